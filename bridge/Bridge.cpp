@@ -27,6 +27,9 @@ const char kUnavailableToolCallText[] =
     "Vorn Studio isn't running, or Agent Access is turned off. Open the app and enable Settings > General > Agent "
     "Access, then try again.";
 const char kUnavailableMessage[] = "Vorn Studio is not running";
+const char kTimedOutText[] =
+    "Vorn Studio took the request but did not answer in time. The call may still complete in the app: check the "
+    "project (for example with observe) before trying it again.";
 const char kMalformedAnswerMessage[] = "Vorn Studio sent a malformed answer";
 const char kEncodingFailureLine[] =
     R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"internal encoding failure"}})";
@@ -211,6 +214,10 @@ void Bridge::answer(const PostOutcome& outcome, const QString& method, const QBy
       return;
     case PostOutcome::Kind::abandoned:
       return;
+    case PostOutcome::Kind::timedOut:
+      logged(outcome.reason);
+      writeLine(timedOutResponse(method, id));
+      return;
     case PostOutcome::Kind::accepted:
       // Only a notification may go unanswered, and the bridge never forwards those.
       logged(QStringLiteral("request accepted without an answer"));
@@ -257,6 +264,16 @@ QByteArray Bridge::unavailableResponse(const QString& method, const QByteArray& 
                         QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
   }
   return encodeError(id, kInternalError, QString::fromUtf8(kUnavailableMessage));
+}
+
+QByteArray Bridge::timedOutResponse(const QString& method, const QByteArray& id) {
+  if (method == QLatin1String("tools/call")) {
+    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")},
+                           {QStringLiteral("text"), QString::fromUtf8(kTimedOutText)}};
+    return encodeResult(id,
+                        QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
+  }
+  return encodeError(id, kInternalError, QString::fromUtf8(kTimedOutText));
 }
 
 QByteArray Bridge::encodeResult(const QByteArray& id, const QJsonObject& result) {

@@ -29,7 +29,8 @@ class Bridge {
     // badRequest: the application could not read the message. tooLarge: the message is more than
     // the application takes in one request. abandoned: the program was terminated while the
     // exchange was under way, and nobody waits for its answer any more.
-    enum class Kind { response, failure, accepted, unauthorized, badRequest, tooLarge, abandoned };
+    // timedOut: the message was sent and no answer came within the time limits; it may still run.
+    enum class Kind { response, failure, accepted, unauthorized, badRequest, tooLarge, abandoned, timedOut };
     Kind kind = Kind::failure;
     QByteArray body;  // response: the answer as received, never empty
     QString reason;   // failure: a short text for the debug log; tooLarge: the refusal the agent reads
@@ -66,6 +67,8 @@ class Bridge {
   static QByteArray encodeResult(const QByteArray& id, const QJsonObject& result);
   static QByteArray encodeError(const QByteArray& id, int code, const QString& message);
   static QByteArray unavailableResponse(const QString& method, const QByteArray& id);
+  // The answer to a request the application took but did not answer in time.
+  static QByteArray timedOutResponse(const QString& method, const QByteArray& id);
   // The application's answer to the request `id` as one compact line with the id as the agent wrote
   // it; none unless it is one JSON-RPC response to that request.
   static std::optional<QByteArray> checkedResponse(const QByteArray& body, const QByteArray& id);

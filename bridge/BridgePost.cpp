@@ -16,6 +16,18 @@ namespace {
 
 constexpr int kRequestTimeoutMs = 60 * 1000;  // without a byte either way
 constexpr int kResourceTimeoutMs = 120 * 1000;
+// Sets the request time-out in milliseconds (the whole-exchange limit is twice it); only tests shorten it.
+const char kRequestTimeoutVariable[] = "VORN_MCP_REQUEST_TIMEOUT_MS";
+
+int requestTimeoutMs() {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(kRequestTimeoutVariable, &ok);
+  return ok && value > 0 ? value : kRequestTimeoutMs;
+}
+
+int resourceTimeoutMs() {
+  return qEnvironmentVariableIsSet(kRequestTimeoutVariable) ? 2 * requestTimeoutMs() : kResourceTimeoutMs;
+}
 // The most the application reads of one request, head and body together.
 constexpr qsizetype kMaxRequestBytes = 1048576;
 
@@ -87,12 +99,17 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
   QTcpSocket socket;
   socket.setProxy(QNetworkProxy::NoProxy);  // a proxy named in the environment must never see the token
   HttpResponseReader reader;
+  // The message went out and no answer came in time: the application may still be running it.
+  const PostOutcome timedOut{PostOutcome::Kind::timedOut, {}, QStringLiteral("request timed out")};
+  const int idleMs = requestTimeoutMs();
   QTimer idle;
   idle.setSingleShot(true);
-  QObject::connect(&idle, &QTimer::timeout, &loop, [&] { finish(failure(QStringLiteral("request timed out"))); });
+  QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+    finish(socket.state() == QAbstractSocket::ConnectedState ? timedOut : failure(QStringLiteral("request timed out")));
+  });
   QTimer deadline;
   deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { finish(failure(QStringLiteral("request timed out"))); });
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { finish(timedOut); });
 
   const auto takeBytes = [&] {
     reader.append(socket.readAll());
@@ -113,9 +130,12 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
                        : QStringLiteral("connection closed before the answer was complete")));
   };
   QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(request); });
-  QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] { idle.start(kRequestTimeoutMs); });
+  QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] { idle.start(idleMs); });
   QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
-    idle.start(kRequestTimeoutMs);
+    // The application has started answering and keeps the line alive while a long call runs: from
+    // here on only a silence as long as the request time-out ends the exchange.
+    deadline.stop();
+    idle.start(idleMs);
     takeBytes();
   });
   QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, closed);
@@ -160,8 +180,8 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
   }
   watchInput();
 
-  idle.start(kRequestTimeoutMs);
-  deadline.start(kResourceTimeoutMs);
+  idle.start(idleMs);
+  deadline.start(resourceTimeoutMs());
   socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
   if (!outcome) loop.exec(QEventLoop::ExcludeUserInputEvents);
   QObject::disconnect(&socket, nullptr, &loop, nullptr);

@@ -50,6 +50,8 @@ class AgentHost {
     Q_UNUSED(projectID);
     return std::nullopt;
   }
+  // Whether an account is signed in; generation needs one. Main thread only.
+  virtual bool isSignedIn() const { return true; }
 };
 
 }  // namespace vorn

@@ -28,6 +28,33 @@ QString serverVersion() {
   return version.isEmpty() ? QStringLiteral("dev") : version;
 }
 
+// Whether `authority` ("host" or "host:port") names this endpoint: the loopback address or "localhost",
+// with this server's port when a port is given.
+bool namesThisEndpoint(const QString& authority, quint16 port) {
+  QString host = authority;
+  const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+  if (colon >= 0) {
+    bool ok = false;
+    const uint given = authority.mid(colon + 1).toUInt(&ok);
+    if (!ok || given != port) return false;
+    host = authority.left(colon);
+  }
+  return host == QStringLiteral("127.0.0.1") || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+// A web page the user visits can make the browser post to a loopback port, and a rebound domain name can
+// make it one the page's own origin: such a request carries a foreign "Origin" ("null" from sandboxed
+// pages and files) or a foreign "Host". The bridge and agent clients send no Origin and a loopback Host.
+bool comesFromAWebPage(const HTTPRequestHead& head, quint16 port) {
+  const auto origin = head.headers.constFind(QStringLiteral("origin"));
+  if (origin != head.headers.constEnd()) {
+    const QString prefix = QStringLiteral("http://");
+    if (!origin->startsWith(prefix) || !namesThisEndpoint(origin->mid(prefix.size()), port)) return true;
+  }
+  const auto host = head.headers.constFind(QStringLiteral("host"));
+  return host != head.headers.constEnd() && !namesThisEndpoint(*host, port);
+}
+
 }  // namespace
 
 AgentMCPServer::AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry)
@@ -194,7 +221,8 @@ void AgentMCPServer::acceptConnection(QTcpSocket* socket) {
       socket->deleteLater();
       return;
     }
-    m_connections.insert(socket, ConnectionEntry{socket, std::chrono::steady_clock::now(), nullptr, true});
+    m_connections.insert(socket,
+                         ConnectionEntry{socket, std::chrono::steady_clock::now(), nullptr, true, nullptr, false});
   }
   socket->setReadBufferSize(kReceiveChunk);
   QObject::connect(socket, &QTcpSocket::readyRead, m_queueContext, [this, socket] { didReceive(socket); });
@@ -283,6 +311,10 @@ void AgentMCPServer::didReceive(QTcpSocket* socket) {
 
 void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray& body, QTcpSocket* socket) {
   static const QString kBearer = QStringLiteral("Bearer ");
+  if (comesFromAWebPage(head, socket->localPort())) {
+    send(socket, statusResponse(403, "Forbidden"));
+    return;
+  }
   const auto authorization = head.headers.constFind(QStringLiteral("authorization"));
   if (authorization == head.headers.constEnd() || !authorization->startsWith(kBearer) ||
       !tokensMatch(authorization->mid(kBearer.size()), m_token)) {
@@ -307,6 +339,7 @@ void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray
     return;
   }
   // Tools touch the editor, so they run on the main thread; the connection waits without a time-out.
+  armKeepAlive(socket);
   QPointer<AgentMCPServer> self(this);
   QPointer<QTcpSocket> connection(socket);
   QMetaObject::invokeMethod(
@@ -326,10 +359,62 @@ void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocke
         self->m_queueContext,
         [self, connection, body] {
           // Checked on the socket's own thread: a closed connection is gone and its answer is dropped.
-          if (self && connection) self->send(connection.data(), jsonResponse(body));
+          if (self && connection) self->sendToolAnswer(connection.data(), body);
         },
         Qt::QueuedConnection);
   });
+}
+
+void AgentMCPServer::armKeepAlive(QTcpSocket* socket) {
+  auto* timer = new QTimer(socket);
+  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket] { keepAlive(socket); });
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) {
+      delete timer;
+      return;
+    }
+    it->keepAliveTimer = timer;
+  }
+  timer->start(m_options.keepAliveInterval);
+}
+
+// A silent wait looks the same as an application that has gone away, to the bridge and to any client
+// with a time-out of its own. So a long call starts its answer and sends a line break now and then;
+// JSON readers skip white space before the message.
+void AgentMCPServer::keepAlive(QTcpSocket* socket) {
+  bool first = false;
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    first = !it->answerStarted;
+    it->answerStarted = true;
+  }
+  if (first) {
+    socket->write(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+  }
+  socket->write("1\r\n\n\r\n");
+}
+
+void AgentMCPServer::sendToolAnswer(QTcpSocket* socket, const QByteArray& body) {
+  bool started = false;
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    if (it->keepAliveTimer) it->keepAliveTimer->stop();
+    started = it->answerStarted;
+  }
+  if (!started) {
+    send(socket, jsonResponse(body));
+    return;
+  }
+  QByteArray bytes;
+  if (!body.isEmpty()) bytes = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+  send(socket, bytes + "0\r\n\r\n");
 }
 
 void AgentMCPServer::send(QTcpSocket* socket, const QByteArray& bytes) {
@@ -357,6 +442,7 @@ void AgentMCPServer::closeConnection(QTcpSocket* socket) {
   }
   m_buffers.remove(socket);
   if (entry->idleTimer) entry->idleTimer->stop();
+  if (entry->keepAliveTimer) entry->keepAliveTimer->stop();
   socket->disconnect(m_queueContext);
   socket->abort();
   socket->deleteLater();

@@ -38,12 +38,18 @@ class AgentMCPServer : public QObject {
   static constexpr qsizetype kMaxRequestBytes = 1048576;
   static constexpr qint64 kReceiveChunk = 65536;
   static constexpr std::chrono::milliseconds kIdleTimeout{30000};
+  // How often a running tool call shows that it is still at work; well inside the bridge's 60 s limit
+  // for a silent line.
+  static constexpr std::chrono::milliseconds kKeepAliveInterval{15000};
 
   struct Options {
     // How long an incomplete request may wait for its next bytes.
     std::chrono::milliseconds idleTimeout = kIdleTimeout;
     // Where the discovery file goes; the default data-folder location when unset.
     std::optional<QString> discoveryFilePath;
+    // While a tool call runs this long or longer, the answer starts early, as a chunked 200 response,
+    // and a white-space chunk follows at this interval until the answer itself.
+    std::chrono::milliseconds keepAliveInterval = kKeepAliveInterval;
   };
 
   AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry);
@@ -71,6 +77,8 @@ class AgentMCPServer : public QObject {
     std::chrono::steady_clock::time_point lastActivity;
     QTimer* idleTimer = nullptr;
     bool isAwaitingBytes = true;
+    QTimer* keepAliveTimer = nullptr;
+    bool answerStarted = false;  // the head of a chunked answer has gone out
   };
 
   void onQueue(const std::function<void()>& work);
@@ -84,6 +92,9 @@ class AgentMCPServer : public QObject {
   void handleRequest(const HTTPRequestHead& head, const QByteArray& body, QTcpSocket* socket);
   void runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection);
   void send(QTcpSocket* socket, const QByteArray& bytes);
+  void armKeepAlive(QTcpSocket* socket);
+  void keepAlive(QTcpSocket* socket);
+  void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);
   void removeDiscoveryFile();
 

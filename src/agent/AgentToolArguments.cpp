@@ -206,11 +206,16 @@ std::optional<QUuid> optionalUUID(const QString& key, const QJsonValue& argument
   return uuidValue(key, *value);
 }
 
-QList<QUuid> requiredUUIDArray(const QString& key, const QJsonValue& arguments) {
+QList<QUuid> requiredUUIDArray(const QString& key, const QJsonValue& arguments, qsizetype maximum) {
   const auto value = present(key, arguments);
   if (!value || !value->isArray()) fail(QStringLiteral("missing array ") + quoted(key));
+  const QJsonArray items = value->toArray();
+  if (items.size() > maximum) {
+    fail(quoted(key) + QStringLiteral(" may list at most ") + QString::number(maximum) + QStringLiteral(" ids"));
+  }
   QList<QUuid> ids;
-  for (const QJsonValue& item : value->toArray()) {
+  ids.reserve(items.size());
+  for (const QJsonValue& item : items) {
     if (!item.isString() || !isHyphenatedUUID(item.toString())) {
       fail(quoted(key) + QStringLiteral(" items must be UUID strings"));
     }

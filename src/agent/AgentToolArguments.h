@@ -22,7 +22,12 @@ std::optional<std::int64_t> optionalInt(const QString& key, const QJsonValue& ar
 std::optional<bool> optionalBool(const QString& key, const QJsonValue& arguments);
 QUuid requiredUUID(const QString& key, const QJsonValue& arguments);
 std::optional<QUuid> optionalUUID(const QString& key, const QJsonValue& arguments);
-QList<QUuid> requiredUUIDArray(const QString& key, const QJsonValue& arguments);
+// The most ids any list argument takes: as many as a canvas holds cards. A tool with a tighter bound
+// says so in its description and passes it as `maximum`.
+inline constexpr qsizetype kMaximumIDListLength = 10000;
+// A longer list is refused with "'<key>' may list at most <maximum> ids" before any id is read.
+QList<QUuid> requiredUUIDArray(const QString& key, const QJsonValue& arguments,
+                               qsizetype maximum = kMaximumIDListLength);
 
 // Checks a call's arguments against the tool's own input schema before any reader sees them: they must be
 // an object; every required key present and not null; no key the schema does not declare when it says

@@ -93,7 +93,14 @@ MCPRoute parseRoute(const QByteArray& body) {
   // A message without an id is never executed, whatever it asks for.
   if (method.startsWith(QStringLiteral("notifications/")) || !id || id->isNull()) return MCPRoute::notification();
   if (method == QStringLiteral("initialize")) return MCPRoute::initialize(*id);
-  if (method == QStringLiteral("tools/list")) return MCPRoute::toolsList(*id);
+  if (method == QStringLiteral("tools/list")) {
+    // The whole list is one page, so no cursor was ever handed out and any cursor is unknown.
+    const QJsonValue cursor = message.value(QStringLiteral("params")).toObject().value(QStringLiteral("cursor"));
+    if (!cursor.isUndefined() && !cursor.isNull()) {
+      return MCPRoute::protocolError(id, -32602, QStringLiteral("Invalid params: unknown cursor"));
+    }
+    return MCPRoute::toolsList(*id);
+  }
   // Clients ping to check the server is alive; the answer is an empty result.
   if (method == QStringLiteral("ping")) return MCPRoute::ping(*id);
   if (method == QStringLiteral("tools/call")) {

@@ -1,6 +1,7 @@
 #include "app/AppAgentHost.h"
 
 #include "app/AppState.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/CreditBalanceService.h"
 #include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -54,6 +55,13 @@ std::optional<qint64> AppAgentHost::cloudProjectBytesUsed(const QUuid& projectID
     if (remote.id == projectID) return remote.bytesUsed;
   }
   return std::nullopt;
+}
+
+// A stored session is what back-end calls are made with; the account record may still be loading.
+bool AppAgentHost::isSignedIn() const {
+  assertMainThread();
+  if (m_appState && m_appState->currentUser()) return true;
+  return AuthSessionCoordinator::shared().accessToken().has_value();
 }
 
 }  // namespace vorn

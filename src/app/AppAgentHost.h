@@ -25,6 +25,7 @@ class AppAgentHost : public AgentHost {
   const ModelCatalogService* modelCatalog() const override;
   const CreditBalanceService* creditBalance() const override;
   std::optional<qint64> cloudProjectBytesUsed(const QUuid& projectID) const override;
+  bool isSignedIn() const override;
 
   void setEditorStateResolver(EditorStateResolver resolver) { m_resolveEditorState = std::move(resolver); }
 

@@ -89,6 +89,8 @@ std::optional<QString> codeTableMessage(const QString& code, ErrorMessageContext
       {"AUTH_OAUTH_PROVIDER_MISMATCH", "This email is registered with a different OAuth provider."},
       {"AUTH_USER_DELETED", "This account no longer exists."},
       {"MODEL_UNAVAILABLE", "This model is no longer available. Use Refine to pick a current model."},
+      // An unknown model is refused with a 404, which would otherwise read as a lost job.
+      {"MODEL_NOT_FOUND", "This model is no longer available. Use Refine to pick a current model."},
       {"INSUFFICIENT_CREDITS", "Not enough credits to run this generation. Upgrade your plan or buy more credits."},
       {"BILLING_ALREADY_SUBSCRIBED", "You're already subscribed to this plan. Manage your subscription in Billing."},
       {"BILLING_NO_SUBSCRIPTION", "No active subscription found. Pick a plan to continue."},

@@ -259,7 +259,11 @@ double textWidth(const QString& text, double fontSize) {
 
 QString middleTruncated(const QString& text, double width, double fontSize) {
   if (text.isEmpty() || !(width > 0)) return QString();
-  if (textWidth(text, fontSize) <= width) return text;
+  // No visible grapheme is narrower than a point, so no more of them than this fit either side of the ellipsis.
+  // Starting the search there keeps a label of a very long text (a title of hundreds of thousands of
+  // characters) from being measured once per character it is too long by.
+  const qsizetype fitting = qsizetype(std::ceil(width)) + 1;
+  if (text.size() <= 4 * fitting && textWidth(text, fontSize) <= width) return text;
   static const QString ellipsis = QStringLiteral("\u2026");
   if (textWidth(ellipsis, fontSize) > width) return QString();
   // Cut only between grapheme clusters.
@@ -272,8 +276,8 @@ QString middleTruncated(const QString& text, double width, double fontSize) {
     return count == 0 ? QString() : text.mid(n - count == 0 ? 0 : bounds[n - count - 1]);
   };
   const int n = int(bounds.size());
-  int head = n / 2;
-  int tail = n - head;
+  int head = int(std::min<qsizetype>(n / 2, fitting));
+  int tail = int(std::min<qsizetype>(n - n / 2, fitting));
   for (;;) {
     const QString candidate = prefix(head) + ellipsis + suffix(tail);
     if (textWidth(candidate, fontSize) <= width) return candidate;

@@ -79,7 +79,8 @@ struct EndpointFixture : ::testing::Test {
 
   void SetUp() override { startServer(AgentMCPServer::kIdleTimeout); }
 
-  void startServer(std::chrono::milliseconds idleTimeout) {
+  void startServer(std::chrono::milliseconds idleTimeout,
+                   std::chrono::milliseconds keepAlive = AgentMCPServer::kKeepAliveInterval) {
     test::ListProvider provider(
         {test::makeTool("where", true,
                         AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue& arguments) {
@@ -97,8 +98,8 @@ struct EndpointFixture : ::testing::Test {
                         }))});
     server.reset();
     registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&provider});
-    server =
-        std::make_unique<AgentMCPServer>(&host, registry.get(), AgentMCPServer::Options{idleTimeout, discoveryPath()});
+    server = std::make_unique<AgentMCPServer>(&host, registry.get(),
+                                              AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive});
     server->start();
     ASSERT_TRUE(server->port());
   }
@@ -312,6 +313,93 @@ TEST_F(EndpointFixture, StopDuringAToolCallDropsTheAnswer) {
   slowReply(AgentToolOutcome::success({QJsonObject(), {}}));
   QCoreApplication::processEvents();
   EXPECT_TRUE(caller.readAll().isEmpty());
+}
+
+// The body of a chunked answer, its chunks joined; "<bad chunks>" when they do not add up.
+QByteArray dechunked(const QByteArray& response) {
+  qsizetype at = response.indexOf("\r\n\r\n") + 4;
+  QByteArray body;
+  while (true) {
+    const qsizetype lineEnd = response.indexOf("\r\n", at);
+    if (lineEnd < 0) return "<bad chunks>";
+    bool ok = false;
+    const qsizetype size = response.mid(at, lineEnd - at).toLongLong(&ok, 16);
+    if (!ok) return "<bad chunks>";
+    if (size == 0) return body;
+    body += response.mid(lineEnd + 2, size);
+    at = lineEnd + 2 + size + 2;
+  }
+}
+
+// A long call starts its answer early and keeps the line alive, so that neither the bridge nor any other
+// client takes the silence for an application that has gone; a quick call is answered as before.
+TEST_F(EndpointFixture, ALongToolCallKeepsTheConnectionAliveUntilItsAnswer) {
+  startServer(AgentMCPServer::kIdleTimeout, 40ms);
+  QTcpSocket caller;
+  caller.connectToHost(QHostAddress::LocalHost, port());
+  caller.write(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})"));
+  QByteArray received;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += caller.readAll();
+        return received.count("1\r\n\n\r\n") >= 3;
+      },
+      5000));
+  EXPECT_TRUE(
+      received.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"))
+      << received.left(100).constData();
+  ASSERT_TRUE(slowReply);
+  slowReply(AgentToolOutcome::success({QJsonObject{{"done", true}}, {}}));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += caller.readAll();
+        return caller.state() == QAbstractSocket::UnconnectedState;
+      },
+      5000));
+  received += caller.readAll();
+  const QJsonObject answer = QJsonDocument::fromJson(dechunked(received)).object();
+  EXPECT_EQ(answer.value("id"), 1);
+  EXPECT_EQ(answer.value("result").toObject().value("structuredContent"), (QJsonObject{{"done", true}}));
+
+  startServer(AgentMCPServer::kIdleTimeout);
+  const QByteArray quick = roundTrip(port(), {post(R"({"id":2,"method":"tools/call","params":{"name":"where"}})")});
+  EXPECT_EQ(jsonBody(quick).value("id"), 2);
+}
+
+// A browser page can reach a loopback port; it cannot hide its Origin or the name it connected to.
+TEST_F(EndpointFixture, RequestsFromWebPagesAreRefusedWhateverTheirToken) {
+  const QByteArray body = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"where"}})";
+  const QByteArray port = QByteArray::number(this->port());
+  const auto withHeads = [&](const QByteArray& heads) {
+    return "POST /mcp HTTP/1.1\r\n" + heads + auth() + "Content-Length: " + QByteArray::number(body.size()) +
+           "\r\n\r\n" + body;
+  };
+  const struct {
+    QByteArray heads;
+    bool served;
+  } cases[] = {
+      {"", true},
+      {"Host: 127.0.0.1:" + port + "\r\n", true},
+      {"Host: localhost:" + port + "\r\n", true},
+      {"Host: 127.0.0.1\r\n", true},
+      {"Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:" + port + "\r\n", true},
+      {"Host: evil.example\r\n", false},
+      {"Host: evil.example:" + port + "\r\n", false},
+      {"Host: 127.0.0.1:1\r\n", false},
+      {"Host: 127.0.0.1:" + port + "\r\nOrigin: http://evil.example\r\n", false},
+      {"Host: 127.0.0.1:" + port + "\r\nOrigin: null\r\n", false},
+      {"Origin: https://127.0.0.1:" + port + "\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heads.toStdString());
+    const QByteArray response = roundTrip(this->port(), {withHeads(c.heads)});
+    if (c.served) {
+      EXPECT_EQ(jsonBody(response).value("id"), 1);
+    } else {
+      EXPECT_EQ(response, plainResponse("403 Forbidden", "Forbidden"));
+    }
+  }
+  EXPECT_EQ(whereCalls, 5);
 }
 
 TEST_F(EndpointFixture, SocketsLiveOnTheNamedServerThread) {

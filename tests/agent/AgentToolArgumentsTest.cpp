@@ -87,6 +87,23 @@ TEST(AgentToolArguments, UuidsMustBeTheHyphenatedForm) {
             "'ids' items must be UUID strings");
 }
 
+TEST(AgentToolArguments, IdListsAreBoundedBeforeTheirItemsAreRead) {
+  const QString id = "00000000-0000-4000-8000-000000000001";
+  QJsonArray atTheBound;
+  for (qsizetype i = 0; i < kMaximumIDListLength; ++i) atTheBound.append(id);
+  EXPECT_EQ(requiredUUIDArray("ids", QJsonObject{{"ids", atTheBound}}).size(), kMaximumIDListLength);
+  QJsonArray past = atTheBound;
+  past.append("not even a UUID");
+  EXPECT_EQ(failureOf([&] {
+              requiredUUIDArray("ids", QJsonObject{{"ids", past}});
+            }),
+            "'ids' may list at most 10000 ids");
+  EXPECT_EQ(failureOf([&] {
+              requiredUUIDArray("ids", QJsonObject{{"ids", QJsonArray{id, id, id}}}, 2);
+            }),
+            "'ids' may list at most 2 ids");
+}
+
 TEST(AgentToolArguments, SchemaCheckRefusesWhatTheSchemaDoesNotDeclare) {
   const QJsonObject schema = objectSchema({{"name", QJsonObject{{"type", "string"}}},
                                            {"time", QJsonObject{{"type", "number"}}},

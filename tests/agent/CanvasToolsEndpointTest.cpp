@@ -333,7 +333,8 @@ TEST_F(CanvasToolsEndpoint, MoveCardsPlacesTenThousandCardsSentToOnePoint) {
     moves.append(QJsonObject{{"id", idText(100000 + i)}, {"x", -100000}, {"y", -100000}});
   }
   open(cards);
-  const QJsonArray moved = call("canvas_move_cards", {{"moves", moves}}).value("cards").toArray();
+  const QJsonObject result = call("canvas_move_cards", {{"moves", moves}});
+  const QJsonArray moved = result.value("cards").toArray();
   ASSERT_EQ(moved.size(), kCount);
   EXPECT_EQ(pointOf(moved[0]), QPointF(-100000, -100000));
   EXPECT_EQ(pointOf(moved[1]), QPointF(-100000 - 248, -100000 - 148));
@@ -341,6 +342,18 @@ TEST_F(CanvasToolsEndpoint, MoveCardsPlacesTenThousandCardsSentToOnePoint) {
   QSet<std::pair<double, double>> spots;
   for (const QJsonValue& card : moved) spots.insert({pointOf(card).x(), pointOf(card).y()});
   EXPECT_GE(spots.size(), 1 + 4 * 48 * 49);
+  // Past the rings the cards share one spot beside everything: the answer says which ones overlap.
+  const QJsonArray overlapping = result.value("overlappingCardIDs").toArray();
+  EXPECT_EQ(overlapping.size(), kCount - spots.size());
+  EXPECT_GT(overlapping.size(), 0);
+  EXPECT_TRUE(result.value("warning").toString().startsWith(QString::number(overlapping.size()) + " card(s) found no "))
+      << qPrintable(result.value("warning").toString());
+  EXPECT_EQ(undoLabels(), QStringList({"Agent: canvas_move_cards"}));
+
+  // One move more than a canvas holds cards is refused before anything is read.
+  moves.append(QJsonObject{{"id", idText(100000)}, {"x", 0}, {"y", 0}});
+  EXPECT_EQ(failure("canvas_move_cards", {{"moves", moves}}),
+            "Invalid parameters: 'moves' may list at most 10000 moves");
   EXPECT_EQ(undoLabels(), QStringList({"Agent: canvas_move_cards"}));
 }
 

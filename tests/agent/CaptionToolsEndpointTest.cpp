@@ -357,5 +357,29 @@ TEST_F(CaptionToolsEndpoint, GenerateReportsOnlyTheClipsItCreated) {
   EXPECT_EQ(transcriber->locales, (QStringList{"fr-FR", " de-DE "}));
 }
 
+TEST_F(CaptionToolsEndpoint, GenerateCaptionsAClipListedManyTimesOnceAndBoundsTheList) {
+  open();
+  const QString spoken = captionIdText(kAudioClip);
+  QJsonArray repeated;
+  for (int i = 0; i < 50; ++i) repeated.append(spoken);
+  const QJsonObject made = call("captions_generate", {{"clipIDs", repeated}, {"locale", "en-US"}});
+  EXPECT_EQ(made.value("count").toInt(), 1);
+  EXPECT_EQ(transcriber->locales, QStringList{"en-US"});
+
+  // The bound is on the list as given, and the schema says it.
+  QJsonArray tooMany;
+  for (int i = 0; i < 101; ++i) tooMany.append(spoken);
+  EXPECT_EQ(failure("captions_generate", {{"clipIDs", tooMany}}),
+            "Invalid parameters: 'clipIDs' may list at most 100 ids");
+  EXPECT_EQ(transcriber->locales, QStringList{"en-US"});
+  for (const QJsonValue& tool : rpc("tools/list").value("tools").toArray()) {
+    if (tool.toObject().value("name") != "captions_generate") continue;
+    const QJsonObject clipIDs =
+        tool.toObject().value("inputSchema").toObject().value("properties").toObject().value("clipIDs").toObject();
+    EXPECT_EQ(clipIDs.value("maxItems").toInt(), 100);
+    EXPECT_TRUE(tool.toObject().value("description").toString().contains("at most 100 clips"));
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -49,6 +49,8 @@ class EditorEndpointHost : public AgentHost {
     if (found == cloudBytesUsed.constEnd()) return std::nullopt;
     return *found;
   }
+  bool signedIn = true;
+  bool isSignedIn() const override { return signedIn; }
 };
 
 // Whether `received` holds a whole answer: its head and as many body bytes as its Content-Length says.

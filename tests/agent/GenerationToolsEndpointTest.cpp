@@ -377,6 +377,44 @@ TEST_F(GenerationToolsEndpoint, EstimateAnswersTheBackEndsQuoteOrWhyItFailed) {
   EXPECT_TRUE(editor->generationService().pollers().isEmpty()) << "an estimate submits no job";
 }
 
+// The back end's refusal reaches the agent in its own code and words, on the estimate and on the failed card.
+TEST_F(GenerationToolsEndpoint, BackEndRefusalsKeepTheirReason) {
+  openWith({});
+  const QJsonObject request{{"kind", "image"}, {"model", "no-such-model"}, {"prompt", "a lighthouse"}};
+  backend.script(
+      "POST", "/v1/jobs/estimate",
+      test::FakeHttpServer::Response::errorEnvelope(404, "MODEL_NOT_FOUND", "Unknown model 'no-such-model'"));
+  EXPECT_EQ(failure("generation_estimate", request),
+            "Internal error: estimate request failed: MODEL_NOT_FOUND: Unknown model 'no-such-model' (status 404)");
+
+  backend.script(
+      "POST", "/v1/jobs",
+      test::FakeHttpServer::Response::errorEnvelope(404, "MODEL_NOT_FOUND", "Unknown model 'no-such-model'"));
+  const QString cardID = call("generation_start", request)["cardID"].toString();
+  QJsonObject status;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        scheduler->settle();
+        status = call("generation_status", {{"cardID", cardID}});
+        return status["phase"] == "failed";
+      },
+      10000));
+  EXPECT_EQ(status["failureCode"], "MODEL_NOT_FOUND");
+  EXPECT_EQ(status["failureDetail"], "Unknown model 'no-such-model'");
+  EXPECT_EQ(status["failureMessage"], "This model is no longer available. Use Refine to pick a current model.");
+}
+
+TEST_F(GenerationToolsEndpoint, SignedOutTheToolsSaySignInIsMissing) {
+  openWith({});
+  host.signedIn = false;
+  const QJsonObject request{{"kind", "image"}, {"model", "img-a"}, {"prompt", "a lighthouse"}};
+  const QString text = "Gated: not_signed_in: sign in to Vorn Studio to use AI generation";
+  EXPECT_EQ(failure("models_list", QJsonObject{}), text);
+  EXPECT_EQ(failure("generation_estimate", request), text);
+  EXPECT_EQ(failure("generation_start", request), text);
+  EXPECT_TRUE(editor->canvasState().cards().isEmpty());
+}
+
 // ---- Start ---------------------------------------------------------------------------------------------------------
 
 TEST_F(GenerationToolsEndpoint, StartPlacesTheGeneratingCardAsOneUndoStep) {

@@ -3,6 +3,7 @@
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/LibraryTools.h"
+#include "agent/tools/TimelineTools.h"
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasPlacement.h"
 #include "editor/EditorState.h"
@@ -55,7 +56,8 @@ class LibraryToolsEndpoint : public ::testing::Test {
     environment.reportFailure = [](const VornObservabilityEvent&, const std::exception_ptr&) {};
     library = std::make_unique<LibraryService>(std::move(environment));
     tools = std::make_unique<LibraryTools>([this]() -> LibraryService& { return *library; });
-    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{tools.get()});
+    timelineTools = std::make_unique<TimelineTools>([this]() -> LibraryService& { return *library; });
+    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{tools.get(), timelineTools.get()});
     server = std::make_unique<AgentMCPServer>(
         &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
     server->start();
@@ -181,6 +183,7 @@ class LibraryToolsEndpoint : public ::testing::Test {
   std::unique_ptr<LibraryService> library;
   test::EditorEndpointHost host;
   std::unique_ptr<LibraryTools> tools;
+  std::unique_ptr<TimelineTools> timelineTools;
   std::unique_ptr<AgentToolRegistry> registry;
   std::unique_ptr<AgentMCPServer> server;
   int nextID = 0;
@@ -517,6 +520,52 @@ TEST_F(LibraryToolsEndpoint, TimelinePlacementPicksCompatibleTracksAndSharesAsse
   EXPECT_EQ(undoLabels().mid(undoLabels().size() - 3),
             (QStringList{"Agent: library_add_to_timeline", "Agent: library_add_to_timeline",
                          "Agent: library_add_to_timeline"}));
+}
+
+TEST_F(LibraryToolsEndpoint, TimelineAddClipPlacesALibraryItemWithItsOwnAssetAsOneUndoStep) {
+  storeAndLoad({item(40, LibraryItem::Kind::video, writeFile("files/clip.mp4"), 3),
+                item(41, LibraryItem::Kind::image, dir.path("files/gone.png")), textItem(42, QStringLiteral("Words"))});
+  open();
+  const Timeline untouched = editor->timelineState().timeline();
+  const qsizetype assetsBefore = editor->fullProject().assets.size();
+
+  struct Refusal {
+    int item;
+    QString error;
+  };
+  const QList<Refusal> refusals = {
+      {49, "Not found: library item " + libraryIDText(49)},
+      {41, "Invalid parameters: library item " + libraryIDText(41) + " is missing its source file"},
+      {42,
+       "Invalid parameters: library item " + libraryIDText(42) + " is text, which is not eligible for the timeline"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.error.toStdString());
+    EXPECT_EQ(failure("timeline_add_clip", {{"source", "library"}, {"id", libraryIDText(r.item)}}), r.error);
+  }
+  EXPECT_EQ(editor->timelineState().timeline(), untouched);
+  EXPECT_EQ(editor->fullProject().assets.size(), assetsBefore);
+
+  const QJsonObject clip =
+      call("timeline_add_clip", {{"source", "library"}, {"id", libraryIDText(40)}, {"startTime", 2}});
+  EXPECT_EQ(clip.value("mediaKind").toString(), "video");
+  EXPECT_EQ(clip.value("startTime").toDouble(), 2);
+  EXPECT_EQ(clip.value("duration").toDouble(), 3);
+  EXPECT_EQ(clip.value("name").toString(), "Item 40");
+  const Track track = *editor->timelineState().track(QUuid::fromString(clip.value("trackID").toString()));
+  EXPECT_EQ(track.type, Track::TrackType::video);
+  ASSERT_EQ(editor->fullProject().assets.size(), assetsBefore + 1);
+  const Asset* asset = editor->fullProject().asset(QUuid::fromString(clip.value("assetID").toString()));
+  ASSERT_TRUE(asset);
+  EXPECT_EQ(asset->type, Asset::AssetType::video);
+  EXPECT_EQ(asset->url, QUrl::fromLocalFile(dir.path("files/clip.mp4")));
+  EXPECT_EQ(asset->duration, 3);
+  EXPECT_EQ(undoLabels().last(), "Agent: timeline_add_clip");
+
+  // One undo takes back both the clip and the asset.
+  editor->undo();
+  EXPECT_EQ(editor->timelineState().timeline(), untouched);
+  EXPECT_EQ(editor->fullProject().assets.size(), assetsBefore);
 }
 
 // ---- Saving cards

@@ -224,10 +224,14 @@ TEST_F(TimelineToolsEndpoint, HelpAnswersTheOverviewAndTopicsAndRejectsOtherName
   EXPECT_EQ(timelineTopic.value("text").toString().toUtf8().size(), 1382);
   EXPECT_EQ(timelineTopic.value("text").toString().count("\n\n"), 1);
   const QList<std::pair<QString, int>> sizes{
-      {"boards", 562}, {"canvas", 1347}, {"generation", 1801}, {"timeline", 1382}, {"workflow", 509}};
+      {"boards", 562}, {"canvas", 1347}, {"generation", 1865}, {"timeline", 1382}, {"workflow", 509}};
   for (const auto& [topic, bytes] : sizes) {
     EXPECT_EQ(call("help", {{"topic", topic}}).value("text").toString().toUtf8().size(), bytes) << qPrintable(topic);
   }
+  // Generations stay on their cards; only library_save_card puts one in the library.
+  const QString generation = call("help", {{"topic", "generation"}}).value("text").toString();
+  EXPECT_FALSE(generation.contains("lands in the library")) << qPrintable(generation);
+  EXPECT_TRUE(generation.contains("library_save_card")) << qPrintable(generation);
   const QString unknown = " — one of: boards, canvas, generation, timeline, workflow";
   EXPECT_EQ(failure("help", {{"topic", "Canvas"}}), "Invalid parameters: unknown topic 'Canvas'" + unknown);
   EXPECT_EQ(failure("help", {{"topic", "overview"}}), "Invalid parameters: unknown topic 'overview'" + unknown);
@@ -551,6 +555,26 @@ TEST_F(TimelineToolsEndpoint, TrackAndClipStateAndDeletion) {
   EXPECT_EQ(title.value("duration").toDouble(), 5);
   EXPECT_EQ(title.value("startTime").toDouble(), 1);
   EXPECT_EQ(title.value("name").toString(), "Title");
+}
+
+TEST_F(TimelineToolsEndpoint, TitleTextIsBoundedAndTheSchemaSaysSo) {
+  open();
+  const QString longest(10000, QLatin1Char('x'));
+  const QJsonObject title = call("timeline_add_text_clip", {{"text", longest}, {"atTime", 0}});
+  EXPECT_EQ(title.value("textOverlay").toObject().value("string").toString().size(), 10000);
+  const qsizetype clips = liveTimeline().allClips().size();
+  for (const qsizetype length : {qsizetype(10001), qsizetype(900000)}) {
+    EXPECT_EQ(failure("timeline_add_text_clip", {{"text", QString(length, QLatin1Char('x'))}}),
+              "Invalid parameters: text may hold at most 10000 characters");
+  }
+  EXPECT_EQ(liveTimeline().allClips().size(), clips);
+  for (const QJsonValue& tool : rpc("tools/list").value("tools").toArray()) {
+    if (tool.toObject().value("name") != "timeline_add_text_clip") continue;
+    const QJsonObject text =
+        tool.toObject().value("inputSchema").toObject().value("properties").toObject().value("text").toObject();
+    EXPECT_EQ(text.value("maxLength").toInt(), 10000);
+    EXPECT_TRUE(tool.toObject().value("description").toString().contains("at most 10000 characters"));
+  }
 }
 
 CanvasCard makeCard(int n, int assetN, CardKind kind) {

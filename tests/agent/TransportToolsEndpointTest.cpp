@@ -503,6 +503,42 @@ TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
   EXPECT_TRUE(undoLabels().isEmpty()) << "an export is no project edit";
 }
 
+// A timeline whose only sound is switched off exports without a sound stream; the agent is told.
+TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible) {
+  open();
+  Track music;
+  music.id = uuid(60);
+  music.name = QStringLiteral("AUDIO 1");
+  music.type = Track::TrackType::audio;
+  music.isMuted = true;
+  music.isSolo = true;
+  Clip song;
+  song.id = uuid(61);
+  song.assetID = uuid(62);
+  song.kind = ClipKind::media;
+  song.mediaKind = CardKind::music;
+  song.duration = 4;
+  song.sourceDuration = 4;
+  music.clips = {song};
+  Timeline timeline = liveTimeline();
+  timeline.tracks.append(music);
+  editor->timelineState().commitTimeline(timeline);
+
+  const QJsonObject started = call("export_start", {{"path", dir.path("silent.mp4")}});
+  EXPECT_EQ(started.value("state").toString(), "preparing");
+  EXPECT_EQ(started.value("mixIsEmpty"), true);
+  EXPECT_TRUE(started.value("warning").toString().contains("no sound stream"))
+      << qPrintable(started.value("warning").toString());
+  endExport(QUrl::fromLocalFile(dir.path("silent.mp4")));
+  EXPECT_EQ(call("export_status").value("mixIsEmpty"), true);
+
+  // Unmuted, the solo track sounds.
+  timeline = liveTimeline();
+  timeline.tracks.last().isMuted = false;
+  editor->timelineState().commitTimeline(timeline);
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", dir.path("silent.mp4")}}));
+}
+
 // Renders asked for all at once, with edits of the same timeline among them, each get their frame: the
 // calls queue on the main thread while every render reads its own copy of the timeline off it.
 TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {

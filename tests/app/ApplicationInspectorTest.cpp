@@ -8,6 +8,7 @@
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/inputs/MultilineEditor.h"
 #include "design/inputs/SearchField.h"
 #include "design/overlay/OverlayHost.h"
 #include "editor/CanvasState.h"
@@ -33,7 +34,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QTest>
 
@@ -296,6 +299,42 @@ TEST_F(ApplicationInspector, CtrlShiftPShowsTheCanvasReadOutFedByTheCanvas) {
   QTest::keyClick(app->mainWindow(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_FALSE(monitor->isEnabled());
   EXPECT_TRUE(QTest::qWaitFor([&] { return area->perfHUD() == nullptr; }, 2000));
+}
+
+// A title holding a very long run without a space (pasted, or sent by an agent) opens in the inspector
+// at once instead of holding the window for the seconds a word-wrapped layout of it used to take.
+TEST_F(ApplicationInspector, ATitleWithAVeryLongUnbrokenTextOpensInTheInspectorQuickly) {
+  Project made = project(QStringLiteral("Long title"), {Track::TrackType::text});
+  Clip title;
+  title.id = QUuid::createUuid();
+  title.assetID = Clip::textAssetID();
+  title.kind = ClipKind::text;
+  title.duration = 5;
+  title.sourceDuration = 5;
+  title.name = QStringLiteral("Title");
+  const QString text(300000, QLatin1Char('x'));
+  title.textOverlay = TextOverlay{text};
+  made.timeline.tracks.first().clips.append(title);
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::editor);
+
+  QElapsedTimer shown;
+  shown.start();
+  editor()->timelineState().selectClip(title.id, false);
+  VornFoundation::MultilineEditor* field = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        InspectorPaneView* pane = inspectorPane();
+        field = pane
+                    ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
+                    : nullptr;
+        return field != nullptr;
+      },
+      20000));
+  QCoreApplication::processEvents();
+  field->repaint();
+  EXPECT_LT(shown.elapsed(), 5000);
+  EXPECT_EQ(field->editor()->toPlainText(), text);
 }
 
 TEST_F(ApplicationInspector, ReadOnlyModeDisablesAndDimsTheEditingControls) {

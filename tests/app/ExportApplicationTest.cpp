@@ -228,7 +228,12 @@ TEST_F(ExportApplication, APortraitClipExportsThroughTheAgentWithItsDefaults) {
         return state != QStringLiteral("preparing") && state != QStringLiteral("exporting");
       },
       300000));
-  EXPECT_EQ(call("export_status"), (QJsonObject{{"state", "finished"}, {"path", out}}));
+  // The ambience track is muted and solo, so nothing sounds; the agent is told.
+  const QJsonObject finished = call("export_status");
+  EXPECT_EQ(finished.value("state"), "finished");
+  EXPECT_EQ(finished.value("path"), out);
+  EXPECT_EQ(finished.value("mixIsEmpty"), true);
+  EXPECT_TRUE(finished.value("warning").toString().contains("no sound stream"));
 
   // The sample's 10-bit Rec. 709 timeline exports as 10-bit HEVC at the portrait tier nearest its size.
   const test::ProbedFile file = test::probeFile(out);

@@ -284,5 +284,41 @@ TEST(BridgeForward, FailedExchangesGiveTheFallbackAndALogLine) {
   EXPECT_EQ(log[4], "");
 }
 
+// A call the application runs for longer than the request time-out still gets its answer while the
+// application keeps the line alive, also past the whole-exchange limit; a silent one is reported as a
+// time-out that may still complete, never as the application being away.
+TEST(BridgeForward, LongCallsKeptAliveAreAnsweredAndSilentOnesTimeOut) {
+  FakeEndpoint endpoint;
+  const QByteArray answer = R"({"jsonrpc":"2.0","id":1,"result":{"content":[],"isError":false}})";
+  endpoint.setHandler([&](const FakeEndpoint::Request& request) {
+    if (request.body.contains(R"("id":2)")) return FakeEndpoint::Response::stall();
+    QList<QByteArray> pieces{
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+        "Connection: close\r\n\r\n"};
+    for (int i = 0; i < 8; ++i) pieces.append("1\r\n\n\r\n");
+    pieces.append(QByteArray::number(answer.size(), 16) + "\r\n" + answer + "\r\n0\r\n\r\n");
+    return FakeEndpoint::Response::trickle(pieces, 150);
+  });
+  BridgeProcess bridge;
+  bridge.environment().insert("VORN_MCP_REQUEST_TIMEOUT_MS", "500");
+  bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+  ASSERT_TRUE(bridge.start());
+
+  // About 1.4 s of keep-alive: past the 0.5 s request time-out and the 1 s whole-exchange limit.
+  bridge.sendLine(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"captions_generate"}})");
+  EXPECT_EQ(bridge.readLine(5000), answer);
+
+  bridge.sendLine(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"captions_generate"}})");
+  const QJsonObject timedOut = parse(bridge.readLine(5000));
+  const QJsonObject result = timedOut.value("result").toObject();
+  EXPECT_EQ(timedOut.value("id").toInt(), 2);
+  EXPECT_TRUE(result.value("isError").toBool());
+  const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+  EXPECT_TRUE(text.contains("did not answer in time")) << text.toStdString();
+  EXPECT_TRUE(text.contains("may still complete")) << text.toStdString();
+  EXPECT_FALSE(text.contains("isn't running")) << text.toStdString();
+  EXPECT_EQ(bridge.closeInput(), 0);
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -1,8 +1,12 @@
 #include "bridge/FakeEndpoint.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace vorn::test {
 namespace {
@@ -72,6 +76,20 @@ void FakeEndpoint::serve(QTcpSocket* socket) {
       return;
     case Response::Action::stall:
       return;
+    case Response::Action::trickle: {
+      auto* timer = new QTimer(socket);
+      auto left = std::make_shared<QList<QByteArray>>(response.pieces);
+      connect(timer, &QTimer::timeout, socket, [timer, left, socket] {
+        if (left->isEmpty()) {
+          timer->stop();
+          socket->disconnectFromHost();
+          return;
+        }
+        socket->write(left->takeFirst());
+      });
+      timer->start(response.intervalMs);
+      return;
+    }
   }
   QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
   if (!response.body.isEmpty()) head += "Content-Type: application/json\r\n";

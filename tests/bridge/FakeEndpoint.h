@@ -24,7 +24,7 @@ class FakeEndpoint : public QObject {
     QByteArray body;
   };
   struct Response {
-    enum class Action { answer, sendRaw, dropConnection, stall };
+    enum class Action { answer, sendRaw, dropConnection, stall, trickle };
 
     Response(int status = 200, QByteArray body = {}) : status(status), body(std::move(body)) {}
     static Response sendRaw(QByteArray bytes) { return withAction(Action::sendRaw, std::move(bytes)); }
@@ -32,11 +32,21 @@ class FakeEndpoint : public QObject {
     static Response dropConnection() { return withAction(Action::dropConnection); }
     // Reads the request and never answers, as a hung application would.
     static Response stall() { return withAction(Action::stall); }
+    // Writes the pieces one at a time, `intervalMs` apart, then closes the connection: an application
+    // that keeps the line alive while a long call runs.
+    static Response trickle(QList<QByteArray> pieces, int intervalMs) {
+      Response response = withAction(Action::trickle);
+      response.pieces = std::move(pieces);
+      response.intervalMs = intervalMs;
+      return response;
+    }
 
     int status;
     QByteArray body;
     Action action = Action::answer;
     QByteArray raw;  // sendRaw: written as it is, then the connection is closed
+    QList<QByteArray> pieces;  // trickle
+    int intervalMs = 0;
 
    private:
     static Response withAction(Action action, QByteArray raw = {}) {

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -80,6 +82,20 @@ TEST(TimelineClipDrawing, WaveformColumnsAndFades) {
   EXPECT_EQ(shape.fadeOut, 0.5);
   EXPECT_DOUBLE_EQ(D::shapedFade(shape.curve, 0.3), 0.3);  // an unknown curve fades linearly
   EXPECT_DOUBLE_EQ(D::shapedFade(QStringLiteral("easeInOut"), 0.25), 0.0625);
+}
+
+// Each step of the search measures the whole candidate, so a search that began at half of a title of
+// hundreds of thousands of characters took hours to paint one clip.
+TEST(TimelineClipDrawing, MiddleTruncationOfAVeryLongTextIsQuick) {
+  const QString title = QStringLiteral("Start") + QString(300000, QLatin1Char('x')) + QStringLiteral("End");
+  QElapsedTimer timer;
+  timer.start();
+  const QString cut = D::middleTruncated(title, 120, 9);
+  EXPECT_LT(timer.elapsed(), 2000);
+  EXPECT_LE(D::textWidth(cut, 9), 120);
+  EXPECT_TRUE(cut.startsWith(QStringLiteral("Start"))) << cut.toStdString();
+  EXPECT_TRUE(cut.endsWith(QStringLiteral("xEnd"))) << cut.toStdString();
+  EXPECT_TRUE(cut.contains(QStringLiteral("\u2026")));
 }
 
 TEST(TimelineClipDrawing, MiddleTruncationKeepsBothEnds) {

@@ -122,7 +122,8 @@ AgentTool moveCardsTool() {
           "corner — to place a card flush inside a region, offset by half the card's width/height. Positions are "
           "requests: a card sent somewhere occupied (including onto another card in the same call) is moved to the "
           "nearest free spot, or to the next free slot of whatever board the requested point falls inside, so read "
-          "the positions in the result. For laying out cards inside a board, prefer canvas_move_cards_to_board or "
+          "the positions in the result; cards that found no free spot are listed in overlappingCardIDs. For laying out "
+          "cards inside a board, prefer canvas_move_cards_to_board or "
           "canvas_arrange, which handle card sizes, spacing, and the board's title strip for you. One undo entry.") +
           kReadOnlySentence,
       objectSchema({{QStringLiteral("moves"), arrayProperty(moveItem, QStringLiteral("Per-card absolute positions"))}},
@@ -137,6 +138,10 @@ AgentTool moveCardsTool() {
       throw AgentToolError::invalidParams(QStringLiteral("moves must be a non-empty array"));
     }
     const QJsonArray moves = movesValue.toArray();
+    if (moves.size() > kMaximumIDListLength) {
+      throw AgentToolError::invalidParams(QStringLiteral("'moves' may list at most ") +
+                                          QString::number(kMaximumIDListLength) + QStringLiteral(" moves"));
+    }
     // Cards moving in this call never block each other's old places.
     QSet<QUuid> moving;
     for (const QJsonValue& move : moves) moving.insert(requiredUUID(QStringLiteral("id"), move));
@@ -144,6 +149,7 @@ AgentTool moveCardsTool() {
     QList<CanvasPlacement::Resolution> placements;
     CanvasPlacement::Avoided taken;
     QList<QUuid> order;
+    QList<QUuid> overlapping;
     MoveCardsCommand command;
     for (const QJsonValue& move : moves) {
       const QUuid id = requiredUUID(QStringLiteral("id"), move);
@@ -153,7 +159,10 @@ AgentTool moveCardsTool() {
       const CanvasPlacement::Resolution placement =
           CanvasPlacement::resolve(card.worldSize, WorldPoint{x, y}, canvas, moving, taken);
       placements.append(placement);
-      taken.append(canvasgeometry::centeredRect(placement.center, card.worldSize));
+      const QRectF spot = canvasgeometry::centeredRect(placement.center, card.worldSize);
+      // Past the ring search's reach the card goes to the right of everything, which may be taken too.
+      if (!placement.boardID && !CanvasPlacement::isAreaFree(spot, canvas, moving, taken)) overlapping.append(id);
+      taken.append(spot);
       command.targets.insert(id, placement.center);
       command.priors.insert(id, card.worldPosition);
       order.append(id);
@@ -169,7 +178,17 @@ AgentTool moveCardsTool() {
     for (const QUuid& id : order) {
       if (const std::optional<CanvasCard> card = canvas.card(id)) cards.append(cardJSON(*card));
     }
-    return AgentToolOutput{cardsResult(cards), {}};
+    QJsonObject result = cardsResult(cards);
+    if (!overlapping.isEmpty()) {
+      QJsonArray ids;
+      for (const QUuid& id : overlapping) ids.append(idText(id));
+      result.insert(QStringLiteral("overlappingCardIDs"), ids);
+      result.insert(QStringLiteral("warning"),
+                    QString::number(overlapping.size()) +
+                        QStringLiteral(" card(s) found no free spot near the requested point and overlap other "
+                                       "cards; spread the requested points out or lay them out with canvas_arrange"));
+    }
+    return AgentToolOutput{result, {}};
   });
   return tool;
 }

@@ -100,11 +100,30 @@ QSet<QUuid> captionClipIDs(const Timeline& timeline) {
   return ids;
 }
 
+// Each listed clip is transcribed in turn and every later call waits behind the whole list, so one
+// call captions a bounded number of clips.
+constexpr qsizetype kMaximumCaptionClipsPerCall = 100;
+
+// The ids in their first-listed order, each once: a clip listed twice is still captioned once.
+QList<QUuid> withoutRepeats(const QList<QUuid>& ids) {
+  QList<QUuid> unique;
+  QSet<QUuid> seen;
+  for (const QUuid& id : ids) {
+    if (seen.contains(id)) continue;
+    seen.insert(id);
+    unique.append(id);
+  }
+  return unique;
+}
+
 bool isBlankOfSpacesAndTabs(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
 }
 
 AgentTool captionsGenerate(CaptionTools::TranscriberFactory makeTranscriber, CaptionTools::DefaultsFactory defaults) {
+  QJsonObject clipIDsProperty =
+      arrayProperty(uuidProperty(QStringLiteral("Clip id")), QStringLiteral("Clips to caption"));
+  clipIDsProperty.insert(QStringLiteral("maxItems"), double(kMaximumCaptionClipsPerCall));
   QJsonObject localeProperty = plainProperty(
       QStringLiteral("string"), QStringLiteral("BCP-47 language tag of the clips' spoken audio (e.g. \"fr-FR\")"));
   AgentTool tool = descriptor(
@@ -122,17 +141,18 @@ AgentTool captionsGenerate(CaptionTools::TranscriberFactory makeTranscriber, Cap
           "in the clips' audio — pass it explicitly whenever you know it, since the on-device speech recogniser cannot "
           "detect language automatically and will happily produce fluent-sounding garbage in the wrong language "
           "rather than failing. Omitted, it defaults to the language last chosen in the app's own Captions picker, or "
-          "the system's display language if none has been chosen yet — NOT a guess about the audio's language.") +
-          readOnlySentence(),
-      objectSchema({{QStringLiteral("clipIDs"),
-                     arrayProperty(uuidProperty(QStringLiteral("Clip id")), QStringLiteral("Clips to caption"))},
-                    {QStringLiteral("locale"), localeProperty}},
+          "the system's display language if none has been chosen yet — NOT a guess about the audio's language. "
+          "clipIDs lists at most ") +
+          QString::number(kMaximumCaptionClipsPerCall) +
+          QStringLiteral(" clips; a clip listed more than once is captioned once.") + readOnlySentence(),
+      objectSchema({{QStringLiteral("clipIDs"), clipIDsProperty}, {QStringLiteral("locale"), localeProperty}},
                    {QStringLiteral("clipIDs")}));
   tool.openWorld = true;
   tool.handler = [makeTranscriber, defaults](const AgentToolContext& context, const QJsonValue& arguments,
                                              AgentToolReply reply) {
     EditorState& editor = requireEditorState(context);
-    const QList<QUuid> clipIDs = requiredUUIDArray(QStringLiteral("clipIDs"), arguments);
+    const QList<QUuid> clipIDs =
+        withoutRepeats(requiredUUIDArray(QStringLiteral("clipIDs"), arguments, kMaximumCaptionClipsPerCall));
     if (clipIDs.isEmpty()) throw AgentToolError::invalidParams(QStringLiteral("clipIDs must be a non-empty array"));
     QString locale;
     if (const std::optional<QString> given = optionalString(QStringLiteral("locale"), arguments)) {

@@ -236,6 +236,31 @@ void replyWith(const AgentToolReply& reply, const QJsonObject& result) {
 }
 
 // Why the editor started nothing, as the agent reads it.
+// Signed out, the catalog is empty and every back-end call is refused; the agent is told why.
+constexpr char kNotSignedInText[] = "not_signed_in: sign in to Vorn Studio to use AI generation";
+
+void requireSignedIn(const AgentToolContext& context) {
+  if (context.appState && !context.appState->isSignedIn()) {
+    throw AgentToolError::gated(QString::fromUtf8(kNotSignedInText));
+  }
+}
+
+// Why a back-end call failed, for an agent: the back end's own code and explanation when it refused the
+// request, that sign-in is missing when it would not take the account, else the failure's own text.
+QString agentFacingReason(const std::exception_ptr& error) {
+  if (isAuthenticationFailure(error)) return QString::fromUtf8(kNotSignedInText);
+  if (const std::optional<VornError> failure = vornErrorIn(error)) {
+    if (failure->body()) {
+      const ErrorResponseBody::Detail& detail = failure->body()->error;
+      QString text = detail.code;
+      if (!detail.message.isEmpty()) text += QStringLiteral(": ") + detail.message;
+      if (failure->statusCode() > 0) text += QStringLiteral(" (status ") + QString::number(failure->statusCode()) + ')';
+      return text;
+    }
+  }
+  return describeError(error);
+}
+
 AgentToolError startRefusal(const EditorState::GenerationStart& start) {
   using Refusal = EditorState::GenerationStart::Refusal;
   switch (start.refusalKind) {
@@ -289,7 +314,7 @@ QCoro::Task<void> estimateForAgent(QPointer<GenerationService> service, Generati
     outcome = AgentToolOutcome::failure(std::current_exception());
   } catch (...) {
     outcome = AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::internalError(
-        QStringLiteral("estimate request failed: ") + describeError(std::current_exception()))));
+        QStringLiteral("estimate request failed: ") + agentFacingReason(std::current_exception()))));
   }
   reply(std::move(*outcome));
 }
@@ -311,6 +336,7 @@ AgentTool modelsList() {
   tool.readOnly = true;
   tool.openWorld = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    requireSignedIn(context);
     const std::optional<QString> kind = optionalString(QStringLiteral("kind"), arguments);
     QList<BackendModelKind> kinds(kBackendModelKinds.begin(), kBackendModelKinds.end());
     if (kind) {
@@ -370,6 +396,7 @@ AgentTool generationEstimate() {
   tool.handler = [](const AgentToolContext& context, const QJsonValue& arguments, AgentToolReply reply) {
     EditorState& editor = requireEditorState(context);
     GenerationRequest request = parseGenerationRequest(arguments);
+    requireSignedIn(context);
     estimateForAgent(QPointer<GenerationService>(&editor.generationService()), std::move(request), std::move(reply));
   };
   return tool;
@@ -412,6 +439,7 @@ AgentTool generationStart() {
       throw AgentToolError::invalidParams(QStringLiteral("x and y must both be provided together"));
     }
     const std::optional<WorldPoint> at = x ? std::optional<WorldPoint>(WorldPoint{*x, *y}) : std::nullopt;
+    requireSignedIn(context);
     QPointer<EditorState> guard(&editor);
     startForAgent(guard, std::move(request), at, [guard, reply](StartOutcome outcome) {
       if (const auto* refusal = std::get_if<AgentToolError>(&outcome)) return replyWith(reply, *refusal);

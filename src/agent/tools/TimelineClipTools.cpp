@@ -5,6 +5,7 @@
 #include "agent/tools/TimelineToolSupport.h"
 #include "agent/tools/TimelineTools.h"
 #include "editor/EditorState.h"
+#include "library/service/LibraryService.h"
 #include "model/EditOperations.h"
 #include "model/TrimRules.h"
 
@@ -22,6 +23,9 @@ using namespace timeline_tools;
 namespace {
 
 constexpr double kDefaultMediaDuration = 5;
+// A title is a few lines on screen for five seconds; the bound keeps the clip's text something the
+// inspector and the preview lay out at once.
+constexpr qsizetype kMaximumTitleTextLength = 10000;
 
 // What a new media clip is made from, whatever its source.
 struct ClipInsertSpec {
@@ -199,6 +203,76 @@ ClipInsertSpec assetSpec(const QUuid& id, EditorState& editor) {
   return desc;
 }
 
+// A Library item as a new project asset and the clip made of it; nothing is added to the project yet.
+struct LibraryInsertion {
+  Asset asset;
+  ClipInsertSpec spec;
+};
+
+LibraryInsertion librarySpec(const QUuid& id, const LibraryService& library) {
+  const QList<LibraryItem>& items = library.items();
+  const auto item = std::find_if(items.begin(), items.end(), [&](const LibraryItem& i) { return i.id == id; });
+  if (item == items.end()) throw AgentToolError::notFound(QStringLiteral("library item ") + uuidText(id));
+  const QString head = QStringLiteral("library item ") + uuidText(id);
+  if (item->kind == LibraryItem::Kind::text) {
+    throw AgentToolError::invalidParams(head + QStringLiteral(" is text, which is not eligible for the timeline"));
+  }
+  if (!existingFileURL(*item))
+    throw AgentToolError::invalidParams(head + QStringLiteral(" is missing its source file"));
+
+  LibraryInsertion made;
+  Asset& asset = made.asset;
+  asset.id = QUuid::createUuid();
+  asset.name = item->name;
+  asset.url = item->url;
+  asset.thumbnailURL = item->thumbnailURL;
+  asset.duration = item->duration;
+  asset.width = item->width;
+  asset.height = item->height;
+  asset.fileSize = item->fileSize;
+  asset.createdAt = QDateTime::currentDateTimeUtc();
+  ClipInsertSpec& desc = made.spec;
+  switch (item->kind) {
+    case LibraryItem::Kind::image:
+      asset.type = Asset::AssetType::image;
+      desc.mediaKind = CardKind::image;
+      desc.trackType = Track::TrackType::video;
+      break;
+    case LibraryItem::Kind::video:
+      asset.type = Asset::AssetType::video;
+      desc.mediaKind = CardKind::video;
+      desc.trackType = Track::TrackType::video;
+      break;
+    case LibraryItem::Kind::audio:
+      asset.type = Asset::AssetType::audio;
+      desc.mediaKind = CardKind::audio;
+      desc.trackType = Track::TrackType::audio;
+      break;
+    case LibraryItem::Kind::music:
+      asset.type = Asset::AssetType::audio;
+      desc.mediaKind = CardKind::music;
+      desc.trackType = Track::TrackType::audio;
+      break;
+    case LibraryItem::Kind::text:
+      throw AgentToolError::invalidParams(head + QStringLiteral(" has no compatible track type"));
+  }
+  desc.assetID = asset.id;
+  desc.label = item->name;
+  desc.duration = mediaDuration(item->duration);
+  return made;
+}
+
+// The new asset and its clip as one undo step, never folded into an earlier slider gesture. A refused
+// step (read-only project) changes nothing.
+void commitLibraryInsertion(const Asset& asset, const ClipInsertPlan& plan, EditorState& editor) {
+  editor.endValueGesture();
+  if (!editor.recordHistory(EditorSection::editor)) return;
+  const bool suppress = editor.beginUndoCoalescing();
+  editor.appendAsset(asset);
+  commitInsertion(plan, editor);
+  editor.endUndoCoalescing(suppress);
+}
+
 // Puts the clip into the selection as the whole selection; an unchanged selection is stored again
 // without a change signal so that the selection follow-up still runs.
 void selectOnly(TimelineState& state, const QSet<QUuid>& ids) { state.setSelectedClipIDs(ids); }
@@ -225,7 +299,7 @@ AgentToolOutput clipResult(const QUuid& clipID, EditorState& editor) {
 
 // ---- Insertion ----------------------------------------------------------------------------------------
 
-AgentTool TimelineTools::addClip() {
+AgentTool TimelineTools::addClip(const LibraryAccess& library) {
   AgentTool tool = descriptor(
       QStringLiteral("timeline_add_clip"), QStringLiteral("Add a clip to the timeline"),
       QStringLiteral("Add a clip to the timeline from a canvas card, a Library item, or an existing project asset. "
@@ -243,7 +317,7 @@ AgentTool TimelineTools::addClip() {
             plainProperty(QStringLiteral("number"),
                           QStringLiteral("Timeline start time in seconds (defaults to the current playhead)"))}},
           {QStringLiteral("source"), QStringLiteral("id")}));
-  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+  tool.handler = AgentTool::synchronous([library](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     const QString source = requiredString(QStringLiteral("source"), arguments);
     if (source != QStringLiteral("card") && source != QStringLiteral("library") && source != QStringLiteral("asset")) {
@@ -255,15 +329,13 @@ AgentTool TimelineTools::addClip() {
     const double start =
         asked ? timeWithinLimit(QStringLiteral("startTime"), *asked) : editor.timelineState().playheadTime();
 
-    ClipInsertSpec desc;
-    if (source == QStringLiteral("card")) {
-      desc = cardSpec(id, editor);
-    } else if (source == QStringLiteral("asset")) {
-      desc = assetSpec(id, editor);
-    } else {
-      // The Library is not part of this build, so no item can be found.
-      throw AgentToolError::notFound(QStringLiteral("library item ") + uuidText(id));
+    if (source == QStringLiteral("library")) {
+      const LibraryInsertion made = librarySpec(id, library());
+      const ClipInsertPlan plan = planInsertion(made.spec, trackID, start, editor);
+      commitLibraryInsertion(made.asset, plan, editor);
+      return clipResult(plan.clip.id, editor);
     }
+    const ClipInsertSpec desc = source == QStringLiteral("card") ? cardSpec(id, editor) : assetSpec(id, editor);
     const ClipInsertPlan plan = planInsertion(desc, trackID, start, editor);
     commitInsertion(plan, editor);
     return clipResult(plan.clip.id, editor);
@@ -271,14 +343,23 @@ AgentTool TimelineTools::addClip() {
   return tool;
 }
 
+namespace {
+
+QJsonObject titleTextProperty() {
+  QJsonObject property = plainProperty(QStringLiteral("string"), QStringLiteral("Title text (defaults to 'Title')"));
+  property.insert(QStringLiteral("maxLength"), double(kMaximumTitleTextLength));
+  return property;
+}
+
+}  // namespace
+
 AgentTool TimelineTools::addTextClip() {
   AgentTool tool = descriptor(
       QStringLiteral("timeline_add_text_clip"), QStringLiteral("Add a title clip"),
       QStringLiteral("Add a title/text clip. Creates a text track if none is available (unlocked, with room) at the "
-                     "given time. One undo entry.") +
-          readOnlySentence(),
-      objectSchema({{QStringLiteral("text"),
-                     plainProperty(QStringLiteral("string"), QStringLiteral("Title text (defaults to 'Title')"))},
+                     "given time. One undo entry. The text holds at most ") +
+          QString::number(kMaximumTitleTextLength) + QStringLiteral(" characters.") + readOnlySentence(),
+      objectSchema({{QStringLiteral("text"), titleTextProperty()},
                     {QStringLiteral("atTime"),
                      plainProperty(QStringLiteral("number"),
                                    QStringLiteral("Timeline time in seconds (defaults to the current playhead)"))}},
@@ -286,6 +367,10 @@ AgentTool TimelineTools::addTextClip() {
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     const QString text = optionalString(QStringLiteral("text"), arguments).value_or(QStringLiteral("Title"));
+    if (text.size() > kMaximumTitleTextLength) {
+      throw AgentToolError::invalidParams(QStringLiteral("text may hold at most ") +
+                                          QString::number(kMaximumTitleTextLength) + QStringLiteral(" characters"));
+    }
     std::optional<double> atTime = optionalNumber(QStringLiteral("atTime"), arguments);
     if (atTime) atTime = timeWithinLimit(QStringLiteral("atTime"), *atTime);
     const QUuid id = editor.timelineState().addTextClip(atTime, text);

@@ -6,6 +6,7 @@
 #include "agent/tools/AgentEditorLookup.h"
 #include "agent/tools/TimelineToolSupport.h"
 #include "editor/EditorState.h"
+#include "library/service/LibraryService.h"
 #include "model/EditOperations.h"
 
 #include <QSet>
@@ -18,11 +19,14 @@ namespace vorn {
 
 using namespace timeline_tools;
 
+TimelineTools::TimelineTools(LibraryAccess library) : m_library(std::move(library)) {
+  if (!m_library) m_library = []() -> LibraryService& { return LibraryService::shared(); };
+}
+
 QList<AgentTool> TimelineTools::tools() const {
-  return {
-      timelineGet(),          addTrack(),           addClip(),         moveClip(),      trimClip(),     splitAt(),
-      deleteClips(),          setTransition(),      clearTransition(), setTrackState(), setClipState(), addTextClip(),
-      recordVoiceoverStart(), recordVoiceoverStop()};
+  return {timelineGet(),  addTrack(),    addClip(m_library),     moveClip(),           trimClip(),
+          splitAt(),      deleteClips(), setTransition(),        clearTransition(),    setTrackState(),
+          setClipState(), addTextClip(), recordVoiceoverStart(), recordVoiceoverStop()};
 }
 
 TimelineState::FoundClip TimelineTools::locateClip(const QUuid& clipID, EditorState& editor) {

@@ -8,15 +8,23 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <functional>
+
 namespace vorn {
 
 class EditorState;
+class LibraryService;
 
 // The tools that read and edit the open project's timeline: reading it, adding tracks and clips,
 // moving, trimming, splitting, deleting and switching clips, track flags and transitions. Every edit
 // is one commit of the timeline state, so one tool call is one undo step.
 class TimelineTools : public AgentToolProvider {
  public:
+  // The Library that `timeline_add_clip` takes items from: the application-wide one unless a test hands
+  // in its own.
+  using LibraryAccess = std::function<LibraryService&()>;
+
+  explicit TimelineTools(LibraryAccess library = {});
   QList<AgentTool> tools() const override;
 
   // The first clip with this id, walking tracks and then clips in order; notFound "clip <ID>" otherwise.
@@ -41,7 +49,7 @@ class TimelineTools : public AgentToolProvider {
   // Descriptors, one per tool, in their list order.
   static AgentTool timelineGet();
   static AgentTool addTrack();
-  static AgentTool addClip();
+  static AgentTool addClip(const LibraryAccess& library);
   static AgentTool moveClip();
   static AgentTool trimClip();
   static AgentTool splitAt();
@@ -53,6 +61,8 @@ class TimelineTools : public AgentToolProvider {
   static AgentTool addTextClip();
   static AgentTool recordVoiceoverStart();
   static AgentTool recordVoiceoverStop();
+
+  LibraryAccess m_library;
 };
 
 }  // namespace vorn

@@ -126,8 +126,30 @@ AgentTool playbackControl() {
   return tool;
 }
 
-// The status object of export_start and export_status.
-QJsonObject exportStatusObject(const EditorState::ExportState& state) {
+// Video, audio and music media carry sound; stills, titles and captions do not.
+bool carriesSound(const Track& track, const Clip& clip) {
+  return track.type != Track::TrackType::text && clip.kind == ClipKind::media && clip.mediaKind != CardKind::image;
+}
+
+// Whether the timeline holds clips with sound and yet none of them reaches the mix, by the switches the
+// export reads: a track's mute and solo (with a solo anywhere only solo tracks sound), a clip's own
+// enable and mute. A timeline without such clips has nothing to lose.
+bool mixIsEmpty(const Timeline& timeline) {
+  const bool anySolo =
+      std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });
+  bool holdsSound = false;
+  for (const Track& track : timeline.tracks) {
+    const bool trackSounds = !track.isMuted && (!anySolo || track.isSolo);
+    for (const Clip& clip : track.clips) {
+      if (!carriesSound(track, clip)) continue;
+      holdsSound = true;
+      if (trackSounds && clip.isEnabled && !clip.audioMuted) return false;
+    }
+  }
+  return holdsSound;
+}
+
+QJsonObject exportStatusFields(const EditorState::ExportState& state) {
   using Kind = EditorState::ExportState::Kind;
   switch (state.kind) {
     case Kind::idle:
@@ -143,6 +165,21 @@ QJsonObject exportStatusObject(const EditorState::ExportState& state) {
       return {{QStringLiteral("state"), QStringLiteral("failed")}, {QStringLiteral("message"), state.message}};
   }
   return {};
+}
+
+// The status object of export_start and export_status. An export of a timeline where nothing sounds
+// writes a file without a sound stream, which is easy to miss without playing it, so it is said.
+QJsonObject exportStatusObject(EditorState& editor) {
+  const EditorState::ExportState& state = editor.exportState();
+  QJsonObject status = exportStatusFields(state);
+  if (state.kind != EditorState::ExportState::Kind::idle && mixIsEmpty(editor.timelineState().timeline())) {
+    status.insert(QStringLiteral("mixIsEmpty"), true);
+    status.insert(QStringLiteral("warning"),
+                  QStringLiteral("Nothing on the timeline is audible (every clip with sound is muted, disabled or on a "
+                                 "muted track, or solo leaves only muted tracks), so the exported file has no sound "
+                                 "stream."));
+  }
+  return status;
 }
 
 // The file an export may be written to: the path as the agent sent it, with a leading tilde for the home
@@ -279,7 +316,7 @@ AgentTool exportStart() {
     editor.setPendingExportScope(std::nullopt);
     editor.beginExport(destination, options);
     editor.setPendingExportScope(pendingScope);
-    return AgentToolOutput{exportStatusObject(editor.exportState()), {}};
+    return AgentToolOutput{exportStatusObject(editor), {}};
   });
   return tool;
 }
@@ -295,7 +332,7 @@ AgentTool exportStatus() {
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {
     EditorState& editor = requireEditorState(context);
-    return AgentToolOutput{exportStatusObject(editor.exportState()), {}};
+    return AgentToolOutput{exportStatusObject(editor), {}};
   });
   return tool;
 }

@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEnterEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,13 +29,46 @@ constexpr double kPlaceholderSideMargin = 17.0;
 constexpr double kPlaceholderVerticalMargin = 10.0;
 constexpr double kGlowRadius = 10.5;
 constexpr double kGlowWidth = 2.5;
+// Longer than any line the box shows, so a run this long is broken inside anyway.
+constexpr qsizetype kLongestWordWrappedRun = 400;
+
+// Whether the text holds a run of more characters than kLongestWordWrappedRun without a space or line break.
+// Word wrapping looks ahead for a word boundary from every line it breaks inside such a run, which makes the
+// layout of one long unbroken paragraph quadratic in its length: a pasted million-character run took minutes.
+bool hasLongUnbrokenRun(const QString& text) {
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kLongestWordWrappedRun) return true;
+  }
+  return false;
+}
+
+QTextOption::WrapMode wrapModeFor(const QString& text) {
+  return hasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// Chooses the wrapping for pasted or dropped text before it is inserted, since the insertion lays the
+// paragraph out at once.
+class WrapChoosingTextEdit : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source && source->hasText() && hasLongUnbrokenRun(source->text())) {
+      setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+  }
+};
 
 }  // namespace
 
 MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent)
     : QWidget(parent),
       m_options(std::move(options)),
-      m_editor(new QPlainTextEdit(this)),
+      m_editor(new WrapChoosingTextEdit(this)),
       m_observer(nullptr),
       m_border(new EasedValue(this, FieldChrome::borderColor(FieldState::idle))),
       m_glow(new EasedValue(this, 0.0)),
@@ -65,6 +99,7 @@ MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent
   QObject::connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
     const QString text = m_editor->toPlainText();
     if (text != m_options.text.get()) m_options.text.set(text);
+    followWrapMode(text);
     updateHeight();
     update();
   });
@@ -82,8 +117,16 @@ MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent
 
 void MultilineEditor::refresh() {
   const QString text = m_options.text.get();
-  if (m_editor->toPlainText() != text) m_editor->setPlainText(text);
+  if (m_editor->toPlainText() != text) {
+    followWrapMode(text);
+    m_editor->setPlainText(text);
+  }
   update();
+}
+
+void MultilineEditor::followWrapMode(const QString& text) {
+  const QTextOption::WrapMode mode = wrapModeFor(text);
+  if (m_editor->wordWrapMode() != mode) m_editor->setWordWrapMode(mode);
 }
 
 bool MultilineEditor::isPlaceholderShown() const { return m_editor->document()->isEmpty(); }

@@ -34,6 +34,8 @@ struct MultilineEditorOptions {
 // text between the minimum and the maximum, past which the text scrolls inside. A painted placeholder shows while
 // the text is empty. While focused it shows the accent border and a faint outer glow, and it gives the focus up by
 // itself on Escape (which goes no further) or a press elsewhere in its window (which still reaches its target).
+// Text with a run of hundreds of characters without a space wraps anywhere, so that its layout stays linear in
+// its length.
 class MultilineEditor : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
@@ -74,6 +76,8 @@ class MultilineEditor : public QWidget {
 
  private:
   void updateHeight();
+  // Wraps at word boundaries unless the text holds a run too long for that to stay cheap.
+  void followWrapMode(const QString& text);
   void followState();
   void setFocused(bool focused);
   int boxHeight() const;

@@ -314,11 +314,16 @@ QCoro::Task<void> GenerationService::handleSubmissionFailure(QPointer<Generation
                                                                    request.referenceImageAssetIDs.size(),
                                                                    request.inputAssetIDs().size()},
                              error);
+  std::optional<QString> backendReason;
+  if (const std::optional<VornError> failure = vornErrorIn(error); failure && failure->body()) {
+    backendReason = failure->body()->error.message;
+  }
   self->markFailed(cardID, userFacingMessage(error, ErrorMessageContext::generation),
-                   GenerationDraftModelSync::backendErrorCode(error));
+                   GenerationDraftModelSync::backendErrorCode(error), backendReason);
 }
 
-void GenerationService::markFailed(const QUuid& cardID, const QString& message, const std::optional<QString>& code) {
+void GenerationService::markFailed(const QUuid& cardID, const QString& message, const std::optional<QString>& code,
+                                   const std::optional<QString>& backendReason) {
   assertMainThread();
   const std::shared_ptr<GenerationHost> host = m_host.lock();
   if (!host) return;
@@ -326,7 +331,8 @@ void GenerationService::markFailed(const QUuid& cardID, const QString& message, 
   qCCritical(logGeneration).noquote()
       << QStringLiteral("Generation marked failed — cardId: %1, code: %2, message: %3")
              .arg(cardID.toString(QUuid::WithoutBraces).toUpper(), code.value_or(QStringLiteral("nil")), shown);
-  const std::optional<QString> detail = message == shown ? std::nullopt : std::optional<QString>(message);
+  std::optional<QString> detail = message == shown ? std::nullopt : std::optional<QString>(message);
+  if (backendReason && !backendReason->isEmpty()) detail = backendReason;
   if (host->card(cardID)) host->markGenerationFailed(cardID, shown, code, detail);
   if (!code) return;
   const QString normalized = normalizedFailureCode(*code);

@@ -122,7 +122,9 @@ class GenerationService : public QObject {
               const std::optional<QString>& idempotencyKey = std::nullopt);
   // The failed phase with `message` (or the generation fallback when it is blank or technical), `code` and the raw
   // text as detail; a model-unavailable code refreshes the catalog.
-  void markFailed(const QUuid& cardID, const QString& message, const std::optional<QString>& code);
+  // `backendReason` is the back end's own explanation, kept on the card for agents when the shown text differs.
+  void markFailed(const QUuid& cardID, const QString& message, const std::optional<QString>& code,
+                  const std::optional<QString>& backendReason = std::nullopt);
   void cancelPoller(const QUuid& cardID);
   // The key of a submission: the given one, else the card id as upper-case hyphenated text.
   static QString submissionKey(const QUuid& cardID, const std::optional<QString>& idempotencyKey);

@@ -5,6 +5,8 @@
 #include "editor/TimelineState.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -97,6 +99,50 @@ TEST(TextPropertyGroup, LeavingTheEditorWritesTheTextIntoTheCard) {
   typeAndLeave(group->editor(), elsewhere, QStringLiteral("Draft two"));
   EXPECT_EQ(canvas.card(card.id)->metadata.scriptText, QStringLiteral("Draft two"));
   EXPECT_FALSE(group->isFocused());
+}
+
+// Word wrapping a paragraph with no place to break used to cost time quadratic in its length: 300,000
+// characters took about ten seconds to show, a million about two minutes.
+TEST(TextOverlayContentPropertyGroup, AVeryLongUnbrokenTextShowsAndPastesQuickly) {
+  const QString unbroken(300000, QLatin1Char('x'));
+  QWidget window;
+  window.resize(300, 400);
+  QStringList commits;
+  QElapsedTimer shown;
+  shown.start();
+  auto* group = new TextOverlayContentPropertyGroup(
+      unbroken, [&](const QString& text) { commits << text; }, &window);
+  group->resize(280, 200);
+  auto* elsewhere = new QPlainTextEdit(&window);
+  elsewhere->move(0, 250);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  group->repaint();
+  EXPECT_LT(shown.elapsed(), 3000);
+  EXPECT_EQ(group->editor()->editor()->toPlainText().size(), unbroken.size());
+
+  // Pasted over the whole text, the same run is laid out once, cheaply, and commits whole.
+  group->editor()->editor()->setFocus();
+  QApplication::processEvents();
+  group->editor()->editor()->selectAll();
+  group->editor()->editor()->textCursor().removeSelectedText();
+  QApplication::processEvents();
+  QGuiApplication::clipboard()->setText(unbroken + QStringLiteral("y"));
+  QElapsedTimer pasted;
+  pasted.start();
+  group->editor()->editor()->paste();
+  QApplication::processEvents();
+  group->repaint();
+  EXPECT_LT(pasted.elapsed(), 3000);
+  elsewhere->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(commits.size(), 1);
+  EXPECT_EQ(commits[0].size(), unbroken.size() + 1);
+
+  // Ordinary prose keeps wrapping at word boundaries.
+  auto* prose = new TextOverlayContentPropertyGroup(QStringLiteral("A title of a few words"), {}, &window);
+  EXPECT_EQ(prose->editor()->editor()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 }  // namespace
