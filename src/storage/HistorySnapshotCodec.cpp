@@ -411,6 +411,46 @@ std::optional<QByteArray> decompressBlocks(const QByteArray& framed) {
 
 }  // namespace
 
+std::optional<HistorySnapshotCodec::Block> HistorySnapshotCodec::standAlone(const Block& block) {
+  if (!block.base) return block;
+  BaseTexts texts;
+  QByteArray plain(block.plainSize, Qt::Uninitialized);
+  if (block.plainSize < 0 || !decompressBlock(block, plain.data(), texts)) return std::nullopt;
+  QByteArray packed(LZ4_compressBound(block.plainSize), Qt::Uninitialized);
+  const int written =
+      LZ4_compress_default(plain.constData(), packed.data(), block.plainSize, static_cast<int>(packed.size()));
+  if (written <= 0) return std::nullopt;
+  packed.truncate(written);
+  packed.squeeze();
+  Block alone = block;
+  alone.packed = std::move(packed);
+  alone.base.reset();
+  alone.baseFrom = 0;
+  alone.baseSize = 0;
+  return alone;
+}
+
+std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::blocksOfData(const QByteArray& bytes) {
+  const std::optional<QByteArray> plain = decompress(bytes);
+  const QByteArray& text = plain ? *plain : bytes;
+  const std::optional<QList<Block>> blocks = blocksOf(text, BlockIndex());
+  if (!blocks) return std::nullopt;
+  return Blocks{*blocks, text.size()};
+}
+
+std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::standAloneBlocks(const Project& project) {
+  QByteArray json;
+  try {
+    json = encodeJsonText(project, kSnapshotStyle);
+  } catch (const JsonCodingError& error) {
+    logNonFatal(logEditor(), QStringLiteral("HistoryStore.encodeData json failed"), error.message());
+    return std::nullopt;
+  }
+  const std::optional<QList<Block>> blocks = blocksOf(json, BlockIndex());
+  if (!blocks) return std::nullopt;
+  return Blocks{*blocks, json.size()};
+}
+
 QByteArray HistorySnapshotCodec::Blocks::frame() const {
   const bool standAlone = std::none_of(blocks.begin(), blocks.end(), [](const Block& block) { return block.base; });
   if (!standAlone) {

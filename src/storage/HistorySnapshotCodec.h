@@ -64,6 +64,15 @@ class HistorySnapshotCodec {
     std::optional<QByteArray> plainText() const;
   };
 
+  // The block as it reads on its own: itself when it names no base, else its text compressed again alone.
+  // Nothing when it does not decompress.
+  static std::optional<Block> standAlone(const Block& block);
+  // A snapshot's bytes (a frame, or plain JSON) as blocks that stand alone, cut as the encoder cuts them;
+  // bytes that are no frame are taken as the text, as decoding takes them.
+  static std::optional<Blocks> blocksOfData(const QByteArray& bytes);
+  // The project's JSON as blocks that stand alone. Nothing when it has no JSON form (logged).
+  static std::optional<Blocks> standAloneBlocks(const Project& project);
+
   // Nothing when the project has no JSON form (logged); the plain JSON when compression fails.
   static std::optional<QByteArray> encodeData(const Project& project);
   // Nothing when the bytes hold no project.
