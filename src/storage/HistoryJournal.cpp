@@ -32,8 +32,10 @@ constexpr qint64 kRecordHead = 4 + 1;
 constexpr qint64 kRecordTail = 4;
 // No record a writer makes comes near this; a longer one is damage and ends the journal.
 constexpr qint64 kMaxRecordBytes = qint64(64) << 20;
-// A block record's payload before the compressed bytes: plain size, hash, check.
-constexpr qint64 kBlockFields = 4 + 8 + 8;
+// A block record's payload before the compressed bytes: packing (0 LZ4, 1 zstd), plain size, hash, check.
+constexpr qint64 kBlockFields = 1 + 4 + 8 + 8;
+constexpr quint8 kPackedLz4 = 0;
+constexpr quint8 kPackedZstd = 1;
 
 const std::array<quint32, 256>& crcTable() {
   static const std::array<quint32, 256> table = [] {
@@ -208,12 +210,18 @@ HistoryJournal readBlockJournal(QFile& file) {
     const auto kind = static_cast<JournalRecord>(static_cast<quint8>((*head)[4]));
     if (kind == JournalRecord::block) {
       HistorySnapshotCodec::Block block;
+      const quint8 packing = reader.u8();
       const quint32 plainSize = reader.u32();
       block.hash = reader.u64();
       block.check = reader.u64();
+      block.zstd = packing == kPackedZstd;
       const qint64 packedSize = reader.left();
-      if (reader.failed() || plainSize > static_cast<quint64>(packedSize) * HistorySnapshotCodec::kMaxExpansionRatio ||
-          plainSize > static_cast<quint64>(HistorySnapshotCodec::kMaxExpandedBytes)) {
+      // Sizes are checked before anything is made: an LZ4 block cannot expand beyond its ratio, and no block
+      // beyond a record's length (zstd reads back only as much as it says, at undo).
+      if (reader.failed() || (packing != kPackedLz4 && packing != kPackedZstd) ||
+          (packing == kPackedLz4 &&
+           plainSize > static_cast<quint64>(packedSize) * HistorySnapshotCodec::kMaxExpansionRatio) ||
+          plainSize > static_cast<quint64>(kMaxRecordBytes)) {
         break;
       }
       block.plainSize = static_cast<qint32>(plainSize);
@@ -421,12 +429,13 @@ bool HistoryJournalWriter::write(const QString& bundlePath, const QList<Step>& u
           stored.blocks.push_back(*known);
           continue;
         }
-        const std::optional<HistorySnapshotCodec::Block> alone = HistorySnapshotCodec::standAlone(block);
+        const std::optional<HistorySnapshotCodec::Block> alone = HistorySnapshotCodec::packedForJournal(block);
         if (!alone) {
           whole = false;
           break;
         }
         FieldWriter fields;
+        fields.u8(alone->zstd ? kPackedZstd : kPackedLz4);
         fields.u32(static_cast<quint32>(alone->plainSize));
         fields.u64(alone->hash);
         fields.u64(alone->check);

@@ -84,7 +84,7 @@ class HistoryJournalWriter {
     std::function<std::optional<HistorySnapshotCodec::Blocks>()> blocks;
   };
   // Writing anew once what the stacks no longer use is more than half of what they use and at least this.
-  static constexpr qint64 kMinimumWaste = qint64(1) << 20;
+  static constexpr qint64 kMinimumWaste = qint64(256) << 10;
 
   // Brings the file to these stacks. False when `cancelled` said so before anything was written; throws
   // FileError when writing fails (the file then still reads as the stacks of the write before).
