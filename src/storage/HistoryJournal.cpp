@@ -196,6 +196,8 @@ HistoryJournal readBlockJournal(QFile& file) {
   std::vector<HistorySnapshotCodec::Block> blocks;
   std::vector<StoredEntry> steps;
   HistoryJournal journal;
+  auto index = std::make_shared<HistoryJournalIndex>();
+  index->end = file.pos();
   for (;;) {
     const std::optional<QByteArray> head = readExactly(file, kRecordHead);
     if (!head) break;
@@ -226,6 +228,8 @@ HistoryJournal readBlockJournal(QFile& file) {
       }
       block.plainSize = static_cast<qint32>(plainSize);
       block.packed = payload->mid(kBlockFields, packedSize);
+      index->blockIDs.insert({block.hash, block.check, block.plainSize}, static_cast<quint32>(blocks.size()));
+      index->blockBytes.push_back(kRecordHead + length + kRecordTail);
       blocks.push_back(std::move(block));
     } else if (kind == JournalRecord::step) {
       StoredEntry entry;
@@ -239,16 +243,20 @@ HistoryJournal readBlockJournal(QFile& file) {
       }
       qint64 total = 0;
       bool known = true;
+      std::vector<quint32> ids;
       for (quint32 i = 0; i < count && known; ++i) {
         const quint32 id = reader.u32();
         known = id < blocks.size();
         if (!known) break;
         entry.blocks.blocks.append(blocks[id]);
+        ids.push_back(id);
         total += blocks[id].plainSize;
       }
       if (!known || reader.failed() || total != static_cast<qint64>(plainSize)) break;
       entry.blocks.plainSize = total;
       steps.push_back(std::move(entry));
+      index->stepBlocks.push_back(std::move(ids));
+      index->stepBytes.push_back(kRecordHead + length + kRecordTail);
     } else if (kind == JournalRecord::stacks) {
       HistoryJournal stacks;
       if (reader.u8() != 0) {
@@ -264,7 +272,7 @@ HistoryJournal readBlockJournal(QFile& file) {
           known = id < steps.size();
           if (!known) break;
           const StoredEntry& step = steps[id];
-          list->append(HistoryEntry{step.label, QByteArray(), step.timestamp, step.section, step.blocks});
+          list->append(HistoryEntry{step.label, QByteArray(), step.timestamp, step.section, step.blocks, id});
         }
         if (!known) break;
       }
@@ -273,7 +281,9 @@ HistoryJournal readBlockJournal(QFile& file) {
     } else {
       break;
     }
+    index->end = file.pos();
   }
+  journal.index = std::move(index);
   return journal;
 }
 
@@ -338,7 +348,8 @@ HistoryJournal HistoryJournal::readUsable(const QString& bundlePath, qsizetype k
   if (!id) return {};
   const HistoryJournal journal = read(bundlePath);
   if (journal.projectID && *journal.projectID != *id) return {};
-  return HistoryJournal{usableEntries(journal.undo, *id, keepNewest), usableEntries(journal.redo, *id, keepNewest), id};
+  return HistoryJournal{usableEntries(journal.undo, *id, keepNewest), usableEntries(journal.redo, *id, keepNewest), id,
+                        journal.index};
 }
 
 void HistoryJournal::write(const HistoryJournal& journal, const QString& bundlePath) {
@@ -358,6 +369,22 @@ void HistoryJournal::write(const HistoryJournal& journal, const QString& bundleP
 qint64 HistoryJournalWriter::fileSize() const {
   const std::lock_guard lock(m_mutex);
   return m_end;
+}
+
+void HistoryJournalWriter::adopt(const QString& bundlePath, const HistoryJournalIndex& index,
+                                 const QList<std::pair<QUuid, quint32>>& steps) {
+  const std::lock_guard lock(m_mutex);
+  if (!m_bundlePath.isEmpty() || index.end <= 0) return;
+  m_bundlePath = bundlePath;
+  m_end = index.end;
+  m_blockIDs = index.blockIDs;
+  m_blockBytes = index.blockBytes;
+  m_steps.clear();
+  for (const auto& [key, id] : steps) {
+    if (id >= index.stepBlocks.size()) continue;
+    m_steps.insert(key, StoredStep{id, index.stepBlocks[id], index.stepBytes[id]});
+  }
+  m_nextStep = static_cast<quint32>(index.stepBlocks.size());
 }
 
 void HistoryJournalWriter::forget() {

@@ -11,8 +11,10 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -26,6 +28,8 @@ struct HistoryEntry {
   QDateTime timestamp;
   std::optional<QString> section;
   std::optional<HistorySnapshotCodec::Blocks> blocks = std::nullopt;
+  // The step's record in a journal of blocks, by its number there.
+  std::optional<quint32> storedStep = std::nullopt;
 
   // The project the step holds; nothing when its snapshot does not decode.
   std::optional<Project> decode() const;
@@ -33,6 +37,27 @@ struct HistoryEntry {
   // The older journal's coding of an entry.
   static HistoryEntry fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+};
+
+// A block of a journal of blocks, known as the history knows its blocks: by its text's hashes and length.
+struct HistoryJournalBlockKey {
+  quint64 hash = 0;
+  quint64 check = 0;
+  qint32 plainSize = 0;
+  friend bool operator==(const HistoryJournalBlockKey&, const HistoryJournalBlockKey&) = default;
+  friend size_t qHash(const HistoryJournalBlockKey& key, size_t seed) {
+    return qHashMulti(seed, key.hash, key.check, key.plainSize);
+  }
+};
+
+// What a journal of blocks holds as it was read: where its whole records end, its blocks and its steps by
+// number, with the bytes of each record; a writer carries on from it rather than writing the file anew.
+struct HistoryJournalIndex {
+  qint64 end = 0;
+  QHash<HistoryJournalBlockKey, quint32> blockIDs;
+  std::vector<qint64> blockBytes;
+  std::vector<std::vector<quint32>> stepBlocks;
+  std::vector<qint64> stepBytes;
 };
 
 // "history.journal" inside a project bundle: the undo and redo stacks, oldest first, so undo survives
@@ -52,6 +77,8 @@ struct HistoryJournal {
   QList<HistoryEntry> redo;
   // Absent in journals written before it was kept.
   std::optional<QUuid> projectID = std::nullopt;
+  // Of a journal of blocks.
+  std::shared_ptr<const HistoryJournalIndex> index = nullptr;
 
   // The older journal's coding.
   static HistoryJournal fromJson(const JsonObjectReader& reader);
@@ -94,14 +121,13 @@ class HistoryJournalWriter {
   // The bytes the last write left in the file.
   qint64 fileSize() const;
 
+  // Carries on from the journal as it was read, its steps known by the keys given, unless this writer has
+  // written already: the next write then appends to it.
+  void adopt(const QString& bundlePath, const HistoryJournalIndex& index,
+             const QList<std::pair<QUuid, quint32>>& steps);
+
  private:
-  struct BlockKey {
-    quint64 hash = 0;
-    quint64 check = 0;
-    qint32 plainSize = 0;
-    friend bool operator==(const BlockKey&, const BlockKey&) = default;
-    friend size_t qHash(const BlockKey& key, size_t seed) { return qHashMulti(seed, key.hash, key.check, key.plainSize); }
-  };
+  using BlockKey = HistoryJournalBlockKey;
   struct StoredStep {
     quint32 id = 0;
     std::vector<quint32> blocks;

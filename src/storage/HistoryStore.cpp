@@ -196,7 +196,9 @@ void HistoryStore::attach(const QString& bundlePath) {
 }
 
 void HistoryStore::merge(const HistoryJournal& journal) {
-  const auto slotsFrom = [this](const QList<HistoryEntry>& entries) {
+  // The journal's steps as the writer will know them, so the next write appends to the file it read.
+  QList<std::pair<QUuid, quint32>> stored;
+  const auto slotsFrom = [this, &stored](const QList<HistoryEntry>& entries) {
     QList<SlotPtr> slots;
     for (qsizetype i = std::max<qsizetype>(0, entries.size() - m_maxDepth); i < entries.size(); ++i) {
       auto slot = std::make_shared<Slot>();
@@ -209,6 +211,7 @@ void HistoryStore::merge(const HistoryJournal& journal) {
       } else {
         slot->data = entries[i].snapshotData;
       }
+      if (entries[i].storedStep) stored.append({slot->id, *entries[i].storedStep});
       slots.append(std::move(slot));
     }
     return slots;
@@ -219,6 +222,7 @@ void HistoryStore::merge(const HistoryJournal& journal) {
   m_undoStack = std::move(undo);
   if (m_redoStack.isEmpty()) m_redoStack = slotsFrom(journal.redo);
   if (!m_projectID) m_projectID = journal.projectID;
+  if (journal.index && m_projectURL) m_journalWriter->adopt(*m_projectURL, *journal.index, stored);
   refreshAvailability();
 }
 

@@ -561,6 +561,24 @@ TEST(HistoryStoreTest, TornAppendKeepsTheEarlierSteps) {
   store->tearDown();
   EXPECT_EQ(HistoryJournal::read(f.bundle).undo.size(), 4);
 
+  // A store reopened on the journal carries on from it: its next write appends the step it adds.
+  {
+    auto reopened = f.open();
+    ASSERT_EQ(reopened->undoCount(), 4);
+    reopened->record(QStringLiteral("s4"), std::nullopt, version(4));
+    f.scheduler->advance(300ms);
+    reopened->tearDown();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray appended = file.readAll();
+    file.close();
+    EXPECT_TRUE(appended.startsWith(later));
+    EXPECT_GT(appended.size(), later.size());
+    const HistoryJournal journal = HistoryJournal::read(f.bundle);
+    ASSERT_EQ(journal.undo.size(), 5);
+    EXPECT_EQ(journal.undo.first().decode(), version(0));
+    EXPECT_EQ(journal.undo.last().decode(), version(4));
+  }
+
   std::vector<QByteArray> damaged;
   for (qsizetype cut = earlier.size(); cut < later.size(); cut += std::max<qsizetype>(1, (later.size() - earlier.size()) / 40)) {
     damaged.push_back(later.left(cut));
