@@ -3,15 +3,18 @@
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
 #include "storage/StorageError.h"
+#include "storage/TopLevelJsonMembers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -161,7 +164,19 @@ std::optional<QUuid> documentID(const QString& bundlePath) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  const QUuid id(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("id")).toString());
+  // The member is found by skimming the top level: decoding a document of tens of megabytes into a JSON tree
+  // only to read one string would cost several times its size in memory at every open. A text the skim
+  // cannot follow, or that names the member more than once, is decoded whole as before.
+  QUuid id;
+  const std::optional<QList<TopLevelJsonMembers::Member>> members = TopLevelJsonMembers::skim(bytes);
+  const auto named = [](const TopLevelJsonMembers::Member& member) { return member.name == QByteArrayView("id"); };
+  if (members && std::count_if(members->begin(), members->end(), named) == 1) {
+    const TopLevelJsonMembers::Member& member = *std::find_if(members->begin(), members->end(), named);
+    const QByteArray value = "[" + bytes.mid(member.valueStart, member.valueEnd - member.valueStart) + "]";
+    id = QUuid(QJsonDocument::fromJson(value).array().at(0).toString());
+  } else {
+    id = QUuid(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("id")).toString());
+  }
   if (id.isNull()) return std::nullopt;
   return id;
 }
