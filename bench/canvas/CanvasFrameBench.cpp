@@ -15,6 +15,7 @@
 #include "platform/layers/LayerPainter.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -41,8 +42,9 @@ void ensureFrameBenchApplication() {
   if (QCoreApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
-  // after Qt's own statics are gone crashes the exit.
-  new QGuiApplication(argc, argv);
+  // after Qt's own statics are gone crashes the exit. A widget application, since the benchmarks of the
+  // overlay and the board pointer run in the same process after these and need one.
+  new QApplication(argc, argv);
 }
 
 CardKind kindAt(int index) {

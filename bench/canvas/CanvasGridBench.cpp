@@ -5,6 +5,7 @@
 #include "canvas/layers/CanvasMetalGridLayer.h"
 #include "platform/layers/LayerPainter.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -28,8 +29,9 @@ void ensureGuiApplication() {
   if (QGuiApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
-  // after Qt's own statics are gone crashes the exit.
-  new QGuiApplication(argc, argv);
+  // after Qt's own statics are gone crashes the exit. A widget application, since the benchmarks of the
+  // overlay and the board pointer run in the same process after these and need one.
+  new QApplication(argc, argv);
 }
 
 struct EmptyCanvas {

@@ -7,6 +7,7 @@
 #include "canvas/layers/CanvasSelectionChromeReconciler.h"
 #include "platform/layers/LayerPainter.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -30,8 +31,9 @@ void ensureChromeBenchApplication() {
   if (QGuiApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
-  // after Qt's own statics are gone crashes the exit.
-  new QGuiApplication(argc, argv);
+  // after Qt's own statics are gone crashes the exit. A widget application, since the benchmarks of the
+  // overlay and the board pointer run in the same process after these and need one.
+  new QApplication(argc, argv);
 }
 
 // 500 cards of 80 × 60 on a 25 × 20 grid that fills the frame at zoom 1.

@@ -5,10 +5,13 @@
 
 #include "mediasupport/TestClip.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -79,6 +82,49 @@ void randomSeek(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(randomSeek)->ArgsProduct({{0, 480}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int threadsOfThisProcess() {
+  return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Three small clips (320x180) open at once and playing, as a canvas of cards or a short edit holds them:
+// the frames they decode, and the threads they keep ("threads", the process's threads beyond those before
+// they opened). Argument: decoder threads, 0 sized by the machine as readers open by default, 16 as many
+// as one a core gave on a 15-core machine.
+void threeSmallClips(benchmark::State& state) {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString file = dir.filePath(QStringLiteral("bench-180p.mp4"));
+    test::TestClipRecipe desc;
+    desc.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+    desc.size = QSize(320, 180);
+    desc.frameCount = kFrames;
+    desc.framesPerSecond = kFps;
+    desc.keyframeInterval = 60;
+    desc.texture = true;
+    const QString error = test::writeTestClip(file, desc);
+    if (!error.isEmpty()) qFatal("cannot encode the benchmark clip: %s", qPrintable(error));
+    return file;
+  }();
+  const int before = threadsOfThisProcess();
+  std::vector<std::unique_ptr<VideoFrameReader>> readers;
+  for (int i = 0; i < 3; ++i) {
+    auto opened = VideoFrameReader::open(path, VideoFrameReader::Options{static_cast<int>(state.range(0))});
+    if (!opened) {
+      state.SkipWithError(qPrintable(opened.error().description));
+      return;
+    }
+    readers.push_back(opened.take());
+  }
+  int index = 0;
+  for (auto _ : state) {
+    for (const auto& reader : readers) benchmark::DoNotOptimize(reader->frame(RationalTime(index, kFps)));
+    index = (index + 1) % kFrames;
+  }
+  state.counters["threads"] = threadsOfThisProcess() - before;
+  state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(threeSmallClips)->Arg(0)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorn

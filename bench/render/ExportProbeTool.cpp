@@ -6,17 +6,32 @@
 //   vorn_export_probe export <first> <second> <output>          exports the timeline over them
 //   vorn_export_probe ffmpeg <first> <second> <output> [bt601]  prints the equivalent ffmpeg arguments, one a
 //                                                               line, for sources of that matrix
+//   vorn_export_probe repeat <first> <second> <output> <count>  exports it `count` times in one process and
+//                                                               prints the resting memory (VmRSS) after each
 
 #include "DissolveTimeline.h"
 #include "render/export/ExportError.h"
 #include "render/export/TimelineExport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// The process's resident memory now, in MiB.
+double residentMiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  }
+  return -1;
+}
 
 int usage() {
   std::fputs("usage: vorn_export_probe sources|export|ffmpeg <first> <second> [output] [bt601]\n", stderr);
@@ -47,19 +62,30 @@ int main(int argc, char** argv) {
       out << argument << '\n';
     return 0;
   }
-  if (command != QLatin1String("export")) return usage();
+  const bool repeat = command == QLatin1String("repeat");
+  if (command != QLatin1String("export") && !repeat) return usage();
+  const int count = repeat && args.size() > 5 ? std::max(1, args.at(5).toInt()) : 1;
   vorn::ExportOptions options;
   options.resolution = vorn::ExportResolution::p1080;
   options.quality = vorn::ExportQuality::high;
   const auto resolve = [&](const QUuid& asset) -> std::optional<QUrl> {
     return QUrl::fromLocalFile(vorn::bench::isFirstDissolveAsset(asset) ? first : second);
   };
-  vorn::TimelineExport job(vorn::bench::dissolveTimeline(), options, resolve);
-  try {
-    vorn::ExportEngine::run(job.request(output));
-  } catch (const vorn::ExportError& error) {
-    std::fprintf(stderr, "export failed: %s\n", error.what());
-    return 1;
+  if (repeat) std::printf("before: %.0f MiB\n", residentMiB());
+  for (int i = 0; i < count; ++i) {
+    vorn::TimelineExport job(vorn::bench::dissolveTimeline(), options, resolve);
+    try {
+      vorn::ExportEngine::run(job.request(output));
+    } catch (const vorn::ExportError& error) {
+      std::fprintf(stderr, "export failed: %s\n", error.what());
+      return 1;
+    }
+    if (repeat) {
+      // At rest: what the export's threads left behind has had a moment to be let go.
+      QThread::msleep(500);
+      std::printf("after export %d: %.0f MiB\n", i + 1, residentMiB());
+      std::fflush(stdout);
+    }
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "editor/EditorState.h"
 
 #include "cloud/SchedulerAwait.h"
+#include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/BundleLock.h"
@@ -16,6 +17,9 @@
 namespace vorn {
 
 namespace {
+
+// After the hydration cooldown, when a project's first pictures are made and memory is at rest again.
+constexpr std::chrono::milliseconds kLoadSettledAfterHydration{8000};
 
 constexpr const char* kProjectLoadFallbackMessage =
     "Couldn't load this project. The project file may be damaged or unsupported.";
@@ -212,7 +216,15 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
         TransientMessage::Kind::warning, kLoadRepairToastTime);
   }
   startWait(&EditorState::m_canvasHydrationCooldown, kHydrationCooldown, [](EditorState& editor) {
-    if (!editor.m_isClosed) editor.setIsCanvasHydrating(false);
+    if (editor.m_isClosed) return;
+    editor.setIsCanvasHydrating(false);
+    // Reading, decoding and laying out a large project frees far more than it keeps; once it has settled,
+    // what the reading threads freed goes back to the system, and again once the cards' first pictures and
+    // the playback graph it started are made.
+    editor.m_env.scheduler->runInBackground([] { releaseFreedMemory(); }, [] {});
+    editor.later(kLoadSettledAfterHydration, [](EditorState& settled) {
+      if (!settled.m_isClosed) settled.m_env.scheduler->runInBackground([] { releaseFreedMemory(); }, [] {});
+    });
   });
 
   const std::optional<CloudLinkage> linkage = contents.cloudLinkage;

@@ -1,13 +1,62 @@
 #include "editor/EditorState.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "render/frame/PreviewFrameService.h"
 #include "render/frame/SweepProgressReporter.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
 
 namespace vorn {
+
+namespace {
+
+// The idle sweep renders frame after frame on many threads, and what they free stays in their arenas: on a
+// large project several times what the cached frames themselves hold. Where a pass ends or pauses, and every
+// few seconds while a long one runs, that memory goes back to the system; the frames the cache keeps are
+// not touched.
+class MemoryReleasingSweepReporter : public SweepProgressReporter {
+ public:
+  MemoryReleasingSweepReporter(std::shared_ptr<SweepProgressReporter> shown, std::shared_ptr<SaveScheduler> scheduler)
+      : m_shown(std::move(shown)), m_scheduler(std::move(scheduler)) {}
+  void sweepStarted() override { m_shown->sweepStarted(); }
+  void sweepResumed(std::int64_t completed, std::int64_t planned) override {
+    m_shown->sweepResumed(completed, planned);
+  }
+  void sweepProgressed(double fraction) override {
+    m_shown->sweepProgressed(fraction);
+    if (!m_sinceRelease.isValid() || m_sinceRelease.elapsed() >= kSweepReleaseInterval.count()) release();
+  }
+  void sweepFinished() override {
+    m_shown->sweepFinished();
+    release();
+  }
+  void sweepDropped() override {
+    m_shown->sweepDropped();
+    release();
+  }
+  void sweepPaused() override {
+    m_shown->sweepPaused();
+    release();
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kSweepReleaseInterval{5000};
+
+  void release() {
+    m_sinceRelease.start();
+    m_scheduler->runInBackground([] { releaseFreedMemory(); }, [] {});
+  }
+
+  std::shared_ptr<SweepProgressReporter> m_shown;
+  std::shared_ptr<SaveScheduler> m_scheduler;
+  QElapsedTimer m_sinceRelease;
+};
+
+}  // namespace
 
 namespace {
 
@@ -110,7 +159,9 @@ void EditorState::installIdleSweep() {
   timer.cancel = [scheduler](std::uint64_t id) { scheduler->cancelTimer(id); };
   m_idleSweepDriver = std::make_unique<IdleSweepDriver>(
       engine->sweepClosures(std::move(playheadFrame)),
-      std::make_shared<WorkActivitySweepReporter>(m_workActivity.get(), QStringLiteral("Caching preview…")),
+      std::make_shared<MemoryReleasingSweepReporter>(
+          std::make_shared<WorkActivitySweepReporter>(m_workActivity.get(), QStringLiteral("Caching preview…")),
+          scheduler),
       std::move(isBusy), std::move(timer));
   connect(engine, &PreviewFrameService::hasWorkInFlightChanged, this, [this, weakEngine] {
     if (weakEngine && !weakEngine->hasWorkInFlight() && m_idleSweepDriver) m_idleSweepDriver->noteBusyEnded();

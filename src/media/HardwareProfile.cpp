@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/media/VideoFrameReader.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -91,6 +92,10 @@ HardwareProfile& HardwareProfile::shared() {
     auto* made = new HardwareProfile(std::make_shared<SystemHardwareSignals>());
     // Whichever thread asks first, the handlers and the signal belong to the main thread.
     if (QCoreApplication* app = QCoreApplication::instance()) made->moveToThread(app->thread());
+    // Every reader sized by the machine takes its decoder threads from this machine's budget, as it is now.
+    VideoFrameReader::setDecoderThreadBudget(made->decoderThreadBudget());
+    QObject::connect(made, &HardwareProfile::budgetChanged, made,
+                     [made]() { VideoFrameReader::setDecoderThreadBudget(made->decoderThreadBudget()); });
     return made;
   }();
   return *profile;
@@ -181,6 +186,11 @@ int HardwareProfile::scaledCount(int base, int minimum) const {
   const double count = tierFactor(m_tier) * static_cast<double>(base) * budgetFactor(performanceBudget());
   const double clamped = std::clamp(std::trunc(count), -2147483648.0, 2147483647.0);
   return std::max(static_cast<int>(clamped), minimum);
+}
+
+int HardwareProfile::decoderThreadBudget() const {
+  constexpr int kBaseDecoderThreads = 8;
+  return std::min(scaledCount(kBaseDecoderThreads, 1), m_activeProcessorCount);
 }
 
 double HardwareProfile::effectsIntensity() const {

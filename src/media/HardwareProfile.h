@@ -81,6 +81,9 @@ class HardwareProfile : public QObject {
   std::int64_t totalCacheBudgetBytes() const;
   std::int64_t cacheBudgetBytes(CacheBudgetSlice slice) const;
   int scaledCount(int base, int minimum) const;
+  // The most threads one video decoder is given: eight scaled by the tier and the live budget, at least one
+  // and never more than the processors.
+  int decoderThreadBudget() const;
   // How much costly visual effect the machine affords now: 1 unconstrained, 0.7 strained (0.35 on the
   // entry tier), 0 critical. Interface animations scale their durations by it.
   double effectsIntensity() const;

@@ -2,16 +2,159 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
-#include "storage/HistorySnapshotCodec.h"
+#include "storage/StorageError.h"
+#include "storage/TopLevelJsonMembers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+#include <unistd.h>
 
 namespace vorn {
 
 namespace {
+
+// The journal of blocks begins with these bytes; an older journal is JSON text and begins with "{".
+constexpr char kJournalMagic[8] = {'V', 'H', 'J', 'B', '1', '\r', '\n', '\0'};
+// Each record: its payload's length (32 bits), its kind (8 bits), the payload, and a CRC-32 of the kind and
+// the payload.
+enum class JournalRecord : quint8 { block = 1, step = 2, stacks = 3 };
+constexpr qint64 kRecordHead = 4 + 1;
+constexpr qint64 kRecordTail = 4;
+// No record a writer makes comes near this; a longer one is damage and ends the journal.
+constexpr qint64 kMaxRecordBytes = qint64(64) << 20;
+// A block record's payload before the compressed bytes: packing (0 LZ4, 1 zstd), plain size, hash, check.
+constexpr qint64 kBlockFields = 1 + 4 + 8 + 8;
+constexpr quint8 kPackedLz4 = 0;
+constexpr quint8 kPackedZstd = 1;
+
+const std::array<quint32, 256>& crcTable() {
+  static const std::array<quint32, 256> table = [] {
+    std::array<quint32, 256> values{};
+    for (quint32 n = 0; n < 256; ++n) {
+      quint32 c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      values[n] = c;
+    }
+    return values;
+  }();
+  return table;
+}
+
+quint32 crcOf(const char* data, qint64 size, quint32 running = 0) {
+  const std::array<quint32, 256>& table = crcTable();
+  quint32 c = running ^ 0xFFFFFFFFu;
+  for (qint64 i = 0; i < size; ++i) c = table[(c ^ static_cast<quint8>(data[i])) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// Little-endian fields of a payload being made.
+class FieldWriter {
+ public:
+  void u8(quint8 value) { m_bytes.append(static_cast<char>(value)); }
+  void u32(quint32 value) {
+    char raw[4];
+    qToLittleEndian(value, raw);
+    m_bytes.append(raw, 4);
+  }
+  void u64(quint64 value) {
+    char raw[8];
+    qToLittleEndian(value, raw);
+    m_bytes.append(raw, 8);
+  }
+  void text(const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    u32(static_cast<quint32>(utf8.size()));
+    m_bytes.append(utf8);
+  }
+  QByteArray& bytes() { return m_bytes; }
+
+ private:
+  QByteArray m_bytes;
+};
+
+// Fields read back from a payload; any read past its end marks the reader failed.
+class FieldReader {
+ public:
+  explicit FieldReader(const QByteArray& bytes) : m_bytes(bytes) {}
+  bool failed() const { return m_failed; }
+  qint64 left() const { return m_bytes.size() - m_at; }
+  const char* take(qint64 size) {
+    if (m_failed || size < 0 || size > left()) {
+      m_failed = true;
+      return nullptr;
+    }
+    const char* at = m_bytes.constData() + m_at;
+    m_at += size;
+    return at;
+  }
+  quint8 u8() {
+    const char* at = take(1);
+    return at ? static_cast<quint8>(*at) : 0;
+  }
+  quint32 u32() {
+    const char* at = take(4);
+    return at ? qFromLittleEndian<quint32>(at) : 0;
+  }
+  quint64 u64() {
+    const char* at = take(8);
+    return at ? qFromLittleEndian<quint64>(at) : 0;
+  }
+  QString text() {
+    const quint32 size = u32();
+    const char* at = take(size);
+    return at ? QString::fromUtf8(at, size) : QString();
+  }
+
+ private:
+  const QByteArray& m_bytes;
+  qint64 m_at = 0;
+  bool m_failed = false;
+};
+
+// The bytes of records as a list of pieces, the compressed blocks among them shared with the history
+// rather than copied, so a write holds little beyond what the history already holds.
+class RecordPieces {
+ public:
+  void add(JournalRecord kind, QByteArray fields, const QByteArray& tail = QByteArray()) {
+    const qint64 payload = fields.size() + tail.size();
+    QByteArray head(kRecordHead, Qt::Uninitialized);
+    qToLittleEndian<quint32>(static_cast<quint32>(payload), head.data());
+    head[4] = static_cast<char>(kind);
+    quint32 crc = crcOf(head.constData() + 4, 1);
+    crc = crcOf(fields.constData(), fields.size(), crc);
+    crc = crcOf(tail.constData(), tail.size(), crc);
+    head += fields;
+    m_pieces.push_back(std::move(head));
+    if (!tail.isEmpty()) m_pieces.push_back(tail);
+    QByteArray check(kRecordTail, Qt::Uninitialized);
+    qToLittleEndian<quint32>(crc, check.data());
+    m_pieces.push_back(std::move(check));
+    m_size += kRecordHead + payload + kRecordTail;
+  }
+  void addRaw(QByteArray bytes) {
+    m_size += bytes.size();
+    m_pieces.push_back(std::move(bytes));
+  }
+  qint64 size() const { return m_size; }
+  const std::deque<QByteArray>& pieces() const { return m_pieces; }
+
+ private:
+  std::deque<QByteArray> m_pieces;
+  qint64 m_size = 0;
+};
 
 // The id of the bundle's document, read without decoding the rest of it.
 std::optional<QUuid> documentID(const QString& bundlePath) {
@@ -21,7 +164,19 @@ std::optional<QUuid> documentID(const QString& bundlePath) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  const QUuid id(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("id")).toString());
+  // The member is found by skimming the top level: decoding a document of tens of megabytes into a JSON tree
+  // only to read one string would cost several times its size in memory at every open. A text the skim
+  // cannot follow, or that names the member more than once, is decoded whole as before.
+  QUuid id;
+  const std::optional<QList<TopLevelJsonMembers::Member>> members = TopLevelJsonMembers::skim(bytes);
+  const auto named = [](const TopLevelJsonMembers::Member& member) { return member.name == QByteArrayView("id"); };
+  if (members && std::count_if(members->begin(), members->end(), named) == 1) {
+    const TopLevelJsonMembers::Member& member = *std::find_if(members->begin(), members->end(), named);
+    const QByteArray value = "[" + bytes.mid(member.valueStart, member.valueEnd - member.valueStart) + "]";
+    id = QUuid(QJsonDocument::fromJson(value).array().at(0).toString());
+  } else {
+    id = QUuid(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("id")).toString());
+  }
   if (id.isNull()) return std::nullopt;
   return id;
 }
@@ -30,13 +185,129 @@ std::optional<QUuid> documentID(const QString& bundlePath) {
 QList<HistoryEntry> usableEntries(const QList<HistoryEntry>& entries, const QUuid& projectID, qsizetype keepNewest) {
   QList<HistoryEntry> kept;
   for (qsizetype i = entries.size() - 1; i >= 0 && kept.size() < keepNewest; --i) {
-    const std::optional<Project> snapshot = HistorySnapshotCodec::decodeData(entries[i].snapshotData);
+    const std::optional<Project> snapshot = entries[i].decode();
     if (snapshot && snapshot->id == projectID) kept.prepend(entries[i]);
   }
   return kept;
 }
 
+// Exactly `size` bytes from the file, or nothing at its end.
+std::optional<QByteArray> readExactly(QFile& file, qint64 size) {
+  if (size > file.size() - file.pos()) return std::nullopt;
+  QByteArray bytes(size, Qt::Uninitialized);
+  if (file.read(bytes.data(), size) != size) return std::nullopt;
+  return bytes;
+}
+
+// The journal of blocks: the stacks of its last whole stacks record. Reading stops at the first record that
+// is cut short, fails its check, or names what no record before it made: that is where a write was cut off.
+HistoryJournal readBlockJournal(QFile& file) {
+  struct StoredEntry {
+    QString label;
+    QDateTime timestamp;
+    std::optional<QString> section;
+    HistorySnapshotCodec::Blocks blocks;
+  };
+  std::vector<HistorySnapshotCodec::Block> blocks;
+  std::vector<StoredEntry> steps;
+  HistoryJournal journal;
+  auto index = std::make_shared<HistoryJournalIndex>();
+  index->end = file.pos();
+  for (;;) {
+    const std::optional<QByteArray> head = readExactly(file, kRecordHead);
+    if (!head) break;
+    const qint64 length = qFromLittleEndian<quint32>(head->constData());
+    if (length > kMaxRecordBytes) break;
+    const std::optional<QByteArray> payload = readExactly(file, length + kRecordTail);
+    if (!payload) break;
+    const quint32 crc = crcOf(payload->constData(), length, crcOf(head->constData() + 4, 1));
+    if (crc != qFromLittleEndian<quint32>(payload->constData() + length)) break;
+    const QByteArray fields = QByteArray::fromRawData(payload->constData(), length);
+    FieldReader reader(fields);
+    const auto kind = static_cast<JournalRecord>(static_cast<quint8>((*head)[4]));
+    if (kind == JournalRecord::block) {
+      HistorySnapshotCodec::Block block;
+      const quint8 packing = reader.u8();
+      const quint32 plainSize = reader.u32();
+      block.hash = reader.u64();
+      block.check = reader.u64();
+      block.zstd = packing == kPackedZstd;
+      const qint64 packedSize = reader.left();
+      // Sizes are checked before anything is made: an LZ4 block cannot expand beyond its ratio, and no block
+      // beyond a record's length (zstd reads back only as much as it says, at undo).
+      if (reader.failed() || (packing != kPackedLz4 && packing != kPackedZstd) ||
+          (packing == kPackedLz4 &&
+           plainSize > static_cast<quint64>(packedSize) * HistorySnapshotCodec::kMaxExpansionRatio) ||
+          plainSize > static_cast<quint64>(kMaxRecordBytes)) {
+        break;
+      }
+      block.plainSize = static_cast<qint32>(plainSize);
+      block.packed = payload->mid(kBlockFields, packedSize);
+      index->blockIDs.insert({block.hash, block.check, block.plainSize}, static_cast<quint32>(blocks.size()));
+      index->blockBytes.push_back(kRecordHead + length + kRecordTail);
+      blocks.push_back(std::move(block));
+    } else if (kind == JournalRecord::step) {
+      StoredEntry entry;
+      entry.label = reader.text();
+      entry.timestamp = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(reader.u64()), Qt::UTC);
+      if (reader.u8() != 0) entry.section = reader.text();
+      const quint64 plainSize = reader.u64();
+      const quint32 count = reader.u32();
+      if (reader.failed() || count > reader.left() / 4 || plainSize > quint64(HistorySnapshotCodec::kMaxExpandedBytes)) {
+        break;
+      }
+      qint64 total = 0;
+      bool known = true;
+      std::vector<quint32> ids;
+      for (quint32 i = 0; i < count && known; ++i) {
+        const quint32 id = reader.u32();
+        known = id < blocks.size();
+        if (!known) break;
+        entry.blocks.blocks.append(blocks[id]);
+        ids.push_back(id);
+        total += blocks[id].plainSize;
+      }
+      if (!known || reader.failed() || total != static_cast<qint64>(plainSize)) break;
+      entry.blocks.plainSize = total;
+      steps.push_back(std::move(entry));
+      index->stepBlocks.push_back(std::move(ids));
+      index->stepBytes.push_back(kRecordHead + length + kRecordTail);
+    } else if (kind == JournalRecord::stacks) {
+      HistoryJournal stacks;
+      if (reader.u8() != 0) {
+        const char* raw = reader.take(16);
+        if (raw) stacks.projectID = QUuid::fromRfc4122(QByteArrayView(raw, 16));
+      }
+      bool known = !reader.failed();
+      for (QList<HistoryEntry>* list : {&stacks.undo, &stacks.redo}) {
+        const quint32 count = reader.u32();
+        if (reader.failed() || count > reader.left() / 4) known = false;
+        for (quint32 i = 0; i < count && known; ++i) {
+          const quint32 id = reader.u32();
+          known = id < steps.size();
+          if (!known) break;
+          const StoredEntry& step = steps[id];
+          list->append(HistoryEntry{step.label, QByteArray(), step.timestamp, step.section, step.blocks, id});
+        }
+        if (!known) break;
+      }
+      if (!known || reader.failed()) break;
+      journal = std::move(stacks);
+    } else {
+      break;
+    }
+    index->end = file.pos();
+  }
+  journal.index = std::move(index);
+  return journal;
+}
+
 }  // namespace
+
+std::optional<Project> HistoryEntry::decode() const {
+  if (blocks) return HistorySnapshotCodec::decodeBlocks(*blocks);
+  return HistorySnapshotCodec::decodeData(snapshotData);
+}
 
 HistoryEntry HistoryEntry::fromJson(const JsonObjectReader& reader) {
   HistoryEntry entry;
@@ -75,6 +346,11 @@ void HistoryJournal::toJson(JsonObjectWriter& writer) const {
 HistoryJournal HistoryJournal::read(const QString& bundlePath) {
   QFile file(BundleFiles::filePath(bundlePath, kFileName));
   if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray magic = file.peek(sizeof kJournalMagic);
+  if (magic == QByteArray(kJournalMagic, sizeof kJournalMagic)) {
+    file.skip(sizeof kJournalMagic);
+    return readBlockJournal(file);
+  }
   try {
     return decodeJsonText<HistoryJournal>(file.readAll());
   } catch (const std::exception&) {
@@ -87,46 +363,191 @@ HistoryJournal HistoryJournal::readUsable(const QString& bundlePath, qsizetype k
   if (!id) return {};
   const HistoryJournal journal = read(bundlePath);
   if (journal.projectID && *journal.projectID != *id) return {};
-  return HistoryJournal{usableEntries(journal.undo, *id, keepNewest), usableEntries(journal.redo, *id, keepNewest), id};
+  return HistoryJournal{usableEntries(journal.undo, *id, keepNewest), usableEntries(journal.redo, *id, keepNewest), id,
+                        journal.index};
 }
 
 void HistoryJournal::write(const HistoryJournal& journal, const QString& bundlePath) {
-  write(journal.undo.size(), journal.redo.size(), journal.projectID,
-        [&journal](bool redo, qsizetype index) { return std::optional((redo ? journal.redo : journal.undo)[index]); },
-        bundlePath);
+  const auto stepsOf = [](const QList<HistoryEntry>& entries) {
+    QList<HistoryJournalWriter::Step> steps;
+    for (const HistoryEntry& entry : entries) {
+      steps.append({QUuid::createUuid(), entry.label, entry.timestamp, entry.section, [&entry]() {
+                      return entry.blocks ? entry.blocks : HistorySnapshotCodec::blocksOfData(entry.snapshotData);
+                    }});
+    }
+    return steps;
+  };
+  HistoryJournalWriter writer;
+  writer.write(bundlePath, stepsOf(journal.undo), stepsOf(journal.redo), journal.projectID);
 }
 
-void HistoryJournal::write(qsizetype undoCount, qsizetype redoCount, const std::optional<QUuid>& projectID,
-                           const EntrySource& entry, const QString& bundlePath) {
-  // The journal without entries, its members in sorted order, so the lists are its last members; each
-  // entry is then written into its list as it is made.
-  QByteArray text = encodeJsonText(HistoryJournal{{}, {}, projectID}, /*indented=*/false);
-  const QByteArray emptyLists = R"("redo":[],"undo":[]})";
-  if (!text.endsWith(emptyLists)) {
-    throw JsonEncodingError(JsonCodingError::Kind::invalidValue, JsonPath(),
-                            QStringLiteral("The journal's lists are not its last members."));
+qint64 HistoryJournalWriter::fileSize() const {
+  const std::lock_guard lock(m_mutex);
+  return m_end;
+}
+
+void HistoryJournalWriter::adopt(const QString& bundlePath, const HistoryJournalIndex& index,
+                                 const QList<std::pair<QUuid, quint32>>& steps) {
+  const std::lock_guard lock(m_mutex);
+  if (!m_bundlePath.isEmpty() || index.end <= 0) return;
+  m_bundlePath = bundlePath;
+  m_end = index.end;
+  m_blockIDs = index.blockIDs;
+  m_blockBytes = index.blockBytes;
+  m_steps.clear();
+  for (const auto& [key, id] : steps) {
+    if (id >= index.stepBlocks.size()) continue;
+    m_steps.insert(key, StoredStep{id, index.stepBlocks[id], index.stepBytes[id]});
   }
-  text.chop(emptyLists.size());
-  const auto appendList = [&text, &entry](const char* key, bool redo, qsizetype count) {
-    text += '"';
-    text += key;
-    text += "\":[";
-    bool first = true;
-    for (qsizetype i = 0; i < count; ++i) {
-      const std::optional<HistoryEntry> made = entry(redo, i);
-      if (!made) continue;
-      if (!first) text += ',';
-      first = false;
-      text += encodeJsonText(*made, /*indented=*/false);
+  m_nextStep = static_cast<quint32>(index.stepBlocks.size());
+}
+
+void HistoryJournalWriter::forget() {
+  m_bundlePath.clear();
+  m_end = 0;
+  m_blockIDs.clear();
+  m_blockBytes.clear();
+  m_steps.clear();
+  m_nextStep = 0;
+}
+
+bool HistoryJournalWriter::write(const QString& bundlePath, const QList<Step>& undo, const QList<Step>& redo,
+                                 const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled) {
+  const std::lock_guard lock(m_mutex);
+  if (cancelled && cancelled()) return false;
+  const QString name = QString::fromLatin1(HistoryJournal::kFileName);
+  const QString path = BundleFiles::filePath(bundlePath, HistoryJournal::kFileName);
+
+  // Appending needs the file to be the one the last write left; and once most of it is steps the stacks
+  // no longer hold, it is written anew.
+  bool append = !m_bundlePath.isEmpty() && m_bundlePath == bundlePath && m_end > 0 && QFileInfo(path).size() == m_end;
+  if (append) {
+    qint64 live = sizeof kJournalMagic;
+    std::vector<bool> counted(m_blockBytes.size(), false);
+    for (const QList<Step>* list : {&undo, &redo}) {
+      for (const Step& step : *list) {
+        const auto stored = m_steps.constFind(step.key);
+        if (stored == m_steps.constEnd()) continue;
+        live += stored->bytes;
+        for (const quint32 id : stored->blocks) {
+          if (counted[id]) continue;
+          counted[id] = true;
+          live += m_blockBytes[id];
+        }
+      }
     }
-    text += ']';
-  };
-  appendList("redo", true, redoCount);
-  text += ',';
-  appendList("undo", false, undoCount);
-  text += '}';
-  const QString name = QString::fromLatin1(kFileName);
-  AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), text);
+    const qint64 waste = m_end - live;
+    if (waste > std::max(live / 2, kMinimumWaste)) append = false;
+  }
+
+  // What the file will hold: the state is changed only once the bytes are written.
+  QHash<BlockKey, quint32> blockIDs = append ? m_blockIDs : QHash<BlockKey, quint32>();
+  std::vector<qint64> blockBytes = append ? m_blockBytes : std::vector<qint64>();
+  QHash<QUuid, StoredStep> steps;
+  quint32 nextStep = append ? m_nextStep : 0;
+  RecordPieces out;
+  if (!append) out.addRaw(QByteArray(kJournalMagic, sizeof kJournalMagic));
+
+  std::array<std::vector<quint32>, 2> stackIDs;
+  for (int side = 0; side < 2; ++side) {
+    for (const Step& step : side == 0 ? undo : redo) {
+      if (append) {
+        const auto stored = m_steps.constFind(step.key);
+        if (stored != m_steps.constEnd()) {
+          steps.insert(step.key, *stored);
+          stackIDs[side].push_back(stored->id);
+          continue;
+        }
+      }
+      if (cancelled && cancelled()) return false;
+      const std::optional<HistorySnapshotCodec::Blocks> made = step.blocks ? step.blocks() : std::nullopt;
+      if (!made) continue;
+      StoredStep stored;
+      bool whole = true;
+      for (const HistorySnapshotCodec::Block& block : made->blocks) {
+        const BlockKey key{block.hash, block.check, block.plainSize};
+        const auto known = blockIDs.constFind(key);
+        if (known != blockIDs.constEnd()) {
+          stored.blocks.push_back(*known);
+          continue;
+        }
+        const std::optional<HistorySnapshotCodec::Block> alone = HistorySnapshotCodec::packedForJournal(block);
+        if (!alone) {
+          whole = false;
+          break;
+        }
+        FieldWriter fields;
+        fields.u8(alone->zstd ? kPackedZstd : kPackedLz4);
+        fields.u32(static_cast<quint32>(alone->plainSize));
+        fields.u64(alone->hash);
+        fields.u64(alone->check);
+        const qint64 before = out.size();
+        out.add(JournalRecord::block, std::move(fields.bytes()), alone->packed);
+        const auto id = static_cast<quint32>(blockBytes.size());
+        blockBytes.push_back(out.size() - before);
+        blockIDs.insert(key, id);
+        stored.blocks.push_back(id);
+      }
+      // A step whose snapshot cannot be read back is left out; the blocks written for it are kept for others.
+      if (!whole) continue;
+      FieldWriter fields;
+      fields.text(step.label);
+      fields.u64(static_cast<quint64>(step.timestamp.toSecsSinceEpoch()));
+      fields.u8(step.section ? 1 : 0);
+      if (step.section) fields.text(*step.section);
+      fields.u64(static_cast<quint64>(made->plainSize));
+      fields.u32(static_cast<quint32>(stored.blocks.size()));
+      for (const quint32 id : stored.blocks) fields.u32(id);
+      const qint64 before = out.size();
+      out.add(JournalRecord::step, std::move(fields.bytes()));
+      stored.bytes = out.size() - before;
+      stored.id = nextStep++;
+      stackIDs[side].push_back(stored.id);
+      steps.insert(step.key, std::move(stored));
+    }
+  }
+  FieldWriter fields;
+  fields.u8(projectID ? 1 : 0);
+  if (projectID) fields.bytes().append(projectID->toRfc4122());
+  for (const std::vector<quint32>& ids : stackIDs) {
+    fields.u32(static_cast<quint32>(ids.size()));
+    for (const quint32 id : ids) fields.u32(id);
+  }
+  out.add(JournalRecord::stacks, std::move(fields.bytes()));
+
+  if (append) {
+    QFile file(path);
+    bool written = file.open(QIODevice::ReadWrite) && file.seek(m_end);
+    for (const QByteArray& piece : out.pieces()) {
+      if (!written) break;
+      written = file.write(piece) == piece.size();
+    }
+    written = written && file.flush() && ::fdatasync(file.handle()) == 0;
+    if (!written) {
+      const int error = errno;
+      const QString description = file.errorString();
+      // What was cut off is never read, but the next write starts the file anew rather than after it.
+      if (file.isOpen()) file.resize(m_end);
+      forget();
+      throw FileError(FileError::kFileWriteUnknown, description, error);
+    }
+  } else {
+    QList<QByteArrayView> views;
+    for (const QByteArray& piece : out.pieces()) views.append(piece);
+    try {
+      AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), views);
+    } catch (...) {
+      forget();
+      throw;
+    }
+  }
+  m_bundlePath = bundlePath;
+  m_end = (append ? m_end : 0) + out.size();
+  m_blockIDs = std::move(blockIDs);
+  m_blockBytes = std::move(blockBytes);
+  m_steps = std::move(steps);
+  m_nextStep = nextStep;
+  return true;
 }
 
 }  // namespace vorn

@@ -1,36 +1,75 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "storage/HistorySnapshotCodec.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
-// One step of the undo history as the journal keeps it: the snapshot bytes (see HistorySnapshotCodec)
-// travel as Base64 text.
+// One step of the undo history as the journal keeps it. Journals of blocks give the snapshot as its blocks,
+// each block read once however many steps share it; older journals give the snapshot bytes (see
+// HistorySnapshotCodec), which they carry as Base64 text.
 struct HistoryEntry {
   QString label;
   QByteArray snapshotData;
   QDateTime timestamp;
   std::optional<QString> section;
+  std::optional<HistorySnapshotCodec::Blocks> blocks = std::nullopt;
+  // The step's record in a journal of blocks, by its number there.
+  std::optional<quint32> storedStep = std::nullopt;
 
+  // The project the step holds; nothing when its snapshot does not decode.
+  std::optional<Project> decode() const;
+
+  // The older journal's coding of an entry.
   static HistoryEntry fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+};
 
-  friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
+// A block of a journal of blocks, known as the history knows its blocks: by its text's hashes and length.
+struct HistoryJournalBlockKey {
+  quint64 hash = 0;
+  quint64 check = 0;
+  qint32 plainSize = 0;
+  friend bool operator==(const HistoryJournalBlockKey&, const HistoryJournalBlockKey&) = default;
+  friend size_t qHash(const HistoryJournalBlockKey& key, size_t seed) {
+    return qHashMulti(seed, key.hash, key.check, key.plainSize);
+  }
+};
+
+// What a journal of blocks holds as it was read: where its whole records end, its blocks and its steps by
+// number, with the bytes of each record; a writer carries on from it rather than writing the file anew.
+struct HistoryJournalIndex {
+  qint64 end = 0;
+  QHash<HistoryJournalBlockKey, quint32> blockIDs;
+  std::vector<qint64> blockBytes;
+  std::vector<std::vector<quint32>> stepBlocks;
+  std::vector<qint64> stepBytes;
 };
 
 // "history.journal" inside a project bundle: the undo and redo stacks, oldest first, so undo survives
 // closing the project. Unreadable journals read as empty; they are never repaired, only replaced by the
 // next write. The journal names the project it belongs to, since a bundle's files can be copied into
 // another bundle, and undoing into another project's snapshot would replace this project with it.
+//
+// The file is a log of records (see HistoryJournalWriter): the compressed blocks of the snapshots, each
+// stored once however many steps share it, the steps naming their blocks, and after each write a record
+// naming the steps of both stacks. A write appends what changed; the last whole stacks record is the
+// journal, so a write cut short leaves the one before it. Journals written before this form, one JSON
+// text with every snapshot whole in Base64, still read.
 struct HistoryJournal {
   static constexpr const char* kFileName = "history.journal";
 
@@ -38,7 +77,10 @@ struct HistoryJournal {
   QList<HistoryEntry> redo;
   // Absent in journals written before it was kept.
   std::optional<QUuid> projectID = std::nullopt;
+  // Of a journal of blocks.
+  std::shared_ptr<const HistoryJournalIndex> index = nullptr;
 
+  // The older journal's coding.
   static HistoryJournal fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
 
@@ -48,14 +90,60 @@ struct HistoryJournal {
   // document or the journal names another project; otherwise, of each list, the newest `keepNewest`
   // entries whose snapshot decodes to a project with the document's id (the others are dropped).
   static HistoryJournal readUsable(const QString& bundlePath, qsizetype keepNewest);
-  // Replaces the file atomically; throws FileError.
+  // Replaces the file with these stacks; throws FileError.
   static void write(const HistoryJournal& journal, const QString& bundlePath);
-  // The same for entries made one at a time as they are written, so a long history never holds the bytes
-  // of every step at once: `entry(redo, i)` gives the i-th entry of the undo or the redo list, or nothing
-  // to leave it out.
-  using EntrySource = std::function<std::optional<HistoryEntry>(bool redo, qsizetype index)>;
-  static void write(qsizetype undoCount, qsizetype redoCount, const std::optional<QUuid>& projectID,
-                    const EntrySource& entry, const QString& bundlePath);
+};
+
+// Keeps one bundle's journal in step with the history: what the file holds is remembered between writes,
+// so a write appends only the blocks and steps the file lacks and a record naming the stacks, instead of
+// writing every snapshot again. When the file holds much more than the stacks still use, or is not the
+// file the last write left, it is written anew in one piece. Safe to call from any thread; writes take
+// turns.
+class HistoryJournalWriter {
+ public:
+  struct Step {
+    // The step's identity: a step the file already holds is named again without being made.
+    QUuid key;
+    QString label;
+    QDateTime timestamp;
+    std::optional<QString> section;
+    // The step's blocks, asked for only when the file lacks the step; nothing leaves the step out.
+    std::function<std::optional<HistorySnapshotCodec::Blocks>()> blocks;
+  };
+  // Writing anew once what the stacks no longer use is more than half of what they use and at least this.
+  static constexpr qint64 kMinimumWaste = qint64(256) << 10;
+
+  // Brings the file to these stacks. False when `cancelled` said so before anything was written; throws
+  // FileError when writing fails (the file then still reads as the stacks of the write before).
+  bool write(const QString& bundlePath, const QList<Step>& undo, const QList<Step>& redo,
+             const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled = {});
+
+  // The bytes the last write left in the file.
+  qint64 fileSize() const;
+
+  // Carries on from the journal as it was read, its steps known by the keys given, unless this writer has
+  // written already: the next write then appends to it.
+  void adopt(const QString& bundlePath, const HistoryJournalIndex& index,
+             const QList<std::pair<QUuid, quint32>>& steps);
+
+ private:
+  using BlockKey = HistoryJournalBlockKey;
+  struct StoredStep {
+    quint32 id = 0;
+    std::vector<quint32> blocks;
+    qint64 bytes = 0;
+  };
+
+  void forget();
+
+  mutable std::mutex m_mutex;
+  // What the file holds after the last write; nothing known when m_bundlePath is empty.
+  QString m_bundlePath;
+  qint64 m_end = 0;
+  QHash<BlockKey, quint32> m_blockIDs;
+  std::vector<qint64> m_blockBytes;
+  QHash<QUuid, StoredStep> m_steps;
+  quint32 m_nextStep = 0;
 };
 
 }  // namespace vorn

@@ -126,6 +126,8 @@ void hashBlock(HistorySnapshotCodec::Block& block, const char* text) {
 // the same costs a few bits a place, so a step that changes a number in every clip costs about those
 // numbers. One compression context a thread, kept for the thread's next runs.
 constexpr int kDeltaLevel = 1;
+// The journal's blocks are written once and read back rarely: packed tighter.
+constexpr int kJournalLevel = 3;
 
 ZSTD_CCtx* deltaCompressor() {
   thread_local const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
@@ -189,6 +191,13 @@ const QByteArray* baseText(const HistorySnapshotCodec::Base& base, BaseTexts& te
 }
 
 bool decompressBlock(const HistorySnapshotCodec::Block& block, char* out, BaseTexts& texts) {
+  if (!block.base && block.zstd) {
+    ZSTD_DCtx* context = deltaDecompressor();
+    if (!context) return false;
+    const size_t produced = ZSTD_decompressDCtx(context, out, static_cast<size_t>(block.plainSize),
+                                                block.packed.constData(), static_cast<size_t>(block.packed.size()));
+    return !ZSTD_isError(produced) && produced == static_cast<size_t>(block.plainSize);
+  }
   if (!block.base) {
     return LZ4_decompress_safe(block.packed.constData(), out, static_cast<int>(block.packed.size()), block.plainSize) ==
            block.plainSize;
@@ -411,10 +420,59 @@ std::optional<QByteArray> decompressBlocks(const QByteArray& framed) {
 
 }  // namespace
 
+std::optional<HistorySnapshotCodec::Block> HistorySnapshotCodec::packedForJournal(const Block& block) {
+  if (block.zstd && !block.base) return block;
+  if (block.plainSize < 0) return std::nullopt;
+  BaseTexts texts;
+  QByteArray plain(block.plainSize, Qt::Uninitialized);
+  if (!decompressBlock(block, plain.data(), texts)) return std::nullopt;
+  ZSTD_CCtx* context = deltaCompressor();
+  if (!context) return std::nullopt;
+  ZSTD_CCtx_reset(context, ZSTD_reset_session_and_parameters);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, kJournalLevel);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 0);
+  QByteArray packed(static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(plain.size()))), Qt::Uninitialized);
+  const size_t written = ZSTD_compress2(context, packed.data(), static_cast<size_t>(packed.size()), plain.constData(),
+                                        static_cast<size_t>(plain.size()));
+  if (ZSTD_isError(written)) return std::nullopt;
+  packed.truncate(static_cast<qsizetype>(written));
+  packed.squeeze();
+  Block kept = block;
+  kept.packed = std::move(packed);
+  kept.base.reset();
+  kept.baseFrom = 0;
+  kept.baseSize = 0;
+  kept.zstd = true;
+  return kept;
+}
+
+std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::blocksOfData(const QByteArray& bytes) {
+  const std::optional<QByteArray> plain = decompress(bytes);
+  const QByteArray& text = plain ? *plain : bytes;
+  const std::optional<QList<Block>> blocks = blocksOf(text, BlockIndex());
+  if (!blocks) return std::nullopt;
+  return Blocks{*blocks, text.size()};
+}
+
+std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::standAloneBlocks(const Project& project) {
+  QByteArray json;
+  try {
+    json = encodeJsonText(project, kSnapshotStyle);
+  } catch (const JsonCodingError& error) {
+    logNonFatal(logEditor(), QStringLiteral("HistoryStore.encodeData json failed"), error.message());
+    return std::nullopt;
+  }
+  const std::optional<QList<Block>> blocks = blocksOf(json, BlockIndex());
+  if (!blocks) return std::nullopt;
+  return Blocks{*blocks, json.size()};
+}
+
 QByteArray HistorySnapshotCodec::Blocks::frame() const {
-  const bool standAlone = std::none_of(blocks.begin(), blocks.end(), [](const Block& block) { return block.base; });
+  const bool standAlone =
+      std::none_of(blocks.begin(), blocks.end(), [](const Block& block) { return block.base || block.zstd; });
   if (!standAlone) {
-    // A reader of the journal has none of the earlier texts: those blocks are compressed again on their own.
+    // A reader of the frame has none of the earlier texts and reads LZ4 alone: those blocks are compressed
+    // again so.
     Blocks alone{blocks, plainSize};
     Block* const items = alone.blocks.data();
     const bool made = inRanges(alone.blocks.size(), plainSize, [items](qsizetype from, qsizetype to) {
@@ -422,7 +480,7 @@ QByteArray HistorySnapshotCodec::Blocks::frame() const {
       QByteArray plain;
       for (qsizetype i = from; i < to; ++i) {
         Block& block = items[i];
-        if (!block.base) continue;
+        if (!block.base && !block.zstd) continue;
         if (!texts.empty() && !texts.contains(block.base.get())) texts.clear();
         plain.resize(block.plainSize);
         if (!decompressBlock(block, plain.data(), texts)) return false;
@@ -435,6 +493,7 @@ QByteArray HistorySnapshotCodec::Blocks::frame() const {
         block.base.reset();
         block.baseFrom = 0;
         block.baseSize = 0;
+        block.zstd = false;
       }
       return true;
     });

@@ -36,7 +36,8 @@ class HistorySnapshotCodec {
 
   struct Base;
   // One compressed block, known by two independent hashes of its text and the text's length: LZ4 on its
-  // own, or, with a base, zstd with [baseFrom, baseFrom + baseSize) of the base's text as its prefix.
+  // own, or zstd on its own as the journal keeps it (`zstd`), or, with a base, zstd with
+  // [baseFrom, baseFrom + baseSize) of the base's text as its prefix.
   struct Block {
     quint64 hash = 0;
     quint64 check = 0;
@@ -45,6 +46,7 @@ class HistorySnapshotCodec {
     std::shared_ptr<const Base> base;
     qint32 baseFrom = 0;
     qint32 baseSize = 0;
+    bool zstd = false;
   };
   // The blocks of an earlier text that later blocks were compressed against, and how many bases deep
   // reading them goes.
@@ -63,6 +65,15 @@ class HistorySnapshotCodec {
     // The text the blocks hold; nothing when a block does not decompress.
     std::optional<QByteArray> plainText() const;
   };
+
+  // The block as the journal keeps it: zstd on its own, which packs JSON about twice as tightly as LZ4 and
+  // needs no earlier text to read. Nothing when it does not decompress or compress.
+  static std::optional<Block> packedForJournal(const Block& block);
+  // A snapshot's bytes (a frame, or plain JSON) as blocks that stand alone, cut as the encoder cuts them;
+  // bytes that are no frame are taken as the text, as decoding takes them.
+  static std::optional<Blocks> blocksOfData(const QByteArray& bytes);
+  // The project's JSON as blocks that stand alone. Nothing when it has no JSON form (logged).
+  static std::optional<Blocks> standAloneBlocks(const Project& project);
 
   // Nothing when the project has no JSON form (logged); the plain JSON when compression fails.
   static std::optional<QByteArray> encodeData(const Project& project);

@@ -16,6 +16,7 @@ namespace {
 
 // What a journal write works on: a value copy of one slot taken when the write was scheduled.
 struct HistorySlotState {
+  QUuid id;
   QString label;
   QDateTime timestamp;
   std::optional<QString> section;
@@ -24,21 +25,15 @@ struct HistorySlotState {
   std::optional<HistorySnapshotCodec::Blocks> blocks;
 };
 
-// The journal entry of one state: its bytes, or its snapshot encoded; nothing when it has neither or the
-// encoding fails. Made one at a time as the journal is written, so the steps' frames are never all held.
-std::optional<HistoryEntry> makeEntry(const HistorySlotState& state) {
-  std::optional<QByteArray> bytes = state.data;
-  if (!bytes && state.blocks) {
-    QByteArray framed = state.blocks->frame();
-    if (!framed.isEmpty()) bytes = std::move(framed);
-  }
-  if (!bytes && state.snapshot) bytes = HistorySnapshotCodec::encodeData(*state.snapshot);
-  if (!bytes) return std::nullopt;
-  return HistoryEntry{state.label, *bytes, state.timestamp, state.section};
+// The blocks the journal keeps of one state: its encoded blocks, else its bytes or its snapshot cut into
+// blocks; nothing when it has neither or the encoding fails. Made only for steps the journal lacks, one at a
+// time as the journal is written.
+std::optional<HistorySnapshotCodec::Blocks> makeJournalBlocks(const HistorySlotState& state) {
+  if (state.blocks) return state.blocks;
+  if (state.data) return HistorySnapshotCodec::blocksOfData(*state.data);
+  if (state.snapshot) return HistorySnapshotCodec::standAloneBlocks(*state.snapshot);
+  return std::nullopt;
 }
-
-// Stops a journal write whose stacks a newer write replaced.
-struct WriteCancelled {};
 
 QDateTime nowWholeSeconds() {
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -52,7 +47,10 @@ int HistoryStore::depthFor(double tierFactor, double budgetFactor) {
 }
 
 HistoryStore::HistoryStore(int maxDepth, std::shared_ptr<SaveScheduler> scheduler, QObject* parent)
-    : QObject(parent), m_scheduler(std::move(scheduler)), m_maxDepth(std::max(maxDepth, 1)) {}
+    : QObject(parent),
+      m_scheduler(std::move(scheduler)),
+      m_maxDepth(std::max(maxDepth, 1)),
+      m_journalWriter(std::make_shared<HistoryJournalWriter>()) {}
 
 HistoryStore::~HistoryStore() {
   if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
@@ -198,7 +196,9 @@ void HistoryStore::attach(const QString& bundlePath) {
 }
 
 void HistoryStore::merge(const HistoryJournal& journal) {
-  const auto slotsFrom = [this](const QList<HistoryEntry>& entries) {
+  // The journal's steps as the writer will know them, so the next write appends to the file it read.
+  QList<std::pair<QUuid, quint32>> stored;
+  const auto slotsFrom = [this, &stored](const QList<HistoryEntry>& entries) {
     QList<SlotPtr> slots;
     for (qsizetype i = std::max<qsizetype>(0, entries.size() - m_maxDepth); i < entries.size(); ++i) {
       auto slot = std::make_shared<Slot>();
@@ -206,7 +206,12 @@ void HistoryStore::merge(const HistoryJournal& journal) {
       slot->label = entries[i].label;
       slot->timestamp = entries[i].timestamp;
       slot->section = entries[i].section;
-      slot->data = entries[i].snapshotData;
+      if (entries[i].blocks) {
+        slot->blocks = entries[i].blocks;
+      } else {
+        slot->data = entries[i].snapshotData;
+      }
+      if (entries[i].storedStep) stored.append({slot->id, *entries[i].storedStep});
       slots.append(std::move(slot));
     }
     return slots;
@@ -217,6 +222,7 @@ void HistoryStore::merge(const HistoryJournal& journal) {
   m_undoStack = std::move(undo);
   if (m_redoStack.isEmpty()) m_redoStack = slotsFrom(journal.redo);
   if (!m_projectID) m_projectID = journal.projectID;
+  if (journal.index && m_projectURL) m_journalWriter->adopt(*m_projectURL, *journal.index, stored);
   refreshAvailability();
 }
 
@@ -239,29 +245,24 @@ void HistoryStore::writeJournal(bool afterEncoding) {
     return;
   }
   m_journalWaitsForEncoding = false;
-  const auto states = [](const QList<SlotPtr>& stack) {
-    QList<HistorySlotState> copies;
+  const auto steps = [](const QList<SlotPtr>& stack) {
+    QList<HistoryJournalWriter::Step> copies;
     for (const SlotPtr& slot : stack) {
       const bool encoded = slot->data || slot->blocks;
-      copies.append({slot->label, slot->timestamp, slot->section, encoded ? std::nullopt : slot->snapshot, slot->data,
-                     slot->blocks});
+      auto state = std::make_shared<const HistorySlotState>(
+          HistorySlotState{slot->id, slot->label, slot->timestamp, slot->section,
+                           encoded ? std::nullopt : slot->snapshot, slot->data, slot->blocks});
+      copies.append({slot->id, slot->label, slot->timestamp, slot->section,
+                     [state]() { return makeJournalBlocks(*state); }});
     }
     return copies;
   };
   m_scheduler->runInBackground(
-      [generationCounter = m_writeGeneration, generation = m_writeGeneration->load(), undo = states(m_undoStack),
-       redo = states(m_redoStack), bundle = *m_projectURL, projectID = m_projectID]() {
-        if (generationCounter->load() != generation) return;
+      [generationCounter = m_writeGeneration, generation = m_writeGeneration->load(), writer = m_journalWriter,
+       undo = steps(m_undoStack), redo = steps(m_redoStack), bundle = *m_projectURL, projectID = m_projectID]() {
         try {
-          HistoryJournal::write(
-              undo.size(), redo.size(), projectID,
-              [&](bool isRedo, qsizetype index) {
-                if (generationCounter->load() != generation) throw WriteCancelled();
-                return makeEntry((isRedo ? redo : undo)[index]);
-              },
-              bundle);
-        } catch (const WriteCancelled&) {
-          // A newer write holds newer stacks.
+          writer->write(bundle, undo, redo, projectID,
+                        [&]() { return generationCounter->load() != generation; });
         } catch (const std::exception&) {
           // The previous journal stays whole; the next change writes again.
         }

@@ -22,6 +22,7 @@
 namespace vorn {
 
 struct HistoryJournal;
+class HistoryJournalWriter;
 
 // The undo history of one open project: two stacks of whole-project snapshots. The editor records the
 // pre-edit project before every change; undo hands back the newest recorded project and keeps the
@@ -145,6 +146,8 @@ class HistoryStore : public QObject, public VornCache {
   bool m_journalWaitsForEncoding = false;
   // Bumped by every schedule and by tear-down; a write task whose number is no longer current stops.
   std::shared_ptr<std::atomic<std::uint64_t>> m_writeGeneration = std::make_shared<std::atomic<std::uint64_t>>(0);
+  // Knows what the journal file holds, so a write adds only what changed.
+  std::shared_ptr<HistoryJournalWriter> m_journalWriter;
 };
 
 }  // namespace vorn

@@ -125,6 +125,32 @@ TEST(HardwareProfile, ScaledCountsFollowTierAndBudget) {
   EXPECT_EQ(profileOf(Tier::entry, Budget::unconstrained)->scaledCount(12, 4), 4);
 }
 
+// One decoder's threads: eight on a balanced machine, scaled by tier and budget, never more than the
+// processors.
+TEST(HardwareProfile, DecoderThreadBudgetFollowsTierBudgetAndProcessors) {
+  struct Case {
+    Tier tier;
+    Budget budget;
+    int processors;
+    int threads;
+  };
+  const Case cases[] = {
+      {Tier::entry, Budget::unconstrained, 32, 3}, {Tier::balanced, Budget::unconstrained, 32, 8},
+      {Tier::pro, Budget::unconstrained, 32, 16},  {Tier::max, Budget::unconstrained, 32, 24},
+      {Tier::max, Budget::strained, 32, 12},       {Tier::max, Budget::critical, 32, 3},
+      {Tier::balanced, Budget::critical, 32, 1},   {Tier::max, Budget::unconstrained, 6, 6},
+  };
+  for (const Case& c : cases) {
+    static constexpr std::uint64_t kMemoryOfTier[] = {8, 16, 32, 64};
+    auto source = FakeHardwareSignals::machine(kMemoryOfTier[static_cast<int>(c.tier)], 4);
+    source->processors = c.processors;
+    putUnder(*source, c.budget);
+    const HardwareProfile profile(source);
+    EXPECT_EQ(profile.decoderThreadBudget(), c.threads)
+        << HardwareProfile::tierName(c.tier).toStdString() << " " << static_cast<int>(c.budget);
+  }
+}
+
 TEST(HardwareProfile, TheBudgetIsTheMostConstrainedOfHeatMemoryAndPower) {
   struct Case {
     ThermalState thermal;

@@ -4,6 +4,7 @@
 #include "platform/media/FfmpegSupport.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -271,6 +272,54 @@ TEST(VideoFrameReader, DecodesPortraitVideoOfAnyWidth) {
 
 // What swscale stores for any picture width and every conversion the media layer asks of it stays within
 // the layout it is given (a sanitizer cannot see these stores: the library is not instrumented).
+// Decoder threads follow the picture: a small clip needs one, larger pictures a thread per half a million
+// pixels, and never more than the machine's budget.
+TEST(VideoFrameReader, DecoderThreadsAreSizedByThePictureWithinTheBudget) {
+  struct Case {
+    QSize picture;
+    int budget;
+    int threads;
+  };
+  const Case cases[] = {
+      {{320, 180}, 16, 1}, {{640, 360}, 16, 1},  {{854, 480}, 16, 2},  {{1280, 720}, 16, 2},
+      {{1920, 1080}, 16, 4}, {{2560, 1440}, 16, 8}, {{3840, 2160}, 16, 16}, {{7680, 4320}, 16, 16},
+      {{3840, 2160}, 6, 6},  {{1920, 1080}, 1, 1},  {{1920, 1080}, 0, 1},   {{0, 0}, 8, 1},
+      {{1080, 1920}, 16, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VideoFrameReader::decoderThreadsFor(c.picture, c.budget), c.threads)
+        << c.picture.width() << "x" << c.picture.height() << " budget " << c.budget;
+  }
+}
+
+int threadsOfThisProcess() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// Three small clips open at once, as a canvas of cards holds them, start no crowd of decoder threads however
+// many cores the machine has.
+TEST(VideoFrameReader, SmallClipsOpenWithoutAThreadPerCore) {
+  if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "encoder missing";
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("small.mp4"));
+  test::TestClipRecipe desc;
+  desc.codec = QStringLiteral("libx264");
+  desc.size = QSize(320, 180);
+  desc.frameCount = 6;
+  desc.framesPerSecond = kFps;
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
+  const int budget = VideoFrameReader::decoderThreadBudget();
+  VideoFrameReader::setDecoderThreadBudget(16);
+  const int before = threadsOfThisProcess();
+  std::vector<std::unique_ptr<VideoFrameReader>> readers;
+  for (int i = 0; i < 3; ++i) {
+    auto opened = VideoFrameReader::open(path);
+    ASSERT_TRUE(opened.ok()) << opened.error().description.toStdString();
+    readers.push_back(opened.take());
+    ASSERT_TRUE(readers.back()->frame(RationalTime(0, 1)).ok());
+  }
+  EXPECT_LE(threadsOfThisProcess() - before, 3);
+  VideoFrameReader::setDecoderThreadBudget(budget);
+}
+
 TEST(ScaledPictureLayout, HoldsEverythingSwscaleStores) {
   struct Output {
     AVPixelFormat format;

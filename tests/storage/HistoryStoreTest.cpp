@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace vorn {
@@ -470,14 +471,17 @@ TEST(HistoryStoreTest, StepsThatMoveEveryClipAreKeptAsWhatChanged) {
   }
   EXPECT_LT(store->currentBytes(), whole * 6);
 
-  // The journal holds every step in frames of their own.
+  // The journal holds every step in blocks that read on their own.
   f.scheduler->advance(300ms);
   const HistoryJournal journal = HistoryJournal::readUsable(f.bundle, 50);
   ASSERT_EQ(journal.undo.size(), kSteps);
   for (int step : {0, kSteps / 2, kSteps - 1}) {
-    const QByteArray& data = journal.undo[step].snapshotData;
-    EXPECT_TRUE(data.startsWith("VLZB") || data.startsWith("VLZ4")) << step;
-    EXPECT_EQ(HistorySnapshotCodec::decodeData(data), recorded[static_cast<std::size_t>(step)]) << step;
+    const std::optional<HistorySnapshotCodec::Blocks>& blocks = journal.undo[step].blocks;
+    ASSERT_TRUE(blocks) << step;
+    EXPECT_TRUE(std::none_of(blocks->blocks.begin(), blocks->blocks.end(),
+                             [](const HistorySnapshotCodec::Block& block) { return block.base; }))
+        << step;
+    EXPECT_EQ(HistorySnapshotCodec::decodeBlocks(*blocks), recorded[static_cast<std::size_t>(step)]) << step;
   }
 
   for (int edit = kSteps - 1; edit >= 0; --edit) {
@@ -486,6 +490,146 @@ TEST(HistoryStoreTest, StepsThatMoveEveryClipAreKeptAsWhatChanged) {
     ASSERT_EQ(undone->project, recorded[static_cast<std::size_t>(edit)]) << edit;
     project = undone->project;
   }
+}
+
+// One-clip edits to a long project, each followed by the quiet period: the journal grows by about what
+// each step changed rather than by a whole snapshot, and once the depth drops old steps it is written anew
+// so it never holds many more steps than the stacks do.
+TEST(HistoryStoreTest, JournalGrowsByWhatEachStepChanged) {
+  const Project start = longProject(3000);
+  HistoryFixture f;
+  f.dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(start)));
+  auto store = f.open(20);
+  Project project = start;
+  store->record(QStringLiteral("Edit"), std::nullopt, project);
+  f.scheduler->advance(300ms);
+  const qint64 first = QFileInfo(f.journalPath()).size();
+  ASSERT_GT(first, 0);
+  qint64 largestGrowth = 0;
+  qint64 largest = first;
+  bool writtenAnew = false;
+  for (int edit = 1; edit < 60; ++edit) {
+    project.timeline.tracks[0].clips[edit * 97 % 3000].name = QStringLiteral("Renamed %1").arg(edit);
+    const qint64 before = QFileInfo(f.journalPath()).size();
+    store->record(QStringLiteral("Edit %1").arg(edit), std::nullopt, project);
+    f.scheduler->advance(300ms);
+    const qint64 after = QFileInfo(f.journalPath()).size();
+    largestGrowth = std::max(largestGrowth, after - before);
+    largest = std::max(largest, after);
+    writtenAnew |= after < before;
+  }
+  EXPECT_LT(largestGrowth, first / 4);
+  // Sixty steps were written and twenty are kept: the file was written anew when the dropped steps
+  // outweighed the kept ones, so it stays near what the stacks hold.
+  EXPECT_TRUE(writtenAnew);
+  const qint64 held = first + 20 * largestGrowth;
+  EXPECT_LT(largest, held + std::max(held / 2, HistoryJournalWriter::kMinimumWaste) + largestGrowth);
+  store->tearDown();
+
+  const HistoryJournal journal = HistoryJournal::readUsable(f.bundle, 50);
+  ASSERT_EQ(journal.undo.size(), 20);
+  EXPECT_EQ(journal.undo.last().label, QStringLiteral("Edit 59"));
+  Project expected = start;
+  for (int edit = 1; edit < 60; ++edit) {
+    expected.timeline.tracks[0].clips[edit * 97 % 3000].name = QStringLiteral("Renamed %1").arg(edit);
+  }
+  EXPECT_EQ(journal.undo.last().decode(), expected);
+  // Steps share the blocks they have in common when read back too.
+  EXPECT_EQ(journal.undo[0].blocks->blocks[0].packed.constData(), journal.undo[1].blocks->blocks[0].packed.constData());
+
+  auto reopened = f.open(20);
+  EXPECT_EQ(reopened->undo(project)->project, expected);
+}
+
+// A write cut short anywhere in what it appended, or damaged there, leaves the journal of the write before.
+TEST(HistoryStoreTest, TornAppendKeepsTheEarlierSteps) {
+  HistoryFixture f;
+  auto store = f.open();
+  for (int i = 0; i < 3; ++i) store->record(QStringLiteral("s%1").arg(i), std::nullopt, version(i));
+  f.scheduler->advance(300ms);
+  QFile file(f.journalPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray earlier = file.readAll();
+  file.close();
+  store->record(QStringLiteral("s3"), std::nullopt, version(3));
+  f.scheduler->advance(300ms);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray later = file.readAll();
+  file.close();
+  ASSERT_TRUE(later.startsWith(earlier));
+  ASSERT_GT(later.size(), earlier.size());
+  store->tearDown();
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo.size(), 4);
+
+  // A store reopened on the journal carries on from it: its next write appends the step it adds.
+  {
+    auto reopened = f.open();
+    ASSERT_EQ(reopened->undoCount(), 4);
+    reopened->record(QStringLiteral("s4"), std::nullopt, version(4));
+    f.scheduler->advance(300ms);
+    reopened->tearDown();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray appended = file.readAll();
+    file.close();
+    EXPECT_TRUE(appended.startsWith(later));
+    EXPECT_GT(appended.size(), later.size());
+    const HistoryJournal journal = HistoryJournal::read(f.bundle);
+    ASSERT_EQ(journal.undo.size(), 5);
+    EXPECT_EQ(journal.undo.first().decode(), version(0));
+    EXPECT_EQ(journal.undo.last().decode(), version(4));
+  }
+
+  std::vector<QByteArray> damaged;
+  for (qsizetype cut = earlier.size(); cut < later.size(); cut += std::max<qsizetype>(1, (later.size() - earlier.size()) / 40)) {
+    damaged.push_back(later.left(cut));
+  }
+  damaged.push_back(later.left(later.size() - 1));
+  for (qsizetype at : {earlier.size() + 2, earlier.size() + 7, later.size() - 6, later.size() - 1}) {
+    QByteArray flipped = later;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x20);
+    damaged.push_back(flipped);
+  }
+  for (const QByteArray& bytes : damaged) {
+    HistoryFixture g;
+    g.dir.write(QStringLiteral("H.vornproj/history.journal"), bytes);
+    auto reopened = g.open();
+    EXPECT_EQ(reopened->undoLabels(), (QStringList{"s0", "s1", "s2"})) << bytes.size();
+    EXPECT_EQ(reopened->undo(version(9))->project, version(2)) << bytes.size();
+    // The next write after a damaged tail starts the file anew, and reads back whole.
+    reopened->record(QStringLiteral("s4"), std::nullopt, version(4));
+    g.scheduler->advance(300ms);
+    reopened->tearDown();
+    EXPECT_EQ(HistoryJournal::read(g.bundle).undo.size(), 3) << bytes.size();
+  }
+}
+
+// Journals written before the journal kept blocks, one JSON text of Base64 snapshots, still read; the
+// first write then keeps the same steps in blocks.
+TEST(HistoryStoreTest, OlderJsonJournalStillReads) {
+  HistoryFixture f;
+  QList<HistoryEntry> redo = entries(1, 7);
+  redo[0].section = QStringLiteral("canvas");
+  f.dir.write(QStringLiteral("H.vornproj/history.journal"),
+              encodeJsonText(HistoryJournal{entries(3), redo, version(0).id}, false));
+  ASSERT_TRUE(QFile(f.journalPath()).open(QIODevice::ReadOnly));
+  auto store = f.open();
+  EXPECT_EQ(store->undoLabels(), (QStringList{"e0", "e1", "e2"}));
+  EXPECT_EQ(store->redoLabels(), QStringList{"e7"});
+  const std::optional<HistoryStore::Restore> redone = store->redo(version(9));
+  ASSERT_TRUE(redone);
+  EXPECT_EQ(redone->project, version(7));
+  EXPECT_EQ(redone->section, QStringLiteral("canvas"));
+  f.scheduler->advance(300ms);
+  store->tearDown();
+
+  QFile file(f.journalPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.peek(1).startsWith('{'));
+  auto reopened = f.open();
+  EXPECT_EQ(reopened->undoLabels(), (QStringList{"e0", "e1", "e2", "undo"}));
+  EXPECT_FALSE(reopened->canRedo());
+  EXPECT_EQ(reopened->undo(version(7))->project, version(9));
+  EXPECT_EQ(reopened->undo(version(9))->project, version(2));
 }
 
 TEST(HistorySnapshotCodecTest, FrameRoundTripsAndRefusesOversizedClaims) {

@@ -9,9 +9,11 @@ extern "C" {
 
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -470,6 +472,27 @@ struct VideoFrameReader::Decoder {
 
 VideoFrameReader::VideoFrameReader(std::unique_ptr<Decoder> decoder) : m_decoder(std::move(decoder)) {}
 
+namespace {
+
+std::atomic<int>& decoderThreadBudgetValue() {
+  static std::atomic<int> budget{std::max(1, static_cast<int>(std::thread::hardware_concurrency()))};
+  return budget;
+}
+
+}  // namespace
+
+int VideoFrameReader::decoderThreadsFor(QSize picture, int budget) {
+  const qint64 pixels = qint64(std::max(picture.width(), 0)) * std::max(picture.height(), 0);
+  // 320x180 and 640x360 take one, 720p two, 1080p four, 1440p eight, 4K sixteen.
+  constexpr qint64 kPixelsPerThread = qint64(1) << 19;
+  const qint64 wanted = pixels <= 640 * 360 ? 1 : std::max<qint64>(2, (pixels + kPixelsPerThread - 1) / kPixelsPerThread);
+  return static_cast<int>(std::clamp<qint64>(wanted, 1, std::clamp(budget, 1, 64)));
+}
+
+void VideoFrameReader::setDecoderThreadBudget(int budget) { decoderThreadBudgetValue().store(std::max(budget, 1)); }
+
+int VideoFrameReader::decoderThreadBudget() { return decoderThreadBudgetValue().load(); }
+
 VideoFrameReader::~VideoFrameReader() = default;
 
 MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QString& path, const Options& options) {
@@ -501,7 +524,10 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   int status = avcodec_parameters_to_context(decoder->codec.get(), stream->codecpar);
   if (status >= 0) {
     decoder->codec->pkt_timebase = stream->time_base;
-    decoder->codec->thread_count = std::max(0, options.threadCount);
+    decoder->codec->thread_count =
+        options.threadCount > 0
+            ? options.threadCount
+            : decoderThreadsFor(QSize(stream->codecpar->width, stream->codecpar->height), decoderThreadBudget());
     decoder->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     status = avcodec_open2(decoder->codec.get(), codec, nullptr);
   }

@@ -36,13 +36,24 @@ struct VideoFrame {
 class VideoFrameReader {
  public:
   struct Options {
-    // Decoder threads; 0 lets FFmpeg pick from the machine's cores.
+    // Decoder threads; 0 sizes them by the picture within the decoder thread budget.
     int threadCount = 0;
     // Turn pictures as the stream's display matrix says (portrait phone video stands upright).
     bool applyRotation = true;
   };
 
   static MediaResult<std::unique_ptr<VideoFrameReader>> open(const QString& path, const Options& options);
+
+  // The decoder threads a picture of this size is given: a thread per half a million pixels a frame, at
+  // least two above 640x360 and one up to it (720p decodes on two, 1080p on four, 4K on sixteen), never more
+  // than `budget` nor fewer than one. Threads beyond that only add their stacks and frame buffers: each frame thread holds
+  // pictures of its own, and a small picture is decoded faster than the threads can be handed it.
+  static int decoderThreadsFor(QSize picture, int budget);
+  // The most threads one decoder is given, for every machine-sized reader opened from now on; the machine's
+  // hardware tier sets it (and lowers it when the machine is strained). Until then, the processor count.
+  // Thread-safe.
+  static void setDecoderThreadBudget(int budget);
+  static int decoderThreadBudget();
   static MediaResult<std::unique_ptr<VideoFrameReader>> open(const QString& path) { return open(path, Options()); }
   ~VideoFrameReader();
 

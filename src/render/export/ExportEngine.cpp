@@ -1,5 +1,6 @@
 #include "render/export/ExportEngine.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportLoudness.h"
@@ -521,6 +522,11 @@ void ExportEngine::run(const ExportRequest& request) {
   if (auto problem = ExportOutputFile::checkTarget(request.outputPath, request.sourcePaths)) {
     throw ExportError::writerInitFailed(*problem);
   }
+  // However it ends, the frames, decoders and encoder buffers its threads freed go back to the system
+  // rather than staying resident in their arenas until the next export.
+  struct ReleaseWhenDone {
+    ~ReleaseWhenDone() { releaseFreedMemory(); }
+  } releaseWhenDone;
   switch (exportBackend(options)) {
     case ExportBackend::image:
       exportStill(request, options);
