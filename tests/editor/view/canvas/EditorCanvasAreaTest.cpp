@@ -415,11 +415,13 @@ TEST_F(EditorCanvasAreaRailTest, TheImporterFlagRunsTheRailsPanelOnceFromTheEven
 
 TEST_F(EditorCanvasAreaTest, ClosingTheEditorDuringADockSwapRunsNothing) {
   show(services());
+  // The editor keeps waits of its own (the memory release after opening): only the swap's wait is counted.
+  const std::size_t editorsOwn = scheduler->pendingTimers();
   area->leftDockController()->synchronise(EditorLeftDockPresentation::generationPanel(editorUuid(3)), std::nullopt);
-  ASSERT_EQ(scheduler->pendingTimers(), 1u);
+  ASSERT_EQ(scheduler->pendingTimers(), editorsOwn + 1);
   delete area;
   area = nullptr;
-  EXPECT_EQ(scheduler->pendingTimers(), 0u);
+  EXPECT_EQ(scheduler->pendingTimers(), editorsOwn);
   scheduler->advance(1000ms);
 }
 
