@@ -2,6 +2,7 @@
 
 #include "media/VornObservability.h"
 #include "model/MediaTime.h"
+#include "modifiers/visual/CropRotatePlacement.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
@@ -552,6 +553,11 @@ Timeline EditorState::cardExportTimeline(const CanvasCard& card) const {
   clip.sourceStartTime = 0;
   clip.sourceDuration = sourceDuration;
   clip.modifiers = card.modifiers;
+  // The card shows its crop filling the card; its export fills the frame the same way, through the same geometry.
+  for (Modifier& modifier : clip.modifiers) {
+    if (modifier.kindID == QLatin1String("image.croprotate") && modifier.isEnabled)
+      modifier = CropRotatePlacement::filledModifier(modifier);
+  }
   Clip::applyBaseModifiers(clip.modifiers, SpatialConformMode::fit, 1, 1);
   clip.name = card.label.trimmed();
   if (clip.name.isEmpty()) clip.name = asset ? asset->name : QStringLiteral("Card");

@@ -506,14 +506,14 @@ TEST_F(ApplicationEditorMedia, ACroppedAndTurnedCardShowsOnTheCanvasWhatItsStill
   const QImage still(exported);
   ASSERT_EQ(still.size(), QSize(1920, 1080));
 
-  // The exported frame keeps the crop rectangle where it lies in the picture; the card shows that rectangle filling
-  // its face, scaled alike on both axes about its centre. The face sits in the raster with a margin of 16 points at
-  // the raster's scale on every side.
+  // The card shows the crop rectangle filling its face, scaled alike on both axes about its centre, and the
+  // exported frame is filled with it the same way: the face is the exported frame at the face's scale. The face sits
+  // in the raster with a margin of 16 points at the raster's scale on every side.
   const double scale = face.width() / (card.worldSize.width + 32);
   const QRectF faceRect(16 * scale, 16 * scale, card.worldSize.width * scale, card.worldSize.height * scale);
-  const QRectF cropRect(0, 0, 960, 1080);
-  const double fill = std::max(faceRect.width() / cropRect.width(), faceRect.height() / cropRect.height());
-  const auto exportedPoint = [&](QPointF onFace) { return cropRect.center() + (onFace - faceRect.center()) / fill; };
+  const QRectF exportFrame(0, 0, 1920, 1080);
+  const double fill = std::max(faceRect.width() / exportFrame.width(), faceRect.height() / exportFrame.height());
+  const auto exportedPoint = [&](QPointF onFace) { return exportFrame.center() + (onFace - faceRect.center()) / fill; };
   // Whether the exported picture is one colour all around a point, so that resampling cannot change it.
   const auto flatAround = [&](QPoint at) {
     const QColor centre = still.pixelColor(at);

@@ -34,6 +34,56 @@ CropRotateModifier::Parameters CropRotatePlacement::finiteParameters(const CropR
   return finite;
 }
 
+QTransform CropRotatePlacement::frameTransform(const CropRotateModifier::Parameters& parameters, const QRectF& extent) {
+  const CropRotateModifier::Parameters p = finiteParameters(parameters);
+  const QPointF middle = extent.center();
+  // The remainder keeps huge stored counts from overflowing and leaves the angle as the kernel turns it. In a
+  // y-up frame a negative angle turns clockwise on screen, as positive stored values do.
+  const double degrees = double(p.orientationSteps % 4) * 90 + p.rotationDegrees;
+  QTransform turn;
+  turn.rotate(-degrees);
+  return QTransform::fromTranslate(-middle.x(), -middle.y()) * turn *
+         QTransform::fromScale(p.flipHorizontal ? -p.zoom : p.zoom, p.flipVertical ? -p.zoom : p.zoom) *
+         QTransform::fromTranslate(p.offset.x * extent.width() + middle.x(), p.offset.y * extent.height() + middle.y());
+}
+
+QRectF CropRotatePlacement::frameCrop(const CropRotateModifier::Parameters& parameters, const QRectF& extent) {
+  const CropRotateModifier::Parameters p = finiteParameters(parameters);
+  return QRectF(extent.x() + p.cropRect.x * extent.width(), extent.y() + p.cropRect.y * extent.height(),
+                std::abs(p.cropRect.width) * extent.width(), std::abs(p.cropRect.height) * extent.height());
+}
+
+namespace {
+
+// How much the crop is enlarged to cover the frame.
+double cropCoverScale(const CodableRect& crop) {
+  return std::max(1 / std::max(std::abs(crop.width), 0.001), 1 / std::max(std::abs(crop.height), 0.001));
+}
+
+}  // namespace
+
+CropRotateModifier::Parameters CropRotatePlacement::filledParameters(const CropRotateModifier::Parameters& parameters) {
+  CropRotateModifier::Parameters p = finiteParameters(parameters);
+  const double scale = cropCoverScale(p.cropRect);
+  // The crop's centre (the stored sides, not the 0.001 substitutes) moves onto the frame's centre; enlarging about
+  // that centre multiplies the zoom and the pan alike.
+  const double centreX = p.cropRect.x + std::abs(p.cropRect.width) / 2;
+  const double centreY = p.cropRect.y + std::abs(p.cropRect.height) / 2;
+  p.zoom *= scale;
+  p.offset = {scale * (p.offset.x + 0.5 - centreX), scale * (p.offset.y + 0.5 - centreY)};
+  p.cropRect = {0, 0, 1, 1};
+  return p;
+}
+
+Modifier CropRotatePlacement::filledModifier(const Modifier& modifier) {
+  const CropRotateModifier::Parameters filled = filledParameters(CropRotateModifier::read(modifier));
+  Modifier result = modifier;
+  result.parameters.setValue(QStringLiteral("cropRect"), ModifierValue::makeRect(filled.cropRect));
+  result.parameters.setValue(QStringLiteral("zoom"), ModifierValue::makeDouble(filled.zoom));
+  result.parameters.setValue(QStringLiteral("offset"), ModifierValue::makePoint(filled.offset));
+  return result;
+}
+
 CropRotatePlacement CropRotatePlacement::inBox(const CropRotateModifier::Parameters& parameters,
                                                const QSizeF& pictureSize, const QRectF& box, PictureFit pictureFit) {
   const CropRotateModifier::Parameters p = finiteParameters(parameters);
@@ -46,30 +96,30 @@ CropRotatePlacement CropRotatePlacement::inBox(const CropRotateModifier::Paramet
 
   const double sx = box.width() / pictureSize.width(), sy = box.height() / pictureSize.height();
   const double scale = pictureFit == PictureFit::fit ? std::min(sx, sy) : std::max(sx, sy);
-  // The remainder keeps huge stored counts from overflowing and leaves the angle as the kernel turns it.
-  const double degrees = double(p.orientationSteps % 4) * 90 + p.rotationDegrees;
-  const QPointF pan = screenOffset(QPointF(p.offset.x, p.offset.y));
-  QTransform turn;
-  turn.rotate(degrees);
-  placement.picture =
-      QTransform::fromTranslate(-pictureSize.width() / 2, -pictureSize.height() / 2) *
-      QTransform::fromScale(scale, scale) * turn *
-      QTransform::fromScale(p.flipHorizontal ? -p.zoom : p.zoom, p.flipVertical ? -p.zoom : p.zoom) *
-      QTransform::fromTranslate(box.center().x() + pan.x() * box.width(), box.center().y() + pan.y() * box.height());
+  // The box read with y up (mirrored about its own middle, so it covers itself), the frame geometry applied there,
+  // and mirrored back onto the screen.
+  const QTransform upward(1, 0, 0, -1, 0, box.top() + box.bottom());
+  placement.picture = QTransform::fromTranslate(-pictureSize.width() / 2, -pictureSize.height() / 2) *
+                      QTransform::fromScale(scale, scale) *
+                      QTransform::fromTranslate(box.center().x(), box.center().y()) * upward * frameTransform(p, box) *
+                      upward;
   return placement;
 }
 
 CropRotatePlacement CropRotatePlacement::cropInFrame(const CropRotateModifier::Parameters& parameters,
                                                      const QSizeF& pictureSize, const QRectF& frame) {
   const CropRotateModifier::Parameters p = finiteParameters(parameters);
+  CropRotatePlacement placement = inBox(filledParameters(p), pictureSize, frame, PictureFit::fit);
+  const double scale = cropCoverScale(p.cropRect);
   const QRectF crop = screenCrop(QRectF(p.cropRect.x, p.cropRect.y, p.cropRect.width, p.cropRect.height));
-  const double boxWidth = frame.width() / std::max(crop.width(), 0.001);
-  const double boxHeight = frame.height() / std::max(crop.height(), 0.001);
-  const QPointF cropCentre(crop.x() + crop.width() / 2, crop.y() + crop.height() / 2);
-  const QPointF boxCentre(frame.center().x() + boxWidth * (0.5 - cropCentre.x()),
-                          frame.center().y() + boxHeight * (0.5 - cropCentre.y()));
-  const QRectF box(boxCentre.x() - boxWidth / 2, boxCentre.y() - boxHeight / 2, boxWidth, boxHeight);
-  return inBox(p, pictureSize, box, PictureFit::fill);
+  const QSizeF boxSize = frame.size() * scale;
+  const QPointF boxCentre(frame.center().x() + boxSize.width() * (0.5 - crop.center().x()),
+                          frame.center().y() + boxSize.height() * (0.5 - crop.center().y()));
+  placement.box = QRectF(boxCentre - QPointF(boxSize.width() / 2, boxSize.height() / 2), boxSize);
+  placement.crop =
+      QRectF(placement.box.x() + crop.x() * boxSize.width(), placement.box.y() + crop.y() * boxSize.height(),
+             crop.width() * boxSize.width(), crop.height() * boxSize.height());
+  return placement;
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Modifier.h"
 #include "modifiers/visual/CropRotateModifier.h"
 
 #include <QPointF>
@@ -36,11 +37,26 @@ struct CropRotatePlacement {
   // kernel reads them.
   static CropRotateModifier::Parameters finiteParameters(const CropRotateModifier::Parameters& parameters);
 
+  // The one geometry of the stored parameters, in the coordinates of the frame being drawn (y up, as image
+  // extents are): the turn, mirror, zoom and pan about the centre of `extent`, and the crop rectangle on it.
+  // The render kernel draws with these; the views below conjugate them onto the screen.
+  static QTransform frameTransform(const CropRotateModifier::Parameters& parameters, const QRectF& extent);
+  static QRectF frameCrop(const CropRotateModifier::Parameters& parameters, const QRectF& extent);
+
+  // The parameters that keep the same part of the picture but let it fill the frame: the crop is enlarged
+  // evenly until it covers the frame, its centre on the frame's centre (a side of 0.001 or less counts as
+  // 0.001), and the frame itself becomes the crop. A canvas card and its export are drawn through these, so
+  // neither leaves part of its frame outside the crop.
+  static CropRotateModifier::Parameters filledParameters(const CropRotateModifier::Parameters& parameters);
+  // `modifier` with its crop, zoom and pan rewritten as `filledParameters` gives them.
+  static Modifier filledModifier(const Modifier& modifier);
+
   // The picture in `box`, which stands for the whole source frame (the crop preview's image rectangle).
   static CropRotatePlacement inBox(const CropRotateModifier::Parameters& parameters, const QSizeF& pictureSize,
                                    const QRectF& box, PictureFit pictureFit);
-  // The picture placed so the crop spans `frame` (a canvas card): the box is the frame divided by the crop's
-  // size (a side of 0.001 or less counts as 0.001), the picture fills it.
+  // The picture as a card's export draws it in a frame like `frame` (a canvas card): the picture fitted to the
+  // frame, then drawn through `filledParameters`. The box is the whole fitted frame at the scale at which the
+  // crop covers `frame`.
   static CropRotatePlacement cropInFrame(const CropRotateModifier::Parameters& parameters, const QSizeF& pictureSize,
                                          const QRectF& frame);
 };

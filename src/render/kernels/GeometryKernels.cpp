@@ -1,5 +1,6 @@
 #include "modifiers/clip/HandheldModifier.h"
 #include "modifiers/visual/CropRotateModifier.h"
+#include "modifiers/visual/CropRotatePlacement.h"
 #include "modifiers/visual/TransformModifier.h"
 #include "render/kernels/VideoModifierKernels.h"
 
@@ -32,22 +33,13 @@ Image CropRotateKernel::apply(const Modifier& modifier, const VideoModifierKerne
   const CropRotateModifier::Parameters p = CropRotateModifier::read(modifier);
   const ImageRect e = context.image.extent();
   if (e.isEmpty() || e.isInfinite()) return context.image;
-  // Values that are not numbers fall back to their neutral ones rather than reach the warp.
-  const double degrees = finiteOr(p.rotationDegrees, 0);
-  const double zoom = finiteOr(p.zoom, 1);
-  const double offsetX = finiteOr(p.offset.x, 0), offsetY = finiteOr(p.offset.y, 0);
-  const double mx = e.x + e.width / 2, my = e.y + e.height / 2;
-  const double theta = -(double(p.orientationSteps % 4) * std::numbers::pi / 2 + degrees * std::numbers::pi / 180);
-  const AffineTransform transform =
-      AffineTransform::translation(-mx, -my)
-          .concatenating(AffineTransform::rotation(theta))
-          .concatenating(AffineTransform::scale(p.flipHorizontal ? -zoom : zoom, p.flipVertical ? -zoom : zoom))
-          .concatenating(AffineTransform::translation(offsetX * e.width, offsetY * e.height))
-          .concatenating(AffineTransform::translation(mx, my));
-  const CodableRect crop = p.cropRect;
-  const ImageRect cropRect{e.x + finiteOr(crop.x, 0) * e.width, e.y + finiteOr(crop.y, 0) * e.height,
-                           std::abs(finiteOr(crop.width, 1)) * e.width, std::abs(finiteOr(crop.height, 1)) * e.height};
-  return context.image.transformed(transform).cropped(cropRect);
+  // The same geometry the canvas draws a card with, so the two cannot drift apart; values that are not numbers
+  // fall back to their neutral ones there rather than reach the warp.
+  const QRectF extent(e.x, e.y, e.width, e.height);
+  const QTransform t = CropRotatePlacement::frameTransform(p, extent);
+  const QRectF crop = CropRotatePlacement::frameCrop(p, extent);
+  const AffineTransform transform{t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+  return context.image.transformed(transform).cropped(ImageRect{crop.x(), crop.y(), crop.width(), crop.height()});
 }
 
 Image HandheldKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
