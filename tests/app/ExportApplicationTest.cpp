@@ -482,5 +482,42 @@ TEST_F(ExportApplication, ANormalisedAACExportKeepsItsTruePeakUnderTheCeiling) {
   EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP + 0.05);
 }
 
+// A normalised PCM export of bursts of a 12 kHz tone from a sound file on the timeline: the target asks for more
+// than the ceiling lets the bursts reach. The file as written, decoded again, stays at or under -1 dBTP.
+TEST_F(ExportApplication, ANormalisedPCMExportOfTwelveKilohertzBurstsKeepsItsTruePeakUnderTheCeiling) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  constexpr int kRate = 48000;
+  std::vector<float> samples(static_cast<std::size_t>(3 * kRate) * 2);
+  for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+    // 20 ms of the tone every 250 ms.
+    const std::size_t inPeriod = i % (kRate / 4);
+    const float value =
+        inPeriod < kRate / 50 ? static_cast<float>(0.5 * std::sin(M_PI / 2 * double(inPeriod) + 0.4375 * M_PI)) : 0.0f;
+    samples[2 * i] = samples[2 * i + 1] = value;
+  }
+  ASSERT_EQ(test::writeTestAudio(media + "/bursts.wav", samples, 2, kRate), QString());
+  SmallProject made(QStringLiteral("Bursts"), media);
+  made.add(1, QStringLiteral("bursts.wav"), 0, 3.0);
+  EditorState* editor = openInApplication(made.write(home.path("projects")), made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  ExportOptions options(made.project.resolution, ExportRange{});
+  options.outputType = ExportOutputType::audio;
+  options.audio.codec = ExportAudioCodec::lpcm;
+  options.audio.bitDepth = ExportAudioBitDepth::sixteen;
+  options.audio.normalizeLoudness = true;
+  options.audio.loudnessTargetLUFS = -5;
+  const QString path = home.path("out/bursts.wav");
+  QDir().mkpath(home.path("out"));
+  editor->beginExport(QUrl::fromLocalFile(path), options);
+  const EditorState::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+  const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(path, kRate, 2);
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP);
+  EXPECT_GT(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - 0.3) << "quieter than it need be";
+}
+
 }  // namespace
 }  // namespace vorn

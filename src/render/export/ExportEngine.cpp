@@ -279,10 +279,12 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   qCInfo(logMedia).noquote() << "Export complete →" << fileName(request.outputPath);
 }
 
-// How often a normalised lossy sound file may be written again, and how far below the ceiling a
-// rewrite aims, for the encoder's overshoot not being exactly proportional to the gain.
-constexpr int kLossyPeakRewrites = 3;
+// How often a normalised sound file may be written again, and how far below the ceiling a rewrite aims:
+// a lossy encoder's overshoot is not exactly proportional to the gain; a lossless file's samples are the
+// mix's, rounded to the file's own resolution.
+constexpr int kPeakRewrites = 3;
 constexpr double kLossyPeakMarginDB = 0.2;
+constexpr double kLosslessPeakMarginDB = 0.01;
 
 // Writes the mix from `startFrame` on, `frameCount` frames of it times `gain`, to a new sound file at
 // `path`, on the audio pump's own thread. Throws ExportError.
@@ -368,10 +370,12 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
   ExportOutputFile output(request.outputPath);
   ProgressReporter progress(request);
   writeSoundFile(request, options, format, startFrame, frameCount, gain, output.temporaryPath(), progress);
-  // A lossy encoder's output overshoots the peaks it was given (AAC by a dB or more), so the ceiling a
-  // normalised export promises is checked on what was written, and the file written again quieter by the
-  // overshoot where it was passed.
-  if (options.audio.normalizeLoudness && options.audio.codec == ExportAudioCodec::aac) {
+  // The ceiling a normalised export promises is checked on what was written, and the file written again
+  // quieter by the overshoot where it was passed: a lossy encoder's output overshoots the peaks it was given
+  // (AAC by a dB or more), and the samples of a PCM or lossless file are the mix's rounded to the file's
+  // resolution, read again as the file's player will.
+  if (options.audio.normalizeLoudness) {
+    const bool lossy = options.audio.codec == ExportAudioCodec::aac;
     for (int rewrite = 0;; ++rewrite) {
       const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(
           output.temporaryPath(), format.sampleRate, format.channelCount, request.cancelled);
@@ -379,14 +383,15 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
       if (!peak || *peak <= 0) break;
       const double peakDB = 20.0 * std::log10(*peak);
       if (peakDB <= ExportLoudnessAnalyzer::kTruePeakCeilingDBTP) break;
-      if (rewrite == kLossyPeakRewrites) {
+      if (rewrite == kPeakRewrites) {
         qCWarning(logMedia).noquote() << QStringLiteral(
                                              "Audio export: encoded true peak still %1 dBTP after %2 rewrites")
                                              .arg(peakDB)
                                              .arg(rewrite);
         break;
       }
-      gain *= std::pow(10.0, (ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - kLossyPeakMarginDB - peakDB) / 20.0);
+      const double margin = lossy ? kLossyPeakMarginDB : kLosslessPeakMarginDB;
+      gain *= std::pow(10.0, (ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - margin - peakDB) / 20.0);
       qCInfo(logMedia).noquote()
           << QStringLiteral("Audio export: encoded true peak %1 dBTP above the ceiling — writing again at gain %2 dB")
                  .arg(peakDB)
