@@ -440,6 +440,32 @@ TEST(ExportEngineTest, MissingMediaRefusesOnlyExportsOfNothingButTheGap) {
     EXPECT_EQ(ExportEngine::missingMediaProblem(c.request.options.normalized(), c.request), c.problem);
   }
 
+  // What an export that goes ahead leaves as gaps, and so must tell of.
+  struct GapCase {
+    const char* name;
+    ExportOutputType type;
+    ExportRange range;
+    QStringList names;
+  };
+  const GapCase gaps[] = {
+      {"movie: pictures and sound", ExportOutputType::video, {}, {"sea.mov", "gull.wav"}},
+      {"movie of the first half", ExportOutputType::video, {ExportRangeKind::custom, 0, 5}, {"sea.mov"}},
+      {"sound: sound only", ExportOutputType::audio, {}, {"gull.wav"}},
+      {"sound ending where the missing sound starts", ExportOutputType::audio, {ExportRangeKind::custom, 0, 6}, {}},
+  };
+  for (const GapCase& c : gaps) {
+    SCOPED_TRACE(c.name);
+    ExportOptions options;
+    options.outputType = c.type;
+    options.range = c.range;
+    EXPECT_EQ(ExportEngine::missingMediaGaps(options.normalized(), 10, missing), c.names);
+  }
+  EXPECT_EQ(ExportEngine::missingMediaWarning({"sea.mov"}),
+            QStringLiteral("Missing media: sea.mov. The export is black and silent where its clip is."));
+  EXPECT_EQ(ExportEngine::missingMediaWarning({"sea.mov", "gull.wav"}),
+            QStringLiteral("Missing media: sea.mov, gull.wav. The export is black and silent where their clips are."));
+  EXPECT_EQ(ExportEngine::missingMediaWarning({}), QString());
+
   test::TempDir dir;
   ExportRequest refused = request(ExportOutputType::video, false, true);
   refused.outputPath = dir.path("cut.mp4");

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QJsonArray>
 #include <QMimeDatabase>
 #include <QTimer>
 #include <QUrl>
@@ -143,6 +144,17 @@ QJsonObject exportStatusObject(const EditorState::ExportState& state) {
       return {{QStringLiteral("state"), QStringLiteral("failed")}, {QStringLiteral("message"), state.message}};
   }
   return {};
+}
+
+// The status with the files whose clips the export leaves as gaps (black, silent), from its start on:
+// such an export is not a plain success.
+QJsonObject withMissingMedia(QJsonObject status, const EditorState::ExportState& state) {
+  if (state.missingMedia.isEmpty() || state.kind == EditorState::ExportState::Kind::idle) return status;
+  status.insert(QStringLiteral("missingMedia"), QJsonArray::fromStringList(state.missingMedia));
+  if (state.kind != EditorState::ExportState::Kind::failed) {
+    status.insert(QStringLiteral("warning"), ExportEngine::missingMediaWarning(state.missingMedia));
+  }
+  return status;
 }
 
 // The file an export may be written to: the path as the agent sent it, with a leading tilde for the home
@@ -279,7 +291,7 @@ AgentTool exportStart() {
     editor.setPendingExportScope(std::nullopt);
     editor.beginExport(destination, options);
     editor.setPendingExportScope(pendingScope);
-    return AgentToolOutput{exportStatusObject(editor.exportState()), {}};
+    return AgentToolOutput{withMissingMedia(exportStatusObject(editor.exportState()), editor.exportState()), {}};
   });
   return tool;
 }
@@ -295,7 +307,7 @@ AgentTool exportStatus() {
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {
     EditorState& editor = requireEditorState(context);
-    return AgentToolOutput{exportStatusObject(editor.exportState()), {}};
+    return AgentToolOutput{withMissingMedia(exportStatusObject(editor.exportState()), editor.exportState()), {}};
   });
   return tool;
 }

@@ -471,41 +471,83 @@ double ExportEngine::stillTime(const ExportOptions& options, double duration) {
   return std::clamp(time, 0.0, lastFrame);
 }
 
-std::optional<QString> ExportEngine::missingMediaProblem(const ExportOptions& options, const ExportRequest& request) {
+namespace {
+
+// The export's span and what of it the missing media could leave out.
+struct MissingMediaReach {
   double from = 0;
-  double to = std::isfinite(request.duration) ? std::max(request.duration, 0.0) : 0.0;
+  double to = 0;
   bool pictures = true;
   bool sound = true;
+};
+
+MissingMediaReach missingMediaReach(const ExportOptions& options, double duration) {
+  MissingMediaReach reach;
+  reach.to = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
   switch (exportBackend(options)) {
     case ExportBackend::image:
-      from = stillTime(options, request.duration);
-      to = from + 1.0 / std::max(options.projectFrameRate.value_or(30.0), 1.0);
-      sound = false;
+      reach.from = ExportEngine::stillTime(options, duration);
+      reach.to = reach.from + 1.0 / std::max(options.projectFrameRate.value_or(30.0), 1.0);
+      reach.sound = false;
+      break;
+    case ExportBackend::audio:
+      std::tie(reach.from, reach.to) = audioSpan(options, duration);
+      reach.pictures = false;
+      break;
+    case ExportBackend::writer:
+      // A timeline an export has cut to its range starts at 0; the live one is cut by the range.
+      std::tie(reach.from, reach.to) = audioSpan(options, duration);
+      break;
+  }
+  return reach;
+}
+
+QStringList missingNamesWithin(const MissingMediaReach& reach, const std::vector<ExportMissingMedia>& missing) {
+  QStringList names;
+  for (const ExportMissingMedia& item : missing) {
+    if (!((reach.pictures && item.visible) || (reach.sound && item.audible))) continue;
+    // A clip that ends where the span starts (or starts where it ends) is not in it.
+    if (item.end <= reach.from || item.start >= reach.to) continue;
+    if (!names.contains(item.name)) names.append(item.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::optional<QString> ExportEngine::missingMediaProblem(const ExportOptions& options, const ExportRequest& request) {
+  MissingMediaReach reach = missingMediaReach(options, request.duration);
+  switch (exportBackend(options)) {
+    case ExportBackend::image:
       break;
     case ExportBackend::audio:
       // Gaps in the sound are silence; only a span with nothing else to hear is refused.
       if (request.audio && request.audio->sourceChannelCount() > 0) return std::nullopt;
-      std::tie(from, to) = audioSpan(options, request.duration);
-      pictures = false;
       break;
     case ExportBackend::writer:
       // Gaps in the picture are black; only a movie with nothing else to draw is refused.
       if (request.frames && !request.renderSize.isEmpty()) return std::nullopt;
-      sound = false;
+      reach.sound = false;
       break;
   }
-  QStringList names;
-  for (const ExportMissingMedia& item : request.missingMedia) {
-    if (!((pictures && item.visible) || (sound && item.audible))) continue;
-    // A clip that ends where the span starts (or starts where it ends) is not in it.
-    if (item.end <= from || item.start >= to) continue;
-    if (!names.contains(item.name)) names.append(item.name);
-  }
+  const QStringList names = missingNamesWithin(reach, request.missingMedia);
   if (names.isEmpty()) return std::nullopt;
   const bool one = names.size() == 1;
   return QStringLiteral("Missing media: %1. Locate %2 or remove %3, then export again.")
       .arg(names.join(QStringLiteral(", ")), one ? QStringLiteral("the file") : QStringLiteral("the files"),
            one ? QStringLiteral("its clip") : QStringLiteral("their clips"));
+}
+
+QStringList ExportEngine::missingMediaGaps(const ExportOptions& options, double duration,
+                                           const std::vector<ExportMissingMedia>& missing) {
+  return missingNamesWithin(missingMediaReach(options, duration), missing);
+}
+
+QString ExportEngine::missingMediaWarning(const QStringList& names) {
+  if (names.isEmpty()) return {};
+  const bool one = names.size() == 1;
+  return QStringLiteral("Missing media: %1. The export is black and silent where %2.")
+      .arg(names.join(QStringLiteral(", ")), one ? QStringLiteral("its clip is") : QStringLiteral("their clips are"));
 }
 
 void ExportEngine::run(const ExportRequest& request) {
@@ -517,11 +559,10 @@ void ExportEngine::run(const ExportRequest& request) {
     qCCritical(logMedia).noquote() << "Export failed →" << *problem;
     throw ExportError::exportFailed(*problem);
   }
-  if (!request.missingMedia.empty() && exportBackend(options) != ExportBackend::image) {
-    QStringList names;
-    for (const ExportMissingMedia& item : request.missingMedia) names.append(item.name);
+  const QStringList gaps = missingMediaGaps(options, request.duration, request.missingMedia);
+  if (!gaps.isEmpty()) {
     qCWarning(logMedia).noquote()
-        << QStringLiteral("Export leaves gaps for missing media → %1").arg(names.join(QStringLiteral(", ")));
+        << QStringLiteral("Export leaves gaps for missing media → %1").arg(gaps.join(QStringLiteral(", ")));
   }
   if (auto problem = ExportOutputFile::checkTarget(request.outputPath, request.sourcePaths)) {
     throw ExportError::writerInitFailed(*problem);
