@@ -284,8 +284,9 @@ std::optional<TimedSpeech> speakWithPauses(const QStringList& sentences, const s
         const auto first = std::min(samples.size(), std::size_t(std::lround(word->firstPhoneStart * kRate)));
         const auto last = std::min(samples.size(), std::size_t(std::lround(word->phoneEnds.back() * kRate)));
         if (last <= first) return std::nullopt;
-        found = spoken.emplace(text, std::vector<float>(samples.begin() + std::ptrdiff_t(first),
-                                                        samples.begin() + std::ptrdiff_t(last)))
+        found = spoken
+                    .emplace(text, std::vector<float>(samples.begin() + std::ptrdiff_t(first),
+                                                      samples.begin() + std::ptrdiff_t(last)))
                     .first;
       }
       const std::vector<float>& samples = found->second;
@@ -307,16 +308,11 @@ std::optional<TimedSpeech> speakWithPauses(const QStringList& sentences, const s
 TEST(CaptionTranscriber, CaptionsOfAMinuteOfSpeechWithPausesStayOnTheirWords) {
   const QTemporaryDir dir;
   const QStringList sentences = {
-      "the weather was cold and the wind came from the north",
-      "we walked along the river until the sun went down",
-      "my brother bought a small house near the old school",
-      "she opened the window and looked at the quiet street",
-      "the children played in the garden after dinner",
-      "please call me when you get to the station tomorrow",
-      "the red car stopped in front of the big hotel",
-      "he read the letter twice and then put it away",
-      "we have to finish the work before the end of the week",
-      "the dog ran across the field to find the ball",
+      "the weather was cold and the wind came from the north", "we walked along the river until the sun went down",
+      "my brother bought a small house near the old school",   "she opened the window and looked at the quiet street",
+      "the children played in the garden after dinner",        "please call me when you get to the station tomorrow",
+      "the red car stopped in front of the big hotel",         "he read the letter twice and then put it away",
+      "we have to finish the work before the end of the week", "the dog ran across the field to find the ball",
       "they made coffee and talked about the long trip",
   };
   const std::optional<TimedSpeech> speech = speakWithPauses(sentences, {1.6, 2.4, 1.2, 3.0}, dir.path());

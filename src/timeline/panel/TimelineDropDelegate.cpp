@@ -318,8 +318,8 @@ bool TimelineDropDelegate::performDrop(const QMimeData& data, QPointF location) 
 void TimelineDropDelegate::commit(const TimelineExternalDropItem& item, QPointF location) {
   const std::optional<PreviewDescriptor> descriptor = previewDescriptor(item);
   // Where the ghost showed it: on a snap target or a frame, not at the raw pointer.
-  const double t = m_state.dropStartTime(timeAt(location.x()),
-                                         descriptor ? descriptor->duration : kFallbackDuration, location.y());
+  const double t =
+      m_state.dropStartTime(timeAt(location.x()), descriptor ? descriptor->duration : kFallbackDuration, location.y());
   const auto trackOf = [](const std::optional<DropPreview>& preview) -> std::optional<QUuid> {
     if (!preview) return std::nullopt;
     if (const auto* existing = std::get_if<DropPreviewTarget::ExistingTrack>(&preview->target.value)) {
