@@ -427,6 +427,7 @@ QWidget* makeApplicationExportDialog(EditorView& view, EditorState& state, const
     screenInputs.onCancel = content.onCancel;
     screenInputs.onConfirm = content.onConfirm;
     screenInputs.externalChannelCountHint = content.externalChannelCountHint;
+    screenInputs.missingMedia = content.missingMedia;
     FloatingPreviewExportSource* source = session ? new FloatingPreviewExportSource(session.data()) : nullptr;
     screenInputs.cardPreviewSession = source;
     auto* screen = new ExportOptionsScreen(std::move(screenInputs), content.options, parent);

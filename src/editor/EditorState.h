@@ -49,6 +49,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
@@ -844,21 +845,29 @@ class EditorState : public QObject {
     QUrl file;
     // failed: the sentence shown to the user.
     QString message;
+    // The files whose clips the export leaves as gaps (black, silent), named before it starts and until
+    // it is dismissed; a finished export with any is not a plain success.
+    QStringList missingMedia;
 
     static ExportState idle() { return {}; }
     static ExportState preparing(const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::preparing, 0, options, startedAt, {}, {}};
+      return {Kind::preparing, 0, options, startedAt, {}, {}, {}};
     }
     static ExportState exporting(double progress, const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::exporting, progress, options, startedAt, {}, {}};
+      return {Kind::exporting, progress, options, startedAt, {}, {}, {}};
     }
     static ExportState finished(const QUrl& file, const ExportOptions& options) {
-      return {Kind::finished, 0, options, {}, file, {}};
+      return {Kind::finished, 0, options, {}, file, {}, {}};
     }
     static ExportState failed(const QString& message, const std::optional<ExportOptions>& options) {
-      return {Kind::failed, 0, options, {}, {}, message};
+      return {Kind::failed, 0, options, {}, {}, message, {}};
     }
     bool isRunning() const { return kind == Kind::preparing || kind == Kind::exporting; }
+    ExportState withMissingMedia(QStringList names) const {
+      ExportState state = *this;
+      state.missingMedia = std::move(names);
+      return state;
+    }
     friend bool operator==(const ExportState&, const ExportState&) = default;
   };
   static inline const QString kIncompatibleExportSettingsMessage =
@@ -871,6 +880,9 @@ class EditorState : public QObject {
   // Prepares scope and options for the export dialog and asks for it to open; a card or clip that cannot
   // be exported clears both and closes the request instead.
   void requestExportDialog(const ExportScope& scope);
+  // The files whose clips an export of the pending scope with `options` would leave as gaps (black, silent):
+  // what the export screen warns of before the export starts.
+  QStringList exportMissingMedia(const ExportOptions& options);
   // The options prepared for the export dialog.
   const std::optional<ExportOptions>& pendingExportOptions() const { return m_pendingExportOptions; }
   // The export dialog should open; the editor view sets it back once it has taken up the request.
@@ -905,6 +917,8 @@ class EditorState : public QObject {
   // Dropping it (a new export, the editor going away) stops the export.
   struct ExportTask {
     std::uint64_t generation = 0;
+    // The files whose clips this export leaves as gaps.
+    QStringList missingMedia;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     ~ExportTask() { cancelled->store(true); }
   };
@@ -914,6 +928,8 @@ class EditorState : public QObject {
   void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
                     const ExportOptions& options, const QDateTime& startedAt);
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
+  // The files whose clips an export of `timeline` with `options` would leave as gaps.
+  QStringList exportMissingMedia(const Timeline& timeline, const ExportOptions& options);
   void cancelExportTask();
   // The current or a held export's task with that number; none when a later export replaced it.
   ExportTask* exportTaskFor(std::uint64_t generation) const;

@@ -8,6 +8,7 @@
 #include "platform/UserFacingMessage.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportSettings.h"
+#include "render/export/TimelineExport.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -297,13 +298,21 @@ void EditorState::beginExport(const QUrl& destination, const ExportOptions& opti
   const ExportScope scope = m_pendingExportScope.value_or(ExportScope::project());
   Timeline timeline = resolveExportTimeline(scope, box);
   const QDateTime startedAt = exportClockNow();
-  setExportState(ExportState::preparing(box, startedAt));
+  // An export with clips whose media is gone goes ahead with gaps where they are; it says so from its start
+  // to its end, and not only in the log.
+  const QStringList missingMedia = exportMissingMedia(timeline, box);
+  if (!missingMedia.isEmpty()) {
+    qCWarning(logEditor).noquote()
+        << QStringLiteral("Export starts with missing media → %1").arg(missingMedia.join(QStringLiteral(", ")));
+  }
+  setExportState(ExportState::preparing(box, startedAt).withMissingMedia(missingMedia));
   VornObservability::record(observability::ExportStarted{outputTypeName(box.outputType), analyticsCodecName(box),
                                                          analyticsContainerName(box)});
 
   // Replacing the task stops the one before.
   m_exportTask = std::make_unique<ExportTask>();
   m_exportTask->generation = ++m_exportGeneration;
+  m_exportTask->missingMedia = missingMedia;
   Q_EMIT exportTaskChanged();
 
   struct Relay {
@@ -354,7 +363,7 @@ void EditorState::updateExportProgress(std::uint64_t generation, double progress
   if (!m_exportTask || m_exportTask->generation != generation) return;
   // A late report never revives a finished, failed or cancelled export.
   if (!m_exportState.isRunning()) return;
-  setExportState(ExportState::exporting(progress, options, startedAt));
+  setExportState(ExportState::exporting(progress, options, startedAt).withMissingMedia(m_exportTask->missingMedia));
 }
 
 void EditorState::finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
@@ -364,8 +373,9 @@ void EditorState::finishExport(std::uint64_t generation, const std::optional<QUr
     finishHeldExport(generation, file, error);
     return;
   }
+  const QStringList missingMedia = m_exportTask->missingMedia;
   if (!error) {
-    setExportState(ExportState::finished(file.value_or(QUrl()), options));
+    setExportState(ExportState::finished(file.value_or(QUrl()), options).withMissingMedia(missingMedia));
     VornObservability::record(
         observability::ExportCompleted{outputTypeName(options.outputType), analyticsCodecName(options),
                                        analyticsContainerName(options), startedAt.msecsTo(exportClockNow())});
@@ -386,7 +396,28 @@ void EditorState::finishExport(std::uint64_t generation, const std::optional<QUr
     message = fallbackMessage(ErrorMessageContext::export_);
   }
   reportExportFailure(options, startedAt);
-  setExportState(ExportState::failed(message, options));
+  setExportState(ExportState::failed(message, options).withMissingMedia(missingMedia));
+}
+
+QStringList EditorState::exportMissingMedia(const ExportOptions& options) {
+  const ExportScope scope = m_pendingExportScope.value_or(ExportScope::project());
+  // A card's export reads its own media, which the dialog refuses to open without.
+  if (scope.kind == ExportScope::Kind::canvasCard) return {};
+  ExportOptions box = options;
+  if (box.range.kind == ExportRangeKind::currentSelection) {
+    const std::optional<ExportRange> covering =
+        exportRangeCovering(m_timelineState->selectedClipIDs(), m_timelineState->timeline());
+    box.range = covering.value_or(ExportRange{});
+  }
+  return exportMissingMedia(m_timelineState->timeline(), box);
+}
+
+QStringList EditorState::exportMissingMedia(const Timeline& timeline, const ExportOptions& options) {
+  const ExportOptions normalized = options.normalized();
+  std::vector<ExportMissingMedia> missing = TimelineExport::missingMedia(timeline, assetURLResolver());
+  double duration = timeline.duration();
+  for (const ExportMissingMedia& item : missing) duration = std::max(duration, item.end);
+  return ExportEngine::missingMediaGaps(normalized, duration, missing);
 }
 
 void EditorState::reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const {

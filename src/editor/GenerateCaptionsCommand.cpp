@@ -311,14 +311,26 @@ bool GenerateCaptionsCommand::canGenerate(const QSet<QUuid>& selectedClipIDs, co
 CaptionTranscript GenerateCaptionsCommand::retimedTranscript(const CaptionTranscript& transcript, const Clip& clip) {
   const double duration = clip.duration <= 1e-4 ? 1e-4 : clip.duration;
   const double factor = clip.sourceDuration / duration;
-  if (std::abs(factor - 1) <= 1e-4) return transcript;
+  const bool sameSpeed = std::abs(factor - 1) <= 1e-4;
   CaptionTranscript retimed = transcript;
+  QList<CaptionLine> kept;
   for (CaptionLine& line : retimed.lines) {
-    for (CaptionWord& word : line.words) {
-      word.start /= factor;
-      word.end /= factor;
+    QList<CaptionWord> words;
+    for (CaptionWord word : line.words) {
+      if (!sameSpeed) {
+        word.start /= factor;
+        word.end /= factor;
+      }
+      // Captions belong to the sound they were made from: nothing of them outlasts the clip.
+      if (word.start > duration) continue;
+      word.end = std::min(word.end, duration);
+      words.append(word);
     }
+    if (words.isEmpty() && !line.words.isEmpty()) continue;
+    line.words = std::move(words);
+    kept.append(std::move(line));
   }
+  retimed.lines = std::move(kept);
   return retimed;
 }
 

@@ -44,7 +44,8 @@ class GenerateCaptionsCommand {
 
   static bool isCaptionable(const Clip& clip);
   static bool canGenerate(const QSet<QUuid>& selectedClipIDs, const Timeline& timeline);
-  // The transcript on the timeline's clock: word times divided by the clip's speed.
+  // The transcript on the timeline's clock: word times divided by the clip's speed, held within the clip's
+  // span (a word starting after its end is left out, a word across it ends there, and a line left empty goes).
   static CaptionTranscript retimedTranscript(const CaptionTranscript& transcript, const Clip& clip);
   // Words cut at every word whose span swallows more than 1.5 s beyond its natural length.
   static QList<QList<CaptionWord>> speechRuns(const QList<CaptionWord>& words);

@@ -282,6 +282,10 @@ class TimelineState : public QObject {
   std::optional<DropPreview> dropPreview(CardKind kind, const std::optional<CanvasCardDragPayload>& payload,
                                          double duration, double time, double viewY) const;
   std::optional<QUuid> trackID(double viewY) const;
+  // Where a dropped item of `duration` seconds starts when the pointer is at `time` over the lane at `viewY`:
+  // its start edge, else its end edge, on a snap target near it, as a moved clip's edges snap; otherwise
+  // on the nearest frame, so that it never lands between frames or a frame short of its neighbour.
+  double dropStartTime(double time, double duration, double viewY);
 
   // ---- Snapping and hit testing --------------------------------------------------------------------
 

@@ -108,6 +108,28 @@ std::optional<DropPreview> TimelineState::dropPreview(CardKind kind,
   return preview;
 }
 
+double TimelineState::dropStartTime(double time, double duration, double viewY) {
+  assertMainThread();
+  const double start = std::isfinite(time) && time >= 0 ? time : 0;
+  const double length = std::isfinite(duration) && duration > 0 ? duration : 5;
+  // The targets of the hovered lane and the lanes beside it, the ones a clip moved there would see.
+  std::optional<QSet<QUuid>> lanes;
+  if (const std::optional<QUuid> hovered = trackID(viewY)) {
+    lanes = QSet<QUuid>{*hovered};
+    for (qsizetype i = 0; i < m_timeline.tracks.size(); ++i) {
+      if (m_timeline.tracks[i].id != *hovered) continue;
+      if (i > 0) lanes->insert(m_timeline.tracks[i - 1].id);
+      if (i + 1 < m_timeline.tracks.size()) lanes->insert(m_timeline.tracks[i + 1].id);
+    }
+  }
+  const SnapResult head = snapTime(start, {}, lanes);
+  if (head.indicator) return std::max(head.time, 0.0);
+  const SnapResult tail = snapTime(start + length, {}, lanes);
+  if (tail.indicator && tail.time - length >= 0) return tail.time - length;
+  const double frame = frameDuration();
+  return frame > 0 ? std::max(0.0, frame * std::round(start / frame)) : start;
+}
+
 // ---- Snapping -------------------------------------------------------------------------------------
 
 namespace {

@@ -196,7 +196,6 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
   QList<CaptionWord> words;
   for (const auto& [begin, end] : utteranceRanges(samples)) {
     if (end <= begin) continue;
-    const double offset = double(begin) / kSampleRate;
     if (ps_start_utt(recognizer.get()) < 0)
       return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("utterance did not start")};
     constexpr std::size_t kChunk = 4096;
@@ -212,9 +211,10 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
       int first = 0;
       int last = 0;
       ps_seg_frames(seg, &first, &last);
-      // The last frame belongs to the word.
-      CaptionWord word{*text, offset + double(first) / kFramesPerSecond, offset + double(last + 1) / kFramesPerSecond,
-                       false};
+      // The recogniser keeps counting frames across utterances, so its frame numbers are already times from
+      // the start of the file. The last frame belongs to the word; no word outlasts the audio.
+      const double wordEnd = std::min(double(last + 1) / kFramesPerSecond, duration);
+      CaptionWord word{*text, std::min(double(first) / kFramesPerSecond, wordEnd), wordEnd, false};
       // A word's range begins where the previous one ended, so the pause before a word is part of it.
       if (!words.isEmpty()) word.start = words.last().end;
       words.append(word);

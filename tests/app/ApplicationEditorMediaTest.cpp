@@ -197,7 +197,9 @@ TEST_F(ApplicationEditorMedia, RowsOfTheMediaBrowserDroppedOnTheTimelinePlaceCli
     ASSERT_EQ(clips.size(), clipsBefore + 1);
     const Clip& placed = clips.last();
     EXPECT_EQ(placed.mediaKind, c.kind);
-    EXPECT_NEAR(placed.startTime, timeAt(at.x()), 1e-6);
+    // Far from every snap target: on the frame nearest the pointer.
+    const double frames = framesPerSecond(state.timelineState().timeline().settings.frameRate);
+    EXPECT_NEAR(placed.startTime, std::round(timeAt(at.x()) * frames) / frames, 1e-6);
     EXPECT_NEAR(placed.duration, c.duration, 1e-6);
     EXPECT_FALSE(placed.audioMuted);
     EXPECT_EQ(state.historyStore().undoLabels().size(), stepsBefore + 1) << "one undo step per drop";
@@ -214,6 +216,68 @@ TEST_F(ApplicationEditorMedia, RowsOfTheMediaBrowserDroppedOnTheTimelinePlaceCli
   ASSERT_NE(waiting, nullptr);
   EXPECT_FALSE(waiting->canDrag());
   EXPECT_EQ(waiting->toolTip(), QStringLiteral("Wait for generation to finish before adding this item to the timeline."));
+}
+
+// Dropped by hand, a row lands a few points off where its clip should go: 12 points right of 0, 4 points
+// after the clip before it. It lands on a frame, and against the clip before it, so the cut between them
+// has its junction for a transition.
+TEST_F(ApplicationEditorMedia, DropsFromTheMediaBrowserAndTheLibraryLandOnFramesAndAgainstTheClipBefore) {
+  Project project = ApplicationEditorFixture::project(QStringLiteral("Snapped Drops"), {Track::TrackType::video});
+  const Asset video = videoAsset(QStringLiteral("shot"), Qt::green);
+  const Asset still = imageAsset(QStringLiteral("still"), solidPicture(64, 48, Qt::red));
+  project.assets = {video, still};
+  const CanvasCard videoCard = cardOf(video, CardKind::video, 0, 0);
+  const CanvasCard stillCard = cardOf(still, CardKind::image, 500, 0);
+  project.canvas.cards = {videoCard, stillCard};
+  const std::optional<LibraryItem> libraryStill = importIntoLibrary(still.url->toLocalFile(), LibraryItem::Kind::image);
+  ASSERT_TRUE(libraryStill.has_value());
+
+  ASSERT_NE(open(project), nullptr);
+  view->selectSection(EditorSection::editor);
+  QCoreApplication::processEvents();
+  ASSERT_NE(timeline(), nullptr);
+  ASSERT_NE(mediaBrowser(), nullptr);
+  EditorState& state = *editor();
+  ASSERT_EQ(state.timelineState().timeline().settings.frameRate, FrameRate::fps24);
+  state.timelineState().layout().setPixelsPerSecond(100);
+  state.timelineState().layout().setScrollOffset(0);
+  const auto pointsAfter = [&](double seconds, double points) {
+    QPointF at = laneAt(0, seconds);
+    at.setX(at.x() + points);
+    return at;
+  };
+
+  std::unique_ptr<QMimeData> shot = cardRow(videoCard.id)->prepareDragData();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(dropOnTimeline(*timeline(), *shot, pointsAfter(0, 12)));
+  ASSERT_EQ(clipsOnTrack(state, 0).size(), 1);
+  const Clip first = clipsOnTrack(state, 0).first();
+  EXPECT_NEAR(first.startTime, 3.0 / 24, 1e-9) << "0.12 s is 2.88 frames";
+
+  std::unique_ptr<QMimeData> picture = cardRow(stillCard.id)->prepareDragData();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(dropOnTimeline(*timeline(), *picture, pointsAfter(first.startTime + first.duration, 4)));
+  ASSERT_EQ(clipsOnTrack(state, 0).size(), 2);
+  const Clip second = clipsOnTrack(state, 0).last();
+  EXPECT_NEAR(second.startTime, first.startTime + first.duration, 1e-9);
+
+  mediaBrowser()->setSelectedTab(EditorProjectBrowserTab::library);
+  mediaBrowser()->refresh();
+  EditorLibraryItemRow* row = libraryRow(libraryStill->id);
+  ASSERT_NE(row, nullptr);
+  std::unique_ptr<QMimeData> fromLibrary = row->prepareDragData();
+  ASSERT_NE(fromLibrary, nullptr);
+  EXPECT_TRUE(dropOnTimeline(*timeline(), *fromLibrary, pointsAfter(second.startTime + second.duration, 4)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clipsOnTrack(state, 0).size() == 3; }, 5000));
+  const Clip third = clipsOnTrack(state, 0).last();
+  EXPECT_NEAR(third.startTime, second.startTime + second.duration, 1e-9);
+
+  // Both cuts offer a transition.
+  const QList<TimelineTransitionJunction> junctions = state.timelineState().timeline().tracks[0].transitionJunctions();
+  QStringList cuts;
+  for (const TimelineTransitionJunction& junction : junctions) cuts.append(junction.id());
+  EXPECT_TRUE(cuts.contains(TimelineTransitionJunction{first.id, second.id, 0, {}}.id()));
+  EXPECT_TRUE(cuts.contains(TimelineTransitionJunction{second.id, third.id, 0, {}}.id()));
 }
 
 TEST_F(ApplicationEditorMedia, CanvasCardsShowTheirMediaWithoutHoverOrSelection) {

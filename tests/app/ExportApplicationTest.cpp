@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "export/options/ExportOptionsScreen.h"
 #include "export/progress/ExportProgressView.h"
 #include "mediasupport/MediaProbe.h"
 #include "mediasupport/TestAudio.h"
@@ -410,7 +411,14 @@ TEST_F(ExportApplication, MissingFilesAreNamedWhereverTheExportIsAskedFor) {
   // The sound is all there: a sound name exports it, the whole timeline long, and nothing else.
   const QString sound = home.path("out/lost.wav");
   call("export_start", {{"path", sound}});
-  EXPECT_EQ(agentExportEnd(), (QJsonObject{{"state", "finished"}, {"path", sound}}));
+  // The pictures' clips had sound of their own: the file is silent where they are, and says so.
+  EXPECT_EQ(agentExportEnd(),
+            (QJsonObject{{"state", "finished"},
+                         {"path", sound},
+                         {"missingMedia", QJsonArray{"sea.mov", "sky.mov"}},
+                         {"warning",
+                          "Missing media: sea.mov, sky.mov. The export is black and silent where their "
+                          "clips are."}}));
   const test::ProbedFile file = test::probeFile(sound);
   EXPECT_TRUE(file.video.empty());
   ASSERT_EQ(file.audio.size(), 1u);
@@ -419,6 +427,78 @@ TEST_F(ExportApplication, MissingFilesAreNamedWhereverTheExportIsAskedFor) {
   // A picture's name is not a sound or a movie: refused before anything is written.
   EXPECT_TRUE(failure("export_start", {{"path", home.path("out/lost.png")}}).startsWith("Invalid parameters: "));
   EXPECT_FALSE(QFile::exists(home.path("out/lost.png")));
+}
+
+// One of two clips has lost its file. The export goes ahead with a black, silent gap where that clip is, and
+// it is no plain success: the export screen says so before it starts, the progress card while it runs and
+// once it has finished, and the agent's export status from its start to its end.
+TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAfter) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  writeClip(media + "/gone.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Half Lost"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1.0);
+  made.add(0, QStringLiteral("gone.mov"), 1.0, 1.0);
+  const QString bundle = made.write(home.path("projects"));
+  ASSERT_TRUE(QFile::remove(media + "/gone.mov"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  auto* view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  const QString warning = QStringLiteral("Missing media: gone.mov. The export is black and silent where its clip is.");
+  const auto shownText = [&](QWidget* in, const QString& name) {
+    QLabel* label = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          label = in ? in->findChild<QLabel*>(name) : nullptr;
+          return label && label->isVisible() && !label->text().isEmpty();
+        },
+        20000);
+    return shown ? label->text() : QString();
+  };
+
+  // Before: the export screen.
+  editor->requestExportDialog(ExportScope::project());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  auto* screen = view->findChild<ExportOptionsScreen*>();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(shownText(screen, QStringLiteral("editor.export.missingMedia")), warning);
+  ExportOptions options = screen->effectiveOptions();
+  options.quality = ExportQuality::low;
+  screen->inputs().onCancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+
+  // While and after: the progress card.
+  const QString movie = home.path("out/half.mp4");
+  QDir().mkpath(home.path("out"));
+  editor->beginExport(QUrl::fromLocalFile(movie), options);
+  ASSERT_TRUE(editor->exportState().isRunning());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 5000));
+  EXPECT_EQ(shownText(view->exportProgressWidget(), QStringLiteral("editor.export.progress.missingMedia")), warning);
+  const EditorState::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+  EXPECT_NEAR(test::probeFile(movie).duration, 2.0, 0.1) << "the gap is in the movie, not cut off";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QWidget* card = view->exportProgressWidget();
+        QLabel* title = card ? card->findChild<QLabel*>(QStringLiteral("editor.export.progress.title")) : nullptr;
+        return title && title->isVisible() &&
+               card->findChild<QLabel*>(QStringLiteral("editor.export.progress.fileName"));
+      },
+      20000));
+  EXPECT_EQ(shownText(view->exportProgressWidget(), QStringLiteral("editor.export.progress.missingMedia")), warning);
+  editor->dismissExport();
+
+  // The agent, from the start of its export to the end.
+  const QString again = home.path("out/again.mp4");
+  const QJsonObject started = call("export_start", {{"path", again}});
+  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{"gone.mov"});
+  EXPECT_EQ(started.value("warning").toString(), warning);
+  const QJsonObject status = agentExportEnd();
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished"));
+  EXPECT_EQ(status.value("missingMedia").toArray(), QJsonArray{"gone.mov"});
+  EXPECT_EQ(status.value("warning").toString(), warning);
 }
 
 // A movie cut short while it was copied promises more than it holds. Imported into the Library and put
@@ -485,6 +565,43 @@ TEST_F(ExportApplication, ANormalisedAACExportKeepsItsTruePeakUnderTheCeiling) {
   const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(path, kRate, 2);
   ASSERT_TRUE(peak.has_value());
   EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP + 0.05);
+}
+
+// A normalised PCM export of bursts of a 12 kHz tone from a sound file on the timeline: the target asks for more
+// than the ceiling lets the bursts reach. The file as written, decoded again, stays at or under -1 dBTP.
+TEST_F(ExportApplication, ANormalisedPCMExportOfTwelveKilohertzBurstsKeepsItsTruePeakUnderTheCeiling) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  constexpr int kRate = 48000;
+  std::vector<float> samples(static_cast<std::size_t>(3 * kRate) * 2);
+  for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+    // 20 ms of the tone every 250 ms.
+    const std::size_t inPeriod = i % (kRate / 4);
+    const float value =
+        inPeriod < kRate / 50 ? static_cast<float>(0.5 * std::sin(M_PI / 2 * double(inPeriod) + 0.4375 * M_PI)) : 0.0f;
+    samples[2 * i] = samples[2 * i + 1] = value;
+  }
+  ASSERT_EQ(test::writeTestAudio(media + "/bursts.wav", samples, 2, kRate), QString());
+  SmallProject made(QStringLiteral("Bursts"), media);
+  made.add(1, QStringLiteral("bursts.wav"), 0, 3.0);
+  EditorState* editor = openInApplication(made.write(home.path("projects")), made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  ExportOptions options(made.project.resolution, ExportRange{});
+  options.outputType = ExportOutputType::audio;
+  options.audio.codec = ExportAudioCodec::lpcm;
+  options.audio.bitDepth = ExportAudioBitDepth::sixteen;
+  options.audio.normalizeLoudness = true;
+  options.audio.loudnessTargetLUFS = -5;
+  const QString path = home.path("out/bursts.wav");
+  QDir().mkpath(home.path("out"));
+  editor->beginExport(QUrl::fromLocalFile(path), options);
+  const EditorState::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+  const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(path, kRate, 2);
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP);
+  EXPECT_GT(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - 0.3) << "quieter than it need be";
 }
 
 }  // namespace

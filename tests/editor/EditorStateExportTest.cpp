@@ -136,6 +136,49 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
   EXPECT_FALSE(events.contains(QStringLiteral("export_failed")));
 }
 
+// One of two clips has lost its file: the export goes ahead with a gap where it is, and says so from the
+// moment it starts to its end, not only in the log. A range that leaves the clip out has nothing to say.
+TEST_F(EditorStateExportTest, AnExportWithAClipWhoseFileIsGoneNamesItFromStartToEnd) {
+  Project project = sampleProject();
+  Asset gone = project.assets[0];
+  gone.id = editorUuid(kAssetID + 1);
+  gone.name = QStringLiteral("gone");
+  gone.url = QUrl::fromLocalFile(dir.path(QStringLiteral("media/gone.mov")));
+  project.assets.append(gone);
+  Clip second = project.timeline.tracks[0].clips[0];
+  second.id = editorUuid(kClipID + 1);
+  second.assetID = gone.id;
+  second.startTime = 4;
+  project.timeline.tracks[0].clips.append(second);
+  EditorState& state = open(project);
+  const QStringList named{QStringLiteral("gone.mov")};
+
+  ExportOptions options = videoOptions();
+  EXPECT_EQ(state.exportMissingMedia(options), named) << "the export screen's warning";
+  ExportOptions firstOnly = options;
+  firstOnly.range = ExportRange{ExportRangeKind::custom, 0, 4};
+  EXPECT_TRUE(state.exportMissingMedia(firstOnly).isEmpty());
+  ExportOptions sound = options;
+  sound.outputType = ExportOutputType::audio;
+  EXPECT_EQ(state.exportMissingMedia(sound), named) << "its sound is a silent gap";
+
+  state.beginExport(destination(), options);
+  EXPECT_EQ(state.exportState().kind, Kind::preparing);
+  EXPECT_EQ(state.exportState().missingMedia, named);
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u);
+  jobs[0].onProgress(0.5);
+  deliver();
+  EXPECT_EQ(state.exportState().kind, Kind::exporting);
+  EXPECT_EQ(state.exportState().missingMedia, named);
+  jobs[0].onFinished(destination(), nullptr);
+  deliver();
+  EXPECT_EQ(state.exportState().kind, Kind::finished);
+  EXPECT_EQ(state.exportState().missingMedia, named) << "a finished export with a gap is no plain success";
+  state.dismissExport();
+  EXPECT_TRUE(state.exportState().missingMedia.isEmpty());
+}
+
 TEST_F(EditorStateExportTest, FailuresBecomeSentencesForTheUserAndOneFailureEvent) {
   struct FailureCase {
     const char* name;

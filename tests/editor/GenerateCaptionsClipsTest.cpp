@@ -85,6 +85,33 @@ TEST(CaptionClipRules, TranscriptsFollowTheClipSpeed) {
   }
 }
 
+// Whatever the recogniser says, the captions of a clip end with it: on a 4 s clip the words after
+// 4 s, and the line they alone fill, are left out, and a word across the end stops there.
+TEST(CaptionClipRules, TranscriptsStayWithinTheirClip) {
+  for (const double speed : {1.0, 2.0}) {
+    SCOPED_TRACE(speed);
+    Clip clip = sourceClip(CardKind::audio);
+    clip.sourceDuration = 4 * speed;
+    const CaptionTranscript transcript{
+        QStringLiteral("en-US"),
+        {CaptionLine{QUuid::createUuid(), {spoken("one", 1 * speed, 2 * speed), spoken("two", 2 * speed, 4.5 * speed)}},
+         CaptionLine{QUuid::createUuid(), {spoken("three", 4.2 * speed, 5 * speed), spoken("four", 9 * speed, 110)}}},
+        {}};
+    const CaptionTranscript held = GenerateCaptionsCommand::retimedTranscript(transcript, clip);
+    ASSERT_EQ(held.lines.size(), 1);
+    ASSERT_EQ(held.lines[0].words.size(), 2);
+    EXPECT_EQ(held.lines[0].id, transcript.lines[0].id);
+    EXPECT_NEAR(held.lines[0].words[0].start, 1, 1e-12);
+    EXPECT_NEAR(held.lines[0].words[1].end, 4, 1e-12);
+    QList<CaptionWord> words;
+    for (const CaptionLine& line : held.lines) words.append(line.words);
+    for (const QList<CaptionWord>& run : GenerateCaptionsCommand::speechRuns(words)) {
+      const Clip captions = GenerateCaptionsCommand::makeCaptionClip(clip, run, held.locale);
+      EXPECT_LE(captions.startTime + captions.duration, clip.startTime + clip.duration + 1e-12);
+    }
+  }
+}
+
 TEST(CaptionClipRules, SpeechRunsBreakAtLongPauses) {
   struct Case {
     const char* name;

@@ -502,6 +502,44 @@ TEST(TimelineDrop, PreviewFindsRoomOrAsksForANewTrack) {
   EXPECT_EQ(state.trackID(1000), audio.id);
 }
 
+// A drop lands as a moved clip does: an edge near a snap target takes it, anything else the nearest frame
+// (24 frames per second here, 100 points per second, so 8 points of snap reach are 0.08 s).
+TEST(TimelineDrop, DropsLandOnSnapTargetsOrOnFrames) {
+  const Clip first = mediaClip(0, 2);
+  const Clip later = mediaClip(5.5, 2);
+  TimelineState state(makeTimeline({videoTrack({first, later}), audioTrack()}));
+  state.layout().setShowRulers(false);
+  ASSERT_EQ(state.timeline().settings.frameRate, FrameRate::fps24);
+  ASSERT_EQ(state.layout().pixelsPerSecond(), 100);
+  state.setPlayheadTime(9);
+  struct Case {
+    const char* name;
+    double pointer;
+    double duration;
+    double start;
+  };
+  const Case cases[] = {
+      {"12 points right of 0 is 2.88 frames: the third frame", 0.12, 1, 3.0 / 24},
+      {"4 points after a clip's end: on its end, no gap", 2.04, 1, 2},
+      {"4 points before a clip's start: on it", 1.96, 1, 2},
+      {"the end edge 4 points short of the next clip: against it", 4.46, 1, 4.5},
+      {"near the playhead", 9.05, 1, 9},
+      {"far from every target: the nearest frame", 3.3, 1, 79.0 / 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double start = state.dropStartTime(c.pointer, c.duration, 10);
+    EXPECT_NEAR(start, c.start, 1e-9);
+    const std::optional<DropPreview> preview = state.dropPreview(CardKind::video, std::nullopt, c.duration, start, 10);
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_NEAR(preview->startTime, c.start, 1e-9);
+  }
+  // With snapping off only the frames remain.
+  state.setSnapEnabled(false);
+  EXPECT_NEAR(state.dropStartTime(2.04, 1, 10), 49.0 / 24, 1e-9);
+  EXPECT_NEAR(state.dropStartTime(-3, 1, 10), 0, 1e-9);
+}
+
 TEST(TimelineDrop, LanesAndExternalDropSession) {
   TimelineState state(makeTimeline({videoTrack(), audioTrack()}));
   const auto frames = state.dropPreviewTrackFrames(DropPreviewTarget::newTrack(Track::TrackType::video));

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -128,6 +130,7 @@ TEST(CaptionTranscriber, ModelFoldersDecideWhatIsSupportedAndInstalled) {
 struct Speech {
   QString path;
   std::vector<double> phoneEnds;  // pauses excluded
+  double firstPhoneStart = 0;     // the end of the pause flite begins with
 };
 
 std::optional<Speech> speak(const QString& text, const QString& path) {
@@ -141,7 +144,11 @@ std::optional<Speech> speak(const QString& text, const QString& path) {
   for (const QString& item :
        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
     const QStringList parts = item.trimmed().split(QLatin1Char(':'));
-    if (parts.size() == 2 && parts[0] != QLatin1String("pau")) speech.phoneEnds.push_back(parts[1].toDouble());
+    if (parts.size() != 2) continue;
+    if (parts[0] != QLatin1String("pau"))
+      speech.phoneEnds.push_back(parts[1].toDouble());
+    else if (speech.phoneEnds.empty())
+      speech.firstPhoneStart = parts[1].toDouble();
   }
   return speech;
 }
@@ -239,6 +246,107 @@ TEST(CaptionTranscriber, AWordAfterAPauseSpansThePause) {
   const bool startsLine = std::any_of(transcript.lines.begin(), transcript.lines.end(),
                                       [](const CaptionLine& line) { return line.words.first().text == "good"; });
   EXPECT_TRUE(startsLine);
+}
+
+// A minute of speech with pauses between its sentences, every word synthesised on its own so that its
+// place in the file is known exactly.
+struct TimedSpeech {
+  QString path;
+  double duration = 0;
+  struct Word {
+    QString text;
+    double start = 0;
+    double end = 0;
+  };
+  std::vector<Word> words;
+};
+
+std::optional<TimedSpeech> speakWithPauses(const QStringList& sentences, const std::vector<double>& pauses,
+                                           const QString& folder) {
+  constexpr int kRate = 16000;
+  std::map<QString, std::vector<float>> spoken;
+  TimedSpeech speech;
+  std::vector<float> joined(std::size_t(kRate / 2), 0.0f);
+  for (qsizetype s = 0; s < sentences.size(); ++s) {
+    for (const QString& text : sentences[s].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      auto found = spoken.find(text);
+      if (found == spoken.end()) {
+        const QString path = folder + QStringLiteral("/word-") + QString::number(spoken.size()) + ".wav";
+        const std::optional<Speech> word = speak(text, path);
+        if (!word || word->phoneEnds.empty()) return std::nullopt;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const QByteArray bytes = file.readAll().mid(44);
+        std::vector<float> samples(std::size_t(bytes.size() / 2));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+          samples[i] = float(qFromLittleEndian<qint16>(bytes.constData() + 2 * i)) / 32768.0f;
+        // Keep the spoken phones: flite's own lead-in and tail are pauses.
+        const auto first = std::min(samples.size(), std::size_t(std::lround(word->firstPhoneStart * kRate)));
+        const auto last = std::min(samples.size(), std::size_t(std::lround(word->phoneEnds.back() * kRate)));
+        if (last <= first) return std::nullopt;
+        found = spoken
+                    .emplace(text, std::vector<float>(samples.begin() + std::ptrdiff_t(first),
+                                                      samples.begin() + std::ptrdiff_t(last)))
+                    .first;
+      }
+      const std::vector<float>& samples = found->second;
+      const double start = double(joined.size()) / kRate;
+      joined.insert(joined.end(), samples.begin(), samples.end());
+      speech.words.push_back({text, start, double(joined.size()) / kRate});
+      joined.resize(joined.size() + std::size_t(kRate / 20), 0.0f);
+    }
+    joined.resize(joined.size() + std::size_t(pauses[std::size_t(s) % pauses.size()] * kRate), 0.0f);
+  }
+  speech.path = folder + QStringLiteral("/speech.wav");
+  speech.duration = double(joined.size()) / kRate;
+  if (!test::writeTestAudio(speech.path, joined, 1, kRate).isEmpty()) return std::nullopt;
+  return speech;
+}
+
+// Long speech is recognised in several utterances; every caption still lands where its words are spoken,
+// and none outlasts the audio.
+TEST(CaptionTranscriber, CaptionsOfAMinuteOfSpeechWithPausesStayOnTheirWords) {
+  const QTemporaryDir dir;
+  const QStringList sentences = {
+      "the weather was cold and the wind came from the north", "we walked along the river until the sun went down",
+      "my brother bought a small house near the old school",   "she opened the window and looked at the quiet street",
+      "the children played in the garden after dinner",        "please call me when you get to the station tomorrow",
+      "the red car stopped in front of the big hotel",         "he read the letter twice and then put it away",
+      "we have to finish the work before the end of the week", "the dog ran across the field to find the ball",
+      "they made coffee and talked about the long trip",
+  };
+  const std::optional<TimedSpeech> speech = speakWithPauses(sentences, {1.6, 2.4, 1.2, 3.0}, dir.path());
+  if (!speech) GTEST_SKIP() << "flite is not installed";
+  ASSERT_GE(speech->duration, 60.0);
+
+  AppleSpeechTranscriber transcriber(modelRoot());
+  const CaptionTranscriptionResult result = transcribeNow(transcriber, speech->path, QStringLiteral("en-US"));
+  ASSERT_TRUE(std::holds_alternative<CaptionTranscript>(result));
+  const CaptionTranscript& transcript = std::get<CaptionTranscript>(result);
+
+  // Match the recognised words to the spoken ones in order; a matched word is in its cue when the middle of
+  // the spoken word lies within its line.
+  int matched = 0;
+  int inCue = 0;
+  std::size_t next = 0;
+  for (const CaptionLine& line : transcript.lines) {
+    ASSERT_FALSE(line.words.isEmpty());
+    const double lineStart = line.words.first().start;
+    const double lineEnd = line.words.last().end;
+    EXPECT_LE(lineEnd, speech->duration + 1e-9) << line.text().toStdString();
+    for (const CaptionWord& word : line.words) {
+      for (std::size_t i = next; i < speech->words.size() && i < next + 4; ++i) {
+        if (word.text != speech->words[i].text) continue;
+        const double middle = (speech->words[i].start + speech->words[i].end) / 2;
+        ++matched;
+        if (middle >= lineStart && middle <= lineEnd) ++inCue;
+        next = i + 1;
+        break;
+      }
+    }
+  }
+  EXPECT_GE(matched * 2, int(speech->words.size())) << transcript.text().toStdString();
+  EXPECT_GE(inCue * 10, matched * 9) << inCue << " of " << matched << " matched words in their cue";
 }
 
 }  // namespace

@@ -281,6 +281,72 @@ TEST(ExportEngineTest, NormalisationGainStopsAtTheTruePeakCeiling) {
   EXPECT_NEAR(peaky.gainDB, -1 - 20 * std::log10(0.5), 1e-9);
 }
 
+// Bursts of a 12 kHz tone, 20 ms every 250 ms, with silence between them; every crest falls an eighth of a
+// sample past a sample at 48 kHz.
+class BurstAudioSource : public ExportAudioSource {
+ public:
+  int sourceChannelCount() const override { return 2; }
+  void start(int sampleRate, int channelCount, std::int64_t frame) override {
+    m_rate = sampleRate;
+    m_channels = channelCount;
+    m_position = frame;
+  }
+  void read(float* out, int frameCount) override {
+    const std::int64_t period = m_rate / 4;
+    const std::int64_t length = m_rate / 50;
+    for (int i = 0; i < frameCount; ++i, ++m_position) {
+      const std::int64_t at = m_position % period;
+      const double phase = 0.4375 * M_PI;
+      const float v =
+          at < length ? static_cast<float>(0.5 * std::sin(2 * M_PI * 12000.0 * double(at) / m_rate + phase)) : 0.0f;
+      for (int c = 0; c < m_channels; ++c) out[i * m_channels + c] = v;
+    }
+  }
+
+ private:
+  std::int64_t m_rate = 48000;
+  int m_channels = 2;
+  std::int64_t m_position = 0;
+};
+
+// A normalised sound file of 12 kHz bursts keeps its true peak at or under the ceiling whatever its format,
+// measured on the file as written: the loudness the target asks for would put the bursts well above it.
+TEST(ExportEngineTest, NormalisedBurstsKeepTheirTruePeakUnderTheCeilingInEveryFormat) {
+  struct Case {
+    const char* name;
+    ExportAudioCodec codec;
+    ExportAudioBitDepth depth;
+    ExportAudioSampleRate rate;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"16-bit PCM", ExportAudioCodec::lpcm, ExportAudioBitDepth::sixteen, ExportAudioSampleRate::k48, "bursts.wav"},
+      {"24-bit PCM", ExportAudioCodec::lpcm, ExportAudioBitDepth::twentyFour, ExportAudioSampleRate::k48, "bursts.wav"},
+      {"32-bit float PCM", ExportAudioCodec::lpcm, ExportAudioBitDepth::thirtyTwoFloat, ExportAudioSampleRate::k48,
+       "bursts.wav"},
+      {"FLAC", ExportAudioCodec::flac, ExportAudioBitDepth::twentyFour, ExportAudioSampleRate::k48, "bursts.flac"},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BurstAudioSource audio;
+    ExportRequest request;
+    request.outputPath = dir.path(QString::fromUtf8(c.file));
+    request.duration = 4.0;
+    request.audio = &audio;
+    request.options.outputType = ExportOutputType::audio;
+    request.options.audio.codec = c.codec;
+    request.options.audio.bitDepth = c.depth;
+    request.options.audio.sampleRate = c.rate;
+    request.options.audio.normalizeLoudness = true;
+    request.options.audio.loudnessTargetLUFS = 0;
+    ExportEngine::run(request);
+    const double peak = test::truePeakDB(test::decodeAudio(request.outputPath));
+    EXPECT_LE(peak, ExportLoudnessAnalyzer::kTruePeakCeilingDBTP) << peak;
+    EXPECT_GT(peak, -1.2) << "quieter than the ceiling asks";
+  }
+}
+
 // A square wave: its edges make a lossy encoder ring well above the peaks it was given.
 class SquareAudioSource : public ExportAudioSource {
  public:
@@ -373,6 +439,32 @@ TEST(ExportEngineTest, MissingMediaRefusesOnlyExportsOfNothingButTheGap) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ExportEngine::missingMediaProblem(c.request.options.normalized(), c.request), c.problem);
   }
+
+  // What an export that goes ahead leaves as gaps, and so must tell of.
+  struct GapCase {
+    const char* name;
+    ExportOutputType type;
+    ExportRange range;
+    QStringList names;
+  };
+  const GapCase gaps[] = {
+      {"movie: pictures and sound", ExportOutputType::video, {}, {"sea.mov", "gull.wav"}},
+      {"movie of the first half", ExportOutputType::video, {ExportRangeKind::custom, 0, 5}, {"sea.mov"}},
+      {"sound: sound only", ExportOutputType::audio, {}, {"gull.wav"}},
+      {"sound ending where the missing sound starts", ExportOutputType::audio, {ExportRangeKind::custom, 0, 6}, {}},
+  };
+  for (const GapCase& c : gaps) {
+    SCOPED_TRACE(c.name);
+    ExportOptions options;
+    options.outputType = c.type;
+    options.range = c.range;
+    EXPECT_EQ(ExportEngine::missingMediaGaps(options.normalized(), 10, missing), c.names);
+  }
+  EXPECT_EQ(ExportEngine::missingMediaWarning({"sea.mov"}),
+            QStringLiteral("Missing media: sea.mov. The export is black and silent where its clip is."));
+  EXPECT_EQ(ExportEngine::missingMediaWarning({"sea.mov", "gull.wav"}),
+            QStringLiteral("Missing media: sea.mov, gull.wav. The export is black and silent where their clips are."));
+  EXPECT_EQ(ExportEngine::missingMediaWarning({}), QString());
 
   test::TempDir dir;
   ExportRequest refused = request(ExportOutputType::video, false, true);

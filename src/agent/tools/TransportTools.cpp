@@ -9,6 +9,7 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "platform/Logging.h"
+#include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportFrameSource.h"
 #include "render/export/TimelineExport.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QJsonArray>
 #include <QMimeDatabase>
 #include <QTimer>
 #include <QUrl>
@@ -167,18 +169,26 @@ QJsonObject exportStatusFields(const EditorState::ExportState& state) {
   return {};
 }
 
-// The status object of export_start and export_status. An export of a timeline where nothing sounds
-// writes a file without a sound stream, which is easy to miss without playing it, so it is said.
+// The status object of export_start and export_status. An export that leaves the clips of missing files as
+// gaps (black, silent) is not a plain success, and one of a timeline where nothing sounds writes a file without
+// a sound stream, which is easy to miss without playing it: both are said, from the export's start on.
 QJsonObject exportStatusObject(EditorState& editor) {
+  using Kind = EditorState::ExportState::Kind;
   const EditorState::ExportState& state = editor.exportState();
   QJsonObject status = exportStatusFields(state);
-  if (state.kind != EditorState::ExportState::Kind::idle && mixIsEmpty(editor.timelineState().timeline())) {
-    status.insert(QStringLiteral("mixIsEmpty"), true);
-    status.insert(QStringLiteral("warning"),
-                  QStringLiteral("Nothing on the timeline is audible (every clip with sound is muted, disabled or on a "
-                                 "muted track, or solo leaves only muted tracks), so the exported file has no sound "
-                                 "stream."));
+  if (state.kind == Kind::idle) return status;
+  QStringList warnings;
+  if (!state.missingMedia.isEmpty()) {
+    status.insert(QStringLiteral("missingMedia"), QJsonArray::fromStringList(state.missingMedia));
+    if (state.kind != Kind::failed) warnings.append(ExportEngine::missingMediaWarning(state.missingMedia));
   }
+  if (mixIsEmpty(editor.timelineState().timeline())) {
+    status.insert(QStringLiteral("mixIsEmpty"), true);
+    warnings.append(QStringLiteral("Nothing on the timeline is audible (every clip with sound is muted, disabled or on "
+                                   "a muted track, or solo leaves only muted tracks), so the exported file has no "
+                                   "sound stream."));
+  }
+  if (!warnings.isEmpty()) status.insert(QStringLiteral("warning"), warnings.join(QLatin1Char(' ')));
   return status;
 }
 

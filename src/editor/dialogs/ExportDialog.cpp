@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -72,6 +73,9 @@ ExportDialogContent exportDialogContent(EditorState& state) {
   content.scope = state.pendingExportScope().value_or(ExportScope::project());
   content.scopeDisplayName = exportSubjectName(state);
   content.previewCard = exportCard(state);
+  content.missingMedia = [editor = QPointer<EditorState>(&state)](const ExportOptions& options) {
+    return editor ? editor->exportMissingMedia(options) : QStringList();
+  };
   if (content.previewCard) {
     if (const AssetURLResolver resolve = state.assetURLResolver())
       content.previewCardURL = resolve(content.previewCard->assetID);

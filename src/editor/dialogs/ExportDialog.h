@@ -36,6 +36,9 @@ struct ExportDialogContent {
   std::optional<QUrl> previewCardURL;
   // The pending options' source channel count.
   std::optional<int> externalChannelCountHint;
+  // The files whose clips an export with the given options leaves as gaps (black, silent), read from the
+  // editor as the screen's options change; empty when none.
+  std::function<QStringList(const ExportOptions&)> missingMedia;
   std::function<void()> onCancel;
   std::function<void(const ExportOptions&)> onConfirm;
 };

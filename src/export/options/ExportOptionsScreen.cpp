@@ -11,6 +11,7 @@
 #include "design/playback/SeekTransportBar.h"
 #include "export/options/ExportDetailsColumn.h"
 #include "export/options/ExportTimelineTransport.h"
+#include "render/export/ExportEngine.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QAbstractButton>
@@ -498,6 +499,7 @@ struct ExportOptionsScreen::Parts {
   QScrollArea* settings = nullptr;
   ExportDetailsColumn* details = nullptr;
   QLabel* destination = nullptr;
+  QLabel* missingMedia = nullptr;
   VornFoundation::ActionButton* confirm = nullptr;
   QShortcut* confirmShortcut = nullptr;
 };
@@ -651,6 +653,11 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   m_parts->destination->setObjectName(QStringLiteral("editor.export.destination"));
   m_parts->destination->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   footerRow->addWidget(m_parts->destination, 1);
+  m_parts->missingMedia = screenText({}, VornTypography::caption, Palette::warning(), footer);
+  m_parts->missingMedia->setObjectName(QStringLiteral("editor.export.missingMedia"));
+  m_parts->missingMedia->setWordWrap(true);
+  m_parts->missingMedia->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  footerRow->addWidget(m_parts->missingMedia, 2);
   VornFoundation::ActionButtonOptions cancel;
   cancel.title = QStringLiteral("Cancel");
   cancel.role = VornFoundation::ActionButtonRole::secondary;
@@ -919,11 +926,21 @@ void ExportOptionsScreen::rebuildRecipes() {
   for (PresetCard* card : m_parts->presetCards) card->setSelected(m_options.preset == card->preset());
 }
 
+QString ExportOptionsScreen::missingMediaWarning() const {
+  if (!m_inputs.missingMedia) return {};
+  return ExportEngine::missingMediaWarning(m_inputs.missingMedia(effectiveOptions()));
+}
+
 void ExportOptionsScreen::refresh() {
   m_parts->title->setText(title());
   m_parts->chip->setItems(summaryItems());
   m_parts->destination->setText(destinationFileName());
   m_parts->destination->setToolTip(destinationFileName());
+  const QString missing = missingMediaWarning();
+  m_parts->missingMedia->setText(missing);
+  m_parts->missingMedia->setToolTip(missing);
+  m_parts->missingMedia->setAccessibleName(missing);
+  m_parts->missingMedia->setVisible(!missing.isEmpty());
   rebuildRecipes();
   if (m_parts->details->options() != m_options) m_parts->details->setOptions(m_options);
   const bool compatible = isCompatible();

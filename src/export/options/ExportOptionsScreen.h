@@ -44,6 +44,8 @@ struct ExportOptionsScreenInputs {
   std::function<void()> onCancel;
   std::function<void(const ExportOptions&)> onConfirm;
   std::optional<int> externalChannelCountHint;
+  // The files whose clips an export with the given options leaves as gaps; none when unset.
+  std::function<QStringList(const ExportOptions&)> missingMedia;
   // The floating preview's session for the exported card; not owned. None shows the card's
   // placeholder and no card transport.
   ExportCardPreviewSource* cardPreviewSession = nullptr;
@@ -75,6 +77,8 @@ class ExportOptionsScreen final : public QWidget {
   QString title() const;
   QStringList summaryItems() const;
   QString destinationFileName() const;
+  // The warning the footer shows of media missing from what the effective options export; empty when none.
+  QString missingMediaWarning() const;
 
   // Switches the output type and normalises what the new type does not allow; a still pauses the player.
   void setOutputType(ExportOutputType type);

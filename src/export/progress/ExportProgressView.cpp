@@ -6,6 +6,7 @@
 #include "export/options/ExportScreenRules.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/PlatformText.h"
+#include "render/export/ExportEngine.h"
 #include "render/export/ExportSettings.h"
 
 #include <QBoxLayout>
@@ -145,14 +146,22 @@ QString summaryDetail(const ExportOptions& options) {
   return {};
 }
 
+QString missingMedia(const EditorState::ExportState& state) {
+  // A refusal names the files in its own message.
+  if (state.kind == Kind::failed || state.kind == Kind::idle) return {};
+  return ExportEngine::missingMediaWarning(state.missingMedia);
+}
+
 QString accessibilityValue(const EditorState::ExportState& state) {
+  const QString missing = missingMedia(state);
+  const QString warning = missing.isEmpty() ? QString() : QStringLiteral(". ") + missing;
   switch (state.kind) {
     case Kind::preparing:
-      return QStringLiteral("Preparing");
+      return QStringLiteral("Preparing") + warning;
     case Kind::exporting:
-      return QStringLiteral("Exporting ") + percent(state.progress);
+      return QStringLiteral("Exporting ") + percent(state.progress) + warning;
     case Kind::finished:
-      return QStringLiteral("Finished");
+      return QStringLiteral("Finished") + warning;
     case Kind::failed:
       return QStringLiteral("Failed: ") + state.message;
     case Kind::idle:
@@ -283,6 +292,13 @@ void ExportProgressView::rebuild() {
       time->setObjectName(QStringLiteral("editor.export.progress.time"));
       m_layout->addWidget(time);
     }
+  }
+
+  if (const QString missing = ExportProgressTexts::missingMedia(state); !missing.isEmpty()) {
+    QLabel* warning = cardText(missing, VornTypography::caption, Palette::warning(), this);
+    warning->setObjectName(QStringLiteral("editor.export.progress.missingMedia"));
+    warning->setWordWrap(true);
+    m_layout->addWidget(warning);
   }
 
   if (state.kind == Kind::failed) {

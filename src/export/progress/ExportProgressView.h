@@ -26,6 +26,8 @@ QString title(EditorState::ExportState::Kind kind, ExportOutputType type);
 // The options summary's head and detail lines.
 QString summaryHead(const ExportOptions& options);
 QString summaryDetail(const ExportOptions& options);
+// The warning of the files whose clips a running or finished export leaves as gaps; empty when none.
+QString missingMedia(const EditorState::ExportState& state);
 // What the card reads out for the state.
 QString accessibilityValue(const EditorState::ExportState& state);
 }  // namespace ExportProgressTexts

@@ -280,10 +280,12 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   qCInfo(logMedia).noquote() << "Export complete →" << fileName(request.outputPath);
 }
 
-// How often a normalised lossy sound file may be written again, and how far below the ceiling a
-// rewrite aims, for the encoder's overshoot not being exactly proportional to the gain.
-constexpr int kLossyPeakRewrites = 3;
+// How often a normalised sound file may be written again, and how far below the ceiling a rewrite aims:
+// a lossy encoder's overshoot is not exactly proportional to the gain; a lossless file's samples are the
+// mix's, rounded to the file's own resolution.
+constexpr int kPeakRewrites = 3;
 constexpr double kLossyPeakMarginDB = 0.2;
+constexpr double kLosslessPeakMarginDB = 0.01;
 
 // Writes the mix from `startFrame` on, `frameCount` frames of it times `gain`, to a new sound file at
 // `path`, on the audio pump's own thread. Throws ExportError.
@@ -369,10 +371,12 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
   ExportOutputFile output(request.outputPath);
   ProgressReporter progress(request);
   writeSoundFile(request, options, format, startFrame, frameCount, gain, output.temporaryPath(), progress);
-  // A lossy encoder's output overshoots the peaks it was given (AAC by a dB or more), so the ceiling a
-  // normalised export promises is checked on what was written, and the file written again quieter by the
-  // overshoot where it was passed.
-  if (options.audio.normalizeLoudness && options.audio.codec == ExportAudioCodec::aac) {
+  // The ceiling a normalised export promises is checked on what was written, and the file written again
+  // quieter by the overshoot where it was passed: a lossy encoder's output overshoots the peaks it was given
+  // (AAC by a dB or more), and the samples of a PCM or lossless file are the mix's rounded to the file's
+  // resolution, read again as the file's player will.
+  if (options.audio.normalizeLoudness) {
+    const bool lossy = options.audio.codec == ExportAudioCodec::aac;
     for (int rewrite = 0;; ++rewrite) {
       const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(
           output.temporaryPath(), format.sampleRate, format.channelCount, request.cancelled);
@@ -380,14 +384,15 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
       if (!peak || *peak <= 0) break;
       const double peakDB = 20.0 * std::log10(*peak);
       if (peakDB <= ExportLoudnessAnalyzer::kTruePeakCeilingDBTP) break;
-      if (rewrite == kLossyPeakRewrites) {
+      if (rewrite == kPeakRewrites) {
         qCWarning(logMedia).noquote() << QStringLiteral(
                                              "Audio export: encoded true peak still %1 dBTP after %2 rewrites")
                                              .arg(peakDB)
                                              .arg(rewrite);
         break;
       }
-      gain *= std::pow(10.0, (ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - kLossyPeakMarginDB - peakDB) / 20.0);
+      const double margin = lossy ? kLossyPeakMarginDB : kLosslessPeakMarginDB;
+      gain *= std::pow(10.0, (ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - margin - peakDB) / 20.0);
       qCInfo(logMedia).noquote()
           << QStringLiteral("Audio export: encoded true peak %1 dBTP above the ceiling — writing again at gain %2 dB")
                  .arg(peakDB)
@@ -467,41 +472,83 @@ double ExportEngine::stillTime(const ExportOptions& options, double duration) {
   return std::clamp(time, 0.0, lastFrame);
 }
 
-std::optional<QString> ExportEngine::missingMediaProblem(const ExportOptions& options, const ExportRequest& request) {
+namespace {
+
+// The export's span and what of it the missing media could leave out.
+struct MissingMediaReach {
   double from = 0;
-  double to = std::isfinite(request.duration) ? std::max(request.duration, 0.0) : 0.0;
+  double to = 0;
   bool pictures = true;
   bool sound = true;
+};
+
+MissingMediaReach missingMediaReach(const ExportOptions& options, double duration) {
+  MissingMediaReach reach;
+  reach.to = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
   switch (exportBackend(options)) {
     case ExportBackend::image:
-      from = stillTime(options, request.duration);
-      to = from + 1.0 / std::max(options.projectFrameRate.value_or(30.0), 1.0);
-      sound = false;
+      reach.from = ExportEngine::stillTime(options, duration);
+      reach.to = reach.from + 1.0 / std::max(options.projectFrameRate.value_or(30.0), 1.0);
+      reach.sound = false;
+      break;
+    case ExportBackend::audio:
+      std::tie(reach.from, reach.to) = audioSpan(options, duration);
+      reach.pictures = false;
+      break;
+    case ExportBackend::writer:
+      // A timeline an export has cut to its range starts at 0; the live one is cut by the range.
+      std::tie(reach.from, reach.to) = audioSpan(options, duration);
+      break;
+  }
+  return reach;
+}
+
+QStringList missingNamesWithin(const MissingMediaReach& reach, const std::vector<ExportMissingMedia>& missing) {
+  QStringList names;
+  for (const ExportMissingMedia& item : missing) {
+    if (!((reach.pictures && item.visible) || (reach.sound && item.audible))) continue;
+    // A clip that ends where the span starts (or starts where it ends) is not in it.
+    if (item.end <= reach.from || item.start >= reach.to) continue;
+    if (!names.contains(item.name)) names.append(item.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::optional<QString> ExportEngine::missingMediaProblem(const ExportOptions& options, const ExportRequest& request) {
+  MissingMediaReach reach = missingMediaReach(options, request.duration);
+  switch (exportBackend(options)) {
+    case ExportBackend::image:
       break;
     case ExportBackend::audio:
       // Gaps in the sound are silence; only a span with nothing else to hear is refused.
       if (request.audio && request.audio->sourceChannelCount() > 0) return std::nullopt;
-      std::tie(from, to) = audioSpan(options, request.duration);
-      pictures = false;
       break;
     case ExportBackend::writer:
       // Gaps in the picture are black; only a movie with nothing else to draw is refused.
       if (request.frames && !request.renderSize.isEmpty()) return std::nullopt;
-      sound = false;
+      reach.sound = false;
       break;
   }
-  QStringList names;
-  for (const ExportMissingMedia& item : request.missingMedia) {
-    if (!((pictures && item.visible) || (sound && item.audible))) continue;
-    // A clip that ends where the span starts (or starts where it ends) is not in it.
-    if (item.end <= from || item.start >= to) continue;
-    if (!names.contains(item.name)) names.append(item.name);
-  }
+  const QStringList names = missingNamesWithin(reach, request.missingMedia);
   if (names.isEmpty()) return std::nullopt;
   const bool one = names.size() == 1;
   return QStringLiteral("Missing media: %1. Locate %2 or remove %3, then export again.")
       .arg(names.join(QStringLiteral(", ")), one ? QStringLiteral("the file") : QStringLiteral("the files"),
            one ? QStringLiteral("its clip") : QStringLiteral("their clips"));
+}
+
+QStringList ExportEngine::missingMediaGaps(const ExportOptions& options, double duration,
+                                           const std::vector<ExportMissingMedia>& missing) {
+  return missingNamesWithin(missingMediaReach(options, duration), missing);
+}
+
+QString ExportEngine::missingMediaWarning(const QStringList& names) {
+  if (names.isEmpty()) return {};
+  const bool one = names.size() == 1;
+  return QStringLiteral("Missing media: %1. The export is black and silent where %2.")
+      .arg(names.join(QStringLiteral(", ")), one ? QStringLiteral("its clip is") : QStringLiteral("their clips are"));
 }
 
 void ExportEngine::run(const ExportRequest& request) {
@@ -513,11 +560,10 @@ void ExportEngine::run(const ExportRequest& request) {
     qCCritical(logMedia).noquote() << "Export failed →" << *problem;
     throw ExportError::exportFailed(*problem);
   }
-  if (!request.missingMedia.empty() && exportBackend(options) != ExportBackend::image) {
-    QStringList names;
-    for (const ExportMissingMedia& item : request.missingMedia) names.append(item.name);
+  const QStringList gaps = missingMediaGaps(options, request.duration, request.missingMedia);
+  if (!gaps.isEmpty()) {
     qCWarning(logMedia).noquote()
-        << QStringLiteral("Export leaves gaps for missing media → %1").arg(names.join(QStringLiteral(", ")));
+        << QStringLiteral("Export leaves gaps for missing media → %1").arg(gaps.join(QStringLiteral(", ")));
   }
   if (auto problem = ExportOutputFile::checkTarget(request.outputPath, request.sourcePaths)) {
     throw ExportError::writerInitFailed(*problem);

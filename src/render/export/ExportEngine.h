@@ -80,6 +80,14 @@ class ExportEngine {
   // file without any other sound within its span, a still whose frame a missing clip would draw.
   // Nothing when the export can go ahead.
   static std::optional<QString> missingMediaProblem(const ExportOptions& options, const ExportRequest& request);
+
+  // The files of `missing` that leave a gap in what an export of a `duration` seconds long timeline with
+  // these (normalised) options writes: a picture or a sound within a movie, a sound within a sound file's
+  // span, the picture of a still's frame. Each name once, in the order given.
+  static QStringList missingMediaGaps(const ExportOptions& options, double duration,
+                                      const std::vector<ExportMissingMedia>& missing);
+  // What the person and the agent are told of an export that goes ahead with such gaps.
+  static QString missingMediaWarning(const QStringList& names);
 };
 
 }  // namespace vorn

@@ -68,6 +68,11 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
 
 TimelineExport::~TimelineExport() = default;
 
+std::vector<ExportMissingMedia> TimelineExport::missingMedia(const Timeline& timeline,
+                                                             const PreviewEngine::AssetURLResolver& resolveAssetURL) {
+  return findMissingMedia(timeline, resolveAssetURL);
+}
+
 ExportRequest TimelineExport::request(const QString& outputPath) const {
   ExportRequest request;
   request.options = m_options;

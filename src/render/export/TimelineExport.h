@@ -25,6 +25,10 @@ class TimelineExport {
   ~TimelineExport();
 
   ExportRequest request(const QString& outputPath) const;
+
+  // The media clips of the timeline that an export would draw or mix whose file is not there. Main thread.
+  static std::vector<ExportMissingMedia> missingMedia(const Timeline& timeline,
+                                                      const PreviewEngine::AssetURLResolver& resolveAssetURL);
   const CompositionResult& composition() const { return m_result; }
 
  private:

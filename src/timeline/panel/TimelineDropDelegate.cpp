@@ -185,8 +185,9 @@ bool TimelineDropDelegate::refreshPreview(QPointF location) {
     m_state.setDropPreview(std::nullopt);
     return false;
   }
-  std::optional<DropPreview> preview = m_state.dropPreview(descriptor->kind, descriptor->canvasPayload,
-                                                           descriptor->duration, timeAt(location.x()), location.y());
+  const double start = m_state.dropStartTime(timeAt(location.x()), descriptor->duration, location.y());
+  std::optional<DropPreview> preview =
+      m_state.dropPreview(descriptor->kind, descriptor->canvasPayload, descriptor->duration, start, location.y());
   const bool exists = preview.has_value();
   m_state.setDropPreview(std::move(preview));
   return exists;
@@ -315,8 +316,10 @@ bool TimelineDropDelegate::performDrop(const QMimeData& data, QPointF location) 
 }
 
 void TimelineDropDelegate::commit(const TimelineExternalDropItem& item, QPointF location) {
-  const double t = timeAt(location.x());
   const std::optional<PreviewDescriptor> descriptor = previewDescriptor(item);
+  // Where the ghost showed it: on a snap target or a frame, not at the raw pointer.
+  const double t =
+      m_state.dropStartTime(timeAt(location.x()), descriptor ? descriptor->duration : kFallbackDuration, location.y());
   const auto trackOf = [](const std::optional<DropPreview>& preview) -> std::optional<QUuid> {
     if (!preview) return std::nullopt;
     if (const auto* existing = std::get_if<DropPreviewTarget::ExistingTrack>(&preview->target.value)) {

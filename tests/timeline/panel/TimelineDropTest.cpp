@@ -186,7 +186,8 @@ TEST_F(TimelineDrop, AnEmptyTimelineGhostsANewTrackLane) {
   EXPECT_TRUE(drop(*data, {400, 40}));
   ASSERT_EQ(cardDrops.size(), 1u);
   EXPECT_FALSE(cardDrops[0].trackID);
-  EXPECT_DOUBLE_EQ(cardDrops[0].at, 4.12);
+  // 4.12 s under the pointer lands on the frame nearest it, 4.125 s at 24 frames per second.
+  EXPECT_DOUBLE_EQ(cardDrops[0].at, 4.125);
   EXPECT_TRUE(panel->view->overlay()->newTrackLaneRect().isEmpty());
 }
 
@@ -242,7 +243,7 @@ TEST_F(TimelineDrop, EachKindFindsItsTrack) {
     if (c.taken) {
       EXPECT_EQ(cardDrops[0].payload, payload);
       EXPECT_EQ(cardDrops[0].trackID, c.track);
-      EXPECT_DOUBLE_EQ(cardDrops[0].at, 5.12);
+      EXPECT_DOUBLE_EQ(cardDrops[0].at, 5.125);  // the frame nearest 5.12 s
     }
   }
 }
