@@ -263,8 +263,8 @@ TEST_F(ApplicationSignedIn, TheAccountPaneShowsTheAccountAndTurnsOnTwoFactor) {
 
 // A project that lives only in the cloud, with a picture on its canvas: its card says it is not downloaded, and a
 // click downloads it into the projects folder and opens it in the editor on the cloud's head revision, with the
-// picture's file fetched beside the document and the project kept in sync from then on.
-TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListAndOpensWithItsMedia) {
+// picture's file fetched beside the document; an edit saved there goes out as the revision after that head.
+TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListOpensWithItsMediaAndSyncsOnItsHead) {
   const QUuid cloudID = QUuid::createUuid();
   const QString cloudText = cloudID.toString(QUuid::WithoutBraces).toLower();
   const QString remoteBundle = QStringLiteral("/cloud/Harbour.vornproj");
@@ -325,7 +325,19 @@ TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListAndOpensWithIts
   ASSERT_TRUE(QTest::qWaitFor([&] { return state->syncEngine() && backend.leases().contains(cloudText); }, 10'000));
   EXPECT_FALSE(state->syncEngine()->isDirty());
   EXPECT_FALSE(state->editingMode().readOnly);
+
+  // A note added and saved goes to the cloud, after the quiet interval, as the revision after the downloaded head.
+  ASSERT_TRUE(state->completeRailDrop(CardKind::stickyNote, QPointF(420, 300)));
+  app->commands()->action(QStringLiteral("save"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.revisions(cloudText).size() == 2; }, 20'000));
+  const QJsonObject pushed = backend.revisions(cloudText).last();
+  EXPECT_EQ(pushed.value(QStringLiteral("parentRevisionId")).toString(), head);
+  const QString newHead = pushed.value(QStringLiteral("revisionId")).toString();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return state->fullProject().baseRevisionID == QUuid::fromString(newHead) && !state->syncEngine()->isRunning(); },
+      10'000));
   EXPECT_EQ(backend.projects().size(), 1) << "no copy was made in the cloud";
+  EXPECT_FALSE(state->cloudForkNotice().has_value());
 }
 
 }  // namespace
