@@ -1,0 +1,344 @@
+// The application as a person who signed in earlier starts it, against the fake back end: the stored session is
+// restored, the account (on a paid plan) reaches its project list, and from there the person opens projects, looks at
+// the credits and works in the settings window.
+
+#include "ApplicationEditorFixture.h"
+
+#include "app/AppCommands.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "billing/views/CreditHistoryListView.h"
+#include "billing/views/CreditHistoryRowView.h"
+#include "billing/views/CreditHistorySectionView.h"
+#include "billing/BillingService.h"
+#include "billing/views/CreditsHistoryView.h"
+#include "cloud/ProjectCloudBadge.h"
+#include "cloud/ProjectSyncEngine.h"
+#include "cloud/sync/api/HeadDocument.h"
+#include "design/controls/ActionButton.h"
+#include "editor/EditorState.h"
+#include "editor/dialogs/CreditsHistoryDialog.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/toolbar/CreditBalanceButton.h"
+#include "preferences/AccountPreferencesView.h"
+#include "preferences/PreferencesNavigation.h"
+#include "preferences/PreferencesView.h"
+#include "preferences/TwoFactorSection.h"
+#include "projects/ProjectCard.h"
+#include "projects/ProjectListView.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/FakeBackend.h"
+
+#include "QtPrinters.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+class ApplicationSignedIn : public test::ApplicationEditorFixture {
+ protected:
+  ApplicationSignedIn() { AuthSessionCoordinator::shared().clearSession(); }
+  ~ApplicationSignedIn() override {
+    PreferencesNavigation::shared().setTab(shownTab);
+    if (EditorState* state = editor()) {
+      state->close();
+      // A synced project gives its lease back as it closes.
+      (void)QTest::qWaitFor([&] { return backend.leases().isEmpty(); }, 5000);
+    }
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  // Starts the application with the stored tokens of an earlier sign-in and waits until the restored account is on
+  // its project list.
+  void launchSignedIn() {
+    const auto [access, refresh] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    app = std::make_unique<Application>(
+        Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+    app->mainWindow()->resize(1440, 900);
+    app->mainWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->mainWindow()));
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return state->hasCompletedInitialSessionValidation() && state->currentUser() &&
+                 state->route() == AppRoute::projectList();
+        },
+        10'000));
+  }
+
+  QString projectsFolder() const { return home.path(QStringLiteral("data/Vorn Studio/Projects")); }
+  // A bundle in the projects library of the temporary home.
+  QString writeLibraryBundle(const Project& made) const {
+    QDir().mkpath(projectsFolder());
+    const QString bundle = projectsFolder() + QLatin1Char('/') + made.name + QStringLiteral(".vornproj");
+    ProjectDocumentIO::writeNewBundle(made, bundle);
+    return bundle;
+  }
+
+  // The list's card of the project named `name` once the list shows it; none when it never does.
+  ProjectCard* listedCard(const QString& name) const {
+    ProjectCard* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          auto* list = app->mainWindow()->findChild<ProjectListView*>();
+          if (!list) return false;
+          for (QWidget* widget : list->resultItems()) {
+            auto* card = qobject_cast<ProjectCard*>(widget);
+            if (card && card->isVisible() && card->inputs().project.name == name) found = card;
+          }
+          return found != nullptr;
+        },
+        10'000);
+    return found;
+  }
+
+  // Clicks the card and waits until its project is loaded in the editor.
+  EditorView* openFromList(ProjectCard* card, const QString& name) {
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+          EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
+          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
+                 state->fullProject().name == name;
+        },
+        15'000);
+    view = loaded ? app->mainWindow()->findChild<EditorView*>() : nullptr;
+    return view;
+  }
+
+  // The tab whose title is `title`, made current as a click on it would.
+  static QWidget* showTab(PreferencesView* preferences, const QString& title) {
+    QTabWidget* tabs = preferences->tabs();
+    for (int index = 0; index < tabs->count(); ++index) {
+      if (tabs->tabText(index) != title) continue;
+      tabs->setCurrentIndex(index);
+      return tabs->widget(index);
+    }
+    return nullptr;
+  }
+
+  int requestsTo(const QString& path) const {
+    int found = 0;
+    for (const auto& request : backend.requests()) found += request.path == path ? 1 : 0;
+    return found;
+  }
+
+  const PreferencesTab shownTab = PreferencesNavigation::shared().tab();
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+};
+
+// The toolbar's pill shows the account's balance once the editor is open; a click opens the history, whose rows
+// are the back end's ledger grouped by day, and Buy credits there opens the plans on the credit packs.
+TEST_F(ApplicationSignedIn, TheEditorShowsThePaidAccountsBalanceAndItsHistory) {
+  backend.setCreditBalance(2345);
+  backend.setCreditLedger(
+      {test::FakeBackend::creditLedgerEntry(QStringLiteral("e1"), QStringLiteral("GRANT"), 1500,
+                                            QDateTime::currentDateTimeUtc().toString(Qt::ISODate)),
+       test::FakeBackend::creditLedgerEntry(QStringLiteral("e2"), QStringLiteral("SETTLE"), -25,
+                                            QStringLiteral("2024-05-01T10:00:00Z"), QStringLiteral("job-123456789"))},
+      10);
+  writeLibraryBundle(project(QStringLiteral("Credits"), {Track::TrackType::video}));
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  ASSERT_TRUE(app->appState()->hasPaidPlan());
+  ProjectCard* card = listedCard(QStringLiteral("Credits"));
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(openFromList(card, QStringLiteral("Credits")), nullptr);
+
+  auto* pill = view->findChild<CreditBalanceButton*>(QStringLiteral("editor.toolbar.credits"));
+  ASSERT_NE(pill, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pill->isVisible() && pill->options().creditText == QStringLiteral("2,345"); },
+                              10'000))
+      << pill->options().creditText.toStdString();
+  EXPECT_FALSE(pill->options().opensPlans) << "a paid account's pill opens its history, not the plans";
+
+  QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+  ASSERT_EQ(view->visibleDialog(), EditorView::Dialog::credits);
+  auto* dialog = qobject_cast<CreditsHistoryDialog*>(view->dialogWidget());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  auto* history = qobject_cast<CreditsHistoryView*>(dialog->historyView());
+  ASSERT_NE(history, nullptr);
+  const auto rowCount = [&] {
+    int rows = 0;
+    for (CreditHistorySectionView* section : history->listView()->madeSections()) rows += section->rowViews().size();
+    return rows;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rowCount() == 2; }, 10'000)) << rowCount();
+  EXPECT_EQ(history->balanceLabel()->text(), QStringLiteral("2,345"));
+  EXPECT_TRUE(pill->options().isSelected);
+  const QList<CreditHistorySectionView*> days = history->listView()->madeSections();
+  ASSERT_EQ(days.size(), 2);
+  EXPECT_EQ(days.first()->section().title, QStringLiteral("Today"));
+  EXPECT_EQ(days.last()->section().rows.first().jobID, QStringLiteral("Job job-1234"));
+  EXPECT_GE(requestsTo(QStringLiteral("/v1/credits/ledger")), 1);
+
+  auto* buy = history->findChild<VornFoundation::ActionButton*>(QStringLiteral("editor.dialog.credits.buy-credits"));
+  ASSERT_NE(buy, nullptr);
+  QTest::mouseClick(buy, Qt::LeftButton, {}, buy->rect().center());
+  EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app->appState()->plansDialogContext().has_value(); }, 5000));
+  EXPECT_EQ(app->appState()->plansDialogSection(), PlansDialogSection::creditPacks);
+  // The plans load their tiers; nothing may still be waiting on them when the application goes.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !app->appState()->isLoadingPlansDialog() && !app->appState()->billing().isLoading() &&
+               !app->appState()->billing().isLoadingPacks();
+      },
+      5000));
+}
+
+// File > Settings… on the Account tab shows the signed-in account and its sessions from the back end, and turns
+// two-factor on: the key shows, the typed code is confirmed and the recovery codes show.
+TEST_F(ApplicationSignedIn, TheAccountPaneShowsTheAccountAndTurnsOnTwoFactor) {
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  app->commands()->action(QStringLiteral("settings"))->trigger();
+  SettingsWindow* window = app->settingsWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  PreferencesView* preferences = window->preferences();
+  ASSERT_NE(showTab(preferences, QStringLiteral("Account")), nullptr);
+  AccountPreferencesView* account = preferences->accountPane();
+  ASSERT_NE(account, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return account->isVisible() && !account->isLoadingSessions(); }, 5000));
+  EXPECT_EQ(account->sessionsError(), std::nullopt);
+  EXPECT_EQ(account->sessions().size(), 2);
+  auto* sessionRow = window->findChild<QWidget*>(QStringLiteral("preferences.account.session-row-ses_02"));
+  ASSERT_NE(sessionRow, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sessionRow->isVisible(); }, 2000));
+  auto* displayName = window->findChild<QLineEdit*>(QStringLiteral("preferences.account.displayName"));
+  ASSERT_NE(displayName, nullptr);
+  EXPECT_EQ(displayName->text(), QStringLiteral("Ada"));
+
+  const auto shows = [&](const char* name) {
+    auto* widget = window->findChild<QWidget*>(QString::fromLatin1(name));
+    return widget && widget->isVisible();
+  };
+  TwoFactorSection* section = account->twoFactor();
+  ASSERT_NE(section, nullptr);
+  auto* setUp = window->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.mfa.setup"));
+  ASSERT_NE(setUp, nullptr);
+  ASSERT_TRUE(setUp->isVisible());
+  QTest::mouseClick(setUp, Qt::LeftButton, {}, setUp->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("preferences.account.mfa.enrollment"); }, 5000));
+  EXPECT_TRUE(shows("preferences.account.mfa.qr"));
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("preferences.account.mfa.secret"))->text(),
+            QStringLiteral("JBSW Y3DP EHPK 3PXP"));
+  auto* code = window->findChild<QLineEdit*>(QStringLiteral("preferences.account.mfa.confirm.code"));
+  ASSERT_NE(code, nullptr);
+  QTest::keyClicks(code, QStringLiteral("123456"));
+  QTest::keyClick(code, Qt::Key_Return);
+  // Busy until the reloaded account says two-factor is on.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return shows("preferences.account.mfa.recovery") && !section->isConfirmingEnrollment(); }, 5000));
+  EXPECT_EQ(account->accountMessage(), std::optional<QString>(QStringLiteral("Two-factor authentication is on.")));
+  QStringList codes;
+  for (auto* label : window->findChildren<QLabel*>(QStringLiteral("preferences.account.mfa.recovery.code")))
+    codes << label->text();
+  EXPECT_EQ(codes, (QStringList{QStringLiteral("k7f2-9xq4"), QStringLiteral("p3m8-2vd6"), QStringLiteral("w5h1-8nc3")}));
+  EXPECT_TRUE(shows("preferences.account.mfa.status"));
+  const std::optional<UserDTO>& user = app->appState()->currentUser();
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->mfaEnabled, std::optional<bool>(true));
+  EXPECT_EQ(requestsTo(QStringLiteral("/v1/auth/mfa/totp/confirm")), 1);
+  window->close();
+}
+
+// A project that lives only in the cloud, with a picture on its canvas: its card says it is not downloaded, and a
+// click downloads it into the projects folder and opens it in the editor on the cloud's head revision, with the
+// picture's file fetched beside the document; an edit saved there goes out as the revision after that head.
+TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListOpensWithItsMediaAndSyncsOnItsHead) {
+  const QUuid cloudID = QUuid::createUuid();
+  const QString cloudText = cloudID.toString(QUuid::WithoutBraces).toLower();
+  const QString remoteBundle = QStringLiteral("/cloud/Harbour.vornproj");
+  QImage picture(32, 24, QImage::Format_RGB32);
+  picture.fill(QColor(20, 120, 200));
+  QByteArray pictureBytes;
+  {
+    QBuffer buffer(&pictureBytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  }
+  Project remote = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+  remote.id = cloudID;
+  remote.canvas.savedViewport = SavedViewport{0, 0, 1};
+  Asset still;
+  still.id = QUuid::createUuid();
+  still.type = Asset::AssetType::image;
+  still.name = QStringLiteral("still");
+  still.url = QUrl::fromLocalFile(remoteBundle + QStringLiteral("/assets/still.png"));
+  still.createdAt = QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC);
+  still.width = picture.width();
+  still.height = picture.height();
+  still.fileSize = pictureBytes.size();
+  remote.assets.append(still);
+  const CanvasCard stillCard = cardOf(still, CardKind::image, 200, 150);
+  remote.canvas.cards.append(stillCard);
+  const QJsonArray manifest{QJsonObject{{QStringLiteral("path"), QStringLiteral("assets/still.png")},
+                                        {QStringLiteral("sha256"), backend.putAsset(pictureBytes)},
+                                        {QStringLiteral("size"), pictureBytes.size()}}};
+  const QString head = backend.addProjectWithHead(
+      cloudText, remote.name, manifest,
+      HeadDocument::encode(
+          ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(remote, remoteBundle))));
+
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  ProjectCard* card = listedCard(QStringLiteral("Harbour"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->inputs().badge().kind, ProjectCloudBadge::Kind::notDownloaded);
+  EXPECT_TRUE(card->accessibilityValue().contains(QStringLiteral("in cloud, not downloaded")))
+      << card->accessibilityValue().toStdString();
+  ASSERT_NE(openFromList(card, QStringLiteral("Harbour")), nullptr);
+
+  EditorState* state = editor();
+  const QString bundle = state->projectPath().value_or(QString());
+  EXPECT_EQ(QFileInfo(bundle).absolutePath(), QFileInfo(projectsFolder()).absoluteFilePath());
+  EXPECT_EQ(state->fullProject().id, cloudID);
+  EXPECT_EQ(state->fullProject().baseRevisionID, QUuid::fromString(head));
+  ASSERT_EQ(state->canvasState().cards().size(), 1);
+  EXPECT_EQ(state->canvasState().cards().first().id, stillCard.id);
+  ASSERT_EQ(state->fullProject().assets.size(), 1);
+  const QUrl fetched = state->fullProject().assets.first().url.value_or(QUrl());
+  EXPECT_EQ(fetched, QUrl::fromLocalFile(bundle + QStringLiteral("/assets/still.png")));
+  QFile file(fetched.toLocalFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), pictureBytes);
+
+  // The opened download is the cloud project's: it syncs, holds the lease and has nothing to push.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->syncEngine() && backend.leases().contains(cloudText); }, 10'000));
+  EXPECT_FALSE(state->syncEngine()->isDirty());
+  EXPECT_FALSE(state->editingMode().readOnly);
+
+  // A note added and saved goes to the cloud, after the quiet interval, as the revision after the downloaded head.
+  ASSERT_TRUE(state->completeRailDrop(CardKind::stickyNote, QPointF(420, 300)));
+  app->commands()->action(QStringLiteral("save"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.revisions(cloudText).size() == 2; }, 20'000));
+  const QJsonObject pushed = backend.revisions(cloudText).last();
+  EXPECT_EQ(pushed.value(QStringLiteral("parentRevisionId")).toString(), head);
+  const QString newHead = pushed.value(QStringLiteral("revisionId")).toString();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return state->fullProject().baseRevisionID == QUuid::fromString(newHead) && !state->syncEngine()->isRunning(); },
+      10'000));
+  EXPECT_EQ(backend.projects().size(), 1) << "no copy was made in the cloud";
+  EXPECT_FALSE(state->cloudForkNotice().has_value());
+}
+
+}  // namespace
+}  // namespace vorn
