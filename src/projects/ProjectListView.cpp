@@ -710,11 +710,14 @@ QString ProjectListView::countTextFor(qsizetype shown) const {
 void ProjectListView::connectHost() {
   if (!m_host) return;
   // Each menu request is taken once and the shared flag put back, so the next request is a change again.
-  connect(m_host, &ProjectListHost::showNewProjectSheetChanged, this, [this] {
+  auto takeNewProjectRequest = [this] {
     if (!m_host || !m_host->showNewProjectSheet()) return;
     setShowingNewProject(true);
     m_host->setShowNewProjectSheet(false);
-  });
+  };
+  connect(m_host, &ProjectListHost::showNewProjectSheetChanged, this, takeNewProjectRequest);
+  // A request made on the way here (New Project from an open project) waits for the list that takes it.
+  QMetaObject::invokeMethod(this, takeNewProjectRequest, Qt::QueuedConnection);
   connect(m_host, &ProjectListHost::feedbackRequestedChanged, this, [this] {
     if (!m_host || !m_host->feedbackRequested()) return;
     presentFeedback();

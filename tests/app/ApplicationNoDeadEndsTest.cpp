@@ -1,5 +1,6 @@
 #include "ApplicationEditorFixture.h"
 #include "app/AppNotificationCenter.h"
+#include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
@@ -9,6 +10,7 @@
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/toolbar/CreditBalanceButton.h"
+#include "projects/ProjectListView.h"
 
 #include "QtPrinters.h"
 
@@ -79,6 +81,23 @@ TEST_F(ApplicationNoDeadEnds, ASignInScreenReachedFromAnOpenProjectLeadsBackToIt
   state->navigate(AppRoute::projectList());
   state->navigate(AppRoute::signIn());
   EXPECT_FALSE(state->signInReturnRoute());
+}
+
+TEST_F(ApplicationNoDeadEnds, NewProjectFromAnOpenProjectShowsTheNewProjectSheetOnTheProjectList) {
+  ASSERT_NE(openEditor(), nullptr);
+  AppState* state = app->appState();
+  QAction* newProject = app->commands()->action(QStringLiteral("newProject"));
+  ASSERT_TRUE(newProject->isEnabled());
+  newProject->trigger();
+  EXPECT_EQ(state->route(), AppRoute::projectList());
+  ASSERT_TRUE(settle([this] {
+    auto* list = app->mainWindow()->findChild<ProjectListView*>();
+    return list && list->isShowingNewProject();
+  }));
+  EXPECT_FALSE(state->showNewProjectSheet());
+  // Signed out on the sign-in screen the command is off.
+  state->navigate(AppRoute::signIn());
+  EXPECT_FALSE(newProject->isEnabled());
 }
 
 }  // namespace
