@@ -2,6 +2,7 @@
 
 #include "cloud/views/CloudDownloadFailureDialog.h"
 #include "projects/DeleteFromCloudConfirmationModal.h"
+#include "design/shared/ProfileAvatarImageLoader.h"
 #include "projects/ProjectAccountHeader.h"
 #include "projects/ProjectAccountStrip.h"
 #include "design/controls/ActionButton.h"
@@ -1209,7 +1210,9 @@ void ProjectListView::rebuildAccountParts(const ProjectListAccount& account) {
     if (self && self->m_host) self->m_host->requestPasswordReset(email);
   };
   if (!m_accountHeader) {
-    m_accountHeader = new ProjectAccountSummaryHeader(std::move(header), intensity, nullptr, m_titleRow);
+    // The same pictures Settings > Account shows, from the one profile image loader.
+    m_accountHeader = new ProjectAccountSummaryHeader(std::move(header), intensity,
+                                                      &VornFoundation::ProfileAvatarImageLoader::shared(), m_titleRow);
     m_titleRow->layout()->addWidget(m_accountHeader);
   } else {
     m_accountHeader->setInputs(std::move(header));
