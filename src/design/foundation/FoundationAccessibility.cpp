@@ -117,6 +117,10 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State result = QAccessibleWidget::state();
     if (isHidden()) result.invisible = true;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isCheckable()) {
+      result.checkable = true;
+      result.checked = button->isChecked();
+    }
     if (widget()->property("accessibilitySelected").toBool()) {
       result.selectable = true;
       result.selected = true;
@@ -126,7 +130,10 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
 
   QStringList actionNames() const override {
     QStringList names;
-    if (qobject_cast<QAbstractButton*>(widget())) names << pressAction();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
+      names << pressAction();
+      if (button->isCheckable()) names << toggleAction();
+    }
     if (widget()->property("accessibilityAdjustable").toBool()) names << increaseAction() << decreaseAction();
     names << widget()->property("accessibilityActionNames").toStringList();
     return names;
@@ -135,7 +142,7 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
   void doAction(const QString& name) override {
     if (!widget()->isEnabled()) return;
     auto* button = qobject_cast<QAbstractButton*>(widget());
-    if (name == pressAction() && button) {
+    if ((name == pressAction() || (name == toggleAction() && button && button->isCheckable())) && button) {
       button->click();
     } else if (name == increaseAction()) {
       QMetaObject::invokeMethod(widget(), "accessibilityIncrement");
