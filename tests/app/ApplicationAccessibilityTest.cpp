@@ -77,8 +77,18 @@ QString elementPath(QAccessibleInterface* element) {
 
 struct AccessibleWalk {
   QStringList unnamed;                 // interactive elements without a name
+  QStringList labelNotInName;          // buttons whose spoken name leaves out the words they show
   QList<QAccessibleInterface*> shown;  // every element that is not invisible
 };
+
+// The words a button shows, as a person would say them: no trailing ellipsis, no mnemonic marker.
+QString spokenLabel(const QString& text) {
+  QString label = text;
+  label.remove(QLatin1Char('&'));
+  label.remove(QChar(0x2026));
+  if (label.endsWith(QStringLiteral("..."))) label.chop(3);
+  return label.trimmed();
+}
 
 void walkAccessible(QAccessibleInterface* node, AccessibleWalk& walk, int depth = 0) {
   if (!node || !node->isValid() || depth > 80) return;
@@ -86,6 +96,17 @@ void walkAccessible(QAccessibleInterface* node, AccessibleWalk& walk, int depth 
   walk.shown.append(node);
   if (isInteractiveRole(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
     walk.unnamed.append(elementPath(node));
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(node->object())) {
+    const QString label = spokenLabel(button->text());
+    // Only words: a number or a symbol on a button is its value, not its name; so is a picker's chosen option,
+    // which it reports as its value.
+    const bool words = std::any_of(label.cbegin(), label.cend(), [](QChar c) { return c.isLetter(); });
+    const bool isValue = node->text(QAccessible::Value).contains(label, Qt::CaseInsensitive);
+    if (words && !isValue && !node->text(QAccessible::Name).contains(label, Qt::CaseInsensitive)) {
+      walk.labelNotInName.append(elementPath(node) + QStringLiteral(": \"") + label + QStringLiteral("\" in \"") +
+                                 node->text(QAccessible::Name) + QLatin1Char('"'));
+    }
   }
   for (int i = 0; i < node->childCount(); ++i) walkAccessible(node->child(i), walk, depth + 1);
 }
@@ -239,6 +260,7 @@ TEST_F(ApplicationAccessibility, TheProjectListNamesEveryControlAndCountsItsProj
 
   const AccessibleWalk walk = walkWindow(app->mainWindow());
   EXPECT_EQ(walk.unnamed, QStringList{});
+  EXPECT_EQ(walk.labelNotInName, QStringList{});
   EXPECT_EQ(otherPlatformTexts(app->mainWindow(), walk), QStringList{});
 
   // The settings window, on both of its panes; the pane shown is shared by every window of the process, so the
@@ -268,6 +290,7 @@ TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCard
     QTest::qWait(50);
     const AccessibleWalk walk = walkWindow(app->mainWindow());
     EXPECT_EQ(walk.unnamed, QStringList{});
+    EXPECT_EQ(walk.labelNotInName, QStringList{});
     EXPECT_EQ(otherPlatformTexts(app->mainWindow(), walk), QStringList{});
     if (section != EditorSection::canvas) continue;
 

@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRect>
@@ -14,9 +18,19 @@ namespace {
 
 const char* const kHiddenProperty = "accessibilityHidden";
 
+// Text and list widgets keep Qt's own interfaces (their text and selection) whatever value is attached to them.
+bool keepsQtAccessibility(const QObject* object) {
+  return qobject_cast<const QAbstractScrollArea*>(object) || qobject_cast<const QLineEdit*>(object) ||
+         qobject_cast<const QAbstractSpinBox*>(object) || qobject_cast<const QComboBox*>(object);
+}
+
+// A value set as a dynamic property counts as much as a declared one: a control's trigger that is a plain button
+// with its value attached would otherwise report none.
 bool declaresFoundationAccessibility(const QObject* object) {
-  return object && (object->metaObject()->indexOfProperty("accessibilityValue") >= 0 ||
-                    object->property(kHiddenProperty).isValid());
+  if (!object) return false;
+  if (object->metaObject()->indexOfProperty("accessibilityValue") >= 0 || object->property(kHiddenProperty).isValid())
+    return true;
+  return object->property("accessibilityValue").isValid() && !keepsQtAccessibility(object);
 }
 
 QStringList itemNames(const QWidget* widget) { return widget->property("accessibilityItems").toStringList(); }
@@ -199,6 +213,7 @@ void setAccessibilityHidden(QWidget* widget, bool hidden) {
 }
 
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint) {
+  installAccessibilityFactory();
   widget->setObjectName(identifier);
   widget->setAccessibleName(label);
   widget->setAccessibleDescription(hint);
