@@ -294,13 +294,20 @@ TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCard
     EXPECT_EQ(otherPlatformTexts(app->mainWindow(), walk), QStringList{});
     if (section != EditorSection::canvas) continue;
 
-    // Each card is an element of its own, named and described by its kind, and the rail's entries press.
+    // Each card is an element of its own, named and described by its kind (never by board coordinates), that a
+    // press selects; and the rail's entries press.
     QStringList cards;
+    QList<QAccessibleInterface*> cardElements;
     bool railPresses = true;
     for (QAccessibleInterface* element : walk.shown) {
-      if (element->role() == QAccessible::ListItem && element->text(QAccessible::Description).contains(" card at ")) {
-        cards.append(element->text(QAccessible::Name) + QStringLiteral(" | ") +
-                     element->text(QAccessible::Description));
+      const QString description = element->text(QAccessible::Description);
+      if (element->role() == QAccessible::ListItem && description.contains(QStringLiteral(" card"))) {
+        QString kind = description;
+        kind.remove(QStringLiteral(", out of view"));
+        cards.append(element->text(QAccessible::Name) + QStringLiteral(" | ") + kind);
+        EXPECT_FALSE(description.contains(QRegularExpression(QStringLiteral("\\d")))) << description.toStdString();
+        EXPECT_TRUE(element->state().focusable);
+        cardElements.append(element);
       }
       QObject* object = element->object();
       if (object && object->objectName().startsWith(QStringLiteral("canvas.rail."))) {
@@ -309,10 +316,18 @@ TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCard
                       actions->actionNames().contains(QAccessibleActionInterface::pressAction());
       }
     }
-    EXPECT_EQ(cards, (QStringList{QStringLiteral("Opening titles | Text card at 0, 0"),
-                                  QStringLiteral("Sticky Note card | Sticky Note card at 600, 0"),
-                                  QStringLiteral("Harbour at dusk | Image card at 1200, 0")}));
+    EXPECT_EQ(cards, (QStringList{QStringLiteral("Opening titles | Text card"),
+                                  QStringLiteral("Sticky Note card | Sticky Note card"),
+                                  QStringLiteral("Harbour at dusk | Image card")}));
     EXPECT_TRUE(railPresses);
+    ASSERT_EQ(cardElements.size(), 3);
+    QAccessibleActionInterface* press = cardElements.last()->actionInterface();
+    ASSERT_NE(press, nullptr);
+    ASSERT_TRUE(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(cardElements.last()->state().selected);
+    EXPECT_TRUE(cardElements.last()->state().focused);
+    EXPECT_FALSE(cardElements.first()->state().selected);
   }
 }
 
