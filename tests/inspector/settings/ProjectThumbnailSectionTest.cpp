@@ -98,7 +98,11 @@ TEST_F(ProjectThumbnailSectionTest, UseFrameShowsTheNewImageUnderTheNewToken) {
   EXPECT_TRUE(section->thumbnailView()->isVisible());
   EXPECT_FALSE(section->emptyState()->isVisible());
 
-  // The hover buttons appear only while the pointer is over the picture; Clear brings the empty state back.
+  // The hover buttons appear only while the pointer is over the picture; Clear brings the empty state back. The
+  // click may have left the pointer where the picture now shows (that depends on where earlier tests left it):
+  // it moves off first.
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(section->thumbnailView(), &leave);
   EXPECT_FALSE(section->isThumbnailHovered());
   QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
   QCoreApplication::sendEvent(section->thumbnailView(), &enter);
