@@ -33,7 +33,23 @@ AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMe
 
   QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
   addItem(file, QStringLiteral("newProject"), QStringLiteral("New Project"), keys(ctrl | Qt::Key_N),
-          [this] { m_appState->setShowNewProjectSheet(true); });
+          [this] {
+            // The sheet belongs to the project list: from an open project or the Library, go there first.
+            switch (m_appState->route().kind()) {
+              case AppRoute::Case::editor:
+                m_appState->closeProject();
+                break;
+              case AppRoute::Case::library:
+                m_appState->closeLibrary();
+                break;
+              case AppRoute::Case::signIn:
+              case AppRoute::Case::waitlist:
+                return;
+              case AppRoute::Case::projectList:
+                break;
+            }
+            m_appState->setShowNewProjectSheet(true);
+          });
   addItem(file, QStringLiteral("openProject"), QStringLiteral("Open Project…"), keys(ctrl | Qt::Key_O),
           [this] { m_appState->presentOpenProjectPanel(); });
   file->addSeparator();
@@ -216,6 +232,8 @@ void AppCommands::refresh() {
   set("checkForUpdates", m_updater && m_updater->canCheckForUpdates());
   set("sendFeedback", user && user->canSubmitFeedback.value_or(false));
   set("viewLibrary", route == AppRoute::Case::editor || route == AppRoute::Case::projectList);
+  // No project list can be reached from the account screens to take the request.
+  set("newProject", route != AppRoute::Case::signIn && route != AppRoute::Case::waitlist);
   for (const char* key : {"closeProject", "importMedia", "projectSettings", "save", "newVideo", "newImage", "newText",
                           "toggleInspector"}) {
     set(key, hasEditor);

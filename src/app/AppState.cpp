@@ -111,6 +111,18 @@ void AppState::navigate(const AppRoute& route) {
   assignObserved(this, m_route, route, &AppState::routeChanged);
 }
 
+std::optional<AppRoute> AppState::signInReturnRoute() const {
+  if (m_route.kind() != AppRoute::Case::signIn || m_previousRoute.kind() != AppRoute::Case::editor) return std::nullopt;
+  return m_previousRoute;
+}
+
+void AppState::returnFromSignIn() {
+  assertMainThread();
+  // A copy: the navigation overwrites the previous route first.
+  const std::optional<AppRoute> destination = signInReturnRoute();
+  if (destination) navigate(*destination);
+}
+
 void AppState::setAuthenticating(bool value) {
   assignObserved(this, m_isAuthenticating, value, &AppState::isAuthenticatingChanged);
 }

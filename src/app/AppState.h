@@ -136,6 +136,10 @@ class AppState : public PaidPlanSource {
   const AppRoute& route() const { return m_route; }
   const AppRoute& previousRoute() const { return m_previousRoute; }
   void navigate(const AppRoute& route);
+  // The open project a sign-in screen was reached from, so the person can go back to it; none elsewhere.
+  std::optional<AppRoute> signInReturnRoute() const;
+  // Back to that project; nothing without one.
+  void returnFromSignIn();
 
   bool isAuthenticating() const { return m_isAuthenticating; }
   void setAuthenticating(bool value);
@@ -255,6 +259,8 @@ class AppState : public PaidPlanSource {
   QCoro::Task<void> refreshEntitlements(EntitlementsRefreshReason reason);
   void startEntitlementsStream();
   void signOut();
+  // The back end no longer accepts the session: signs out and tells the person why on the sign-in screen.
+  void expireSession();
 
   // --- Account (AppStateAccount.cpp) -----------------------------------------------------------------------------
   // Each does nothing while another sign-in flow runs (`isAuthenticating`) or without what it needs.

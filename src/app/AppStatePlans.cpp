@@ -56,7 +56,12 @@ QCoro::Task<void> AppState::openPlansDialog(PlansDialogSection section,
                                             std::optional<CreditPackPurchaseContext> purchaseContext) {
   assertMainThread();
   if (!m_currentUser) {
-    navigate(AppRoute::signIn());
+    // Without an account service a sign-in screen could never lead to the plans: say so where the person is.
+    if (m_launchConfiguration.isVerification()) {
+      setAuthNotice(AuthNotice::of(AuthNotice::Kind::accountServiceUnavailable));
+    } else {
+      navigate(AppRoute::signIn());
+    }
     co_return;
   }
   const bool paid = hasPaidPlan();

@@ -258,4 +258,11 @@ void AppState::signOut() {
   navigate(AppRoute::signIn());
 }
 
+void AppState::expireSession() {
+  assertMainThread();
+  if (!m_currentUser) return;
+  signOut();
+  setAuthError(kSessionExpired);
+}
+
 }  // namespace vorn

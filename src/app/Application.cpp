@@ -43,6 +43,7 @@
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/RootView.h"
+#include "app/shell/SignInReturnControl.h"
 #include "app/FreePlanChoiceStore.h"
 #include "backend/APIClient.h"
 #include "backend/EntitlementsChangeMonitor.h"
@@ -222,6 +223,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     auto* host = new AppSignInHost(appState);
     auto* view = new SignInView(host, SignInPresentation::entryCanvas, false, SignInView::AuthMode::signIn, false);
     host->setParent(view);
+    new SignInReturnControl(appState, view);
     return view;
   };
   screens.waitlist = [appState](RootView*) -> QWidget* {
@@ -319,7 +321,7 @@ void Application::wireAppState() {
   AppState* state = m_appState.get();
   QPointer<AppState> weakState(state);
   state->creditBalance().onAuthenticationExpired = [weakState] {
-    if (weakState) weakState->signOut();
+    if (weakState) weakState->expireSession();
   };
   // The monitor calls from whatever thread saw the answer: the state is only looked at on the main thread.
   state->entitlementsMonitor()->setHandler([weakState](EntitlementsRefreshReason reason) {
@@ -335,9 +337,7 @@ void Application::wireAppState() {
   };
   // The back end refused the session's renewal: the tokens are already gone, the rest of the session follows.
   QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::sessionInvalidated, state,
-                   [state](const QString&) {
-                     if (state->currentUser()) state->signOut();
-                   });
+                   [state](const QString&) { state->expireSession(); });
   // Without a keyring the session lives in memory only; the user hears it once per run, however many tokens fail.
   AppNotificationCenter* notices = m_notificationCenter.get();
   QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenPersistenceFailed, state,

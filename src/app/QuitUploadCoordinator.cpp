@@ -101,7 +101,7 @@ void QuitUploadCoordinator::finish(bool terminate) {
     m_deadlineTask.reset();
     if (request != m_request) return;
     qCInfo(logLibrary).noquote() << QStringLiteral(
-        "Quit flush passed its deadline; replying to AppKit without waiting for the write.");
+        "Quit flush passed its deadline; quitting without waiting for the write.");
     sendReply(terminate);
   });
   std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;

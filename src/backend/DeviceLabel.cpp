@@ -49,7 +49,8 @@ std::optional<QString> sanitizeDeviceLabel(const std::optional<QString>& label) 
 
 QString deviceLabelForComputerName(const std::optional<QString>& computerName) {
   QString name = computerName ? computerName->trimmed() : QString();
-  if (name.isEmpty()) name = QStringLiteral("Mac");
+  // A machine without a readable name is called what this platform calls it.
+  if (name.isEmpty()) name = QStringLiteral("Computer");
   return sanitizeDeviceLabel(QStringLiteral("Vorn Studio (") + name + QLatin1Char(')'))
       .value_or(QStringLiteral("Vorn Studio"));
 }

@@ -16,7 +16,7 @@ namespace vorn {
 //
 // A label is never empty, holds no control or format characters, does not begin with white space and is at most 100
 // characters long, counted as grapheme clusters (an emoji is one). The default one is "Vorn Studio (<computer
-// name>)", with "Mac" for a missing or blank name and "Vorn Studio" when nothing survives sanitising.
+// name>)", with "Computer" for a missing or blank name and "Vorn Studio" when nothing survives sanitising.
 
 inline constexpr qsizetype kDeviceLabelMaxCharacters = 100;
 

@@ -40,7 +40,10 @@ QString currencySymbol(const QString& code, const QLocale& locale) {
 QString planPriceText(qint64 cents, const QString& currency, const QLocale& locale) {
   const QString code = currency.toUpper();
   const int fractionDigits = cents % 100 == 0 ? 0 : 2;
-  return locale.toCurrencyString(double(cents) / 100.0, currencySymbol(code, locale), fractionDigits);
+  // The C and POSIX locales (C.UTF-8 too) have no currency format of their own and would write "9$": such a
+  // session reads prices the way the back end's English texts write them.
+  const QLocale shown = locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+  return shown.toCurrencyString(double(cents) / 100.0, currencySymbol(code, shown), fractionDigits);
 }
 
 BillingDateFormatter::BillingDateFormatter() : m_locale(QLocale::English, QLocale::UnitedStates) {}

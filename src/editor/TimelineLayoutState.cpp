@@ -180,6 +180,8 @@ std::vector<Clip> TimelineLayoutState::waveformClips(const Track& track, bool is
   for (Clip& clip : visibleClips(track, from, to)) {
     if (clip.kind != ClipKind::media) continue;
     if (track.type == Track::TrackType::video && clip.audioMuted) continue;
+    // A still has no sound to draw: its picture file is never handed to the audio decoder.
+    if (clip.mediaKind == CardKind::image) continue;
     result.push_back(std::move(clip));
   }
   return result;

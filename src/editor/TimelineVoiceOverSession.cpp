@@ -30,6 +30,8 @@ const QString kVoiceOverAssetsFolderText =
 const QString kVoiceOverEmptyText =
     QStringLiteral("The voice-over take didn't record any audio, so nothing was added.");
 const QString kVoiceOverPlacementText = QStringLiteral("Couldn't place the voice-over take on the timeline.");
+const QString kVoiceOverInputText =
+    QStringLiteral("The selected input could not be opened. Choose a different device, or reconnect it.");
 
 void discardVoiceOverFile(const QString& path) {
   if (!path.isEmpty()) QFile::remove(path);
@@ -159,6 +161,12 @@ void TimelineVoiceOverSession::startFinished(std::uint64_t generation, const std
   removeProvisionalLane();
   setRecording(std::nullopt);
   setPhase(refused ? Phase::permissionDenied : Phase::idle);
+  // A take that could not start says why in the window; the recorder popover closes with the count-in.
+  if (const std::optional<RecordingError>& error = m_recorder->lastStartError(); error && !takePath) {
+    showMessage(error->kind == RecordingError::Kind::engineStartFailed ? kVoiceOverInputText
+                                                                        : kVoiceOverAssetsFolderText,
+                true);
+  }
 }
 
 void TimelineVoiceOverSession::endStartTask(const std::shared_ptr<StartTask>& task) {

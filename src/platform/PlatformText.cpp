@@ -35,4 +35,8 @@ QString anotherComputer(LetterCase letterCase) {
                                             : QCoreApplication::translate("PlatformText", "another computer");
 }
 
+QString counted(qsizetype count, const QString& one, const QString& many) {
+  return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
 }  // namespace vorn::PlatformText

@@ -23,4 +23,7 @@ enum class LetterCase { lower, sentence };
 QString thisComputer(LetterCase letterCase = LetterCase::lower);
 QString anotherComputer(LetterCase letterCase = LetterCase::lower);
 
+// A count with its noun in the number it takes: "1 clip", "0 clips", "3 clips".
+QString counted(qsizetype count, const QString& one, const QString& many);
+
 }  // namespace vorn::PlatformText

@@ -1,6 +1,7 @@
 #include "platform/SecretStore.h"
 
 #include "platform/Logging.h"
+#include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -9,6 +10,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <future>
 
 namespace vorn {
@@ -81,9 +83,10 @@ std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operati
         job->start();
       },
       Qt::QueuedConnection);
-  if (future.wait_for(m_timeout) != std::future_status::ready) {
+  const std::chrono::milliseconds bound = isMainThread() ? m_timeout : std::max(m_timeout, kBackgroundTimeout);
+  if (future.wait_for(bound) != std::future_status::ready) {
     qCWarning(logRuntime).noquote() << QStringLiteral("The keyring did not answer within %1 s")
-                                           .arg(std::chrono::duration<double>(m_timeout).count());
+                                           .arg(std::chrono::duration<double>(bound).count());
     return std::nullopt;
   }
   return future.get();

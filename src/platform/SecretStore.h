@@ -35,11 +35,13 @@ class SecretStore {
 // qtkeychain's jobs are asynchronous and need an event loop; they run on a thread of this store's own,
 // "studio.vorn.keychain", while the caller blocks on the result without spinning a nested event loop (which would
 // let other main-thread work run in the middle of a token read). The wait is bounded — long enough for the user to
-// answer a keyring unlock prompt — and a job that outlasts it counts as a failure; its late result is dropped.
-// Callable from any thread but the store's own.
+// answer a keyring unlock prompt — and a job that outlasts it counts as a failure; its late result is dropped. Off
+// the main thread, where nothing waits on the person, the bound is ten minutes, so a prompt that is answered late
+// still gives the job's real outcome. Callable from any thread but the store's own.
 class KeychainSecretStore final : public SecretStore {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+  static constexpr std::chrono::milliseconds kBackgroundTimeout{600'000};
   static constexpr char kThreadName[] = "studio.vorn.keychain";
 
   explicit KeychainSecretStore(std::chrono::milliseconds timeout = kDefaultTimeout);

@@ -7,6 +7,7 @@
 #include "platform/ByteCountText.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/SoftwareUpdater.h"
 #include "preferences/AgentConnectSection.h"
 #include "preferences/PreferencesLook.h"
 #include "preferences/PreferencesServices.h"
@@ -52,6 +53,14 @@ QWidget* GeneralPreferencesView::buildUpdates() {
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
+  // The same words Help > Check for Updates answers with: on this platform the package manager brings updates.
+  auto* note = PreferencesLook::label(SoftwareUpdater().checkForUpdates() +
+                                          QStringLiteral(" The settings below are kept for builds that update "
+                                                         "themselves."),
+                                      VornTypography::system12, Palette::textSecondary());
+  note->setObjectName(QStringLiteral("preferences.general.updates-note"));
+  note->setWordWrap(true);
+  layout->addWidget(note);
   QSettings& defaults = m_services.defaults();
   // The updater's own keys; the pane only stores them.
   m_autoCheckSwitch =

@@ -197,7 +197,7 @@ QWidget* SystemPromptsPreferencesView::buildEmptyState() {
   layout->addWidget(
       PreferencesLook::label(QStringLiteral("No Prompt Selected"), VornTypography::system17, Palette::textPrimary()), 0,
       Qt::AlignHCenter);
-  layout->addWidget(PreferencesLook::label(QStringLiteral("Select a prompt or tap + to create one."),
+  layout->addWidget(PreferencesLook::label(QStringLiteral("Select a prompt or click + to create one."),
                                            VornTypography::system12, Palette::textSecondary()),
                     0, Qt::AlignHCenter);
   layout->addStretch(1);

@@ -265,8 +265,9 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
       state->isEditing() ? QStringLiteral("checkmark") : QStringLiteral("plus"), [guarded] {
         if (guarded) guarded->submit();
       });
+  // The name starts with the button's own word, so a person who says "Create" to their tools reaches it.
   submitOptions.accessibilityLabel =
-      state->isEditing() ? QStringLiteral("Edit Project") : QStringLiteral("New Project");
+      state->isEditing() ? QStringLiteral("Save Project") : QStringLiteral("Create New Project");
   submitOptions.accessibilityIdentifier = QStringLiteral("project-form-submit-button");
   parts.submit = new ActionButton(submitOptions, parts.footer);
   footerRow->addWidget(parts.cancel, 0, Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 #include "cloud/views/CloudDownloadFailureDialog.h"
 #include "cloud/views/MoveToCloudDialog.h"
 #include "projects/DeleteFromCloudConfirmationModal.h"
+#include "design/shared/ProfileAvatarImageLoader.h"
 #include "projects/ProjectAccountHeader.h"
 #include "projects/ProjectAccountStrip.h"
 #include "design/controls/ActionButton.h"
@@ -711,11 +712,14 @@ QString ProjectListView::countTextFor(qsizetype shown) const {
 void ProjectListView::connectHost() {
   if (!m_host) return;
   // Each menu request is taken once and the shared flag put back, so the next request is a change again.
-  connect(m_host, &ProjectListHost::showNewProjectSheetChanged, this, [this] {
+  auto takeNewProjectRequest = [this] {
     if (!m_host || !m_host->showNewProjectSheet()) return;
     setShowingNewProject(true);
     m_host->setShowNewProjectSheet(false);
-  });
+  };
+  connect(m_host, &ProjectListHost::showNewProjectSheetChanged, this, takeNewProjectRequest);
+  // A request made on the way here (New Project from an open project) waits for the list that takes it.
+  QMetaObject::invokeMethod(this, takeNewProjectRequest, Qt::QueuedConnection);
   connect(m_host, &ProjectListHost::feedbackRequestedChanged, this, [this] {
     if (!m_host || !m_host->feedbackRequested()) return;
     presentFeedback();
@@ -1249,7 +1253,9 @@ void ProjectListView::rebuildAccountParts(const ProjectListAccount& account) {
     if (self && self->m_host) self->m_host->requestPasswordReset(email);
   };
   if (!m_accountHeader) {
-    m_accountHeader = new ProjectAccountSummaryHeader(std::move(header), intensity, nullptr, m_titleRow);
+    // The same pictures Settings > Account shows, from the one profile image loader.
+    m_accountHeader = new ProjectAccountSummaryHeader(std::move(header), intensity,
+                                                      &VornFoundation::ProfileAvatarImageLoader::shared(), m_titleRow);
     m_titleRow->layout()->addWidget(m_accountHeader);
   } else {
     m_accountHeader->setInputs(std::move(header));

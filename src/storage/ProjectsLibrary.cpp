@@ -29,6 +29,20 @@ namespace vorn {
 
 namespace {
 
+// A bundle going to the Trash leaves its lock file behind when no process holds it: a stale ".vorn.lock" of an
+// ended process says nothing about the project and would come back with it on a restore. One a live writer holds
+// stays, and the move goes on.
+void removeUnheldBundleLock(const QString& bundlePath) {
+  if (!QFileInfo(bundlePath).isDir()) return;
+  try {
+    std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+    QFile::remove(QDir(bundlePath).filePath(QString::fromLatin1(BundleLock::kLockFileName)));
+    lock->release();
+  } catch (const BundleLock::LockError&) {
+  } catch (const StorageError&) {
+  }
+}
+
 const QString kRecentKey = QStringLiteral("recentProjectURLs");
 const QString kPreferredKey = QStringLiteral("preferredProjectsDirectory");
 const QString kLegacyKey = QStringLiteral("legacyProjectLibraryDirectories_v1");
@@ -756,6 +770,7 @@ QFuture<void> ProjectsLibrary::deleteProject(const QUrl& bundleURL) {
   inBackground<bool>(
       *m_scheduler,
       [path = bundleURL.toLocalFile()]() {
+        removeUnheldBundleLock(path);
         Trash::moveToTrash(path);
         return true;
       },

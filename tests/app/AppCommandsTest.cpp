@@ -57,16 +57,36 @@ TEST_F(AppCommandsTest, WithoutAnEditorOnlyTheProjectItemsAreEnabledPerRoute) {
   }
   EXPECT_EQ(title("toggleCanvasPreview"), QStringLiteral("Show Canvas Preview"));
 
-  const std::pair<AppRoute, bool> routes[] = {{AppRoute::signIn(), false},
-                                              {AppRoute::waitlist(), false},
-                                              {AppRoute::library(), false},
-                                              {AppRoute::projectList(), true},
-                                              {AppRoute::editor(ProjectStub{}), true}};
-  for (const auto& [route, libraryEnabled] : routes) {
-    state.navigate(route);
-    EXPECT_EQ(commands.action("viewLibrary")->isEnabled(), libraryEnabled) << route.name().toStdString();
-    EXPECT_TRUE(commands.action("newProject")->isEnabled());
+  struct RouteCase {
+    AppRoute route;
+    bool libraryEnabled;
+    bool newProjectEnabled;
+  };
+  const RouteCase routes[] = {{AppRoute::signIn(), false, false},
+                              {AppRoute::waitlist(), false, false},
+                              {AppRoute::library(), false, true},
+                              {AppRoute::projectList(), true, true},
+                              {AppRoute::editor(ProjectStub{}), true, true}};
+  for (const RouteCase& c : routes) {
+    state.navigate(c.route);
+    EXPECT_EQ(commands.action("viewLibrary")->isEnabled(), c.libraryEnabled) << c.route.name().toStdString();
+    EXPECT_EQ(commands.action("newProject")->isEnabled(), c.newProjectEnabled) << c.route.name().toStdString();
     EXPECT_TRUE(commands.action("openProject")->isEnabled());
+  }
+}
+
+// New Project never leaves a request behind that nothing takes: from an open project or the Library it goes to the
+// project list, which takes it; on the account screens it is off and does nothing.
+TEST_F(AppCommandsTest, NewProjectReachesTheProjectListOrIsOff) {
+  state.navigate(AppRoute::signIn());
+  trigger("newProject");
+  EXPECT_FALSE(state.showNewProjectSheet());
+  for (const AppRoute& from : {AppRoute::editor(ProjectStub{}), AppRoute::library()}) {
+    state.navigate(from);
+    trigger("newProject");
+    EXPECT_EQ(state.route(), AppRoute::projectList()) << from.name().toStdString();
+    EXPECT_TRUE(state.showNewProjectSheet());
+    state.setShowNewProjectSheet(false);
   }
 }
 

@@ -77,8 +77,18 @@ QString elementPath(QAccessibleInterface* element) {
 
 struct AccessibleWalk {
   QStringList unnamed;                 // interactive elements without a name
+  QStringList labelNotInName;          // buttons whose spoken name leaves out the words they show
   QList<QAccessibleInterface*> shown;  // every element that is not invisible
 };
+
+// The words a button shows, as a person would say them: no trailing ellipsis, no mnemonic marker.
+QString spokenLabel(const QString& text) {
+  QString label = text;
+  label.remove(QLatin1Char('&'));
+  label.remove(QChar(0x2026));
+  if (label.endsWith(QStringLiteral("..."))) label.chop(3);
+  return label.trimmed();
+}
 
 void walkAccessible(QAccessibleInterface* node, AccessibleWalk& walk, int depth = 0) {
   if (!node || !node->isValid() || depth > 80) return;
@@ -86,6 +96,17 @@ void walkAccessible(QAccessibleInterface* node, AccessibleWalk& walk, int depth 
   walk.shown.append(node);
   if (isInteractiveRole(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
     walk.unnamed.append(elementPath(node));
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(node->object())) {
+    const QString label = spokenLabel(button->text());
+    // Only words: a number or a symbol on a button is its value, not its name; so is a picker's chosen option,
+    // which it reports as its value.
+    const bool words = std::any_of(label.cbegin(), label.cend(), [](QChar c) { return c.isLetter(); });
+    const bool isValue = node->text(QAccessible::Value).contains(label, Qt::CaseInsensitive);
+    if (words && !isValue && !node->text(QAccessible::Name).contains(label, Qt::CaseInsensitive)) {
+      walk.labelNotInName.append(elementPath(node) + QStringLiteral(": \"") + label + QStringLiteral("\" in \"") +
+                                 node->text(QAccessible::Name) + QLatin1Char('"'));
+    }
   }
   for (int i = 0; i < node->childCount(); ++i) walkAccessible(node->child(i), walk, depth + 1);
 }
@@ -239,6 +260,7 @@ TEST_F(ApplicationAccessibility, TheProjectListNamesEveryControlAndCountsItsProj
 
   const AccessibleWalk walk = walkWindow(app->mainWindow());
   EXPECT_EQ(walk.unnamed, QStringList{});
+  EXPECT_EQ(walk.labelNotInName, QStringList{});
   EXPECT_EQ(otherPlatformTexts(app->mainWindow(), walk), QStringList{});
 
   // The settings window, on both of its panes; the pane shown is shared by every window of the process, so the
@@ -268,16 +290,24 @@ TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCard
     QTest::qWait(50);
     const AccessibleWalk walk = walkWindow(app->mainWindow());
     EXPECT_EQ(walk.unnamed, QStringList{});
+    EXPECT_EQ(walk.labelNotInName, QStringList{});
     EXPECT_EQ(otherPlatformTexts(app->mainWindow(), walk), QStringList{});
     if (section != EditorSection::canvas) continue;
 
-    // Each card is an element of its own, named and described by its kind, and the rail's entries press.
+    // Each card is an element of its own, named and described by its kind (never by board coordinates), that a
+    // press selects; and the rail's entries press.
     QStringList cards;
+    QList<QAccessibleInterface*> cardElements;
     bool railPresses = true;
     for (QAccessibleInterface* element : walk.shown) {
-      if (element->role() == QAccessible::ListItem && element->text(QAccessible::Description).contains(" card at ")) {
-        cards.append(element->text(QAccessible::Name) + QStringLiteral(" | ") +
-                     element->text(QAccessible::Description));
+      const QString description = element->text(QAccessible::Description);
+      if (element->role() == QAccessible::ListItem && description.contains(QStringLiteral(" card"))) {
+        QString kind = description;
+        kind.remove(QStringLiteral(", out of view"));
+        cards.append(element->text(QAccessible::Name) + QStringLiteral(" | ") + kind);
+        EXPECT_FALSE(description.contains(QRegularExpression(QStringLiteral("\\d")))) << description.toStdString();
+        EXPECT_TRUE(element->state().focusable);
+        cardElements.append(element);
       }
       QObject* object = element->object();
       if (object && object->objectName().startsWith(QStringLiteral("canvas.rail."))) {
@@ -286,10 +316,18 @@ TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCard
                       actions->actionNames().contains(QAccessibleActionInterface::pressAction());
       }
     }
-    EXPECT_EQ(cards, (QStringList{QStringLiteral("Opening titles | Text card at 0, 0"),
-                                  QStringLiteral("Sticky Note card | Sticky Note card at 600, 0"),
-                                  QStringLiteral("Harbour at dusk | Image card at 1200, 0")}));
+    EXPECT_EQ(cards, (QStringList{QStringLiteral("Opening titles | Text card"),
+                                  QStringLiteral("Sticky Note card | Sticky Note card"),
+                                  QStringLiteral("Harbour at dusk | Image card")}));
     EXPECT_TRUE(railPresses);
+    ASSERT_EQ(cardElements.size(), 3);
+    QAccessibleActionInterface* press = cardElements.last()->actionInterface();
+    ASSERT_NE(press, nullptr);
+    ASSERT_TRUE(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(cardElements.last()->state().selected);
+    EXPECT_TRUE(cardElements.last()->state().focused);
+    EXPECT_FALSE(cardElements.first()->state().selected);
   }
 }
 

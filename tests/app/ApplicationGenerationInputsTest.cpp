@@ -141,7 +141,7 @@ TEST_F(ApplicationGenerationInputs, PickingReferencesOnTheCanvasAttachesThemAndA
   // "Add references" opens the picking: the chip shows at the canvas's foot and the panel points at the canvas.
   click(section->addReferencesButton());
   ASSERT_TRUE(QTest::qWaitFor([&] { return chip() != nullptr; }, 3000));
-  EXPECT_EQ(chipTexts(), QStringList{"Tap cards to add"});
+  EXPECT_EQ(chipTexts(), QStringList{"Click cards to add"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->cue()->isVisible(); }, 3000));
   EXPECT_FALSE(section->emptyState()->isVisible());
 

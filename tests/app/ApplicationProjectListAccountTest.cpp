@@ -9,6 +9,7 @@
 #include "cloud/views/MoveToCloudDialog.h"
 #include "design/controls/ActionButton.h"
 #include "design/inputs/MultilineEditor.h"
+#include "design/shared/Avatar.h"
 #include "editor/view/feedback/FeedbackDialog.h"
 #include "projects/DeleteFromCloudConfirmationModal.h"
 #include "projects/ProjectAccountHeader.h"
@@ -18,6 +19,7 @@
 
 #include "QtPrinters.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -261,6 +263,50 @@ TEST(ApplicationProjectListAccount, TheCreditsColumnShowsTheBalanceReadForThePai
   view.reset();
   state.reset();
   AuthSessionCoordinator::shared().clearSession();
+}
+
+// The account header and its popover show the account's picture, as Settings > Account does.
+TEST(ApplicationProjectListAccount, TheAccountHeaderAndPopoverLoadTheAvatarPicture) {
+  test::FakeBackend backend;
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  backend.route("GET", QStringLiteral("/avatars/ada.png"), test::FakeHttpServer::Response{200, "image/png", png});
+  AppLaunchConfiguration configuration;
+  configuration.mode = AppLaunchMode::verification;
+  auto state = std::make_unique<AppState>(configuration, 0);
+  UserDTO user = test::account("user-avatar", true, "free");
+  user.displayName = QStringLiteral("Ada Lovelace");
+  user.avatarURL = backend.url(QStringLiteral("/avatars/ada.png"));
+  state->setCurrentUser(user);
+
+  ApplicationProjectListParts parts;
+  ProjectListState::Actions actions;
+  actions.seedSampleProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+  actions.seedDemoProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+  actions.listProjects = [](ProjectListState::Listed done) { done({}); };
+  parts.listState = new ProjectListState(std::move(actions), nullptr, {});
+  parts.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+  std::unique_ptr<ProjectListView> view(makeApplicationProjectList(state.get(), nullptr, std::move(parts)));
+  view->resize(1200, 800);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  ASSERT_NE(view->accountHeader(), nullptr);
+  VornFoundation::Avatar* header = view->accountHeader()->trigger()->avatar();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->options().imageURL, *user.avatarURL);
+  EXPECT_TRUE(QTest::qWaitFor([header] { return !header->remoteImage().isNull(); }, 5000));
+  std::unique_ptr<QWidget> popover(view->accountHeader()->makePopoverContent());
+  ASSERT_NE(popover, nullptr);
+  auto* inPopover = popover->findChild<VornFoundation::Avatar*>();
+  ASSERT_NE(inPopover, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([inPopover] { return !inPopover->remoteImage().isNull(); }, 5000));
+  popover.reset();
+  view.reset();
+  state.reset();
 }
 
 }  // namespace

@@ -130,8 +130,9 @@ TEST_F(ApplicationSessionTest, WithoutAKeyringTheUserIsToldOnceThatTheSignInWill
   EXPECT_TRUE(notices->storedNotifications().empty()) << "a dismissed notice does not come back in this run";
 }
 
-// A credit balance refresh refused for the session, and the back end invalidating the session, both sign out.
-TEST_F(ApplicationSessionTest, ARefusedSessionSignsTheUserOut) {
+// A credit balance refresh refused for the session, and the back end invalidating the session, both sign out and
+// say why on the sign-in screen.
+TEST_F(ApplicationSessionTest, ARefusedSessionSignsTheUserOutAndSaysTheSessionExpired) {
   Application app(inputs());
   AppState* state = app.appState();
   for (int round = 0; round < 2; ++round) {
@@ -148,6 +149,8 @@ TEST_F(ApplicationSessionTest, ARefusedSessionSignsTheUserOut) {
     }
     EXPECT_FALSE(state->currentUser());
     EXPECT_EQ(state->route(), AppRoute::signIn());
+    EXPECT_EQ(state->authError(), QStringLiteral("Your session expired. Please sign in again."));
+    state->setAuthError(std::nullopt);
   }
 }
 

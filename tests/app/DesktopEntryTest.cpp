@@ -1,10 +1,13 @@
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +30,8 @@ TEST(DesktopEntry, TheBuiltEntryStartsTheBuiltProgramWithTheLinkAndClaimsTheSche
   EXPECT_TRUE(lines.contains(QStringLiteral("Name=Vorn Studio")));
   EXPECT_TRUE(lines.contains(QStringLiteral("Type=Application")));
   EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=x-scheme-handler/razovadodo;")));
-  EXPECT_TRUE(lines.contains(QStringLiteral("Exec=\"%1\" %u").arg(QStringLiteral(VORN_STUDIO_BINARY))))
+  // A plain path stays unquoted: xdg-open, without a known desktop, cannot read a quoted one.
+  EXPECT_TRUE(lines.contains(QStringLiteral("Exec=%1 %u").arg(QStringLiteral(VORN_STUDIO_BINARY))))
       << text.toStdString();
   EXPECT_FALSE(text.contains(QLatin1Char('@'))) << "every placeholder is filled";
 }
@@ -77,6 +81,58 @@ TEST(DesktopEntry, RegistrationWithoutXdgUtilsStillWritesTheEntryQuietly) {
   EXPECT_EQ(registration.exitCode, 0) << registration.output.toStdString();
   EXPECT_TRUE(registration.output.isEmpty()) << registration.output.toStdString();
   EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral(".local/share/applications/vorn-studio.desktop"))));
+}
+
+// A path with a reserved character is quoted whole, as the Desktop Entry Specification asks, and a literal "%" is
+// doubled.
+TEST(DesktopEntry, APathThatNeedsItIsQuotedAndItsPercentDoubled) {
+  const QStringList lines = entryLines(readText(QStringLiteral(VORN_LINK_STUB_DIR "/quoted.desktop")));
+  EXPECT_TRUE(lines.contains(
+      QStringLiteral("Exec=\"%1/link stub 100%%/record-link\" %u").arg(QStringLiteral(VORN_APP_TEST_BINARY_DIR))))
+      << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A "razovadodo:" link opened with xdg-open where no desktop is known (its own parser of the entry) reaches the
+// program the entry names, with the link as its argument.
+TEST(DesktopEntry, XdgOpenWithoutAKnownDesktopStartsTheEntrysProgramWithTheLink) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) GTEST_SKIP() << "xdg-utils is missing";
+  // xdg-open splits its search folders at spaces: a home without any.
+  QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vorn-xdg-open-XXXXXX"));
+  ASSERT_TRUE(folder.isValid());
+  const auto write = [&folder](const QString& relative, const QByteArray& bytes) {
+    const QString path = folder.filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  const QString calls = folder.filePath(QStringLiteral("link.calls"));
+  QFile stub(QStringLiteral(VORN_LINK_STUB_PROGRAM));
+  ASSERT_TRUE(stub.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  stub.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$LINK_CALLS\"\n");
+  stub.close();
+  QFile::setPermissions(stub.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_TRUE(write(QStringLiteral("data/applications/vorn-studio.desktop"),
+                    readText(QStringLiteral(VORN_LINK_STUB_DIR "/plain.desktop")).toUtf8()));
+  ASSERT_TRUE(write(QStringLiteral("config/mimeapps.list"),
+                    QByteArray("[Default Applications]\nx-scheme-handler/razovadodo=vorn-studio.desktop\n")));
+
+  QProcess open;
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("HOME"), folder.path());
+  env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_DATA_DIRS"), folder.filePath(QStringLiteral("none")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_CONFIG_DIRS"), folder.filePath(QStringLiteral("none")));
+  // A display but no desktop: xdg-open reads the entry itself.
+  env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+  env.insert(QStringLiteral("LINK_CALLS"), calls);
+  open.setProcessEnvironment(env);
+  open.setProcessChannelMode(QProcess::MergedChannels);
+  open.start(QStringLiteral("xdg-open"), {QStringLiteral("razovadodo://auth/callback?code=abc")});
+  ASSERT_TRUE(open.waitForFinished(20000));
+  EXPECT_EQ(open.exitCode(), 0) << open.readAll().toStdString();
+  EXPECT_EQ(readText(calls), QStringLiteral("razovadodo://auth/callback?code=abc\n"));
 }
 
 }  // namespace

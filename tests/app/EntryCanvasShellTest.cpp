@@ -1,6 +1,10 @@
 #include "app/shell/EntryCanvasShell.h"
+#include "design/tokens/Typography.h"
 
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QTest>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -147,6 +151,53 @@ TEST(EntryCanvasShellView, FadesTheGridAndDismissesTheNotesToTheirTargets) {
   EXPECT_EQ(shell.displayedCanvasOpacity(), 0);
   EXPECT_EQ(shell.property("canvasOpacity").toDouble(), 0);
   EXPECT_EQ(shell.displayedNotePresence(2), 0);
+}
+
+bool drawsEveryGlyph(const QString& line, const QFont& font) {
+  QTextLayout layout(line, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (const quint32 glyph : run.glyphIndexes()) {
+      if (glyph == 0) return false;
+    }
+  }
+  return true;
+}
+
+// Whatever faces the machine has, a note shows no missing-glyph box and no cut words at its own width.
+TEST(EntryCanvasNoteText, NotesDrawNoMissingGlyphsAndFitTheirWidthWhole) {
+  const QFont font = VornTypography::entryNote.font();
+  for (const EntryCanvasNote& note : entryCanvasNotes()) {
+    SCOPED_TRACE(note.text.toStdString());
+    const EntryCanvasNoteText shown = entryCanvasNoteText(note.text, font, note.width);
+    ASSERT_EQ(shown.lines.size(), 2);
+    const QFontMetricsF metrics(shown.font);
+    const QStringList words = note.text.split(QLatin1Char('\n'));
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(drawsEveryGlyph(shown.lines[i], shown.font)) << shown.lines[i].toStdString();
+      EXPECT_LE(metrics.horizontalAdvance(shown.lines[i]), note.width);
+      EXPECT_FALSE(shown.lines[i].contains(QChar(0x2026))) << shown.lines[i].toStdString();
+      // The words stay; only an emoji the machine cannot draw may go.
+      EXPECT_TRUE(words[i].startsWith(shown.lines[i].trimmed())) << shown.lines[i].toStdString();
+    }
+    EXPECT_GE(shown.font.pointSizeF(), font.pointSizeF() * 2 / 3 - 0.01);
+  }
+}
+
+TEST(EntryCanvasNoteText, AnUndrawableCharacterGoesWithItsSpaceAndADrawableLineStaysAsItIs) {
+  const QFont font = VornTypography::entryNote.font();
+  // U+10FFFD is a private-use character no face draws.
+  const EntryCanvasNoteText undrawable =
+      entryCanvasNoteText(QStringLiteral("the process. ") + QString::fromUcs4(U"\U0010FFFD"), font, 1000);
+  EXPECT_EQ(undrawable.lines, QStringList{QStringLiteral("the process.")});
+  EXPECT_EQ(undrawable.font, font);
+  const EntryCanvasNoteText plain = entryCanvasNoteText(QStringLiteral("Hope you love\nthe process."), font, 1000);
+  EXPECT_EQ(plain.lines, (QStringList{QStringLiteral("Hope you love"), QStringLiteral("the process.")}));
+  // Far too narrow even at two thirds of the size: the line is cut, not left to overflow.
+  const EntryCanvasNoteText narrow = entryCanvasNoteText(QStringLiteral("Made for the people"), font, 40);
+  EXPECT_LE(QFontMetricsF(narrow.font).horizontalAdvance(narrow.lines.front()), 40);
 }
 
 }  // namespace

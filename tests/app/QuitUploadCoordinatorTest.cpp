@@ -235,7 +235,7 @@ TEST(QuitUploadCoordinator, ASlowFlushIsAnsweredAtTheDeadlineAndNothingLater) {
   EXPECT_EQ(fx.replies, std::vector<bool>{true});
   EXPECT_EQ(
       log.lines(),
-      QStringList{QStringLiteral("Quit flush passed its deadline; replying to AppKit without waiting for the write.")});
+      QStringList{QStringLiteral("Quit flush passed its deadline; quitting without waiting for the write.")});
   fx.advance(1);
   fx.save->finish();
   QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
@@ -136,6 +137,39 @@ TEST(MainWindowFrame, TheStoredFrameIsRestoredOnceAndKeptUpToDate) {
   QWidget restored;
   restored.restoreGeometry(defaults.value(key).toByteArray());
   EXPECT_EQ(restored.size(), QSize(500, 400));
+}
+
+// A 1440 × 900 frame saved on a larger screen, restored on a 1280 × 800 one: it fits the screen it opens on.
+TEST(MainWindowFrame, ARestoredFrameFitsTheScreenItOpensOn) {
+  const QRect small(0, 0, 1280, 800);
+  struct Case {
+    const char* name;
+    QRect frame;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"larger than the screen", QRect(100, 60, 1440, 900), QRect(0, 0, 1280, 800)},
+      {"fits but hangs off the right and bottom", QRect(900, 600, 800, 500), QRect(480, 300, 800, 500)},
+      {"fits where it is", QRect(40, 50, 800, 600), QRect(40, 50, 800, 600)},
+      {"above and left of the screen", QRect(-200, -50, 640, 480), QRect(0, 0, 640, 480)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fitFrameToScreen(c.frame, small), c.expected) << c.name;
+  EXPECT_EQ(fitFrameToScreen(QRect(10, 10, 2000, 2000), QRect()), QRect(10, 10, 2000, 2000));
+
+  // Through the stored frame, on whatever screen this test runs.
+  test::TempDir dir;
+  QSettings defaults(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  {
+    QWidget earlier;
+    earlier.setGeometry(QRect(available.topLeft() + QPoint(20, 20),
+                              QSize(available.width() + 400, available.height() + 300)));
+    defaults.setValue(QStringLiteral("NSWindow Frame Fitted"), earlier.saveGeometry());
+  }
+  QWidget window;
+  configureMainWindow(&window, &defaults, QStringLiteral("Fitted"));
+  EXPECT_LE(window.width(), available.width());
+  EXPECT_LE(window.height(), available.height());
 }
 
 TEST(MainWindowFrame, PurgeRemovesOnlyTheStaleSceneFrames) {

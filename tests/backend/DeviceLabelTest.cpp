@@ -23,8 +23,8 @@ TEST(DeviceLabel, TheDefaultLabelNamesTheComputer) {
     QString expected;
   } cases[] = {
       {"a name", QStringLiteral("  Studio Desk \n"), QStringLiteral("Vorn Studio (Studio Desk)")},
-      {"no name", std::nullopt, QStringLiteral("Vorn Studio (Mac)")},
-      {"a blank name", QStringLiteral("   "), QStringLiteral("Vorn Studio (Mac)")},
+      {"no name", std::nullopt, QStringLiteral("Vorn Studio (Computer)")},
+      {"a blank name", QStringLiteral("   "), QStringLiteral("Vorn Studio (Computer)")},
       {"a tab and a line break inside", QStringLiteral("Ada\tLove\nlace"), QStringLiteral("Vorn Studio (AdaLovelace)")},
       {"format characters inside", QString::fromUtf8("Ada\u200B\u202ELaptop"), QStringLiteral("Vorn Studio (AdaLaptop)")},
       {"86 characters fit with the parenthesis", name86, QStringLiteral("Vorn Studio (") + name86 + QLatin1Char(')')},
@@ -129,7 +129,7 @@ TEST(DeviceLabel, CoroutinesOnTheMainThreadAwaitTheSameResult) {
   });
   const auto labels = test::awaitTask(awaitTwice(&source));
   ASSERT_TRUE(labels.succeeded());
-  EXPECT_EQ(*labels.value, (QStringList{"Vorn Studio (Mac)", "Vorn Studio (Mac)"}));
+  EXPECT_EQ(*labels.value, (QStringList{"Vorn Studio (Computer)", "Vorn Studio (Computer)"}));
   EXPECT_EQ(lookups, 1);
   // The process's own label comes from the system through the same path.
   const auto own = test::awaitTask(awaitDefaultLabel());

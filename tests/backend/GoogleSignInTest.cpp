@@ -240,6 +240,27 @@ TEST(GoogleSignIn, FailuresTellTheUserWhatHappened) {
   }
 }
 
+// A refused consent and a redirect of another sign-in still answer the browser, with a page that sends the person
+// back to the application.
+TEST(GoogleSignIn, ARedirectThatSignsNobodyInAnswersTheBrowserWithAPageBackToTheApp) {
+  const std::pair<test::FakeBackend::GoogleConsent, const char*> cases[] = {
+      {test::FakeBackend::GoogleConsent::refuse, "didn't go through"},
+      {test::FakeBackend::GoogleConsent::forgeState, "out of date"},
+  };
+  for (const auto& [consent, words] : cases) {
+    SCOPED_TRACE(words);
+    GoogleSignInFixture fixture;
+    fixture.fake.backend.setGoogleConsent(consent);
+    const auto outcome = test::awaitTask(fixture.service->signInWithGoogle());
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.value->kind, Kind::failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.pages.isEmpty(); }, 5000));
+    const QString page = QString::fromUtf8(fixture.pages.first());
+    EXPECT_TRUE(page.contains(QString::fromLatin1(words))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("go back to Vorn Studio"))) << page.toStdString();
+  }
+}
+
 TEST(GoogleSignIn, AMissingClientIdentifierFailsBeforeTheBrowserOpens) {
   const QList<std::pair<const char*, QVariant>> entries{
       {"missing", QVariant()},

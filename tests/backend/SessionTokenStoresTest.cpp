@@ -1,9 +1,18 @@
+#include "backend/auth/BackgroundSessionTokenStore.h"
 #include "backend/auth/CachedSessionTokenStore.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "platform/SecretStore.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <memory>
 
@@ -214,6 +223,126 @@ TEST(EphemeralSessionTokenStoreTest, SavesAlwaysSucceedAndClearForgetsBoth) {
   store.clear();
   EXPECT_EQ(store.loadAccessToken(), std::nullopt);
   EXPECT_EQ(store.loadRefreshToken(), std::nullopt);
+}
+
+// A keyring whose calls wait until the test opens its gate, as one waiting for its unlock prompt does.
+class GatedSecretStore final : public SecretStore {
+ public:
+  std::optional<QByteArray> read(const QString& service, const QString& account) override {
+    wait();
+    std::lock_guard lock(m_mutex);
+    return inner.read(service, account);
+  }
+  bool write(const QString& service, const QString& account, const QByteArray& secret) override {
+    wait();
+    std::lock_guard lock(m_mutex);
+    return inner.write(service, account, secret);
+  }
+  bool remove(const QString& service, const QString& account) override {
+    wait();
+    std::lock_guard lock(m_mutex);
+    return inner.remove(service, account);
+  }
+  void open() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_open = true;
+    }
+    m_opened.notify_all();
+  }
+  InMemorySecretStore& items() { return inner; }
+
+ private:
+  void wait() {
+    std::unique_lock lock(m_mutex);
+    m_opened.wait(lock, [this] { return m_open; });
+  }
+  InMemorySecretStore inner;
+  std::mutex m_mutex;
+  std::condition_variable m_opened;
+  bool m_open = false;
+};
+
+struct BackgroundFixture {
+  std::shared_ptr<GatedSecretStore> keyring = std::make_shared<GatedSecretStore>();
+  QStringList failures;
+  std::unique_ptr<BackgroundSessionTokenStore> store = std::make_unique<BackgroundSessionTokenStore>(
+      std::make_shared<KeychainSessionTokenStore>(keyring),
+      [this](const QString& kind) { failures.append(kind); });
+  ~BackgroundFixture() {
+    keyring->open();
+    store.reset();
+  }
+};
+
+// Signing in while the keyring waits for its prompt: the saves answer at once from memory and the keyring gets
+// them, in order, once it answers; nothing is said to have failed.
+TEST(BackgroundSessionTokenStoreTest, SavesNeverWaitForTheKeyringAndLandInOrder) {
+  BackgroundFixture f;
+  EXPECT_TRUE(f.store->saveAccessToken(QStringLiteral("access-1")));
+  EXPECT_TRUE(f.store->saveRefreshToken(QStringLiteral("refresh-1")));
+  EXPECT_TRUE(f.store->saveAccessToken(QStringLiteral("access-2")));
+  EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("access-2"));
+  EXPECT_EQ(f.store->loadRefreshToken(), QStringLiteral("refresh-1"));
+  f.keyring->open();
+  ASSERT_TRUE(f.store->waitForPersistentStore(10000));
+  EXPECT_EQ(f.keyring->items().items.value(Key(kCurrent, kAccess)), QByteArray("access-2"));
+  EXPECT_EQ(f.keyring->items().items.value(Key(kCurrent, kRefresh)), QByteArray("refresh-1"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f.failures.isEmpty());
+  // A sign-out after them empties the keyring too.
+  f.store->clear();
+  EXPECT_EQ(f.store->loadAccessToken(), std::nullopt);
+  ASSERT_TRUE(f.store->waitForPersistentStore(10000));
+  EXPECT_TRUE(f.keyring->items().items.isEmpty());
+}
+
+TEST(BackgroundSessionTokenStoreTest, ARefusedWriteIsReportedOnceTheKeyringHasAnswered) {
+  BackgroundFixture f;
+  f.keyring->items().refusesWrites = true;
+  EXPECT_TRUE(f.store->saveAccessToken(QStringLiteral("access-1")));
+  EXPECT_TRUE(f.store->saveRefreshToken(QStringLiteral("refresh-1")));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f.failures.isEmpty()) << "nothing is known while the keyring has not answered";
+  f.keyring->open();
+  EXPECT_TRUE(QTest::qWaitFor([&f] { return f.failures.size() == 2; }, 10000));
+  EXPECT_EQ(f.failures, (QStringList{QStringLiteral("access"), QStringLiteral("refresh")}));
+  // The session goes on from memory.
+  EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("access-1"));
+}
+
+TEST(BackgroundSessionTokenStoreTest, APreloadReadsInTheBackgroundAndLaterLoadsComeFromMemory) {
+  BackgroundFixture f;
+  f.keyring->items().items.insert(Key(kCurrent, kAccess), "stored-access");
+  bool preloaded = false;
+  auto preloading = [&]() -> QCoro::Task<void> {
+    co_await f.store->preload();
+    preloaded = true;
+  };
+  QCoro::Task<void> task = preloading();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(preloaded) << "the main thread goes on while the keyring waits";
+  f.keyring->open();
+  ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, 10000));
+  const int reads = f.keyring->items().reads;
+  EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("stored-access"));
+  EXPECT_EQ(f.store->loadRefreshToken(), std::nullopt);
+  EXPECT_EQ(f.keyring->items().reads, reads) << "an absent token is not looked up again";
+}
+
+TEST(BackgroundSessionTokenStoreTest, ASaveDuringAPreloadWinsOverWhatWasRead) {
+  BackgroundFixture f;
+  f.keyring->items().items.insert(Key(kCurrent, kAccess), "old-access");
+  bool preloaded = false;
+  auto preloading = [&]() -> QCoro::Task<void> {
+    co_await f.store->preload();
+    preloaded = true;
+  };
+  QCoro::Task<void> task = preloading();
+  f.store->saveAccessToken(QStringLiteral("new-access"));
+  f.keyring->open();
+  ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, 10000));
+  EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("new-access"));
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ TEST(PlanPriceText, WholeAmountsDropTheFractionInTheUsersLocale) {
       {1200, "eur", germany, "12 €"},   {1250, "EUR", germany, "12,50 €"},
       {500, "usd", us, "$5"},           {499, "usd", us, "$4.99"},
       {123456700, "usd", us, "$1,234,567"},
+      // A session under the C or POSIX locale (C.UTF-8 included) reads English prices, not "9$".
+      {900, "usd", QLocale::c(), "$9"},     {950, "usd", QLocale(QStringLiteral("C.UTF-8")), "$9.50"},
   };
   for (const Case& c : cases) {
     const QString text = planPriceText(c.cents, QString::fromLatin1(c.currency), c.locale);

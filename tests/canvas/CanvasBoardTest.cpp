@@ -2,12 +2,14 @@
 #include "canvas/board/CanvasAlignmentOverlay.h"
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasEmptyState.h"
+#include "canvas/layers/CanvasAppearancePalette.h"
 #include "canvas/board/FileDropPlaceholder.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/foundation/VornIcon.h"
 #include "editor/CanvasState.h"
 
+#include <QImage>
 #include <QApplication>
 #include <QFileInfo>
 #include <QSet>
@@ -213,6 +215,18 @@ TEST(CanvasBoard, OpensMediaThroughTheEditorOrPreviewsItOnTheCanvas) {
   BoardFixture fx;
   fx.board->openMediaInPlayback(card);
   EXPECT_EQ(fx.state.previewingCardID(), card);
+}
+
+// The hint stands on the board's own colour: nothing drawn behind it (the dot grid) shows through its card.
+TEST(CanvasBoard, TheEmptyHintCoversTheGridBehindIt) {
+  CanvasEmptyState hint;
+  hint.resize(hint.sizeHint() + QSize(40, 40));
+  QImage image(hint.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::magenta);
+  hint.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  // Just inside the card's dashed edge, half way down, where no symbol or word is drawn.
+  const QColor inside = image.pixelColor(20 + 6, image.height() / 2);
+  EXPECT_EQ(inside.name(), canvasBackgroundColor(currentCanvasAppearancePalette()).name());
 }
 
 TEST(CanvasBoard, TheEmptyHintShowsOnlyForAnIdleEmptyCanvas) {

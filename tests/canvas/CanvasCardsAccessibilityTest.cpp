@@ -53,7 +53,8 @@ TEST(CanvasCardsAccessibility, EachCardIsANamedElementWhereItIsDrawnAndFollowsTh
   QAccessibleInterface* video = root->child(0);
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->text(QAccessible::Name), QStringLiteral("Harbour"));
-  EXPECT_EQ(video->text(QAccessible::Description), QStringLiteral("Video card at 50, 25"));
+  // Described by its kind, never by board coordinates.
+  EXPECT_EQ(video->text(QAccessible::Description), QStringLiteral("Video card"));
   EXPECT_EQ(video->role(), QAccessible::ListItem);
   EXPECT_EQ(video->parent(), root);
   EXPECT_EQ(root->indexOfChild(video), 0);
@@ -66,12 +67,22 @@ TEST(CanvasCardsAccessibility, EachCardIsANamedElementWhereItIsDrawnAndFollowsTh
   // A card without a label goes by its kind; one drawn outside the view is offscreen.
   QAccessibleInterface* note = root->child(1);
   EXPECT_EQ(note->text(QAccessible::Name), QStringLiteral("Sticky Note card"));
-  EXPECT_EQ(note->text(QAccessible::Description), QStringLiteral("Sticky Note card at 300, 400"));
+  EXPECT_EQ(note->text(QAccessible::Description), QStringLiteral("Sticky Note card, out of view"));
   EXPECT_TRUE(note->state().offscreen);
 
   canvas.state.selectCard(accessibleCard(1, CardKind::video, {}, {}).id, false);
   EXPECT_TRUE(video->state().selected);
   EXPECT_FALSE(note->state().selected);
+
+  // A press selects the card, as a click does, and the one selected card has the focus.
+  EXPECT_TRUE(note->state().focusable);
+  ASSERT_NE(note->actionInterface(), nullptr);
+  EXPECT_EQ(note->actionInterface()->actionNames(),
+            (QStringList{QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::setFocusAction()}));
+  note->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(note->state().selected);
+  EXPECT_TRUE(note->state().focused);
+  EXPECT_FALSE(video->state().selected);
 
   // The same element while the card lives, and none once it is gone.
   canvas.state.setCards({accessibleCard(1, CardKind::video, QStringLiteral("Renamed"), {50, 25})});
@@ -93,9 +104,9 @@ TEST(CanvasCardsAccessibility, WhileInputsArePickedEachCardTellsItsPickAndToggle
   QAccessibleInterface* audioElement = root->child(1);
   ASSERT_NE(imageElement->actionInterface(), nullptr);
 
-  // Without a pick the cards neither tell a pick nor offer the action.
+  // Without a pick the cards neither tell a pick nor offer its action.
   EXPECT_TRUE(imageElement->text(QAccessible::Value).isEmpty());
-  EXPECT_TRUE(imageElement->actionInterface()->actionNames().isEmpty());
+  EXPECT_FALSE(imageElement->actionInterface()->actionNames().contains(QStringLiteral("Toggle input pick")));
 
   InputSelectionMode picking;
   picking.acceptedInputKinds = {CardKind::image};

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 namespace vorn::VornFoundation {
@@ -119,6 +121,17 @@ TEST_F(PopupPickerTest, OpensBelowTheTriggerWithItsIdentifiers) {
   click(centreOf(picker->trigger()));
   EXPECT_FALSE(picker->isPresented());
   EXPECT_FALSE(portal->isPresented());
+}
+
+// A screen reader hears the picker's name and the chosen option as its value, and the value follows a new choice.
+TEST_F(PopupPickerTest, TheTriggerExposesTheChosenOptionAsItsValue) {
+  QAccessibleInterface* trigger = QAccessible::queryAccessibleInterface(picker->trigger());
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_EQ(trigger->text(QAccessible::Name), QStringLiteral("Output Device"));
+  EXPECT_EQ(trigger->text(QAccessible::Value), QStringLiteral("Built-in Speakers"));
+  *selection.value = QStringLiteral("usb");
+  picker->refresh();
+  EXPECT_EQ(trigger->text(QAccessible::Value), QStringLiteral("Studio Monitors"));
 }
 
 TEST_F(PopupPickerTest, TypingFiltersAndAChoiceWritesTellsAndCloses) {

@@ -11,6 +11,9 @@
 #include <QAccessibleActionInterface>
 #include <QImage>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -211,6 +214,41 @@ TEST_F(SwitchTest, AccessibilityWithoutLabel) {
   options.accessibilityIdentifier = QStringLiteral("export-hdr-switch");
   toggle.setOptions(options);
   EXPECT_EQ(toggle.objectName(), QStringLiteral("export-hdr-switch"));
+}
+
+// A screen-reader or keyboard user meets a checkable control with its state, reaches it with Tab and flips it
+// with Space.
+TEST_F(SwitchTest, TheKeyboardReachesAndFlipsItAndItsCheckedStateIsExposed) {
+  CountingBinding<bool> isOn(false);
+  auto* before = place(new QLineEdit);
+  auto* toggle = place(new Input::Switch(switchOptions(isOn.binding(), QStringLiteral("Monitor input"))));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_TRUE(accessible->state().checkable);
+  EXPECT_FALSE(accessible->state().checked);
+  EXPECT_TRUE(accessible->state().focusable);
+
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(toggle->hasFocus());
+  QTest::keyClick(toggle, Qt::Key_Space);
+  EXPECT_TRUE(*isOn.value);
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_TRUE(accessible->state().checked);
+  EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("On"));
+  QTest::keyClick(toggle, Qt::Key_Space);
+  EXPECT_FALSE(*isOn.value);
+  EXPECT_FALSE(accessible->state().checked);
+  EXPECT_EQ(*isOn.writes, 2);
+
+  // An outside change is the checked state too; the toggle action flips it back.
+  *isOn.value = true;
+  toggle->refresh();
+  EXPECT_TRUE(accessible->state().checked);
+  ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(*isOn.value);
+  EXPECT_FALSE(toggle->isChecked());
 }
 
 class CheckboxTest : public ShownWindowFixture {};

@@ -78,6 +78,14 @@ TEST(TimelineLayoutState, WaveformIdentityAndEmptyHint) {
   EXPECT_EQ(TimelineLayoutState::waveformIdentity(track, false, false, 0, 10),
             trackText + "-waveform-[" + clip.id.toString(QUuid::WithoutBraces).toUpper() + ":false]");
   EXPECT_EQ(TimelineLayoutState::waveformIdentity(track, true, false, 0, 10), trackText + "-waveform-motion");
+  // A still on a video track asks for no waveform: its PNG is no audio.
+  Clip still = mediaClip(3, 2);
+  still.mediaKind = CardKind::image;
+  Clip video = mediaClip(6, 2);
+  video.mediaKind = CardKind::video;
+  const std::vector<Clip> drawn = TimelineLayoutState::waveformClips(videoTrack({still, video}), false, false, 0, 10);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn.front().id, video.id);
 
   const Track firstEmpty = videoTrack();
   const Track secondEmpty = videoTrack();

@@ -258,6 +258,30 @@ TEST_F(TimelineVoiceOver, AnUnsavedProjectIsRefusedWithoutAFolder) {
   EXPECT_FALSE(QFileInfo::exists(QDir(bundlePath).filePath(QStringLiteral("assets"))));
 }
 
+// No input device: the count-in ends with the reason in the window, not with nothing.
+TEST_F(TimelineVoiceOver, AnInputThatCannotBeOpenedIsSaidInTheWindow) {
+  open();
+  const qsizetype tracks = timeline().timeline().tracks.size();
+  source->startFailure = RecordingError{RecordingError::Kind::engineStartFailed,
+                                        AudioError{QStringLiteral("studio.vorn.audio"), 1,
+                                                   QStringLiteral("there is no audio input device")}};
+  session().beginTake(2);
+  scheduler->advance(3000ms);
+  EXPECT_EQ(session().phase(), VoPhase::idle);
+  EXPECT_EQ(toastText(),
+            QStringLiteral("The selected input could not be opened. Choose a different device, or reconnect it."));
+  ASSERT_TRUE(editor->transientMessage());
+  EXPECT_EQ(editor->transientMessage()->kind, EditorState::TransientMessage::Kind::error);
+  EXPECT_EQ(timeline().timeline().tracks.size(), tracks);
+  // With the input back the next take records, and no old failure is said again.
+  source->startFailure.reset();
+  editor->dismissTransientMessage();
+  session().beginTake(0);
+  EXPECT_EQ(session().phase(), VoPhase::recording);
+  session().cancel();
+  EXPECT_EQ(toastText(), QString());
+}
+
 TEST_F(TimelineVoiceOver, CancellingLeavesNoLaneBehind) {
   open();
   const qsizetype tracks = timeline().timeline().tracks.size();

@@ -8,10 +8,11 @@
 #include "support/FakePlayer.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,21 @@ TEST_F(ExportOptionsScreenTest, AnAudioCardLocksTheTypeAndListsTheAudioRecipes) 
   screen.confirm();
   ASSERT_EQ(confirmed.size(), 1u);
   EXPECT_EQ(confirmed[0].outputType, ExportOutputType::audio);
+}
+
+// The two columns' scroll bars are named for a screen reader and drawn in the dark look, not the system's light one.
+TEST_F(ExportOptionsScreenTest, TheColumnScrollBarsAreNamedAndDark) {
+  ExportOptionsScreen& screen = show(inputs(ExportScope::project()), defaults(ExportOutputType::video));
+  const std::pair<const char*, const char*> columns[] = {{"editor.export.preview", "Preview column"},
+                                                        {"editor.export.settings", "Export settings column"}};
+  for (const auto& [identifier, name] : columns) {
+    auto* scroll = screen.findChild<QScrollArea*>(QString::fromLatin1(identifier));
+    ASSERT_NE(scroll, nullptr) << identifier;
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(scroll->verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(QAccessible::Name), QString::fromLatin1(name));
+    EXPECT_TRUE(scroll->verticalScrollBar()->styleSheet().contains(QStringLiteral("QScrollBar::handle:vertical")));
+  }
 }
 
 TEST_F(ExportOptionsScreenTest, NotesLockNothingAndACardTurningIntoVideoSwitchesTheType) {

@@ -5,6 +5,7 @@
 #include "design/controls/ActionButton.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/controls/Switch.h"
+#include "platform/SoftwareUpdater.h"
 #include "preferences/AgentConnectSection.h"
 
 #include <QAbstractButton>
@@ -81,6 +82,15 @@ TEST_F(GeneralPaneFixture, AScreenReaderNamesEachSwitchByItsRow) {
   EXPECT_EQ(names, (QStringList{QStringLiteral("Automatically check for updates on launch"),
                                 QStringLiteral("Automatically download and install updates"),
                                 QStringLiteral("Allow AI agents to control this app via MCP (localhost only)")}));
+}
+
+// Settings and Help > Check for Updates say the same about where updates come from on this platform.
+TEST_F(GeneralPaneFixture, TheUpdatesSectionSaysWhatCheckForUpdatesSays) {
+  open();
+  auto* note = pane->findChild<QLabel*>(QStringLiteral("preferences.general.updates-note"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->text().startsWith(SoftwareUpdater().checkForUpdates())) << note->text().toStdString();
+  EXPECT_TRUE(note->text().contains(QStringLiteral("package manager")));
 }
 
 TEST_F(GeneralPaneFixture, TurningChecksOffDisablesTheInstallRowAndKeepsItsValue) {

@@ -41,6 +41,8 @@ TEST_F(ProjectFormSheetTest, ACreateFormChecksTheNameAndOpensOnePanelForTwoPress
   EXPECT_EQ(sheet->options().title, QStringLiteral("New Project"));
   EXPECT_EQ(sheet->submitButton()->options().title, QStringLiteral("Create"));
   EXPECT_EQ(sheet->submitButton()->objectName(), QStringLiteral("project-form-submit-button"));
+  // The spoken name holds the visible word.
+  EXPECT_EQ(sheet->submitButton()->accessibleName(), QStringLiteral("Create New Project"));
   EXPECT_EQ(sheet->chooseImageButton()->options().title, QStringLiteral("Choose Image..."));
   EXPECT_FALSE(sheet->removeImageButton()->isVisible());
   EXPECT_FALSE(sheet->errorLabel()->isVisible());

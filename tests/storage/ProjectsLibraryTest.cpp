@@ -384,9 +384,13 @@ TEST(ProjectsLibraryTest, DeletingMovesToTheTrashAndForgetsTheBundle) {
   library->recordRecentProject(keep);
   library->knownProjectLocations();
 
+  // The lock an ended writer left does not go to the Trash with the project.
+  BundleLock::acquire(doomed.toLocalFile())->release();
+  ASSERT_TRUE(QFileInfo::exists(doomed.toLocalFile() + QStringLiteral("/.vorn.lock")));
   library->deleteProject(doomed).waitForFinished();
   EXPECT_FALSE(QFileInfo::exists(doomed.toLocalFile()));
   EXPECT_TRUE(QFileInfo::exists(f.dir.path(QStringLiteral("data/Trash/files/Doomed.vornproj/project.json"))));
+  EXPECT_FALSE(QFileInfo::exists(f.dir.path(QStringLiteral("data/Trash/files/Doomed.vornproj/.vorn.lock"))));
   EXPECT_TRUE(QFileInfo::exists(f.dir.path(QStringLiteral("data/Trash/info/Doomed.vornproj.trashinfo"))));
   EXPECT_EQ(names(library->cachedProjectStubs()), QStringList{QStringLiteral("Keep")});
   EXPECT_EQ(library->recentProjectURLs(), QList<QUrl>{ProjectsLibrary::canonicalLocation(keep)});

@@ -7,13 +7,17 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShowEvent>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QVariantAnimation>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -37,7 +41,66 @@ double entryNoteEase(double t) {
   return QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(std::clamp(t, 0.0, 1.0));
 }
 
+// Whether the font, with the faces the system falls back on, has a glyph for every character of the cluster.
+bool entryNoteCanDraw(const QString& cluster, const QFont& font) {
+  QTextLayout layout(cluster, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (const quint32 glyph : run.glyphIndexes()) {
+      if (glyph == 0) return false;
+    }
+  }
+  return true;
+}
+
+QString entryNoteDrawableLine(const QString& line, const QFont& font) {
+  QString kept;
+  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
+  int start = 0;
+  while (clusters.toNextBoundary() != -1) {
+    const int end = clusters.position();
+    const QString cluster = line.mid(start, end - start);
+    start = end;
+    const bool plain = std::all_of(cluster.cbegin(), cluster.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (plain || entryNoteCanDraw(cluster, font)) {
+      kept += cluster;
+    } else if (kept.endsWith(QLatin1Char(' '))) {
+      kept.chop(1);
+    }
+  }
+  return kept;
+}
+
 }  // namespace
+
+EntryCanvasNoteText entryCanvasNoteText(const QString& text, const QFont& font, double width) {
+  EntryCanvasNoteText result{font, {}};
+  for (const QString& line : text.split(QLatin1Char('\n')).mid(0, 2)) {
+    result.lines.append(entryNoteDrawableLine(line, font));
+  }
+  auto widest = [&result] {
+    const QFontMetricsF metrics(result.font);
+    double most = 0;
+    for (const QString& line : result.lines) most = std::max(most, metrics.horizontalAdvance(line));
+    return most;
+  };
+  const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
+  const double smallest = size * 2 / 3;
+  double current = size;
+  while (width > 0 && widest() > width && current > smallest) {
+    current = std::max(smallest, current - 1);
+    if (font.pointSizeF() > 0) {
+      result.font.setPointSizeF(current);
+    } else {
+      result.font.setPixelSize(static_cast<int>(current));
+    }
+  }
+  const QFontMetricsF metrics(result.font);
+  for (QString& line : result.lines) line = metrics.elidedText(line, Qt::ElideRight, width);
+  return result;
+}
 
 double entryCanvasDotSize(EntryCanvasMode mode) { return mode == EntryCanvasMode::graphite ? 2.2 : 2.0; }
 
@@ -340,11 +403,9 @@ void EntryCanvasShell::paintBrandTitle(QPainter& painter) {
 
 void EntryCanvasShell::paintNotes(QPainter& painter) {
   const QFont font = VornTypography::entryNote.font();
-  const QFontMetricsF metrics(font);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  painter.setFont(font);
   painter.setPen(Palette::srgb(0.725, 0.694, 0.655, 0.68));
   const QList<EntryCanvasNote>& notes = entryCanvasNotes();
   for (int i = 0; i < notes.size(); ++i) {
@@ -357,14 +418,15 @@ void EntryCanvasShell::paintNotes(QPainter& painter) {
     painter.scale(scale, scale);
     painter.rotate(notes[i].rotationDegrees);
     painter.setOpacity(presence);
-    // At most two lines, each centred and cut to the note's width, whatever face stands in for the
+    // At most two lines, each centred and fitted to the note's width, whatever face stands in for the
     // handwriting.
-    const QStringList lines = notes[i].text.split(QLatin1Char('\n')).mid(0, 2);
+    const EntryCanvasNoteText shown = entryCanvasNoteText(notes[i].text, font, place->width());
+    const QFontMetricsF metrics(shown.font);
+    painter.setFont(shown.font);
     const double lineHeight = metrics.lineSpacing();
-    double baseline = -lines.size() * lineHeight / 2 + metrics.ascent();
-    for (const QString& line : lines) {
-      const QString shown = metrics.elidedText(line, Qt::ElideRight, place->width());
-      painter.drawText(QPointF(-metrics.horizontalAdvance(shown) / 2, baseline), shown);
+    double baseline = -shown.lines.size() * lineHeight / 2 + metrics.ascent();
+    for (const QString& line : shown.lines) {
+      painter.drawText(QPointF(-metrics.horizontalAdvance(line) / 2, baseline), line);
       baseline += lineHeight;
     }
     painter.restore();

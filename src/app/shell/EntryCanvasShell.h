@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QStringList>
+
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -51,6 +54,15 @@ struct EntryCanvasNoteLayout {
 
 // Where `note` sits in a viewport of `viewport`: its desired place when that misses the central form
 // area, else beside it, else above or below it; none when the viewport is too small or no place fits.
+// A note's lines as drawn `width` wide in `font`: a character no installed face can draw (an emoji on a machine
+// without an emoji font) is left out with the space before it rather than drawn as a box, and the font steps down,
+// to no less than two thirds of its size, until the widest line fits; what still does not fit is cut with "…".
+struct EntryCanvasNoteText {
+  QFont font;
+  QStringList lines;
+};
+EntryCanvasNoteText entryCanvasNoteText(const QString& text, const QFont& font, double width);
+
 std::optional<QRectF> placeEntryCanvasNote(const EntryCanvasNote& note, QSizeF viewport,
                                            const EntryCanvasNoteLayout& layout);
 

@@ -4,7 +4,9 @@
 #include "platform/MainThread.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QVariant>
 #include <QWidget>
@@ -43,10 +45,27 @@ void configureMainWindow(QWidget* window, QSettings* defaults, const QString& au
   const QString key = kStoredWindowFramePrefix + autosaveName;
   if (defaults) {
     const QByteArray stored = defaults->value(key).toByteArray();
-    if (!stored.isEmpty()) window->restoreGeometry(stored);
+    if (!stored.isEmpty() && window->restoreGeometry(stored)) {
+      const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+      if (!screen) screen = window->screen();
+      if (screen) {
+        const QRect fitted = fitFrameToScreen(window->geometry(), screen->availableGeometry());
+        if (fitted != window->geometry()) window->setGeometry(fitted);
+      }
+    }
     new WindowFrameAutosaver(window, defaults, key);
   }
   window->setProperty(MainWindowPresenter::kAutosaveNameProperty, autosaveName);
+}
+
+QRect fitFrameToScreen(const QRect& frame, const QRect& available) {
+  if (available.isEmpty()) return frame;
+  QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
+  if (fitted.right() > available.right()) fitted.moveRight(available.right());
+  if (fitted.bottom() > available.bottom()) fitted.moveBottom(available.bottom());
+  if (fitted.left() < available.left()) fitted.moveLeft(available.left());
+  if (fitted.top() < available.top()) fitted.moveTop(available.top());
+  return fitted;
 }
 
 int purgeStoredWindowFrames(QSettings& defaults, const std::optional<QString>& domainName) {

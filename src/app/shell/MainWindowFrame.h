@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,11 @@ inline const QString kStaleSceneFramePrefix = QStringLiteral("NSWindow Frame Swi
 // it back), and every move or resize is stored. The window keeps the system's decorations, which
 // the window manager owns here.
 void configureMainWindow(QWidget* window, QSettings* defaults, const QString& autosaveName);
+
+// A stored frame fitted to the available area of the screen it opens on: no larger than the area and moved in
+// so that all of it shows (a frame saved on a larger screen would otherwise put its edges, and the account
+// button, off this one). A frame that fits is kept as it is; an empty area changes nothing.
+QRect fitFrameToScreen(const QRect& frame, const QRect& available);
 
 // Removes the stale scene frames from the settings store of `domainName`; returns how many went.
 // Without a domain nothing is touched; with nothing to remove nothing is written.

@@ -25,6 +25,10 @@ QString AuthNotice::message() const {
       return QStringLiteral("Enter your authentication code to continue.");
     case Kind::mfaChallengeExpired:
       return QStringLiteral("That sign-in request expired. Sign in again to get a new code prompt.");
+    case Kind::accountServiceUnavailable:
+      return QStringLiteral(
+          "Plans and credits need a Vorn account, and this window was started in verification mode, without an "
+          "account service.");
   }
   return {};
 }

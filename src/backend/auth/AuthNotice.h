@@ -21,6 +21,8 @@ struct AuthNotice {
     // The sign-in waits for the authentication code.
     mfaRequired,
     mfaChallengeExpired,
+    // Something that needs an account was asked for where no account service is configured.
+    accountServiceUnavailable,
   };
 
   Kind kind = Kind::mfaRequired;

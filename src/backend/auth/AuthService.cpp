@@ -218,6 +218,9 @@ QCoro::Task<AuthResult> AuthService::authResult(AuthSessionResponse answer) {
 // --- Sign-in flows --------------------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<AuthResult>> AuthService::restoreSession() {
+  // The keyring is read off the main thread; the window stays live while it asks to be unlocked.
+  QCoro::Task<void> preloading = m_deps.session->store().preload();
+  co_await preloading;
   const std::optional<QString> accessToken = m_deps.session->store().loadAccessToken();
   if (!accessToken) co_return std::nullopt;
   co_return co_await authResult(*accessToken);

@@ -2,7 +2,7 @@
 
 #include "backend/DeviceLabel.h"
 #include "backend/VornError.h"
-#include "backend/auth/CachedSessionTokenStore.h"
+#include "backend/auth/BackgroundSessionTokenStore.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "platform/CancellationToken.h"
@@ -75,6 +75,15 @@ std::optional<std::pair<QString, std::optional<ErrorResponseBody>>> refreshRejec
   return std::nullopt;
 }
 
+// A token the keyring refused: logged, reported and announced, so the person hears that the sign-in will not last.
+void reportTokenPersistenceFailure(const QString& tokenKind) {
+  qCCritical(logAuth).noquote() << (tokenKind == QLatin1String("access")
+                                        ? QStringLiteral("Access token persistence failed")
+                                        : QStringLiteral("Refresh token persistence failed"));
+  if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(tokenKind);
+  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(tokenKind);
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<QString>> AuthSessionCoordinator::defaultDeviceLabelProvider() {
@@ -135,7 +144,8 @@ bool AuthSessionCoordinator::isRunningTests() {
 const std::shared_ptr<SessionTokenStoring>& AuthSessionCoordinator::defaultTokenStore() {
   static const std::shared_ptr<SessionTokenStoring> store =
       isRunningTests() ? std::shared_ptr<SessionTokenStoring>(std::make_shared<EphemeralSessionTokenStore>())
-                       : std::make_shared<CachedSessionTokenStore>(KeychainSessionTokenStore::shared());
+                       : std::make_shared<BackgroundSessionTokenStore>(KeychainSessionTokenStore::shared(),
+                                                                       &reportTokenPersistenceFailure);
   return store;
 }
 
@@ -242,18 +252,11 @@ void AuthSessionCoordinator::storeTokens(const QString& accessToken, const QStri
   assertMainThread();
   // First, so that a renewal already in flight drops its answer.
   ++m_tokenGeneration;
+  // The application's store answers at once and reports a refusal itself when the keyring has answered.
   const bool accessSaved = m_store->saveAccessToken(accessToken);
   const bool refreshSaved = m_store->saveRefreshToken(refreshToken);
-  if (!accessSaved) {
-    qCCritical(logAuth).noquote() << QStringLiteral("Access token persistence failed");
-    if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(QStringLiteral("access"));
-    Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"));
-  }
-  if (!refreshSaved) {
-    qCCritical(logAuth).noquote() << QStringLiteral("Refresh token persistence failed");
-    if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(QStringLiteral("refresh"));
-    Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("refresh"));
-  }
+  if (!accessSaved) reportTokenPersistenceFailure(QStringLiteral("access"));
+  if (!refreshSaved) reportTokenPersistenceFailure(QStringLiteral("refresh"));
 }
 
 void AuthSessionCoordinator::clearSession() {

@@ -61,6 +61,12 @@ const char* googleFailureSentence(GoogleSignInFailure::Reason reason) {
 GoogleSignInFailure::GoogleSignInFailure(Reason reason, QString description)
     : DescribedFailure(QString::fromUtf8(googleFailureSentence(reason)), std::move(description)), reason(reason) {}
 
+// What the browser shows after a redirect that signs nobody in.
+constexpr char kNotSignedInPage[] = "Sign-in with Google didn't go through. Close this page and go back to Vorn Studio.";
+constexpr char kStaleSignInPage[] =
+    "This sign-in page is out of date. Close it, go back to Vorn Studio and start the sign-in again.";
+constexpr int kAnswerFlushMilliseconds = 2000;
+
 // One browser sign-in: the loopback listener, the flow over it and the outcome the waiting signIn() resumes with.
 // Finished once; what arrives afterwards (a late redirect, a token answer, the timer) is ignored.
 class GoogleSignInIdentityProvider::Attempt final : public QObject {
@@ -144,8 +150,11 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
   void finish(Outcome outcome) {
     if (isFinished()) return;
     m_outcome = std::move(outcome);
-    // No further redirect can reach a finished sign-in.
+    // No further redirect can reach a finished sign-in. The listener outlives the attempt a moment, so a page it
+    // is answering the browser with (a refusal ends the sign-in before the page is written) still reaches it.
     m_replyHandler->close();
+    m_replyHandler->setParent(nullptr);
+    QTimer::singleShot(kAnswerFlushMilliseconds, m_replyHandler, &QObject::deleteLater);
     if (!m_waiter) return;
     const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
     // Later, so that the flow's own signal handling is off the stack before the sign-in lets go of it.
@@ -172,8 +181,12 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
     const bool answers = values.contains(QStringLiteral("code")) || values.contains(QStringLiteral("error"));
     if (!answers || isFinished()) return;
     const QString state = QUrl::fromPercentEncoding(values.value(QStringLiteral("state")).toByteArray());
+    // The page the browser is shown next, written once this answer has been looked at.
     if (state != m_state) {
+      m_replyHandler->setCallbackText(QString::fromUtf8(kStaleSignInPage));
       finish(googleFailure(Reason::stateMismatch, QStringLiteral("the redirect carried another state")));
+    } else if (values.contains(QStringLiteral("error"))) {
+      m_replyHandler->setCallbackText(QString::fromUtf8(kNotSignedInPage));
     }
   }
 

@@ -1,7 +1,5 @@
 #include "backend/auth/KeychainSessionTokenStore.h"
 
-#include "platform/MainThread.h"
-
 #include <QStringDecoder>
 
 namespace vorn {
@@ -48,7 +46,6 @@ void KeychainSessionTokenStore::clear() {
 }
 
 bool KeychainSessionTokenStore::save(const QString& token, const QString& account) {
-  assertMainThread();
   if (writeItem(token, account, Keyring::primary)) {
     deleteItem(account, currentService(), Keyring::fallback);
   } else if (!writeItem(token, account, Keyring::fallback)) {
@@ -60,7 +57,6 @@ bool KeychainSessionTokenStore::save(const QString& token, const QString& accoun
 }
 
 std::optional<QString> KeychainSessionTokenStore::load(const QString& account) {
-  assertMainThread();
   if (std::optional<QString> current = readItem(account, currentService(), Keyring::primary)) return current;
   // A token anywhere else moves to the current item; when that fails the old item stays for the next load.
   for (const auto& [service, which] : {std::pair{&currentService(), Keyring::fallback},
@@ -74,7 +70,6 @@ std::optional<QString> KeychainSessionTokenStore::load(const QString& account) {
 }
 
 bool KeychainSessionTokenStore::remove(const QString& account) {
-  assertMainThread();
   // All four, whatever the earlier ones answered.
   const bool current = deleteItem(account, currentService(), Keyring::primary);
   const bool fallback = deleteItem(account, currentService(), Keyring::fallback);

@@ -15,7 +15,8 @@ namespace vorn {
 // Each account has four items: current (primary, "Vorn Studio Auth"), fallback ("Vorn Studio Auth"), legacy
 // primary and legacy fallback. A load reads current, then fallback (migrated), then legacy fallback (migrated); the
 // legacy primary item is never read, only deleted. On Linux the primary keyring is the Secret Service and there is
-// no fallback (its items read as nothing and refuse writes). Main thread; the keyring calls are synchronous.
+// no fallback (its items read as nothing and refuse writes). The keyring calls are synchronous and may wait for an
+// unlock prompt: one thread at a time, which in the application is the session's background writer.
 class KeychainSessionTokenStore final : public SessionTokenStoring {
  public:
   static constexpr char kService[] = "Vorn Studio Auth";

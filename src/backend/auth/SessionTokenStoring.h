@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 namespace vorn {
@@ -19,6 +21,9 @@ class SessionTokenStoring {
   virtual std::optional<QString> loadRefreshToken() = 0;
   // Removes both tokens.
   virtual void clear() = 0;
+  // Reads what a slow store keeps before it is first needed, without holding up the main thread; nothing to do for
+  // a store in memory.
+  virtual QCoro::Task<void> preload() { co_return; }
 };
 
 }  // namespace vorn

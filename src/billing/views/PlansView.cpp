@@ -7,6 +7,7 @@
 #include "design/controls/IconButton.h"
 #include "design/SymbolImage.h"
 #include "design/controls/SegmentedControl.h"
+#include "design/foundation/DarkLook.h"
 #include "design/surfaces/Modals.h"
 #include "design/tokens/Palette.h"
 
@@ -423,6 +424,7 @@ void PlansView::redraw() {
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  VornFoundation::styleDarkScrollBar(m_scroll->verticalScrollBar(), QStringLiteral("Plans"));
   // The scroll area and its content draw on the panel's own surface, not the application's window colour.
   QPalette surface = m_scroll->palette();
   surface.setColor(QPalette::Window, plans_look::panelSurface());

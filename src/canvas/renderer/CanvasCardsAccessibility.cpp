@@ -18,8 +18,6 @@ namespace {
 
 QString cardKindName(CardKind kind) { return cardKindTitle(kind) + QStringLiteral(" card"); }
 
-QString worldCoordinate(double value) { return QString::number(std::lround(value)); }
-
 // One card of the canvas; it looks the card up again on every question, so it never shows stale values.
 class CanvasCardAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
@@ -48,10 +46,11 @@ class CanvasCardAccessible final : public QAccessibleInterface, public QAccessib
         const QString label = shown->label.trimmed();
         return label.isEmpty() ? cardKindName(shown->kind) : label;
       }
-      case QAccessible::Description:
-        return QStringLiteral("%1 at %2, %3")
-            .arg(cardKindName(shown->kind), worldCoordinate(shown->worldPosition.x),
-                 worldCoordinate(shown->worldPosition.y));
+      case QAccessible::Description: {
+        // What it is and whether it is in view; its place on the board means nothing read out as numbers.
+        const bool inView = !state().offscreen;
+        return inView ? cardKindName(shown->kind) : cardKindName(shown->kind) + QStringLiteral(", out of view");
+      }
       case QAccessible::Value: {
         // While a draft picks its inputs, each card tells whether it is picked.
         const CanvasState* canvas = m_view ? m_view->interactionState() : nullptr;
@@ -80,19 +79,26 @@ class CanvasCardAccessible final : public QAccessibleInterface, public QAccessib
     return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
 
+  // Press and focus select the card, as a click does; while a draft picks its inputs, the pick toggles instead.
   QStringList actionNames() const override {
     const CanvasState* canvas = m_view ? m_view->interactionState() : nullptr;
-    if (!canvas || !canvas->inputSelection()) return {};
-    return {toggleInputPickAction()};
+    if (!canvas) return {};
+    if (canvas->inputSelection()) return {toggleInputPickAction()};
+    return {pressAction(), setFocusAction()};
   }
 
   // The same toggle a click on the card makes: a card the picking cannot take, or one that no longer fits,
   // stays as it is.
   void doAction(const QString& name) override {
-    if (name != toggleInputPickAction() || !m_view) return;
+    if (!m_view) return;
     CanvasState* canvas = m_view->interactionState();
     const CanvasCard* shown = card();
-    if (!canvas || !canvas->inputSelection() || !shown) return;
+    if (!canvas || !shown) return;
+    if ((name == pressAction() || name == setFocusAction()) && !canvas->inputSelection()) {
+      canvas->selectCard(m_cardID, false);
+      return;
+    }
+    if (name != toggleInputPickAction() || !canvas->inputSelection()) return;
     const CanvasCard tapped = *shown;
     const QList<CanvasCard> cards = canvas->cards();
     InputSelectionMode picking = *canvas->inputSelection();
@@ -110,7 +116,12 @@ class CanvasCardAccessible final : public QAccessibleInterface, public QAccessib
       return state;
     }
     state.selectable = true;
-    if (CanvasState* canvas = m_view->interactionState()) state.selected = canvas->selectedCardIDs().contains(m_cardID);
+    state.focusable = true;
+    if (CanvasState* canvas = m_view->interactionState()) {
+      state.selected = canvas->selectedCardIDs().contains(m_cardID);
+      // The one selected card is where the keyboard's edits go.
+      state.focused = state.selected && canvas->selectedCardIDs().size() == 1;
+    }
     const QRect onScreen = rect();
     const QRect viewOnScreen(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
     if (!m_view->isVisible() || !onScreen.intersects(viewOnScreen)) {

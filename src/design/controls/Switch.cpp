@@ -6,6 +6,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,7 +27,9 @@ constexpr double kSwitchMinimumGap = 8.0;
 Switch::Switch(SwitchOptions options, QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)), m_animation(makeEaseOutAnimation(this)) {
   installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab and flipped with Space like any checkable button; a click does not move the focus to it.
+  setFocusPolicy(Qt::TabFocus);
+  setCheckable(true);
   setAttribute(Qt::WA_TranslucentBackground);
   connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     m_knobPosition = value.toDouble();
@@ -35,9 +38,13 @@ Switch::Switch(SwitchOptions options, QWidget* parent)
   // Clicks are accepted only on the track (hitButton); a drag never ends in a click.
   connect(this, &QAbstractButton::clicked, this, &Switch::toggle);
   m_isOn = m_options.isOn.get();
+  setChecked(m_isOn);
   m_knobPosition = m_isOn ? 1.0 : 0.0;
   applyOptions();
 }
+
+// The checked state follows the binding only (refresh), never the click on its own.
+void Switch::nextCheckState() {}
 
 void Switch::setOptions(SwitchOptions options) {
   m_options = std::move(options);
@@ -62,8 +69,13 @@ void Switch::refresh() {
   const bool on = m_options.isOn.get();
   if (on == m_isOn) return;
   m_isOn = on;
+  setChecked(on);
   animateTo(on ? 1.0 : 0.0);
   Q_EMIT accessibilityChanged();
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void Switch::toggle() {
@@ -206,6 +218,12 @@ void Switch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(mixColor(textSecondary(), paper()));
     p.drawEllipse(knob);
+    if (hasFocus()) {
+      // The keyboard's focus ring, just outside the track.
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(withOpacity(accent(), 0.8), 1.5));
+      p.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
+    }
   });
 }
 

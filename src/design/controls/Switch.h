@@ -27,7 +27,8 @@ struct SwitchOptions {
 // plays the alignment haptic. A label, when given, sits on the left with flexible space after it; clicks on it do
 // nothing. Disabled: opacity 0.5 and no input. refresh() picks up an outside change of the value.
 //
-// One accessibility element: a button labelled with the label or "Toggle", value "On" or "Off"; pressing flips.
+// One accessibility element: a checkable button labelled with the label or "Toggle", checked while on, value "On"
+// or "Off"; pressing flips. Tab reaches it (a focus ring shows round the track) and Space flips it.
 class Switch : public QAbstractButton {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
@@ -65,6 +66,7 @@ class Switch : public QAbstractButton {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void nextCheckState() override;
 
  private:
   void toggle();

@@ -3,6 +3,7 @@
 #include "design/tokens/Palette.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -43,6 +44,26 @@ void applyDarkLook() {
   const QPalette palette = darkPalette();
   QApplication::setPalette(palette);
   QToolTip::setPalette(palette);
+}
+
+void styleDarkScrollBar(QScrollBar* bar, const QString& accessibleName) {
+  if (!bar) return;
+  const QColor thumb = Palette::withOpacity(Palette::textSecondary(), 0.28);
+  const QColor hovered = Palette::withOpacity(Palette::textSecondary(), 0.45);
+  const bool vertical = bar->orientation() == Qt::Vertical;
+  const QString axis = vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
+  bar->setAccessibleName(accessibleName);
+  bar->setStyleSheet(
+      QStringLiteral("QScrollBar:%3 { background: transparent; %4: 10px; margin: %5; }"
+                     "QScrollBar::handle:%3 { background: %1; border-radius: 4px; %6: 32px; }"
+                     "QScrollBar::handle:%3:hover { background: %2; }"
+                     "QScrollBar::add-line:%3, QScrollBar::sub-line:%3 { %7: 0; }"
+                     "QScrollBar::add-page:%3, QScrollBar::sub-page:%3 { background: transparent; }")
+          .arg(thumb.name(QColor::HexArgb), hovered.name(QColor::HexArgb), axis,
+               vertical ? QStringLiteral("width") : QStringLiteral("height"),
+               vertical ? QStringLiteral("2px 2px 2px 0") : QStringLiteral("0 2px 2px 2px"),
+               vertical ? QStringLiteral("min-height") : QStringLiteral("min-width"),
+               vertical ? QStringLiteral("height") : QStringLiteral("width")));
 }
 
 }  // namespace vorn::VornFoundation

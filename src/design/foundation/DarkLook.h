@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QPalette>
+#include <QString>
+
+class QScrollBar;
 
 namespace vorn::VornFoundation {
 
@@ -13,5 +16,10 @@ QPalette darkPalette();
 // Switches the running application to the Fusion style with darkPalette(). Call once at launch, before the first
 // window is made.
 void applyDarkLook();
+
+// The dark interface's scroll bar, whatever style or palette the screen around it set: a thin rounded thumb on no
+// track, brighter under the pointer, with the accessible name a screen reader announces (for example "Export
+// settings").
+void styleDarkScrollBar(QScrollBar* bar, const QString& accessibleName);
 
 }  // namespace vorn::VornFoundation

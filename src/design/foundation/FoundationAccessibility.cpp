@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRect>
@@ -14,9 +18,19 @@ namespace {
 
 const char* const kHiddenProperty = "accessibilityHidden";
 
+// Text and list widgets keep Qt's own interfaces (their text and selection) whatever value is attached to them.
+bool keepsQtAccessibility(const QObject* object) {
+  return qobject_cast<const QAbstractScrollArea*>(object) || qobject_cast<const QLineEdit*>(object) ||
+         qobject_cast<const QAbstractSpinBox*>(object) || qobject_cast<const QComboBox*>(object);
+}
+
+// A value set as a dynamic property counts as much as a declared one: a control's trigger that is a plain button
+// with its value attached would otherwise report none.
 bool declaresFoundationAccessibility(const QObject* object) {
-  return object && (object->metaObject()->indexOfProperty("accessibilityValue") >= 0 ||
-                    object->property(kHiddenProperty).isValid());
+  if (!object) return false;
+  if (object->metaObject()->indexOfProperty("accessibilityValue") >= 0 || object->property(kHiddenProperty).isValid())
+    return true;
+  return object->property("accessibilityValue").isValid() && !keepsQtAccessibility(object);
 }
 
 QStringList itemNames(const QWidget* widget) { return widget->property("accessibilityItems").toStringList(); }
@@ -117,6 +131,10 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State result = QAccessibleWidget::state();
     if (isHidden()) result.invisible = true;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isCheckable()) {
+      result.checkable = true;
+      result.checked = button->isChecked();
+    }
     if (widget()->property("accessibilitySelected").toBool()) {
       result.selectable = true;
       result.selected = true;
@@ -126,7 +144,10 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
 
   QStringList actionNames() const override {
     QStringList names;
-    if (qobject_cast<QAbstractButton*>(widget())) names << pressAction();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
+      names << pressAction();
+      if (button->isCheckable()) names << toggleAction();
+    }
     if (widget()->property("accessibilityAdjustable").toBool()) names << increaseAction() << decreaseAction();
     names << widget()->property("accessibilityActionNames").toStringList();
     return names;
@@ -135,7 +156,7 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
   void doAction(const QString& name) override {
     if (!widget()->isEnabled()) return;
     auto* button = qobject_cast<QAbstractButton*>(widget());
-    if (name == pressAction() && button) {
+    if ((name == pressAction() || (name == toggleAction() && button && button->isCheckable())) && button) {
       button->click();
     } else if (name == increaseAction()) {
       QMetaObject::invokeMethod(widget(), "accessibilityIncrement");
@@ -192,6 +213,7 @@ void setAccessibilityHidden(QWidget* widget, bool hidden) {
 }
 
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint) {
+  installAccessibilityFactory();
   widget->setObjectName(identifier);
   widget->setAccessibleName(label);
   widget->setAccessibleDescription(hint);

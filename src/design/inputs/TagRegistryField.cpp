@@ -73,6 +73,7 @@ class TagPill final : public QWidget {
         static_cast<int>(std::ceil(QFontMetricsF(VornTypography::control10Medium.font()).horizontalAdvance(tag.name))));
     m_remove = new TagSymbolButton(QStringLiteral("xmark"), 8, QSize(16, 16), this);
     m_remove->setToolTip(tr("Remove tag"));
+    m_remove->setAccessibleName(tr("Remove tag %1").arg(tag.name));
     layout->addWidget(m_remove);
     QObject::connect(m_remove, &QAbstractButton::clicked, this, std::move(onRemove));
     applyHover();
@@ -127,6 +128,7 @@ TagRegistryField::TagRegistryField(TagRegistryFieldOptions options, QWidget* par
   add->color = Palette::srgb(0.725, 0.694, 0.655);
   add->capsule = true;
   add->setToolTip(tr("Add tag"));
+  add->setAccessibleName(tr("Add tag"));
   m_addButton = add;
   QObject::connect(m_addButton, &QAbstractButton::clicked, this, [this] { openAddField(); });
 
@@ -151,6 +153,7 @@ TagRegistryField::TagRegistryField(TagRegistryFieldOptions options, QWidget* par
   fieldLayout->addWidget(m_addLineEdit);
   auto* clear = new TagSymbolButton(QStringLiteral("xmark.circle.fill"), 10, QSize(14, 14), m_addField);
   clear->color = Palette::srgb(0.51, 0.478, 0.447);
+  clear->setAccessibleName(tr("Clear tag name"));
   m_clearButton = clear;
   fieldLayout->addWidget(m_clearButton);
   m_clearButton->hide();

@@ -271,6 +271,9 @@ PopupPicker::PopupPicker(PopupPickerOptions options, QWidget* parent) : QWidget(
   layout->addWidget(m_caption);
   auto* trigger = new PickerTriggerButton(this);
   m_trigger = trigger;
+  // Before anything asks for the trigger's accessibility, so it is made with the chosen option as its value.
+  installAccessibilityFactory();
+  m_trigger->setProperty("accessibilityValue", QString());
   layout->addWidget(m_trigger);
   QObject::connect(m_trigger, &QAbstractButton::clicked, this, [this] { setPresented(!*m_presented); });
   QPointer<PopupPicker> self(this);

@@ -11,6 +11,7 @@
 #include "design/surfaces/PropSectionViews.h"
 #include "inspector/sections/ShortTimecode.h"
 #include "model/ProjectResolution.h"
+#include "platform/PlatformText.h"
 #include "timeline/TimelineClipPalette.h"
 
 #include <QAbstractButton>
@@ -323,7 +324,9 @@ void EditorWorkspaceProjectInfoPane::refresh() {
   const QList<std::pair<QString, QString>> values = {
       {tr("Duration"), duration},
       {tr("Canvas items"), QString::number(info.canvasItemCount)},
-      {tr("Timeline"), QStringLiteral("%1 tracks · %2 clips").arg(info.trackCount).arg(info.clipCount)},
+      {tr("Timeline"), PlatformText::counted(info.trackCount, QStringLiteral("track"), QStringLiteral("tracks")) +
+                            QStringLiteral(" · ") +
+                            PlatformText::counted(info.clipCount, QStringLiteral("clip"), QStringLiteral("clips"))},
       {tr("Generated"), QString::number(info.generatedCardCount)},
   };
   for (const auto& [title, value] : values) {

@@ -4,6 +4,7 @@
 #include "design/controls/GlyphButton.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/DarkLook.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -25,6 +26,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
@@ -453,8 +455,9 @@ class SourceLockedRow : public QWidget {
   ExportOutputType m_type;
 };
 
-QScrollArea* screenScroll(QWidget* content, QWidget* parent) {
+QScrollArea* screenScroll(QWidget* content, const QString& name, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
+  VornFoundation::styleDarkScrollBar(scroll->verticalScrollBar(), name);
   scroll->setWidget(content);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -627,14 +630,14 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
     connect(m_parts->controller, &PlayerController::isReadyChanged, this, [this] { m_parts->stage->refresh(); });
   }
   if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->onChange = [this] { cardPreviewChanged(); };
-  m_parts->preview = screenScroll(previewContent, m_parts->body);
+  m_parts->preview = screenScroll(previewContent, QStringLiteral("Preview column"), m_parts->body);
   m_parts->preview->setObjectName(QStringLiteral("editor.export.preview"));
   columns->addWidget(m_parts->preview, 1);
   columns->addWidget(screenDivider(0.38, Qt::Vertical, m_parts->body));
 
   ExportDetailsContext context{m_inputs.scope, m_inputs.projectResolution, m_inputs.duration, lockedOutputType()};
   m_parts->details = new ExportDetailsColumn(m_options, context);
-  m_parts->settings = screenScroll(m_parts->details, m_parts->body);
+  m_parts->settings = screenScroll(m_parts->details, QStringLiteral("Export settings column"), m_parts->body);
   m_parts->settings->setObjectName(QStringLiteral("editor.export.settings"));
   columns->addWidget(m_parts->settings);
   outer->addWidget(m_parts->body, 1);

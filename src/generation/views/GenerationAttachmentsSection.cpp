@@ -107,8 +107,8 @@ QString GenerationReferenceEmptyState::title(CardKind kind) {
 }
 
 QString GenerationReferenceEmptyState::hint(CardKind kind) {
-  return kind == CardKind::audio ? QStringLiteral("Tap a clip to use as source")
-                                 : QStringLiteral("Tap cards to use them as inputs");
+  return kind == CardKind::audio ? QStringLiteral("Click a clip to use as source")
+                                 : QStringLiteral("Click cards to use them as inputs");
 }
 
 void GenerationReferenceEmptyState::setKind(CardKind kind) {

@@ -1,6 +1,7 @@
 #include "generation/views/GenerationPanel.h"
 
 #include "design/SymbolImage.h"
+#include "design/foundation/DarkLook.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/inputs/TagRegistryField.h"
@@ -876,6 +877,7 @@ void GenerationPanel::build() {
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
+  VornFoundation::styleDarkScrollBar(m_scroll->verticalScrollBar(), QStringLiteral("Generation settings"));
   connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     updateSystemPromptAnchor(systemPromptTriggerFrame());
     if (m_overlayHost) refreshMenuOverlay();

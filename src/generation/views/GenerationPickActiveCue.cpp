@@ -132,8 +132,8 @@ QString GenerationPickActiveCue::title(CardKind kind) {
 }
 
 QString GenerationPickActiveCue::subtitle(CardKind kind) {
-  return kind == CardKind::audio ? QStringLiteral("Tap a clip to use as source")
-                                 : QStringLiteral("Tap cards — they land here");
+  return kind == CardKind::audio ? QStringLiteral("Click a clip to use as source")
+                                 : QStringLiteral("Click cards — they land here");
 }
 
 void GenerationPickActiveCue::set(CardKind kind, const QList<QUuid>& stagedIDs, const QList<CanvasCard>& cards) {

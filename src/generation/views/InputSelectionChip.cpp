@@ -186,7 +186,7 @@ QList<InputSelectionChip::StatusText> InputSelectionChip::statusTexts(const Inpu
   const QColor muted = GenerationPanelLook::secondaryText();
   const qsizetype staged = mode.picked.size();
   const int capacity = mode.imageCapacity;
-  if (staged == 0) return {{QStringLiteral("Tap cards to add"), R::small, muted}};
+  if (staged == 0) return {{QStringLiteral("Click cards to add"), R::small, muted}};
   if (mode.videoFrameTarget) {
     return {{QString::number(staged), R::count, staged < capacity ? light : cancelColor},
             {QStringLiteral("/ ") + QString::number(capacity), R::plainCount, muted},

@@ -133,7 +133,15 @@ TimelineTransitionInspectorHeader::TimelineTransitionInspectorHeader(TimelineSta
 }
 
 TimelineTransitionDescription TimelineTransitionInspectorHeader::description() const {
-  return TimelineTransitionDescription::of(m_timelineState, m_selection);
+  // The cut is where the outgoing clip ends now: "Make overlap" or a trim moves it while the card stays open.
+  TimelineTransitionEditSelection live = m_selection;
+  for (const Track& track : m_timelineState.timeline().tracks) {
+    if (track.id != m_selection.trackID) continue;
+    for (const Clip& clip : track.clips) {
+      if (clip.id == m_selection.fromClipID) live.time = clip.startTime + clip.duration;
+    }
+  }
+  return TimelineTransitionDescription::of(m_timelineState, live);
 }
 
 void TimelineTransitionInspectorHeader::refresh() {

@@ -68,6 +68,7 @@ void VoiceRecorderController::start(int countIn, const QString& directory, Start
     if (done) done(std::nullopt);
     return;
   }
+  m_lastStartError.reset();
   auto pending = std::make_shared<PendingStart>();
   pending->done = std::move(done);
   pending->countIn = countIn;
@@ -173,6 +174,7 @@ void VoiceRecorderController::beginTake(const std::shared_ptr<PendingStart>& pen
         if (!outcome->path) {
           logNonFatal(logMedia(), QStringLiteral("Voice recording failed to start"),
                       outcome->error ? outcome->error->description() : QString());
+          self->m_lastStartError = outcome->error;
           self->setState(State::idle);
           self->endStart(pending, std::nullopt);
           return;

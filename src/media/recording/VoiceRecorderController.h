@@ -66,6 +66,9 @@ class VoiceRecorderController : public QObject {
   const AudioInputLevels& level() const { return m_level; }
   const std::optional<int>& countdown() const { return m_countdown; }
   const std::shared_ptr<AudioRecordingEngine>& engine() const { return m_engine; }
+  // Why the most recent start opened no take when its engine failed; none after a start that recorded, was
+  // refused or was cancelled, so a caller can tell the person what went wrong.
+  const std::optional<RecordingError>& lastStartError() const { return m_lastStartError; }
   // The microphone a take uses: the running engine's source, else the one the factory would hand out.
   QString inputDisplayName() const;
 
@@ -98,6 +101,7 @@ class VoiceRecorderController : public QObject {
   void setEngine(std::shared_ptr<AudioRecordingEngine> engine);
 
   State m_state = State::idle;
+  std::optional<RecordingError> m_lastStartError;
   double m_elapsed = 0;
   AudioInputLevels m_level;
   std::optional<int> m_countdown;

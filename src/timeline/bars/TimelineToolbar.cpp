@@ -337,6 +337,9 @@ void TimelineToolbar::toggleCaptionLanguagePopup() {
 void TimelineToolbar::addTextClipAtPlayhead() { m_state.addTextClip(std::nullopt, QStringLiteral("Title")); }
 
 void TimelineToolbar::toggleVoiceOverTake() {
+  // The take's popover opens over the button: the explanation card goes at once, as for the other popups.
+  cancelToolGuideDismiss();
+  setActiveToolGuide(std::nullopt);
   if (!m_session) return;
   switch (m_session->phase()) {
     case TimelineVoiceOverSession::Phase::idle:
@@ -446,6 +449,11 @@ std::optional<double> TimelineToolbar::captionGenerationProgress() const {
 
 void TimelineToolbar::showToolGuide(TimelineToolGuide guide) {
   if (m_panel.isAddTrackPopupShown() || m_showCaptionLanguagePopup) return;
+  // Nor over the recorder's popover while a take counts in, records or finishes.
+  if (m_session && m_session->phase() != TimelineVoiceOverSession::Phase::idle &&
+      m_session->phase() != TimelineVoiceOverSession::Phase::permissionDenied) {
+    return;
+  }
   if (!isUsableAnchor(m_toolGuideAnchors.value(guide))) return;
   cancelToolGuideDismiss();
   setActiveToolGuide(guide, true);

@@ -12,6 +12,7 @@
 #include "editor/TimelineTrackRevealCoordinator.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 #include "timeline/PlayheadView.h"
 #include "timeline/RulerView.h"
 #include "timeline/panel/TimelineHorizontalScrollbar.h"
@@ -355,7 +356,9 @@ void TimelineView::buildBottomBar() {
   row->addWidget(m_trackCount);
 }
 
-QString TimelineView::trackCountText(qsizetype count) { return QStringLiteral("%1 tracks").arg(count); }
+QString TimelineView::trackCountText(qsizetype count) {
+  return PlatformText::counted(count, QStringLiteral("track"), QStringLiteral("tracks"));
+}
 
 std::vector<TrackRowView*> TimelineView::rows() const {
   std::vector<TrackRowView*> ordered;

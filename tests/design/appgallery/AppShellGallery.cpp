@@ -4,10 +4,13 @@
 #include "DesignGallery.h"
 
 #include "app/AppNotificationCenter.h"
+#include "app/AppSignInHost.h"
 #include "app/AppState.h"
 #include "app/QuitUploadCoordinator.h"
 #include "app/shell/RootPanels.h"
 #include "app/shell/RootView.h"
+#include "app/shell/SignInReturnControl.h"
+#include "backend/views/SignInView.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
@@ -96,6 +99,28 @@ void addAppShell(QList<Entry>& entries) {
                     [mode = rootState.mode] { return buildRoot(mode); },
                     [rootState](QWidget* widget) { prepareRoot(widget, rootState); }});
   }
+}
+
+// The sign-in screen reached out of an open project (the cloud glyph's "Sign in", a plan without an account): the
+// way back to the project in its top corner.
+void addSignInReturn(QList<Entry>& entries) {
+  entries.append({QStringLiteral("SignInView"), QStringLiteral("reached-from-project"),
+                  [] {
+                    AppLaunchConfiguration configuration;
+                    configuration.mode = AppLaunchMode::verification;
+                    auto* state = new AppState(configuration, 0);
+                    state->openProject(galleryProject());
+                    state->navigate(AppRoute::signIn());
+                    auto* host = new AppSignInHost(state);
+                    auto* view = new SignInView(host, SignInPresentation::entryCanvas, false,
+                                                SignInView::AuthMode::signIn, false);
+                    host->setParent(view);
+                    state->setParent(view);
+                    new SignInReturnControl(state, view);
+                    view->setMinimumSize(1040, 700);
+                    return static_cast<QWidget*>(view);
+                  },
+                  {}});
 }
 
 // The canvas on its own, with the brand title the route layers leave out and the pointer parting the dots.
@@ -223,6 +248,7 @@ void addRootPanels(QList<Entry>& entries) {
 const bool registered = addSection(QStringLiteral("90-app-shell"), &addAppShell);
 const bool panelsRegistered = addSection(QStringLiteral("92-root-panels"), &addRootPanels);
 const bool canvasRegistered = addSection(QStringLiteral("91-entry-canvas"), &addEntryCanvas);
+const bool signInReturnRegistered = addSection(QStringLiteral("93-sign-in-return"), &addSignInReturn);
 
 }  // namespace
 }  // namespace vorn::DesignGallery

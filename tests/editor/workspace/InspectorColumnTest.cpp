@@ -4,6 +4,7 @@
 #include "editor/TimelineState.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
 #include "inspector/pane/InspectorPaneView.h"
+#include "platform/PlatformText.h"
 
 #include <QAbstractButton>
 
@@ -98,6 +99,12 @@ TEST_F(InspectorColumnTest, TheProjectPaneCountsTheTimelineAndWritesTheDurationA
   EXPECT_EQ(pane.rowValue(QStringLiteral("Canvas items")), QStringLiteral("2"));
   state.timelineState().removeTrack(textTrack());
   EXPECT_EQ(pane.rowValue(QStringLiteral("Timeline")), QStringLiteral("2 tracks · 3 clips"));
+}
+
+// One of a thing takes the singular.
+TEST(InspectorColumnCounts, OneTrackAndOneClipTakeTheSingular) {
+  EXPECT_EQ(PlatformText::counted(1, QStringLiteral("clip"), QStringLiteral("clips")), QStringLiteral("1 clip"));
+  EXPECT_EQ(PlatformText::counted(0, QStringLiteral("clip"), QStringLiteral("clips")), QStringLiteral("0 clips"));
 }
 
 TEST_F(InspectorColumnTest, TheFormatPickerKeepsTheAspectAndChangesTheTier) {

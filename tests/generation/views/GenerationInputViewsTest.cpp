@@ -50,7 +50,7 @@ TEST(InputSelectionChipStatus, TellsWhatIsStagedAndWarnsAtTheImageCapacity) {
     InputSelectionMode mode;
     QList<Status> texts;
   } cases[] = {
-      {"nothing staged", mode(2, {}), {{"Tap cards to add", R::small, muted()}}},
+      {"nothing staged", mode(2, {}), {{"Click cards to add", R::small, muted()}}},
       {"one image", mode(2, {imageA.id}), {{"1", R::count, light()}, {"reference staged", R::small, muted()}}},
       {"the capacity reached",
        mode(2, {imageA.id, imageB.id}),
@@ -70,7 +70,7 @@ TEST(InputSelectionChipStatus, TellsWhatIsStagedAndWarnsAtTheImageCapacity) {
        {{"1", R::count, light()}, {"text card", R::small, muted()}}},
       {"a frame", mode(1, {imageA.id}, {CardKind::image, CardKind::video}, true),
        {{"1", R::count, cancel()}, {"/ 1", R::plainCount, muted()}, {"frame", R::small, muted()}}},
-      {"a frame not yet picked", mode(1, {}, {CardKind::image}, true), {{"Tap cards to add", R::small, muted()}}},
+      {"a frame not yet picked", mode(1, {}, {CardKind::image}, true), {{"Click cards to add", R::small, muted()}}},
       {"other kinds", mode(-1, {imageA.id}, {CardKind::video}), {{"1 selected", R::plainCount, light()}}},
   };
   for (const auto& c : cases) {
@@ -291,14 +291,14 @@ TEST_F(GenerationInputViews, TheSectionShowsTheBlockOfTheDraftsKind) {
   EXPECT_EQ(headerTexts(), QStringList{"REFERENCES"});
   ASSERT_TRUE(section->emptyState()->isVisible());
   EXPECT_EQ(section->emptyState()->accessibleName(), QStringLiteral("Add a source clip"));
-  EXPECT_EQ(section->emptyState()->accessibleDescription(), QStringLiteral("Tap a clip to use as source"));
+  EXPECT_EQ(section->emptyState()->accessibleDescription(), QStringLiteral("Click a clip to use as source"));
   clickCentre(section->emptyState());
   clickCentre(section->addReferencesButton());
   EXPECT_EQ(picks, 2);
   image.attachedIDs.clear();
   section->set(image);
   EXPECT_EQ(section->emptyState()->accessibleName(), QStringLiteral("Add references from the canvas"));
-  EXPECT_EQ(section->emptyState()->accessibleDescription(), QStringLiteral("Tap cards to use them as inputs"));
+  EXPECT_EQ(section->emptyState()->accessibleDescription(), QStringLiteral("Click cards to use them as inputs"));
 
   // While this draft's references are picked, the cue stands in for the tiles and the empty state.
   image.attachedIDs = {a.id};
@@ -379,7 +379,7 @@ TEST_F(GenerationInputViews, TheCueNudgesUnlessMotionIsReduced) {
   }
   VornFoundation::setReduceMotionProvider({});
   EXPECT_EQ(GenerationPickActiveCue::title(CardKind::image), QStringLiteral("Pick on the canvas"));
-  EXPECT_EQ(GenerationPickActiveCue::subtitle(CardKind::video), QStringLiteral("Tap cards — they land here"));
+  EXPECT_EQ(GenerationPickActiveCue::subtitle(CardKind::video), QStringLiteral("Click cards — they land here"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "editor/TimelineState.h"
 #include "inspector/pane/TimelineTransitionInspector.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,26 @@ TEST_F(TransitionInspectorTest, ALongClipNameIsTruncatedInTheMiddleKeepingBothEn
   EXPECT_TRUE(shown.startsWith(QStringLiteral("Open"))) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith(QStringLiteral("shot"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+}
+
+// After "Make overlap" (or any trim) moves the cut, the open header shows where the cut is now.
+TEST_F(TransitionInspectorTest, TheHeaderFollowsTheCutWhenTheOutgoingClipsEndMoves) {
+  TimelineTransitionInspectorHeader header(timeline(), editedCut());
+  const auto timeShown = [&header] {
+    for (QLabel* label : header.findChildren<QLabel*>()) {
+      if (label->text().endsWith(QLatin1Char('s')) && label->text().front().isDigit()) return label->text();
+    }
+    return QString();
+  };
+  double end = 0;
+  for (const Track& track : timeline().timeline().tracks) {
+    for (const Clip& clip : track.clips) {
+      if (clip.id == clipA()) end = clip.startTime + clip.duration;
+    }
+  }
+  EXPECT_EQ(timeShown(), QString::number(end, 'f', 2) + QLatin1Char('s'));
+  timeline().updateClip(clipA(), [](Clip& clip) { clip.duration -= 0.25; });
+  EXPECT_EQ(timeShown(), QString::number(end - 0.25, 'f', 2) + QLatin1Char('s'));
 }
 
 TEST_F(TransitionInspectorTest, CloseEndsTransitionEditing) {

@@ -7,6 +7,8 @@
 #include "design/controls/GlyphButton.h"
 #include "timeline/tracks/TrackRowServices.h"
 
+#include <QEnterEvent>
+
 #include <gtest/gtest.h>
 
 namespace vorn::test {
@@ -155,6 +157,26 @@ TEST_F(TimelineBarsEditorTest, RecordVoiceOverStartsCancelsAndStopsTheTakeByItsP
     BarsFixture::click(record);
     EXPECT_EQ(session.phase(), Phase::finishing) << "nothing while the take is placed";
   }
+}
+
+// The explanation card never sits under the recorder's popover: pressing record takes it away, and hovering tools
+// while the take runs shows none.
+TEST_F(TimelineBarsEditorTest, NoToolGuideCardOverTheRecorderPopover) {
+  VornFoundation::GlyphButton* record = toolbar->recordVoiceOverButton();
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(record, &enter);
+  ASSERT_EQ(toolbar->activeToolGuide(), TimelineToolGuide::recordVoiceOver);
+  BarsFixture::click(record);
+  ASSERT_EQ(editor->voiceOverSession().phase(), TimelineVoiceOverSession::Phase::countingIn);
+  EXPECT_FALSE(toolbar->activeToolGuide());
+  for (TimelineToolGuide guide : TimelineToolGuides::all()) {
+    QEnterEvent again(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(toolbar->toolButton(guide), &again);
+    EXPECT_FALSE(toolbar->activeToolGuide()) << TimelineToolGuides::rawValue(guide).toStdString();
+  }
+  editor->voiceOverSession().cancel();
+  QCoreApplication::sendEvent(record, &enter);
+  EXPECT_EQ(toolbar->activeToolGuide(), TimelineToolGuide::recordVoiceOver);
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST(TimelineToolbarLayout, TheBottomBarCountsTracksThatHoldClips) {
   EXPECT_EQ(fixture.view->trackCountLabel()->text(), QStringLiteral("2 tracks"));
   fixture.view->setPresentsEmptyContent(true);
   EXPECT_EQ(fixture.view->trackCountLabel()->text(), QStringLiteral("0 tracks"));
+  EXPECT_EQ(TimelineView::trackCountText(1), QStringLiteral("1 track"));
 }
 
 TEST(TimelineToolbarLayout, ReadOnlyMakesOnlyTheLeadingToolsInert) {

@@ -254,6 +254,24 @@ void FloatingLabRail::dragEnded(const QPointF& point, const RailAction& action) 
                 : QStringLiteral("no %1 card was created").arg(toStoredText(action.cardKind())));
 }
 
+void FloatingLabRail::placeAtCanvasCentre(const RailAction& action) {
+  if (!action.isDraggable()) return;
+  leaveSpecialTool();
+  setTeachTip(std::nullopt);
+  QWidget* host = overlayHost();
+  const QPointF centre = host ? QRectF(host->rect()).center() : QPointF();
+  // Past the rail, as a drop must be, whatever the canvas area's width.
+  const QPointF point(std::max(centre.x(), kDropThresholdX + 1), centre.y());
+  const bool made = action.actionCase() == RailAction::Case::record
+                        ? m_services.startRecording && m_services.startRecording(point)
+                        : m_services.createCard && m_services.createCard(action.cardKind(), point);
+  if (!made) {
+    logNonFatal(
+        logCanvas(), [&] { return QStringLiteral("A press on the canvas rail was refused"); },
+        QStringLiteral("nothing was placed at the canvas centre"));
+  }
+}
+
 void FloatingLabRail::cancelRailDrag() {
   for (RailItemButton* button : std::as_const(m_buttons)) button->abandonPress();
   setRailDrag(std::nullopt, GhostExit::immediate);

@@ -118,6 +118,9 @@ class FloatingLabRail : public QWidget {
   void dragEnded(const QPointF& point, const RailAction& action);
   // Ends a drag whose release will not come (grab lost, rail hidden, Escape): no ghost, nothing created.
   void cancelRailDrag();
+  // What a drag of the tile onto the middle of the visible canvas makes, for a press from the keyboard or from
+  // assistive technology, which cannot drag: the card (or the recording) at the canvas area's centre.
+  void placeAtCanvasCentre(const RailAction& action);
   // The ghost shown while a drag runs, or null.
   RailDragGhost* dragGhost() const { return m_ghost; }
 

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +30,8 @@ RailItemButton::RailItemButton(FloatingLabRail* rail, RailItem item, QWidget* pa
   VornFoundation::setAccessibility(this, m_item.action.accessibilityIdentifier(), m_item.action.accessibilityLabel(),
                                    m_item.tooltip);
   setToolTip(m_item.tooltip);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches every entry; a click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   // Moves without a button reach a tile too, so a press whose release went elsewhere is noticed.
@@ -185,7 +187,26 @@ void RailItemButton::click() {
 }
 
 void RailItemButton::performAccessibilityAction(const QString& name) {
-  if (name == QAccessibleActionInterface::pressAction() && isEnabled()) click();
+  if (name == QAccessibleActionInterface::pressAction() && isEnabled()) activate();
+}
+
+void RailItemButton::activate() {
+  // Without a pointer there is no drag to teach: a tile places its card where a drag to the middle would.
+  if (m_item.action.isDraggable()) {
+    m_rail->placeAtCanvasCentre(m_item.action);
+  } else {
+    click();
+  }
+}
+
+void RailItemButton::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                                 event->key() == Qt::Key_Enter)) {
+    if (isEnabled()) activate();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void RailItemButton::hideEvent(QHideEvent* event) {

@@ -38,6 +38,9 @@ class RailItemButton : public QWidget {
   // What a click (a press released without a drag) does: a tile teaches its drag, a tool toggles, the import
   // button opens the panel.
   void click();
+  // A press from the keyboard (Space, Return) or from assistive technology: a tile places its card at the centre
+  // of the canvas, the others do what a click does.
+  void activate();
   QString accessibilityValue() const { return {}; }
   Q_INVOKABLE void performAccessibilityAction(const QString& name);
   // Replays the teaching nudge of the symbol.
@@ -52,6 +55,7 @@ class RailItemButton : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace vorn {
@@ -43,7 +45,11 @@ void CreditBalanceButton::setOptions(CreditBalanceButtonOptions options) {
 void CreditBalanceButton::applyOptions() {
   const QString help = helpText(m_options.opensPlans);
   setToolTip(help);
-  setAccessibleName(help);
+  // A name that says what the pill shows when it shows words ("Get plan"), so a person who speaks the label to
+  // their tools reaches it; a balance is its value.
+  const bool showsWords = std::any_of(m_options.creditText.cbegin(), m_options.creditText.cend(),
+                                      [](QChar c) { return c.isLetter(); });
+  setAccessibleName(showsWords ? m_options.creditText + QStringLiteral(", ") + help : help);
   setText(m_options.creditText);
   setFixedSize(sizeHint());
   updateGeometry();

@@ -335,7 +335,9 @@ TEST_F(FloatingLabRailTest, AnImportFinishesForTheEditorWhenTheRailGoesDuringThe
   EXPECT_EQ(imported.first().first().fileName(), QStringLiteral("clip.mov"));
 }
 
-TEST_F(FloatingLabRailTest, AScreenReadersPressDoesWhatAClickDoes) {
+// A screen reader or the keyboard cannot drag: a tile's press places its card (or its recording) where a drag to the
+// middle of the canvas would; the other entries do what a click does.
+TEST_F(FloatingLabRailTest, AScreenReadersPressPlacesATilesCardAndOtherwiseDoesWhatAClickDoes) {
   makeRail();
   const auto press = [&](const RailAction& action) {
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile(action));
@@ -350,10 +352,23 @@ TEST_F(FloatingLabRailTest, AScreenReadersPressDoesWhatAClickDoes) {
   press(RailAction::tool(Tool::arrow));
   EXPECT_EQ(canvas.activeTool(), Tool::arrow);
   press(RailAction::create(CardKind::image));
-  EXPECT_TRUE(created.isEmpty());
-  EXPECT_EQ(rail->teachTipAction(), RailAction::create(CardKind::image));
+  ASSERT_EQ(created.size(), 1);
+  EXPECT_EQ(created.first().kind, CardKind::image);
+  EXPECT_EQ(created.first().at, QPointF(450, 350)) << "the centre of the canvas area";
+  EXPECT_EQ(canvas.activeTool(), Tool::select) << "placing leaves the special tool";
+  EXPECT_EQ(rail->teachTipAction(), std::nullopt);
+  press(RailAction::record());
+  EXPECT_EQ(recordings, QList<QPointF>{QPointF(450, 350)});
   press(RailAction::importFiles());
   EXPECT_EQ(panelRequests.size(), 1);
+
+  // The keyboard reaches a tile and Space or Return places its card the same way.
+  RailItemButton* video = tile(RailAction::create(CardKind::video));
+  EXPECT_EQ(video->focusPolicy(), Qt::TabFocus);
+  QTest::keyClick(video, Qt::Key_Space);
+  QTest::keyClick(video, Qt::Key_Return);
+  ASSERT_EQ(created.size(), 3);
+  EXPECT_EQ(created.last().kind, CardKind::video);
 }
 
 TEST_F(FloatingLabRailTest, APressThatTravelsLessThanFourPointsIsAClickThatTeaches) {

@@ -144,7 +144,12 @@ TEST(CreditBalancePill, HelpValueAndAWidthThatGrowsWithTheText) {
   const int shortWidth = pill.width();
   EXPECT_EQ(pill.height(), 32);
 
+  // Words on the pill are in its name.
+  pill.setOptions({QStringLiteral("Get plan"), true, false, [&clicks] { ++clicks; }});
+  EXPECT_EQ(pill.accessibleName(), QStringLiteral("Get plan, View generation plans"));
+
   pill.setOptions({QStringLiteral("1,234,567"), false, true, [&clicks] { ++clicks; }});
+  EXPECT_EQ(pill.accessibleName(), QStringLiteral("Credits balance and history"));
   EXPECT_EQ(pill.toolTip(), QStringLiteral("Credits balance and history"));
   EXPECT_EQ(pill.accessibilityValue(), QStringLiteral("1,234,567"));
   EXPECT_GT(pill.width(), shortWidth);

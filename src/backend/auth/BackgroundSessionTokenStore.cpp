@@ -1,0 +1,107 @@
+#include "backend/auth/BackgroundSessionTokenStore.h"
+
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <utility>
+
+namespace vorn {
+namespace {
+
+constexpr int kShutdownWaitMilliseconds = 5000;
+
+struct PreloadedTokens {
+  std::optional<QString> access;
+  std::optional<QString> refresh;
+};
+
+}  // namespace
+
+BackgroundSessionTokenStore::BackgroundSessionTokenStore(std::shared_ptr<SessionTokenStoring> persistentStore,
+                                                         PersistenceFailed onPersistenceFailed)
+    : m_persistentStore(std::move(persistentStore)),
+      m_onPersistenceFailed(std::move(onPersistenceFailed)),
+      m_worker(new QThreadPool) {
+  // One thread: the calls reach the keyring in the order they were made, so a clear after a save wins.
+  m_worker->setMaxThreadCount(1);
+  m_worker->setExpiryTimeout(-1);
+}
+
+BackgroundSessionTokenStore::~BackgroundSessionTokenStore() {
+  m_alive.reset();
+  if (waitForPersistentStore(kShutdownWaitMilliseconds)) delete m_worker;
+}
+
+bool BackgroundSessionTokenStore::waitForPersistentStore(int milliseconds) { return m_worker->waitForDone(milliseconds); }
+
+bool BackgroundSessionTokenStore::saveAccessToken(const QString& token) {
+  save(m_access, token, QStringLiteral("access"));
+  return true;
+}
+
+bool BackgroundSessionTokenStore::saveRefreshToken(const QString& token) {
+  save(m_refresh, token, QStringLiteral("refresh"));
+  return true;
+}
+
+void BackgroundSessionTokenStore::save(Token& token, const QString& value, const QString& kind) {
+  assertMainThread();
+  ++m_generation;
+  token = Token{true, value};
+  const bool isAccess = &token == &m_access;
+  std::weak_ptr<bool> alive = m_alive;
+  QtConcurrent::run(m_worker, [store = m_persistentStore, value, kind, isAccess, alive,
+                               report = m_onPersistenceFailed] {
+    const bool saved = isAccess ? store->saveAccessToken(value) : store->saveRefreshToken(value);
+    if (saved || !report || !QCoreApplication::instance()) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, report, kind] {
+          if (!alive.expired()) report(kind);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+std::optional<QString> BackgroundSessionTokenStore::loadAccessToken() {
+  assertMainThread();
+  if (!m_access.known) m_access = Token{true, m_persistentStore->loadAccessToken()};
+  return m_access.value;
+}
+
+std::optional<QString> BackgroundSessionTokenStore::loadRefreshToken() {
+  assertMainThread();
+  if (!m_refresh.known) m_refresh = Token{true, m_persistentStore->loadRefreshToken()};
+  return m_refresh.value;
+}
+
+void BackgroundSessionTokenStore::clear() {
+  assertMainThread();
+  ++m_generation;
+  m_access = Token{true, std::nullopt};
+  m_refresh = Token{true, std::nullopt};
+  QtConcurrent::run(m_worker, [store = m_persistentStore] { store->clear(); });
+}
+
+QCoro::Task<void> BackgroundSessionTokenStore::preload() {
+  assertMainThread();
+  if (m_access.known && m_refresh.known) co_return;
+  const quint64 generation = m_generation;
+  std::weak_ptr<bool> alive = m_alive;
+  QFuture<PreloadedTokens> reading = QtConcurrent::run(m_worker, [store = m_persistentStore] {
+    return PreloadedTokens{store->loadAccessToken(), store->loadRefreshToken()};
+  });
+  const PreloadedTokens tokens = co_await reading;
+  // A save or a clear made meanwhile is newer than what was read.
+  if (alive.expired() || generation != m_generation) co_return;
+  if (!m_access.known) m_access = Token{true, tokens.access};
+  if (!m_refresh.known) m_refresh = Token{true, tokens.refresh};
+}
+
+}  // namespace vorn

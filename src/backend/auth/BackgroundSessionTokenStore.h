@@ -1,0 +1,58 @@
+#pragma once
+
+#include "backend/auth/SessionTokenStoring.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace vorn {
+
+// The session's tokens in memory, written to and read from a slow persistent store (the keyring, whose calls can
+// wait for an unlock prompt) on a thread of its own, one call at a time in the order they were made, so the main
+// thread never waits for the keyring. A save or a clear takes effect in memory at once and answers true; a write
+// the persistent store then refuses is reported through `onPersistenceFailed` on the main thread ("access" or
+// "refresh"), once its real outcome is known. `preload()` reads both tokens in the background, after which every
+// load is answered from memory; a load before it reads the persistent store itself. Main thread.
+class BackgroundSessionTokenStore final : public SessionTokenStoring {
+ public:
+  using PersistenceFailed = std::function<void(const QString& tokenKind)>;
+
+  BackgroundSessionTokenStore(std::shared_ptr<SessionTokenStoring> persistentStore,
+                              PersistenceFailed onPersistenceFailed);
+  // Gives the queued calls a few seconds to finish; a keyring still waiting for its prompt after that is left to
+  // the end of the process.
+  ~BackgroundSessionTokenStore() override;
+
+  bool saveAccessToken(const QString& token) override;
+  std::optional<QString> loadAccessToken() override;
+  bool saveRefreshToken(const QString& token) override;
+  std::optional<QString> loadRefreshToken() override;
+  void clear() override;
+  QCoro::Task<void> preload() override;
+
+  // Blocks until every queued call has run; true when they did within `milliseconds`. For tests and the quit.
+  bool waitForPersistentStore(int milliseconds);
+
+ private:
+  struct Token {
+    bool known = false;
+    std::optional<QString> value;
+  };
+  void save(Token& token, const QString& value, const QString& kind);
+
+  std::shared_ptr<SessionTokenStoring> m_persistentStore;
+  PersistenceFailed m_onPersistenceFailed;
+  QThreadPool* m_worker;
+  Token m_access;
+  Token m_refresh;
+  // Moves with every save and clear, so a background read that finishes after one of them changes nothing.
+  quint64 m_generation = 0;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace vorn
