@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
@@ -136,6 +137,50 @@ TEST(MainWindowFrame, TheStoredFrameIsRestoredOnceAndKeptUpToDate) {
   QWidget restored;
   restored.restoreGeometry(defaults.value(key).toByteArray());
   EXPECT_EQ(restored.size(), QSize(500, 400));
+}
+
+TEST(MainWindowFrame, AFrameFitsTheScreenItOpensOn) {
+  const QRect screen(0, 0, 1280, 800);
+  const struct {
+    QRect frame;
+    QRect fitted;
+  } cases[] = {
+      {{100, 50, 800, 600}, {100, 50, 800, 600}},     // fits: untouched
+      {{0, 0, 1440, 900}, {0, 0, 1280, 800}},         // from a larger screen: shrunk to this one
+      {{300, 200, 1440, 700}, {0, 100, 1280, 700}},   // too wide and off the right edge
+      {{900, 600, 640, 400}, {640, 400, 640, 400}},   // small enough but hanging off the corner
+      {{-200, -40, 640, 400}, {0, 0, 640, 400}},      // title bar above the screen
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fitFrameToScreen(c.frame, screen), c.fitted) << c.frame.x() << "," << c.frame.y();
+  }
+  // A second screen to the right: the frame stays on it.
+  EXPECT_EQ(fitFrameToScreen(QRect(1500, 100, 2000, 1200), QRect(1280, 0, 1920, 1080)),
+            QRect(1280, 0, 1920, 1080));
+}
+
+// A frame stored while the window lay on a larger screen opens within the screen it opens on: its
+// title bar and its trailing controls stay in reach.
+TEST(MainWindowFrame, AFrameStoredOnALargerScreenIsFittedToThisOne) {
+  test::TempDir dir;
+  QSettings defaults(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+  const QString key = QStringLiteral("NSWindow Frame RazoVadodoMainWindow");
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  {
+    QWidget earlier;
+    earlier.setGeometry(available.x() + 120, available.y() + 80, available.width() + 160, available.height() + 100);
+    defaults.setValue(key, earlier.saveGeometry());
+  }
+  QWidget window;
+  configureMainWindow(&window, &defaults, QStringLiteral("RazoVadodoMainWindow"));
+  EXPECT_TRUE(available.contains(window.geometry()));
+  window.show();
+  // Once shown, its decorations count too.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 2000))
+      << window.frameGeometry().x() << "," << window.frameGeometry().y() << " " << window.frameGeometry().width()
+      << "x" << window.frameGeometry().height();
+  EXPECT_LE(window.width(), available.width());
+  EXPECT_LE(window.height(), available.height());
 }
 
 TEST(MainWindowFrame, PurgeRemovesOnlyTheStaleSceneFrames) {

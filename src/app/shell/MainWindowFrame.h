@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,11 @@ inline const QString kStaleSceneFramePrefix = QStringLiteral("NSWindow Frame Swi
 // it back), and every move or resize is stored. The window keeps the system's decorations, which
 // the window manager owns here.
 void configureMainWindow(QWidget* window, QSettings* defaults, const QString& autosaveName);
+
+// `frame` made no larger than `available` and moved inside it, keeping its size where it fits.
+QRect fitFrameToScreen(const QRect& frame, const QRect& available);
+// Fits the window's frame to the available area of the screen it lies on (see fitFrameToScreen).
+void fitWindowToItsScreen(QWidget* window);
 
 // Removes the stale scene frames from the settings store of `domainName`; returns how many went.
 // Without a domain nothing is touched; with nothing to remove nothing is written.
