@@ -3,6 +3,7 @@
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasEmptyState.h"
 #include "canvas/board/FileDropPlaceholder.h"
+#include "canvas/layers/CanvasAppearancePalette.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/foundation/VornIcon.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QSet>
 #include <QTest>
 #include <QVariantAnimation>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace vorn {
@@ -213,6 +216,28 @@ TEST(CanvasBoard, OpensMediaThroughTheEditorOrPreviewsItOnTheCanvas) {
   BoardFixture fx;
   fx.board->openMediaInPlayback(card);
   EXPECT_EQ(fx.state.previewingCardID(), card);
+}
+
+// The grid lies under the hint: the card covers it with the board's colour, so no dot crosses its
+// words, armed or not.
+TEST(CanvasBoard, TheEmptyHintCoversTheGridBehindIt) {
+  for (const bool armed : {false, true}) {
+    CanvasEmptyState hint;
+    hint.setDragArmed(armed);
+    hint.resize(640, 300);
+    QImage picture(hint.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);  // stands in for a dot of the grid under every point
+    hint.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRectF card = hint.cardRect();
+    const QColor board = canvasBackgroundColor(currentCanvasAppearancePalette());
+    for (const QPointF& inside : {card.topLeft() + QPointF(12, 12), QPointF(card.left() + 14, card.center().y()),
+                                  card.bottomRight() - QPointF(12, 12)}) {
+      const QColor shown = picture.pixelColor(inside.toPoint());
+      EXPECT_LT(std::abs(shown.red() - board.red()), 12) << armed << " " << qPrintable(shown.name());
+      EXPECT_LT(std::abs(shown.green() - board.green()), 12) << armed << " " << qPrintable(shown.name());
+      EXPECT_LT(std::abs(shown.blue() - board.blue()), 12) << armed << " " << qPrintable(shown.name());
+    }
+  }
 }
 
 TEST(CanvasBoard, TheEmptyHintShowsOnlyForAnIdleEmptyCanvas) {

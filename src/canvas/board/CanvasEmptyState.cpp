@@ -1,5 +1,7 @@
 #include "canvas/board/CanvasEmptyState.h"
 
+#include "canvas/layers/CanvasAppearancePalette.h"
+
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Typography.h"
 #include "platform/PlatformText.h"
@@ -65,6 +67,9 @@ void CanvasEmptyState::paintEvent(QPaintEvent*) {
   const QRectF card = cardRect();
   QPainterPath shape;
   shape.addRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), 11.25, 11.25);
+  // The card stands on the board's own colour: the dot grid drawn through it would run across its
+  // words.
+  painter.fillPath(shape, canvasBackgroundColor(currentCanvasAppearancePalette()));
   if (m_isDragArmed) {
     QColor fill = kEmptyStateAccent;
     fill.setAlphaF(0.06f);
