@@ -2,7 +2,9 @@
 
 #include "design/tokens/Palette.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -43,6 +45,27 @@ void applyDarkLook() {
   const QPalette palette = darkPalette();
   QApplication::setPalette(palette);
   QToolTip::setPalette(palette);
+}
+
+void applyDarkScrollBar(QScrollBar* bar) {
+  if (!bar) return;
+  const QString thumb = Palette::withOpacity(Palette::textSecondary(), 0.28).name(QColor::HexArgb);
+  const QString hovered = Palette::withOpacity(Palette::textSecondary(), 0.45).name(QColor::HexArgb);
+  bar->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                     "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                     "QScrollBar::handle:horizontal { background: %1; border-radius: 4px; min-width: 32px; }"
+                     "QScrollBar::handle:hover { background: %2; }"
+                     "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                     "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+          .arg(thumb, hovered));
+}
+
+void applyDarkScrollBars(QAbstractScrollArea* area) {
+  if (!area) return;
+  applyDarkScrollBar(area->verticalScrollBar());
+  applyDarkScrollBar(area->horizontalScrollBar());
 }
 
 }  // namespace vorn::VornFoundation

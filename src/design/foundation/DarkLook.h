@@ -2,6 +2,9 @@
 
 #include <QPalette>
 
+class QAbstractScrollArea;
+class QScrollBar;
+
 namespace vorn::VornFoundation {
 
 // The application's dark look for the parts that Qt draws itself: embedded Qt widgets (line edits, lists, menus),
@@ -13,5 +16,11 @@ QPalette darkPalette();
 // Switches the running application to the Fusion style with darkPalette(). Call once at launch, before the first
 // window is made.
 void applyDarkLook();
+
+// The dark theme's scroll bar: a thin rounded thumb on no track, brighter under the pointer. The
+// style's own scroll bar is a light groove and handle that stand out in the dark interface.
+void applyDarkScrollBar(QScrollBar* bar);
+// Both scroll bars of `area`.
+void applyDarkScrollBars(QAbstractScrollArea* area);
 
 }  // namespace vorn::VornFoundation

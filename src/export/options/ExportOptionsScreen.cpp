@@ -1,5 +1,6 @@
 #include "export/options/ExportOptionsScreen.h"
 
+#include "design/foundation/DarkLook.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/controls/SegmentedControl.h"
@@ -266,6 +267,9 @@ class PlatformPresetTile : public QAbstractButton {
   PlatformPresetTile(ExportPreset preset, QWidget* parent) : QAbstractButton(parent), m_preset(preset) {
     setObjectName(QStringLiteral("editor.export.platformPreset.") + exportPresetTitle(preset));
     setAccessibleName(exportPresetTitle(preset));
+    // The chip's own short name: three tiles cut to "Instagra…" could not be told apart.
+    setText(exportPresetChipText(preset));
+    setFont(kRecipeSummaryRole.font());
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(10, 52);
@@ -294,13 +298,12 @@ class PlatformPresetTile : public QAbstractButton {
     painter.drawRoundedRect(QRectF(centre.x() - glyph.width() / 2 + 0.5, centre.y() - glyph.height() / 2 + 0.5,
                                    glyph.width() - 1, glyph.height() - 1),
                             2, 2);
-    const QFont font = kRecipeSummaryRole.font();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
+    const QFontMetricsF metrics(font());
+    painter.setFont(font());
     painter.setPen(m_selected ? screenPrimaryText() : screenSecondaryText());
     const QRectF textRect(4, height() - 6 - metrics.height(), width() - 8, metrics.height());
     painter.drawText(textRect, Qt::AlignCenter,
-                     metrics.elidedText(exportPresetTitle(m_preset), Qt::ElideRight, textRect.width()));
+                     metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
   }
 
  private:
@@ -464,6 +467,7 @@ QScrollArea* screenScroll(QWidget* content, QWidget* parent) {
   palette.setColor(QPalette::Window, screenBackground());
   scroll->setPalette(palette);
   scroll->viewport()->setAutoFillBackground(false);
+  VornFoundation::applyDarkScrollBars(scroll);
   return scroll;
 }
 
