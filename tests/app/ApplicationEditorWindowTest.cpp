@@ -18,6 +18,7 @@
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "export/options/ExportOptionsScreen.h"
+#include "design/playback/SeekTransportBar.h"
 #include "export/progress/ExportProgressView.h"
 #include "media/views/CanvasRecorderPanel.h"
 #include "timeline/bars/TimelineToolbar.h"
@@ -346,6 +347,16 @@ TEST_F(ApplicationEditorWindow, TheExportScreenAtASmallWindowNamesEveryPlatformI
   }
   EXPECT_EQ(shown.size(), 7);
   EXPECT_EQ(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size()) << shown.join(", ").toStdString();
+
+  // The preview's transport stays whole in its column, the picture above it giving way.
+  auto* preview = screen->findChild<QScrollArea*>(QStringLiteral("editor.export.preview"));
+  ASSERT_NE(preview, nullptr);
+  auto* transport = preview->findChild<VornFoundation::Playback::SeekTransportBar*>();
+  ASSERT_NE(transport, nullptr);
+  ASSERT_TRUE(transport->isVisible());
+  const QRect bar(transport->mapTo(preview->viewport(), QPoint()), transport->size());
+  EXPECT_TRUE(preview->viewport()->rect().contains(bar))
+      << "transport " << bar.y() << "+" << bar.height() << " in a column " << preview->viewport()->height() << " high";
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace vorn {
@@ -631,6 +632,7 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->onChange = [this] { cardPreviewChanged(); };
   m_parts->preview = screenScroll(previewContent, m_parts->body);
   m_parts->preview->setObjectName(QStringLiteral("editor.export.preview"));
+  m_parts->preview->viewport()->installEventFilter(this);
   columns->addWidget(m_parts->preview, 1);
   columns->addWidget(screenDivider(0.38, Qt::Vertical, m_parts->body));
 
@@ -834,6 +836,27 @@ void ExportOptionsScreen::resizeEvent(QResizeEvent* event) {
   m_parts->settings->setFixedWidth(static_cast<int>(widths.settings));
 }
 
+bool ExportOptionsScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (m_parts->preview && watched == m_parts->preview->viewport() && event->type() == QEvent::Resize) {
+    fitPreviewStage();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ExportOptionsScreen::fitPreviewStage() {
+  if (!m_parts->preview || !m_parts->stage) return;
+  QWidget* content = m_parts->preview->widget();
+  const int available = m_parts->preview->viewport()->height();
+  if (!content || available <= 0) return;
+  content->layout()->activate();
+  const int width = m_parts->preview->viewport()->width();
+  const int whole = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+  const int others = whole - m_parts->stage->height();
+  const int height = std::clamp(available - others, int(ExportPreviewStage::kMinimumStageHeight),
+                                int(ExportPreviewStage::kStageHeight));
+  if (height != m_parts->stage->height()) m_parts->stage->setFixedHeight(height);
+}
+
 void ExportOptionsScreen::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), screenBackground()); }
 
 void ExportOptionsScreen::rebuildRecipes() {
@@ -962,6 +985,7 @@ void ExportOptionsScreen::refreshTransport() {
     if (wantsCardBar) {
       m_parts->cardBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
       m_parts->transportHolder->addWidget(m_parts->cardBar);
+      QTimer::singleShot(0, this, [this] { fitPreviewStage(); });
     }
   }
   if (m_parts->cardBar) {
@@ -989,6 +1013,7 @@ void ExportOptionsScreen::refreshTransport() {
     if (wantsTimelineBar) {
       m_parts->timelineBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
       m_parts->transportHolder->addWidget(m_parts->timelineBar);
+      QTimer::singleShot(0, this, [this] { fitPreviewStage(); });
     }
   }
   if (m_parts->timelineBar) {
