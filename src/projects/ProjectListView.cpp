@@ -6,6 +6,7 @@
 #include "design/shared/ProfileAvatarImageLoader.h"
 #include "projects/ProjectAccountHeader.h"
 #include "projects/ProjectAccountStrip.h"
+#include "design/foundation/DarkLook.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/FlowLayout.h"
 #include "design/foundation/FoundationAccessibility.h"
@@ -76,18 +77,10 @@ class ProjectListTitleBar : public QWidget {
   }
 };
 
-// The dark theme's scroll bar: a thin rounded thumb on no track, brighter under the pointer.
+// The dark theme's scroll bar, named for the list's tests.
 void styleProjectListScrollBar(QScrollArea* scroll) {
-  const QColor thumb = Palette::withOpacity(Palette::textSecondary(), 0.28);
-  const QColor hovered = Palette::withOpacity(Palette::textSecondary(), 0.45);
   scroll->verticalScrollBar()->setObjectName(QStringLiteral("project-list-scroll-bar"));
-  scroll->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-                     "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                     "QScrollBar::handle:vertical:hover { background: %2; }"
-                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-          .arg(thumb.name(QColor::HexArgb), hovered.name(QColor::HexArgb)));
+  VornFoundation::applyDarkScrollBar(scroll->verticalScrollBar());
 }
 
 // One key of a shortcut, drawn as a small rounded cap.

@@ -18,12 +18,17 @@
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "export/options/ExportOptionsScreen.h"
+#include "design/playback/SeekTransportBar.h"
 #include "export/progress/ExportProgressView.h"
 #include "media/views/CanvasRecorderPanel.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/panel/TimelineView.h"
+#include "timeline/tracks/TrackRowView.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QSet>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -280,6 +285,78 @@ TEST_F(ApplicationEditorWindow, EveryControlOfTheTimelinesTopBarLiesInsideTheBar
     }
     EXPECT_GT(controls, 0);
   }
+}
+
+
+// A new editor's timeline shows at least four whole lanes under the monitor: a caption lane, two
+// video lanes and an audio lane, at 1440 × 900 and at 1280 × 800.
+TEST_F(ApplicationEditorWindow, TheTimelineOpensShowingFourWholeLanes) {
+  EditorView* view = open(project(QStringLiteral("Four Lanes"), {Track::TrackType::text, Track::TrackType::video,
+                                                                  Track::TrackType::video, Track::TrackType::audio}));
+  ASSERT_NE(view, nullptr);
+  view->selectSection(EditorSection::editor);
+  auto* workspace = qobject_cast<EditorAssemblyWorkspace*>(view->assemblyWorkspace());
+  ASSERT_NE(workspace, nullptr);
+  TimelineView* timeline = workspace->timelineView();
+  ASSERT_NE(timeline, nullptr);
+  QWidget* window = app->mainWindow();
+  for (const QSize size : {QSize(1440, 900), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget* lanes = timeline->trackScroll()->viewport();
+    int whole = 0;
+    for (TrackRowView* row : timeline->rows()) {
+      const QRect frame(row->mapTo(lanes, QPoint()), row->size());
+      if (row->isVisibleTo(lanes) && lanes->rect().contains(frame)) ++whole;
+    }
+    EXPECT_GE(whole, 4) << "lanes " << lanes->height() << " high, timeline " << timeline->height();
+    // The monitor keeps the rest.
+    EXPECT_GT(workspace->programMonitor()->height(), 300);
+  }
+}
+
+
+// At 1280 × 800 the export screen's platform chips each show their own name in full.
+TEST_F(ApplicationEditorWindow, TheExportScreenAtASmallWindowNamesEveryPlatformInFull) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  QWidget* window = app->mainWindow();
+  window->resize(1280, 800);
+  QCoreApplication::processEvents();
+  auto* exportButton = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.export"));
+  ASSERT_NE(exportButton, nullptr);
+  QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 2000));
+  auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
+  ASSERT_NE(dialog, nullptr);
+  QWidget* screen = dialog->optionsScreen();
+  ASSERT_NE(screen, nullptr);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  if (qEnvironmentVariableIsSet("VORN_SNAPSHOT")) window->grab().save(qEnvironmentVariable("VORN_SNAPSHOT"));
+  QStringList shown;
+  for (QAbstractButton* tile : screen->findChildren<QAbstractButton*>()) {
+    if (!tile->objectName().startsWith(QStringLiteral("editor.export.platformPreset."))) continue;
+    ASSERT_TRUE(tile->isVisible());
+    shown << tile->text();
+    EXPECT_LE(QFontMetricsF(tile->font()).horizontalAdvance(tile->text()), tile->width() - 8)
+        << tile->text().toStdString() << " in a chip " << tile->width() << " wide";
+    EXPECT_TRUE(tile->accessibleName().contains(tile->text())) << tile->accessibleName().toStdString();
+  }
+  EXPECT_EQ(shown.size(), 7);
+  EXPECT_EQ(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size()) << shown.join(", ").toStdString();
+
+  // The preview's transport stays whole in its column, the picture above it giving way.
+  auto* preview = screen->findChild<QScrollArea*>(QStringLiteral("editor.export.preview"));
+  ASSERT_NE(preview, nullptr);
+  auto* transport = preview->findChild<VornFoundation::Playback::SeekTransportBar*>();
+  ASSERT_NE(transport, nullptr);
+  ASSERT_TRUE(transport->isVisible());
+  const QRect bar(transport->mapTo(preview->viewport(), QPoint()), transport->size());
+  EXPECT_TRUE(preview->viewport()->rect().contains(bar))
+      << "transport " << bar.y() << "+" << bar.height() << " in a column " << preview->viewport()->height() << " high";
 }
 
 }  // namespace

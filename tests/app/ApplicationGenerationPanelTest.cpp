@@ -4,6 +4,7 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "canvas/board/CanvasZoomControls.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/rail/FloatingLabRail.h"
 #include "editor/view/rail/RailItems.h"
@@ -121,6 +122,26 @@ TEST_F(ApplicationGenerationPanel, APropertyTileOpensItsEditorAndThePickedOption
     PropertyValueTile* shown = panel->tileGrid()->tileFor(QStringLiteral("aspectRatio"));
     return shown && shown->displayText() == QStringLiteral("16:9");
   }, 2000));
+}
+
+// The canvas zoom controls sit in the corner left of the open panel: they never cover its prompt,
+// its Generate button or the inspector's buttons.
+TEST_F(ApplicationGenerationPanel, TheZoomControlsStayClearOfTheOpenPanel) {
+  ASSERT_NE(openCanvas(), nullptr);
+  auto* rail = area()->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail"));
+  ASSERT_NE(rail, nullptr);
+  const RailAction video = RailAction::create(CardKind::video);
+  rail->dragChanged(QSizeF(200, 0), QPointF(500, 300), video);
+  rail->dragEnded(QPointF(500, 300), video);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+  QWidget* zoomBar = area()->zoomBar();
+  ASSERT_NE(zoomBar, nullptr);
+  ASSERT_TRUE(zoomBar->isVisible());
+  const QRect panel(shownPanel()->mapTo(area(), QPoint(0, 0)), shownPanel()->size());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !zoomBar->geometry().intersects(panel); }, 3000))
+      << "zoom bar " << zoomBar->geometry().x() << "-" << zoomBar->geometry().right() << ", panel from "
+      << panel.x() << " in an area " << area()->width() << " wide";
+  EXPECT_GE(zoomBar->geometry().left(), 0);
 }
 
 }  // namespace

@@ -139,35 +139,46 @@ TEST(MainWindowFrame, TheStoredFrameIsRestoredOnceAndKeptUpToDate) {
   EXPECT_EQ(restored.size(), QSize(500, 400));
 }
 
-// A 1440 × 900 frame saved on a larger screen, restored on a 1280 × 800 one: it fits the screen it opens on.
-TEST(MainWindowFrame, ARestoredFrameFitsTheScreenItOpensOn) {
-  const QRect small(0, 0, 1280, 800);
-  struct Case {
-    const char* name;
+TEST(MainWindowFrame, AFrameFitsTheScreenItOpensOn) {
+  const QRect screen(0, 0, 1280, 800);
+  const struct {
     QRect frame;
-    QRect expected;
+    QRect fitted;
+  } cases[] = {
+      {{100, 50, 800, 600}, {100, 50, 800, 600}},     // fits: untouched
+      {{0, 0, 1440, 900}, {0, 0, 1280, 800}},         // from a larger screen: shrunk to this one
+      {{300, 200, 1440, 700}, {0, 100, 1280, 700}},   // too wide and off the right edge
+      {{900, 600, 640, 400}, {640, 400, 640, 400}},   // small enough but hanging off the corner
+      {{-200, -40, 640, 400}, {0, 0, 640, 400}},      // title bar above the screen
   };
-  const Case cases[] = {
-      {"larger than the screen", QRect(100, 60, 1440, 900), QRect(0, 0, 1280, 800)},
-      {"fits but hangs off the right and bottom", QRect(900, 600, 800, 500), QRect(480, 300, 800, 500)},
-      {"fits where it is", QRect(40, 50, 800, 600), QRect(40, 50, 800, 600)},
-      {"above and left of the screen", QRect(-200, -50, 640, 480), QRect(0, 0, 640, 480)},
-  };
-  for (const Case& c : cases) EXPECT_EQ(fitFrameToScreen(c.frame, small), c.expected) << c.name;
-  EXPECT_EQ(fitFrameToScreen(QRect(10, 10, 2000, 2000), QRect()), QRect(10, 10, 2000, 2000));
+  for (const auto& c : cases) {
+    EXPECT_EQ(fitFrameToScreen(c.frame, screen), c.fitted) << c.frame.x() << "," << c.frame.y();
+  }
+  // A second screen to the right: the frame stays on it.
+  EXPECT_EQ(fitFrameToScreen(QRect(1500, 100, 2000, 1200), QRect(1280, 0, 1920, 1080)),
+            QRect(1280, 0, 1920, 1080));
+}
 
-  // Through the stored frame, on whatever screen this test runs.
+// A frame stored while the window lay on a larger screen opens within the screen it opens on: its
+// title bar and its trailing controls stay in reach.
+TEST(MainWindowFrame, AFrameStoredOnALargerScreenIsFittedToThisOne) {
   test::TempDir dir;
   QSettings defaults(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+  const QString key = QStringLiteral("NSWindow Frame RazoVadodoMainWindow");
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   {
     QWidget earlier;
-    earlier.setGeometry(QRect(available.topLeft() + QPoint(20, 20),
-                              QSize(available.width() + 400, available.height() + 300)));
-    defaults.setValue(QStringLiteral("NSWindow Frame Fitted"), earlier.saveGeometry());
+    earlier.setGeometry(available.x() + 120, available.y() + 80, available.width() + 160, available.height() + 100);
+    defaults.setValue(key, earlier.saveGeometry());
   }
   QWidget window;
-  configureMainWindow(&window, &defaults, QStringLiteral("Fitted"));
+  configureMainWindow(&window, &defaults, QStringLiteral("RazoVadodoMainWindow"));
+  EXPECT_TRUE(available.contains(window.geometry()));
+  window.show();
+  // Once shown, its decorations count too.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 2000))
+      << window.frameGeometry().x() << "," << window.frameGeometry().y() << " " << window.frameGeometry().width()
+      << "x" << window.frameGeometry().height();
   EXPECT_LE(window.width(), available.width());
   EXPECT_LE(window.height(), available.height());
 }

@@ -4,6 +4,7 @@
 #include "canvas/board/CanvasEmptyState.h"
 #include "canvas/layers/CanvasAppearancePalette.h"
 #include "canvas/board/FileDropPlaceholder.h"
+#include "canvas/layers/CanvasAppearancePalette.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/foundation/VornIcon.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QSet>
 #include <QTest>
 #include <QVariantAnimation>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace vorn {
@@ -217,16 +220,26 @@ TEST(CanvasBoard, OpensMediaThroughTheEditorOrPreviewsItOnTheCanvas) {
   EXPECT_EQ(fx.state.previewingCardID(), card);
 }
 
-// The hint stands on the board's own colour: nothing drawn behind it (the dot grid) shows through its card.
+// The grid lies under the hint: the card covers it with the board's colour, so no dot crosses its
+// words, armed or not.
 TEST(CanvasBoard, TheEmptyHintCoversTheGridBehindIt) {
-  CanvasEmptyState hint;
-  hint.resize(hint.sizeHint() + QSize(40, 40));
-  QImage image(hint.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::magenta);
-  hint.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  // Just inside the card's dashed edge, half way down, where no symbol or word is drawn.
-  const QColor inside = image.pixelColor(20 + 6, image.height() / 2);
-  EXPECT_EQ(inside.name(), canvasBackgroundColor(currentCanvasAppearancePalette()).name());
+  for (const bool armed : {false, true}) {
+    CanvasEmptyState hint;
+    hint.setDragArmed(armed);
+    hint.resize(640, 300);
+    QImage picture(hint.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);  // stands in for a dot of the grid under every point
+    hint.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRectF card = hint.cardRect();
+    const QColor board = canvasBackgroundColor(currentCanvasAppearancePalette());
+    for (const QPointF& inside : {card.topLeft() + QPointF(12, 12), QPointF(card.left() + 14, card.center().y()),
+                                  card.bottomRight() - QPointF(12, 12)}) {
+      const QColor shown = picture.pixelColor(inside.toPoint());
+      EXPECT_LT(std::abs(shown.red() - board.red()), 12) << armed << " " << qPrintable(shown.name());
+      EXPECT_LT(std::abs(shown.green() - board.green()), 12) << armed << " " << qPrintable(shown.name());
+      EXPECT_LT(std::abs(shown.blue() - board.blue()), 12) << armed << " " << qPrintable(shown.name());
+    }
+  }
 }
 
 TEST(CanvasBoard, TheEmptyHintShowsOnlyForAnIdleEmptyCanvas) {

@@ -67,6 +67,34 @@ TEST_F(QualityControlTest, TheFieldMovesBelowWhenTheWidthIsShort) {
   }
 }
 
+// The export screen's five levels in its narrowest details column: every label shows whole, shrunk
+// or with less padding, and none is cut to "Custo…".
+TEST_F(QualityControlTest, FiveLevelsInANarrowColumnShowEveryLabelWhole) {
+  QList<Segment> segments;
+  for (const char* name : {"Low", "Medium", "High", "Max", "Custom"}) {
+    segments.append({QString::fromLatin1(name), QString::fromLatin1(name), std::nullopt, false, std::nullopt});
+  }
+  *m_selection.value = QStringLiteral("High");
+  auto* made = new QualityControl(
+      {segments, m_selection.binding(), QStringLiteral("Custom"), 8.5, m_mbps.binding(), 1, 100, std::nullopt});
+  made->setFixedWidth(302);
+  QualityControl* control = place(made);
+  const double width = control->presetPicker()->segmentWidth();
+  EXPECT_LT(width, 62);
+  for (const Segment& segment : segments) {
+    for (const bool selected : {false, true}) {
+      const auto fit = SegmentedControl::fitLabel(segment.label, selected, width, 0);
+      EXPECT_EQ(fit.text, segment.label) << segment.label.toStdString() << " in " << width;
+      EXPECT_GE(fit.padding, 4);
+      EXPECT_GE(fit.scale, 0.85);
+    }
+  }
+  // Where there is room nothing changes; in a far too narrow segment the label is still cut.
+  EXPECT_EQ(SegmentedControl::fitLabel(QStringLiteral("Custom"), false, 120, 0).padding, 8);
+  EXPECT_EQ(SegmentedControl::fitLabel(QStringLiteral("Custom"), false, 120, 0).scale, 1);
+  EXPECT_TRUE(SegmentedControl::fitLabel(QStringLiteral("Custom"), false, 30, 0).text.endsWith(QChar(0x2026)));
+}
+
 TEST_F(QualityControlTest, ReadoutAndStepperNeverShowTogether) {
   QualityControl* control = makeControl(3, QStringLiteral("low"), 320);
   ASSERT_NE(control->readout(), nullptr);

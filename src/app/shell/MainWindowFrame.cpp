@@ -8,8 +8,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -37,7 +40,73 @@ class WindowFrameAutosaver : public QObject {
   QString m_key;
 };
 
+// Fits the window once more when it first shows: only then do its decorations count in its frame.
+class FirstShowScreenFitter : public QObject {
+ public:
+  explicit FirstShowScreenFitter(QWidget* window) : QObject(window), m_window(window) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_window && event->type() == QEvent::Show) {
+      QPointer<QWidget> window(m_window);
+      QTimer::singleShot(0, m_window, [window] {
+        if (window) fitWindowToItsScreen(window);
+      });
+      m_window->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* m_window;
+};
+
+// The screen the restored frame will open on: the one under its centre, else the one nearest to it.
+QScreen* screenForFrame(const QRect& frame) {
+  if (QScreen* under = QGuiApplication::screenAt(frame.center())) return under;
+  QScreen* nearest = QGuiApplication::primaryScreen();
+  qint64 best = -1;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect overlap = screen->availableGeometry().intersected(frame);
+    const qint64 area = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+    if (area > best) {
+      best = area;
+      nearest = screen;
+    }
+  }
+  return nearest;
+}
+
 }  // namespace
+
+QRect fitFrameToScreen(const QRect& frame, const QRect& available) {
+  if (available.isEmpty() || frame.isEmpty()) return frame;
+  QRect fitted = frame;
+  fitted.setWidth(std::min(frame.width(), available.width()));
+  fitted.setHeight(std::min(frame.height(), available.height()));
+  const int x = std::clamp(fitted.x(), available.left(), available.right() + 1 - fitted.width());
+  const int y = std::clamp(fitted.y(), available.top(), available.bottom() + 1 - fitted.height());
+  fitted.moveTo(x, y);
+  return fitted;
+}
+
+void fitWindowToItsScreen(QWidget* window) {
+  // The frame includes the decorations only once the window manager has placed the window; before
+  // that the client geometry is what is known.
+  const QRect frame = window->frameGeometry();
+  QScreen* screen = screenForFrame(frame);
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  const QRect fitted = fitFrameToScreen(frame, available);
+  if (fitted == frame) return;
+  const QMargins decorations(window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
+                             frame.right() - window->geometry().right(),
+                             frame.bottom() - window->geometry().bottom());
+  window->setGeometry(fitted.marginsRemoved(decorations));
+}
 
 void configureMainWindow(QWidget* window, QSettings* defaults, const QString& autosaveName) {
   assertMainThread();
@@ -45,27 +114,16 @@ void configureMainWindow(QWidget* window, QSettings* defaults, const QString& au
   const QString key = kStoredWindowFramePrefix + autosaveName;
   if (defaults) {
     const QByteArray stored = defaults->value(key).toByteArray();
-    if (!stored.isEmpty() && window->restoreGeometry(stored)) {
-      const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
-      if (!screen) screen = window->screen();
-      if (screen) {
-        const QRect fitted = fitFrameToScreen(window->geometry(), screen->availableGeometry());
-        if (fitted != window->geometry()) window->setGeometry(fitted);
-      }
+    if (!stored.isEmpty()) {
+      // A frame stored on a larger screen would open partly off this one (its title bar or its
+      // account button out of reach); it is fitted to the screen it opens on.
+      window->restoreGeometry(stored);
+      fitWindowToItsScreen(window);
+      if (!window->isVisible()) new FirstShowScreenFitter(window);
     }
     new WindowFrameAutosaver(window, defaults, key);
   }
   window->setProperty(MainWindowPresenter::kAutosaveNameProperty, autosaveName);
-}
-
-QRect fitFrameToScreen(const QRect& frame, const QRect& available) {
-  if (available.isEmpty()) return frame;
-  QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
-  if (fitted.right() > available.right()) fitted.moveRight(available.right());
-  if (fitted.bottom() > available.bottom()) fitted.moveBottom(available.bottom());
-  if (fitted.left() < available.left()) fitted.moveLeft(available.left());
-  if (fitted.top() < available.top()) fitted.moveTop(available.top());
-  return fitted;
 }
 
 int purgeStoredWindowFrames(QSettings& defaults, const std::optional<QString>& domainName) {

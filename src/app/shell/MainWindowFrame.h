@@ -21,10 +21,10 @@ inline const QString kStaleSceneFramePrefix = QStringLiteral("NSWindow Frame Swi
 // the window manager owns here.
 void configureMainWindow(QWidget* window, QSettings* defaults, const QString& autosaveName);
 
-// A stored frame fitted to the available area of the screen it opens on: no larger than the area and moved in
-// so that all of it shows (a frame saved on a larger screen would otherwise put its edges, and the account
-// button, off this one). A frame that fits is kept as it is; an empty area changes nothing.
+// `frame` made no larger than `available` and moved inside it, keeping its size where it fits.
 QRect fitFrameToScreen(const QRect& frame, const QRect& available);
+// Fits the window's frame to the available area of the screen it lies on (see fitFrameToScreen).
+void fitWindowToItsScreen(QWidget* window);
 
 // Removes the stale scene frames from the settings store of `domainName`; returns how many went.
 // Without a domain nothing is touched; with nothing to remove nothing is written.

@@ -3,6 +3,7 @@
 #include "billing/views/CreditPackTable.h"
 #include "billing/views/PlansLook.h"
 #include "billing/views/TierTable.h"
+#include "design/foundation/DarkLook.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/IconButton.h"
 #include "design/SymbolImage.h"
@@ -430,6 +431,7 @@ void PlansView::redraw() {
   surface.setColor(QPalette::Window, plans_look::panelSurface());
   surface.setColor(QPalette::Base, plans_look::panelSurface());
   m_scroll->setPalette(surface);
+  VornFoundation::applyDarkScrollBars(m_scroll);
   m_scroll->viewport()->setPalette(surface);
   m_scroll->viewport()->setAutoFillBackground(true);
   content->setPalette(surface);

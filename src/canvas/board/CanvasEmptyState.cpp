@@ -1,6 +1,7 @@
 #include "canvas/board/CanvasEmptyState.h"
 
 #include "canvas/layers/CanvasAppearancePalette.h"
+
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Typography.h"
 #include "platform/PlatformText.h"
@@ -66,7 +67,8 @@ void CanvasEmptyState::paintEvent(QPaintEvent*) {
   const QRectF card = cardRect();
   QPainterPath shape;
   shape.addRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), 11.25, 11.25);
-  // The board's own colour under the hint, so the dot grid does not run through its words.
+  // The card stands on the board's own colour: the dot grid drawn through it would run across its
+  // words.
   painter.fillPath(shape, canvasBackgroundColor(currentCanvasAppearancePalette()));
   if (m_isDragArmed) {
     QColor fill = kEmptyStateAccent;

@@ -16,13 +16,13 @@ class CanvasEmptyState : public QWidget {
   static QString hintText();
 
   QSize sizeHint() const override;
+  // The card's rectangle, centred in the widget.
+  QRectF cardRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QRectF cardRect() const;
-
   bool m_isDragArmed = false;
 };
 

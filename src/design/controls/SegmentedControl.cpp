@@ -25,6 +25,7 @@ namespace {
 
 constexpr double kSegmentCornerRadius = 5.0;
 constexpr double kSegmentLabelPadding = 8.0;
+constexpr double kSegmentLabelPaddingNarrowest = 4.0;
 constexpr double kSegmentSymbolSpacing = 6.0;
 constexpr double kSegmentPressedOpacity = 0.72;
 
@@ -69,29 +70,23 @@ class SegmentedControlSegmentButton final : public FoundationButton {
 
   void paintFace(QPainter& painter, const QRectF& face, const FaceLook& look) override {
     const VornTypography::Role& role = m_selected ? VornTypography::system12Semibold : VornTypography::system12Medium;
-    const QRectF area = face.adjusted(kSegmentLabelPadding, 0, -kSegmentLabelPadding, 0);
     const bool hasSymbol = m_segment.systemImage.has_value();
     const double symbolWidth = hasSymbol ? VornIcon::boxSize(VornTypography::system10Semibold.size).width() : 0.0;
     const double symbolSpace = hasSymbol ? symbolWidth + kSegmentSymbolSpacing : 0.0;
     // Fitting the label measures it several times: the fit is kept while the selection and the width stay.
-    if (!m_fit || m_fit->selected != m_selected || m_fit->width != area.width()) {
-      const double natural = QFontMetricsF(role.font()).horizontalAdvance(m_segment.label);
-      // The label may shrink to 0.85 of its size before it is cut.
-      double scale = 1.0;
-      if (natural > 0 && symbolSpace + natural > area.width()) {
-        scale = std::max(0.85, (area.width() - symbolSpace) / natural);
-      }
-      const QFont font = role.font(role.size * scale);
+    if (!m_fit || m_fit->selected != m_selected || m_fit->width != face.width()) {
+      const SegmentedControl::LabelFit fit = SegmentedControl::fitLabel(m_segment.label, m_selected, face.width(),
+                                                                        symbolSpace);
+      const QFont font = role.font(role.size * fit.scale);
       const QFontMetricsF metrics(font);
-      const QString text =
-          metrics.elidedText(m_segment.label, Qt::ElideRight, std::max(0.0, area.width() - symbolSpace));
       m_fit = LabelFit{m_selected,
-                       area.width(),
+                       face.width(),
                        font,
-                       text,
-                       symbolSpace + metrics.horizontalAdvance(text),
+                       fit.text,
+                       symbolSpace + metrics.horizontalAdvance(fit.text),
                        (metrics.ascent() - metrics.descent()) / 2};
     }
+    const QRectF area = face;
     double x = area.center().x() - m_fit->content / 2;
     if (hasSymbol) {
       VornIcon(*m_segment.systemImage, VornTypography::system10Semibold.size, look.foreground)
@@ -118,6 +113,28 @@ class SegmentedControlSegmentButton final : public FoundationButton {
 };
 
 }  // namespace
+
+SegmentedControl::LabelFit SegmentedControl::fitLabel(const QString& label, bool selected, double faceWidth,
+                                                      double symbolSpace) {
+  const VornTypography::Role& role = selected ? VornTypography::system12Semibold : VornTypography::system12Medium;
+  const double natural = QFontMetricsF(role.font()).horizontalAdvance(label);
+  LabelFit fit;
+  fit.padding = kSegmentLabelPadding;
+  double room = faceWidth - 2 * fit.padding - symbolSpace;
+  if (natural > 0 && natural > room) {
+    // The label may shrink to 0.85 of its size; what still does not fit takes some of the padding
+    // ("Custom" in a five-way control of a narrow column) before it is cut.
+    fit.scale = std::max(0.85, room / natural);
+    const double shrunk = QFontMetricsF(role.font(role.size * fit.scale)).horizontalAdvance(label);
+    if (shrunk > room) {
+      fit.padding = std::max(kSegmentLabelPaddingNarrowest, (faceWidth - symbolSpace - shrunk) / 2);
+      room = faceWidth - 2 * fit.padding - symbolSpace;
+    }
+  }
+  const QFontMetricsF metrics(role.font(role.size * fit.scale));
+  fit.text = metrics.elidedText(label, Qt::ElideRight, std::max(0.0, room));
+  return fit;
+}
 
 SegmentedControl::SegmentedControl(SegmentedControlOptions options, QWidget* parent)
     : QWidget(parent),

@@ -68,6 +68,16 @@ class SegmentedControl : public QWidget {
   QList<QAbstractButton*> segmentButtons() const;
   QString accessibilityValue() const { return {}; }
 
+  // How a label is drawn in a segment `faceWidth` wide after `symbolSpace` for its symbol: at its size,
+  // else shrunk to 0.85 of it, else with the side padding narrowed from 8 to 4 points, and only then
+  // cut with an ellipsis.
+  struct LabelFit {
+    QString text;
+    double scale = 1;
+    double padding = 8;
+  };
+  static LabelFit fitLabel(const QString& label, bool selected, double faceWidth, double symbolSpace);
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 

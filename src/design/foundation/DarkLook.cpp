@@ -2,6 +2,7 @@
 
 #include "design/tokens/Palette.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -46,13 +47,12 @@ void applyDarkLook() {
   QToolTip::setPalette(palette);
 }
 
-void styleDarkScrollBar(QScrollBar* bar, const QString& accessibleName) {
+void applyDarkScrollBar(QScrollBar* bar) {
   if (!bar) return;
   const QColor thumb = Palette::withOpacity(Palette::textSecondary(), 0.28);
   const QColor hovered = Palette::withOpacity(Palette::textSecondary(), 0.45);
   const bool vertical = bar->orientation() == Qt::Vertical;
   const QString axis = vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
-  bar->setAccessibleName(accessibleName);
   bar->setStyleSheet(
       QStringLiteral("QScrollBar:%3 { background: transparent; %4: 10px; margin: %5; }"
                      "QScrollBar::handle:%3 { background: %1; border-radius: 4px; %6: 32px; }"
@@ -64,6 +64,18 @@ void styleDarkScrollBar(QScrollBar* bar, const QString& accessibleName) {
                vertical ? QStringLiteral("2px 2px 2px 0") : QStringLiteral("0 2px 2px 2px"),
                vertical ? QStringLiteral("min-height") : QStringLiteral("min-width"),
                vertical ? QStringLiteral("height") : QStringLiteral("width")));
+}
+
+void applyDarkScrollBars(QAbstractScrollArea* area) {
+  if (!area) return;
+  applyDarkScrollBar(area->verticalScrollBar());
+  applyDarkScrollBar(area->horizontalScrollBar());
+}
+
+void styleDarkScrollBar(QScrollBar* bar, const QString& accessibleName) {
+  if (!bar) return;
+  bar->setAccessibleName(accessibleName);
+  applyDarkScrollBar(bar);
 }
 
 }  // namespace vorn::VornFoundation

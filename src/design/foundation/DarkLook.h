@@ -3,6 +3,8 @@
 #include <QPalette>
 #include <QString>
 
+
+class QAbstractScrollArea;
 class QScrollBar;
 
 namespace vorn::VornFoundation {
@@ -18,8 +20,12 @@ QPalette darkPalette();
 void applyDarkLook();
 
 // The dark interface's scroll bar, whatever style or palette the screen around it set: a thin rounded thumb on no
-// track, brighter under the pointer, with the accessible name a screen reader announces (for example "Export
-// settings").
+// track, brighter under the pointer. The style's own scroll bar is a light groove and handle that stand out in the
+// dark interface.
+void applyDarkScrollBar(QScrollBar* bar);
+// Both scroll bars of `area`.
+void applyDarkScrollBars(QAbstractScrollArea* area);
+// The dark scroll bar with the accessible name a screen reader announces (for example "Export settings").
 void styleDarkScrollBar(QScrollBar* bar, const QString& accessibleName);
 
 }  // namespace vorn::VornFoundation

@@ -62,7 +62,12 @@ class EditorAssemblyWorkspace : public QWidget {
  public:
   static constexpr double kLeftColumnWidth = 288;
   static constexpr double kInspectorColumnWidth = 360;
-  static constexpr double kInitialTimelineHeight = 280;
+  // The timeline opens tall enough for four lanes of the tallest default height (69, a video or a
+  // text lane at the default track height) under its bars: the top bar (36), the ruler (22), the
+  // horizontal scroll bar (18) and the bottom bar (44). At 280 a caption lane left only a sliver of
+  // the first video lane and no audio lane at all.
+  static constexpr double kInitialTimelineLanes = 4;
+  static constexpr double kInitialTimelineHeight = 36 + 22 + kInitialTimelineLanes * 69 + 18 + 44;
   static constexpr double kMinimumTimelineHeight = 150;
 
   EditorAssemblyWorkspace(EditorState& state, EditorAssemblyWorkspaceServices services, bool isActive,

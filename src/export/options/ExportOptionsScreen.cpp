@@ -1,5 +1,6 @@
 #include "export/options/ExportOptionsScreen.h"
 
+#include "design/foundation/DarkLook.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/controls/SegmentedControl.h"
@@ -31,6 +32,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace vorn {
@@ -269,6 +271,9 @@ class PlatformPresetTile : public QAbstractButton {
   PlatformPresetTile(ExportPreset preset, QWidget* parent) : QAbstractButton(parent), m_preset(preset) {
     setObjectName(QStringLiteral("editor.export.platformPreset.") + exportPresetTitle(preset));
     setAccessibleName(exportPresetTitle(preset));
+    // The chip's own short name: three tiles cut to "Instagra…" could not be told apart.
+    setText(exportPresetChipText(preset));
+    setFont(kRecipeSummaryRole.font());
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(10, 52);
@@ -297,13 +302,12 @@ class PlatformPresetTile : public QAbstractButton {
     painter.drawRoundedRect(QRectF(centre.x() - glyph.width() / 2 + 0.5, centre.y() - glyph.height() / 2 + 0.5,
                                    glyph.width() - 1, glyph.height() - 1),
                             2, 2);
-    const QFont font = kRecipeSummaryRole.font();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
+    const QFontMetricsF metrics(font());
+    painter.setFont(font());
     painter.setPen(m_selected ? screenPrimaryText() : screenSecondaryText());
     const QRectF textRect(4, height() - 6 - metrics.height(), width() - 8, metrics.height());
     painter.drawText(textRect, Qt::AlignCenter,
-                     metrics.elidedText(exportPresetTitle(m_preset), Qt::ElideRight, textRect.width()));
+                     metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
   }
 
  private:
@@ -468,6 +472,7 @@ QScrollArea* screenScroll(QWidget* content, const QString& name, QWidget* parent
   palette.setColor(QPalette::Window, screenBackground());
   scroll->setPalette(palette);
   scroll->viewport()->setAutoFillBackground(false);
+  VornFoundation::applyDarkScrollBars(scroll);
   return scroll;
 }
 
@@ -632,6 +637,7 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->onChange = [this] { cardPreviewChanged(); };
   m_parts->preview = screenScroll(previewContent, QStringLiteral("Preview column"), m_parts->body);
   m_parts->preview->setObjectName(QStringLiteral("editor.export.preview"));
+  m_parts->preview->viewport()->installEventFilter(this);
   columns->addWidget(m_parts->preview, 1);
   columns->addWidget(screenDivider(0.38, Qt::Vertical, m_parts->body));
 
@@ -840,6 +846,27 @@ void ExportOptionsScreen::resizeEvent(QResizeEvent* event) {
   m_parts->settings->setFixedWidth(static_cast<int>(widths.settings));
 }
 
+bool ExportOptionsScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (m_parts->preview && watched == m_parts->preview->viewport() && event->type() == QEvent::Resize) {
+    fitPreviewStage();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ExportOptionsScreen::fitPreviewStage() {
+  if (!m_parts->preview || !m_parts->stage) return;
+  QWidget* content = m_parts->preview->widget();
+  const int available = m_parts->preview->viewport()->height();
+  if (!content || available <= 0) return;
+  content->layout()->activate();
+  const int width = m_parts->preview->viewport()->width();
+  const int whole = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+  const int others = whole - m_parts->stage->height();
+  const int height = std::clamp(available - others, int(ExportPreviewStage::kMinimumStageHeight),
+                                int(ExportPreviewStage::kStageHeight));
+  if (height != m_parts->stage->height()) m_parts->stage->setFixedHeight(height);
+}
+
 void ExportOptionsScreen::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), screenBackground()); }
 
 void ExportOptionsScreen::rebuildRecipes() {
@@ -978,6 +1005,7 @@ void ExportOptionsScreen::refreshTransport() {
     if (wantsCardBar) {
       m_parts->cardBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
       m_parts->transportHolder->addWidget(m_parts->cardBar);
+      QTimer::singleShot(0, this, [this] { fitPreviewStage(); });
     }
   }
   if (m_parts->cardBar) {
@@ -1005,6 +1033,7 @@ void ExportOptionsScreen::refreshTransport() {
     if (wantsTimelineBar) {
       m_parts->timelineBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
       m_parts->transportHolder->addWidget(m_parts->timelineBar);
+      QTimer::singleShot(0, this, [this] { fitPreviewStage(); });
     }
   }
   if (m_parts->timelineBar) {

@@ -112,6 +112,7 @@ class ExportOptionsScreen final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -123,6 +124,8 @@ class ExportOptionsScreen final : public QWidget {
   void rebuildRecipes();
   void refreshPreview();
   void refreshTransport();
+  // Gives the preview stage the height that leaves the transport in view in the preview column.
+  void fitPreviewStage();
   double timelineLength() const;
   bool timelinePlayerIsRunning() const;
   std::optional<CardKind> cardKind() const;

@@ -192,7 +192,7 @@ void ExportCardPreview::paintEvent(QPaintEvent*) {
 
 ExportPreviewStage::ExportPreviewStage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("editor.export.preview.stage"));
-  setMinimumHeight(420);
+  setFixedHeight(kStageHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_holder = new QWidget(this);
   m_holder->setObjectName(QStringLiteral("editor.export.preview.frame"));

@@ -97,6 +97,9 @@ class ExportPreviewStage final : public QWidget {
 
  public:
   enum class Content { placeholder, live, card };
+  static constexpr int kStageHeight = 420;
+  // The height it may give way to in a short column, so that the transport under it stays in view.
+  static constexpr int kMinimumStageHeight = 240;
 
   explicit ExportPreviewStage(QWidget* parent = nullptr);
 

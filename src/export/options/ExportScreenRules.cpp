@@ -349,6 +349,21 @@ QString exportPresetSubtitle(ExportPreset preset, const ProjectResolution& proje
   return QStringLiteral("16:9 \u00B7 1080p \u00B7 H.264");
 }
 
+QString exportPresetChipText(ExportPreset preset) {
+  switch (preset) {
+    case ExportPreset::youtubeShorts:
+      return QStringLiteral("Shorts");
+    case ExportPreset::instagramReels:
+      return QStringLiteral("Reels");
+    case ExportPreset::instagramPost:
+      return QStringLiteral("Post");
+    case ExportPreset::instagramStory:
+      return QStringLiteral("Story");
+    default:
+      return exportPresetTitle(preset);
+  }
+}
+
 QSizeF exportPresetGlyphSize(ExportPreset preset) {
   double longer = 16, across = 16, down = 9;
   switch (preset) {

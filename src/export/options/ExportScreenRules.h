@@ -77,6 +77,8 @@ QList<ExportPreset> exportPlatformPresets();
 bool exportIsPlatformPresetActive(const ExportOptions& options);
 // What a preset card says its preset produces, e.g. "1920 × 1080 · project settings".
 QString exportPresetSubtitle(ExportPreset preset, const ProjectResolution& projectResolution);
+// The short name a platform chip shows ("Reels", "Shorts"); its full title stays the accessible name.
+QString exportPresetChipText(ExportPreset preset);
 // The preset's frame shape as drawn beside it: the longer side 22 points, neither side below 8.
 QSizeF exportPresetGlyphSize(ExportPreset preset);
 

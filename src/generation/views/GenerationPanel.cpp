@@ -1,5 +1,6 @@
 #include "generation/views/GenerationPanel.h"
 
+#include "design/foundation/DarkLook.h"
 #include "design/SymbolImage.h"
 #include "design/foundation/DarkLook.h"
 #include "design/foundation/FoundationAccessibility.h"
@@ -877,6 +878,7 @@ void GenerationPanel::build() {
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
+  VornFoundation::applyDarkScrollBars(m_scroll);
   VornFoundation::styleDarkScrollBar(m_scroll->verticalScrollBar(), QStringLiteral("Generation settings"));
   connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     updateSystemPromptAnchor(systemPromptTriggerFrame());

@@ -2,6 +2,7 @@
 
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/DarkLook.h"
 #include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -68,6 +70,14 @@ TimelineTransitionDescription TimelineTransitionDescription::of(const TimelineSt
   for (const TimelineTransition& transition : track->transitions) {
     if (transition.fromClipID == selection.fromClipID && transition.toClipID == selection.toClipID) {
       description.title = transitionKindTitle(transition.kind);
+      break;
+    }
+  }
+  // The cut lies at the outgoing clip's end. An edit (Make overlap, a trim) moves it while the
+  // transition stays selected, so it is read from the track rather than kept from the selection.
+  for (const Clip& clip : track->clips) {
+    if (clip.id == selection.fromClipID) {
+      description.timeText = QString::number(clip.startTime + clip.duration, 'f', 2) + QLatin1Char('s');
       break;
     }
   }
@@ -154,6 +164,8 @@ void TimelineTransitionInspectorHeader::refresh() {
   m_clipNames->setText(shownClipNames());
 }
 
+QString TimelineTransitionInspectorHeader::shownTime() const { return m_time->text(); }
+
 QString TimelineTransitionInspectorHeader::shownClipNames() const {
   const int available = m_clipNames->width() > 0 ? m_clipNames->width() : QWIDGETSIZE_MAX;
   return QFontMetrics(m_clipNames->font()).elidedText(m_fullClipNames, Qt::ElideMiddle, available);
@@ -171,7 +183,10 @@ TimelineTransitionInspectorCard::TimelineTransitionInspectorCard(EditorState& ed
   setObjectName(QStringLiteral("inspector-transition-card"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A short inspector column leaves the footage warning below the fold; the dark bar shows that the
+  // card goes on.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  VornFoundation::applyDarkScrollBars(this);
   setWidgetResizable(true);
   setAlignment(Qt::AlignTop | Qt::AlignLeft);
   viewport()->setAutoFillBackground(false);
@@ -184,6 +199,32 @@ TimelineTransitionInspectorCard::TimelineTransitionInspectorCard(EditorState& ed
   setWidget(content);
   // setWidget() turns the background on; the card stands on the pane's colour.
   content->setAutoFillBackground(false);
+  connect(m_editor, &TimelineTransitionEditor::rebuilt, this, &TimelineTransitionInspectorCard::followWarning);
+  followWarning();
+}
+
+void TimelineTransitionInspectorCard::followWarning() {
+  const bool shows = m_editor->overlay() && m_editor->overlay()->showsWarningCard();
+  if (shows && !m_showedWarning) {
+    m_revealPending = true;
+    // Once the new card is laid out.
+    QTimer::singleShot(0, this, &TimelineTransitionInspectorCard::revealWarning);
+  }
+  m_showedWarning = shows;
+}
+
+void TimelineTransitionInspectorCard::revealWarning() {
+  if (!m_revealPending || viewport()->height() <= 0 || !m_editor->overlay()) return;
+  auto* warning = m_editor->overlay()->findChild<QWidget*>(QStringLiteral("transition-editor-warning"));
+  if (!warning) return;
+  widget()->layout()->activate();
+  m_revealPending = false;
+  ensureWidgetVisible(warning, 0, 16);
+}
+
+void TimelineTransitionInspectorCard::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  if (m_revealPending) QTimer::singleShot(0, this, &TimelineTransitionInspectorCard::revealWarning);
 }
 
 // The editor refers to the services; it goes first.

@@ -56,6 +56,8 @@ class TimelineTransitionInspectorHeader : public QWidget {
   // The shown clip names line, as elided for the current width.
   QString shownClipNames() const;
   VornFoundation::GlyphButton* closeButton() const { return m_closeButton; }
+  // The location line's time of the cut, as shown.
+  QString shownTime() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -82,9 +84,18 @@ class TimelineTransitionInspectorCard : public QScrollArea {
 
   TimelineTransitionEditor* editor() const { return m_editor; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Scrolls the footage warning and its remedies into view once, when it appears.
+  void followWarning();
+  void revealWarning();
+
   std::unique_ptr<TrackRowServices> m_services;
   TimelineTransitionEditor* m_editor = nullptr;
+  bool m_showedWarning = false;
+  bool m_revealPending = false;
 };
 
 // The quiet "Remove transition" button of the pane's dock: tertiary text that turns danger red over a faint red

@@ -171,6 +171,7 @@ void TimelineTransitionEditor::rebuild() {
                                            curveBinding(), makeContext(), warningPlan(), makeOverlapAction()},
                                           this);
   m_layout->addWidget(m_overlay);
+  Q_EMIT rebuilt();
 }
 
 }  // namespace vorn

@@ -49,6 +49,10 @@ class TimelineTransitionEditor final : public QWidget {
   // Builds the card anew from the live timeline.
   void rebuild();
 
+ Q_SIGNALS:
+  // A new card replaced the old one.
+  void rebuilt();
+
  private:
   struct Fields {
     TimelineTransitionKind kind;

@@ -115,14 +115,19 @@ std::function<QWidget*()> screen(ExportOptionsScreenInputs inputs, ExportOptions
   };
 }
 
-// The screen at the size of a laptop window, laid out as shown.
-void atWindowSize(QWidget* view) {
-  const QSize size(1440, 900);
+// The screen at a given size, laid out as shown.
+void atSize(QWidget* view, const QSize& size) {
   QResizeEvent resized(size, view->size());
   view->resize(size);
   QCoreApplication::sendEvent(view, &resized);
   view->layout()->activate();
 }
+
+// The screen at the size of a laptop window.
+void atWindowSize(QWidget* view) { atSize(view, QSize(1440, 900)); }
+
+// The screen as the export dialog shows it in a 1280 × 800 window.
+void atSmallWindowSize(QWidget* view) { atSize(view, QSize(1216, 720)); }
 
 std::function<QWidget*()> card(EditorState::ExportState state, const QString& name) {
   return [=]() -> QWidget* {
@@ -141,6 +146,9 @@ void addExportScreen(QList<Entry>& list) {
   const QString control = QStringLiteral("ExportOptionsScreen");
   list.append({control, QStringLiteral("project-video"), screen(project, screenOptions(ExportOutputType::video)),
                atWindowSize});
+
+  list.append({control, QStringLiteral("project-video-small-window"),
+               screen(project, screenOptions(ExportOutputType::video)), atSmallWindowSize});
 
   ExportOptions audio = screenOptions(ExportOutputType::audio);
   audio.audio.sampleRate = ExportAudioSampleRate::k96;

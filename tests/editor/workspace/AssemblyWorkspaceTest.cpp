@@ -66,7 +66,7 @@ TEST(AssemblyWorkspaceLayoutTest, TheFrameLabelIsTheReducedRatioAndTheSize) {
 TEST_F(AssemblyWorkspaceTest, TheClampOverwritesTheStoredHeightAndTheTimelineFollowsIt) {
   EditorState& state = openWorkspaceEditor(threeTrackProject());
   auto workspace = makeWorkspace(state);
-  EXPECT_DOUBLE_EQ(workspace->timelineHeight(), 280);
+  EXPECT_DOUBLE_EQ(workspace->timelineHeight(), EditorAssemblyWorkspace::kInitialTimelineHeight);
   showAt(*workspace, 1400, 500);
   EXPECT_DOUBLE_EQ(workspace->timelineHeight(), 250);
   EXPECT_EQ(workspace->timelineView()->height(), 250);
@@ -108,7 +108,7 @@ TEST_F(AssemblyWorkspaceTest, ColumnsFollowTheShowFlagsAndTheMonitorTakesWhatIsL
   EXPECT_TRUE(workspace->leftSeparator()->isHidden());
   EXPECT_TRUE(workspace->timelineRegion()->isHidden());
   EXPECT_EQ(workspace->programMonitor()->height(), 800);
-  EXPECT_DOUBLE_EQ(workspace->timelineHeight(), 280);
+  EXPECT_DOUBLE_EQ(workspace->timelineHeight(), EditorAssemblyWorkspace::kInitialTimelineHeight);
 }
 
 TEST_F(AssemblyWorkspaceTest, TheLeftColumnComesFromTheServicesOrASetter) {

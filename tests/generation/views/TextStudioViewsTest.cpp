@@ -600,7 +600,9 @@ TEST(TextStudioReaderPlacementTest, TheElementFollowsThePhaseAndTheAnchor) {
     std::optional<QPointF> offset;
   } cases[] = {
       {"reading with a selection", [&] { selecting(4); }, {120, 300, 80, 20}, QPointF(120, 260)},
-      {"on the first line", [&] { selecting(4); }, {120, 25, 80, 20}, QPointF(120, 0)},
+      // Too near the top for the bar above it: the bar goes below, never over the selected words.
+      {"on the first line", [&] { selecting(4); }, {120, 25, 80, 20}, QPointF(120, 53)},
+      {"just room above", [&] { selecting(4); }, {120, 40, 80, 20}, QPointF(120, 0)},
       {"left of the column", [&] { selecting(4); }, {-3, 300, 80, 20}, QPointF(0, 260)},
       {"right of the column", [&] { selecting(4); }, {700, 300, 80, 20}, QPointF(604, 260)},
       {"a caret", [&] { selecting(0); }, {120, 300, 80, 20}, std::nullopt},

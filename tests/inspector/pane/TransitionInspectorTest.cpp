@@ -2,8 +2,11 @@
 #include "design/controls/GlyphButton.h"
 #include "editor/TimelineState.h"
 #include "inspector/pane/TimelineTransitionInspector.h"
+#include "timeline/transitions/TimelineTransitionEditor.h"
+#include "timeline/transitions/TransitionEditorOverlay.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,14 +38,15 @@ TEST_F(TransitionInspectorTest, DescribesTheEditedCutWithFallbacksForWhatIsMissi
        "Outgoing clip" + arrow + "Incoming clip",
        "TIMELINE",
        "3.00s"},
+      // The cut's time is the outgoing clip's end on the track, whatever time the selection was made at.
       {"the first of two transitions on the pair", editedCut(12.5), "Cross Dissolve", "Clip" + arrow + "Incoming clip",
-       "VIDEO 1", "12.50s"},
-      {"a cut without a transition",
+       "VIDEO 1", "4.00s"},
+      {"a cut without a transition (the second clip ends at 8 s)",
        {trackID(), clipB(), clipA(), 0.125},
        "Transition",
        "Outgoing clip" + arrow + "Clip",
        "VIDEO 1",
-       "0.13s"},
+       "8.00s"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -52,6 +56,44 @@ TEST_F(TransitionInspectorTest, DescribesTheEditedCutWithFallbacksForWhatIsMissi
     EXPECT_EQ(description.trackName, test.track);
     EXPECT_EQ(description.timeText, test.time);
   }
+}
+
+// Make overlap trims the outgoing clip, so the cut moves while the transition stays selected; the
+// header's location line follows it without a new selection.
+TEST_F(TransitionInspectorTest, TheLocationLineFollowsTheCutThatMakeOverlapMoves) {
+  TimelineTransitionInspectorHeader header(timeline(), editedCut());
+  EXPECT_EQ(header.shownTime(), QStringLiteral("4.00s"));
+  // Each clip's file is exactly as long as the clip: neither has frames to spare past the cut.
+  const auto lengths = [this](const QUuid&) -> std::optional<double> {
+    return timeline().timeline().tracks.first().clips.first().sourceDuration;
+  };
+  const double before = timeline().timeline().tracks.first().clips.first().duration;
+  timeline().createTransitionOverlap(clipA(), clipB(), trackID(), lengths);
+  const Clip& outgoing = timeline().timeline().tracks.first().clips.first();
+  ASSERT_LT(outgoing.duration, before);
+  EXPECT_EQ(header.shownTime(), QString::number(outgoing.startTime + outgoing.duration, 'f', 2) + QLatin1Char('s'));
+  EXPECT_NE(header.shownTime(), QStringLiteral("4.00s"));
+}
+
+// In a short inspector column the footage warning and its Make overlap button lie below the type
+// tiles and the timing; the card brings them into view when the warning appears.
+TEST_F(TransitionInspectorTest, TheFootageWarningAndItsRemedyAreBroughtIntoView) {
+  TimelineTransitionInspectorCard card(*editor, editedCut());
+  card.resize(360, 260);
+  card.show();
+  ASSERT_NE(card.editor()->overlay(), nullptr);
+  ASSERT_TRUE(card.editor()->overlay()->showsWarningCard());
+  QWidget* viewport = card.viewport();
+  const auto inView = [&](const char* name) {
+    auto* widget = card.editor()->overlay()->findChild<QWidget*>(QString::fromLatin1(name));
+    if (!widget || !widget->isVisible()) return false;
+    return viewport->rect().contains(QRect(widget->mapTo(viewport, QPoint()), widget->size()));
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return inView("transition-editor-make-overlap"); }, 2000));
+  EXPECT_TRUE(inView("transition-editor-warning-title"));
+  // What lies above stays in reach: the bar shows that the card goes on.
+  EXPECT_TRUE(card.verticalScrollBar()->isVisible());
+  EXPECT_GT(card.verticalScrollBar()->value(), 0);
 }
 
 TEST_F(TransitionInspectorTest, ALongClipNameIsTruncatedInTheMiddleKeepingBothEnds) {

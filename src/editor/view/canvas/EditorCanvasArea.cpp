@@ -706,6 +706,10 @@ void EditorCanvasArea::relayout() {
   if (m_generationLayer) m_generationLayer->setGeometry(rect());
   if (m_recordingLayer) m_recordingLayer->setGeometry(rect());
 
+  // How far in from the trailing edge the shown panel reaches. The reserved width that the panel's
+  // controller hands over is a fixed guess for every panel; the corner chrome keeps clear of the card
+  // as it is actually placed.
+  double panelReach = 0;
   if (m_rightPanel && m_panelState.target) {
     const auto& target = *m_panelState.target;
     const double inset = EditorSideDocks::kPanelInset;
@@ -727,6 +731,7 @@ void EditorCanvasArea::relayout() {
     }
     frame.translate(EditorSideDocks::panelOffset(m_panelState.isVisible, m_panelState.exitMode, reserved), 0);
     m_rightPanel->setGeometry(frame.toAlignedRect());
+    if (m_panelState.isVisible) panelReach = std::max(0.0, w - frame.left());
     // The card fills its chrome at once, also while the area is not on screen yet.
     for (QWidget* content : m_rightPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       content->setGeometry(m_rightPanel->rect());
@@ -736,13 +741,14 @@ void EditorCanvasArea::relayout() {
 
   if (m_previewPane) m_previewPane->setGeometry(rect());
   if (m_searchOverlay) m_searchOverlay->setGeometry(rect());
+  const double trailing = std::max(reserved, panelReach);
   const QSize bar = m_zoomBar->sizeHint();
-  m_zoomBar->setGeometry(QRectF(w - reserved - kOverlayMargin - bar.width(), h - b - kOverlayMargin - bar.height(),
+  m_zoomBar->setGeometry(QRectF(w - trailing - kOverlayMargin - bar.width(), h - b - kOverlayMargin - bar.height(),
                                 bar.width(), bar.height())
                              .toAlignedRect());
   if (m_perfHUD) {
     const QSize hud = m_perfHUD->sizeHint();
-    m_perfHUD->setGeometry(QRectF(w - reserved - kOverlayMargin - hud.width(), h - b - kOverlayMargin - hud.height(),
+    m_perfHUD->setGeometry(QRectF(w - trailing - kOverlayMargin - hud.width(), h - b - kOverlayMargin - hud.height(),
                                   hud.width(), hud.height())
                                .toAlignedRect());
   }

@@ -180,7 +180,10 @@ std::optional<QPointF> TextStudioReaderColumn::overlayOffset(const TextStudioSta
   switch (studio.phase().kind) {
     case PhaseKind::reading:
       if (!studio.selection() || studio.selection()->range.length == 0) return std::nullopt;
-      return QPointF(clampedX(anchor.left()), std::max(anchor.top() - kBarLift, 0.0));
+      // Above the selection; a selection too near the top for that gets the bar below it instead of
+      // over its own first line.
+      if (anchor.top() - kBarLift < 0) return QPointF(clampedX(anchor.left()), anchor.bottom() + kDrop);
+      return QPointF(clampedX(anchor.left()), anchor.top() - kBarLift);
     case PhaseKind::composing:
       return std::nullopt;
     case PhaseKind::running:
