@@ -382,13 +382,7 @@ AgentTool LibraryTools::addToTimelineTool() const {
     TimelineState& timeline = editor.timelineState();
     const std::optional<QUuid> trackID = optionalUUID(QStringLiteral("trackID"), arguments);
     if (trackID) {
-      const Track* found = nullptr;
-      for (const Track& track : timeline.timeline().tracks) {
-        if (track.id == *trackID) {
-          found = &track;
-          break;
-        }
-      }
+      const Track* found = timeline.timeline().findTrack(*trackID);
       if (!found) throw AgentToolError::notFound(QStringLiteral("track ") + idText(*trackID));
       if (found->type != type || found->laneRole != TrackLaneRole::media) {
         throw AgentToolError::invalidParams(QStringLiteral("track ") + idText(*trackID) +

@@ -8,6 +8,7 @@
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
 #include "model/EditOperations.h"
+#include "platform/MainThread.h"
 
 #include <QSet>
 
@@ -30,19 +31,17 @@ QList<AgentTool> TimelineTools::tools() const {
 }
 
 TimelineState::FoundClip TimelineTools::locateClip(const QUuid& clipID, EditorState& editor) {
-  for (const Track& track : editor.timelineState().timeline().tracks) {
-    for (const Clip& clip : track.clips) {
-      if (clip.id == clipID) return {clip, track.id};
-    }
-  }
-  throw AgentToolError::notFound(QStringLiteral("clip ") + uuidText(clipID));
+  assertMainThread();
+  const Timeline::ClipLocation found = editor.timelineState().timeline().findClip(clipID);
+  if (!found) throw AgentToolError::notFound(QStringLiteral("clip ") + uuidText(clipID));
+  return {*found.clip, found.track->id};
 }
 
 Track TimelineTools::locateTrack(const QUuid& trackID, EditorState& editor) {
-  for (const Track& track : editor.timelineState().timeline().tracks) {
-    if (track.id == trackID) return track;
-  }
-  throw AgentToolError::notFound(QStringLiteral("track ") + uuidText(trackID));
+  assertMainThread();
+  const Track* track = editor.timelineState().timeline().findTrack(trackID);
+  if (!track) throw AgentToolError::notFound(QStringLiteral("track ") + uuidText(trackID));
+  return *track;
 }
 
 QJsonObject TimelineTools::clipJSON(const Clip& clip, const QUuid& trackID) {
@@ -243,14 +242,12 @@ AgentTool TimelineTools::setTransition() {
     }
     TimelineState& state = editor.timelineState();
     state.addOrEditTransition(trackID, fromClipID, toClipID, *kind, alignment, curve, duration, hold);
-    for (const Track& current : state.timeline().tracks) {
-      if (current.id != trackID) continue;
-      for (const TimelineTransition& transition : current.transitions) {
+    if (const Track* current = state.timeline().findTrack(trackID)) {
+      for (const TimelineTransition& transition : current->transitions) {
         if (transition.fromClipID == fromClipID && transition.toClipID == toClipID) {
           return AgentToolOutput{agentJSONValue(transition), {}};
         }
       }
-      break;
     }
     throw AgentToolError::internalError(QStringLiteral("transition was not applied"));
   });
