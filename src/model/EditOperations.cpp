@@ -178,10 +178,9 @@ std::optional<FreeSlot> freeSlot(const Track& track, double start, double durati
 }
 
 NeighborBounds neighborBounds(const QUuid& clipID, const Track& track) {
-  const auto target =
-      std::find_if(track.clips.begin(), track.clips.end(), [&](const Clip& clip) { return clip.id == clipID; });
+  const Clip* target = track.findClip(clipID);
   NeighborBounds bounds{0, kInfinity};
-  if (target == track.clips.end()) return bounds;
+  if (target == nullptr) return bounds;
   const double targetStart = target->startTime;
   const double targetEnd = endOf(*target);
   for (const Clip& clip : track.clips) {
@@ -316,11 +315,9 @@ Track reconcileTransitions(const Track& track) {
 }
 
 TimelineTransition clampTransition(const TimelineTransition& transition, const Track& track) {
-  const auto from = std::find_if(track.clips.begin(), track.clips.end(),
-                                 [&](const Clip& clip) { return clip.id == transition.fromClipID; });
-  const auto to = std::find_if(track.clips.begin(), track.clips.end(),
-                               [&](const Clip& clip) { return clip.id == transition.toClipID; });
-  if (from == track.clips.end() || to == track.clips.end()) return transition;
+  const Clip* from = track.findClip(transition.fromClipID);
+  const Clip* to = track.findClip(transition.toClipID);
+  if (from == nullptr || to == nullptr) return transition;
   return clampBetween(transition, *from, *to);
 }
 

@@ -264,6 +264,25 @@ void Timeline::TimelineSettings::hash(Hasher& h) const {
   h.addInt64(bitDepth);
 }
 
+const Track* Timeline::findTrack(const QUuid& trackID) const {
+  const auto found =
+      std::find_if(tracks.cbegin(), tracks.cend(), [&](const Track& track) { return track.id == trackID; });
+  return found == tracks.cend() ? nullptr : &*found;
+}
+
+Track* Timeline::findTrack(const QUuid& trackID) {
+  const auto found =
+      std::find_if(tracks.begin(), tracks.end(), [&](const Track& track) { return track.id == trackID; });
+  return found == tracks.end() ? nullptr : &*found;
+}
+
+Timeline::ClipLocation Timeline::findClip(const QUuid& clipID) const {
+  for (const Track& track : tracks) {
+    if (const Clip* clip = track.findClip(clipID)) return {clip, &track};
+  }
+  return {};
+}
+
 double Timeline::duration() const {
   if (tracks.isEmpty()) return 0;
   double result = tracks.first().duration();
@@ -287,10 +306,7 @@ QList<Track> Timeline::audioTracks() const {
 }
 
 Timeline Timeline::isolatingClip(const QUuid& id) const {
-  const bool found = std::any_of(tracks.begin(), tracks.end(), [&](const Track& track) {
-    return std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& clip) { return clip.id == id; });
-  });
-  if (!found) return *this;
+  if (!findClip(id)) return *this;
   Timeline copy = *this;
   for (Track& track : copy.tracks) {
     track.clips.removeIf([&](const Clip& clip) { return clip.id != id; });

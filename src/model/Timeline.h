@@ -61,8 +61,23 @@ struct Timeline {
     friend bool operator==(const TimelineSettings&, const TimelineSettings&) = default;
   };
 
+  // Where a clip sits: the clip and the track holding it, both null when no clip has the id. The
+  // pointers last until the tracks or their clips change.
+  struct ClipLocation {
+    const Clip* clip = nullptr;
+    const Track* track = nullptr;
+
+    explicit operator bool() const { return clip != nullptr; }
+  };
+
   QList<Track> tracks;
   TimelineSettings settings;
+
+  // The first track with this id, or null; the pointer lasts until the tracks change.
+  const Track* findTrack(const QUuid& trackID) const;
+  Track* findTrack(const QUuid& trackID);
+  // The first clip with this id, walking the tracks in order and then each track's clips.
+  ClipLocation findClip(const QUuid& clipID) const;
 
   // The end of the latest clip on any track; 0 without clips.
   double duration() const;

@@ -61,6 +61,16 @@ void sortByStartTime(QList<Clip>& clips) {
   std::stable_sort(clips.begin(), clips.end(), [](const Clip& a, const Clip& b) { return a.startTime < b.startTime; });
 }
 
+const Clip* Track::findClip(const QUuid& clipID) const {
+  const auto found = std::find_if(clips.cbegin(), clips.cend(), [&](const Clip& clip) { return clip.id == clipID; });
+  return found == clips.cend() ? nullptr : &*found;
+}
+
+Clip* Track::findClip(const QUuid& clipID) {
+  const auto found = std::find_if(clips.begin(), clips.end(), [&](const Clip& clip) { return clip.id == clipID; });
+  return found == clips.end() ? nullptr : &*found;
+}
+
 double Track::duration() const {
   if (clips.isEmpty()) return 0;
   double end = clips.first().startTime + clips.first().duration;

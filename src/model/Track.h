@@ -48,6 +48,10 @@ struct Track {
   bool isVisible = true;
   bool isLocked = false;
 
+  // The first clip with this id on this lane, or null; the pointer lasts until the clips change.
+  const Clip* findClip(const QUuid& clipID) const;
+  Clip* findClip(const QUuid& clipID);
+
   // The latest clip end, disabled clips included; 0 without clips.
   double duration() const;
   // Video and text lanes.

@@ -14,13 +14,6 @@ constexpr std::int32_t kTimescale = 600;
 constexpr double kHandleEpsilon = 1e-9;
 constexpr double kStarvationThreshold = 1e-6;
 
-const Clip* findClip(const Track& track, const QUuid& id) {
-  for (const Clip& clip : track.clips) {
-    if (clip.id == id) return &clip;
-  }
-  return nullptr;
-}
-
 qsizetype clipIndex(const Track& track, const QUuid& id) {
   for (qsizetype i = 0; i < track.clips.size(); ++i) {
     if (track.clips[i].id == id) return i;
@@ -98,8 +91,8 @@ std::optional<RollRange> rollRange(const QUuid& fromClipID, const QUuid& toClipI
     return j.fromClipID == fromClipID && j.toClipID == toClipID;
   });
   if (!adjacent) return std::nullopt;
-  const Clip* outgoing = findClip(track, fromClipID);
-  const Clip* incoming = findClip(track, toClipID);
+  const Clip* outgoing = track.findClip(fromClipID);
+  const Clip* incoming = track.findClip(toClipID);
   if (outgoing == nullptr || incoming == nullptr) return std::nullopt;
 
   const double outgoingRate = std::max(rate(*outgoing), kFloor);

@@ -30,28 +30,19 @@ QString upperID(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUp
 
 // The caption clip with the id: a clip of another kind is refused, a missing one is not found.
 Clip captionClip(const QUuid& id, const Timeline& timeline) {
-  for (const Track& track : timeline.tracks) {
-    for (const Clip& clip : track.clips) {
-      if (clip.id != id) continue;
-      if (clip.kind != ClipKind::caption)
-        throw AgentToolError::invalidParams(QStringLiteral("clip ") + upperID(id) +
-                                            QStringLiteral(" is not a caption clip"));
-      return clip;
-    }
-  }
-  throw AgentToolError::notFound(QStringLiteral("clip ") + upperID(id));
+  const Timeline::ClipLocation found = timeline.findClip(id);
+  if (!found) throw AgentToolError::notFound(QStringLiteral("clip ") + upperID(id));
+  if (found.clip->kind != ClipKind::caption)
+    throw AgentToolError::invalidParams(QStringLiteral("clip ") + upperID(id) +
+                                        QStringLiteral(" is not a caption clip"));
+  return *found.clip;
 }
 
 void requireUnlockedTrack(const QUuid& clipID, const Timeline& timeline) {
-  for (const Track& track : timeline.tracks) {
-    for (const Clip& clip : track.clips) {
-      if (clip.id != clipID) continue;
-      if (track.isLocked)
-        throw AgentToolError::invalidParams(QStringLiteral("clip ") + upperID(clipID) +
-                                            QStringLiteral(" is on a locked track"));
-      return;
-    }
-  }
+  const Timeline::ClipLocation found = timeline.findClip(clipID);
+  if (found && found.track->isLocked)
+    throw AgentToolError::invalidParams(QStringLiteral("clip ") + upperID(clipID) +
+                                        QStringLiteral(" is on a locked track"));
 }
 
 const CaptionTranscript& transcriptOf(const Clip& clip) {

@@ -45,11 +45,7 @@ const QList<GenerationRequest::Kind> kRequestKinds{GenerationRequest::Kind::imag
 
 QString kindText(GenerationRequest::Kind kind) { return JsonEnumTraits<GenerationRequest::Kind>::toText(kind); }
 
-QStringList requestKindTexts() {
-  QStringList texts;
-  for (const GenerationRequest::Kind kind : kRequestKinds) texts.append(kindText(kind));
-  return texts;
-}
+QStringList requestKindTexts() { return storedTexts(kRequestKinds); }
 
 template <typename T>
 QJsonValue optionalJSON(const std::optional<T>& value) {

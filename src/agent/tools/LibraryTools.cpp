@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <array>
 #include <exception>
 #include <memory>
 
@@ -32,8 +33,10 @@ namespace {
 
 using canvas_tools::idText;
 
-const QStringList kLibraryKindNames{QStringLiteral("image"), QStringLiteral("audio"), QStringLiteral("music"),
-                                    QStringLiteral("video"), QStringLiteral("text")};
+// The kinds `library_import` takes as an override, in the order its schema lists them.
+const QStringList kLibraryKindNames =
+    storedTexts(std::array{LibraryItem::Kind::image, LibraryItem::Kind::audio, LibraryItem::Kind::music,
+                           LibraryItem::Kind::video, LibraryItem::Kind::text});
 
 QString libraryReadOnlySentence() { return timeline_tools::readOnlySentence(); }
 
@@ -382,13 +385,7 @@ AgentTool LibraryTools::addToTimelineTool() const {
     TimelineState& timeline = editor.timelineState();
     const std::optional<QUuid> trackID = optionalUUID(QStringLiteral("trackID"), arguments);
     if (trackID) {
-      const Track* found = nullptr;
-      for (const Track& track : timeline.timeline().tracks) {
-        if (track.id == *trackID) {
-          found = &track;
-          break;
-        }
-      }
+      const Track* found = timeline.timeline().findTrack(*trackID);
       if (!found) throw AgentToolError::notFound(QStringLiteral("track ") + idText(*trackID));
       if (found->type != type || found->laneRole != TrackLaneRole::media) {
         throw AgentToolError::invalidParams(QStringLiteral("track ") + idText(*trackID) +

@@ -5,6 +5,7 @@
 #include "agent/AgentToolSchema.h"
 #include "agent/tools/AgentEditorLookup.h"
 #include "agent/tools/TimelineToolSupport.h"
+#include "agent/tools/TimelineTools.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "model/JsonCoding.h"
@@ -14,7 +15,6 @@
 #include "modifiers/ModifierDescriptor.h"
 #include "modifiers/ModifierParameterSpec.h"
 #include "modifiers/ModifierRegistry.h"
-#include "platform/MainThread.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -90,9 +90,9 @@ InspectorKind inspectorKindOfClip(const Clip& clip, const Track& track) {
 }
 
 // The clip and its track, refusing clips on a locked track before anything is changed.
-ModifierTools::LocatedClip editableClip(const QUuid& clipID, EditorState& editor) {
-  ModifierTools::LocatedClip located = ModifierTools::locateClip(clipID, editor);
-  const Track track = ModifierTools::locateTrack(located.trackID, editor);
+TimelineState::FoundClip editableClip(const QUuid& clipID, EditorState& editor) {
+  TimelineState::FoundClip located = TimelineTools::locateClip(clipID, editor);
+  const Track track = TimelineTools::locateTrack(located.trackID, editor);
   if (track.isLocked) {
     throw AgentToolError::invalidParams(QStringLiteral("clip ") + uuidText(clipID) +
                                         QStringLiteral(" is on a locked track"));
@@ -190,24 +190,6 @@ AgentToolOutput structuredOutput(QJsonObject object) { return AgentToolOutput{st
 const QSet<QString>& ModifierTools::speedGoverningKindIDs() {
   static const QSet<QString> ids = {QStringLiteral("video.speed"), QStringLiteral("audio.speed")};
   return ids;
-}
-
-ModifierTools::LocatedClip ModifierTools::locateClip(const QUuid& clipID, EditorState& editor) {
-  assertMainThread();
-  for (const Track& track : editor.timelineState().timeline().tracks) {
-    for (const Clip& clip : track.clips) {
-      if (clip.id == clipID) return {clip, track.id};
-    }
-  }
-  throw AgentToolError::notFound(QStringLiteral("clip ") + uuidText(clipID));
-}
-
-Track ModifierTools::locateTrack(const QUuid& trackID, EditorState& editor) {
-  assertMainThread();
-  for (const Track& track : editor.timelineState().timeline().tracks) {
-    if (track.id == trackID) return track;
-  }
-  throw AgentToolError::notFound(QStringLiteral("track ") + uuidText(trackID));
 }
 
 QJsonObject ModifierTools::modifierObject(const Modifier& modifier, const Clip& clip) {
@@ -325,7 +307,7 @@ AgentTool ModifierTools::modifiersGet() {
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     const QUuid clipID = requiredUUID(QStringLiteral("clipID"), arguments);
-    const LocatedClip located = locateClip(clipID, editor);
+    const TimelineState::FoundClip located = TimelineTools::locateClip(clipID, editor);
     return structuredOutput(
         {{QStringLiteral("clipID"), uuidText(clipID)}, {QStringLiteral("modifiers"), modifierObjects(located.clip)}});
   });
@@ -348,11 +330,12 @@ AgentTool ModifierTools::modifierAdd() {
     EditorState& editor = requireEditorState(context);
     const QUuid clipID = requiredUUID(QStringLiteral("clipID"), arguments);
     const QString kindID = requiredString(QStringLiteral("kindID"), arguments);
-    const LocatedClip located = editableClip(clipID, editor);
+    const TimelineState::FoundClip located = editableClip(clipID, editor);
 
     const ModifierDescriptor* kind = ModifierRegistry::descriptor(kindID);
     if (!kind) throw AgentToolError::notFound(QStringLiteral("modifier kind ") + kindID);
-    const InspectorKind clipKind = inspectorKindOfClip(located.clip, locateTrack(located.trackID, editor));
+    const InspectorKind clipKind =
+        inspectorKindOfClip(located.clip, TimelineTools::locateTrack(located.trackID, editor));
     if (!ModifierRegistry::applies(*kind, clipKind)) {
       throw AgentToolError::invalidParams(QStringLiteral("modifier kind ") + kindID +
                                           QStringLiteral(" does not support ") + toString(clipKind) +
@@ -369,7 +352,7 @@ AgentTool ModifierTools::modifierAdd() {
     modifiers.append(added);
     editor.timelineState().setModifiers(std::move(modifiers), clipID);
 
-    const LocatedClip after = locateClip(clipID, editor);
+    const TimelineState::FoundClip after = TimelineTools::locateClip(clipID, editor);
     const qsizetype index = indexOfModifier(after.clip.modifiers, added.id);
     if (index < 0) throw AgentToolError::internalError(QStringLiteral("modifier was not added"));
     return structuredOutput(extendedModifierObject(after.clip.modifiers.at(index), after.clip));
@@ -401,7 +384,7 @@ AgentTool ModifierTools::modifierUpdate() {
       throw AgentToolError::invalidParams(QStringLiteral("parameters must be a non-empty object"));
     }
     const QJsonObject parameters = parametersValue.toObject();
-    const LocatedClip located = editableClip(clipID, editor);
+    const TimelineState::FoundClip located = editableClip(clipID, editor);
 
     const qsizetype index = indexOfModifier(located.clip.modifiers, modifierID);
     if (index < 0) throw modifierNotFound(modifierID);
@@ -428,7 +411,7 @@ AgentTool ModifierTools::modifierUpdate() {
     for (const auto& [key, value] : std::as_const(values)) modifiers[index].parameters.setValue(key, value);
     editor.timelineState().setModifiers(std::move(modifiers), clipID);
 
-    const LocatedClip after = locateClip(clipID, editor);
+    const TimelineState::FoundClip after = TimelineTools::locateClip(clipID, editor);
     const qsizetype updated = indexOfModifier(after.clip.modifiers, modifierID);
     if (updated < 0) throw AgentToolError::internalError(QStringLiteral("modifier was not updated"));
     return structuredOutput(extendedModifierObject(after.clip.modifiers.at(updated), after.clip));
@@ -451,14 +434,14 @@ AgentTool ModifierTools::modifierRemove() {
     EditorState& editor = requireEditorState(context);
     const QUuid clipID = requiredUUID(QStringLiteral("clipID"), arguments);
     const QUuid modifierID = requiredUUID(QStringLiteral("modifierID"), arguments);
-    const LocatedClip located = editableClip(clipID, editor);
+    const TimelineState::FoundClip located = editableClip(clipID, editor);
     if (indexOfModifier(located.clip.modifiers, modifierID) < 0) throw modifierNotFound(modifierID);
 
     QList<Modifier> modifiers = located.clip.modifiers;
     modifiers.removeIf([&](const Modifier& modifier) { return modifier.id == modifierID; });
     editor.timelineState().setModifiers(std::move(modifiers), clipID);
 
-    const LocatedClip after = locateClip(clipID, editor);
+    const TimelineState::FoundClip after = TimelineTools::locateClip(clipID, editor);
     return structuredOutput({{QStringLiteral("clipID"), uuidText(clipID)},
                              {QStringLiteral("removedID"), uuidText(modifierID)},
                              {QStringLiteral("clipStartTime"), after.clip.startTime},
@@ -486,7 +469,7 @@ AgentTool ModifierTools::modifierReorder() {
     const QUuid clipID = requiredUUID(QStringLiteral("clipID"), arguments);
     const QUuid modifierID = requiredUUID(QStringLiteral("modifierID"), arguments);
     const qint64 toIndex = requiredInt(QStringLiteral("toIndex"), arguments);
-    const LocatedClip located = editableClip(clipID, editor);
+    const TimelineState::FoundClip located = editableClip(clipID, editor);
 
     const qsizetype from = indexOfModifier(located.clip.modifiers, modifierID);
     if (from < 0) throw modifierNotFound(modifierID);
@@ -501,7 +484,7 @@ AgentTool ModifierTools::modifierReorder() {
       editor.timelineState().setModifiers(std::move(modifiers), clipID);
     }
 
-    const LocatedClip after = locateClip(clipID, editor);
+    const TimelineState::FoundClip after = TimelineTools::locateClip(clipID, editor);
     return structuredOutput(
         {{QStringLiteral("clipID"), uuidText(clipID)}, {QStringLiteral("modifiers"), modifierObjects(after.clip)}});
   });

@@ -3,16 +3,13 @@
 #include "agent/AgentToolProvider.h"
 #include "model/Clip.h"
 #include "model/Modifier.h"
-#include "model/Track.h"
 
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
-#include <QUuid>
 
 namespace vorn {
 
-class EditorState;
 class ModifierDescriptor;
 struct ModifierParameterSpec;
 
@@ -22,17 +19,6 @@ struct ModifierParameterSpec;
 class ModifierTools : public AgentToolProvider {
  public:
   QList<AgentTool> tools() const override;
-
-  struct LocatedClip {
-    Clip clip;
-    QUuid trackID;
-  };
-
-  // The first clip with this id on the live timeline (tracks, then clips, in order); notFound
-  // "clip <ID>" otherwise.
-  static LocatedClip locateClip(const QUuid& clipID, EditorState& editor);
-  // The first track with this id on the live timeline; notFound "track <ID>" otherwise.
-  static Track locateTrack(const QUuid& trackID, EditorState& editor);
 
   // The modifier in its project-file coding, with "clipID" and "displayName" (the kind id when the
   // kind is not registered). internalError "modifier encoding failed" when it does not code to an object.

@@ -136,9 +136,7 @@ ClipInsertPlan planInsertion(const ClipInsertSpec& desc, const std::optional<QUu
   clip.tagIDs = desc.tagIDs;
 
   const Track resolved = EditOperations::insertClipWithoutOverwrite(clip, *target);
-  const bool inserted =
-      std::any_of(resolved.clips.begin(), resolved.clips.end(), [&](const Clip& c) { return c.id == clip.id; });
-  if (!inserted) {
+  if (!resolved.findClip(clip.id)) {
     throw AgentToolError::invalidParams(QStringLiteral("no space on the target track to insert a ") +
                                         TimelineTools::numberText(d) + QStringLiteral("s clip at ") +
                                         TimelineTools::numberText(x) + QStringLiteral("s"));
@@ -457,11 +455,7 @@ AgentTool TimelineTools::trimClip() {
                                                 : EditOperations::trimmingEnd(clip, t, bounds.upper, source);
     Track changed = track;
     if (trimmed) {
-      for (Clip& stored : changed.clips) {
-        if (stored.id != clipID) continue;
-        stored = *trimmed;
-        break;
-      }
+      if (Clip* stored = changed.findClip(clipID)) *stored = *trimmed;
       changed = EditOperations::reconcileTransitions(changed);
     }
     if (changed != track) {
@@ -508,11 +502,7 @@ AgentTool TimelineTools::splitAt() {
     }
     Timeline updated = current;
     for (const auto& [trackID, clipID] : targets) {
-      for (Track& track : updated.tracks) {
-        if (track.id != trackID) continue;
-        track = EditOperations::splitClip(clipID, track, t);
-        break;
-      }
+      if (Track* track = updated.findTrack(trackID)) *track = EditOperations::splitClip(clipID, *track, t);
     }
     if (state.commitTimeline(std::move(updated))) state.setPlayheadTime(t);
     QList<Clip> created;
@@ -591,9 +581,8 @@ AgentTool TimelineTools::setClipState() {
     const Track track = locateTrack(found.trackID, editor);
     requireUnlocked(track, clipID);
     Track changed = track;
-    const auto slot =
-        std::find_if(changed.clips.begin(), changed.clips.end(), [&](const Clip& c) { return c.id == clipID; });
-    if (slot == changed.clips.end()) throw AgentToolError::notFound(QStringLiteral("clip ") + uuidText(clipID));
+    Clip* const slot = changed.findClip(clipID);
+    if (!slot) throw AgentToolError::notFound(QStringLiteral("clip ") + uuidText(clipID));
     if (enabled) slot->isEnabled = *enabled;
     if (audioMuted) slot->audioMuted = *audioMuted;
     changed = EditOperations::reconcileTransitions(changed);

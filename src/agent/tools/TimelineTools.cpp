@@ -8,9 +8,11 @@
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
 #include "model/EditOperations.h"
+#include "platform/MainThread.h"
 
 #include <QSet>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +20,13 @@
 namespace vorn {
 
 using namespace timeline_tools;
+
+namespace {
+
+// The track types `timeline_add_track` offers, in the order its schema lists them.
+constexpr std::array kAddableTrackTypes{Track::TrackType::video, Track::TrackType::audio, Track::TrackType::text};
+
+}  // namespace
 
 TimelineTools::TimelineTools(LibraryAccess library) : m_library(std::move(library)) {
   if (!m_library) m_library = []() -> LibraryService& { return LibraryService::shared(); };
@@ -30,19 +39,17 @@ QList<AgentTool> TimelineTools::tools() const {
 }
 
 TimelineState::FoundClip TimelineTools::locateClip(const QUuid& clipID, EditorState& editor) {
-  for (const Track& track : editor.timelineState().timeline().tracks) {
-    for (const Clip& clip : track.clips) {
-      if (clip.id == clipID) return {clip, track.id};
-    }
-  }
-  throw AgentToolError::notFound(QStringLiteral("clip ") + uuidText(clipID));
+  assertMainThread();
+  const Timeline::ClipLocation found = editor.timelineState().timeline().findClip(clipID);
+  if (!found) throw AgentToolError::notFound(QStringLiteral("clip ") + uuidText(clipID));
+  return {*found.clip, found.track->id};
 }
 
 Track TimelineTools::locateTrack(const QUuid& trackID, EditorState& editor) {
-  for (const Track& track : editor.timelineState().timeline().tracks) {
-    if (track.id == trackID) return track;
-  }
-  throw AgentToolError::notFound(QStringLiteral("track ") + uuidText(trackID));
+  assertMainThread();
+  const Track* track = editor.timelineState().timeline().findTrack(trackID);
+  if (!track) throw AgentToolError::notFound(QStringLiteral("track ") + uuidText(trackID));
+  return *track;
 }
 
 QJsonObject TimelineTools::clipJSON(const Clip& clip, const QUuid& trackID) {
@@ -100,19 +107,21 @@ AgentTool TimelineTools::timelineGet() {
 // ---- Tracks -----------------------------------------------------------------------------------------
 
 AgentTool TimelineTools::addTrack() {
-  AgentTool tool =
-      descriptor(QStringLiteral("timeline_add_track"), QStringLiteral("Add a track"),
-                 QStringLiteral("Add a new empty track of the given type, in canonical production order. Undoable.") +
-                     readOnlySentence(),
-                 objectSchema({{QStringLiteral("type"),
-                                enumProperty({QStringLiteral("video"), QStringLiteral("audio"), QStringLiteral("text")},
-                                             QStringLiteral("Track type"))}},
-                              {QStringLiteral("type")}));
+  AgentTool tool = descriptor(
+      QStringLiteral("timeline_add_track"), QStringLiteral("Add a track"),
+      QStringLiteral("Add a new empty track of the given type, in canonical production order. Undoable.") +
+          readOnlySentence(),
+      objectSchema(
+          {{QStringLiteral("type"), enumProperty(storedTexts(kAddableTrackTypes), QStringLiteral("Track type"))}},
+          {QStringLiteral("type")}));
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     const QString typeText = requiredString(QStringLiteral("type"), arguments);
     const std::optional<Track::TrackType> type = trackTypeFromStoredText(typeText);
-    if (!type) throw AgentToolError::invalidParams(QStringLiteral("type must be one of video, audio, text"));
+    if (!type) {
+      throw AgentToolError::invalidParams(QStringLiteral("type must be one of ") +
+                                          storedTexts(kAddableTrackTypes).join(QStringLiteral(", ")));
+    }
     TimelineState& state = editor.timelineState();
     QSet<QUuid> before;
     for (const Track& track : state.timeline().tracks) before.insert(track.id);
@@ -185,21 +194,17 @@ Track unlockedTrack(const QUuid& trackID, EditorState& editor) {
 
 AgentTool TimelineTools::setTransition() {
   QJsonObject properties = junctionProperties();
-  properties.insert(
-      QStringLiteral("kind"),
-      enumProperty({QStringLiteral("crossDissolve"), QStringLiteral("filmDissolve"), QStringLiteral("additiveDissolve"),
-                    QStringLiteral("dipToBlack"), QStringLiteral("dipToWhite"), QStringLiteral("wipe")},
-                   QStringLiteral("Transition kind")));
+  properties.insert(QStringLiteral("kind"),
+                    enumProperty(storedTexts(kAllTimelineTransitionKinds), QStringLiteral("Transition kind")));
   properties.insert(QStringLiteral("duration"),
                     plainProperty(QStringLiteral("number"), QStringLiteral("Transition duration in seconds")));
-  properties.insert(
-      QStringLiteral("alignment"),
-      enumProperty({QStringLiteral("endsOnCut"), QStringLiteral("centered"), QStringLiteral("startsOnCut")},
-                   QStringLiteral("Alignment relative to the cut (defaults to centered)")));
+  properties.insert(QStringLiteral("alignment"),
+                    enumProperty(storedTexts(kAllTimelineTransitionAlignments),
+                                 QStringLiteral("Alignment relative to the cut (defaults to centered)")));
   properties.insert(QStringLiteral("hold"),
                     plainProperty(QStringLiteral("number"),
                                   QStringLiteral("Hold duration in seconds for dip transitions (defaults to 0)")));
-  properties.insert(QStringLiteral("curve"), enumProperty({QStringLiteral("linear"), QStringLiteral("easeInOut")},
+  properties.insert(QStringLiteral("curve"), enumProperty(storedTexts(kAllTimelineTransitionCurves),
                                                           QStringLiteral("Interpolation curve (defaults to linear)")));
   AgentTool tool = descriptor(
       QStringLiteral("timeline_set_transition"), QStringLiteral("Set a transition"),
@@ -243,14 +248,12 @@ AgentTool TimelineTools::setTransition() {
     }
     TimelineState& state = editor.timelineState();
     state.addOrEditTransition(trackID, fromClipID, toClipID, *kind, alignment, curve, duration, hold);
-    for (const Track& current : state.timeline().tracks) {
-      if (current.id != trackID) continue;
-      for (const TimelineTransition& transition : current.transitions) {
+    if (const Track* current = state.timeline().findTrack(trackID)) {
+      for (const TimelineTransition& transition : current->transitions) {
         if (transition.fromClipID == fromClipID && transition.toClipID == toClipID) {
           return AgentToolOutput{agentJSONValue(transition), {}};
         }
       }
-      break;
     }
     throw AgentToolError::internalError(QStringLiteral("transition was not applied"));
   });

@@ -12,6 +12,7 @@
 #include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportFrameSource.h"
+#include "render/export/ExportOptions.h"
 #include "render/export/TimelineExport.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -223,17 +225,30 @@ QUrl validateExportDestination(const QString& path, bool overwrite) {
   return QUrl::fromLocalFile(absolute);
 }
 
+// The containers `format` names, in the order its schema lists them.
+constexpr std::array kFormatContainers{ExportContainer::mp4, ExportContainer::mov, ExportContainer::m4v};
+
+// A container's format name: its stored raw value in lower case, which is also its file extension.
+QString formatName(ExportContainer container) { return exportRawValue(container).toLower(); }
+
+QStringList formatNames() {
+  QStringList names;
+  for (const ExportContainer container : kFormatContainers) names.append(formatName(container));
+  return names;
+}
+
 // The container of a format name or file extension, compared exactly.
 std::optional<ExportContainer> containerNamed(const QString& name) {
-  if (name == QStringLiteral("mp4")) return ExportContainer::mp4;
-  if (name == QStringLiteral("mov")) return ExportContainer::mov;
-  if (name == QStringLiteral("m4v")) return ExportContainer::m4v;
+  for (const ExportContainer container : kFormatContainers) {
+    if (name == formatName(container)) return container;
+  }
   return std::nullopt;
 }
 
 ExportContainer exportContainer(const QString& name) {
   if (const std::optional<ExportContainer> container = containerNamed(name)) return *container;
-  throw AgentToolError::invalidParams(QStringLiteral("format must be one of mp4, mov, m4v"));
+  throw AgentToolError::invalidParams(QStringLiteral("format must be one of ") +
+                                      formatNames().join(QStringLiteral(", ")));
 }
 
 std::optional<ExportContainer> exportContainerFromExtension(const QUrl& file) {
@@ -277,18 +292,17 @@ AgentTool exportStart() {
           "(defaults from the path's extension, or mp4). A path ending in .wav, .m4a or .flac exports the "
           "timeline's sound only, as PCM, AAC or FLAC.") +
       kReadOnlySentence;
-  tool.inputSchema =
-      objectSchema({{QStringLiteral("path"),
-                     QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                                 {QStringLiteral("description"), QStringLiteral("Absolute destination file path")}}},
-                    {QStringLiteral("format"),
-                     enumProperty({QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")},
-                                  QStringLiteral("Container (defaults from the path's extension, or mp4)"))},
-                    {QStringLiteral("overwrite"),
-                     QJsonObject{{QStringLiteral("type"), QStringLiteral("boolean")},
-                                 {QStringLiteral("description"),
-                                  QStringLiteral("Allow replacing an existing file at path (defaults to false)")}}}},
-                   {QStringLiteral("path")});
+  tool.inputSchema = objectSchema(
+      {{QStringLiteral("path"),
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                    {QStringLiteral("description"), QStringLiteral("Absolute destination file path")}}},
+       {QStringLiteral("format"),
+        enumProperty(formatNames(), QStringLiteral("Container (defaults from the path's extension, or mp4)"))},
+       {QStringLiteral("overwrite"),
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("boolean")},
+                    {QStringLiteral("description"),
+                     QStringLiteral("Allow replacing an existing file at path (defaults to false)")}}}},
+      {QStringLiteral("path")});
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     // Busy wins over whatever else is wrong with the call.
