@@ -67,7 +67,9 @@ void fillPlanningBenchState(CanvasState& state) {
 }
 
 // Paints of the overlay with the camera held (0), or after each step of a pan by whole points (1: the arrows only
-// move) or by a fraction of a point that never repeats its fraction (2: every arrow meets the pixel grid anew).
+// move) or by a fraction of a point that never repeats its fraction, across (2) or on both axes (3): drawn exactly
+// there every arrow would meet the pixel grid anew. Run with --benchmark_min_time=3 for the steady pan: its first
+// frames stroke the arrows at each new phase.
 void PlanningOverlayPaint(benchmark::State& state) {
   if (!ensurePlanningBenchApplication()) {
     state.SkipWithError("needs a widget application");
@@ -78,17 +80,18 @@ void PlanningOverlayPaint(benchmark::State& state) {
   CanvasPlanningOverlay overlay(canvas);
   overlay.resize(kPlanningFrame);
   QImage image(kPlanningFrame, QImage::Format_ARGB32_Premultiplied);
-  const double step = std::array{0.0, 1.0, 0.3719}.at(state.range(0));
-  double x = 0;
+  const QPointF step = std::array{QPointF(), QPointF(1, 0), QPointF(0.3719, 0), QPointF(0.3719, 0.2113)}.at(
+      std::size_t(state.range(0)));
+  QPointF at;
   for (auto _ : state) {
-    x -= step;
-    if (step != 0) canvas.setViewport(QPointF(x, 0), 1);
+    at -= step;
+    if (!step.isNull()) canvas.setViewport(at, 1);
     image.fill(Qt::transparent);
     overlay.render(&image);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(PlanningOverlayPaint)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlanningOverlayPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The floor: the same pills' text, arrow bodies and heads, stroked and drawn directly.
 void PlanningOverlayDirectPaths(benchmark::State& state) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace vorn {
@@ -196,6 +197,63 @@ TEST(CanvasPlanningOverlay, RepaintsAndWholePointPansKeepTheArrowsPixels) {
   arrows[2].end.x += 30;
   fx.state.setPlanningArrows(arrows);
   EXPECT_FALSE(fx.overlayImage() == active);
+}
+
+// A single move by a fraction of a point is drawn exactly where the camera goes; the steps of a pan that follow
+// it closely are drawn on a quarter-point grid (halves on both axes), from the stored arrows once a phase comes
+// round again, with exactly the pixels of stroking everything there; a paint of the held camera is exact again.
+TEST(CanvasPlanningOverlay, SubPixelPansDrawOnAPhaseGridAndSettleExactly) {
+  OverlayFixture fx;
+  QList<CanvasPlanningArrow> arrows;
+  for (int i = 0; i < 4; ++i) {
+    CanvasPlanningArrow arrow;
+    arrow.id = QUuid::createUuid();
+    arrow.start = WorldPoint{80 + i * 41.3, 150 + i * 83.9};
+    arrow.end = WorldPoint{arrow.start.x + 230.6, arrow.start.y + 35.2};
+    if (i != 2) arrow.control = WorldPoint{arrow.start.x + 110.4, arrow.start.y + 70.7};
+    arrows.append(arrow);
+  }
+  const QList<CanvasRegionBoard> boards{overlayBoard(QStringLiteral("Shots"), 2, QRectF(400.3, 60.6, 200, 150))};
+  fx.state.setPlanningArrows(arrows);
+  fx.state.setRegionBoards(boards);
+  // What a fresh layer draws at an offset: stroked there, nothing stored.
+  const auto drawnAt = [&](const QPointF& offset) {
+    CanvasState state;
+    state.setPlanningArrows(arrows);
+    state.setRegionBoards(boards);
+    state.setViewport(offset, 1);
+    CanvasPlanningOverlay overlay(state);
+    overlay.resize(fx.board->size());
+    QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    overlay.render(&image);
+    return image;
+  };
+  ASSERT_TRUE(fx.overlayImage() == drawnAt(QPointF(0, 0)));
+  ASSERT_GT(qAlpha(fx.overlayImage().pixel(192, 194)), 0) << "the first arrow is drawn";
+
+  struct PanCase {
+    const char* name;
+    QPointF step;
+    double gridX, gridY;  // 0: that axis is not moved and stays where the camera is
+  };
+  const PanCase pans[] = {{"across", {-0.3719, 0}, 4, 0}, {"on both axes", {0.2113, -0.4471}, 2, 2}};
+  QPointF at(0, 0);
+  for (const PanCase& pan : pans) {
+    SCOPED_TRACE(pan.name);
+    for (int frame = 0; frame < 10; ++frame) {
+      at += pan.step;
+      fx.state.setViewport(at, 1);
+      const auto onGrid = [](double value, double grid) { return grid ? std::round(value * grid) / grid : value; };
+      const bool single = &pan == &pans[0] && frame == 0;
+      const QPointF drawn = single ? at : QPointF(onGrid(at.x(), pan.gridX), onGrid(at.y(), pan.gridY));
+      EXPECT_LE(std::abs(drawn.x() - at.x()), 0.25);
+      EXPECT_LE(std::abs(drawn.y() - at.y()), 0.25);
+      EXPECT_TRUE(fx.overlayImage() == drawnAt(drawn)) << "frame " << frame;
+    }
+  }
+
+  EXPECT_TRUE(fx.overlayImage() == drawnAt(at)) << "where the camera stopped";
 }
 
 TEST(CanvasPlanningOverlay, TheTitleEditorStandsOverTheEditedTitleAndCountsAsChrome) {

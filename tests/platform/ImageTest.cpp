@@ -225,6 +225,31 @@ TEST_F(ImageTest, SourceOverBlendsPremultipliedAndUnitesExtents) {
   EXPECT_EQ(at(p, 0, 2)[3], 0.0f);
 }
 
+// A quarter turn cut back to its frame, drawn over a region reaching past it on every side (the rows of the
+// clearing and copying are shared among threads): the picture's own pixels where it lies, transparent around.
+TEST_F(ImageTest, APictureDrawnPastItsExtentIsTransparentAroundItsOwnPixels) {
+  const AffineTransform turn = AffineTransform::translation(-30, -20)
+                                   .concatenating(AffineTransform::rotation(M_PI / 2))
+                                   .concatenating(AffineTransform::translation(30, 20));
+  const Image recipe = Image::fromQImage(coordinateImage(60, 40)).transformed(turn).cropped({0, 0, 60, 40});
+  const std::optional<PixelRect> own = PixelRect::covering(recipe.extent());
+  ASSERT_TRUE(own);
+  // About x 10...50 and y 0...40: the region below leaves room on every side.
+  ASSERT_TRUE(own->x >= 9 && own->maxX() <= 51 && own->y == 0 && own->maxY() == 40) << own->x << " " << own->width;
+  const PixelBuffer alone = context.render(recipe, own->toImageRect());
+  ImageContext oneThread(1);
+  for (ImageContext* drawing : {&context, &oneThread}) {
+    const PixelBuffer wide = drawing->render(recipe, {-5, -7, 75, 60});
+    for (int y = wide.rect().y; y < wide.rect().maxY(); ++y) {
+      for (int x = wide.rect().x; x < wide.rect().maxX(); ++x) {
+        const bool inside = x >= own->x && x < own->maxX() && y >= own->y && y < own->maxY();
+        ASSERT_EQ(at(wide, x, y), inside ? at(alone, x, y) : (std::array<float, 4>{0, 0, 0, 0}))
+            << "at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(ImageTest, RegionRenderEqualsCropOfTheFullRender) {
   const Image source = Image::fromQImage(coordinateImage(37, 23));
   const Image recipe =

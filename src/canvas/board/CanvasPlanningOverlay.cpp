@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,11 @@ constexpr double kPlanningHaloFadeDistance = 20;
 constexpr double kTitleEditorWidth = 240;
 constexpr double kTitleEditorHeight = 26;
 constexpr double kTitleEditorMargin = 8;
+// While the camera pans by fractions of a pixel, the layer is drawn at quarters of a device pixel (at most an
+// eighth from where the camera is; halves, a quarter off, on a pan along both axes), so its stored arrows are met
+// again after a few frames instead of every curve meeting the pixel grid anew.
+constexpr double kPanPhasesPerPixel = 4;
+constexpr int kPanSettleMilliseconds = 120;
 
 QRectF planningScreenRect(const QRectF& world, const QPointF& offset, double zoom) {
   return QRectF(offset + world.topLeft() * zoom, world.size() * zoom);
@@ -98,6 +104,12 @@ CanvasPlanningOverlay::CanvasPlanningOverlay(CanvasState& state, QWidget* parent
     if (!m_titleEditor || !m_state) return;
     const QString& draft = m_state->editingRegionBoardTitleDraft();
     if (m_titleEditor->field()->text() != draft) m_titleEditor->field()->setText(draft);
+  });
+  m_panSettle = new QTimer(this);
+  m_panSettle->setSingleShot(true);
+  m_panSettle->setInterval(kPanSettleMilliseconds);
+  connect(m_panSettle, &QTimer::timeout, this, [this] {
+    if (m_drawnOnGrid) update();
   });
   refreshTitleEditor();
 }
@@ -190,11 +202,36 @@ void CanvasPlanningOverlay::refreshTitleEditor() {
   m_titleEditor->raise();
 }
 
+QPointF CanvasPlanningOverlay::drawnOffset(const QPointF& offset, double zoom) {
+  const std::optional<QPointF> before = m_paintedOffset;
+  const double zoomBefore = m_paintedZoom;
+  m_paintedOffset = offset;
+  m_paintedZoom = zoom;
+  // A held camera, a zoom (every shape changes anyway) and a pan by whole device pixels (the stored pixels
+  // only move) are drawn exactly where they are.
+  m_drawnOnGrid = false;
+  const double ratio = devicePixelRatioF();
+  if (!before || zoomBefore != zoom || ratio < 1 || ratio != std::round(ratio)) return offset;
+  const QPointF step = (offset - *before) * ratio;
+  const bool acrossX = step.x() != std::round(step.x());
+  const bool acrossY = step.y() != std::round(step.y());
+  if (!acrossX && !acrossY) return offset;
+  // A single move (a jump to a place) is drawn exactly; the steps that follow it closely are a pan.
+  const bool panning = m_panSettle->isActive();
+  m_panSettle->start();
+  if (!panning) return offset;
+  m_drawnOnGrid = true;
+  // A pan on both axes meets the phases of both: halves keep their pairs as few as quarters on one axis.
+  const double grid = (acrossX && acrossY ? kPanPhasesPerPixel / 2 : kPanPhasesPerPixel) * ratio;
+  const auto snapped = [grid](double value) { return std::round(value * grid) / grid; };
+  return QPointF(acrossX ? snapped(offset.x()) : offset.x(), acrossY ? snapped(offset.y()) : offset.y());
+}
+
 void CanvasPlanningOverlay::paintEvent(QPaintEvent*) {
   if (!m_state) return;
   const CanvasState& state = *m_state;
-  const QPointF offset = state.viewportOffset();
   const double zoom = canvasgeometry::clampedZoom(state.viewportZoom());
+  const QPointF offset = drawnOffset(state.viewportOffset(), zoom);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QList<CanvasRegionBoard> boards = state.displayedRegionBoards();

@@ -13,6 +13,10 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <optional>
+
+class QTimer;
+
 namespace vorn {
 
 class CanvasState;
@@ -63,8 +67,19 @@ class CanvasPlanningOverlay final : public QWidget {
  private:
   void refreshTitleEditor();
 
+  // Where the layer is drawn for the camera's offset: the offset itself, or while the camera pans by fractions of
+  // a pixel (from the second such step in quick succession), on each axis it moves along, the nearest quarter of a
+  // device pixel (half, when it moves along both).
+  QPointF drawnOffset(const QPointF& offset, double zoom);
+
   QPointer<CanvasState> m_state;
   QPointer<RegionTitleEditor> m_titleEditor;
+  std::optional<QPointF> m_paintedOffset;
+  double m_paintedZoom = 0;
+  // Running while steps by fractions follow each other closely (a pan); once they stop, a layer last drawn on
+  // the grid is painted once more, exactly where the camera is.
+  QTimer* m_panSettle = nullptr;
+  bool m_drawnOnGrid = false;
   // The arrows' bodies and heads: paints over an unchanged camera (a card animating below) or a pan composite
   // them instead of stroking hundreds of curves again.
   VornFoundation::ShapeRasterCache m_shapes{4096, qint64(24) << 20};

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -264,16 +265,44 @@ PixelBuffer ImageRenderer::renderHere(const Image& image, const PixelRect& regio
   }
   if (m_prerendered) {
     if (const PixelBuffer* whole = m_prerendered->find(node, inside)) {
-      if (inside != region) out.fillZero();
-      out.copyFrom(*whole);
+      if (inside != region) {
+        placeOnTransparent(*whole, out);
+      } else {
+        out.copyFrom(*whole);
+      }
       return out;
     }
   }
   if (inside == region || (m_optimized && node->rendersPastItsExtent())) return renderNode(node, region);
   const PixelBuffer part = renderNode(node, inside);
-  out.fillZero();
-  out.copyFrom(part);
+  placeOnTransparent(part, out);
   return out;
+}
+
+void ImageRenderer::placeOnTransparent(const PixelBuffer& part, PixelBuffer& out) {
+  // A frame-sized picture clipped to a smaller extent (a quarter turn cut back to the frame) would spend
+  // longer clearing and copying on one thread than its pool spent drawing it: the rows are shared out.
+  const PixelRect region = out.rect();
+  const PixelRect overlap = region.intersected(part.rect());
+  const std::size_t pixelBytes = 4 * sizeof(float);
+  if (overlap.isEmpty()) {
+    out.fillZero();
+    return;
+  }
+  const int left = overlap.x - region.x, right = overlap.maxX() - region.x;
+  parallelRows(region.height, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      float* row = out.row(r);
+      const int y = region.y + r;
+      if (y < overlap.y || y >= overlap.maxY()) {
+        std::memset(row, 0, std::size_t(region.width) * pixelBytes);
+        continue;
+      }
+      std::memset(row, 0, std::size_t(left) * pixelBytes);
+      std::memcpy(row + std::size_t(left) * 4, part.pixelAt(overlap.x, y), std::size_t(overlap.width) * pixelBytes);
+      std::memset(row + std::size_t(right) * 4, 0, std::size_t(region.width - right) * pixelBytes);
+    }
+  });
 }
 
 PixelBuffer ImageRenderer::renderNode(const ImageNode* node, const PixelRect& region) {

@@ -59,6 +59,8 @@ class ImageRenderer {
 
   PixelBuffer renderHere(const Image& image, const PixelRect& region);
   PixelBuffer renderNode(const ImageNode* node, const PixelRect& region);
+  // `out` transparent but where it meets `part`, which gives those pixels.
+  void placeOnTransparent(const PixelBuffer& part, PixelBuffer& out);
 
   QThreadPool* m_pool;
   ImageRenderStats* m_stats;
