@@ -3,6 +3,7 @@
 #include "backend/APIClient.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/network/ReplyBodyLimit.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -52,6 +53,8 @@ QString ProfileImageLoadingError::logCategory() const {
       return QStringLiteral("decoding-failed");
     case Kind::transport:
       return QStringLiteral("transport-QNetworkReply-") + QString::number(transportCode);
+    case Kind::tooLarge:
+      return QStringLiteral("too-large");
   }
   return QStringLiteral("unknown");
 }
@@ -123,6 +126,7 @@ void ProfileImageLoader::startLoad(const CacheKey& key) {
   request.setRawHeader("Accept", "image/*");
   request.setRawHeader("User-Agent", APIClient::userAgent());
   QNetworkReply* reply = m_network->get(request);
+  limitReplyBody(reply, m_maxImageBytes);
   m_inFlight[id].reply = reply;
   connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finishDownload(key, reply); });
 }
@@ -130,6 +134,10 @@ void ProfileImageLoader::startLoad(const CacheKey& key) {
 void ProfileImageLoader::finishDownload(const CacheKey& key, QNetworkReply* reply) {
   reply->deleteLater();
   if (m_destroying) return;
+  if (exceededReplyBodyLimit(reply)) {
+    complete(key, {QImage(), profileLoadingError(ProfileImageLoadingError::Kind::tooLarge)});
+    return;
+  }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     if (reply->error() != QNetworkReply::NoError) {

@@ -25,6 +25,7 @@ struct ProfileImageLoadingError {
     invalidResponse,         // not an HTTP answer (a URL off the web is refused as one, before any request)
     decodingFailed,          // the bytes are no picture
     transport,               // the request itself failed (network, time-out)
+    tooLarge,                // the answer is longer than any profile picture (maxImageBytes)
   };
   Kind kind = Kind::invalidResponse;
   int httpStatus = 0;                  // for httpStatus
@@ -44,6 +45,9 @@ struct ProfileImageLoadingError {
 class ProfileImageLoader : public QObject {
  public:
   static constexpr qint64 kDefaultCacheLimitBytes = 8 * 1024 * 1024;
+  // What one picture's download may hold: a camera's full-size photo is well under it, and the bytes are held
+  // whole until decoded.
+  static constexpr qint64 kDefaultMaxImageBytes = 16 * 1024 * 1024;
 
   struct Result {
     QImage image;  // null on failure
@@ -72,6 +76,8 @@ class ProfileImageLoader : public QObject {
   std::function<void()> image(const QUrl& url, int maxPixelSize, Completion done);
 
   qint64 cacheLimitBytes() const { return m_cacheLimitBytes; }
+  // A longer answer fails as tooLarge. For loads started later.
+  void setMaxImageBytes(qint64 bytes) { m_maxImageBytes = bytes; }
   qint64 cacheCostBytes() const { return m_cacheCostBytes; }
   bool isCached(const CacheKey& key) const;
   int cachedCount() const { return int(m_cache.size()); }
@@ -95,6 +101,7 @@ class ProfileImageLoader : public QObject {
 
   QPointer<QNetworkAccessManager> m_network;
   qint64 m_cacheLimitBytes;
+  qint64 m_maxImageBytes = kDefaultMaxImageBytes;
   qint64 m_cacheCostBytes = 0;
   QHash<QString, QImage> m_cache;  // by cacheID(key)
   QList<QString> m_recency;        // oldest use first

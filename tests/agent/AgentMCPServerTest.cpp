@@ -6,6 +6,7 @@
 
 #include "AgentToolTesting.h"
 #include "FakeAgentHost.h"
+#include "support/HttpAnswer.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -315,19 +317,33 @@ TEST_F(EndpointFixture, StopDuringAToolCallDropsTheAnswer) {
   EXPECT_TRUE(caller.readAll().isEmpty());
 }
 
-// The body of a chunked answer, its chunks joined; "<bad chunks>" when they do not add up.
-QByteArray dechunked(const QByteArray& response) {
-  qsizetype at = response.indexOf("\r\n\r\n") + 4;
-  QByteArray body;
-  while (true) {
-    const qsizetype lineEnd = response.indexOf("\r\n", at);
-    if (lineEnd < 0) return "<bad chunks>";
-    bool ok = false;
-    const qsizetype size = response.mid(at, lineEnd - at).toLongLong(&ok, 16);
-    if (!ok) return "<bad chunks>";
-    if (size == 0) return body;
-    body += response.mid(lineEnd + 2, size);
-    at = lineEnd + 2 + size + 2;
+// What the endpoint tests read answers with: whole by their length or their chunks, nothing while a part
+// is still to come.
+TEST(HttpAnswer, ReadsAWholeAnswerByItsLengthOrItsChunksAndNothingBefore) {
+  const QByteArray lengthHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 7\r\n\r\n";
+  const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\ntransfer-encoding: Chunked\r\nConnection: close\r\n\r\n";
+  const struct {
+    const char* name;
+    QByteArray received;
+    std::optional<QByteArray> body;
+  } cases[] = {
+      {"no head yet", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", std::nullopt},
+      {"by length, whole", lengthHead + "{\"a\":1}", QByteArray("{\"a\":1}")},
+      {"by length, a part", lengthHead + "{\"a\"", std::nullopt},
+      {"by length, lower-case name", "HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\n{}", QByteArray("{}")},
+      {"no length and not chunked", "HTTP/1.1 200 OK\r\n\r\n{}", std::nullopt},
+      {"chunked, kept alive, then the answer",
+       chunkedHead + "1\r\n\n\r\n1\r\n\n\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n", QByteArray("\n\n{\"a\":1}")},
+      {"chunked, only kept alive so far", chunkedHead + "1\r\n\n\r\n1\r\n\n\r\n", std::nullopt},
+      {"chunked, a chunk cut short", chunkedHead + "1\r\n\n\r\nA\r\n{\"a\":", std::nullopt},
+      {"chunked, the last chunk without its empty line", chunkedHead + "2\r\n{}\r\n0\r\n", std::nullopt},
+      {"chunked, hexadecimal sizes and an extension", chunkedHead + "a;x=1\r\n0123456789\r\n0\r\n\r\n",
+       QByteArray("0123456789")},
+      {"chunked, a size that is not a number", chunkedHead + "zz\r\n{}\r\n0\r\n\r\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::httpAnswerBody(c.received), c.body);
   }
 }
 
@@ -345,6 +361,7 @@ TEST_F(EndpointFixture, ALongToolCallKeepsTheConnectionAliveUntilItsAnswer) {
         return received.count("1\r\n\n\r\n") >= 3;
       },
       5000));
+  EXPECT_EQ(test::httpAnswerBody(received), std::nullopt) << "kept alive is not answered";
   EXPECT_TRUE(
       received.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"))
       << received.left(100).constData();
@@ -357,7 +374,7 @@ TEST_F(EndpointFixture, ALongToolCallKeepsTheConnectionAliveUntilItsAnswer) {
       },
       5000));
   received += caller.readAll();
-  const QJsonObject answer = QJsonDocument::fromJson(dechunked(received)).object();
+  const QJsonObject answer = QJsonDocument::fromJson(test::httpAnswerBody(received).value_or("<bad chunks>")).object();
   EXPECT_EQ(answer.value("id"), 1);
   EXPECT_EQ(answer.value("result").toObject().value("structuredContent"), (QJsonObject{{"done", true}}));
 

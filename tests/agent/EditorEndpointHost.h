@@ -2,6 +2,7 @@
 
 #include "agent/AgentHost.h"
 #include "editor/EditorState.h"
+#include "support/HttpAnswer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -53,17 +54,10 @@ class EditorEndpointHost : public AgentHost {
   bool isSignedIn() const override { return signedIn; }
 };
 
-// Whether `received` holds a whole answer: its head and as many body bytes as its Content-Length says.
-inline bool isWholeAnswer(const QByteArray& received) {
-  const qsizetype headEnd = received.indexOf("\r\n\r\n");
-  if (headEnd < 0) return false;
-  const qsizetype lengthAt = received.indexOf("Content-Length: ");
-  if (lengthAt < 0 || lengthAt > headEnd) return false;
-  const qsizetype length = received.mid(lengthAt + 16, received.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
-  return received.size() >= headEnd + 4 + length;
-}
+// Whether `received` holds a whole answer: its head and all of its body, by its Content-Length or its chunks.
+inline bool isWholeAnswer(const QByteArray& received) { return httpAnswerBody(received).has_value(); }
 
-// Sends one HTTP request and returns the whole answer, head and body, once its Content-Length is in.
+// Sends one HTTP request and returns the whole answer, head and body, once all of it is in.
 inline QByteArray postOnce(quint16 port, const QByteArray& message) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
@@ -91,7 +85,10 @@ inline QByteArray mcpRequest(const QString& token, int id, const QString& method
 
 // The "result" of a whole answer from the endpoint, head and body.
 inline QJsonObject mcpResultOf(const QByteArray& response) {
-  return QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+  return QJsonDocument::fromJson(httpAnswerBody(response).value_or(QByteArray()))
+      .object()
+      .value("result")
+      .toObject();
 }
 
 // The message a failed tool call reports.

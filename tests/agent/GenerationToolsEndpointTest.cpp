@@ -405,14 +405,22 @@ TEST_F(GenerationToolsEndpoint, BackEndRefusalsKeepTheirReason) {
 }
 
 TEST_F(GenerationToolsEndpoint, SignedOutTheToolsSaySignInIsMissing) {
-  openWith({});
+  CanvasCard image = generatedCard(20, CardKind::image, "img-a", 0, 0);
+  CanvasCard shot = generatedCard(21, CardKind::video, "vid-a", 0, 3000);
+  shot.assetID = editorUuid(521);
+  openWith({image, shot}, {movieAsset(21)});
+  const qsizetype assets = editor->fullProject().assets.size();
   host.signedIn = false;
   const QJsonObject request{{"kind", "image"}, {"model", "img-a"}, {"prompt", "a lighthouse"}};
   const QString text = "Gated: not_signed_in: sign in to Vorn Studio to use AI generation";
   EXPECT_EQ(failure("models_list", QJsonObject{}), text);
   EXPECT_EQ(failure("generation_estimate", request), text);
   EXPECT_EQ(failure("generation_start", request), text);
-  EXPECT_TRUE(editor->canvasState().cards().isEmpty());
+  EXPECT_EQ(failure("generation_regenerate", QJsonObject{{"cardID", idText(20)}}), text);
+  EXPECT_EQ(failure("generation_continue_shot", QJsonObject{{"cardID", idText(21)}, {"prompt", "next"}}), text);
+  EXPECT_EQ(editor->canvasState().cards().size(), 2) << "no card started and no frame extracted";
+  EXPECT_EQ(editor->fullProject().assets.size(), assets);
+  EXPECT_TRUE(undoLabels().isEmpty());
 }
 
 // ---- Start ---------------------------------------------------------------------------------------------------------

@@ -165,28 +165,18 @@ class TransportToolsEndpoint : public ::testing::Test {
                     "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
       sockets.push_back(std::move(socket));
     }
-    const auto complete = [](const QByteArray& bytes) {
-      const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
-      const qsizetype lengthAt = bytes.indexOf("Content-Length: ");
-      if (headEnd < 0 || lengthAt < 0 || lengthAt > headEnd) return false;
-      return bytes.size() >=
-             headEnd + 4 + bytes.mid(lengthAt + 16, bytes.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
-    };
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           bool all = true;
           for (std::size_t i = 0; i < sockets.size(); ++i) {
             received[i] += sockets[i]->readAll();
-            all = all && complete(received[i]);
+            all = all && test::isWholeAnswer(received[i]);
           }
           return all;
         },
         60000));
     QList<QJsonObject> results;
-    for (const QByteArray& response : received) {
-      results.append(
-          QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject());
-    }
+    for (const QByteArray& response : received) results.append(test::mcpResultOf(response));
     return results;
   }
 
@@ -592,11 +582,10 @@ TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
     (void)QTest::qWaitFor(
         [&] {
           received += socket.readAll();
-          const qsizetype headEnd = received.indexOf("\r\n\r\n");
-          return headEnd >= 0 && QJsonDocument::fromJson(received.mid(headEnd + 4)).isObject();
+          return test::isWholeAnswer(received);
         },
         waitMs);
-    return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+    return test::mcpResultOf(received);
   };
 
   // Queued past its render limit behind a full pool, the render is still waiting, not timed out; it runs

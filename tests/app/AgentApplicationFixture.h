@@ -8,6 +8,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "support/HttpAnswer.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace vorn {
 
@@ -45,20 +47,18 @@ class AgentToolsApplication : public ::testing::Test {
     socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() +
                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray received;
+    std::optional<QByteArray> answer;
     const bool answered = QTest::qWaitFor(
         [&] {
           received += socket.readAll();
-          const qsizetype headEnd = received.indexOf("\r\n\r\n");
-          const qsizetype lengthAt = received.indexOf("Content-Length: ");
-          if (headEnd < 0 || lengthAt < 0 || lengthAt > headEnd) return false;
-          const qsizetype eol = received.indexOf("\r\n", lengthAt);
-          return received.size() >= headEnd + 4 + received.mid(lengthAt + 16, eol - lengthAt - 16).toLongLong();
+          answer = test::httpAnswerBody(received);
+          return answer.has_value();
         },
         // The application builds its views on the same thread; on a loaded machine that can take a while.
         20000);
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(answered) << received.left(200).constData();
     if (driver) driver->settle();
-    return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+    return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
   }
 
   // Talks to the agent endpoint of `app` from now on, with its main window shown.

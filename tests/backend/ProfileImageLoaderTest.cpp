@@ -161,6 +161,31 @@ TEST_F(ProfileImageLoaderTest, FailuresAreReportedByKindAndLogged) {
   EXPECT_EQ(loader.inFlightCount(), 0);
 }
 
+// A picture's bytes are held whole until decoded, so an answer longer than any picture is cut off, whether its
+// head says so or the bytes just keep coming.
+TEST_F(ProfileImageLoaderTest, AnAnswerLongerThanAnyPictureFailsAsTooLarge) {
+  const QByteArray picture = profilePngOf({200, 100});
+  FakeHttpServer::Response endless{200, "image/png", picture + QByteArray(4096, '\0')};
+  endless.holdOpen = true;
+  server.route(QStringLiteral("/endless.png"), endless);
+  server.route(QStringLiteral("/long.png"), {200, "image/png", picture + QByteArray(4096, '\0'), false});
+  ProfileLogCapture log;
+  ProfileImageLoader loader(&network);
+  loader.setMaxImageBytes(picture.size() + 1024);
+  EXPECT_FALSE(fetch(loader, server.url(QStringLiteral("/avatar.png")), 32).error) << "a picture under the cap loads";
+  for (const char* path : {"/long.png", "/endless.png"}) {
+    SCOPED_TRACE(path);
+    const ProfileImageLoader::Result result = fetch(loader, server.url(QString::fromLatin1(path)), 32);
+    EXPECT_TRUE(result.image.isNull());
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, ImageErrorKind::tooLarge);
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.lines().last().contains("category=too-large")) << log.lines().last().toStdString();
+  }
+  EXPECT_EQ(loader.cachedCount(), 1);
+  EXPECT_EQ(loader.inFlightCount(), 0);
+}
+
 TEST_F(ProfileImageLoaderTest, AFailedLoadIsFetchedAgainOnTheNextAsk) {
   ProfileImageLoader loader(&network);
   const QUrl url = server.url(QStringLiteral("/avatar.png"));

@@ -181,5 +181,24 @@ TEST(ProjectsAPI, HeadDocumentBase64IsStrict) {
   EXPECT_EQ(HeadDocument::strictBase64(good), QByteArray("gzip bytes!"));
 }
 
+// A head's document text is checked, decoded and inflated in one step on the thread pool: no text, a bad text
+// and a document past the reader's cap each end as the readers report them.
+TEST(ProjectsAPI, HeadDocumentTextIsCheckedDecodedAndInflatedInOneStep) {
+  const QByteArray json = R"({"name":"Read off the main thread"})";
+  const QString text = HeadDocument::encode(json);
+  auto read = test::awaitTask(HeadDocument::readDocumentInBackground(text, 1024));
+  ASSERT_TRUE(read.succeeded());
+  EXPECT_EQ(*read.value, std::optional<QByteArray>(json));
+
+  read = test::awaitTask(HeadDocument::readDocumentInBackground(text + QLatin1Char('\n'), 1024));
+  ASSERT_TRUE(read.succeeded());
+  EXPECT_EQ(*read.value, std::nullopt) << "not strict Base64";
+
+  read = test::awaitTask(HeadDocument::readDocumentInBackground(text, json.size() - 1));
+  const std::optional<GzipError> tooLarge = read.errorAs<GzipError>();
+  ASSERT_TRUE(tooLarge);
+  EXPECT_EQ(tooLarge->kind(), GzipError::Kind::tooLarge);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -237,6 +237,43 @@ TEST_F(LegalDocumentViewerTest, ARetryIgnoresTheAbandonedLoadsLateAnswer) {
   EXPECT_TRUE(log.lines().isEmpty());
 }
 
+// A page is held whole to be shown: an answer longer than any legal page fails the load, and a link to one
+// leaves the page where it was, whether the head says so or the bytes just keep coming.
+TEST_F(LegalDocumentViewerTest, AnAnswerLongerThanAnyPageFailsItsLoadOrItsLink) {
+  const QByteArray longPage = "<p>" + QByteArray(4096, 'x') + "</p>";
+  server.route(QStringLiteral("/legal/long"), {200, "text/html", longPage, false});
+  FakeHttpServer::Response endless{200, "text/html", longPage};
+  endless.holdOpen = true;
+  server.route(QStringLiteral("/legal/endless"), endless);
+  for (const char* path : {"/legal/long", "/legal/endless"}) {
+    SCOPED_TRACE(path);
+    LegalLogCapture log;
+    const auto held = LegalDocumentPage::create(legalDocumentOf(QStringLiteral("terms"), QString::fromLatin1(path)),
+                                                server.url(), &network);
+    ASSERT_TRUE(held);
+    held->setMaxDocumentBytes(1024);
+    held->startLoading();
+    ASSERT_TRUE(waitForLegalPage([&] { return held->loadFailed(); }));
+    EXPECT_FALSE(held->isReady());
+    EXPECT_TRUE(held->html().isEmpty());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains(QStringLiteral("the page is longer than 1024 bytes")))
+        << log.lines().first().toStdString();
+
+    const auto shown = LegalDocumentPage::create(legalDocumentOf(QStringLiteral("terms"), QStringLiteral("/legal/more.html")),
+                                                 server.url(), &network);
+    ASSERT_TRUE(shown);
+    shown->setMaxDocumentBytes(1024);
+    shown->startLoading();
+    ASSERT_TRUE(waitForLegalPage([&] { return shown->isReady(); }));
+    shown->followLink(QUrl(QString::fromLatin1(path)));
+    ASSERT_TRUE(waitForLegalPage([&] { return log.lines().size() == 2; }));
+    EXPECT_TRUE(log.lines().last().contains(QStringLiteral("Could not follow a link")));
+    EXPECT_TRUE(log.lines().last().contains(QStringLiteral("the page is longer than 1024 bytes")));
+    EXPECT_EQ(shown->html(), QStringLiteral("<p>More terms</p>"));
+  }
+}
+
 TEST_F(LegalDocumentViewerTest, ADocumentOffTheWebFailsWithoutARequest) {
   LegalLogCapture log;
   present(QStringLiteral("file:///etc/passwd"));

@@ -504,6 +504,7 @@ AgentTool generationRegenerate() {
     if (editor.hasActiveGenerationDraft()) {
       throw AgentToolError::busy(QStringLiteral("the generation panel is already open"));
     }
+    requireSignedIn(context);
     // Read here rather than through the editor's check, which would show the person an offline notice.
     const std::function<bool()>& online = editor.generationService().isNetworkAvailableProvider();
     if (online && !online()) throw AgentToolError::gated(QStringLiteral("offline — reconnect to generate"));
@@ -575,6 +576,9 @@ AgentTool generationContinueShot() {
     if (!source.metadata.pendingRequest) {
       throw AgentToolError::invalidParams(cardText + QStringLiteral(" has no recorded generation recipe"));
     }
+    // Before the catalog is read (signed out it is empty) and before a frame is extracted for a job that
+    // could not be submitted.
+    requireSignedIn(context);
     const GenerationRequest recipe = *source.metadata.pendingRequest;
     const ShotChainSeeding::Resolution choice =
         ShotChainSeeding::resolveModel(recipe.model, editor.videoModelChoices());

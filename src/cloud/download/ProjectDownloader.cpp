@@ -232,16 +232,17 @@ QCoro::Task<QUrl> ProjectDownloader::performDownload(QPointer<ProjectDownloader>
   }
   cancel.throwIfCancelled();
 
-  const std::optional<QByteArray> gzipped = HeadDocument::strictBase64(head.documentGzipBase64);
-  if (!gzipped) throw ProjectDownloadFailure::transport(QStringLiteral("head document is not valid base64"));
-  QByteArray json;
+  std::optional<QByteArray> read;
   try {
-    QCoro::Task<QByteArray> inflating =
-        HeadDocument::inflateInBackground(*gzipped, self ? self->m_maxDocumentBytes : Gzip::kMaxDecodedBytes);
-    json = co_await inflating;
+    QCoro::Task<std::optional<QByteArray>> reading = HeadDocument::readDocumentInBackground(
+        head.documentGzipBase64, self ? self->m_maxDocumentBytes : Gzip::kMaxDecodedBytes);
+    read = co_await reading;
   } catch (const GzipError& error) {
     throw ProjectDownloadFailure::transport(QString::fromUtf8(error.what()));
   }
+  if (!read) throw ProjectDownloadFailure::transport(QStringLiteral("head document is not valid base64"));
+  QByteArray json = std::move(*read);
+  read.reset();
   const qint64 documentBytes = json.size();
   Project project;
   try {

@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/network/ReplyBodyLimit.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
@@ -39,6 +40,10 @@ QString decodeLegalBody(QNetworkReply* reply) {
 
 // A reply whose redirects led off the web (to a file: address, say) is not shown.
 bool legalReplyEndedOnTheWeb(QNetworkReply* reply) { return isLegalWebScheme(reply->url()); }
+
+QString legalTooLongText(qint64 maxBytes) {
+  return QStringLiteral("the page is longer than %1 bytes").arg(maxBytes);
+}
 
 }  // namespace
 
@@ -131,6 +136,7 @@ void LegalDocumentPage::startLoading() {
   }
   if (!m_network) return;
   QNetworkReply* reply = m_network->get(legalPageRequest(m_documentURL));
+  limitReplyBody(reply, m_maxDocumentBytes);
   m_reply = reply;
   connect(reply, &QNetworkReply::finished, this, [this, reply, loadID] { finishLoad(reply, loadID); });
 }
@@ -141,8 +147,10 @@ void LegalDocumentPage::finishLoad(QNetworkReply* reply, quint64 loadID) {
   if (active) m_reply = nullptr;
   if (!active) return;
   const QNetworkReply::NetworkError error = reply->error();
-  if (error == QNetworkReply::OperationCanceledError) return;
-  if (error == QNetworkReply::NoError && legalReplyEndedOnTheWeb(reply)) {
+  // Cut off for its length, the load was aborted: a failure, unlike an abandoned load.
+  const bool tooLong = exceededReplyBodyLimit(reply);
+  if (error == QNetworkReply::OperationCanceledError && !tooLong) return;
+  if (!tooLong && error == QNetworkReply::NoError && legalReplyEndedOnTheWeb(reply)) {
     m_html = decodeLegalBody(reply);
     m_contentURL = reply->url();
     Q_EMIT contentChanged();
@@ -150,8 +158,9 @@ void LegalDocumentPage::finishLoad(QNetworkReply* reply, quint64 loadID) {
     return;
   }
   setFailed(true);
-  const QString description =
-      error == QNetworkReply::NoError ? QStringLiteral("redirected off the web") : reply->errorString();
+  const QString description = tooLong                           ? legalTooLongText(m_maxDocumentBytes)
+                              : error == QNetworkReply::NoError ? QStringLiteral("redirected off the web")
+                                                                : reply->errorString();
   logNonFatal(
       logNetwork(), [&] { return QStringLiteral("Could not display legal document kind=") + m_document.kind; },
       description);
@@ -176,6 +185,7 @@ void LegalDocumentPage::followLink(const QUrl& link) {
   if (m_decider.decide(target, true) != LegalDocumentNavigationDecider::Policy::allow || !m_network) return;
   if (m_navigation) m_navigation->abort();
   QNetworkReply* reply = m_network->get(legalPageRequest(target));
+  limitReplyBody(reply, m_maxDocumentBytes);
   m_navigation = reply;
   connect(reply, &QNetworkReply::finished, this, [this, reply] { finishNavigation(reply); });
 }
@@ -185,9 +195,9 @@ void LegalDocumentPage::finishNavigation(QNetworkReply* reply) {
   if (reply != m_navigation) return;
   m_navigation = nullptr;
   // A link that fails to load leaves the document where it was; the flags describe the document's own load.
-  if (reply->error() != QNetworkReply::NoError || !legalReplyEndedOnTheWeb(reply)) {
+  if (exceededReplyBodyLimit(reply) || reply->error() != QNetworkReply::NoError || !legalReplyEndedOnTheWeb(reply)) {
     logNonFatal(logNetwork(), QStringLiteral("Could not follow a link in legal document kind=") + m_document.kind,
-                reply->errorString());
+                exceededReplyBodyLimit(reply) ? legalTooLongText(m_maxDocumentBytes) : reply->errorString());
     return;
   }
   m_html = decodeLegalBody(reply);

@@ -63,6 +63,12 @@ class LegalDocumentPage : public QObject {
 
   ~LegalDocumentPage() override;
 
+  // What one page may hold: a long set of terms is a few hundred KiB of HTML. A longer answer fails the load
+  // (or the link) as too long.
+  static constexpr qint64 kDefaultMaxDocumentBytes = 4 * 1024 * 1024;
+  // For loads and links started later.
+  void setMaxDocumentBytes(qint64 bytes) { m_maxDocumentBytes = bytes; }
+
   const LegalDocumentDTO& document() const { return m_document; }
   const QUrl& documentURL() const { return m_documentURL; }
   bool isReady() const { return m_isReady; }
@@ -96,6 +102,7 @@ class LegalDocumentPage : public QObject {
   LegalDocumentDTO m_document;
   QUrl m_documentURL;
   QPointer<QNetworkAccessManager> m_network;
+  qint64 m_maxDocumentBytes = kDefaultMaxDocumentBytes;
   LegalDocumentNavigationDecider m_decider;
   bool m_isReady = false;
   bool m_loadFailed = false;

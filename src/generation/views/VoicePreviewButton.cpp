@@ -10,6 +10,7 @@
 #include "platform/audio/PlayerAudioOutput.h"
 #include "platform/audio/PlayerAudioRing.h"
 #include "platform/media/AudioDecoder.h"
+#include "platform/network/ReplyBodyLimit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -69,6 +70,7 @@ void VoicePlayerState::play(const QString& urlString) {
   QNetworkRequest request(url);
   request.setTransferTimeout(kTimeoutMilliseconds);
   QNetworkReply* reply = network->get(request);
+  limitReplyBody(reply, m_env.maxSampleBytes);
   m_reply = reply;
   // The reply dies with the state; a reply this state no longer waits for is dropped unread.
   connect(reply, &QNetworkReply::finished, this, [this, reply] { fetched(reply); });
@@ -79,6 +81,10 @@ void VoicePlayerState::fetched(QNetworkReply* reply) {
   reply->deleteLater();
   if (reply != m_reply) return;
   m_reply = nullptr;
+  if (exceededReplyBodyLimit(reply)) {
+    fail(QStringLiteral("the sample is longer than %1 bytes").arg(m_env.maxSampleBytes));
+    return;
+  }
   // Whatever body a server sent goes to the decoder, an error page included; only no answer at all is a failed
   // download.
   const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();

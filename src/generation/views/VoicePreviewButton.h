@@ -25,6 +25,10 @@ struct VoicePlayerEnvironment {
   std::function<QNetworkAccessManager*()> network;
   // How the sample plays: the progress ticker and a new output per playback.
   CanvasRecorderTakePlayer::Environment playback = CanvasRecorderTakePlayer::Environment::standard();
+  // The most bytes a sample may hold (it is held whole in memory to be decoded): a minute of uncompressed
+  // stereo audio is about 10 MiB, and a voice's sample lasts seconds. A longer answer fails the preview.
+  static constexpr qint64 kDefaultMaxSampleBytes = 16 * 1024 * 1024;
+  qint64 maxSampleBytes = kDefaultMaxSampleBytes;
 };
 
 // Fetches a voice's short sample into memory and plays it, for the preview button beside a voice chip. The bytes

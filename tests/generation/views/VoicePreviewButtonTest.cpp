@@ -121,6 +121,35 @@ TEST_F(VoicePreviewButtonTest, ANotFoundSampleFailsAndTheNextClickRetries) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return button->playerState().isPlaying(); }));
 }
 
+// The sample is held whole to be decoded: an answer longer than any sample fails the preview, whether its head
+// says so or the bytes just keep coming.
+TEST_F(VoicePreviewButtonTest, AnAnswerLongerThanAnySampleFails) {
+  server.route("GET", QStringLiteral("/voices/long.wav"),
+               FakeHttpServer::Response{200, "audio/wav", wav + QByteArray(4096, '\0')});
+  FakeHttpServer::Response endless{200, "audio/wav", wav + QByteArray(4096, '\0')};
+  endless.holdOpen = true;
+  server.route("GET", QStringLiteral("/voices/endless.wav"), endless);
+  for (const char* path : {"/voices/long.wav", "/voices/endless.wav"}) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    VoicePlayerState::Environment held = environment();
+    held.maxSampleBytes = wav.size() + 1024;
+    VoicePreviewButton button(server.url(QString::fromLatin1(path)).toString(), held);
+    button.show();
+    click(button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.playerState().failed(); }));
+    EXPECT_FALSE(button.playerState().isPlaying());
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Voice preview failed: the sample is longer than ")).size(), 1);
+  }
+  // Under the cap the same sample plays.
+  VoicePlayerState::Environment held = environment();
+  held.maxSampleBytes = wav.size() + 1024;
+  VoicePreviewButton button(server.url(QStringLiteral("/voices/kore.wav")).toString(), held);
+  button.show();
+  click(button);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button.playerState().isPlaying(); }));
+}
+
 TEST_F(VoicePreviewButtonTest, AClickWhileFetchingRestartsTheFetch) {
   auto button = makeButton(QStringLiteral("/voices/slow.wav"));
   click(*button);

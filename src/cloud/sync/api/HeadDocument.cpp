@@ -66,21 +66,24 @@ QCoro::Task<Project> HeadDocument::decodeProjectInBackground(QByteArray projectJ
   co_return std::move(*outcome.project);
 }
 
-QCoro::Task<QByteArray> HeadDocument::inflateInBackground(QByteArray gzip, qint64 maxDocumentBytes) {
+QCoro::Task<std::optional<QByteArray>> HeadDocument::readDocumentInBackground(QString documentGzipBase64,
+                                                                               qint64 maxDocumentBytes) {
   struct Outcome {
-    QByteArray json;
+    std::optional<QByteArray> json;
     std::exception_ptr error;
   };
-  QFuture<Outcome> inflating = QtConcurrent::run([member = std::move(gzip), maxDocumentBytes] {
+  QFuture<Outcome> reading = QtConcurrent::run([text = std::move(documentGzipBase64), maxDocumentBytes] {
     Outcome outcome;
     try {
-      outcome.json = Gzip::decode(member, maxDocumentBytes);
+      if (const std::optional<QByteArray> member = strictBase64(text)) {
+        outcome.json = Gzip::decode(*member, maxDocumentBytes);
+      }
     } catch (...) {
       outcome.error = std::current_exception();
     }
     return outcome;
   });
-  Outcome outcome = co_await inflating;
+  Outcome outcome = co_await reading;
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return std::move(outcome.json);
 }

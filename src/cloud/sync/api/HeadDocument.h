@@ -28,9 +28,11 @@ class HeadDocument {
   static Project decodeProject(const QByteArray& projectJSON);
   // decodeProject on the thread pool, awaited from the main thread, so a large document never blocks it.
   static QCoro::Task<Project> decodeProjectInBackground(QByteArray projectJSON);
-  // Gzip::decode of the document's gzip bytes on the thread pool, awaited from the main thread: inflating a large
-  // document takes seconds. Throws GzipError (tooLarge past `maxDocumentBytes`).
-  static QCoro::Task<QByteArray> inflateInBackground(QByteArray gzip, qint64 maxDocumentBytes);
+  // project.json's JSON from a head's document text: strictBase64, then Gzip::decode, both on the thread pool and
+  // awaited from the main thread (a large document's text takes a while to check and decode, and seconds to
+  // inflate). None when the text is not strict Base64; throws GzipError (tooLarge past `maxDocumentBytes`).
+  static QCoro::Task<std::optional<QByteArray>> readDocumentInBackground(QString documentGzipBase64,
+                                                                         qint64 maxDocumentBytes);
 };
 
 }  // namespace vorn

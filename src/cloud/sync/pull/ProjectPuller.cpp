@@ -171,11 +171,11 @@ QCoro::Task<ProjectPuller::Outcome> ProjectPuller::pull(QString bundlePath, Clou
 
 QCoro::Task<bool> ProjectPuller::applyHead(HeadRevisionDTO head, QString bundlePath, CloudLinkage linkage,
                                            QDateTime localModifiedAt) {
-  const std::optional<QByteArray> gzipped = HeadDocument::strictBase64(head.documentGzipBase64);
-  if (!gzipped) throw ProjectDownloadFailure::transport(QStringLiteral("head document is not valid base64"));
-  QCoro::Task<QByteArray> inflating = HeadDocument::inflateInBackground(*gzipped, m_maxDocumentBytes);
-  QByteArray json = co_await inflating;
-  QCoro::Task<Project> decoding = HeadDocument::decodeProjectInBackground(std::move(json));
+  QCoro::Task<std::optional<QByteArray>> reading =
+      HeadDocument::readDocumentInBackground(head.documentGzipBase64, m_maxDocumentBytes);
+  std::optional<QByteArray> json = co_await reading;
+  if (!json) throw ProjectDownloadFailure::transport(QStringLiteral("head document is not valid base64"));
+  QCoro::Task<Project> decoding = HeadDocument::decodeProjectInBackground(std::move(*json));
   Project project = co_await decoding;
   for (const ManifestEntry& entry : std::as_const(head.manifest)) ProjectAssetFetcher::validate(entry);
 
