@@ -13,6 +13,7 @@
 #include "projects/ProjectListView.h"
 
 #include "QtPrinters.h"
+#include "support/LogCapture.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -98,6 +99,33 @@ TEST_F(ApplicationNoDeadEnds, NewProjectFromAnOpenProjectShowsTheNewProjectSheet
   // Signed out on the sign-in screen the command is off.
   state->navigate(AppRoute::signIn());
   EXPECT_FALSE(newProject->isEnabled());
+}
+
+// Back from the editor, the project list fades in over the entry canvas while its items play their own entrance:
+// the window paints it all without Qt complaining that one device has two painters.
+TEST_F(ApplicationNoDeadEnds, ReturningToTheProjectListPaintsWithoutPainterWarnings) {
+  ASSERT_NE(openEditor(), nullptr);
+  AppState* state = app->appState();
+  RootView* rootView = root();
+  ASSERT_NE(rootView, nullptr);
+  test::LogCapture log;
+  state->closeProject();
+  ASSERT_TRUE(settle([rootView] {
+    RouteLayer* list = rootView->projectListLayer();
+    return list && !rootView->editorLayer() && list->layerOpacity() == 1 && list->layerScale() == 1 &&
+           list->content()->isVisible();
+  }));
+  // The fade was drawn, and the list's items have finished coming in.
+  ProjectListView* listView = rootView->projectListLayer()->content()->findChild<ProjectListView*>();
+  if (!listView) listView = qobject_cast<ProjectListView*>(rootView->projectListLayer()->content());
+  ASSERT_NE(listView, nullptr);
+  listView->repaint();
+  QCoreApplication::processEvents();
+  QStringList painterWarnings;
+  for (const QString& message : log.messages()) {
+    if (message.contains(QStringLiteral("QPainter"))) painterWarnings.append(message);
+  }
+  EXPECT_TRUE(painterWarnings.isEmpty()) << painterWarnings.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/AppNotificationCenter.h"
+#include "app/AppNotificationHost.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
@@ -6,6 +7,7 @@
 #include "backend/EntitlementsEventStream.h"
 #include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
+#include "design/surfaces/ActivityToast.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "support/FakeBackend.h"
@@ -14,7 +16,13 @@
 
 #include "QtPrinters.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -128,6 +136,108 @@ TEST_F(ApplicationSessionTest, WithoutAKeyringTheUserIsToldOnceThatTheSignInWill
   notices->dismiss(notice.id(), AppNotification::DismissReason::user());
   Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"));
   EXPECT_TRUE(notices->storedNotifications().empty()) << "a dismissed notice does not come back in this run";
+}
+
+// The keyring test runs in a child copy of this executable: libsecret keeps the first session bus it connects to, and
+// the child's process-wide session must be a person's (tokens to the keyring), not a test host's (tokens in memory).
+constexpr char kKeyringChildVariable[] = "VORN_APP_KEYRING_TEST_CHILD";
+
+// A session bus of its own with nothing on it: no service folders, so no Secret Service can be started on demand. Its
+// socket is an abstract one (Linux), named under /tmp, whose path has no characters a bus address must escape.
+constexpr char kBareSessionBusConfig[] =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+    "<busconfig>\n"
+    "  <type>session</type>\n"
+    "  <listen>unix:tmpdir=/tmp</listen>\n"
+    "  <auth>EXTERNAL</auth>\n"
+    "  <policy context=\"default\">\n"
+    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+    "    <allow eavesdrop=\"true\"/>\n"
+    "    <allow own=\"*\"/>\n"
+    "  </policy>\n"
+    "</busconfig>\n";
+
+// A person signs in on a desktop whose session bus has no keyring: the sign-in works, and the window tells them it
+// will not outlast the run, because the keyring really refused the tokens.
+TEST(ApplicationKeyringTest, ASignInTheKeyringRefusesIsToldInTheWindow) {
+  if (qgetenv(kKeyringChildVariable) == "bare-bus") {
+    // Launched as a person launches it: the session's tokens go to the keyring, through their own thread.
+    qunsetenv("XCTestBundlePath");
+    test::TempDir home;
+    test::FakeBackend backend;
+    test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    Application app({QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))});
+    AppState* state = app.appState();
+    app.mainWindow()->show();
+    ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 10000));
+    state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+    ASSERT_TRUE(QTest::qWaitFor([state] { return !state->isAuthenticating(); }, 10000));
+    ASSERT_TRUE(state->currentUser());
+    EXPECT_EQ(state->route(), AppRoute::projectList());
+    const QString noticeID = QString::fromLatin1(Application::kKeyringUnavailableNoticeID);
+    using VornFoundation::Surface::ActivityToast;
+    ActivityToast* toast = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          toast = app.mainWindow()->notificationHost()->findChild<ActivityToast*>(noticeID);
+          return toast && toast->isVisible();
+        },
+        10000));
+    const QList<AppNotification> visible = app.notificationCenter()->visibleNotifications();
+    ASSERT_EQ(visible.size(), 1);
+    EXPECT_EQ(visible.front().id(), noticeID);
+    EXPECT_EQ(visible.front().message, QStringLiteral("Your sign-in couldn't be saved because no system keyring is "
+                                                      "available. You'll need to sign in again after quitting."));
+    EXPECT_EQ(app.notificationCenter()->storedNotifications().size(), 1u) << "told once for both tokens";
+    state->signOut();
+    return;
+  }
+  const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+  if (dbusDaemon.isEmpty()) GTEST_SKIP() << "No dbus-daemon to start a session bus with (the Debian package dbus-daemon)";
+  test::TempDir home;
+  ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("run")));
+  QFile::setPermissions(home.path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile config(home.path(QStringLiteral("session.conf")));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(kBareSessionBusConfig);
+  config.close();
+  QProcess bus;
+  bus.start(dbusDaemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                         QStringLiteral("--print-address=1")});
+  ASSERT_TRUE(bus.waitForStarted(10'000)) << bus.errorString().toStdString();
+  QByteArray address;
+  while (!address.contains('\n') && bus.waitForReadyRead(10'000)) address += bus.readAllStandardOutput();
+  address = address.trimmed();
+  ASSERT_FALSE(address.isEmpty()) << bus.readAllStandardError().toStdString();
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path(QStringLiteral("run")));
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+  environment.insert(QLatin1String(kKeyringChildVariable), QStringLiteral("bare-bus"));
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=%1.%2")
+                   .arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
+  ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
+  const bool finished = child.waitForFinished(60'000);
+  if (!finished) {
+    child.kill();
+    child.waitForFinished(5'000);
+  }
+  const QByteArray output = child.readAll();
+  bus.kill();
+  bus.waitForFinished(5'000);
+  ASSERT_TRUE(finished) << "the child did not finish:\n" << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 // A credit balance refresh refused for the session, and the back end invalidating the session, both sign out and

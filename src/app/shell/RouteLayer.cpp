@@ -4,7 +4,7 @@
 
 #include <QChildEvent>
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVariantAnimation>
@@ -16,8 +16,16 @@ namespace {
 const char* const kStoredFocusPolicy = "vornRouteLayerFocusPolicy";
 
 // The content as it looks now, over nothing, so whatever lies beneath the layer shows through its
-// empty parts.
+// empty parts. Content that was never on screen has its layouts laid out first: a hidden widget leaves that to
+// its first showing.
 QPixmap takeLayerSnapshot(QWidget* content) {
+  if (!content->isVisible()) {
+    if (QLayout* layout = content->layout()) layout->activate();
+    const QList<QWidget*> descendants = content->findChildren<QWidget*>();
+    for (QWidget* widget : descendants) {
+      if (QLayout* layout = widget->layout()) layout->activate();
+    }
+  }
   const qreal ratio = content->devicePixelRatioF();
   QPixmap snapshot(content->size() * ratio);
   snapshot.setDevicePixelRatio(ratio);
@@ -72,24 +80,17 @@ void RouteLayer::finishAnimation() {
 }
 
 void RouteLayer::apply() {
-  // Opacity: an effect only while the layer is see-through, so a resting layer paints directly.
-  if (m_opacity.current < 1) {
-    if (!m_opacityEffect) {
-      m_opacityEffect = new QGraphicsOpacityEffect(this);
-      setGraphicsEffect(m_opacityEffect);
-    }
-    m_opacityEffect->setOpacity(m_opacity.current);
-  } else if (m_opacityEffect) {
-    setGraphicsEffect(nullptr);  // deletes the effect
-    m_opacityEffect = nullptr;
-  }
-  // Scale: the content is drawn from one snapshot while the layer is off its full size.
+  // A layer off its full size or see-through is drawn from a snapshot of its content, never through a graphics
+  // effect: an effect over the content's own effects (the project list's items and account header) makes Qt paint
+  // one device with two painters. Scaled, the snapshot is taken once; only faded, it is retaken each frame, so the
+  // content's own animations go on playing while the layer fades.
   const bool scaled = m_scale.current != 1;
+  const bool faded = m_opacity.current < 1;
   if (m_content) {
-    if (scaled && m_snapshot.isNull()) {
-      m_snapshot = takeLayerSnapshot(m_content);
-      m_content->hide();
-    } else if (!scaled && !m_snapshot.isNull()) {
+    if (scaled || faded) {
+      if (m_snapshot.isNull() || (!scaled && m_opacity.current > 0)) m_snapshot = takeLayerSnapshot(m_content);
+      if (!m_content->isHidden()) m_content->hide();
+    } else if (!m_snapshot.isNull()) {
       m_snapshot = QPixmap();
       m_content->show();
     }
@@ -134,8 +135,9 @@ void RouteLayer::resizeEvent(QResizeEvent* event) {
 }
 
 void RouteLayer::paintEvent(QPaintEvent*) {
-  if (m_snapshot.isNull()) return;
+  if (m_snapshot.isNull() || !(m_opacity.current > 0)) return;
   QPainter painter(this);
+  painter.setOpacity(m_opacity.current);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   const QPointF centre = QRectF(rect()).center();
   painter.translate(centre);

@@ -4,15 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace vorn {
 
 // One screen of the main window's entry (sign-in, project list, editor) inside the entry canvas. It fills
-// its parent and shows its content scaled about the centre, faded, and taking input or not. A scaled layer
-// is painted from a snapshot of its content taken when it leaves full size; a faded one goes through an
-// opacity effect; a layer without input lets the pointer through to what lies beneath and takes no focus.
+// its parent and shows its content scaled about the centre, faded, and taking input or not. A scaled or faded
+// layer is painted from a snapshot of its content, with the layer's opacity; a layer without input lets the
+// pointer through to what lies beneath and takes no focus.
 class RouteLayer : public QWidget {
   Q_OBJECT
   Q_PROPERTY(double layerScale READ layerScale)
@@ -58,7 +57,6 @@ class RouteLayer : public QWidget {
   Value m_opacity;
   bool m_acceptsInput = true;
   QPixmap m_snapshot;
-  QGraphicsOpacityEffect* m_opacityEffect = nullptr;
   QVariantAnimation* m_animation;
 };
 

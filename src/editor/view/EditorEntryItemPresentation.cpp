@@ -4,6 +4,7 @@
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
@@ -12,6 +13,33 @@
 #include <algorithm>
 
 namespace vorn {
+
+namespace {
+
+// A fade that draws its element from a picture the element renders of itself, children and their own effects
+// included. Qt's opacity effect draws through a device pixmap that it keeps a painter on, so the effects of the
+// widgets inside (the lab rail's shadow, a track row's dimming) would begin a second painter on it.
+class EditorEntryFadeEffect final : public QGraphicsOpacityEffect {
+ public:
+  using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+
+ protected:
+  void draw(QPainter* painter) override {
+    // Even fully shown it draws the picture: drawing the source directly paints the inner effects with a second
+    // painter on the window.
+    const double shown = opacity();
+    if (shown <= 0) return;
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (picture.isNull()) return;
+    painter->save();
+    painter->setOpacity(painter->opacity() * shown);
+    painter->drawPixmap(offset, picture);
+    painter->restore();
+  }
+};
+
+}  // namespace
 
 std::optional<EditorEntryItemPresentation::Look> EditorEntryItemPresentation::look(
     const EditorEntryTransition& transition, EditorEntryElement element, bool reduceMotion) {
@@ -72,7 +100,7 @@ void EditorEntryItemPresentation::apply(bool animated) {
   }
   if (!m_effect) {
     // Without an effect the element is fully shown; a fade starts from there.
-    m_effect = new QGraphicsOpacityEffect(m_widget);
+    m_effect = new EditorEntryFadeEffect(m_widget);
     m_effect->setOpacity(animated ? 1.0 : target->opacity);
     m_widget->setGraphicsEffect(m_effect);
   }
@@ -95,8 +123,7 @@ void EditorEntryItemPresentation::apply(bool animated) {
 }
 
 void EditorEntryItemPresentation::dropEffect() {
-  // An effect draws its widget through an offscreen pixmap, and Qt cannot draw the effects of the widgets inside
-  // one (the lab rail's shadow, a dimmed dock), so a fully shown element carries none.
+  // An effect draws its widget through an offscreen pixmap, so a fully shown element carries none.
   if (m_effect && m_widget->graphicsEffect() == m_effect) m_widget->setGraphicsEffect(nullptr);
   m_effect = nullptr;
 }
