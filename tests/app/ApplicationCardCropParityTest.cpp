@@ -4,6 +4,7 @@
 #include "editor/CanvasState.h"
 #include "canvas/cards/CardMediaPicture.h"
 #include "editor/EditorState.h"
+#include "mediasupport/PictureDifference.h"
 #include "render/export/ExportOptions.h"
 #include "render/export/ExportScope.h"
 
@@ -37,20 +38,6 @@ QImage cardQuadrantPicture() {
           bottom ? (right ? QColor(Qt::yellow) : QColor(Qt::blue)) : (right ? QColor(Qt::green) : QColor(Qt::red)));
     }
   return picture;
-}
-
-double cardParityPSNR(const QImage& a, const QImage& b) {
-  double squares = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int shift : {16, 8, 0}) {
-        const double d = double((p >> shift) & 0xff) - double((q >> shift) & 0xff);
-        squares += d * d;
-      }
-    }
-  const double mean = squares / (3.0 * a.width() * a.height());
-  return mean > 0 ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
 }
 
 // The colours at the centres of the four quadrants: top left, top right, bottom left, bottom right.
@@ -181,7 +168,7 @@ TEST_F(ApplicationCardCropParity, EveryCropTurnAndMirrorDrawsTheCardAsItsExportW
     for (int q = 0; q < 4; ++q)
       EXPECT_TRUE(sameColour(onCard[q], inExport[q]))
           << "quadrant " << q << ": card " << colourText(onCard[q]) << " export " << colourText(inExport[q]);
-    const double psnr = cardParityPSNR(drawn, exported);
+    const double psnr = test::picturePSNR(drawn, exported);
     RecordProperty(QStringLiteral("psnr_%1").arg(i).toStdString(), QString::number(psnr).toStdString());
     // Flat quadrants differ only along their edges, where the card's painter and the render kernel resample apart.
     EXPECT_GE(psnr, 30) << psnr;

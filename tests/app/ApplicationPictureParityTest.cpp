@@ -6,6 +6,7 @@
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
 #include "editor/EditorState.h"
+#include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "render/export/ExportOptions.h"
 #include "timeline/PreviewQualityPicker.h"
@@ -28,22 +29,6 @@ using test::ApplicationEditorFixture;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
-
-// Peak signal to noise ratio over the colour channels, in dB; identical pictures count as 99 dB.
-double pictureParityPSNR(const QImage& a, const QImage& b) {
-  double squares = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int shift : {16, 8, 0}) {
-        const double d = double((p >> shift) & 0xff) - double((q >> shift) & 0xff);
-        squares += d * d;
-      }
-    }
-  }
-  const double mean = squares / (3.0 * a.width() * a.height());
-  return mean > 0 ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
-}
 
 Modifier parityModifier(const QString& kind, std::initializer_list<std::pair<const char*, ModifierValue>> values) {
   Modifier modifier;
@@ -214,9 +199,9 @@ TEST_F(ApplicationPictureParity, TheMonitorPlaybackAndExportShowOnePicture) {
     ASSERT_EQ(paused.size(), QSize(kWidth, kHeight));
     ASSERT_EQ(played.size(), QSize(kWidth, kHeight));
     ASSERT_EQ(exported.size(), QSize(kWidth, kHeight));
-    const double pausedPlayed = pictureParityPSNR(paused, played);
-    const double pausedExported = pictureParityPSNR(paused, exported);
-    const double playedExported = pictureParityPSNR(played, exported);
+    const double pausedPlayed = test::picturePSNR(paused, played);
+    const double pausedExported = test::picturePSNR(paused, exported);
+    const double playedExported = test::picturePSNR(played, exported);
     RecordProperty(QStringLiteral("psnr_at_%1").arg(seconds).toStdString(),
                    QStringLiteral("%1 %2 %3").arg(pausedPlayed).arg(pausedExported).arg(playedExported).toStdString());
     EXPECT_GE(pausedPlayed, 45);

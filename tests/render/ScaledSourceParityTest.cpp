@@ -2,6 +2,7 @@
 // fine detail of a 1080p picture in a 720p frame must not alias on one path and be filtered on the other.
 
 #include "TimelineFixtures.h"
+#include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "render/export/RenderFrame.h"
 #include "render/frame/FrameRenderer.h"
@@ -22,22 +23,6 @@ using test::fixedId;
 using test::makeClip;
 using test::makeTimeline;
 using test::makeTrack;
-
-// Peak signal to noise ratio of two pictures of one size over their colour channels, in dB.
-double scaledSourcePSNR(const QImage& a, const QImage& b) {
-  double squares = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int shift : {16, 8, 0}) {
-        const double d = double((p >> shift) & 0xff) - double((q >> shift) & 0xff);
-        squares += d * d;
-      }
-    }
-  }
-  const double mean = squares / (3.0 * a.width() * a.height());
-  return mean > 0 ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
-}
 
 TEST(ScaledSourceParityTest, A1080pSourceInA720pTimelineLooksTheSameInPreviewAndExport) {
   test::TempDir dir;
@@ -77,7 +62,7 @@ TEST(ScaledSourceParityTest, A1080pSourceInA720pTimelineLooksTheSameInPreviewAnd
   const std::optional<QImage> exported = renderFrame(*result, MediaTime::fromSeconds(0.1));
   ASSERT_TRUE(exported);
   ASSERT_EQ(exported->size(), preview.size());
-  const double psnr = scaledSourcePSNR(preview, exported->convertToFormat(QImage::Format_RGB32));
+  const double psnr = test::picturePSNR(preview, exported->convertToFormat(QImage::Format_RGB32));
   RecordProperty("psnr", std::to_string(psnr));
   EXPECT_GE(psnr, 45) << psnr << " dB";
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+
+namespace vorn::test {
+
+// The peak signal-to-noise ratio of two pictures of one size over their red, green and blue channels, in dB;
+// 99 for pictures that are the same. The parity tests hold two paths to one picture to a figure of this.
+double picturePSNR(const QImage& a, const QImage& b);
+
+}  // namespace vorn::test
