@@ -6,6 +6,7 @@
 
 #include "media/MediaImporter.h"
 #include "model/EditOperations.h"
+#include "model/LibraryItemKinds.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -45,41 +46,6 @@ std::optional<QUrl> libraryItemThumbnail(const LibraryItem& item) {
   if (!item.thumbnailURL || !item.thumbnailURL->isLocalFile()) return std::nullopt;
   if (!QFileInfo::exists(item.thumbnailURL->toLocalFile())) return std::nullopt;
   return item.thumbnailURL;
-}
-
-Asset::AssetType libraryAssetType(LibraryItem::Kind kind) {
-  switch (kind) {
-    case LibraryItem::Kind::image:
-      return Asset::AssetType::image;
-    case LibraryItem::Kind::video:
-      return Asset::AssetType::video;
-    case LibraryItem::Kind::audio:
-    case LibraryItem::Kind::music:
-    case LibraryItem::Kind::text:
-      break;
-  }
-  return Asset::AssetType::audio;
-}
-
-CardKind libraryClipMediaKind(LibraryItem::Kind kind) {
-  switch (kind) {
-    case LibraryItem::Kind::image:
-      return CardKind::image;
-    case LibraryItem::Kind::video:
-      return CardKind::video;
-    case LibraryItem::Kind::audio:
-      return CardKind::audio;
-    case LibraryItem::Kind::music:
-      return CardKind::music;
-    case LibraryItem::Kind::text:
-      break;
-  }
-  return CardKind::text;
-}
-
-Track::TrackType libraryTrackType(LibraryItem::Kind kind) {
-  return kind == LibraryItem::Kind::image || kind == LibraryItem::Kind::video ? Track::TrackType::video
-                                                                              : Track::TrackType::audio;
 }
 
 // The existing track a dropped clip of the type would land on, chosen as the placement chooses it (the

@@ -7,6 +7,7 @@
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
 #include "model/EditOperations.h"
+#include "model/LibraryItemKinds.h"
 #include "model/TrimRules.h"
 
 #include <QJsonArray>
@@ -229,31 +230,10 @@ LibraryInsertion librarySpec(const QUuid& id, const LibraryService& library) {
   asset.height = item->height;
   asset.fileSize = item->fileSize;
   asset.createdAt = QDateTime::currentDateTimeUtc();
+  asset.type = libraryAssetType(item->kind);
   ClipInsertSpec& desc = made.spec;
-  switch (item->kind) {
-    case LibraryItem::Kind::image:
-      asset.type = Asset::AssetType::image;
-      desc.mediaKind = CardKind::image;
-      desc.trackType = Track::TrackType::video;
-      break;
-    case LibraryItem::Kind::video:
-      asset.type = Asset::AssetType::video;
-      desc.mediaKind = CardKind::video;
-      desc.trackType = Track::TrackType::video;
-      break;
-    case LibraryItem::Kind::audio:
-      asset.type = Asset::AssetType::audio;
-      desc.mediaKind = CardKind::audio;
-      desc.trackType = Track::TrackType::audio;
-      break;
-    case LibraryItem::Kind::music:
-      asset.type = Asset::AssetType::audio;
-      desc.mediaKind = CardKind::music;
-      desc.trackType = Track::TrackType::audio;
-      break;
-    case LibraryItem::Kind::text:
-      throw AgentToolError::invalidParams(head + QStringLiteral(" has no compatible track type"));
-  }
+  desc.mediaKind = libraryClipMediaKind(item->kind);
+  desc.trackType = libraryTrackType(item->kind);
   desc.assetID = asset.id;
   desc.label = item->name;
   desc.duration = mediaDuration(item->duration);
