@@ -38,7 +38,9 @@ BackgroundSessionTokenStore::~BackgroundSessionTokenStore() {
   if (waitForPersistentStore(kShutdownWaitMilliseconds)) delete m_worker;
 }
 
-bool BackgroundSessionTokenStore::waitForPersistentStore(int milliseconds) { return m_worker->waitForDone(milliseconds); }
+bool BackgroundSessionTokenStore::waitForPersistentStore(int milliseconds) {
+  return m_worker->waitForDone(milliseconds);
+}
 
 bool BackgroundSessionTokenStore::saveAccessToken(const QString& token) {
   save(m_access, token, QStringLiteral("access"));
@@ -56,17 +58,18 @@ void BackgroundSessionTokenStore::save(Token& token, const QString& value, const
   token = Token{true, value};
   const bool isAccess = &token == &m_access;
   std::weak_ptr<bool> alive = m_alive;
-  QtConcurrent::run(m_worker, [store = m_persistentStore, value, kind, isAccess, alive,
-                               report = m_onPersistenceFailed] {
-    const bool saved = isAccess ? store->saveAccessToken(value) : store->saveRefreshToken(value);
-    if (saved || !report || !QCoreApplication::instance()) return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [alive, report, kind] {
-          if (!alive.expired()) report(kind);
-        },
-        Qt::QueuedConnection);
-  });
+  // Nothing waits on the write: its outcome comes back through the failure report alone.
+  (void)QtConcurrent::run(
+      m_worker, [store = m_persistentStore, value, kind, isAccess, alive, report = m_onPersistenceFailed] {
+        const bool saved = isAccess ? store->saveAccessToken(value) : store->saveRefreshToken(value);
+        if (saved || !report || !QCoreApplication::instance()) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, report, kind] {
+              if (!alive.expired()) report(kind);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 std::optional<QString> BackgroundSessionTokenStore::loadAccessToken() {
@@ -86,7 +89,7 @@ void BackgroundSessionTokenStore::clear() {
   ++m_generation;
   m_access = Token{true, std::nullopt};
   m_refresh = Token{true, std::nullopt};
-  QtConcurrent::run(m_worker, [store = m_persistentStore] { store->clear(); });
+  (void)QtConcurrent::run(m_worker, [store = m_persistentStore] { store->clear(); });
 }
 
 QCoro::Task<void> BackgroundSessionTokenStore::preload() {
