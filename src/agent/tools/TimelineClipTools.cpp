@@ -205,7 +205,7 @@ ClipInsertSpec assetSpec(const QUuid& id, EditorState& editor) {
 // A Library item as a new project asset and the clip made of it; nothing is added to the project yet.
 struct LibraryInsertion {
   Asset asset;
-  ClipInsertSpec spec;
+  ClipInsertSpec clip;
 };
 
 LibraryInsertion librarySpec(const QUuid& id, const LibraryService& library) {
@@ -231,7 +231,7 @@ LibraryInsertion librarySpec(const QUuid& id, const LibraryService& library) {
   asset.fileSize = item->fileSize;
   asset.createdAt = QDateTime::currentDateTimeUtc();
   asset.type = libraryAssetType(item->kind);
-  ClipInsertSpec& desc = made.spec;
+  ClipInsertSpec& desc = made.clip;
   desc.mediaKind = libraryClipMediaKind(item->kind);
   desc.trackType = libraryTrackType(item->kind);
   desc.assetID = asset.id;
@@ -309,7 +309,7 @@ AgentTool TimelineTools::addClip(const LibraryAccess& library) {
 
     if (source == QStringLiteral("library")) {
       const LibraryInsertion made = librarySpec(id, library());
-      const ClipInsertPlan plan = planInsertion(made.spec, trackID, start, editor);
+      const ClipInsertPlan plan = planInsertion(made.clip, trackID, start, editor);
       commitLibraryInsertion(made.asset, plan, editor);
       return clipResult(plan.clip.id, editor);
     }
