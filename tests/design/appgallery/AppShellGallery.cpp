@@ -117,6 +117,7 @@ void addSignInReturn(QList<Entry>& entries) {
                     host->setParent(view);
                     state->setParent(view);
                     new SignInReturnControl(state, view);
+                    view->revealOnAppear();
                     view->setMinimumSize(1040, 700);
                     return static_cast<QWidget*>(view);
                   },
