@@ -8,6 +8,7 @@
 #include "mediasupport/TestClip.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -22,23 +23,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include <ostream>
-
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Readable failure messages for the values these tests compare.
-static void PrintTo(const QJsonValue& value, std::ostream* out) {
-  *out << QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
-}
-static void PrintTo(const QJsonObject& value, std::ostream* out) { PrintTo(QJsonValue(value), out); }
-static void PrintTo(const QJsonArray& value, std::ostream* out) { PrintTo(QJsonValue(value), out); }
-static void PrintTo(const QPointF& p, std::ostream* out) { *out << '(' << p.x() << ", " << p.y() << ')'; }
-static void PrintTo(const QRectF& r, std::ostream* out) {
-  *out << '(' << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ')';
-}
-static void PrintTo(const QSizeF& s, std::ostream* out) { *out << s.width() << " x " << s.height(); }
 
 namespace vorn {
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/SoftwareUpdater.h"
 
 #include "FakeEditor.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QAction>
 #include <QMenuBar>

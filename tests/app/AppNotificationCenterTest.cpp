@@ -1,7 +1,7 @@
 #include "app/AppNotificationCenter.h"
 
 #include "FakeScheduler.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 

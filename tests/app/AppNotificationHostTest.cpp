@@ -5,7 +5,7 @@
 #include "design/surfaces/ActivityToast.h"
 
 #include "FakeScheduler.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QLabel>
 #include <QTest>

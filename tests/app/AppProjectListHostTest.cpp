@@ -2,7 +2,7 @@
 #include "app/AppState.h"
 #include "projects/ProjectListView.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QTest>
 

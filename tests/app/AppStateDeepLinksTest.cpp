@@ -1,5 +1,5 @@
 #include "AccountFlowFixture.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 

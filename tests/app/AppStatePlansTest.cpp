@@ -1,6 +1,6 @@
 #include "AccountFlowFixture.h"
 #include "FakeEditor.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "backend/VornError.h"
 

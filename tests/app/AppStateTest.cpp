@@ -3,7 +3,7 @@
 #include "media/devices/AudioDeviceStore.h"
 
 #include "FakeEditor.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 

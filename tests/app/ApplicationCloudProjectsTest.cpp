@@ -17,7 +17,7 @@
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -10,7 +10,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #include "editor/view/toolbar/CreditBalanceButton.h"
 #include "projects/ProjectListView.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "support/LogCapture.h"
 
 #include <QAbstractButton>

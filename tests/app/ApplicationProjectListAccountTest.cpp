@@ -17,7 +17,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/ScopedEnvironmentVariable.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QBuffer>
 #include <QJsonArray>

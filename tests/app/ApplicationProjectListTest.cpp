@@ -9,7 +9,7 @@
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

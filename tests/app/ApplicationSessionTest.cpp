@@ -14,7 +14,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>

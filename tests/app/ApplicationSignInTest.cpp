@@ -11,7 +11,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

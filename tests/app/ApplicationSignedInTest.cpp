@@ -33,7 +33,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,14 +1,10 @@
 #pragma once
 
 #include "model/Timeline.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QUuid>
-
-#include <ostream>
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace vorn::test {
 
