@@ -10,6 +10,7 @@
 #include "support/ManualScheduler.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QBuffer>
 #include <QHostAddress>
@@ -32,9 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QUuid uuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using test::uuid;
 QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 CanvasCard makeCard(int n, double x, double y, double width = 200, double height = 100,

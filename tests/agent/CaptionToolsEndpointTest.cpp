@@ -11,6 +11,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,10 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QUuid captionUuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
-QString captionIdText(int n) { return captionUuid(n).toString(QUuid::WithoutBraces).toUpper(); }
+using test::uuid;
+QString captionIdText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 constexpr int kAudioAsset = 5;
 constexpr int kAudioClip = 10;
@@ -58,14 +57,14 @@ class ScriptedTranscriber : public CaptionTranscriber {
 
 Clip captionClipAt(int id, double start, const QList<CaptionWord>& words, int lineID) {
   Clip clip;
-  clip.id = captionUuid(id);
+  clip.id = uuid(id);
   clip.assetID = Clip::captionAssetID();
   clip.kind = ClipKind::caption;
   clip.startTime = start;
   clip.duration = 3;
   clip.sourceDuration = 3;
   clip.name = QStringLiteral("Captions");
-  clip.captionTranscript = CaptionTranscript{QStringLiteral("en-US"), {CaptionLine{captionUuid(lineID), words}}, {}};
+  clip.captionTranscript = CaptionTranscript{QStringLiteral("en-US"), {CaptionLine{uuid(lineID), words}}, {}};
   return clip;
 }
 
@@ -99,14 +98,14 @@ class CaptionToolsEndpoint : public ::testing::Test {
     EXPECT_EQ(test::writeTestAudio(audio, tone, 1, 16000), QString());
 
     Project project;
-    project.id = captionUuid(1);
-    project.revisionID = captionUuid(2);
+    project.id = uuid(1);
+    project.revisionID = uuid(2);
     project.name = QStringLiteral("Talk");
     project.shortID = QStringLiteral("T-0001");
     project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
     project.modifiedAt = project.createdAt;
     Asset asset;
-    asset.id = captionUuid(kAudioAsset);
+    asset.id = uuid(kAudioAsset);
     asset.type = Asset::AssetType::audio;
     asset.name = QStringLiteral("voice");
     asset.url = QUrl::fromLocalFile(audio);
@@ -115,11 +114,11 @@ class CaptionToolsEndpoint : public ::testing::Test {
     project.assets.append(asset);
 
     Track audioTrack;
-    audioTrack.id = captionUuid(40);
+    audioTrack.id = uuid(40);
     audioTrack.name = QStringLiteral("AUDIO 1");
     audioTrack.type = Track::TrackType::audio;
     Clip spoken;
-    spoken.id = captionUuid(kAudioClip);
+    spoken.id = uuid(kAudioClip);
     spoken.assetID = asset.id;
     spoken.mediaKind = CardKind::audio;
     spoken.startTime = 10;
@@ -127,17 +126,17 @@ class CaptionToolsEndpoint : public ::testing::Test {
     spoken.sourceDuration = 2;
     spoken.name = QStringLiteral("voice");
     Clip muted = spoken;
-    muted.id = captionUuid(kMutedClip);
+    muted.id = uuid(kMutedClip);
     muted.startTime = 20;
     muted.audioMuted = true;
     audioTrack.clips = {spoken, muted};
 
     Track captionTrack;
-    captionTrack.id = captionUuid(41);
+    captionTrack.id = uuid(41);
     captionTrack.name = QStringLiteral("Captions");
     captionTrack.type = Track::TrackType::text;
     Clip text;
-    text.id = captionUuid(kTextClip);
+    text.id = uuid(kTextClip);
     text.assetID = Clip::textAssetID();
     text.kind = ClipKind::text;
     text.startTime = 30;
@@ -153,7 +152,7 @@ class CaptionToolsEndpoint : public ::testing::Test {
                                         kLine),
                           text, bare};
     Track locked = captionTrack;
-    locked.id = captionUuid(42);
+    locked.id = uuid(42);
     locked.isLocked = true;
     locked.clips = {captionClipAt(kLockedCaptionClip, 0, {{QStringLiteral("held"), 0, 1, false}}, 31)};
     project.timeline.tracks = {captionTrack, locked, audioTrack};

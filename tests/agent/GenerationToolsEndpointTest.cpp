@@ -6,6 +6,7 @@
 #include "editor/EditorGenerationFixture.h"
 #include "mediasupport/TestClip.h"
 #include "storage/HistoryStore.h"
+#include "support/TestUuid.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,11 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::awaitTask;
-using test::editorUuid;
+using test::uuid;
 using Object = BackendJSONValue::Object;
 using Phase = CanvasCardMetadata::GenerationPhase;
 
-QString idText(int n) { return editorUuid(n).toString(QUuid::WithoutBraces).toUpper(); }
+QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 // The application as the generation tools see it: the test's editor, catalog and credit balance.
 class GenerationHost : public test::EditorEndpointHost {
@@ -74,7 +75,7 @@ class GenerationToolsEndpoint : public test::EditorGenerationFixture {
     EditorState::Environment env = environment();
     env.makeGenerationService = [this] { return std::make_unique<GenerationService>(dependencies()); };
     ProjectStub stub;
-    stub.id = editorUuid(1);
+    stub.id = uuid(1);
     stub.name = QStringLiteral("Untitled");
     editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
     catalog = std::make_unique<ModelCatalogService>([this] { return catalogOf(models); });
@@ -121,8 +122,8 @@ class GenerationToolsEndpoint : public test::EditorGenerationFixture {
   // A card that never took part in a generation.
   static CanvasCard importedCard(int id, CardKind kind, double x = 0, double y = 0) {
     CanvasCard card;
-    card.id = editorUuid(id);
-    card.assetID = editorUuid(id + 500);
+    card.id = uuid(id);
+    card.assetID = uuid(id + 500);
     card.kind = kind;
     card.label = QStringLiteral("Imported");
     card.worldPosition = {x, y};
@@ -144,7 +145,7 @@ class GenerationToolsEndpoint : public test::EditorGenerationFixture {
     clip.framesPerSecond = 12;
     EXPECT_EQ(test::writeTestClip(path, clip), QString());
     Asset asset;
-    asset.id = editorUuid(n + 500);
+    asset.id = uuid(n + 500);
     asset.type = Asset::AssetType::video;
     asset.name = QStringLiteral("shot");
     asset.url = QUrl::fromLocalFile(path);
@@ -268,7 +269,7 @@ TEST_F(GenerationToolsEndpoint, TheRequestIsReadAsGivenWithParamsTypedByValue) {
   EXPECT_EQ(request.model, "img-a");
   EXPECT_EQ(request.prompt, "  a lighthouse \n") << "the prompt is kept untrimmed";
   EXPECT_EQ(request.systemPrompt, QString(""));
-  EXPECT_EQ(request.referenceImageAssetIDs, QList<QUuid>{editorUuid(77)});
+  EXPECT_EQ(request.referenceImageAssetIDs, QList<QUuid>{uuid(77)});
   EXPECT_TRUE(request.attachedTextContents.isEmpty());
   EXPECT_EQ(request.skillConfig, (QMap<QString, V>{{"whole", V::integer(5)},
                                                    {"wholeDouble", V::integer(5)},
@@ -286,7 +287,7 @@ TEST_F(GenerationToolsEndpoint, TheRequestIsReadAsGivenWithParamsTypedByValue) {
 
   request = started({{"kind", "video"}, {"model", "vid-a"}, {"prompt", "waves"}, {"endFrameAssetID", idText(78)}});
   EXPECT_EQ(request.videoStartFrameAssetID, std::nullopt);
-  EXPECT_EQ(request.videoEndFrameAssetID, editorUuid(78));
+  EXPECT_EQ(request.videoEndFrameAssetID, uuid(78));
 }
 
 TEST_F(GenerationToolsEndpoint, ABadRequestIsRefusedWithItsOwnTextAndNothingStarts) {
@@ -407,7 +408,7 @@ TEST_F(GenerationToolsEndpoint, BackEndRefusalsKeepTheirReason) {
 TEST_F(GenerationToolsEndpoint, SignedOutTheToolsSaySignInIsMissing) {
   CanvasCard image = generatedCard(20, CardKind::image, "img-a", 0, 0);
   CanvasCard shot = generatedCard(21, CardKind::video, "vid-a", 0, 3000);
-  shot.assetID = editorUuid(521);
+  shot.assetID = uuid(521);
   openWith({image, shot}, {movieAsset(21)});
   const qsizetype assets = editor->fullProject().assets.size();
   host.signedIn = false;
@@ -617,7 +618,7 @@ TEST_F(GenerationToolsEndpoint, RegenerateChecksInOrderAndNeverOpensThePanelOrTh
   EXPECT_EQ(status["model"], "img-a");
   EXPECT_EQ(status["estimatedCredits"], 50);
   EXPECT_NE(status["cardID"], idText(23));
-  EXPECT_EQ(*cardOn(editorUuid(23)), priced) << "the source is untouched";
+  EXPECT_EQ(*cardOn(uuid(23)), priced) << "the source is untouched";
   EXPECT_EQ(undoLabels(), QStringList{"Agent: generation_regenerate"});
 }
 
@@ -658,10 +659,10 @@ TEST_F(GenerationToolsEndpoint, ContinueShotInAProjectNeverSavedAddsNothing) {
 
 TEST_F(GenerationToolsEndpoint, ContinueShotStartsTheNextShotOnTheLastFrameWithAModelThatTakesIt) {
   CanvasCard kept = generatedCard(20, CardKind::video, "vid-a", 0, 0);
-  kept.assetID = editorUuid(520);
+  kept.assetID = uuid(520);
   kept.metadata.pendingRequest->skillConfig = {{"motion", GenerationPropertyValue::integer(3)}};
   CanvasCard switched = generatedCard(21, CardKind::video, "vid-b", 0, 3000);
-  switched.assetID = editorUuid(521);
+  switched.assetID = uuid(521);
   openWith({kept, switched}, {movieAsset(20), movieAsset(21)});
 
   QJsonObject next = call("generation_continue_shot", {{"cardID", idText(20)}, {"prompt", " the pier "}});
@@ -690,7 +691,7 @@ TEST_F(GenerationToolsEndpoint, ContinueShotStartsTheNextShotOnTheLastFrameWithA
 
 TEST_F(GenerationToolsEndpoint, ContinueShotRefusedAfterTheExtractionLeavesTheFrameAndNamesIt) {
   CanvasCard source = generatedCard(20, CardKind::video, "vid-a", 0, 0);
-  source.assetID = editorUuid(520);
+  source.assetID = uuid(520);
   openWith({source}, {movieAsset(20)});
   editor->setCreditBalanceProvider([] { return std::optional<qint64>(40); });
   backend.setEstimateCredits(120);

@@ -12,6 +12,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,10 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QUuid libraryUUID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
-QString libraryIDText(int n) { return libraryUUID(n).toString(QUuid::WithoutBraces).toUpper(); }
+using test::uuid;
+QString libraryIDText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 // The Library tools served by a real endpoint, over a Library kept in a test folder and, where a case needs
 // one, a project opened in a real editor.
@@ -98,7 +97,7 @@ class LibraryToolsEndpoint : public ::testing::Test {
   static LibraryItem item(int n, LibraryItem::Kind kind, const std::optional<QString>& file,
                           std::optional<double> duration = std::nullopt) {
     LibraryItem made;
-    made.id = libraryUUID(n);
+    made.id = uuid(n);
     made.kind = kind;
     made.name = QStringLiteral("Item %1").arg(n);
     if (file) made.url = QUrl::fromLocalFile(*file);
@@ -115,8 +114,8 @@ class LibraryToolsEndpoint : public ::testing::Test {
   EditorState& open(const QList<CanvasCard>& cards = {}, const QList<CanvasRegionBoard>& boards = {},
                     const QList<Asset>& assets = {}, const QList<Track>& tracks = {}) {
     Project project;
-    project.id = libraryUUID(1);
-    project.revisionID = libraryUUID(2);
+    project.id = uuid(1);
+    project.revisionID = uuid(2);
     project.name = QStringLiteral("Library");
     project.shortID = QStringLiteral("L-0001");
     project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
@@ -357,7 +356,7 @@ TEST_F(LibraryToolsEndpoint, CanvasPlacementIntoAnEmptyBoardTakesItsFirstSlot) {
   const QString square = writeImage("files/square.png", 40, 40);
   storeAndLoad({item(21, LibraryItem::Kind::image, square)});
   CanvasRegionBoard board;
-  board.id = libraryUUID(900);
+  board.id = uuid(900);
   board.title = QStringLiteral("Shots");
   board.worldOrigin = {1000, 1000};
   board.worldSize = {1200, 900};
@@ -375,13 +374,13 @@ TEST_F(LibraryToolsEndpoint, CanvasPlacementIntoAFullBoardGrowsItAsASecondUndoEn
   storeAndLoad({item(22, LibraryItem::Kind::image, square)});
   // Room for exactly one 400 × 448 card, which is already there.
   CanvasRegionBoard board;
-  board.id = libraryUUID(901);
+  board.id = uuid(901);
   board.title = QStringLiteral("Full");
   board.worldOrigin = {0, 0};
   board.worldSize = {464, 552};
   CanvasCard resident;
-  resident.id = libraryUUID(902);
-  resident.assetID = libraryUUID(903);
+  resident.id = uuid(902);
+  resident.assetID = uuid(903);
   resident.kind = CardKind::stickyNote;
   resident.worldPosition = {232, 296};
   resident.worldSize = {400, 448};
@@ -461,15 +460,15 @@ TEST_F(LibraryToolsEndpoint, TimelinePlacementPicksCompatibleTracksAndSharesAsse
                 item(31, LibraryItem::Kind::image, writeFile("files/still.png")),
                 textItem(32, QStringLiteral("Title"))});
   Track video;
-  video.id = libraryUUID(600);
+  video.id = uuid(600);
   video.name = QStringLiteral("VIDEO 1");
   video.type = Track::TrackType::video;
   Track locked = video;
-  locked.id = libraryUUID(601);
+  locked.id = uuid(601);
   locked.name = QStringLiteral("VIDEO 2");
   locked.isLocked = true;
   Track text;
-  text.id = libraryUUID(602);
+  text.id = uuid(602);
   text.name = QStringLiteral("TEXT 1");
   text.type = Track::TrackType::text;
   open({}, {}, {}, {text, video, locked});
@@ -574,14 +573,14 @@ TEST_F(LibraryToolsEndpoint, SavingCardsFollowsTheirGenerationAndMedia) {
   storeAndLoad({});
   const QString photo = writeImage("files/photo.png", 40, 30);
   Asset photoAsset;
-  photoAsset.id = libraryUUID(700);
+  photoAsset.id = uuid(700);
   photoAsset.type = Asset::AssetType::image;
   photoAsset.name = QStringLiteral("Photo");
   photoAsset.url = QUrl::fromLocalFile(photo);
   photoAsset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
   const auto card = [](int n, CardKind kind, const QUuid& assetID) {
     CanvasCard made;
-    made.id = libraryUUID(n);
+    made.id = uuid(n);
     made.assetID = assetID;
     made.kind = kind;
     made.label = QStringLiteral("Card %1").arg(n);
@@ -589,16 +588,16 @@ TEST_F(LibraryToolsEndpoint, SavingCardsFollowsTheirGenerationAndMedia) {
     made.worldSize = {400, 448};
     return made;
   };
-  CanvasCard generated = card(40, CardKind::text, libraryUUID(740));
+  CanvasCard generated = card(40, CardKind::text, uuid(740));
   generated.metadata.scriptText = QStringLiteral("A generated line");
   generated.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::complete();
-  CanvasCard generating = card(41, CardKind::image, libraryUUID(741));
+  CanvasCard generating = card(41, CardKind::image, uuid(741));
   generating.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::generating(0.4);
-  CanvasCard failedCard = card(42, CardKind::image, libraryUUID(742));
+  CanvasCard failedCard = card(42, CardKind::image, uuid(742));
   failedCard.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::failed(QStringLiteral("model fell over"));
   const CanvasCard imported = card(43, CardKind::image, photoAsset.id);
-  const CanvasCard note = card(44, CardKind::stickyNote, libraryUUID(744));
-  const CanvasCard orphan = card(45, CardKind::video, libraryUUID(745));
+  const CanvasCard note = card(44, CardKind::stickyNote, uuid(744));
+  const CanvasCard orphan = card(45, CardKind::video, uuid(745));
   open({generated, generating, failedCard, imported, note, orphan}, {}, {photoAsset});
 
   const QJsonObject once = call("library_save_card", {{"cardID", libraryIDText(40)}});

@@ -10,6 +10,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,10 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QUuid modifierTestID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
-QString modifierTestIDText(int n) { return modifierTestID(n).toString(QUuid::WithoutBraces).toUpper(); }
+using test::uuid;
+QString modifierTestIDText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 // Ids of the fixture's timeline.
 enum : int {
@@ -57,13 +56,13 @@ enum : int {
 Modifier builtInModifier(const QString& kindID, int id) {
   ModifierRegistry::registerBuiltIns();
   Modifier modifier = ModifierRegistry::descriptor(kindID)->makeModifier();
-  modifier.id = modifierTestID(id);
+  modifier.id = uuid(id);
   return modifier;
 }
 
 Clip fixtureClip(int id, ClipKind kind, QUuid assetID, double start, double duration, QList<Modifier> modifiers) {
   Clip clip;
-  clip.id = modifierTestID(id);
+  clip.id = uuid(id);
   clip.kind = kind;
   clip.assetID = assetID;
   clip.startTime = start;
@@ -75,7 +74,7 @@ Clip fixtureClip(int id, ClipKind kind, QUuid assetID, double start, double dura
 
 Track fixtureTrack(int id, Track::TrackType type, QList<Clip> clips, bool locked = false) {
   Track track;
-  track.id = modifierTestID(id);
+  track.id = uuid(id);
   track.name = QStringLiteral("Track %1").arg(id);
   track.type = type;
   track.clips = std::move(clips);
@@ -107,7 +106,7 @@ class ModifierToolsEndpoint : public ::testing::Test {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("media");
     Asset asset;
-    asset.id = modifierTestID(n);
+    asset.id = uuid(n);
     asset.type = type;
     asset.name = QStringLiteral("Asset %1").arg(n);
     asset.url = QUrl::fromLocalFile(path);
@@ -118,39 +117,39 @@ class ModifierToolsEndpoint : public ::testing::Test {
 
   void open() {
     Modifier unknown;
-    unknown.id = modifierTestID(kUnknownKind);
+    unknown.id = uuid(kUnknownKind);
     unknown.kindID = QStringLiteral("vendor.glow");
     unknown.parameters.setValue(QStringLiteral("amount"), ModifierValue::makeDouble(1));
 
-    Clip music = fixtureClip(kMusicClip, ClipKind::media, modifierTestID(61), 0, 6, {});
+    Clip music = fixtureClip(kMusicClip, ClipKind::media, uuid(61), 0, 6, {});
     music.mediaKind = CardKind::music;
     Clip caption = fixtureClip(kCaptionClip, ClipKind::caption, Clip::captionAssetID(), 0, 3,
                                {builtInModifier(QStringLiteral("caption.style"), kCaptionStyle)});
 
     Project project;
-    project.id = modifierTestID(1);
-    project.revisionID = modifierTestID(2);
+    project.id = uuid(1);
+    project.revisionID = uuid(2);
     project.name = QStringLiteral("Cut");
     project.shortID = QStringLiteral("C-0001");
     project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
     project.modifiedAt = project.createdAt;
     project.assets = {mediaAsset(60, Asset::AssetType::video), mediaAsset(61, Asset::AssetType::audio)};
     CanvasCard card;
-    card.id = modifierTestID(kCard);
-    card.assetID = modifierTestID(60);
+    card.id = uuid(kCard);
+    card.assetID = uuid(60);
     card.kind = CardKind::video;
     card.worldSize = {200, 100};
     project.canvas.cards = {card};
     project.timeline.tracks = {
         fixtureTrack(kVideoTrack, Track::TrackType::video,
-                     {fixtureClip(kRetimedClip, ClipKind::media, modifierTestID(60), 0, 10,
+                     {fixtureClip(kRetimedClip, ClipKind::media, uuid(60), 0, 10,
                                   {builtInModifier(QStringLiteral("filter.blur"), kBlur),
                                    builtInModifier(QStringLiteral("video.speed"), kSpeed),
                                    builtInModifier(QStringLiteral("image.croprotate"), kCrop)}),
-                      fixtureClip(kLaterClip, ClipKind::media, modifierTestID(60), 10, 4, {unknown})}),
+                      fixtureClip(kLaterClip, ClipKind::media, uuid(60), 10, 4, {unknown})}),
         fixtureTrack(kAudioTrack, Track::TrackType::audio, {music}),
         fixtureTrack(kLockedTrack, Track::TrackType::video,
-                     {fixtureClip(kLockedClip, ClipKind::media, modifierTestID(60), 0, 5,
+                     {fixtureClip(kLockedClip, ClipKind::media, uuid(60), 0, 5,
                                   {builtInModifier(QStringLiteral("filter.blur"), kLockedBlur)})},
                      true),
         fixtureTrack(kTextTrack, Track::TrackType::text, {caption}),
@@ -202,7 +201,7 @@ class ModifierToolsEndpoint : public ::testing::Test {
   Clip liveClip(int id) const {
     for (const Track& track : liveTimeline().tracks) {
       for (const Clip& clip : track.clips) {
-        if (clip.id == modifierTestID(id)) return clip;
+        if (clip.id == uuid(id)) return clip;
       }
     }
     ADD_FAILURE() << "no clip " << id;
@@ -211,7 +210,7 @@ class ModifierToolsEndpoint : public ::testing::Test {
 
   std::optional<ModifierValue> liveValue(int clipID, int modifierID, const QString& key) const {
     for (const Modifier& modifier : liveClip(clipID).modifiers) {
-      if (modifier.id == modifierTestID(modifierID)) return modifier.parameters.value(key);
+      if (modifier.id == uuid(modifierID)) return modifier.parameters.value(key);
     }
     return std::nullopt;
   }
@@ -593,7 +592,7 @@ TEST_F(ModifierToolsEndpoint, ReorderMovesOneModifierAndChecksTheIndex) {
   EXPECT_EQ(moved.value("clipID").toString(), modifierTestIDText(kRetimedClip));
   EXPECT_EQ(modifierIDs(moved),
             (QStringList{modifierTestIDText(kSpeed), modifierTestIDText(kCrop), modifierTestIDText(kBlur)}));
-  EXPECT_EQ(liveClip(kRetimedClip).modifiers.last().id, modifierTestID(kBlur));
+  EXPECT_EQ(liveClip(kRetimedClip).modifiers.last().id, uuid(kBlur));
   const QJsonObject back =
       call("clip_modifier_reorder",
            {{"clipID", modifierTestIDText(kRetimedClip)}, {"modifierID", modifierTestIDText(kCrop)}, {"toIndex", 0}});

@@ -10,6 +10,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -30,9 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QUuid uuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using test::uuid;
 QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 class TimelineToolsEndpoint : public ::testing::Test {

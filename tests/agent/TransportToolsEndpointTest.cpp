@@ -12,6 +12,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,9 +39,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QUuid uuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using test::uuid;
 
 class TransportToolsEndpoint : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,9 +34,7 @@ using namespace std::chrono_literals;
 using Status = MicrophoneAuthorization::Status;
 using VoiceOverPhase = TimelineVoiceOverSession::Phase;
 
-QUuid voiceOverUuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using test::uuid;
 
 // The voice-over tools through the agent endpoint, over a saved project whose microphone is a source the
 // test feeds and whose permission the test decides.
@@ -60,14 +59,14 @@ class VoiceOverToolsEndpoint : public ::testing::Test {
   EditorState& open(bool saved = true, bool withVoiceOverLane = false) {
     const QString media = dir.write(QStringLiteral("media/clip.mov"), "movie");
     Project project;
-    project.id = voiceOverUuid(1);
-    project.revisionID = voiceOverUuid(2);
+    project.id = uuid(1);
+    project.revisionID = uuid(2);
     project.name = QStringLiteral("Cut");
     project.shortID = QStringLiteral("C-0001");
     project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
     project.modifiedAt = project.createdAt;
     Asset asset;
-    asset.id = voiceOverUuid(3);
+    asset.id = uuid(3);
     asset.type = Asset::AssetType::video;
     asset.name = QStringLiteral("clip");
     asset.url = QUrl::fromLocalFile(media);
@@ -75,10 +74,10 @@ class VoiceOverToolsEndpoint : public ::testing::Test {
     asset.createdAt = project.createdAt;
     project.assets.append(asset);
     Track video;
-    video.id = voiceOverUuid(4);
+    video.id = uuid(4);
     video.name = QStringLiteral("VIDEO 1");
     Clip clip;
-    clip.id = voiceOverUuid(5);
+    clip.id = uuid(5);
     clip.assetID = asset.id;
     clip.duration = 4;
     clip.sourceDuration = 4;
@@ -87,11 +86,11 @@ class VoiceOverToolsEndpoint : public ::testing::Test {
     project.timeline.tracks.append(video);
     if (withVoiceOverLane) {
       Track lane;
-      lane.id = voiceOverUuid(6);
+      lane.id = uuid(6);
       lane.name = QStringLiteral("Voice Over");
       lane.type = Track::TrackType::audio;
       Clip earlier = clip;
-      earlier.id = voiceOverUuid(7);
+      earlier.id = uuid(7);
       earlier.duration = 0.5;
       earlier.sourceDuration = 0.5;
       earlier.mediaKind = CardKind::audio;
@@ -227,7 +226,7 @@ TEST_F(VoiceOverToolsEndpoint, ATakeOverAnExistingClipGetsANumberedLane) {
   EXPECT_EQ(stopped.value("trackName"), "Voice Over 2");
   EXPECT_EQ(stopped.value("trackID"), started.value("trackID"));
   // The clip that was there is untouched.
-  const std::optional<Track> lane = editor->timelineState().track(voiceOverUuid(6));
+  const std::optional<Track> lane = editor->timelineState().track(uuid(6));
   ASSERT_TRUE(lane);
   ASSERT_EQ(lane->clips.size(), 1);
   EXPECT_EQ(lane->clips.front().duration, 0.5);

@@ -19,6 +19,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -145,9 +146,7 @@ QStringList otherPlatformTexts(QWidget* window, const AccessibleWalk& walk) {
   return found;
 }
 
-QUuid accessibilityTestID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8107-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid accessibilityTestID(int n) { return test::uuid(n, {.fourth = 0x8107}); }
 
 // The whole application over a temporary home.
 class ApplicationAccessibility : public ::testing::Test {

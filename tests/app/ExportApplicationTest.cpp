@@ -15,6 +15,7 @@
 #include "render/export/ExportLoudness.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/TestData.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,9 +27,7 @@
 namespace vorn {
 namespace {
 
-QUuid idNumbered(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using test::uuid;
 
 // A tone of `seconds` on both channels, written as a sound file.
 void writeTone(const QString& path, double seconds) {
@@ -58,8 +57,8 @@ struct SmallProject {
   SmallProject(const QString& name, const QString& mediaFolder,
                const QList<Track::TrackType>& types = {Track::TrackType::video, Track::TrackType::audio})
       : media(mediaFolder) {
-    project.id = idNumbered(1);
-    project.revisionID = idNumbered(2);
+    project.id = uuid(1);
+    project.revisionID = uuid(2);
     project.name = name;
     project.shortID = QStringLiteral("SP-0001");
     project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
@@ -69,7 +68,7 @@ struct SmallProject {
     project.timeline.settings.frameRate = FrameRate::fps30;
     for (const Track::TrackType type : types) {
       Track track;
-      track.id = idNumbered(300 + static_cast<int>(project.timeline.tracks.size()));
+      track.id = uuid(300 + static_cast<int>(project.timeline.tracks.size()));
       track.type = type;
       project.timeline.tracks.append(track);
     }
@@ -81,7 +80,7 @@ struct SmallProject {
     const int n = static_cast<int>(project.assets.size()) + 1;
     const bool audio = project.timeline.tracks[track].type == Track::TrackType::audio;
     Asset asset;
-    asset.id = idNumbered(100 + n);
+    asset.id = uuid(100 + n);
     asset.type = audio ? Asset::AssetType::audio : Asset::AssetType::video;
     asset.name = file;
     asset.url = QUrl::fromLocalFile(media + "/" + file);
@@ -89,7 +88,7 @@ struct SmallProject {
     asset.createdAt = project.createdAt;
     project.assets.append(asset);
     Clip clip;
-    clip.id = idNumbered(200 + n);
+    clip.id = uuid(200 + n);
     clip.assetID = asset.id;
     clip.kind = ClipKind::media;
     clip.mediaKind = audio ? CardKind::audio : CardKind::video;
@@ -264,7 +263,7 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   SmallProject made(QStringLiteral("Formats"), media,
                     {Track::TrackType::video, Track::TrackType::video, Track::TrackType::audio});
   TimelineTransition dissolve;
-  dissolve.id = idNumbered(400);
+  dissolve.id = uuid(400);
   dissolve.fromClipID = made.add(0, QStringLiteral("portrait.mov"), 0, 1.0, 1.5);
   dissolve.toClipID = made.add(0, QStringLiteral("landscape.mov"), 1.0, 1.0, 1.5);
   dissolve.kind = TimelineTransitionKind::crossDissolve;

@@ -1,6 +1,7 @@
 #include "FakeScheduler.h"
 #include "app/QuitUploadCoordinator.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -62,8 +63,7 @@ struct QuitFixture {
     auto engine = std::make_unique<ProjectSyncEngine>();
     engine->setState(ProjectSyncEngine::SyncState::syncing);
     engine->setUploadProgress(uploaded, inFlight, total);
-    const QUuid id = QUuid::fromString(
-        QStringLiteral("00000000-0000-4000-8000-%1").arg(engines.size() + 1, 12, 10, QLatin1Char('0')));
+    const QUuid id = test::uuid(int(engines.size()) + 1);
     registry.registerEngine(id, engine.get(), [name] { return name; });
     engines.push_back(std::move(engine));
     return engines.back().get();

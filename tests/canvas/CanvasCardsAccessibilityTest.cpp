@@ -1,5 +1,6 @@
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "editor/CanvasState.h"
+#include "support/TestUuid.h"
 
 #include "support/TempDir.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 CanvasCard accessibleCard(int n, CardKind kind, const QString& label, WorldPoint centre) {
   CanvasCard card;
-  card.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8107-%1").arg(n, 12, 10, QLatin1Char('0')));
+  card.id = test::uuid(n, {.fourth = 0x8107});
   card.kind = kind;
   card.label = label;
   card.worldPosition = centre;

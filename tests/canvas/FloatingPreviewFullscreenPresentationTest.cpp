@@ -1,6 +1,7 @@
 #include "canvas/preview/FloatingPreviewFullscreenPresentation.h"
 
 #include "editor/EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,10 @@ TEST_F(FloatingPreviewEditorPresentation, TheEditorPresentsTheNamedCardOnlyOnThe
   state.setActiveSection(EditorSection::canvas);
   EXPECT_FALSE(FloatingPreviewFullscreenPresentation::forEditor(state, resolution));
 
-  state.setFullscreenPreviewCardID(editorUuid(kCardID));
+  state.setFullscreenPreviewCardID(uuid(kCardID));
   const auto presentation = FloatingPreviewFullscreenPresentation::forEditor(state, resolution);
   ASSERT_TRUE(presentation);
-  EXPECT_EQ(presentation->id(), editorUuid(kCardID));
+  EXPECT_EQ(presentation->id(), uuid(kCardID));
   EXPECT_EQ(presentation->cardURL, QUrl::fromLocalFile(mediaPath));
   EXPECT_EQ(presentation->projectResolution, resolution);
   EXPECT_FALSE(presentation->isInGap);

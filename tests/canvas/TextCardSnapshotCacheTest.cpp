@@ -1,6 +1,7 @@
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "canvas/text/TextCardStaticContent.h"
 #include "modifiers/ModifierRegistry.h"
+#include "support/TestUuid.h"
 
 #include <QRect>
 
@@ -13,7 +14,7 @@ namespace {
 
 CanvasCard textCard(const QString& text, double width = 300, double height = 200, int n = 1) {
   CanvasCard card;
-  card.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+  card.id = test::uuid(n);
   card.assetID = QUuid::createUuid();
   card.kind = CardKind::text;
   card.label = QStringLiteral("Text");

@@ -1,4 +1,5 @@
 #include "cloud/ProjectListState.h"
+#include "support/TestUuid.h"
 
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
@@ -19,11 +20,11 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC);
 const QString kThisDevice = QStringLiteral("this-device");
 
-QUuid idOf(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+using test::uuid;
 
 ProjectStub localStub(int n, const QString& name, const QString& folder = {}) {
   ProjectStub stub;
-  stub.id = idOf(n);
+  stub.id = uuid(n);
   stub.name = name;
   stub.url = QUrl::fromLocalFile(QStringLiteral("/projects/") + (folder.isEmpty() ? name : folder));
   stub.libraryID = {stub.id, stub.url->path()};
@@ -34,7 +35,7 @@ ProjectStub localStub(int n, const QString& name, const QString& folder = {}) {
 
 CloudProjectDTO cloudRow(int n, const QString& name) {
   CloudProjectDTO row;
-  row.id = idOf(n);
+  row.id = uuid(n);
   row.name = name;
   row.headRevisionId = QUuid::createUuid();
   row.updatedAt = kNow.addDays(-1);
@@ -234,9 +235,9 @@ TEST(ProjectListStateTest, SortOrdersAreNumericAwareAndStable) {
 TEST(ProjectListStateTest, BadgePrecedence) {
   using Kind = ProjectCloudBadge::Kind;
   ListStateFixture f;
-  const QUuid failedPush = idOf(2);
-  const QUuid failedDownload = idOf(3);
-  f.state.recordCloudPushFailure(idOf(1));
+  const QUuid failedPush = uuid(2);
+  const QUuid failedDownload = uuid(3);
+  f.state.recordCloudPushFailure(uuid(1));
   f.state.recordCloudPushFailure(failedPush);
   f.state.recordDownloadFailure(ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::notFound), failedDownload);
 
@@ -250,11 +251,11 @@ TEST(ProjectListStateTest, BadgePrecedence) {
   cloudOnly.url.reset();
   cloudOnly.remote = RemoteProjectSummary{};
   ProjectStub cloudOnlyFresh = cloudOnly;
-  cloudOnlyFresh.id = idOf(11);
+  cloudOnlyFresh.id = uuid(11);
 
   CloudBadgeInputs plain;
   CloudBadgeInputs moving;
-  moving.moveProgress.insert(idOf(1), 0.4);
+  moving.moveProgress.insert(uuid(1), 0.4);
   CloudBadgeInputs downloading;
   downloading.downloadProgress.insert(failedDownload, 0.25);
   CloudBadgeInputs noPlan;
@@ -300,19 +301,19 @@ TEST(ProjectListStateTest, FailureBookkeeping) {
   ListStateFixture f;
   QSignalSpy pushes(&f.state, &ProjectListState::cloudPushFailureIDsChanged);
   QSignalSpy downloads(&f.state, &ProjectListState::downloadFailuresChanged);
-  f.state.recordCloudPushFailure(idOf(1));
-  f.state.recordCloudPushFailure(idOf(1));
-  f.state.clearCloudPushFailure(idOf(2));
+  f.state.recordCloudPushFailure(uuid(1));
+  f.state.recordCloudPushFailure(uuid(1));
+  f.state.clearCloudPushFailure(uuid(2));
   EXPECT_EQ(pushes.count(), 3);
-  EXPECT_EQ(f.state.cloudPushFailureIDs(), QSet<QUuid>{idOf(1)});
+  EXPECT_EQ(f.state.cloudPushFailureIDs(), QSet<QUuid>{uuid(1)});
 
-  f.state.recordDownloadFailure(ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::cancelled), idOf(1));
+  f.state.recordDownloadFailure(ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::cancelled), uuid(1));
   EXPECT_TRUE(f.state.downloadFailures().isEmpty());
-  f.state.recordDownloadFailure(ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::notFound), idOf(1));
-  f.state.recordDownloadFailure(ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::noCloudCopy), idOf(1));
-  EXPECT_EQ(f.state.downloadFailures().value(idOf(1)).kind, ProjectDownloadFailure::Kind::noCloudCopy);
-  f.state.clearDownloadFailure(idOf(1));
-  f.state.clearDownloadFailure(idOf(1));
+  f.state.recordDownloadFailure(ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::notFound), uuid(1));
+  f.state.recordDownloadFailure(ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::noCloudCopy), uuid(1));
+  EXPECT_EQ(f.state.downloadFailures().value(uuid(1)).kind, ProjectDownloadFailure::Kind::noCloudCopy);
+  f.state.clearDownloadFailure(uuid(1));
+  f.state.clearDownloadFailure(uuid(1));
   EXPECT_TRUE(f.state.downloadFailures().isEmpty());
   EXPECT_EQ(downloads.count(), 3);
 }

@@ -1,4 +1,5 @@
 #include "editor/EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 
@@ -23,9 +24,9 @@ class EditorCanvasCardDrop : public EditorStateFixture {
   }
   CanvasCardDragPayload payload() const {
     CanvasCardDragPayload payload;
-    payload.cardID = editorUuid(kCardID);
+    payload.cardID = uuid(kCardID);
     payload.kind = CardKind::video;
-    payload.assetID = editorUuid(kAssetID);
+    payload.assetID = uuid(kAssetID);
     payload.label = QStringLiteral("Card");
     return payload;
   }
@@ -55,7 +56,7 @@ TEST_F(EditorCanvasCardDrop, ADroppedCardLastsAsLongAsItsAsset) {
 
 TEST_F(EditorCanvasCardDrop, ADropPlacesOneClipAsOneUndoStep) {
   open(6.0);
-  const QUuid videoTrack = editorUuid(kTrackID);
+  const QUuid videoTrack = uuid(kTrackID);
   // Where VIDEO 1 has room the clip goes there.
   const std::optional<QUuid> used = editor->dropCanvasCard(payload(), videoTrack, 5);
   EXPECT_EQ(used, videoTrack);
@@ -63,7 +64,7 @@ TEST_F(EditorCanvasCardDrop, ADropPlacesOneClipAsOneUndoStep) {
   ASSERT_TRUE(track);
   ASSERT_EQ(track->clips.size(), 2);
   const Clip& placed = track->clips.last();
-  EXPECT_EQ(placed.sourceCanvasCardID, editorUuid(kCardID));
+  EXPECT_EQ(placed.sourceCanvasCardID, uuid(kCardID));
   EXPECT_EQ(placed.name, QStringLiteral("Card"));
   EXPECT_DOUBLE_EQ(placed.startTime, 5);
   EXPECT_DOUBLE_EQ(placed.duration, 6);

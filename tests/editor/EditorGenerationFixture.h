@@ -9,6 +9,7 @@
 #include "platform/network/URLSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/TestUuid.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -105,8 +106,8 @@ class EditorGenerationFixture : public EditorStateFixture {
   // A finished generated card of the kind at a point, made from a request for `model`.
   static CanvasCard generatedCard(int id, CardKind kind, const QString& model, double x = 1000, double y = 0) {
     CanvasCard card;
-    card.id = editorUuid(id);
-    card.assetID = editorUuid(id + 500);
+    card.id = uuid(id);
+    card.assetID = uuid(id + 500);
     card.kind = kind;
     card.label = QStringLiteral("Lighthouse");
     card.worldPosition = {x, y};

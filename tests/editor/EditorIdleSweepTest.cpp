@@ -1,6 +1,7 @@
 #include "EditorStateFixture.h"
 #include "editor/FrameEnginePreviewService.h"
 #include "render/FrameServerFakes.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -171,7 +172,7 @@ TEST_F(EditorIdleSweepTest, APlanChangeDropsThePassAndClosingStopsTheSweep) {
 
   // An edit changes the plan: the pass planned for the old one is dropped with its progress entry.
   EXPECT_TRUE(hasSweepItem());
-  editor.timelineState().updateClip(editorUuid(kClipID), [](Clip& clip) { clip.duration = 3; });
+  editor.timelineState().updateClip(uuid(kClipID), [](Clip& clip) { clip.duration = 3; });
   scheduler->settle();
   EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::idle);
   EXPECT_FALSE(sweep().pass());

@@ -1,5 +1,6 @@
 #include "editor/EditorGenerationFixture.h"
 #include "model/ModelDisplayName.h"
+#include "support/TestUuid.h"
 
 namespace vorn::test {
 namespace {
@@ -82,15 +83,15 @@ TEST_F(EditorDrafts, PickingInputsTakesTheModelsCapacityAndClosingEndsOnlyItsOwn
   open();
   editor->openGenerationDraft(CardKind::image);
   PromptDraft edited = draft();
-  edited.attachedCardIDs = {editorUuid(kCardID)};
+  edited.attachedCardIDs = {uuid(kCardID)};
   editor->setActiveGenerationDraft(edited);
-  editor->canvasState().setSelectedCardIDs({editorUuid(kCardID)});
+  editor->canvasState().setSelectedCardIDs({uuid(kCardID)});
   editor->beginReferenceSelection(edited);
   const std::optional<InputSelectionMode> picking = editor->canvasState().inputSelection();
   ASSERT_TRUE(picking);
   EXPECT_EQ(picking->acceptedInputKinds, (QSet<CardKind>{CardKind::image, CardKind::text}));
   EXPECT_EQ(picking->imageCapacity, 1);
-  EXPECT_EQ(picking->picked, QList<QUuid>{editorUuid(kCardID)});
+  EXPECT_EQ(picking->picked, QList<QUuid>{uuid(kCardID)});
   EXPECT_EQ(picking->sourceDraftID, edited.id);
   EXPECT_TRUE(editor->canvasState().selectedCardIDs().isEmpty());
   editor->closeGenerationDraft();
@@ -119,7 +120,7 @@ TEST_F(EditorDrafts, ConfirmingAReferencePickWritesThePicksInTheirOrder) {
   place(second);
   editor->openGenerationDraft(CardKind::image);
   PromptDraft edited = draft();
-  edited.attachedCardIDs = {first.id, editorUuid(kCardID)};
+  edited.attachedCardIDs = {first.id, uuid(kCardID)};
   editor->setActiveGenerationDraft(edited);
   editor->beginReferenceSelection(draft());
   EXPECT_EQ(editor->canvasState().inputSelection()->picked, edited.attachedCardIDs);
@@ -160,7 +161,7 @@ TEST_F(EditorDrafts, FramePicksFillTheirSlotsAndAnEmptyPickClearsOne) {
   editor->beginFrameSelection(Frame::endFrame, draft());
   InputSelectionMode end = *editor->canvasState().inputSelection();
   EXPECT_EQ(end.acceptedInputKinds, QSet<CardKind>{CardKind::image});
-  EXPECT_FALSE(end.togglePick(editorUuid(kCardID), *cardOn(editorUuid(kCardID)), editor->canvasState().cards()));
+  EXPECT_FALSE(end.togglePick(uuid(kCardID), *cardOn(uuid(kCardID)), editor->canvasState().cards()));
   EXPECT_TRUE(end.togglePick(image.id, image, editor->canvasState().cards()));
   editor->canvasState().setInputSelection(end);
   editor->confirmInputSelection();

@@ -3,6 +3,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/media/MediaFile.h"
 #include "render/export/ExportError.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -13,7 +14,7 @@ namespace vorn {
 namespace {
 
 using namespace std::chrono_literals;
-using test::editorUuid;
+using test::uuid;
 using Kind = EditorState::ExportState::Kind;
 
 // The editor's exports driven through a recording exporter, so that every state change is the test's
@@ -55,7 +56,7 @@ TEST_F(EditorStateExportTest, IncompatibleOptionsFailWithTheCompatibilityMessage
   EditorState& state = open(sampleProject());
   state.timelineState().setPlaying(true);
   const int pausesBefore = player->pauses;
-  state.setPendingExportScope(ExportScope::timelineClip(editorUuid(kClipID)));
+  state.setPendingExportScope(ExportScope::timelineClip(uuid(kClipID)));
 
   ExportOptions proResInMP4 = videoOptions();
   proResInMP4.encoding = ExportEncoding::proRes422;
@@ -68,7 +69,7 @@ TEST_F(EditorStateExportTest, IncompatibleOptionsFailWithTheCompatibilityMessage
   EXPECT_TRUE(jobs.empty());
   EXPECT_TRUE(state.timelineState().isPlaying()) << "playback is not touched";
   EXPECT_EQ(player->pauses, pausesBefore);
-  EXPECT_EQ(state.pendingExportScope(), ExportScope::timelineClip(editorUuid(kClipID)));
+  EXPECT_EQ(state.pendingExportScope(), ExportScope::timelineClip(uuid(kClipID)));
 
   // FLAC counts as compatible: its only change is one the export makes by itself.
   ExportOptions flac = videoOptions();
@@ -141,12 +142,12 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
 TEST_F(EditorStateExportTest, AnExportWithAClipWhoseFileIsGoneNamesItFromStartToEnd) {
   Project project = sampleProject();
   Asset gone = project.assets[0];
-  gone.id = editorUuid(kAssetID + 1);
+  gone.id = uuid(kAssetID + 1);
   gone.name = QStringLiteral("gone");
   gone.url = QUrl::fromLocalFile(dir.path(QStringLiteral("media/gone.mov")));
   project.assets.append(gone);
   Clip second = project.timeline.tracks[0].clips[0];
-  second.id = editorUuid(kClipID + 1);
+  second.id = uuid(kClipID + 1);
   second.assetID = gone.id;
   second.startTime = 4;
   project.timeline.tracks[0].clips.append(second);
@@ -281,28 +282,28 @@ TEST_F(EditorStateExportTest, TheEndOfAReplacedExportNeverReachesTheNextOne) {
 TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
   Project project = sampleProject();
   Clip second = project.timeline.tracks[0].clips[0];
-  second.id = editorUuid(21);
+  second.id = uuid(21);
   second.startTime = 4;
   second.duration = 2;
   project.timeline.tracks[0].clips.append(second);
   Asset music;
-  music.id = editorUuid(41);
+  music.id = uuid(41);
   music.type = Asset::AssetType::audio;
   music.name = QStringLiteral("Song");
   music.duration = 10;
   music.createdAt = project.createdAt;
   project.assets.append(music);
   CanvasCard song;
-  song.id = editorUuid(11);
+  song.id = uuid(11);
   song.assetID = music.id;
   song.kind = CardKind::music;
   song.worldSize = {200, 100};
   Modifier speed;
-  speed.id = editorUuid(60);
+  speed.id = uuid(60);
   speed.kindID = QStringLiteral("audio.speed");
   speed.parameters.setValue(QStringLiteral("speed"), ModifierValue::makeDouble(2));
   Modifier off = speed;
-  off.id = editorUuid(61);
+  off.id = uuid(61);
   off.isEnabled = false;
   song.modifiers = {off, speed};
   project.canvas.cards.append(song);
@@ -310,7 +311,7 @@ TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
   const Timeline live = state.timelineState().timeline();
 
   // A clip scope renders every track within the clip's span, moved to 0; the range is reset.
-  state.setPendingExportScope(ExportScope::timelineClip(editorUuid(21)));
+  state.setPendingExportScope(ExportScope::timelineClip(uuid(21)));
   ExportOptions options = videoOptions();
   options.range = {ExportRangeKind::custom, 1, 2};
   state.beginExport(destination(), options);
@@ -320,10 +321,10 @@ TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
   EXPECT_EQ(jobs[0].timeline.tracks[0].clips.size(), 1);
   EXPECT_EQ(jobs[0].options.range, ExportRange{});
   EXPECT_EQ(state.exportState().options->range, ExportRange{});
-  EXPECT_EQ(state.pendingExportScope(), ExportScope::timelineClip(editorUuid(21))) << "the scope is kept";
+  EXPECT_EQ(state.pendingExportScope(), ExportScope::timelineClip(uuid(21))) << "the scope is kept";
 
   ExportOptions resolved = options;
-  EXPECT_EQ(state.resolveExportTimeline(ExportScope::timelineClip(editorUuid(99)), resolved), live)
+  EXPECT_EQ(state.resolveExportTimeline(ExportScope::timelineClip(uuid(99)), resolved), live)
       << "a vanished clip falls back to the whole timeline";
   EXPECT_EQ(resolved.range, options.range);
   EXPECT_DOUBLE_EQ(state.resolveExportTimeline(ExportScope::project(), resolved).duration(), 1)
@@ -332,13 +333,13 @@ TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
   resolved.range = {ExportRangeKind::currentSelection, 0, 0};
   EXPECT_EQ(state.resolveExportTimeline(ExportScope::project(), resolved), live) << "nothing selected";
   EXPECT_EQ(resolved.range.kind, ExportRangeKind::currentSelection);
-  state.timelineState().setSelectedClipIDs({editorUuid(21)});
+  state.timelineState().setSelectedClipIDs({uuid(21)});
   EXPECT_DOUBLE_EQ(state.resolveExportTimeline(ExportScope::project(), resolved).duration(), 2);
   EXPECT_EQ(state.resolveExportTimeline(ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)), resolved), live);
 
   // A card renders on its own; a music card plays at its first enabled speed.
   resolved.range = {ExportRangeKind::custom, 1, 2};
-  const Timeline card = state.resolveExportTimeline(ExportScope::canvasCard(editorUuid(11)), resolved);
+  const Timeline card = state.resolveExportTimeline(ExportScope::canvasCard(uuid(11)), resolved);
   ASSERT_EQ(card.tracks.size(), 1);
   EXPECT_EQ(card.tracks[0].name, QStringLiteral("Card Audio"));
   EXPECT_EQ(card.tracks[0].type, Track::TrackType::audio);
@@ -352,7 +353,7 @@ TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
   EXPECT_EQ(resolved.range, ExportRange{});
 
   // A video card whose media was never probed still exports, for a moment.
-  const Timeline unprobed = state.resolveExportTimeline(ExportScope::canvasCard(editorUuid(kCardID)), resolved);
+  const Timeline unprobed = state.resolveExportTimeline(ExportScope::canvasCard(uuid(kCardID)), resolved);
   ASSERT_EQ(unprobed.tracks.size(), 1);
   EXPECT_EQ(unprobed.tracks[0].name, QStringLiteral("Card Video"));
   EXPECT_DOUBLE_EQ(unprobed.tracks[0].clips[0].duration, 0.001);
@@ -505,24 +506,24 @@ class EditorExportDialogTest : public EditorStateExportTest {
     project.assets[0].width = 1280;
     project.assets[0].height = 720;
     Asset image = project.assets[0];
-    image.id = editorUuid(kImageAssetID);
+    image.id = uuid(kImageAssetID);
     image.type = Asset::AssetType::image;
     image.width = 640;
     image.height = 480;
     project.assets.append(image);
 
     Clip text;
-    text.id = editorUuid(kTextClipID);
+    text.id = uuid(kTextClipID);
     text.mediaKind = CardKind::text;
     text.startTime = 8;
     text.duration = 1;
     Clip early = project.timeline.tracks[0].clips[0];
-    early.id = editorUuid(kEarlyClipID);
+    early.id = uuid(kEarlyClipID);
     early.mediaKind = CardKind::video;
     early.startTime = 1;
     early.duration = 3;
     Clip still = early;
-    still.id = editorUuid(kImageClipID);
+    still.id = uuid(kImageClipID);
     still.assetID = image.id;
     still.mediaKind = CardKind::image;
     still.startTime = 5;
@@ -530,25 +531,25 @@ class EditorExportDialogTest : public EditorStateExportTest {
     project.timeline.tracks[0].clips.append(still);
     for (const auto& [id, clip] : {std::pair{31, text}, std::pair{32, early}}) {
       Track track;
-      track.id = editorUuid(id);
+      track.id = uuid(id);
       track.name = QStringLiteral("VIDEO %1").arg(id);
       track.clips = {clip};
       project.timeline.tracks.append(track);
     }
     if (withAudioTrack) {
       Track audio;
-      audio.id = editorUuid(33);
+      audio.id = uuid(33);
       audio.name = QStringLiteral("AUDIO 1");
       audio.type = Track::TrackType::audio;
       project.timeline.tracks.append(audio);
     }
 
     CanvasCard imageCard = project.canvas.cards[0];
-    imageCard.id = editorUuid(kImageCardID);
+    imageCard.id = uuid(kImageCardID);
     imageCard.kind = CardKind::image;
     imageCard.assetID = image.id;
     CanvasCard textCard = project.canvas.cards[0];
-    textCard.id = editorUuid(kTextCardID);
+    textCard.id = uuid(kTextCardID);
     textCard.kind = CardKind::text;
     textCard.assetID = QUuid();
     project.canvas.cards.append(imageCard);
@@ -592,28 +593,28 @@ TEST_F(EditorExportDialogTest, EachScopeGetsOptionsThatFitIt) {
          useStill(o);
          o.playheadTime = 2.5;
        }},
-      {"clip no track holds", ExportScope::timelineClip(editorUuid(99)), [](ExportOptions&) {}},
-      {"clip of a video asset without a media kind", ExportScope::timelineClip(editorUuid(kClipID)),
+      {"clip no track holds", ExportScope::timelineClip(uuid(99)), [](ExportOptions&) {}},
+      {"clip of a video asset without a media kind", ExportScope::timelineClip(uuid(kClipID)),
        [&](ExportOptions& o) { o.range = custom(0, 4); }},
-      {"clip starting before zero", ExportScope::timelineClip(editorUuid(kEarlyClipID)),
+      {"clip starting before zero", ExportScope::timelineClip(uuid(kEarlyClipID)),
        [&](ExportOptions& o) { o.range = custom(0, 2); }},
-      {"image clip", ExportScope::timelineClip(editorUuid(kImageClipID)),
+      {"image clip", ExportScope::timelineClip(uuid(kImageClipID)),
        [&](ExportOptions& o) {
          useStill(o);
          o.range = custom(5, 7);
          o.playheadTime = 5;
        }},
-      {"text clip", ExportScope::timelineClip(editorUuid(kTextClipID)), nullptr},
-      {"video card without duration", ExportScope::canvasCard(editorUuid(kCardID)),
+      {"text clip", ExportScope::timelineClip(uuid(kTextClipID)), nullptr},
+      {"video card without duration", ExportScope::canvasCard(uuid(kCardID)),
        [](ExportOptions& o) { o.nativeAssetSize = QSizeF(1280, 720); }},
-      {"image card", ExportScope::canvasCard(editorUuid(kImageCardID)),
+      {"image card", ExportScope::canvasCard(uuid(kImageCardID)),
        [](ExportOptions& o) {
          useStill(o);
          o.playheadTime = 0;
          o.nativeAssetSize = QSizeF(640, 480);
        }},
-      {"text card", ExportScope::canvasCard(editorUuid(kTextCardID)), nullptr},
-      {"deleted card", ExportScope::canvasCard(editorUuid(98)), nullptr},
+      {"text card", ExportScope::canvasCard(uuid(kTextCardID)), nullptr},
+      {"deleted card", ExportScope::canvasCard(uuid(98)), nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -705,7 +706,7 @@ TEST_F(EditorExportDialogTest, TheChannelCountHintFillsThePendingOptionsUnlessTh
 
   // A refusal before the mix is built leaves nothing for the hint to write into.
   state.requestExportDialog(ExportScope::project());
-  state.requestExportDialog(ExportScope::canvasCard(editorUuid(kTextCardID)));
+  state.requestExportDialog(ExportScope::canvasCard(uuid(kTextCardID)));
   scheduler->settle();
   EXPECT_EQ(counted.size(), 2u);
   EXPECT_EQ(state.pendingExportOptions(), std::nullopt);

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,10 +25,6 @@
 namespace vorn::test {
 
 using namespace std::chrono_literals;
-
-inline QUuid editorUuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
 
 // An editor over a real bundle in a temporary folder, with a manual scheduler, a settable wall clock
 // and fake player and frame service.
@@ -55,21 +52,21 @@ class EditorStateFixture : public ::testing::Test {
   // One video track with one clip at 0-4 s, one card, one asset whose media is `mediaPath`.
   Project sampleProject() const {
     Project project;
-    project.id = editorUuid(1);
-    project.revisionID = editorUuid(2);
+    project.id = uuid(1);
+    project.revisionID = uuid(2);
     project.name = QStringLiteral("Sample");
     project.shortID = QStringLiteral("S-0001");
     project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
     project.modifiedAt = QDateTime(QDate(2025, 3, 2), QTime(11, 0), Qt::UTC);
     Asset asset;
-    asset.id = editorUuid(kAssetID);
+    asset.id = uuid(kAssetID);
     asset.type = Asset::AssetType::video;
     asset.name = QStringLiteral("clip");
     asset.url = QUrl::fromLocalFile(mediaPath);
     asset.createdAt = project.createdAt;
     project.assets.append(asset);
     CanvasCard card;
-    card.id = editorUuid(kCardID);
+    card.id = uuid(kCardID);
     card.assetID = asset.id;
     card.kind = CardKind::video;
     card.label = QStringLiteral("Card");
@@ -78,10 +75,10 @@ class EditorStateFixture : public ::testing::Test {
     project.canvas.cards.append(card);
     project.canvas.savedViewport = SavedViewport{10, 20, 1};
     Track track;
-    track.id = editorUuid(kTrackID);
+    track.id = uuid(kTrackID);
     track.name = QStringLiteral("VIDEO 1");
     Clip clip;
-    clip.id = editorUuid(kClipID);
+    clip.id = uuid(kClipID);
     clip.assetID = asset.id;
     clip.startTime = 0;
     clip.duration = 4;

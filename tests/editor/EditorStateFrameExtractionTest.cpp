@@ -1,5 +1,6 @@
 #include "editor/EditorStateFixture.h"
 #include "mediasupport/TestClip.h"
+#include "support/TestUuid.h"
 
 #include <QImage>
 
@@ -71,7 +72,7 @@ class FrameExtraction : public EditorStateFixture {
     return openEditor(movieProject());
   }
 
-  CanvasCard source() const { return *editor->canvasState().card(editorUuid(kCardID)); }
+  CanvasCard source() const { return *editor->canvasState().card(uuid(kCardID)); }
 
   // Starts an extraction; the outcome lands in `outcome` when it ends.
   void extract(std::optional<double> seconds) {
@@ -208,7 +209,7 @@ TEST_F(FrameExtraction, AnUnsavedProjectIsRefused) {
 
 TEST_F(FrameExtraction, ASourceDeletedWhileDecodingWritesNothing) {
   openMovieProject();
-  const QString sourceText = editorUuid(kCardID).toString(QUuid::WithoutBraces).toUpper();
+  const QString sourceText = uuid(kCardID).toString(QUuid::WithoutBraces).toUpper();
   const FrameExtractionError deleted{
       FrameExtractionError::Kind::notFound,
       "canvas card " + sourceText + " — it was deleted while its frame was being extracted, so nothing was written"};

@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ class EditorStateHistoryTest : public EditorStateFixture {
   }
 
   QString cardLabel() const { return editor->canvasState().cards().first().label; }
-  void renameCard(const QString& label) { editor->canvasState().renameCard(editorUuid(kCardID), label); }
+  void renameCard(const QString& label) { editor->canvasState().renameCard(uuid(kCardID), label); }
 };
 
 // Each case is the times (seconds after the gesture began) at which a value control changed the card.
@@ -58,7 +59,7 @@ TEST_F(EditorStateHistoryTest, NestedCoalescingBlocksMakeOneStepThatOneUndoRever
   const bool outerSuppress = editor->suppressHistoryRecord();
   ASSERT_TRUE(editor->recordHistory(EditorSection::editor));
   const bool outer = editor->beginUndoCoalescing();
-  editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Main"));
+  editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Main"));
   const bool inner = editor->beginUndoCoalescing();
   EXPECT_TRUE(inner);
   editor->timelineState().addTrack(Track::TrackType::audio);
@@ -80,7 +81,7 @@ TEST_F(EditorStateHistoryTest, NestedCoalescingBlocksMakeOneStepThatOneUndoRever
 TEST_F(EditorStateHistoryTest, UndoAndRedoRoundTripACanvasAndATimelineEdit) {
   const Timeline timelineBefore = editor->timelineState().timeline();
   renameCard(QStringLiteral("Renamed"));
-  editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Main"));
+  editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Main"));
   const Timeline timelineAfter = editor->timelineState().timeline();
   ASSERT_EQ(editor->historyStore().undoLabels(), (QStringList{QStringLiteral("Edit"), QStringLiteral("Edit")}));
   editor->setActiveSection(EditorSection::canvas);
@@ -141,7 +142,7 @@ TEST_F(EditorStateHistoryTest, ReadOnlyRefusesEditsUndoAndRedoWithItsLogLines) {
   EXPECT_TRUE(log.contains(QStringLiteral(
       "Refused canvas mutation (Edit): this project is read-only — another device holds the edit lease")));
   editor->setAgentUndoLabel(QStringLiteral("Agent: trim"));
-  editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Refused"));
+  editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Refused"));
   EXPECT_TRUE(log.contains(QStringLiteral(
       "Refused editor mutation (Agent: trim): this project is read-only — another device holds the edit lease")));
   editor->undo();

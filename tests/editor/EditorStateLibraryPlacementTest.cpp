@@ -1,6 +1,7 @@
 #include "editor/EditorStateFixture.h"
 
 #include "editor/CanvasGeometry.h"
+#include "support/TestUuid.h"
 
 #include <QFileInfo>
 
@@ -23,7 +24,7 @@ class LibraryPlacement : public EditorStateFixture {
   LibraryItem item(int n, LibraryItem::Kind kind, const std::optional<QString>& file,
                    std::optional<double> duration = std::nullopt) const {
     LibraryItem made;
-    made.id = editorUuid(n);
+    made.id = uuid(n);
     made.kind = kind;
     made.name = QStringLiteral("Item %1").arg(n);
     if (file) made.url = QUrl::fromLocalFile(*file);
@@ -223,7 +224,7 @@ TEST_F(LibraryPlacement, ImportedCardsTakeFreeSpotsNearThePointInsteadOfPilingUp
 TEST_F(LibraryPlacement, TimelineDropsReuseTheItemsAssetAndPickTheirTrack) {
   open();
   const QString still = dir.write("lib/still.png", "png");
-  const QUuid sampleTrack = editorUuid(kTrackID);
+  const QUuid sampleTrack = uuid(kTrackID);
   struct Case {
     const char* name;
     double at;
@@ -277,7 +278,7 @@ TEST_F(LibraryPlacement, TimelineDropsReuseTheItemsAssetAndPickTheirTrack) {
   ASSERT_TRUE(asset);
   EXPECT_EQ(asset->type, Asset::AssetType::audio);
   EXPECT_EQ(asset->metadata.value(EditorState::kLibraryItemIDMetadataKey),
-            editorUuid(90).toString(QUuid::WithoutBraces).toUpper());
+            uuid(90).toString(QUuid::WithoutBraces).toUpper());
   EXPECT_EQ(asset->duration, 3);
 }
 
@@ -290,9 +291,9 @@ TEST_F(LibraryPlacement, TimelineDropsKeepTheGeneratingCardOfThisProjectOnly) {
     std::optional<QUuid> expected;
   };
   const QList<Case> cases = {
-      {editorUuid(1), editorUuid(kCardID), editorUuid(kCardID)},
-      {editorUuid(1), editorUuid(99), std::nullopt},
-      {editorUuid(7), editorUuid(kCardID), std::nullopt},
+      {uuid(1), uuid(kCardID), uuid(kCardID)},
+      {uuid(1), uuid(99), std::nullopt},
+      {uuid(7), uuid(kCardID), std::nullopt},
   };
   int n = 100;
   for (const Case& c : cases) {
@@ -326,7 +327,7 @@ TEST_F(LibraryPlacement, TimelineDropsThatPlaceNothingChangeNothing) {
 TEST_F(LibraryPlacement, DropsAimedAtALockedTrackRecordAndStampNothing) {
   open();
   const QString still = dir.write("lib/still.png", "png");
-  const QUuid sampleTrack = editorUuid(kTrackID);
+  const QUuid sampleTrack = uuid(kTrackID);
   Timeline locked = sampleProject().timeline;
   locked.tracks[0].isLocked = true;
   editor->timelineState().commitTimeline(locked);
@@ -336,9 +337,9 @@ TEST_F(LibraryPlacement, DropsAimedAtALockedTrackRecordAndStampNothing) {
   const qsizetype assets = editor->fullProject().assets.size();
 
   CanvasCardDragPayload card;
-  card.cardID = editorUuid(kCardID);
+  card.cardID = uuid(kCardID);
   card.kind = CardKind::video;
-  card.assetID = editorUuid(kAssetID);
+  card.assetID = uuid(kAssetID);
   card.label = QStringLiteral("Card");
   struct Case {
     const char* name;

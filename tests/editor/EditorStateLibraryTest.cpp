@@ -2,6 +2,7 @@
 
 #include "library/service/LibraryService.h"
 #include "storage/LibrarySnapshot.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,14 +50,14 @@ class EditorLibrarySave : public EditorStateFixture {
     made.canvas.cards[0].metadata.generationPhase = Phase::complete();
     imagePath = dir.write(QStringLiteral("media/still.png"), "png");
     Asset image = made.assets[0];
-    image.id = editorUuid(kImageAssetID);
+    image.id = uuid(kImageAssetID);
     image.type = Asset::AssetType::image;
     image.url = QUrl::fromLocalFile(imagePath);
     made.assets.append(image);
     const auto card = [&](int id, CardKind kind, std::optional<Phase> phase, const QUuid& asset,
                           std::optional<QString> script = std::nullopt) {
       CanvasCard made = sampleProject().canvas.cards[0];
-      made.id = editorUuid(id);
+      made.id = uuid(id);
       made.kind = kind;
       made.assetID = asset;
       made.label = QStringLiteral("Card %1").arg(id);
@@ -88,7 +89,7 @@ class EditorLibrarySave : public EditorStateFixture {
 
   // Runs the save to its end: the Library's file work, then its answer on the event loop.
   void save(int cardID) {
-    editor->saveCardToLibrary(editorUuid(cardID));
+    editor->saveCardToLibrary(uuid(cardID));
     for (int round = 0; round < 5; ++round) {
       scheduler->settle();
       QCoreApplication::processEvents();
@@ -120,7 +121,7 @@ TEST_F(EditorLibrarySave, OnlyCompleteGeneratedCardsWithSomethingToCopyCanBeSave
       {"failed generation", kFailedCardID, false},
       {"no such card", 99, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(state.canSaveCardToLibrary(editorUuid(c.cardID)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(state.canSaveCardToLibrary(uuid(c.cardID)), c.expected) << c.name;
 }
 
 TEST_F(EditorLibrarySave, ASavedCardIsNamedInASuccessToastAndNotOfferedAgain) {
@@ -130,7 +131,7 @@ TEST_F(EditorLibrarySave, ASavedCardIsNamedInASuccessToastAndNotOfferedAgain) {
   const QString added = QStringLiteral("Added \"%1\" to Library").arg(library->items()[0].name);
   EXPECT_EQ(toastText(), added);
   EXPECT_EQ(state.transientMessage()->kind, EditorState::TransientMessage::Kind::success);
-  EXPECT_FALSE(state.canSaveCardToLibrary(editorUuid(kCardID)));
+  EXPECT_FALSE(state.canSaveCardToLibrary(uuid(kCardID)));
   EXPECT_FALSE(events.contains(QStringLiteral("library_persistence_failed")));
 
   // Saved again without asking: the Library answers with the item it holds.
@@ -142,7 +143,7 @@ TEST_F(EditorLibrarySave, ASavedCardIsNamedInASuccessToastAndNotOfferedAgain) {
   // The Library remembers the card for this project across an editor's life.
   state.close();
   open(false);
-  EXPECT_FALSE(editor->canSaveCardToLibrary(editorUuid(kCardID)));
+  EXPECT_FALSE(editor->canSaveCardToLibrary(uuid(kCardID)));
 }
 
 TEST_F(EditorLibrarySave, ARefusedSaveIsReportedAndShownAsAnError) {

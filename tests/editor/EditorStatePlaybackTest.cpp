@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ class EditorStatePlaybackTest : public EditorStateFixture {
 
   static Clip clipAt(int id, double start, double end) {
     Clip clip;
-    clip.id = editorUuid(id);
-    clip.assetID = editorUuid(kAssetID);
+    clip.id = uuid(id);
+    clip.assetID = uuid(kAssetID);
     clip.startTime = start;
     clip.duration = end - start;
     clip.sourceDuration = end - start;
@@ -34,7 +35,7 @@ class EditorStatePlaybackTest : public EditorStateFixture {
                                bool visible = true) {
     Timeline timeline;
     Track track;
-    track.id = editorUuid(kTrackID);
+    track.id = uuid(kTrackID);
     track.type = type;
     track.isVisible = visible;
     track.clips = clips;
@@ -53,7 +54,7 @@ TEST_F(EditorStatePlaybackTest, ABurstOfEditsRebuildsTheCompositionOnceFromTheNe
   player->liveTimelines.clear();
   player->rebuiltTimelines.clear();
   for (int i = 0; i < 3; ++i) {
-    editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Take %1").arg(i));
+    editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Take %1").arg(i));
     scheduler->advance(100ms);
   }
   EXPECT_EQ(player->liveTimelines.size(), 3u) << "every change reaches the live compositor at once";
@@ -67,7 +68,7 @@ TEST_F(EditorStatePlaybackTest, ABurstOfEditsRebuildsTheCompositionOnceFromTheNe
 
 TEST_F(EditorStatePlaybackTest, ClosingWhileARebuildWaitsCancelsIt) {
   player->rebuiltTimelines.clear();
-  editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Late"));
+  editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Late"));
   scheduler->settle();
   editor->close();
   scheduler->advance(1s);
@@ -103,15 +104,15 @@ TEST_F(EditorStatePlaybackTest, PlayheadInVideoGap) {
 
 TEST_F(EditorStatePlaybackTest, SoloClipPlaysAloneAndEndsWhenTheClipIsDeleted) {
   editor->timelineState().setPlayheadTime(1);
-  editor->soloProgramClip(editorUuid(kClipID + 1));
-  EXPECT_EQ(editor->programSoloClipID(), editorUuid(kClipID + 1));
+  editor->soloProgramClip(uuid(kClipID + 1));
+  EXPECT_EQ(editor->programSoloClipID(), uuid(kClipID + 1));
   EXPECT_DOUBLE_EQ(editor->timelineState().playheadTime(), 6) << "the playhead moves into the soloed clip";
   const Timeline program = editor->programTimeline();
   ASSERT_EQ(program.allClips().size(), 1);
-  EXPECT_EQ(program.allClips().first().id, editorUuid(kClipID + 1));
+  EXPECT_EQ(program.allClips().first().id, uuid(kClipID + 1));
 
-  editor->soloProgramClip(editorUuid(999));
-  EXPECT_EQ(editor->programSoloClipID(), editorUuid(kClipID + 1)) << "an unknown clip changes nothing";
+  editor->soloProgramClip(uuid(999));
+  EXPECT_EQ(editor->programSoloClipID(), uuid(kClipID + 1)) << "an unknown clip changes nothing";
 
   editor->timelineState().replaceTimeline(timelineWith({clipAt(kClipID, 0, 4)}));
   scheduler->settle();
@@ -155,7 +156,7 @@ TEST_F(EditorStatePlaybackTest, EditsDuringALiveRenderRenderOnlyTheNewestTimelin
 }
 
 TEST_F(EditorStatePlaybackTest, TransientPreviewOfASoloedClipShowsOnlyThatClip) {
-  editor->soloProgramClip(editorUuid(kClipID));
+  editor->soloProgramClip(uuid(kClipID));
   player->liveTimelines.clear();
   player->liveFrame = still(70);
   Timeline dragged = editor->timelineState().timeline();

@@ -1,9 +1,10 @@
 #include "EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 namespace vorn {
 namespace {
 
-using test::editorUuid;
+using test::uuid;
 using Facts = EditorState::EstimateFileMetadata;
 
 class EditorStateQueriesTest : public test::EditorStateFixture {};
@@ -14,7 +15,7 @@ TEST_F(EditorStateQueriesTest, EstimateFactsDescribeTheRequestsInputAssetsThatSt
   project.assets[0].height = 1080;
   project.assets[0].duration = 4.5;
   Asset still = project.assets[0];
-  still.id = editorUuid(41);
+  still.id = uuid(41);
   still.type = Asset::AssetType::image;
   still.width = 640;
   still.height = 480;
@@ -23,9 +24,9 @@ TEST_F(EditorStateQueriesTest, EstimateFactsDescribeTheRequestsInputAssetsThatSt
   writeBundle(project);
   EditorState& editor = openEditor(project);
 
-  const QUuid video = editorUuid(kAssetID);
-  const QUuid image = editorUuid(41);
-  const QUuid deleted = editorUuid(77);
+  const QUuid video = uuid(kAssetID);
+  const QUuid image = uuid(41);
+  const QUuid deleted = uuid(77);
   struct Case {
     const char* name;
     std::optional<QUuid> startFrame;

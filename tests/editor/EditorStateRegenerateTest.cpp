@@ -1,5 +1,6 @@
 #include "editor/EditorGenerationFixture.h"
 #include "model/ModelDisplayName.h"
+#include "support/TestUuid.h"
 
 namespace vorn::test {
 namespace {
@@ -21,7 +22,7 @@ class EditorRegenerate : public EditorGenerationFixture {
 TEST_F(EditorRegenerate, ACardWhoseModelIsOfferedIsGeneratedAgainBesideItself) {
   open();
   CanvasCard source = generatedCard(60, CardKind::image, QStringLiteral("img-a"));
-  source.tagIDs = {editorUuid(91)};
+  source.tagIDs = {uuid(91)};
   source.modifiers = {};
   place(source);
   const WorldPoint beside = editor->nextFreePosition(source, source.worldSize);
@@ -43,7 +44,7 @@ TEST_F(EditorRegenerate, ACardWhoseModelIsOfferedIsGeneratedAgainBesideItself) {
 
   // Nothing while it is generating, while a draft is open, or for a card without a recipe.
   EXPECT_EQ(editor->regenerate(*made, nullptr), std::nullopt);
-  EXPECT_EQ(editor->regenerate(editorUuid(kCardID), nullptr), std::nullopt);
+  EXPECT_EQ(editor->regenerate(uuid(kCardID), nullptr), std::nullopt);
   editor->openGenerationDraft(CardKind::image);
   EXPECT_EQ(editor->regenerate(source.id, nullptr), std::nullopt);
 }
@@ -92,7 +93,7 @@ TEST_F(EditorRegenerate, ARequestThatCannotRunUnchangedIsHandedOverToRefineWithI
   }
   // A refine asked for directly uses the refine wording.
   editor->closeGenerationDraft();
-  ASSERT_TRUE(editor->openRefineDraft(editorUuid(62), nullptr, false));
+  ASSERT_TRUE(editor->openRefineDraft(uuid(62), nullptr, false));
   EXPECT_EQ(toast(), EditorState::modelRetiredMessage(fallbackModelDisplayName(QStringLiteral("img-old")),
                                                       QStringLiteral("IMG-A Model"), false));
 }
@@ -101,11 +102,11 @@ TEST_F(EditorRegenerate, ARefineDraftFindsTheInputsStillOnTheCanvasAndCountsTheO
   open();
   SystemPromptsStore prompts(dir.path(QStringLiteral("prompts.json")));
   SystemPrompt other;
-  other.id = editorUuid(80);
+  other.id = uuid(80);
   other.name = QStringLiteral("Bright");
   other.prompt = QStringLiteral("Shoot it bright.");
   SystemPrompt noir = other;
-  noir.id = editorUuid(81);
+  noir.id = uuid(81);
   noir.name = QStringLiteral("Noir");
   noir.prompt = QStringLiteral("Shoot it as film noir.");
   prompts.setPrompts({other, noir});
@@ -123,7 +124,7 @@ TEST_F(EditorRegenerate, ARefineDraftFindsTheInputsStillOnTheCanvasAndCountsTheO
   request.systemPrompt = QStringLiteral("Shoot it as film noir.");
   request.attachedTextContents = {QStringLiteral("same words"), QStringLiteral("same words"), QStringLiteral("gone")};
   request.referenceImageAssetIDs = {reference.assetID};
-  request.videoStartFrameAssetID = editorUuid(777);
+  request.videoStartFrameAssetID = uuid(777);
   request.skillConfig = {{QStringLiteral("style"), GenerationPropertyValue::string(QStringLiteral("watercolor"))},
                          {QStringLiteral("seed"), GenerationPropertyValue::integer(5)}};
   place(source);

@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,16 @@ class EditorStateSelectionTest : public EditorStateFixture {
     scheduler->settle();
     Project project = sampleProject();
     CanvasCard text = project.canvas.cards.first();
-    text.id = editorUuid(kCardID + 1);
+    text.id = uuid(kCardID + 1);
     text.kind = CardKind::text;
     text.worldPosition = {500, 0};
     project.canvas.cards.append(text);
     Clip second = project.timeline.tracks.first().clips.first();
-    second.id = editorUuid(kClipID + 1);
+    second.id = uuid(kClipID + 1);
     second.startTime = 5;
     project.timeline.tracks.first().clips.append(second);
     Modifier crop;
-    crop.id = editorUuid(70);
+    crop.id = uuid(70);
     crop.kindID = QStringLiteral("video.crop");
     project.timeline.tracks.first().clips.first().modifiers.append(crop);
     project.timeline.tracks.first().clips.first().mediaKind = CardKind::video;
@@ -37,25 +38,25 @@ class EditorStateSelectionTest : public EditorStateFixture {
 };
 
 TEST_F(EditorStateSelectionTest, SelectingACardClearsTheTimeline) {
-  timeline().setSelectedClipIDs({editorUuid(kClipID), editorUuid(kClipID + 1)});
+  timeline().setSelectedClipIDs({uuid(kClipID), uuid(kClipID + 1)});
   EXPECT_EQ(editor->activeSelectionSurface(), EditorState::SelectionSurface::timeline);
   LogCapture log;
-  canvas().selectCard(editorUuid(kCardID), false);
+  canvas().selectCard(uuid(kCardID), false);
   EXPECT_EQ(editor->activeSelectionSurface(), EditorState::SelectionSurface::canvas);
   EXPECT_TRUE(timeline().selectedClipIDs().isEmpty());
   EXPECT_FALSE(timeline().selectedTrackID());
-  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{editorUuid(kCardID)}) << "the new selection survives";
+  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{uuid(kCardID)}) << "the new selection survives";
   EXPECT_TRUE(
       log.contains(QStringLiteral("Selection surface changed source=canvas cards=1 clearedTimelineClips=2 "
                                   "clearedTimelineTrack=false clearedTransition=false")));
 }
 
 TEST_F(EditorStateSelectionTest, SelectingOnlyATrackTakesTheSelectionFromTheCanvas) {
-  canvas().selectCard(editorUuid(kCardID), false);
-  timeline().selectTrack(editorUuid(kTrackID));
+  canvas().selectCard(uuid(kCardID), false);
+  timeline().selectTrack(uuid(kTrackID));
   EXPECT_EQ(editor->activeSelectionSurface(), EditorState::SelectionSurface::timeline);
   EXPECT_TRUE(canvas().selectedCardIDs().isEmpty());
-  EXPECT_EQ(timeline().selectedTrackID(), editorUuid(kTrackID));
+  EXPECT_EQ(timeline().selectedTrackID(), uuid(kTrackID));
 
   // Emptying the surface that does not hold the selection changes nothing.
   canvas().setSelectedCardIDs({});
@@ -67,86 +68,86 @@ TEST_F(EditorStateSelectionTest, SelectingOnlyATrackTakesTheSelectionFromTheCanv
 }
 
 TEST_F(EditorStateSelectionTest, CropRequestStaysWhileItsClipIsSelected) {
-  timeline().selectClip(editorUuid(kClipID), false);
-  editor->requestCropRotateEdit(editorUuid(kClipID), editorUuid(70));
+  timeline().selectClip(uuid(kClipID), false);
+  editor->requestCropRotateEdit(uuid(kClipID), uuid(70));
   ASSERT_TRUE(editor->cropRotateRequest());
-  timeline().selectClip(editorUuid(kClipID + 1), true);
+  timeline().selectClip(uuid(kClipID + 1), true);
   EXPECT_TRUE(editor->cropRotateRequest());
-  timeline().selectClip(editorUuid(kClipID + 1), false);
+  timeline().selectClip(uuid(kClipID + 1), false);
   EXPECT_FALSE(editor->cropRotateRequest());
 
-  editor->requestCropRotateEdit(editorUuid(kClipID + 1), editorUuid(70));
+  editor->requestCropRotateEdit(uuid(kClipID + 1), uuid(70));
   EXPECT_FALSE(editor->cropRotateRequest()) << "a clip without that modifier opens nothing";
 }
 
 TEST_F(EditorStateSelectionTest, SelectingALibraryItemEmptiesBothSurfacesAndMovesTheMediaSolo) {
-  canvas().selectCard(editorUuid(kCardID), false);
+  canvas().selectCard(uuid(kCardID), false);
   editor->soloProgramMedia(editor->programMonitorMediaCandidate());
   ASSERT_TRUE(editor->programSoloMedia());
   EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::canvasCard);
 
   LibraryItem item;
-  item.id = editorUuid(500);
+  item.id = uuid(500);
   item.kind = LibraryItem::Kind::video;
   editor->setSelectedLibraryItem(item);
   EXPECT_TRUE(canvas().selectedCardIDs().isEmpty());
   EXPECT_TRUE(timeline().selectedClipIDs().isEmpty());
   ASSERT_TRUE(editor->programSoloMedia());
   EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::libraryItem);
-  EXPECT_EQ(editor->programSoloMedia()->id, editorUuid(500));
+  EXPECT_EQ(editor->programSoloMedia()->id, uuid(500));
 
   // A text item is no solo candidate, and the canvas is then not consulted.
-  item.id = editorUuid(501);
+  item.id = uuid(501);
   item.kind = LibraryItem::Kind::text;
   editor->setSelectedLibraryItem(item);
   EXPECT_FALSE(editor->programSoloMedia());
 }
 
 TEST_F(EditorStateSelectionTest, SoloClipFollowsASingleSelectedClip) {
-  editor->soloProgramClip(editorUuid(kClipID));
-  timeline().setSelectedClipIDs({editorUuid(kClipID + 1)});
-  EXPECT_EQ(editor->programSoloClipID(), editorUuid(kClipID + 1));
-  timeline().setSelectedClipIDs({editorUuid(kClipID), editorUuid(kClipID + 1)});
+  editor->soloProgramClip(uuid(kClipID));
+  timeline().setSelectedClipIDs({uuid(kClipID + 1)});
+  EXPECT_EQ(editor->programSoloClipID(), uuid(kClipID + 1));
+  timeline().setSelectedClipIDs({uuid(kClipID), uuid(kClipID + 1)});
   EXPECT_FALSE(editor->programSoloClipID());
 }
 
 TEST_F(EditorStateSelectionTest, InspectorTargetPrefersTheCanvas) {
   using Kind = EditorState::InspectorTarget::Kind;
   EXPECT_EQ(editor->inspectorTarget().kind, Kind::none);
-  timeline().selectClip(editorUuid(kClipID), false);
-  EXPECT_EQ(editor->inspectorTarget(), (EditorState::InspectorTarget{Kind::timelineClip, {editorUuid(kClipID)}}));
-  timeline().selectClip(editorUuid(kClipID + 1), true);
+  timeline().selectClip(uuid(kClipID), false);
+  EXPECT_EQ(editor->inspectorTarget(), (EditorState::InspectorTarget{Kind::timelineClip, {uuid(kClipID)}}));
+  timeline().selectClip(uuid(kClipID + 1), true);
   EXPECT_EQ(editor->inspectorTarget().kind, Kind::multipleClips);
 
-  canvas().setSelectedCardIDs({editorUuid(kCardID), editorUuid(kCardID + 1)});
+  canvas().setSelectedCardIDs({uuid(kCardID), uuid(kCardID + 1)});
   const EditorState::InspectorTarget cards = editor->inspectorTarget();
   EXPECT_EQ(cards.kind, Kind::multipleCards);
-  EXPECT_EQ(cards.ids, (QList<QUuid>{editorUuid(kCardID), editorUuid(kCardID + 1)}));
+  EXPECT_EQ(cards.ids, (QList<QUuid>{uuid(kCardID), uuid(kCardID + 1)}));
   EXPECT_EQ(cards.cardKind, InspectorKind::generic);
 }
 
 TEST_F(EditorStateSelectionTest, ChromaKeyPickBypassesTheModifierAndTheSampleIsAnUndoableEdit) {
-  timeline().selectClip(editorUuid(kClipID), false);
-  editor->beginChromaKeyEyedropper(editorUuid(70));
+  timeline().selectClip(uuid(kClipID), false);
+  editor->beginChromaKeyEyedropper(uuid(70));
   ASSERT_TRUE(editor->chromaKeyEyedropperRequest());
-  EXPECT_EQ(frames->bypass, editorUuid(70));
+  EXPECT_EQ(frames->bypass, uuid(70));
   const qsizetype steps = editor->historyStore().undoCount();
   editor->applyChromaKeySample(0.1, 0.9, 0.2, 1);
   EXPECT_FALSE(editor->chromaKeyEyedropperRequest());
   EXPECT_FALSE(frames->bypass);
-  const std::optional<Clip> clip = editor->clip(editorUuid(kClipID));
+  const std::optional<Clip> clip = editor->clip(uuid(kClipID));
   ASSERT_TRUE(clip);
   ASSERT_TRUE(clip->modifiers.first().parameters.value(QStringLiteral("keyColor")));
   EXPECT_EQ(editor->historyStore().undoCount(), steps + 1);
 }
 
 TEST_F(EditorStateSelectionTest, RenamesTrimAndIgnoreBlankNames) {
-  editor->renameCard(editorUuid(kCardID), QStringLiteral(" \n "));
+  editor->renameCard(uuid(kCardID), QStringLiteral(" \n "));
   EXPECT_EQ(canvas().cards().first().label, QStringLiteral("Card"));
-  editor->renameClip(editorUuid(kClipID), QStringLiteral("  Opening  "));
-  EXPECT_EQ(editor->clip(editorUuid(kClipID))->name, QStringLiteral("Opening"));
+  editor->renameClip(uuid(kClipID), QStringLiteral("  Opening  "));
+  EXPECT_EQ(editor->clip(uuid(kClipID))->name, QStringLiteral("Opening"));
   const qsizetype steps = editor->historyStore().undoCount();
-  editor->renameClip(editorUuid(kClipID), QStringLiteral("Opening"));
+  editor->renameClip(uuid(kClipID), QStringLiteral("Opening"));
   EXPECT_EQ(editor->historyStore().undoCount(), steps) << "renaming to the current name is no edit";
 }
 
@@ -156,22 +157,22 @@ TEST_F(EditorStateSelectionTest, RevealingASearchResultSelectsAndCentresItsCard)
   EXPECT_TRUE(editor->canvasSearch().isPresented());
   EXPECT_FALSE(editor->canvasSearch().results().isEmpty());
 
-  editor->revealCanvasSearchResult(editorUuid(kCardID + 1));
+  editor->revealCanvasSearchResult(uuid(kCardID + 1));
   EXPECT_FALSE(editor->canvasSearch().isPresented());
-  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{editorUuid(kCardID + 1)});
+  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{uuid(kCardID + 1)});
   EXPECT_EQ(canvas().viewportOffset(), QPointF(10, 20)) << "without a canvas size the viewport stays";
 
   canvas().setCanvasScreenSize(QSizeF(1000, 800));
   editor->openCanvasSearch();
-  editor->revealCanvasSearchResult(editorUuid(kCardID + 1));
+  editor->revealCanvasSearchResult(uuid(kCardID + 1));
   EXPECT_EQ(canvas().viewportOffset(), QPointF(500 - 500 * canvas().viewportZoom(), 400));
 
   const QPointF before = canvas().viewportOffset();
   editor->openCanvasSearch();
-  editor->revealCanvasSearchResult(editorUuid(999));
+  editor->revealCanvasSearchResult(uuid(999));
   EXPECT_FALSE(editor->canvasSearch().isPresented());
   EXPECT_EQ(canvas().viewportOffset(), before);
-  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{editorUuid(kCardID + 1)});
+  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{uuid(kCardID + 1)});
 }
 
 TEST_F(EditorStateSelectionTest, NextFreePositionStepsRightPastOccupiedSpots) {

@@ -1,5 +1,6 @@
 #include "editor/EditorGenerationFixture.h"
 #include "mediasupport/TestClip.h"
+#include "support/TestUuid.h"
 
 #include <QFile>
 #include <QTest>
@@ -36,7 +37,7 @@ class ShotChain : public EditorGenerationFixture {
     shot.metadata.generationPhase = Phase::complete();
     return openGenerating(project);
   }
-  QUuid shotID() const { return editorUuid(kCardID); }
+  QUuid shotID() const { return uuid(kCardID); }
   QStringList assetFiles() const {
     return QDir(bundlePath + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden);
   }
@@ -98,7 +99,7 @@ TEST_F(ShotChain, AShotThatStopsQualifyingWhileItsFrameIsMadeAddsNothing) {
   } cases[] = {
       {"source deleted",
        [](EditorState& editor) {
-         editor.canvasState().setSelectedCardIDs({editorUuid(kCardID)});
+         editor.canvasState().setSelectedCardIDs({uuid(kCardID)});
          editor.canvasState().deleteSelectedCards();
        }},
       {"a draft opened", [](EditorState& editor) { editor.openGenerationDraft(CardKind::image); }},

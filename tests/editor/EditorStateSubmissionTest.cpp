@@ -1,4 +1,5 @@
 #include "editor/EditorGenerationFixture.h"
+#include "support/TestUuid.h"
 
 namespace vorn::test {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(EditorSubmission, TheGateTestsPlanThenConcurrencyThenCredits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QList<CanvasCard> cards{*cardOn(editorUuid(kCardID))};
+    QList<CanvasCard> cards{*cardOn(uuid(kCardID))};
     editor->canvasState().setCards(cards);
     addGeneratingCards(c.generating);
     setProviders(c.plan, c.limit, c.balance);
@@ -66,7 +67,7 @@ TEST_F(EditorSubmission, TheGateTestsPlanThenConcurrencyThenCredits) {
   }
 
   // A refused draft stays open; the editor holds the reason for the dialog and reports it once.
-  editor->canvasState().setCards({*cardOn(editorUuid(kCardID))});
+  editor->canvasState().setCards({*cardOn(uuid(kCardID))});
   setProviders(true, std::nullopt, 10);
   const QUuid id = openImageDraft();
   editor->submitDraft(id, nullptr, 12);
@@ -109,8 +110,8 @@ TEST_F(EditorSubmission, ASubmittedDraftBecomesAGeneratingCardWithItsIdAndUndoin
   const QUuid id = openImageDraft();
   PromptDraft edited = draft();
   edited.title = QStringLiteral("  Dusk  ");
-  edited.tagIDs = {editorUuid(90)};
-  edited.attachedCardIDs = {text.id, editorUuid(999), reference.id};
+  edited.tagIDs = {uuid(90)};
+  edited.attachedCardIDs = {text.id, uuid(999), reference.id};
   editor->setActiveGenerationDraft(edited);
 
   editor->submitDraft(id, nullptr, 5);

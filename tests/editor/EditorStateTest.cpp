@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ TEST_F(EditorStateTest, LoadAppliesTheBundleWithoutRecordingOrSaving) {
   ASSERT_EQ(e.canvasState().cards().size(), 1);
   EXPECT_EQ(e.timelineState().timeline().tracks.size(), 1);
   EXPECT_EQ(e.canvasState().viewportOffset(), QPointF(10, 20));
-  EXPECT_EQ(e.assetIDsAtLoad(), QSet<QUuid>{editorUuid(kAssetID)});
+  EXPECT_EQ(e.assetIDsAtLoad(), QSet<QUuid>{uuid(kAssetID)});
   EXPECT_FALSE(e.suppressHistoryRecord());
   EXPECT_EQ(e.historyStore().undoCount(), 0);
   // A timeline with a clip and no remembered workspace opens on the editor, and that choice is stored.
@@ -136,7 +137,7 @@ TEST_F(EditorStateTest, TheLastSaveWritesNothingForAProjectOnlyLookedAtAndWrites
 
     EditorState& e = openEditor(project);
     ASSERT_FALSE(e.projectLoadErrorMessage());
-    if (before == Before::edit) e.timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Main"));
+    if (before == Before::edit) e.timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Main"));
     std::optional<QFuture<void>> last = e.saveNow();
     ASSERT_TRUE(last.has_value());
     scheduler->settle();
@@ -156,11 +157,11 @@ TEST_F(EditorStateTest, EditsAreSavedOnceAfterTheQuietWindow) {
   writeBundle(project);
   EditorState& e = openEditor(project);
 
-  e.canvasState().renameCard(editorUuid(kCardID), QStringLiteral("First"));
-  e.timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Main"));
+  e.canvasState().renameCard(uuid(kCardID), QStringLiteral("First"));
+  e.timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Main"));
   scheduler->settle();
   scheduler->advance(1000ms);
-  e.canvasState().renameCard(editorUuid(kCardID), QStringLiteral("Second"));
+  e.canvasState().renameCard(uuid(kCardID), QStringLiteral("Second"));
   scheduler->settle();
   scheduler->advance(1400ms);
   EXPECT_EQ(savedProject().canvas.cards.first().label, QStringLiteral("Card")) << "the later edit postpones the write";
@@ -175,7 +176,7 @@ TEST_F(EditorStateTest, ClosingWithAPendingAutosaveWritesTheLastState) {
   writeBundle(project);
   EditorState& e = openEditor(project);
 
-  e.canvasState().renameCard(editorUuid(kCardID), QStringLiteral("Renamed"));
+  e.canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
   scheduler->settle();
   scheduler->advance(500ms);
   ASSERT_EQ(savedProject().canvas.cards.first().label, QStringLiteral("Card"));
@@ -188,7 +189,7 @@ TEST_F(EditorStateTest, ClosingWithAPendingAutosaveWritesTheLastState) {
 
   // After closing, edits neither record history nor reach the bundle.
   const auto afterClose = bundleBytes();
-  e.canvasState().renameCard(editorUuid(kCardID), QStringLiteral("Too late"));
+  e.canvasState().renameCard(uuid(kCardID), QStringLiteral("Too late"));
   EXPECT_FALSE(e.recordHistory());
   scheduler->advance(5s);
   EXPECT_EQ(bundleBytes(), afterClose);
@@ -260,8 +261,8 @@ TEST_F(EditorStateTest, SectionChangeEndsSolosAndIsRememberedOnlyWithABundle) {
   writeBundle(project);
   EditorState& e = openEditor(project);
   e.setActiveSection(EditorSection::editor);
-  e.soloProgramClip(editorUuid(kClipID));
-  e.setFullscreenPreviewCardID(editorUuid(kCardID));
+  e.soloProgramClip(uuid(kClipID));
+  e.setFullscreenPreviewCardID(uuid(kCardID));
   e.setActiveSection(EditorSection::canvas);
   EXPECT_FALSE(e.programSoloClipID());
   EXPECT_FALSE(e.fullscreenPreviewCardID());
@@ -278,14 +279,14 @@ TEST_F(EditorStateTest, AssetLookupFollowsEveryChangeOfTheAssets) {
   const Project project = sampleProject();
   writeBundle(project);
   EditorState& e = openEditor(project);
-  EXPECT_EQ(e.assetURL(editorUuid(kAssetID)), QUrl::fromLocalFile(mediaPath));
-  EXPECT_FALSE(e.assetURL(editorUuid(999)));
+  EXPECT_EQ(e.assetURL(uuid(kAssetID)), QUrl::fromLocalFile(mediaPath));
+  EXPECT_FALSE(e.assetURL(uuid(999)));
 
   // An asset whose file moved keeps the number of assets; the lookup must still answer the new place.
   Project moved = e.fullProject();
   moved.assets.first().url = QUrl::fromLocalFile(dir.path(QStringLiteral("elsewhere.mov")));
   e.applyRestoredProject(moved);
-  EXPECT_EQ(e.assetURL(editorUuid(kAssetID)), QUrl::fromLocalFile(dir.path(QStringLiteral("elsewhere.mov"))));
+  EXPECT_EQ(e.assetURL(uuid(kAssetID)), QUrl::fromLocalFile(dir.path(QStringLiteral("elsewhere.mov"))));
 }
 
 TEST_F(EditorStateTest, AssetIntegrityCountsOnlyMissingMediaAndPrunesOrphans) {
@@ -293,16 +294,16 @@ TEST_F(EditorStateTest, AssetIntegrityCountsOnlyMissingMediaAndPrunesOrphans) {
   const QString thumbnailPath = dir.write(QStringLiteral("media/thumb.jpg"), "jpg");
   project.assets.first().thumbnailURL = QUrl::fromLocalFile(thumbnailPath);
   Asset missing = project.assets.first();
-  missing.id = editorUuid(41);
+  missing.id = uuid(41);
   missing.url = QUrl::fromLocalFile(dir.path(QStringLiteral("media/gone.mov")));
   missing.thumbnailURL.reset();
   project.assets.append(missing);
   CanvasCard second = project.canvas.cards.first();
-  second.id = editorUuid(11);
+  second.id = uuid(11);
   second.assetID = missing.id;
   project.canvas.cards.append(second);
   Asset orphan = missing;
-  orphan.id = editorUuid(42);
+  orphan.id = uuid(42);
   orphan.url = QUrl::fromLocalFile(dir.path(QStringLiteral("media/orphan.mov")));
   project.assets.append(orphan);
   writeBundle(project);
@@ -317,7 +318,7 @@ TEST_F(EditorStateTest, AssetIntegrityCountsOnlyMissingMediaAndPrunesOrphans) {
   EXPECT_EQ(events[QStringLiteral("project_asset_integrity_failed")][QStringLiteral("missing_count")],
             QStringLiteral("1"));
   EXPECT_FALSE(e.isAssetAvailable(e.fullProject().asset(missing.id)));
-  EXPECT_TRUE(e.isAssetAvailable(e.fullProject().asset(editorUuid(kAssetID))));
+  EXPECT_TRUE(e.isAssetAvailable(e.fullProject().asset(uuid(kAssetID))));
   // The unused asset whose file is gone leaves the record; the referenced missing one stays.
   EXPECT_EQ(e.fullProject().assets.size(), 2);
   EXPECT_EQ(e.fullProject().asset(orphan.id), nullptr);
@@ -328,11 +329,11 @@ TEST_F(EditorStateTest, AssetIntegrityCountsOnlyMissingMediaAndPrunesOrphans) {
 TEST_F(EditorStateTest, MissingDurationsAreMeasuredAfterOpeningWithoutTouchingTheBundle) {
   Project project = sampleProject();
   Asset audio = project.assets.first();
-  audio.id = editorUuid(43);
+  audio.id = uuid(43);
   audio.type = Asset::AssetType::audio;
   project.assets.append(audio);
   Asset image = audio;
-  image.id = editorUuid(44);
+  image.id = uuid(44);
   image.type = Asset::AssetType::image;
   project.assets.append(image);
   project.assets.first().duration = 4;

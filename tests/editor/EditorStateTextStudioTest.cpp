@@ -2,6 +2,7 @@
 
 #include "editor/EditorGenerationFixture.h"
 #include "generation/textstudio/TextStudioState.h"
+#include "support/TestUuid.h"
 
 #include <QPointer>
 
@@ -19,8 +20,8 @@ class EditorTextStudio : public EditorGenerationFixture {
   }
   static CanvasCard textCard(int id, std::optional<Phase> phase = std::nullopt, double x = 0) {
     CanvasCard card;
-    card.id = editorUuid(id);
-    card.assetID = editorUuid(id + 500);
+    card.id = uuid(id);
+    card.assetID = uuid(id + 500);
     card.kind = CardKind::text;
     card.label = QStringLiteral("Script");
     card.worldPosition = {x, 600};
@@ -39,28 +40,27 @@ TEST_F(EditorTextStudio, BindingKeepsOneStudioPerCardAndLogsEachCreation) {
   place(textCard(60));
   place(textCard(61, Phase::complete(), 500));
   LogCapture logs;
-  TextStudioState* first = editor->bindTextStudio(editorUuid(60));
+  TextStudioState* first = editor->bindTextStudio(uuid(60));
   ASSERT_NE(first, nullptr);
   first->setInstruction(QStringLiteral("warmer"));
-  EXPECT_EQ(editor->bindTextStudio(editorUuid(60)), first);
+  EXPECT_EQ(editor->bindTextStudio(uuid(60)), first);
   EXPECT_EQ(boundLines(logs),
             QStringList{QStringLiteral("Text editor bound — cardId: 00000000-0000-4000-8000-000000000060")});
 
   QPointer<TextStudioState> replaced(first);
-  TextStudioState* other = editor->bindTextStudio(editorUuid(61));
+  TextStudioState* other = editor->bindTextStudio(uuid(61));
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(replaced.isNull()) << "binding another card releases the old studio";
-  TextStudioState* again = editor->bindTextStudio(editorUuid(60));
+  TextStudioState* again = editor->bindTextStudio(uuid(60));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->instruction(), QString()) << "a card bound again starts afresh";
   EXPECT_EQ(boundLines(logs).size(), 3);
   EXPECT_EQ(editor->textStudio(), again);
 
   // The stored studio answers for its card without looking the card up again.
-  editor->canvasState().updateCardWithoutHistory(editorUuid(60), [](CanvasCard& card) {
-    card.metadata.generationPhase = Phase::generating(0.1);
-  });
-  EXPECT_EQ(editor->bindTextStudio(editorUuid(60)), again);
+  editor->canvasState().updateCardWithoutHistory(
+      uuid(60), [](CanvasCard& card) { card.metadata.generationPhase = Phase::generating(0.1); });
+  EXPECT_EQ(editor->bindTextStudio(uuid(60)), again);
 }
 
 TEST_F(EditorTextStudio, OnlyTextCardsThatAreNotGeneratingGetAStudio) {
@@ -79,13 +79,12 @@ TEST_F(EditorTextStudio, OnlyTextCardsThatAreNotGeneratingGetAStudio) {
     bool bound;
   };
   const QList<Row> rows = {
-      {"generating", editorUuid(60), false},   {"sticky note", editorUuid(62), false},
-      {"image", editorUuid(63), false},        {"missing", editorUuid(99), false},
-      {"failed generation", editorUuid(64), true}, {"video", editorUuid(kCardID), false},
+      {"generating", uuid(60), false}, {"sticky note", uuid(62), false},      {"image", uuid(63), false},
+      {"missing", uuid(99), false},    {"failed generation", uuid(64), true}, {"video", uuid(kCardID), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    editor->bindTextStudio(editorUuid(64));
+    editor->bindTextStudio(uuid(64));
     ASSERT_NE(editor->textStudio(), nullptr);
     EXPECT_EQ(editor->bindTextStudio(row.cardID) != nullptr, row.bound);
     EXPECT_EQ(editor->textStudio() != nullptr, row.bound) << "a refused card also clears the stored studio";
@@ -101,13 +100,13 @@ TEST_F(EditorTextStudio, AStudioStartsOnTheCardsRequestModelElseTheDefaultTextMo
   requested.metadata.pendingRequest = request;
   place(requested);
   place(textCard(61, std::nullopt, 500));
-  EXPECT_EQ(editor->bindTextStudio(editorUuid(60))->modelID(), QStringLiteral("txt-other"));
-  EXPECT_EQ(editor->bindTextStudio(editorUuid(61))->modelID(), QStringLiteral("txt-default"));
+  EXPECT_EQ(editor->bindTextStudio(uuid(60))->modelID(), QStringLiteral("txt-other"));
+  EXPECT_EQ(editor->bindTextStudio(uuid(61))->modelID(), QStringLiteral("txt-default"));
 
   models.clear();
   refreshCatalog();
-  editor->bindTextStudio(editorUuid(60));
-  EXPECT_EQ(editor->bindTextStudio(editorUuid(61))->modelID(), std::nullopt) << "no text model offered";
+  editor->bindTextStudio(uuid(60));
+  EXPECT_EQ(editor->bindTextStudio(uuid(61))->modelID(), std::nullopt) << "no text model offered";
 }
 
 TEST_F(EditorTextStudio, OpeningSelectsAQualifyingCardAloneAndAsksForTheReaderFocus) {
@@ -118,26 +117,26 @@ TEST_F(EditorTextStudio, OpeningSelectsAQualifyingCardAloneAndAsksForTheReaderFo
   place(textCard(61, std::nullopt, 500));
   place(sticky);
   CanvasState& canvas = editor->canvasState();
-  canvas.selectCard(editorUuid(60), false);
-  canvas.selectCard(editorUuid(61), true);
+  canvas.selectCard(uuid(60), false);
+  canvas.selectCard(uuid(61), true);
   EXPECT_FALSE(editor->isInspectingTextStudioCard()) << "two text cards";
 
-  editor->openTextStudio(editorUuid(62));
-  EXPECT_EQ(canvas.selectedCardIDs(), (QSet<QUuid>{editorUuid(60), editorUuid(61)}));
+  editor->openTextStudio(uuid(62));
+  EXPECT_EQ(canvas.selectedCardIDs(), (QSet<QUuid>{uuid(60), uuid(61)}));
   EXPECT_EQ(editor->textStudio(), nullptr);
 
-  editor->openTextStudio(editorUuid(61));
-  EXPECT_EQ(canvas.selectedCardIDs(), QSet<QUuid>{editorUuid(61)});
+  editor->openTextStudio(uuid(61));
+  EXPECT_EQ(canvas.selectedCardIDs(), QSet<QUuid>{uuid(61)});
   ASSERT_NE(editor->textStudio(), nullptr);
-  EXPECT_EQ(editor->textStudio()->cardID(), editorUuid(61));
+  EXPECT_EQ(editor->textStudio()->cardID(), uuid(61));
   EXPECT_TRUE(editor->textStudio()->wantsReaderFocus());
   EXPECT_TRUE(editor->isInspectingTextStudioCard());
 
-  canvas.selectCard(editorUuid(62), false);
+  canvas.selectCard(uuid(62), false);
   EXPECT_FALSE(editor->isInspectingTextStudioCard()) << "a sticky note";
   canvas.clearSelection();
   EXPECT_FALSE(editor->isInspectingTextStudioCard()) << "nothing selected";
-  EXPECT_EQ(editor->textStudio()->cardID(), editorUuid(61)) << "asking never changes the studio";
+  EXPECT_EQ(editor->textStudio()->cardID(), uuid(61)) << "asking never changes the studio";
 }
 
 TEST_F(EditorTextStudio, RevisingFromTheTimelineOpensTheRefineDraftOnTheCanvas) {

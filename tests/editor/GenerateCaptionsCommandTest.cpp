@@ -3,6 +3,7 @@
 #include "editor/TimelineState.h"
 #include "mediasupport/TestAudio.h"
 #include "storage/HistoryStore.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,12 +93,12 @@ class GenerateCaptionsCommandTest : public EditorStateFixture {
     Track& track = project.timeline.tracks[0];
     track.clips[0].mediaKind = CardKind::audio;
     Clip second = track.clips[0];
-    second.id = editorUuid(kSecondClipID);
+    second.id = uuid(kSecondClipID);
     second.startTime = 10;
     Clip third = second;
-    third.id = editorUuid(kThirdClipID);
+    third.id = uuid(kThirdClipID);
     third.startTime = 20;
-    third.assetID = editorUuid(kMissingAssetID);
+    third.assetID = uuid(kMissingAssetID);
     track.clips.append({second, third});
     if (extraTrack) project.timeline.tracks.append(*extraTrack);
     return project;
@@ -116,7 +117,7 @@ class GenerateCaptionsCommandTest : public EditorStateFixture {
                                                            const QString& locale = QStringLiteral("en-US")) {
     transcriber = std::make_shared<FakeTranscriber>(editor.get(), std::move(results));
     QList<QUuid> clipIDs;
-    for (int id : ids) clipIDs.append(editorUuid(id));
+    for (int id : ids) clipIDs.append(uuid(id));
     bool finished = false;
     std::optional<GenerateCaptionsCommand::Failure> failure;
     GenerateCaptionsCommand::run(clipIDs, transcriber, *editor, locale,
@@ -300,7 +301,7 @@ TEST_F(GenerateCaptionsCommandTest, DownloadActionRunsTheOneClipAgain) {
 
 TEST_F(GenerateCaptionsCommandTest, CaptionsGoToAnUnlockedCaptionsTextTrackAndLockedOnesRefuse) {
   Track captions;
-  captions.id = editorUuid(kTextTrackID);
+  captions.id = uuid(kTextTrackID);
   captions.name = QStringLiteral("Captions");
   captions.type = Track::TrackType::text;
   captions.isLocked = true;
@@ -312,10 +313,10 @@ TEST_F(GenerateCaptionsCommandTest, CaptionsGoToAnUnlockedCaptionsTextTrackAndLo
             QStringLiteral("The \"Captions\" track is locked. Unlock it, or rename it, and try again."));
   EXPECT_TRUE(captionClips().isEmpty());
 
-  editor->timelineState().toggleTrackLock(editorUuid(kTextTrackID));
+  editor->timelineState().toggleTrackLock(uuid(kTextTrackID));
   EXPECT_FALSE(generate({kClipID}, {kSpeech}).has_value());
   const Track& target = editor->timelineState().timeline().tracks.back();
-  EXPECT_EQ(target.id, editorUuid(kTextTrackID));
+  EXPECT_EQ(target.id, uuid(kTextTrackID));
   EXPECT_EQ(target.clips.size(), 1);
 }
 

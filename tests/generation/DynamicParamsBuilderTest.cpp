@@ -4,6 +4,7 @@
 #include "backend/records/ModelCatalogRecords.h"
 #include "generation/records/GenerationEstimateRecords.h"
 #include "model/GenerationRequest.h"
+#include "support/TestUuid.h"
 
 #include <QJsonDocument>
 
@@ -17,7 +18,7 @@ namespace {
 using Object = BackendJSONValue::Object;
 using Array = BackendJSONValue::Array;
 
-QUuid asset(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+using test::uuid;
 
 const BackendJSONValue kString = Object{{"type", "string"}};
 const BackendJSONValue kUUIDList = Object{{"type", "array"}, {"items", Object{{"type", "string"}, {"format", "uuid"}}}};
@@ -40,15 +41,15 @@ GenerationRequest prompted(QString prompt, std::optional<QString> systemPrompt =
 }
 
 TEST(DynamicParamsBuilder, PlacesEachInputAtTheModelsOwnKey) {
-  const QHash<QUuid, QString> files{{asset(1), "f1"}, {asset(2), "f2"}, {asset(3), "f3"}, {asset(4), "f4"}};
+  const QHash<QUuid, QString> files{{uuid(1), "f1"}, {uuid(2), "f2"}, {uuid(3), "f3"}, {uuid(4), "f4"}};
   GenerationRequest frames = prompted("go");
-  frames.videoStartFrameAssetID = asset(1);
+  frames.videoStartFrameAssetID = uuid(1);
   GenerationRequest sameFrames = frames;
-  sameFrames.videoEndFrameAssetID = asset(1);
+  sameFrames.videoEndFrameAssetID = uuid(1);
   GenerationRequest refs = prompted("go");
-  refs.referenceImageAssetIDs = {asset(2), asset(9), asset(3)};
+  refs.referenceImageAssetIDs = {uuid(2), uuid(9), uuid(3)};
   GenerationRequest frameAndRefs = refs;
-  frameAndRefs.videoStartFrameAssetID = asset(1);
+  frameAndRefs.videoStartFrameAssetID = uuid(1);
   GenerationRequest skillFile = refs;
   skillFile.skillConfig = {{"maskFileId", GenerationPropertyValue::string("f4")},
                            {"otherFileId", GenerationPropertyValue::string("f2")}};
@@ -190,18 +191,18 @@ TEST(DynamicParamsBuilder, SchemaTests) {
 
 TEST(GenerationEstimate, BodyDescribesInputsByPlaceholderAndFingerprintIgnoresFillOrder) {
   GenerationRequest request = prompted("go");
-  request.videoStartFrameAssetID = asset(1);
-  request.referenceImageAssetIDs = {asset(2), asset(1)};
+  request.videoStartFrameAssetID = uuid(1);
+  request.referenceImageAssetIDs = {uuid(2), uuid(1)};
   request.skillConfig = {{"maskFileId", GenerationPropertyValue::string("not-an-asset")}};
   const ModelDescriptor model = modelWith({{"startFrameFileId", kString}, {"imageFileIds", kUUIDList}},
                                           {testField("maskFileId", CanonicalFieldType::text)});
   const QHash<QUuid, GenerationJobEstimateBody::FileMetadata> facts{
-      {asset(1), {1920, 1080, 4.5, QStringLiteral("ignored")}}};
+      {uuid(1), {1920, 1080, 4.5, QStringLiteral("ignored")}}};
 
   const GenerationJobEstimateBody body = GenerationJobEstimateBody::make(request, facts, &model);
   EXPECT_EQ(body.modelId, QStringLiteral("model-1"));
-  const QString start = uuidText(asset(1));
-  const QString reference = uuidText(asset(2));
+  const QString start = uuidText(uuid(1));
+  const QString reference = uuidText(uuid(2));
   EXPECT_EQ(start, start.toUpper()) << "placeholders are upper-case ids";
   EXPECT_EQ(body.params, BackendJSONValue(Object{{"prompt", "go"},
                                                  {"startFrameFileId", start},

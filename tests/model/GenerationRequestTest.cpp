@@ -1,4 +1,5 @@
 #include "model/GenerationRequest.h"
+#include "support/TestUuid.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,7 +9,7 @@
 namespace vorn {
 namespace {
 
-QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+using test::uuid;
 
 GenerationRequest withTexts(QList<QString> texts, QString prompt) {
   GenerationRequest request;

@@ -5,6 +5,7 @@
 #include "render/frame/RenderFrameKey.h"
 #include "render/plan/RenderPlanBuilder.h"
 
+#include "TimelineFixtures.h"
 #include "mediasupport/TestClip.h"
 #include "support/TempDir.h"
 
@@ -22,12 +23,12 @@ namespace {
 // Frame i of a test clip is a flat grey of level 24 + 6i.
 int greyLevel(int frame) { return 24 + 6 * frame; }
 
-QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+using test::fixedId;
 
 Clip mediaClip(int id, int asset, double start, double duration, double sourceStart) {
   Clip clip;
-  clip.id = uuid(id);
-  clip.assetID = uuid(asset);
+  clip.id = fixedId(id);
+  clip.assetID = fixedId(asset);
   clip.kind = ClipKind::media;
   clip.startTime = start;
   clip.duration = duration;
@@ -37,7 +38,7 @@ Clip mediaClip(int id, int asset, double start, double duration, double sourceSt
 }
 
 RenderLayer mediaLayer(const Clip& clip) {
-  return RenderLayer(RenderLayerSource::media(uuid(900), clip.id), clip, RenderGeometry::standard(), false, false);
+  return RenderLayer(RenderLayerSource::media(fixedId(900), clip.id), clip, RenderGeometry::standard(), false, false);
 }
 
 RenderPlan planOf(QList<RenderSegment> segments, double fps = 12, QSizeF size = QSizeF(64, 48)) {
@@ -68,7 +69,7 @@ class FrameRendererTest : public ::testing::Test {
     desc.framesPerSecond = 12;
     desc.pixel = [](int index, int, int) { return QColor(greyLevel(index), greyLevel(index), greyLevel(index)); };
     ASSERT_EQ(test::writeTestClip(m_clipPath, desc), QString());
-    m_sources.assetURLs.insert(uuid(100), QUrl::fromLocalFile(m_clipPath));
+    m_sources.assetURLs.insert(fixedId(100), QUrl::fromLocalFile(m_clipPath));
   }
 
   QImage raster(FrameRenderer& renderer, const RenderPlan& plan, std::int64_t frame, PreviewQuality quality) {
@@ -138,10 +139,10 @@ TEST_F(FrameRendererTest, DrawsTextAndSkipsBlankText) {
   text.assetID = Clip::textAssetID();
   const auto planWith = [&](const QString& string) {
     text.textOverlay = TextOverlay{string};
-    return planOf(
-        {{{0, 24},
-          {RenderLayer(RenderLayerSource::still(uuid(900), text.id), text, RenderGeometry::standard(), false, false)}}},
-        12, QSizeF(320, 180));
+    return planOf({{{0, 24},
+                    {RenderLayer(RenderLayerSource::still(fixedId(900), text.id), text, RenderGeometry::standard(),
+                                 false, false)}}},
+                  12, QSizeF(320, 180));
   };
   const QImage blank = raster(renderer, planWith(QStringLiteral("  \n ")), 0, PreviewQuality::full);
   const QImage written = raster(renderer, planWith(QStringLiteral("WWWW")), 0, PreviewQuality::full);
@@ -160,13 +161,13 @@ TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
   Clip captions = mediaClip(3, 0, 0, 3, 0);
   captions.kind = ClipKind::caption;
   CaptionLine line;
-  line.id = uuid(61);
+  line.id = fixedId(61);
   line.words = {{QStringLiteral("HELLO"), 0.0, 0.8, false}, {QStringLiteral("THERE"), 0.8, 1.6, false}};
   CaptionTranscript transcript;
   transcript.lines = {line};
   captions.captionTranscript = transcript;
   const RenderPlan plan = planOf({{{0, 36},
-                                   {RenderLayer(RenderLayerSource::still(uuid(901), captions.id), captions,
+                                   {RenderLayer(RenderLayerSource::still(fixedId(901), captions.id), captions,
                                                 RenderGeometry::standard(), false, false)}}},
                                  12, QSizeF(320, 180));
   const auto litRows = [](const QImage& image) {
@@ -192,7 +193,7 @@ TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   m_sources.clips.insert(outgoing.id, outgoing);
   m_sources.clips.insert(incoming.id, incoming);
   TimelineTransition transition;
-  transition.id = uuid(50);
+  transition.id = fixedId(50);
   transition.fromClipID = outgoing.id;
   transition.toClipID = incoming.id;
   transition.duration = 1;
@@ -200,10 +201,10 @@ TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   desc.transitionID = transition.id;
   desc.transition = transition;
   desc.cutTime = 1;
-  desc.renderClipID = uuid(51);
+  desc.renderClipID = fixedId(51);
   Clip placeholder = mediaClip(51, 0, 0.5, 1, 0);
   placeholder.assetID = QUuid();
-  const RenderLayer layer(RenderLayerSource::transition(uuid(900), desc), placeholder, RenderGeometry::standard(),
+  const RenderLayer layer(RenderLayerSource::transition(fixedId(900), desc), placeholder, RenderGeometry::standard(),
                           false, false);
   const RenderPlan plan = planOf({{{6, 18}, {layer}}});
   // Before the cut the outgoing clip's live frame, without any blend.
@@ -216,7 +217,7 @@ TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   desc.transition.hold = 0.8;
   desc.usesLiveMainFrame = true;
   const RenderPlan dip = planOf({{{6, 18},
-                                  {RenderLayer(RenderLayerSource::transition(uuid(900), desc), placeholder,
+                                  {RenderLayer(RenderLayerSource::transition(fixedId(900), desc), placeholder,
                                                RenderGeometry::standard(), false, false)}}});
   EXPECT_EQ(centreGrey(raster(renderer, dip, 11, PreviewQuality::full)), 255);
   // From the cut on the main clip is the incoming one, which has no file: no picture at all.
@@ -245,25 +246,25 @@ TEST_F(FrameRendererTest, APausedDissolveMixesTheTwoClipsAsTheyLookOutsideIt) {
   const QUrl portrait = writeFlat(QStringLiteral("portrait.mkv"), QSize(18, 32), QColor(20, 60, 220));
   Clip outgoing = mediaClip(1, 110, 0, 2, 0);
   Modifier scale;
-  scale.id = uuid(71);
+  scale.id = fixedId(71);
   scale.kindID = QStringLiteral("transform.2d");
   scale.parameters.setValue(QStringLiteral("scaleX"), ModifierValue::makeDouble(0.5));
   scale.parameters.setValue(QStringLiteral("scaleY"), ModifierValue::makeDouble(0.5));
   Modifier opacity;
-  opacity.id = uuid(72);
+  opacity.id = fixedId(72);
   opacity.kindID = Clip::kOpacityKindID;
   opacity.parameters.setValue(Clip::kOpacityParameter, ModifierValue::makeDouble(0.5));
   outgoing.modifiers = {scale};
   Clip incoming = mediaClip(2, 111, 2, 2, 0);
   incoming.modifiers = {opacity};
   TimelineTransition dissolve;
-  dissolve.id = uuid(50);
+  dissolve.id = fixedId(50);
   dissolve.fromClipID = outgoing.id;
   dissolve.toClipID = incoming.id;
   dissolve.duration = 1;
   dissolve.alignment = TimelineTransitionAlignment::centered;
   Track track;
-  track.id = uuid(900);
+  track.id = fixedId(900);
   track.type = Track::TrackType::video;
   track.clips = {outgoing, incoming};
   track.transitions = {dissolve};
@@ -273,8 +274,8 @@ TEST_F(FrameRendererTest, APausedDissolveMixesTheTwoClipsAsTheyLookOutsideIt) {
   timeline.settings.resolution = {64, 36};
   const RenderPlan plan = RenderPlanBuilder::build(timeline, QSet<QUuid>{dissolve.id});
   m_sources = FrameSourceIndex(timeline, [&](const QUuid& asset) -> std::optional<QUrl> {
-    if (asset == uuid(110)) return landscape;
-    if (asset == uuid(111)) return portrait;
+    if (asset == fixedId(110)) return landscape;
+    if (asset == fixedId(111)) return portrait;
     return std::nullopt;
   });
   FrameRenderer renderer(m_probes, m_decoder);

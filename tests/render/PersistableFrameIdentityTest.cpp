@@ -1,5 +1,6 @@
 #include "render/frame/PersistableFrameIdentity.h"
 
+#include "TimelineFixtures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,12 @@
 namespace vorn {
 namespace {
 
-QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+using test::fixedId;
 
 Clip clipOf(int id, int asset, double start) {
   Clip clip;
-  clip.id = uuid(id);
-  clip.assetID = uuid(asset);
+  clip.id = fixedId(id);
+  clip.assetID = fixedId(asset);
   clip.startTime = start;
   clip.duration = 1;
   clip.sourceDuration = 1;
@@ -34,9 +35,10 @@ struct Fixture {
     sources.assetURLs = {{a.assetID, QUrl::fromLocalFile(dir.write("a.mov", "aaaa"))},
                          {b.assetID, QUrl::fromLocalFile(dir.write("b.mov", "bbbb"))}};
     mediaSegment = {
-        {0, 30}, {RenderLayer(RenderLayerSource::media(uuid(9), a.id), a, RenderGeometry::standard(), false, false)}};
+        {0, 30},
+        {RenderLayer(RenderLayerSource::media(fixedId(9), a.id), a, RenderGeometry::standard(), false, false)}};
     RenderTransitionSpec desc;
-    desc.transition.id = uuid(50);
+    desc.transition.id = fixedId(50);
     desc.transition.fromClipID = a.id;
     desc.transition.toClipID = b.id;
     desc.transitionID = desc.transition.id;
@@ -44,7 +46,7 @@ struct Fixture {
     Clip placeholder = clipOf(51, 0, 0.5);
     placeholder.assetID = QUuid();
     transitionSegment = {{30, 45},
-                         {RenderLayer(RenderLayerSource::transition(uuid(9), desc), placeholder,
+                         {RenderLayer(RenderLayerSource::transition(fixedId(9), desc), placeholder,
                                       RenderGeometry::standard(), false, false)}};
     plan.fps = 30;
     plan.renderSize = QSizeF(1920, 1080);
@@ -71,24 +73,24 @@ TEST(PersistableFrameIdentity, KeysDependOnTheFilesAndTheClipsATransitionJoins) 
   EXPECT_EQ(f.key(f.mediaSegment, 3), media);  // the same files give the same key again
 
   // A new modification time of the drawn file changes its segment's digest.
-  const auto path = f.sources.assetURLs.value(uuid(100)).toLocalFile().toStdString();
+  const auto path = f.sources.assetURLs.value(fixedId(100)).toLocalFile().toStdString();
   std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
   EXPECT_NE(f.key(f.mediaSegment, 3)->segmentDigest, media->segmentDigest);
   EXPECT_NE(f.key(f.transitionSegment, 31)->segmentDigest, transition->segmentDigest);
 
   // Changing the incoming clip changes the transition's digest.
   const auto before = f.key(f.transitionSegment, 31);
-  f.sources.clips[uuid(2)].sourceStartTime = 0.5;
+  f.sources.clips[fixedId(2)].sourceStartTime = 0.5;
   const auto changed = f.key(f.transitionSegment, 31);
   ASSERT_TRUE(before && changed);
   EXPECT_NE(changed->segmentDigest, before->segmentDigest);
 
   // A file that cannot be identified keeps every segment drawing it off the disk.
-  QFile::remove(f.sources.assetURLs.value(uuid(101)).toLocalFile());
+  QFile::remove(f.sources.assetURLs.value(fixedId(101)).toLocalFile());
   EXPECT_TRUE(f.key(f.mediaSegment, 3));
   EXPECT_FALSE(f.key(f.transitionSegment, 31));
   // A clip without a file on record needs no identity.
-  f.sources.assetURLs.remove(uuid(101));
+  f.sources.assetURLs.remove(fixedId(101));
   EXPECT_TRUE(f.key(f.transitionSegment, 31));
 
   PersistableFrameIdentity identity;

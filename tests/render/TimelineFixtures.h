@@ -2,6 +2,7 @@
 
 #include "model/Timeline.h"
 #include "support/QtPrinters.h"
+#include "support/TestUuid.h"
 
 #include <QString>
 #include <QUuid>
@@ -9,9 +10,7 @@
 namespace vorn::test {
 
 // Small builders for timelines in render tests; ids are fixed so that failures read the same.
-inline QUuid fixedId(int n) {
-  return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+inline QUuid fixedId(int n) { return uuid(n, kZeroUuidSeries); }
 
 inline Clip makeClip(int id, double start, double duration, ClipKind kind = ClipKind::media,
                      std::optional<CardKind> mediaKind = CardKind::video) {

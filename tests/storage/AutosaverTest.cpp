@@ -5,6 +5,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "storage/BundleLock.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QFile>
 
@@ -222,7 +223,7 @@ TEST(AutosaverTest, ProjectSaveWritesTheBundleAndKeepsTheListingCloudMembers) {
   Project project = test::sampleProject();
   ProjectDocumentIO::write(project, bundle);
   ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
-  listing.cloud = CloudLinkage{test::fixedUuid(5), std::nullopt, std::nullopt};
+  listing.cloud = CloudLinkage{test::uuid(5), std::nullopt, std::nullopt};
   BundleFiles::writeListing(bundle, listing);
 
   project.name = QStringLiteral("Edited");

@@ -5,6 +5,7 @@
 #include "storage/HistoryJournal.h"
 #include "storage/HistorySnapshotCodec.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -187,12 +188,12 @@ TEST(HistoryStoreTest, EntriesWithoutASnapshotAreNotRestored) {
 // A journal copied in from another project's bundle must not let undo put that project in place of this one.
 TEST(HistoryStoreTest, JournalOfAnotherProjectIsIgnored) {
   Project other = version(5);
-  other.id = test::fixedUuid(55);
+  other.id = test::uuid(55);
   const QByteArray foreignSnapshot = *HistorySnapshotCodec::encodeData(other);
 
   // A journal naming another project is ignored as a whole.
   HistoryFixture named;
-  HistoryJournal::write(HistoryJournal{entries(2), {}, test::fixedUuid(55)}, named.bundle);
+  HistoryJournal::write(HistoryJournal{entries(2), {}, test::uuid(55)}, named.bundle);
   EXPECT_FALSE(named.open()->canUndo());
 
   // Older journals name no project: each snapshot of another project is dropped.
@@ -223,7 +224,7 @@ TEST(HistoryStoreTest, WrittenJournalNamesItsProject) {
   // Copied into a bundle of another project, it is ignored there.
   HistoryFixture g;
   Project other = version(0);
-  other.id = test::fixedUuid(55);
+  other.id = test::uuid(55);
   g.dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(other)));
   QFile::copy(f.journalPath(), g.journalPath());
   EXPECT_FALSE(g.open()->canUndo());
@@ -358,7 +359,7 @@ TEST(HistoryStoreTest, EncodingOfADroppedStepIsDiscarded) {
 Project longProject(int clips) {
   Project project = version(0);
   Track track;
-  track.id = test::fixedUuid(900);
+  track.id = test::uuid(900);
   for (int i = 0; i < clips; ++i) {
     Clip clip;
     clip.id = QUuid::createUuidV5(QUuid(), QString::number(i));
@@ -389,7 +390,7 @@ TEST(HistoryStoreTest, StepsThatDifferByAClipShareTheRestOfTheirBytes) {
   HistoryStore store(50, f.scheduler);
   Project project = start;
   Track shortLane = project.timeline.tracks[0];
-  shortLane.id = test::fixedUuid(901);
+  shortLane.id = test::uuid(901);
   shortLane.clips.resize(40);
   for (Clip& clip : shortLane.clips) clip.id = QUuid::createUuidV5(shortLane.id, clip.name);
   project.timeline.tracks.append(shortLane);
@@ -409,7 +410,7 @@ TEST(HistoryStoreTest, StepsThatDifferByAClipShareTheRestOfTheirBytes) {
   // A clip renamed, inserted or removed anywhere in the long track leaves all but the blocks around it
   // shared with the step before, and the blocks still make exactly the edited project.
   Clip inserted = start.timeline.tracks[0].clips[5];
-  inserted.id = test::fixedUuid(902);
+  inserted.id = test::uuid(902);
   inserted.startTime = 9 * 3.0 + 2.25;  // in the gap after the tenth clip
   inserted.duration = 0.5;
   const std::vector<std::function<void(QList<Clip>&)>> smallEdits = {

@@ -8,6 +8,7 @@
 #include "storage/DocumentCoders.h"
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -183,12 +184,12 @@ TEST(ProjectDocumentIOTest, ALongDocumentIsWrittenAsItsTreeText) {
   Project project = test::sampleProject(QStringLiteral("Long \u00E9/\"x\""));
   for (int t = 0; t < 3; ++t) {
     Track track;
-    track.id = test::fixedUuid(100 + t);
+    track.id = test::uuid(100 + t);
     track.name = QStringLiteral("Track/%1").arg(t);
     for (int c = 0; c < 4500; ++c) {
       Clip clip;
-      clip.id = test::fixedUuid(10'000 * (t + 1) + c);
-      clip.assetID = test::fixedUuid(c % 7);
+      clip.id = test::uuid(10'000 * (t + 1) + c);
+      clip.assetID = test::uuid(c % 7);
       clip.startTime = c * 2.5;
       clip.duration = 2.5;
       clip.sourceDuration = 2.5;
@@ -303,7 +304,7 @@ struct OldBundle {
   TempDir dir;
   QString bundle = dir.path(QStringLiteral("Old.vornproj"));
   QString clip = dir.write(QStringLiteral("Old.vornproj/assets/take.mov"), "x");
-  QUuid baseRevision = test::fixedUuid(77);
+  QUuid baseRevision = test::uuid(77);
 
   OldBundle() {
     Project project = test::sampleProject(QStringLiteral("Old"));
@@ -311,7 +312,7 @@ struct OldBundle {
     project.assets = {test::assetAt(1, QUrl::fromLocalFile(clip))};
     dir.write(QStringLiteral("Old.vornproj/project.json"), jsonText(encodeJson(project)));
     ProjectListingMetadata listing = ProjectDocumentIO::listingFor(project);
-    listing.cloud = CloudLinkage{test::fixedUuid(9), baseRevision, std::nullopt};
+    listing.cloud = CloudLinkage{test::uuid(9), baseRevision, std::nullopt};
     listing.shaCache = QMap<QString, ShaCacheEntry>{{QStringLiteral("assets/take.mov"), {QStringLiteral("ab"), 1, 0.5}}};
     BundleFiles::writeListing(bundle, listing);
   }
@@ -380,7 +381,7 @@ TEST(ProjectOpeningTest, StaleListingIsRebuiltFromTheDocument) {
          listing.name = QStringLiteral("Before");
          listing.modifiedAt = listing.modifiedAt.addSecs(-60);
        }},
-      {"another project's id", [](ProjectListingMetadata& listing) { listing.id = test::fixedUuid(42); }},
+      {"another project's id", [](ProjectListingMetadata& listing) { listing.id = test::uuid(42); }},
       {"older resolution",
        [](ProjectListingMetadata& listing) {
          listing.resolution = ProjectResolution{640, 480};
@@ -393,7 +394,7 @@ TEST(ProjectOpeningTest, StaleListingIsRebuiltFromTheDocument) {
     ProjectDocumentIO::write(project, bundle);
     ProjectListingMetadata stale = ProjectDocumentIO::listingFor(project);
     c.staleness(stale);
-    stale.cloud = CloudLinkage{test::fixedUuid(9), std::nullopt, std::nullopt};
+    stale.cloud = CloudLinkage{test::uuid(9), std::nullopt, std::nullopt};
     stale.shaCache = QMap<QString, ShaCacheEntry>{{QStringLiteral("assets/a.mov"), {QStringLiteral("ab"), 1, 0.5}}};
     BundleFiles::writeListing(bundle, stale);
     const QByteArray document = test::readFile(bundle + QStringLiteral("/project.json"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Project.h"
+#include "support/TestUuid.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -8,13 +9,11 @@
 
 namespace vorn::test {
 
-inline QUuid fixedUuid(int n) { return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
-
 // A small project with whole-second dates, as a saved project reads back.
 inline Project sampleProject(const QString& name = QStringLiteral("Sample")) {
   Project project;
-  project.id = fixedUuid(1);
-  project.revisionID = fixedUuid(2);
+  project.id = uuid(1);
+  project.revisionID = uuid(2);
   project.name = name;
   project.shortID = QStringLiteral("S-0001");
   project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
@@ -25,7 +24,7 @@ inline Project sampleProject(const QString& name = QStringLiteral("Sample")) {
 
 inline Asset assetAt(int n, const std::optional<QUrl>& url, Asset::AssetType type = Asset::AssetType::video) {
   Asset asset;
-  asset.id = fixedUuid(100 + n);
+  asset.id = uuid(100 + n);
   asset.type = type;
   asset.url = url;
   asset.createdAt = QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);

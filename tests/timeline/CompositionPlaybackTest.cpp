@@ -1,6 +1,7 @@
 #include "mediasupport/TestClip.h"
 #include "support/TempDir.h"
 #include "platform/audio/NullAudioOutput.h"
+#include "support/TestUuid.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ bool waitUntil(Predicate predicate, int timeoutMs = 5000) {
   return true;
 }
 
-QUuid fixedID(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+using test::uuid;
 
 // The player over the preview engine's real composition of a 2 s movie whose frames each have a
 // colour of their own (12 frames per second), played on a 24 fps timeline.
@@ -48,15 +49,15 @@ TEST(CompositionPlaybackTest, PlaysAndSeeksTheBuiltComposition) {
   ASSERT_EQ(test::writeTestClip(movie, desc), QString());
 
   Clip clip;
-  clip.id = fixedID(1);
-  clip.assetID = fixedID(2);
+  clip.id = uuid(1);
+  clip.assetID = uuid(2);
   clip.kind = ClipKind::media;
   clip.mediaKind = CardKind::video;
   clip.startTime = 0;
   clip.duration = 2;
   clip.sourceDuration = 2;
   Track track;
-  track.id = fixedID(3);
+  track.id = uuid(3);
   track.type = Track::TrackType::video;
   track.clips = {clip};
   Timeline timeline;

@@ -1,5 +1,6 @@
 #include "editor/EditorStateFixture.h"
 #include "platform/audio/NullAudioOutput.h"
+#include "support/TestUuid.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>
@@ -77,12 +78,12 @@ TEST_F(EditorPlaybackHandoffTest, TransportPlaysThroughTheRealPlayerToTheEnd) {
   scheduler->settle();
 
   Clip clip;
-  clip.id = editorUuid(40);
-  clip.assetID = editorUuid(41);
+  clip.id = uuid(40);
+  clip.assetID = uuid(41);
   clip.startTime = 0;
   clip.duration = clip.sourceDuration = 1.5;
   Track track;
-  track.id = editorUuid(42);
+  track.id = uuid(42);
   track.type = Track::TrackType::video;
   track.clips = {clip};
   Timeline timeline;

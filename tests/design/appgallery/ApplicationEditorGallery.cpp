@@ -15,6 +15,7 @@
 #include "design/overlay/PopupPicker.h"
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
+#include "support/TestUuid.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
 
@@ -31,9 +32,7 @@
 namespace vorn::DesignGallery {
 namespace {
 
-QUuid applicationEditorGalleryID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8740-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid applicationEditorGalleryID(int n) { return test::uuid(n, {.fourth = 0x8740}); }
 
 Clip applicationEditorGalleryClip(int id, double start, double duration, CardKind kind, const QString& name) {
   Clip clip;

@@ -13,6 +13,7 @@
 #include "editor/workspace/EditorViewerSurface.h"
 #include "editor/workspace/PaneDivider.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -27,14 +28,12 @@
 namespace vorn {
 namespace {
 
-QUuid workspaceGalleryID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using test::uuid;
 
 Clip galleryClip(int id, double start, double duration, CardKind kind, const QString& name) {
   Clip clip;
-  clip.id = workspaceGalleryID(id);
-  clip.assetID = workspaceGalleryID(id + 100);
+  clip.id = uuid(id);
+  clip.assetID = uuid(id + 100);
   clip.startTime = start;
   clip.duration = duration;
   clip.sourceDuration = duration;
@@ -46,18 +45,18 @@ Clip galleryClip(int id, double start, double duration, CardKind kind, const QSt
 Timeline threeTrackTimeline() {
   Timeline timeline;
   Track video;
-  video.id = workspaceGalleryID(1);
+  video.id = uuid(1);
   video.name = QStringLiteral("VIDEO 1");
   video.clips = {galleryClip(11, 0, 6, CardKind::video, QStringLiteral("Harbour")),
                  galleryClip(12, 6, 9, CardKind::video, QStringLiteral("Lighthouse"))};
   Track audio;
-  audio.id = workspaceGalleryID(2);
+  audio.id = uuid(2);
   audio.name = QStringLiteral("AUDIO 1");
   audio.type = Track::TrackType::audio;
   audio.isMuted = true;
   audio.clips = {galleryClip(13, 0, 15, CardKind::music, QStringLiteral("Score"))};
   Track text;
-  text.id = workspaceGalleryID(3);
+  text.id = uuid(3);
   text.name = QStringLiteral("TEXT 1");
   text.type = Track::TrackType::text;
   text.clips = {galleryClip(14, 1, 4, CardKind::text, QStringLiteral("Title"))};
@@ -67,14 +66,14 @@ Timeline threeTrackTimeline() {
 
 QList<CanvasCard> galleryCards() {
   CanvasCard image;
-  image.id = workspaceGalleryID(21);
-  image.assetID = workspaceGalleryID(121);
+  image.id = uuid(21);
+  image.assetID = uuid(121);
   image.kind = CardKind::image;
   image.label = QStringLiteral("Lighthouse at dusk");
   image.worldSize = {300, 300};
   image.metadata.generationFinishedAt = QDateTime(QDate(2026, 1, 5), QTime(10, 0), Qt::UTC);
   CanvasCard sound = image;
-  sound.id = workspaceGalleryID(22);
+  sound.id = uuid(22);
   sound.kind = CardKind::audio;
   sound.label = QStringLiteral("Gulls and waves");
   sound.metadata = {};
@@ -95,7 +94,7 @@ class WorkspaceGalleryHost : public QWidget {
     palette.setColor(QPalette::Window, Palette::surface());
     setPalette(palette);
     ProjectStub stub;
-    stub.id = workspaceGalleryID(99);
+    stub.id = uuid(99);
     stub.name = QStringLiteral("Gallery");
     auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
     m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
@@ -158,12 +157,10 @@ void addAssemblyWorkspace(QList<DesignGallery::Entry>& entries) {
   const QString workspace = QStringLiteral("editor-workspace-assembly");
   add(workspace, QStringLiteral("three-tracks"), [] { return workspaceState({1440, 900}); });
   add(workspace, QStringLiteral("clip-selected"), [] {
-    return workspaceState({1440, 900},
-                          [](EditorState& state) { state.timelineState().selectOnly(workspaceGalleryID(11)); });
+    return workspaceState({1440, 900}, [](EditorState& state) { state.timelineState().selectOnly(uuid(11)); });
   });
   add(workspace, QStringLiteral("track-selected"), [] {
-    return workspaceState({1440, 900},
-                          [](EditorState& state) { state.timelineState().selectTrack(workspaceGalleryID(2)); });
+    return workspaceState({1440, 900}, [](EditorState& state) { state.timelineState().selectTrack(uuid(2)); });
   });
   add(workspace, QStringLiteral("short-window"), [] { return workspaceState({1280, 420}); });
   add(workspace, QStringLiteral("columns-hidden"), [] {
@@ -184,8 +181,7 @@ void addAssemblyWorkspace(QList<DesignGallery::Entry>& entries) {
     add(QStringLiteral("editor-workspace-track-inspector"), name, [track = track] {
       return new WorkspaceGalleryHost(QStringLiteral("editor-workspace-track-inspector"), {360, 460},
                                       [track](EditorState& state, QWidget* parent) -> QWidget* {
-                                        return new EditorWorkspaceTrackInspectorPane(state, workspaceGalleryID(track),
-                                                                                     parent);
+                                        return new EditorWorkspaceTrackInspectorPane(state, uuid(track), parent);
                                       });
     });
   }

@@ -7,6 +7,7 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
 #include "generation/views/InputSelectionChip.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -18,9 +19,7 @@
 namespace vorn {
 namespace {
 
-QUuid canvasAreaGalleryID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8600-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid canvasAreaGalleryID(int n) { return test::uuid(n, {.fourth = 0x8600}); }
 
 // A canvas section over an editor without a project file, with stand-ins for the views of other subsystems.
 class CanvasAreaGalleryHost : public QWidget {

@@ -4,6 +4,7 @@
 #include "editor/support/LeaseCollisionDialog.h"
 #include "editor/support/ReadOnlyBanner.h"
 #include "editor/support/WorkIndicatorView.h"
+#include "support/TestUuid.h"
 
 #include <QHBoxLayout>
 #include <QWidget>
@@ -42,12 +43,10 @@ QWidget* buildWorkIndicator(const QString& name, const QList<std::optional<doubl
 
 QWidget* buildWorkList() {
   auto* list = new WorkIndicatorList;
-  const auto id = [](int n) {
-    return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-  };
-  list->setItems({{id(1), QStringLiteral("Rendering preview"), 0.4, {}},
-                  {id(2), QStringLiteral("Generating Captions"), std::nullopt, {}},
-                  {id(3), QStringLiteral("Caching preview…"), 0.999, {}}});
+  using test::uuid;
+  list->setItems({{uuid(1), QStringLiteral("Rendering preview"), 0.4, {}},
+                  {uuid(2), QStringLiteral("Generating Captions"), std::nullopt, {}},
+                  {uuid(3), QStringLiteral("Caching preview…"), 0.999, {}}});
   return list;
 }
 

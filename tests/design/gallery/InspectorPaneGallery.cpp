@@ -11,6 +11,7 @@
 #include "inspector/pane/TimelineTransitionInspector.h"
 #include "inspector/sections/InspectorHeaderView.h"
 #include "design/surfaces/PropSectionViews.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -25,9 +26,7 @@ namespace {
 
 using Phase = CanvasCardMetadata::GenerationPhase;
 
-QUuid inspectorGalleryID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8300-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid inspectorGalleryID(int n) { return test::uuid(n, {.fourth = 0x8300}); }
 
 // A fixed-size frame on the pane colour that holds one view, so each picture shows the view at a pane's width.
 class InspectorGalleryFrame : public QWidget {

@@ -5,6 +5,7 @@
 #include "library/views/LibraryItemCard.h"
 #include "library/views/LibraryList.h"
 #include "library/views/LibraryListRow.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ QString sampleFolder() {
 
 LibraryItem sample(int number, const QString& name, Kind kind, Origin origin = Origin::userImport) {
   LibraryItem item;
-  item.id = QUuid(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(number, 12, 10, QLatin1Char('0')));
+  item.id = test::uuid(number);
   item.kind = kind;
   item.name = name;
   item.origin = origin;

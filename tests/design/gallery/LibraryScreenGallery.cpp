@@ -11,6 +11,7 @@
 #include "library/views/LibraryView.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/SaveScheduler.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -66,7 +67,7 @@ QString libraryGalleryFolder() {
 LibraryItem libraryGallerySample(int number, const QString& name, Kind kind, int minute,
                                  Origin origin = Origin::userImport) {
   LibraryItem item;
-  item.id = QUuid(QStringLiteral("{00000000-0000-4000-9000-%1}").arg(number, 12, 10, QLatin1Char('0')));
+  item.id = test::uuid(number, {.fourth = 0x9000});
   item.kind = kind;
   item.name = name;
   item.origin = origin;

@@ -10,6 +10,7 @@
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "library/service/LibraryService.h"
 #include "storage/SaveScheduler.h"
+#include "support/TestUuid.h"
 
 #include <QSettings>
 #include <QVBoxLayout>
@@ -19,9 +20,7 @@
 namespace vorn {
 namespace {
 
-QUuid mediaGalleryID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8730-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid mediaGalleryID(int n) { return test::uuid(n, {.fourth = 0x8730}); }
 
 QDateTime mediaGalleryNow() { return QDateTime(QDate(2026, 3, 15), QTime(12, 0), Qt::UTC); }
 

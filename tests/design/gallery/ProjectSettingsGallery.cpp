@@ -7,6 +7,7 @@
 #include "inspector/editors/ProjectSettingsRows.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/editors/ProjectThumbnailSettingsSection.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,9 +30,7 @@ using inspector::ProjectSettingsStatusRow;
 using inspector::ProjectSettingsView;
 using inspector::ProjectThumbnailSettingsSection;
 
-QUuid settingsGalleryID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid settingsGalleryID(int n) { return test::uuid(n, {.fourth = 0x8400}); }
 
 QFuture<std::optional<QImage>> settingsGalleryPicture() {
   QImage image(320, 180, QImage::Format_RGB32);

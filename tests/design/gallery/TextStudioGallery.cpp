@@ -12,6 +12,7 @@
 #include "generation/views/textstudio/TextStudioResultPanels.h"
 #include "generation/views/textstudio/TextStudioRewriteStrip.h"
 #include "generation/views/textstudio/TextStudioVersionRail.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ const QString kStudioText = QStringLiteral(
     "nets while the first ferry sounded its horn.\n\n- Fishermen\n- The ferry\n- A stray dog");
 const QDateTime kStudioMoment = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
 
-QUuid studioGalleryID(int n) { return QUuid::fromString(QStringLiteral("00000000-0000-4000-8500-%1").arg(n, 12, 10, QChar(u'0'))); }
+QUuid studioGalleryID(int n) { return test::uuid(n, {.fourth = 0x8500}); }
 
 TextCardVersion studioVersion(int n, const QString& text, std::optional<qint64> credits) {
   return {studioGalleryID(100 + n), text, kStudioMoment.addSecs(-600 * (4 - n)), TextCardVersion::Origin::rewrite,

@@ -6,6 +6,7 @@
 #include "editor/TimelineState.h"
 #include "editor/support/EditorReadOnlyInert.h"
 #include "platform/WorkActivityRegistry.h"
+#include "support/TestUuid.h"
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/bars/TimelineToolGuide.h"
 #include "timeline/bars/TimelineToolbar.h"
@@ -46,9 +47,7 @@ class BarsGalleryServices final : public TimelineBarServices {
   std::shared_ptr<WorkTicket> ticket;
 };
 
-QUuid barsGalleryID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8640-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid barsGalleryID(int n) { return test::uuid(n, {.fourth = 0x8640}); }
 
 Timeline barsGalleryTimeline() {
   Clip clip;

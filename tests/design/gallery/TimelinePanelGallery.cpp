@@ -1,6 +1,7 @@
 // The timeline panel: empty, with three tracks, and with each of its overlays, popups and bounds in view.
 #include "DesignGallery.h"
 #include "editor/TimelineState.h"
+#include "support/TestUuid.h"
 #include "timeline/panel/TimelineView.h"
 #include "timeline/tracks/TrackRowServices.h"
 
@@ -44,14 +45,11 @@ class PanelGalleryServices final : public QObject, public TrackRowServices {
   }
 };
 
-QUuid panelGalleryID(int group, int n) {
-  return QUuid::fromString(
-      QStringLiteral("00000000-0000-4000-%1-%2").arg(group, 4, 10, QLatin1Char('0')).arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid panelGalleryID(quint16 group, int n) { return test::uuid(n, {.fourth = group}); }
 
 Clip panelGalleryClip(const QString& name, double start, double duration, int n) {
   Clip clip;
-  clip.id = panelGalleryID(8100, n);
+  clip.id = panelGalleryID(0x8100, n);
   clip.name = name;
   clip.kind = ClipKind::media;
   clip.startTime = start;
@@ -62,7 +60,7 @@ Clip panelGalleryClip(const QString& name, double start, double duration, int n)
 
 Track panelGalleryTrack(Track::TrackType type, const QString& name, int n, QList<Clip> clips = {}) {
   Track track;
-  track.id = panelGalleryID(8200, n);
+  track.id = panelGalleryID(0x8200, n);
   track.type = type;
   track.name = name;
   track.clips = std::move(clips);
@@ -134,9 +132,9 @@ void addTimelinePanel(QList<DesignGallery::Entry>& entries) {
   });
   add("reorder-and-snap", [] {
     return buildPanel(threeTracks(), [](TimelineState& state, TimelineView&) {
-      state.setTrackReorderState(TrackReorderState{panelGalleryID(8200, 3), 1});
-      const QUuid video = panelGalleryID(8200, 2);
-      ClipDragState drag{panelGalleryID(8100, 3),
+      state.setTrackReorderState(TrackReorderState{panelGalleryID(0x8200, 3), 1});
+      const QUuid video = panelGalleryID(0x8200, 2);
+      ClipDragState drag{panelGalleryID(0x8100, 3),
                          video,
                          video,
                          ClipDragKind{ClipDragKind::Move{4.5, video}},
@@ -167,7 +165,7 @@ void addTimelinePanel(QList<DesignGallery::Entry>& entries) {
   });
   add("remove-track-confirmation", [] {
     return buildPanel(threeTracks(), [](TimelineState& state, TimelineView& view) {
-      state.selectTrack(panelGalleryID(8200, 2));
+      state.selectTrack(panelGalleryID(0x8200, 2));
       view.requestSelectedTrackRemoval();
     });
   });

@@ -3,6 +3,7 @@
 #include "DesignGallery.h"
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
+#include "support/TestUuid.h"
 #include "timeline/tracks/TrackHeaderView.h"
 
 #include <QLineEdit>
@@ -15,7 +16,7 @@ namespace {
 
 Track headerGalleryTrack(Track::TrackType type, const QString& name, int n, TrackLaneRole role = TrackLaneRole::media) {
   Track track;
-  track.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-c000-%1").arg(n, 12, 10, QLatin1Char('0')));
+  track.id = test::uuid(n, {.fourth = 0xc000});
   track.type = type;
   track.laneRole = role;
   track.name = name;
@@ -24,7 +25,7 @@ Track headerGalleryTrack(Track::TrackType type, const QString& name, int n, Trac
 
 Clip headerGalleryClip(std::optional<CardKind> mediaKind, int n) {
   Clip clip;
-  clip.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-d000-%1").arg(n, 12, 10, QLatin1Char('0')));
+  clip.id = test::uuid(n, {.fourth = 0xd000});
   clip.kind = ClipKind::media;
   clip.mediaKind = mediaKind;
   clip.duration = 2;

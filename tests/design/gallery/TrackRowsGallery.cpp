@@ -4,6 +4,7 @@
 #include "editor/TimelineState.h"
 #include "editor/TimelineTrackRevealCoordinator.h"
 #include "model/TimelineTransition.h"
+#include "support/TestUuid.h"
 #include "timeline/tracks/TrackLaneView.h"
 #include "timeline/tracks/TrackRowServices.h"
 #include "timeline/tracks/TrackRowView.h"
@@ -47,8 +48,8 @@ class GalleryRowServices final : public QObject, public TrackRowServices {
 
 Clip galleryClip(const QString& name, double start, double duration, int n) {
   Clip clip;
-  clip.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-  clip.assetID = QUuid::fromString(QStringLiteral("00000000-0000-4000-9000-%1").arg(n, 12, 10, QLatin1Char('0')));
+  clip.id = test::uuid(n);
+  clip.assetID = test::uuid(n, {.fourth = 0x9000});
   clip.kind = ClipKind::media;
   clip.name = name;
   clip.startTime = start;
@@ -98,7 +99,7 @@ void showRow(QWidget* host) { host->show(); }
 
 Track galleryTrack(Track::TrackType type, const QString& name, int n) {
   Track track;
-  track.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-a000-%1").arg(n, 12, 10, QLatin1Char('0')));
+  track.id = test::uuid(n, {.fourth = 0xa000});
   track.type = type;
   track.name = name;
   return track;

@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/TimelineState.h"
 #include "model/TimelineTransition.h"
+#include "support/TestUuid.h"
 #include "timeline/tracks/TrackLaneView.h"
 #include "timeline/tracks/TrackRowServices.h"
 #include "timeline/transitions/TransitionDurationRow.h"
@@ -36,8 +37,8 @@ class TransitionGalleryServices final : public QObject, public TrackRowServices 
 
 Clip transitionGalleryClip(const QString& name, double start, double duration, int n) {
   Clip clip;
-  clip.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8100-%1").arg(n, 12, 10, QLatin1Char('0')));
-  clip.assetID = QUuid::fromString(QStringLiteral("00000000-0000-4000-9100-%1").arg(n, 12, 10, QLatin1Char('0')));
+  clip.id = test::uuid(n, {.fourth = 0x8100});
+  clip.assetID = test::uuid(n, {.fourth = 0x9100});
   clip.kind = ClipKind::media;
   clip.name = name;
   clip.startTime = start;

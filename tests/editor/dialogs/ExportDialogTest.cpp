@@ -3,6 +3,7 @@
 #include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
 #include "editor/dialogs/ExportDialog.h"
+#include "support/TestUuid.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -12,7 +13,7 @@
 namespace vorn {
 namespace {
 
-using test::editorUuid;
+using test::uuid;
 
 // The export dialog over a recording options screen and a scripted save panel.
 class ExportDialogTest : public test::DialogsFixture {
@@ -85,14 +86,14 @@ TEST_F(ExportDialogTest, TheDurationIsTheTimelinesWhenLongerThanTenSeconds) {
 
 TEST_F(ExportDialogTest, APendingCardExportStartsFromItsOptionsAndPreviewsTheCard) {
   EditorState& state = openWithExporter(sampleProject());
-  state.requestExportDialog(ExportScope::canvasCard(editorUuid(kCardID)));
+  state.requestExportDialog(ExportScope::canvasCard(uuid(kCardID)));
   ASSERT_TRUE(state.pendingExportOptions());
   const ExportDialogContent content = exportDialogContent(state);
   EXPECT_EQ(content.options, *state.pendingExportOptions());
-  EXPECT_EQ(content.scope, ExportScope::canvasCard(editorUuid(kCardID)));
+  EXPECT_EQ(content.scope, ExportScope::canvasCard(uuid(kCardID)));
   EXPECT_EQ(content.scopeDisplayName, QStringLiteral("Card"));
   ASSERT_TRUE(content.previewCard);
-  EXPECT_EQ(content.previewCard->id, editorUuid(kCardID));
+  EXPECT_EQ(content.previewCard->id, uuid(kCardID));
   EXPECT_EQ(content.previewCardURL, QUrl::fromLocalFile(mediaPath));
 }
 

@@ -1,6 +1,7 @@
 #include "DialogsFixture.h"
 #include "editor/dialogs/ExportSavePanel.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/TestUuid.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,7 +11,7 @@
 namespace vorn {
 namespace {
 
-using test::editorUuid;
+using test::uuid;
 
 class ExportSavePanelTest : public test::DialogsFixture {
  protected:
@@ -26,18 +27,18 @@ class ExportSavePanelTest : public test::DialogsFixture {
     project.timeline.tracks[0].clips[0].name = clipName;
     project.assets[0].name = assetName;
     Asset unnamed = project.assets[0];
-    unnamed.id = editorUuid(kUnnamedAssetID);
+    unnamed.id = uuid(kUnnamedAssetID);
     unnamed.name.clear();
     project.assets.append(unnamed);
     CanvasCard note = project.canvas.cards[0];
-    note.id = editorUuid(kStickyNoteID);
+    note.id = uuid(kStickyNoteID);
     note.kind = CardKind::stickyNote;
     note.label.clear();
     note.assetID = unnamed.id;
     note.worldPosition = {500, 0};
     project.canvas.cards.append(note);
     Clip clip = project.timeline.tracks[0].clips[0];
-    clip.id = editorUuid(kUnnamedClipID);
+    clip.id = uuid(kUnnamedClipID);
     clip.name = QStringLiteral(" ");
     clip.assetID = unnamed.id;
     clip.startTime = 4;
@@ -56,29 +57,28 @@ TEST_F(ExportSavePanelTest, TheSubjectIsTheTrimmedLabelThenTheAssetNameThenTheKi
     std::optional<QString> subject;
   } cases[] = {
       {"a blank label falls to the asset", QStringLiteral("   "), QStringLiteral("Clip"),
-       QStringLiteral("interview.mov"), ExportScope::canvasCard(editorUuid(kCardID)), QStringLiteral("interview.mov")},
+       QStringLiteral("interview.mov"), ExportScope::canvasCard(uuid(kCardID)), QStringLiteral("interview.mov")},
       {"a label is trimmed", QStringLiteral("\n Sunset \t"), QStringLiteral("Clip"), QStringLiteral("a.mov"),
-       ExportScope::canvasCard(editorUuid(kCardID)), QStringLiteral("Sunset")},
+       ExportScope::canvasCard(uuid(kCardID)), QStringLiteral("Sunset")},
       {"an unnamed asset falls to the kind", QStringLiteral(" "), QStringLiteral("Clip"), QString(),
-       ExportScope::canvasCard(editorUuid(kCardID)), QStringLiteral("Video Card")},
+       ExportScope::canvasCard(uuid(kCardID)), QStringLiteral("Video Card")},
       {"a note without a label", QStringLiteral("x"), QStringLiteral("Clip"), QString(),
-       ExportScope::canvasCard(editorUuid(kStickyNoteID)), QStringLiteral("Sticky Note")},
+       ExportScope::canvasCard(uuid(kStickyNoteID)), QStringLiteral("Sticky Note")},
       {"a clip name loses tabs and newlines", QStringLiteral("x"), QStringLiteral("\tIntro \n"), QString(),
-       ExportScope::timelineClip(editorUuid(kClipID)), QStringLiteral("Intro")},
+       ExportScope::timelineClip(uuid(kClipID)), QStringLiteral("Intro")},
       {"a blank clip name falls to its asset", QStringLiteral("x"), QStringLiteral("\t"),
-       QStringLiteral("interview.mov"), ExportScope::timelineClip(editorUuid(kClipID)),
-       QStringLiteral("interview.mov")},
+       QStringLiteral("interview.mov"), ExportScope::timelineClip(uuid(kClipID)), QStringLiteral("interview.mov")},
       {"a clip without any name", QStringLiteral("x"), QStringLiteral("x"), QString(),
-       ExportScope::timelineClip(editorUuid(kUnnamedClipID)), QStringLiteral("Clip")},
+       ExportScope::timelineClip(uuid(kUnnamedClipID)), QStringLiteral("Clip")},
       {"a still has none", QStringLiteral("x"), QStringLiteral("x"), QString(),
        ExportScope::frameAtPlayhead(MediaTime(1, 1)), std::nullopt},
       {"the project has none", QStringLiteral("x"), QStringLiteral("x"), QString(), ExportScope::project(),
        std::nullopt},
       {"no pending scope", QStringLiteral("x"), QStringLiteral("x"), QString(), std::nullopt, std::nullopt},
-      {"a card that is gone", QStringLiteral("x"), QStringLiteral("x"), QString(),
-       ExportScope::canvasCard(editorUuid(99)), std::nullopt},
-      {"a clip that is gone", QStringLiteral("x"), QStringLiteral("x"), QString(),
-       ExportScope::timelineClip(editorUuid(99)), std::nullopt},
+      {"a card that is gone", QStringLiteral("x"), QStringLiteral("x"), QString(), ExportScope::canvasCard(uuid(99)),
+       std::nullopt},
+      {"a clip that is gone", QStringLiteral("x"), QStringLiteral("x"), QString(), ExportScope::timelineClip(uuid(99)),
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,11 +111,11 @@ TEST_F(ExportSavePanelTest, ThePanelOffersTheNormalisedExtensionAndNamesTheSubje
     QString title;
     QString initialName;
   } cases[] = {
-      {"a card", ExportScope::canvasCard(editorUuid(kCardID)), movie, QStringLiteral("Export Video"),
+      {"a card", ExportScope::canvasCard(uuid(kCardID)), movie, QStringLiteral("Export Video"),
        QStringLiteral("Sunset.mov")},
-      {"a clip", ExportScope::timelineClip(editorUuid(kClipID)), audio, QStringLiteral("Export Audio"),
+      {"a clip", ExportScope::timelineClip(uuid(kClipID)), audio, QStringLiteral("Export Audio"),
        QStringLiteral("Intro.wav")},
-      {"a gone clip falls back to the project's name", ExportScope::timelineClip(editorUuid(99)), movie,
+      {"a gone clip falls back to the project's name", ExportScope::timelineClip(uuid(99)), movie,
        QStringLiteral("Export Video"), QStringLiteral("Sample.mov")},
       {"a still", ExportScope::frameAtPlayhead(MediaTime(3, 2)), still, QStringLiteral("Export Image"),
        QStringLiteral("Frame 00-01-12.jpg")},

@@ -1,4 +1,5 @@
 #include "editor/support/WorkIndicatorView.h"
+#include "support/TestUuid.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -18,10 +19,7 @@ using Mode = WorkIndicatorModel::Mode;
 using Item = WorkActivityRegistry::Item;
 
 Item workItem(int id, std::optional<double> fraction, const QString& label = QStringLiteral("Rendering preview")) {
-  return Item{QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(id, 12, 10, QLatin1Char('0'))),
-              label,
-              fraction,
-              {}};
+  return Item{test::uuid(id), label, fraction, {}};
 }
 
 TEST(WorkIndicatorModel, TheShownFractionNeverMovesBackForTheSameItem) {

@@ -3,6 +3,7 @@
 #include "export/crop/CropRotateDialog.h"
 #include "modifiers/visual/CropRotateModifier.h"
 #include "modifiers/visual/CropRotateState.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QPropertyAnimation>
@@ -15,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::EditorViewFixture;
 using test::FakeLease;
-using test::viewUuid;
+using test::uuid;
 
 TEST_F(EditorViewFixture, TakingTheLeaseBackTwiceStartsOneAcquisition) {
   auto view = open();
@@ -247,7 +248,7 @@ class EditorCropHost : public EditorViewFixture {
     restored.name = project.name;
     auto asset = [](int id, Asset::AssetType type, std::optional<qint64> width, std::optional<qint64> height) {
       Asset result;
-      result.id = viewUuid(id);
+      result.id = uuid(id);
       result.type = type;
       result.name = QStringLiteral("Asset %1").arg(id);
       result.width = width;
@@ -258,15 +259,15 @@ class EditorCropHost : public EditorViewFixture {
                        asset(11, Asset::AssetType::audio, std::nullopt, std::nullopt),
                        asset(12, Asset::AssetType::video, 1920, 1080)};
     first = CropRotateModifier::shared().makeModifier();
-    first.id = viewUuid(30);
+    first.id = uuid(30);
     first.parameters.setValue(QStringLiteral("zoom"), ModifierValue::makeDouble(2));
     second = CropRotateModifier::shared().makeModifier();
-    second.id = viewUuid(31);
+    second.id = uuid(31);
     second.parameters.setValue(QStringLiteral("legacyKey"), ModifierValue::makeDouble(3));
     auto clip = [](int id, int assetID, ClipKind kind, std::optional<CardKind> mediaKind, QList<Modifier> modifiers) {
       Clip result;
-      result.id = viewUuid(id);
-      result.assetID = viewUuid(assetID);
+      result.id = uuid(id);
+      result.assetID = uuid(assetID);
       result.kind = kind;
       result.mediaKind = mediaKind;
       result.startTime = (id - 20) * 5;
@@ -275,7 +276,7 @@ class EditorCropHost : public EditorViewFixture {
       return result;
     };
     Track track;
-    track.id = viewUuid(40);
+    track.id = uuid(40);
     track.clips = {clip(20, 10, ClipKind::media, CardKind::image, {first, second}),
                    clip(21, 11, ClipKind::media, std::nullopt, {first}),
                    clip(22, 12, ClipKind::media, std::nullopt, {first}),
@@ -287,7 +288,7 @@ class EditorCropHost : public EditorViewFixture {
 
   void request(int clipID, const QUuid& modifierID) {
     view->state()->setCropRotateRequest(
-        EditorState::CropRotateEditRequest{QUuid::createUuid(), viewUuid(clipID), modifierID});
+        EditorState::CropRotateEditRequest{QUuid::createUuid(), uuid(clipID), modifierID});
   }
 
   std::unique_ptr<EditorView> view;
@@ -303,12 +304,12 @@ TEST_F(EditorCropHost, OnlyAnImageOrVideoMediaClipWithThatModifierGetsTheDialog)
     QString title;
   };
   const Case cases[] = {
-      {20, viewUuid(31), QSizeF(1024, 1024), QStringLiteral("Edit Image")},
-      {22, viewUuid(30), QSizeF(1920, 1080), QStringLiteral("Edit Video")},
-      {21, viewUuid(30), std::nullopt, {}},  // audio asset, no media kind of its own
-      {23, viewUuid(30), std::nullopt, {}},  // text clip
-      {20, viewUuid(99), std::nullopt, {}},  // no such modifier
-      {77, viewUuid(30), std::nullopt, {}},  // no such clip
+      {20, uuid(31), QSizeF(1024, 1024), QStringLiteral("Edit Image")},
+      {22, uuid(30), QSizeF(1920, 1080), QStringLiteral("Edit Video")},
+      {21, uuid(30), std::nullopt, {}},  // audio asset, no media kind of its own
+      {23, uuid(30), std::nullopt, {}},  // text clip
+      {20, uuid(99), std::nullopt, {}},  // no such modifier
+      {77, uuid(30), std::nullopt, {}},  // no such clip
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clipID);
@@ -331,7 +332,7 @@ TEST_F(EditorCropHost, OnlyAnImageOrVideoMediaClipWithThatModifierGetsTheDialog)
 }
 
 TEST_F(EditorCropHost, SavingWritesOnlyTheRequestedModifierAndClosesTheDialog) {
-  request(20, viewUuid(31));
+  request(20, uuid(31));
   CropRotateDialog* dialog = view->cropRotateDialog();
   ASSERT_NE(dialog, nullptr);
   dialog->state().setOrientationSteps(1);
@@ -345,7 +346,7 @@ TEST_F(EditorCropHost, SavingWritesOnlyTheRequestedModifierAndClosesTheDialog) {
   QCoreApplication::processEvents();
   EXPECT_EQ(view->cropRotateDialog(), nullptr);
 
-  const std::optional<Clip> clip = view->state()->clip(viewUuid(20));
+  const std::optional<Clip> clip = view->state()->clip(uuid(20));
   ASSERT_TRUE(clip);
   ASSERT_EQ(clip->modifiers.size(), 2);
   EXPECT_EQ(clip->modifiers[0], first);

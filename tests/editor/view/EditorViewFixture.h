@@ -5,6 +5,7 @@
 #include "editor/view/EditorView.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QLineEdit>
 #include <QPromise>
@@ -17,10 +18,6 @@
 #include <vector>
 
 namespace vorn::test {
-
-inline QUuid viewUuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
 
 // A lease whose acquisitions finish when the test says so.
 class FakeLease : public EditorLeaseControl {
@@ -57,7 +54,7 @@ class EditorViewFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     defaults = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    project.id = viewUuid(1);
+    project.id = uuid(1);
     project.name = QStringLiteral("Sample");
   }
 

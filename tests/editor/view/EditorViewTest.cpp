@@ -5,6 +5,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/view/EditorEntryItemPresentation.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -20,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::EditorViewFixture;
 using test::FakeLease;
-using test::viewUuid;
+using test::uuid;
 
 TEST_F(EditorViewFixture, TheFirstFrameIsThePlaceholderAndTheStateIsMadeOnce) {
   EditorView view(project, EditorEntryTransition::none(), false, services(), factories());
@@ -84,15 +85,15 @@ TEST_F(EditorViewFixture, AnUnknownRememberedSectionIsResolvedByTheLoadedTimelin
     SCOPED_TRACE(hasClip);
     Project stored;
     stored.id = project.id;
-    stored.revisionID = viewUuid(2);
+    stored.revisionID = uuid(2);
     stored.name = project.name;
     stored.createdAt = QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC);
     stored.modifiedAt = stored.createdAt;
     if (hasClip) {
       Track track;
-      track.id = viewUuid(3);
+      track.id = uuid(3);
       Clip clip;
-      clip.id = viewUuid(4);
+      clip.id = uuid(4);
       clip.kind = ClipKind::text;
       clip.duration = 2;
       track.clips = {clip};
@@ -168,18 +169,18 @@ TEST_F(EditorViewFixture, EachSectionGetsTheEditorsResolversAndItsOwnLocateActio
   const CanvasEnvironment assembly = CanvasEnvironment::of(view->assemblyWorkspace());
   for (const CanvasEnvironment* environment : {&canvas, &assembly}) {
     // An asset the project does not hold resolves to nothing.
-    EXPECT_FALSE(environment->assetURLResolver(viewUuid(404)));
-    EXPECT_FALSE(environment->assetResolver(viewUuid(404)));
+    EXPECT_FALSE(environment->assetURLResolver(uuid(404)));
+    EXPECT_FALSE(environment->assetResolver(uuid(404)));
     ASSERT_TRUE(environment->missingMediaLocateAction);
   }
   EXPECT_TRUE(canvas.canvasContextSaveToLibraryAction);
   EXPECT_FALSE(assembly.canvasContextSaveToLibraryAction);
 
-  assembly.missingMediaLocateAction(viewUuid(1));
+  assembly.missingMediaLocateAction(uuid(1));
   EXPECT_TRUE(state.isImporterPresented());
   EXPECT_FALSE(state.transientMessage());
   state.setImporterPresented(false);
-  canvas.missingMediaLocateAction(viewUuid(1));
+  canvas.missingMediaLocateAction(uuid(1));
   EXPECT_TRUE(state.isImporterPresented());
   EXPECT_TRUE(state.transientMessage());
 }

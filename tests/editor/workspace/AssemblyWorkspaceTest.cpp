@@ -3,6 +3,7 @@
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/PaneDivider.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
+#include "support/TestUuid.h"
 #include "timeline/monitor/ProgramGizmo.h"
 #include "timeline/monitor/ProgramMonitorControlBar.h"
 #include "timeline/panel/TimelineView.h"
@@ -18,7 +19,7 @@
 namespace vorn {
 namespace {
 
-using test::editorUuid;
+using test::uuid;
 
 class AssemblyWorkspaceTest : public test::WorkspaceFixture {
  protected:
@@ -151,15 +152,15 @@ TEST_F(AssemblyWorkspaceTest, ASoloedCardReachesTheViewerAndAVanishedOneFallsBac
   auto workspace = makeWorkspace(state);
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::timeline);
   state.soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, editorUuid(kImageCardID)});
+      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, uuid(kImageCardID)});
   settle();
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::selection);
   ASSERT_TRUE(workspace->viewerSurface()->inputs().card.has_value());
-  EXPECT_EQ(workspace->viewerSurface()->inputs().card->id, editorUuid(kImageCardID));
+  EXPECT_EQ(workspace->viewerSurface()->inputs().card->id, uuid(kImageCardID));
   EXPECT_EQ(workspace->viewerSurface()->inputs().cardURL, QUrl::fromLocalFile(mediaPath));
 
   state.soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, editorUuid(12345)});
+      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, uuid(12345)});
   settle();
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::timeline);
   EXPECT_FALSE(workspace->viewerSurface()->inputs().card.has_value());

@@ -5,6 +5,7 @@
 #include "editor/workspace/WorkspaceInspectorColumn.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "platform/PlatformText.h"
+#include "support/TestUuid.h"
 
 #include <QAbstractButton>
 
@@ -15,7 +16,7 @@
 namespace vorn {
 namespace {
 
-using test::editorUuid;
+using test::uuid;
 
 TEST(ProjectInfoSummaryTest, AnyGenerationFieldMakesACardGenerated) {
   struct Case {
@@ -128,10 +129,10 @@ TEST_F(InspectorColumnTest, TheFormatPickerKeepsTheAspectAndChangesTheTier) {
 TEST_F(InspectorColumnTest, TrackRowsDependOnWhetherTheTrackIsVisualAndCarriesSound) {
   Project project = threeTrackProject();
   Track stills;
-  stills.id = editorUuid(33);
+  stills.id = uuid(33);
   stills.name = QStringLiteral("STILLS");
   Clip image = project.timeline.tracks.first().clips.first();
-  image.id = editorUuid(23);
+  image.id = uuid(23);
   image.mediaKind = CardKind::image;
   stills.clips.append(image);
   project.timeline.tracks.append(stills);
@@ -144,7 +145,7 @@ TEST_F(InspectorColumnTest, TrackRowsDependOnWhetherTheTrackIsVisualAndCarriesSo
       {videoTrack(), {"Visibility", "Audio", "Solo", "Lock"}},
       {audioTrack(), {"Audio", "Solo", "Lock"}},
       {textTrack(), {"Visibility", "Lock"}},
-      {editorUuid(33), {"Visibility", "Lock"}},
+      {uuid(33), {"Visibility", "Lock"}},
   };
   for (const Case& c : cases) {
     EditorWorkspaceTrackInspectorPane pane(state, c.track);
@@ -202,7 +203,7 @@ TEST_F(InspectorColumnTest, TheColumnShowsTheInspectorTheTrackOrTheProject) {
 
   state.timelineState().clearSelection();
   state.timelineState().setEditingTransition(
-      TimelineTransitionEditSelection{videoTrack(), firstClip(), editorUuid(kSecondClipID), 4});
+      TimelineTransitionEditSelection{videoTrack(), firstClip(), uuid(kSecondClipID), 4});
   settle();
   EXPECT_EQ(column.content(), Content::inspector);
 

@@ -2,6 +2,7 @@
 
 #include "editor/TimelineState.h"
 #include "storage/HistoryStore.h"
+#include "support/TestUuid.h"
 #include "timeline/monitor/ProgramGizmo.h"
 #include "timeline/monitor/ProgramMonitorGeometry.h"
 
@@ -111,7 +112,7 @@ TEST_F(ProgramGizmoTest, ADragAppendsAnEnabledTransformMovesItAndUndoesAsOneStep
 TEST_F(ProgramGizmoTest, ADisabledTransformIsSwitchedOnAndMovedFromItsOwnValues) {
   Project project = threeTrackProject();
   Modifier existing;
-  existing.id = editorUuid(70);
+  existing.id = uuid(70);
   existing.kindID = ProgramGizmoController::kTransformKindID;
   existing.isEnabled = false;
   existing.parameters = TransformModifier::shared().defaultParameters();
@@ -155,7 +156,7 @@ TEST_F(ProgramGizmoTest, AControllerGoneMidDragClosesItsUndoStep) {
 TEST_F(ProgramGizmoTest, AMissingClipStartsNoDrag) {
   EditorState& state = openWorkspaceEditor(threeTrackProject());
   ProgramGizmoController controller;
-  EXPECT_FALSE(controller.beginMove(state, editorUuid(999)));
+  EXPECT_FALSE(controller.beginMove(state, uuid(999)));
   EXPECT_FALSE(controller.isDragging());
   EXPECT_EQ(state.undoCoalescingDepth(), 0);
 }
@@ -167,10 +168,10 @@ TEST_F(ProgramGizmoTest, OnlyOneSelectedClipOfAVisualTrackCanBeMoved) {
   EXPECT_FALSE(layer.movableClipID().has_value());
   state.timelineState().selectOnly(firstClip());
   EXPECT_EQ(layer.movableClipID(), firstClip());
-  state.timelineState().selectOnly(editorUuid(kAudioClipID));
+  state.timelineState().selectOnly(uuid(kAudioClipID));
   EXPECT_FALSE(layer.movableClipID().has_value());
   state.timelineState().selectOnly(firstClip());
-  state.timelineState().selectClip(editorUuid(kSecondClipID), true);
+  state.timelineState().selectClip(uuid(kSecondClipID), true);
   EXPECT_FALSE(layer.movableClipID().has_value());
 }
 

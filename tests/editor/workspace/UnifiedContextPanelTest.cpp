@@ -5,13 +5,14 @@
 #include "editor/workspace/EditorUnifiedContextPanel.h"
 #include "inspector/sections/InspectorHeaderView.h"
 #include "storage/HistoryStore.h"
+#include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
 
 namespace vorn {
 namespace {
 
-using test::editorUuid;
+using test::uuid;
 
 class UnifiedContextPanelTest : public test::WorkspaceFixture {
  protected:
@@ -20,7 +21,7 @@ class UnifiedContextPanelTest : public test::WorkspaceFixture {
   Project panelProject() const {
     Project project = threeTrackProject();
     CanvasRegionBoard board;
-    board.id = editorUuid(kBoardID);
+    board.id = uuid(kBoardID);
     board.title = QStringLiteral("Board");
     board.worldSize = {800, 600};
     project.canvas.regionBoards.append(board);
@@ -62,10 +63,10 @@ TEST_F(UnifiedContextPanelTest, ClosingCommitsAnEditedBoardTitleAndClosesTheTran
   EditorState& state = openWorkspaceEditor(panelProject());
   CanvasState& canvas = state.canvasState();
   canvas.setSelectedCardIDs({firstCard(state).id});
-  ASSERT_TRUE(canvas.beginRegionBoardTitleEdit(editorUuid(kBoardID)));
+  ASSERT_TRUE(canvas.beginRegionBoardTitleEdit(uuid(kBoardID)));
   canvas.setEditingRegionBoardTitleDraft(QStringLiteral("Harbour shots"));
   state.timelineState().setEditingTransition(
-      TimelineTransitionEditSelection{videoTrack(), firstClip(), editorUuid(kSecondClipID), 4});
+      TimelineTransitionEditSelection{videoTrack(), firstClip(), uuid(kSecondClipID), 4});
 
   EditorUnifiedContextPanel panel(state, firstCard(state), std::nullopt);
   panel.close();

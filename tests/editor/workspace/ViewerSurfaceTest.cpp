@@ -3,6 +3,7 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/shared/LivePreviewLayerView.h"
 #include "editor/workspace/EditorViewerSurface.h"
+#include "support/TestUuid.h"
 #include "timeline/monitor/ProgramMonitorGeometry.h"
 
 #include <QThreadPool>
@@ -18,7 +19,7 @@ namespace {
 
 CanvasCard viewerTestCard(int id, CardKind kind, std::optional<QString> resolution = std::nullopt) {
   CanvasCard card;
-  card.id = test::editorUuid(id);
+  card.id = test::uuid(id);
   card.kind = kind;
   card.label = QStringLiteral("Card %1").arg(id);
   card.metadata.resolution = std::move(resolution);
@@ -130,7 +131,7 @@ TEST_F(ViewerSurfaceTest, AModifierChangeDoesNotReloadTheStill) {
   finishImageWork();
   const std::uint64_t generation = cardSession->cardImageSourceGeneration();
   Modifier modifier;
-  modifier.id = test::editorUuid(60);
+  modifier.id = test::uuid(60);
   modifier.kindID = QStringLiteral("color.adjust");
   card.modifiers.append(modifier);
   surface->setInputs({ViewerSource::selection, card, file, nullptr, std::nullopt, {1920, 1080}, false});

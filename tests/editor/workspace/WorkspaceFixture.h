@@ -3,6 +3,7 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "editor/EditorStateFixture.h"
 #include "media/HardwareProfile.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -30,17 +31,17 @@ class WorkspaceFixture : public EditorStateFixture {
     EditorStateFixture::TearDown();
   }
 
-  QUuid videoTrack() const { return editorUuid(kTrackID); }
-  QUuid audioTrack() const { return editorUuid(kAudioTrackID); }
-  QUuid textTrack() const { return editorUuid(kTextTrackID); }
-  QUuid firstClip() const { return editorUuid(kClipID); }
+  QUuid videoTrack() const { return uuid(kTrackID); }
+  QUuid audioTrack() const { return uuid(kAudioTrackID); }
+  QUuid textTrack() const { return uuid(kTextTrackID); }
+  QUuid firstClip() const { return uuid(kClipID); }
 
   Project threeTrackProject() const {
     Project project = sampleProject();
     Track& video = project.timeline.tracks.first();
     video.clips.first().mediaKind = CardKind::video;
     Clip second = video.clips.first();
-    second.id = editorUuid(kSecondClipID);
+    second.id = uuid(kSecondClipID);
     second.startTime = 20;
     second.duration = 5;
     video.clips.append(second);
@@ -49,7 +50,7 @@ class WorkspaceFixture : public EditorStateFixture {
     audio.name = QStringLiteral("AUDIO 1");
     audio.type = Track::TrackType::audio;
     Clip sound = video.clips.first();
-    sound.id = editorUuid(kAudioClipID);
+    sound.id = uuid(kAudioClipID);
     sound.mediaKind = CardKind::audio;
     sound.duration = 6;
     audio.clips.append(sound);
@@ -60,7 +61,7 @@ class WorkspaceFixture : public EditorStateFixture {
     text.type = Track::TrackType::text;
     project.timeline.tracks.append(text);
     CanvasCard image = project.canvas.cards.first();
-    image.id = editorUuid(kImageCardID);
+    image.id = uuid(kImageCardID);
     image.kind = CardKind::image;
     image.label = QStringLiteral("Still");
     image.worldPosition = {600, 0};

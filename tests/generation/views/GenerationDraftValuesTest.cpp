@@ -1,4 +1,5 @@
 #include "generation/views/GenerationDraftValues.h"
+#include "support/TestUuid.h"
 
 #include "design/tokens/Palette.h"
 
@@ -33,7 +34,7 @@ ModelOption option(const QString& id, std::optional<qint64> maxReferences, bool 
   return made;
 }
 
-QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+using test::uuid;
 
 // Two image cards, a text card; other ids have no card.
 std::optional<CardKind> cardKind(const QUuid& id) {

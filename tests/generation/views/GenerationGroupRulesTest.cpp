@@ -6,6 +6,7 @@
 #include "generation/views/GenerationReferenceThumbnails.h"
 #include "generation/views/GenerationStatusRules.h"
 #include "model/ModelDisplayName.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -22,11 +23,11 @@ namespace {
 using Phase = CanvasCardMetadata::GenerationPhase;
 using V = GenerationPropertyValue;
 
-QUuid id(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+using test::uuid;
 
 Asset asset(int n, const QString& name, Asset::AssetType type = Asset::AssetType::image) {
   Asset made;
-  made.id = id(n);
+  made.id = uuid(n);
   made.name = name;
   made.type = type;
   return made;
@@ -35,7 +36,7 @@ Asset asset(int n, const QString& name, Asset::AssetType type = Asset::AssetType
 CanvasCard cardShowing(int assetNumber, const QString& label, CardKind kind = CardKind::image) {
   CanvasCard card;
   card.id = QUuid::createUuid();
-  card.assetID = id(assetNumber);
+  card.assetID = uuid(assetNumber);
   card.label = label;
   card.kind = kind;
   return card;
@@ -58,9 +59,9 @@ QStringList roles(const QList<GenerationRecipeReferenceItem>& items) {
 
 TEST(GenerationRecipeRulesTest, ReferenceItemsListFramesFirstThenNumberedReferences) {
   GenerationRequest request;
-  request.videoStartFrameAssetID = id(1);                        // S
-  request.videoEndFrameAssetID = id(3);                          // E
-  request.referenceImageAssetIDs = {id(1), id(2), id(3), id(2)};  // S, R, E, R
+  request.videoStartFrameAssetID = uuid(1);                               // S
+  request.videoEndFrameAssetID = uuid(3);                                 // E
+  request.referenceImageAssetIDs = {uuid(1), uuid(2), uuid(3), uuid(2)};  // S, R, E, R
   const QList<Asset> assets{asset(1, "Start"), asset(2, "Ref"), asset(3, "End")};
   const QList<CanvasCard> cards{cardShowing(2, "First"), cardShowing(2, "Second")};
   const auto items = generationRecipeReferenceItems(generatedCard(request), assets, cards);
@@ -72,7 +73,7 @@ TEST(GenerationRecipeRulesTest, ReferenceItemsListFramesFirstThenNumberedReferen
   EXPECT_FALSE(items[0].sourceCard.has_value());
 
   // An asset the project no longer has still gives an item, drawn as missing.
-  request.referenceImageAssetIDs = {id(9)};
+  request.referenceImageAssetIDs = {uuid(9)};
   request.videoStartFrameAssetID.reset();
   request.videoEndFrameAssetID.reset();
   const auto missing = generationRecipeReferenceItems(generatedCard(request), assets, cards);
@@ -106,7 +107,7 @@ TEST(GenerationRecipeRulesTest, NamesPreferWhatAPersonGave) {
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
-    GenerationRecipeReferenceItem item{QStringLiteral("Reference 1"), id(5), std::nullopt, std::nullopt};
+    GenerationRecipeReferenceItem item{QStringLiteral("Reference 1"), uuid(5), std::nullopt, std::nullopt};
     if (each.assetName) item.asset = asset(5, *each.assetName);
     if (each.cardLabel) item.sourceCard = cardShowing(5, *each.cardLabel);
     EXPECT_EQ(item.title(), QString::fromUtf8(each.title));
@@ -351,8 +352,8 @@ TEST(GenerationStatusRulesTest, HeadlinesFollowTheRequestKindElseTheCardKind) {
 
 TEST(GenerationStatusRulesTest, ReferenceItemsTakeImageCardsAndSkipFrames) {
   GenerationRequest request;
-  request.videoStartFrameAssetID = id(2);
-  request.referenceImageAssetIDs = {id(1), id(2), id(3)};
+  request.videoStartFrameAssetID = uuid(2);
+  request.referenceImageAssetIDs = {uuid(1), uuid(2), uuid(3)};
   const QList<CanvasCard> cards{cardShowing(1, "Video of A", CardKind::video), cardShowing(1, "  A  "),
                                 cardShowing(1, "Second A"), cardShowing(3, " \n ")};
   const auto items = GenerationStatusRules::attachedImageItems(generatedCard(request), cards);
@@ -363,7 +364,8 @@ TEST(GenerationStatusRulesTest, ReferenceItemsTakeImageCardsAndSkipFrames) {
   EXPECT_EQ(items[1].displayName(), "00000000");
   EXPECT_EQ(items[1].tooltip(), "Reference 3: 00000000");
 
-  const auto onlyVideo = GenerationStatusRules::referenceItem("End frame", id(7), {cardShowing(7, "v", CardKind::video)});
+  const auto onlyVideo =
+      GenerationStatusRules::referenceItem("End frame", uuid(7), {cardShowing(7, "v", CardKind::video)});
   ASSERT_TRUE(onlyVideo.has_value());
   EXPECT_TRUE(onlyVideo->isMissing());
   EXPECT_EQ(onlyVideo->displayName(), "Missing source");

@@ -15,6 +15,7 @@
 #include "generation/views/PropertyValueTile.h"
 #include "media/HardwareProfile.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QApplication>
 #include <QHash>
@@ -146,7 +147,7 @@ TEST_F(GenerationPanelTest, SlotsFollowTheDraftsKind) {
 TEST_F(GenerationPanelTest, TheCueShowsOnlyForThisDraftsReferencePickAndRemovalsFollowTheWriteBackRule) {
   const PromptDraft draft = openDraft(CardKind::image);
   PromptDraft attached = draft;
-  attached.attachedCardIDs = {editorUuid(kCardID), QUuid::createUuid(), editorUuid(kCardID)};
+  attached.attachedCardIDs = {uuid(kCardID), QUuid::createUuid(), uuid(kCardID)};
   editor->setActiveGenerationDraft(attached);
   GenerationPanel* panel = show(draft.id);
   GenerationAttachmentsSection* section = panel->attachmentsSection();
@@ -155,7 +156,7 @@ TEST_F(GenerationPanelTest, TheCueShowsOnlyForThisDraftsReferencePickAndRemovals
 
   InputSelectionMode picking;
   picking.acceptedInputKinds = {CardKind::image, CardKind::text};
-  picking.picked = {editorUuid(kCardID)};
+  picking.picked = {uuid(kCardID)};
   const struct {
     const char* name;
     std::optional<QUuid> source;
@@ -179,11 +180,11 @@ TEST_F(GenerationPanelTest, TheCueShowsOnlyForThisDraftsReferencePickAndRemovals
   editor->canvasState().setInputSelection(std::nullopt);
 
   // Every occurrence leaves; another draft open, removals and cleared frames change nothing.
-  panel->removeAttachment(editorUuid(kCardID));
+  panel->removeAttachment(uuid(kCardID));
   EXPECT_EQ(editor->activeGenerationDraft()->attachedCardIDs, QList<QUuid>{attached.attachedCardIDs.at(1)});
   const PromptDraft other = openDraft(CardKind::video);
   PromptDraft framed = other;
-  framed.videoStartFrameCardID = editorUuid(kCardID);
+  framed.videoStartFrameCardID = uuid(kCardID);
   editor->setActiveGenerationDraft(framed);
   panel->clearStartFrame();
   panel->removeAttachment(attached.attachedCardIDs.at(1));

@@ -4,6 +4,7 @@
 #include "generation/TextRewriteJob.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/textstudio/TextStudioController.h"
+#include "support/TestUuid.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -55,8 +56,8 @@ class TextStudioControllerTest : public EditorGenerationFixture {
     models.append(descriptor(QStringLiteral("openai:txt-a"), BackendModelKind::text));
     openGenerating(sampleProject());
     CanvasCard card;
-    card.id = editorUuid(60);
-    card.assetID = editorUuid(560);
+    card.id = uuid(60);
+    card.assetID = uuid(560);
     card.kind = CardKind::text;
     card.label = QStringLiteral("Script");
     card.worldPosition = {0, 600};
@@ -130,9 +131,9 @@ class TextStudioControllerTest : public EditorGenerationFixture {
       count += request.method == "POST" && request.path == QStringLiteral("/v1/jobs/estimate");
     return count;
   }
-  QString cardText() const { return cardOn(editorUuid(60))->metadata.scriptText.value_or(QString()); }
+  QString cardText() const { return cardOn(uuid(60))->metadata.scriptText.value_or(QString()); }
   void setCardText(const QString& text) {
-    editor->canvasState().updateCardWithoutHistory(editorUuid(60),
+    editor->canvasState().updateCardWithoutHistory(uuid(60),
                                                    [&](CanvasCard& card) { card.metadata.scriptText = text; });
   }
 
@@ -318,7 +319,7 @@ TEST_F(TextStudioControllerTest, ShowingThePanelPricesRegeneratingATextRequestOn
   request.kind = GenerationRequest::Kind::text;
   request.model = QStringLiteral("openai:txt-a");
   request.prompt = QStringLiteral("a harbour at dawn");
-  editor->canvasState().updateCardWithoutHistory(editorUuid(60),
+  editor->canvasState().updateCardWithoutHistory(uuid(60),
                                                  [&](CanvasCard& card) { card.metadata.pendingRequest = request; });
   backend.setEstimateCredits(6);
   controller->panelDidAppear();
@@ -332,7 +333,7 @@ TEST_F(TextStudioControllerTest, ShowingThePanelPricesRegeneratingATextRequestOn
 TEST_F(TextStudioControllerTest, KeepSplicesTheReplacementAsANewVersionAndSelectsIt) {
   // 17 units; the passage (6, 5) becomes 4 units.
   setCardText(QStringLiteral("Quiet haven today"));
-  editor->canvasState().seedOriginalTextVersion(editorUuid(60));
+  editor->canvasState().seedOriginalTextVersion(uuid(60));
   const TextStudioScope scope = *TextStudioScope::cut({6, 5}, QStringLiteral("Quiet haven today"));
   studio->setInstruction(QStringLiteral("shorter"));
   studio->setPhase(TextStudioPhase::proposing(
@@ -341,7 +342,7 @@ TEST_F(TextStudioControllerTest, KeepSplicesTheReplacementAsANewVersionAndSelect
   controller->keepProposal();
 
   EXPECT_EQ(cardText(), QStringLiteral("Quiet port today"));
-  const QList<TextCardVersion> versions = cardOn(editorUuid(60))->metadata.textVersions.value();
+  const QList<TextCardVersion> versions = cardOn(uuid(60))->metadata.textVersions.value();
   ASSERT_EQ(versions.size(), 2);
   EXPECT_EQ(versions.last().origin, TextCardVersion::Origin::rewrite);
   EXPECT_EQ(versions.last().text, cardText());
@@ -396,14 +397,14 @@ TEST_F(TextStudioControllerTest, KeepingIntoAFullHistoryKeepsTheFirstGeneratedVe
   QList<TextCardVersion> versions;
   for (int index = 0; index < 24; ++index) {
     TextCardVersion version;
-    version.id = editorUuid(700 + index);
+    version.id = uuid(700 + index);
     version.text = QStringLiteral("Version %1").arg(index);
     version.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, index), Qt::UTC);
     version.origin = index == 0 ? TextCardVersion::Origin::generated : TextCardVersion::Origin::rewrite;
     version.summary = QStringLiteral("v%1").arg(index);
     versions.append(version);
   }
-  editor->canvasState().updateCardWithoutHistory(editorUuid(60), [&](CanvasCard& card) {
+  editor->canvasState().updateCardWithoutHistory(uuid(60), [&](CanvasCard& card) {
     card.metadata.scriptText = QStringLiteral("Quiet haven today");
     card.metadata.textVersions = versions;
   });
@@ -411,26 +412,26 @@ TEST_F(TextStudioControllerTest, KeepingIntoAFullHistoryKeepsTheFirstGeneratedVe
   studio->setPhase(TextStudioPhase::proposing(
       {scope, QStringLiteral("port"), QStringLiteral("openai:txt-a"), QStringLiteral("Rewrite — shorter"), {}}));
   controller->keepProposal();
-  const QList<TextCardVersion> kept = cardOn(editorUuid(60))->metadata.textVersions.value();
+  const QList<TextCardVersion> kept = cardOn(uuid(60))->metadata.textVersions.value();
   ASSERT_EQ(kept.size(), 24);
-  EXPECT_EQ(kept.first().id, editorUuid(700)) << "the generated version stays pinned in front";
-  EXPECT_EQ(kept.at(1).id, editorUuid(702)) << "the second-oldest went";
+  EXPECT_EQ(kept.first().id, uuid(700)) << "the generated version stays pinned in front";
+  EXPECT_EQ(kept.at(1).id, uuid(702)) << "the second-oldest went";
   EXPECT_EQ(kept.last().text, QStringLiteral("Quiet port today"));
 }
 
 TEST_F(TextStudioControllerTest, OffersOtherCardsAndTheModelsParametersAsInputs) {
-  CanvasCard other = *cardOn(editorUuid(60));
-  other.id = editorUuid(61);
+  CanvasCard other = *cardOn(uuid(60));
+  other.id = uuid(61);
   other.label = QStringLiteral("Other");
   CanvasCard twin = other;
-  twin.id = editorUuid(62);
+  twin.id = uuid(62);
   CanvasCard empty = other;
-  empty.id = editorUuid(63);
+  empty.id = uuid(63);
   empty.metadata.scriptText = QString();
   CanvasCard noFile = other;
-  noFile.id = editorUuid(64);
+  noFile.id = uuid(64);
   noFile.kind = CardKind::image;
-  noFile.assetID = editorUuid(999);
+  noFile.assetID = uuid(999);
   place(other);
   place(twin);
   place(empty);
@@ -442,9 +443,9 @@ TEST_F(TextStudioControllerTest, OffersOtherCardsAndTheModelsParametersAsInputs)
                               QStringLiteral("text:00000000-0000-4000-8000-000000000062")}));
   const QList<TextStudioReferenceCandidate> candidates = controller->referenceCandidates();
   EXPECT_EQ(candidates.first().reference.id, candidates.last().reference.id) << "one text, one reference id";
-  EXPECT_EQ(controller->referenceImageLabel(editorUuid(kAssetID)), QStringLiteral("clip"));
-  EXPECT_EQ(controller->referenceImageLabel(editorUuid(999)), QStringLiteral("Other"));
-  EXPECT_EQ(controller->referenceImageLabel(editorUuid(998)), QStringLiteral("Reference image"));
+  EXPECT_EQ(controller->referenceImageLabel(uuid(kAssetID)), QStringLiteral("clip"));
+  EXPECT_EQ(controller->referenceImageLabel(uuid(999)), QStringLiteral("Other"));
+  EXPECT_EQ(controller->referenceImageLabel(uuid(998)), QStringLiteral("Reference image"));
 
   CanonicalField prompt;
   prompt.key = QStringLiteral("prompt");

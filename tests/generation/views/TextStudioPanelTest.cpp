@@ -6,6 +6,7 @@
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
+#include "support/TestUuid.h"
 
 #include "editor/EditorGenerationFixture.h"
 #include "generation/textstudio/TextStudioState.h"
@@ -36,7 +37,7 @@ class TextStudioPanelTest : public EditorGenerationFixture, public TextStudioVie
     openGenerating(sampleProject());
     CanvasCard card;
     card.id = cardID;
-    card.assetID = editorUuid(570);
+    card.assetID = uuid(570);
     card.kind = CardKind::text;
     card.label = QStringLiteral("Script");
     card.worldPosition = {0, 600};
@@ -79,7 +80,7 @@ class TextStudioPanelTest : public EditorGenerationFixture, public TextStudioVie
     QCoreApplication::processEvents();
   }
 
-  const QUuid cardID = editorUuid(70);
+  const QUuid cardID = uuid(70);
   TextStudioState* studio = nullptr;
   TextStudioPanel* panel = nullptr;
 };

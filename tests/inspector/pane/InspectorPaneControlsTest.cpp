@@ -7,6 +7,7 @@
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/ShortTimecode.h"
 #include "modifiers/ModifierRegistry.h"
+#include "support/TestUuid.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -190,7 +191,7 @@ TEST_F(InspectorClipEnvironmentTest, AudioSourceAndFrameProviderFollowTheAssetFi
   EXPECT_EQ(video.audioSource->url, QUrl::fromLocalFile(mediaPath));
   EXPECT_EQ(video.duration, clip.duration);
   ASSERT_TRUE(video.sourceFrameProvider);
-  EXPECT_EQ(video.sourceFrameProvider->sourceKey, editorUuid(kAssetID).toString(QUuid::WithoutBraces).toUpper() + "|" +
+  EXPECT_EQ(video.sourceFrameProvider->sourceKey, uuid(kAssetID).toString(QUuid::WithoutBraces).toUpper() + "|" +
                                                       QUrl::fromLocalFile(mediaPath).toString() + "|vid");
 
   inspector::EditingClipAudioSource shorter = *video.audioSource;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 
@@ -15,12 +16,12 @@ class InspectorPaneFixture : public EditorStateFixture {
   static constexpr int kSecondClipID = 21;
   static constexpr int kModifierID = 50;
 
-  QUuid cardA() const { return editorUuid(kCardID); }
-  QUuid cardB() const { return editorUuid(kSecondCardID); }
-  QUuid clipA() const { return editorUuid(kClipID); }
-  QUuid clipB() const { return editorUuid(kSecondClipID); }
-  QUuid trackID() const { return editorUuid(kTrackID); }
-  QUuid modifierID() const { return editorUuid(kModifierID); }
+  QUuid cardA() const { return uuid(kCardID); }
+  QUuid cardB() const { return uuid(kSecondCardID); }
+  QUuid clipA() const { return uuid(kClipID); }
+  QUuid clipB() const { return uuid(kSecondClipID); }
+  QUuid trackID() const { return uuid(kTrackID); }
+  QUuid modifierID() const { return uuid(kModifierID); }
 
   Project paneProject() const {
     Project project = sampleProject();

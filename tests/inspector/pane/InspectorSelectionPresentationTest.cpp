@@ -1,5 +1,6 @@
 #include "inspector/pane/InspectorKindTraits.h"
 #include "inspector/pane/InspectorSelectionPresentation.h"
+#include "support/TestUuid.h"
 
 #include <QUuid>
 
@@ -12,9 +13,7 @@ using Target = EditorState::InspectorTarget;
 using Phase = CanvasCardMetadata::GenerationPhase;
 using Tab = InspectorSelectionTab;
 
-QUuid presentationID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8200-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid presentationID(int n) { return test::uuid(n, {.fourth = 0x8200}); }
 
 // A card that was never generated (no request), or one made by a request in `phase`.
 CanvasCard presentationCard(bool generated, std::optional<Phase> phase = std::nullopt) {

@@ -6,6 +6,7 @@
 #include "inspector/editors/ProjectSettingsFacts.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "storage/HistoryStore.h"
+#include "support/TestUuid.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -166,7 +167,7 @@ TEST_F(ProjectSettingsPageTest, AIContextFollowsTheCanvas) {
   EXPECT_EQ(valueOf("AI defaults"), "Read-only");
 
   CanvasCard note;
-  note.id = vorn::test::editorUuid(70);
+  note.id = vorn::test::uuid(70);
   note.kind = CardKind::stickyNote;
   note.label = QStringLiteral("Idea");
   note.worldSize = {200, 200};

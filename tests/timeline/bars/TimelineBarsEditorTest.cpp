@@ -2,6 +2,7 @@
 #include "editor/EditorStateFixture.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/ManualAudioSource.h"
+#include "support/TestUuid.h"
 #include "timeline/bars/TransportControlsView.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "design/controls/GlyphButton.h"
@@ -79,7 +80,7 @@ TEST_F(TimelineBarsEditorTest, AnExportFromTheTimelineAsksTheEditorForItsDialog)
 
 TEST_F(TimelineBarsEditorTest, EscapeDuringACountInCancelsTheTakeAndKeepsTheSelection) {
   TimelineState& timeline = editor->timelineState();
-  timeline.setSelectedClipIDs({editorUuid(kClipID)});
+  timeline.setSelectedClipIDs({uuid(kClipID)});
   TimelineVoiceOverSession& session = editor->voiceOverSession();
   session.beginTake(3);
   ASSERT_EQ(session.phase(), TimelineVoiceOverSession::Phase::countingIn);
@@ -90,7 +91,7 @@ TEST_F(TimelineBarsEditorTest, EscapeDuringACountInCancelsTheTakeAndKeepsTheSele
 
   pressKey(&window, Qt::Key_Escape);
   EXPECT_EQ(session.phase(), TimelineVoiceOverSession::Phase::idle);
-  EXPECT_EQ(timeline.selectedClipIDs(), QSet<QUuid>{editorUuid(kClipID)});
+  EXPECT_EQ(timeline.selectedClipIDs(), QSet<QUuid>{uuid(kClipID)});
   pressKey(&window, Qt::Key_Escape);
   EXPECT_TRUE(timeline.selectedClipIDs().isEmpty());
 }
@@ -108,7 +109,7 @@ TEST_F(TimelineBarsEditorTest, PlayPauseFollowsASoloedCardAndTogglesItInsteadOfT
                                                                     editor->noteProgramCardPlaybackChanged();
                                                                   }});
   editor->soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, editorUuid(kCardID)});
+      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, uuid(kCardID)});
   VornFoundation::GlyphButton* play = transport.playPauseButton();
   EXPECT_FALSE(play->options().isActive);
   transport.togglePlayPause();

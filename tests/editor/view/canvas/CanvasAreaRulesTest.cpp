@@ -1,5 +1,6 @@
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
+#include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,11 @@ namespace {
 
 using namespace CanvasAreaRules;
 
-QUuid rulesUuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using test::uuid;
 
 CanvasCard rulesCard(int id, CardKind kind, std::optional<CanvasCardMetadata::GenerationPhase> phase = std::nullopt) {
   CanvasCard card;
-  card.id = rulesUuid(id);
+  card.id = uuid(id);
   card.kind = kind;
   card.metadata.generationPhase = phase;
   return card;
@@ -139,9 +138,9 @@ TEST(CanvasAreaRulesTest, PreviewPaneShowsOnlyFinishedOrRunningMediaCards) {
 
   EditorState::InspectorTarget same{EditorState::InspectorTarget::Kind::canvasCard, {video.id}, {}};
   EXPECT_FALSE(previewPaneCard(EditorSection::canvas, true, video, same)) << "the side panel plays that card";
-  EditorState::InspectorTarget other{EditorState::InspectorTarget::Kind::canvasCard, {rulesUuid(2)}, {}};
+  EditorState::InspectorTarget other{EditorState::InspectorTarget::Kind::canvasCard, {uuid(2)}, {}};
   EXPECT_TRUE(previewPaneCard(EditorSection::canvas, true, video, other));
-  EditorState::InspectorTarget both{EditorState::InspectorTarget::Kind::multipleCards, {video.id, rulesUuid(2)}, {}};
+  EditorState::InspectorTarget both{EditorState::InspectorTarget::Kind::multipleCards, {video.id, uuid(2)}, {}};
   EXPECT_TRUE(previewPaneCard(EditorSection::canvas, true, video, both));
 }
 
@@ -157,7 +156,7 @@ TEST(CanvasAreaRulesTest, FullScreenShowsNoGeneratingOrFailedCard) {
 
 TEST(CanvasAreaRulesTest, PasteAndContinueShotAvailability) {
   EXPECT_TRUE(isCanvasPasteEnabled({}));
-  EXPECT_FALSE(isCanvasPasteEnabled({rulesUuid(3)}));
+  EXPECT_FALSE(isCanvasPasteEnabled({uuid(3)}));
 
   struct Case {
     const char* name;

@@ -14,6 +14,7 @@
 #include "media/CanvasPerfMonitor.h"
 #include "media/views/CanvasPerfHUD.h"
 #include "render/export/ExportScope.h"
+#include "support/TestUuid.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -148,13 +149,13 @@ TEST_F(EditorCanvasAreaTest, TheLibraryPanelIsPlacedAndReportsItsFrame) {
 }
 
 TEST_F(EditorCanvasAreaTest, EscapeCancelsTheDraftTheLayerWasBuiltFor) {
-  draft = editorUuid(77);
+  draft = uuid(77);
   show(services());
   area->generationDraftDidChange();
   ASSERT_NE(area->generationLayer(), nullptr);
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   EXPECT_TRUE(registry.handle(escape));
-  EXPECT_EQ(cancelledDrafts, QList<QUuid>({editorUuid(77)}));
+  EXPECT_EQ(cancelledDrafts, QList<QUuid>({uuid(77)}));
 
   draft.reset();
   area->generationDraftDidChange();
@@ -165,7 +166,7 @@ TEST_F(EditorCanvasAreaTest, EscapeCancelsTheDraftTheLayerWasBuiltFor) {
 TEST_F(EditorCanvasAreaTest, OpeningATextCardInPlaybackOpensNoFullScreenPreview) {
   show(services());
   CanvasCard text;
-  text.id = editorUuid(55);
+  text.id = uuid(55);
   text.kind = CardKind::text;
   text.worldSize = {200, 100};
   editor->canvasState().appendCard(text);
@@ -179,14 +180,14 @@ TEST_F(EditorCanvasAreaTest, OpeningATextCardInPlaybackOpensNoFullScreenPreview)
   EXPECT_EQ(area->previewPane(), nullptr) << "a text card gets no preview pane";
   EXPECT_EQ(area->fullscreenOverlay(), nullptr);
 
-  CanvasBoardWiring::openMediaInPlayback(*editor, editorUuid(kCardID));
-  EXPECT_EQ(editor->fullscreenPreviewCardID(), editorUuid(kCardID));
+  CanvasBoardWiring::openMediaInPlayback(*editor, uuid(kCardID));
+  EXPECT_EQ(editor->fullscreenPreviewCardID(), uuid(kCardID));
   EXPECT_NE(area->fullscreenOverlay(), nullptr);
 }
 
 TEST_F(EditorCanvasAreaTest, PasteIsOffWhileTimelineClipsAreSelected) {
   EXPECT_TRUE(CanvasBoardWiring::isCanvasPasteEnabled(*editor));
-  editor->timelineState().setSelectedClipIDs({editorUuid(kClipID)});
+  editor->timelineState().setSelectedClipIDs({uuid(kClipID)});
   EXPECT_FALSE(CanvasBoardWiring::isCanvasPasteEnabled(*editor));
 }
 
@@ -202,7 +203,7 @@ TEST_F(EditorCanvasAreaTest, TheSidePanelsPutTheArrowBackOverALingeringCursor) {
       return new QWidget(parent);
     };
     editor->setLibraryPanelOpen(c.library);
-    editor->canvasState().setSelectedCardIDs(c.library ? QSet<QUuid>{} : QSet<QUuid>{editorUuid(kCardID)});
+    editor->canvasState().setSelectedCardIDs(c.library ? QSet<QUuid>{} : QSet<QUuid>{uuid(kCardID)});
     show(std::move(made));
     QWidget* panel = area->rightSidePanel();
     ASSERT_NE(panel, nullptr);
@@ -233,24 +234,24 @@ TEST_F(EditorCanvasAreaTest, TheBoardTakesTheEditorsArgumentsAndActions) {
   EXPECT_NE(board.keyMonitor(), nullptr) << "the shown board routes the editor's Delete key";
 
   ASSERT_TRUE(options.assetURLResolver);
-  EXPECT_EQ(options.assetURLResolver(editorUuid(kAssetID)), QUrl::fromLocalFile(mediaPath));
-  EXPECT_EQ(options.assetURLResolver(editorUuid(999)), std::nullopt);
+  EXPECT_EQ(options.assetURLResolver(uuid(kAssetID)), QUrl::fromLocalFile(mediaPath));
+  EXPECT_EQ(options.assetURLResolver(uuid(999)), std::nullopt);
 
   ASSERT_TRUE(options.isCanvasPasteEnabled);
   EXPECT_TRUE(options.isCanvasPasteEnabled());
-  editor->timelineState().setSelectedClipIDs({editorUuid(kClipID)});
+  editor->timelineState().setSelectedClipIDs({uuid(kClipID)});
   EXPECT_FALSE(options.isCanvasPasteEnabled()) << "read when asked, not when the board was built";
 
   EXPECT_FALSE(options.isGenerationPanelOpen);
-  draft = editorUuid(77);
+  draft = uuid(77);
   area->generationDraftDidChange();
   EXPECT_TRUE(board.options().isGenerationPanelOpen);
 
   ASSERT_TRUE(options.onContextExportCard);
-  options.onContextExportCard(editorUuid(kCardID));
-  EXPECT_EQ(editor->pendingExportScope(), ExportScope::canvasCard(editorUuid(kCardID)));
+  options.onContextExportCard(uuid(kCardID));
+  EXPECT_EQ(editor->pendingExportScope(), ExportScope::canvasCard(uuid(kCardID)));
   ASSERT_TRUE(options.canContextSaveGeneratedToLibrary);
-  EXPECT_FALSE(options.canContextSaveGeneratedToLibrary(editorUuid(999))) << "no such card";
+  EXPECT_FALSE(options.canContextSaveGeneratedToLibrary(uuid(999))) << "no such card";
   EXPECT_TRUE(options.onContextSaveGeneratedToLibrary);
 
   ASSERT_TRUE(options.onContextNewGenerationAt);
@@ -417,7 +418,7 @@ TEST_F(EditorCanvasAreaTest, ClosingTheEditorDuringADockSwapRunsNothing) {
   show(services());
   // The editor keeps waits of its own (the memory release after opening): only the swap's wait is counted.
   const std::size_t editorsOwn = scheduler->pendingTimers();
-  area->leftDockController()->synchronise(EditorLeftDockPresentation::generationPanel(editorUuid(3)), std::nullopt);
+  area->leftDockController()->synchronise(EditorLeftDockPresentation::generationPanel(uuid(3)), std::nullopt);
   ASSERT_EQ(scheduler->pendingTimers(), editorsOwn + 1);
   delete area;
   area = nullptr;
@@ -427,7 +428,7 @@ TEST_F(EditorCanvasAreaTest, ClosingTheEditorDuringADockSwapRunsNothing) {
 
 TEST_F(EditorCanvasAreaTest, ASelectedTextCardWidensTheInspectorToWhatTheStageLeaves) {
   CanvasCard text;
-  text.id = editorUuid(56);
+  text.id = uuid(56);
   text.kind = CardKind::text;
   text.worldSize = {200, 100};
   editor->canvasState().appendCard(text);
@@ -511,7 +512,7 @@ TEST_F(EditorCanvasAreaTest, OverlaysStackBackToFrontWhateverOrderTheyCameIn) {
     return new QWidget(parent);
   };
   show(std::move(made));
-  editor->canvasState().setPreviewingCardID(editorUuid(kCardID));
+  editor->canvasState().setPreviewingCardID(uuid(kCardID));
   ASSERT_NE(area->previewPane(), nullptr);
   editor->setLibraryPanelOpen(true);
   ASSERT_NE(area->rightSidePanel(), nullptr);

@@ -1,5 +1,6 @@
 #include "editor/view/canvas/EditorSideDocks.h"
 #include "support/ManualScheduler.h"
+#include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,11 @@ using namespace std::chrono_literals;
 using Target = EditorRightSidePanelTarget;
 using CardID = EditorRightPanelCardID;
 
-QUuid docksUuid(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using test::uuid;
 
 TEST(EditorSideDocksTest, TheRightSidePanelTargetFollowsItsOrder) {
-  const QUuid draft = docksUuid(7);
-  const QString transition = EditorSideDocks::transitionKey(docksUuid(1), docksUuid(2));
+  const QUuid draft = uuid(7);
+  const QString transition = EditorSideDocks::transitionKey(uuid(1), uuid(2));
   struct Case {
     const char* name;
     EditorSideDocks::Inputs inputs;
@@ -62,14 +61,13 @@ TEST(EditorSideDocksTest, TheRightSidePanelTargetFollowsItsOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(EditorSideDocks::rightSidePanelTarget(c.inputs, c.allowsCard, c.availability), c.expected) << c.name;
   }
-  EXPECT_EQ(transition,
-            docksUuid(1).toString(QUuid::WithoutBraces) + "-" + docksUuid(2).toString(QUuid::WithoutBraces));
+  EXPECT_EQ(transition, uuid(1).toString(QUuid::WithoutBraces) + "-" + uuid(2).toString(QUuid::WithoutBraces));
 }
 
 TEST(EditorSideDocksTest, PanelWidthsFollowTheTargetAndTheStage) {
   using Phase = CanvasCardMetadata::GenerationPhase;
   CanvasCard text;
-  text.id = docksUuid(3);
+  text.id = uuid(3);
   text.kind = CardKind::text;
   CanvasCard generating = text;
   generating.metadata.generationPhase = Phase::generating(0.3);
@@ -78,8 +76,7 @@ TEST(EditorSideDocksTest, PanelWidthsFollowTheTargetAndTheStage) {
   CanvasCard video = text;
   video.kind = CardKind::video;
   const EditorState::InspectorTarget one{EditorState::InspectorTarget::Kind::canvasCard, {text.id}, {}};
-  const EditorState::InspectorTarget several{
-      EditorState::InspectorTarget::Kind::multipleCards, {text.id, docksUuid(4)}, {}};
+  const EditorState::InspectorTarget several{EditorState::InspectorTarget::Kind::multipleCards, {text.id, uuid(4)}, {}};
   struct Case {
     const char* name;
     EditorState::InspectorTarget target;
@@ -104,12 +101,12 @@ TEST(EditorSideDocksTest, PanelWidthsFollowTheTargetAndTheStage) {
 
   EXPECT_EQ(EditorSideDocks::reservedWidth(std::nullopt, 480), 0);
   EXPECT_EQ(EditorSideDocks::reservedWidth(Target::panel(CardID::inspector()), 480), 488);
-  EXPECT_EQ(EditorSideDocks::reservedWidth(Target::panel(CardID::generation(docksUuid(1))), 480), 488)
+  EXPECT_EQ(EditorSideDocks::reservedWidth(Target::panel(CardID::generation(uuid(1))), 480), 488)
       << "a generation card reserves the inspector's width";
   EXPECT_EQ(EditorSideDocks::reservedWidth(Target::library(), 480), 368);
   EXPECT_EQ(EditorSideDocks::reservedWidth(Target::recorder(), 480), 436);
   EXPECT_EQ(EditorSideDocks::cardWidth(CardID::inspector(), 480), 480);
-  EXPECT_EQ(EditorSideDocks::cardWidth(CardID::generation(docksUuid(1)), 480), 428);
+  EXPECT_EQ(EditorSideDocks::cardWidth(CardID::generation(uuid(1)), 480), 428);
   EXPECT_EQ(EditorSideDocks::cardWidth(CardID::transition(QStringLiteral("a-b")), 480), 428);
 }
 
@@ -132,7 +129,7 @@ TEST(EditorSideDocksTest, PanelsCarryTheirIdentifiers) {
   const Case cases[] = {
       {Target::library(), "editor.panel.library", "Library panel"},
       {Target::recorder(), "canvas-recorder-panel", "Voice recorder panel"},
-      {Target::panel(CardID::generation(docksUuid(1))), "editor.panel.generation", "Generation panel"},
+      {Target::panel(CardID::generation(uuid(1))), "editor.panel.generation", "Generation panel"},
       {Target::panel(CardID::transition(QStringLiteral("a-b"))), "editor.panel.inspector", "Inspector panel"},
       {Target::panel(CardID::inspector()), "editor.panel.inspector", "Inspector panel"},
   };
@@ -154,7 +151,7 @@ class LeftDockControllerTest : public ::testing::Test {
 };
 
 TEST_F(LeftDockControllerTest, AChangeHidesPausesAndSwaps) {
-  const QUuid draft = docksUuid(9);
+  const QUuid draft = uuid(9);
   dock->synchronise(EditorLeftDockPresentation::generationPanel(draft), draft);
   EXPECT_FALSE(dock->isVisible());
   scheduler->advance(149ms);
@@ -166,16 +163,16 @@ TEST_F(LeftDockControllerTest, AChangeHidesPausesAndSwaps) {
 }
 
 TEST_F(LeftDockControllerTest, TwoTransitionsWithinThePauseSwapOnce) {
-  dock->synchronise(EditorLeftDockPresentation::generationPanel(docksUuid(1)), std::nullopt);
+  dock->synchronise(EditorLeftDockPresentation::generationPanel(uuid(1)), std::nullopt);
   scheduler->advance(100ms);
-  dock->synchronise(EditorLeftDockPresentation::generationPanel(docksUuid(2)), std::nullopt);
+  dock->synchronise(EditorLeftDockPresentation::generationPanel(uuid(2)), std::nullopt);
   scheduler->advance(1000ms);
   EXPECT_EQ(swaps, 1);
-  EXPECT_EQ(dock->presentation(), EditorLeftDockPresentation::generationPanel(docksUuid(2)));
+  EXPECT_EQ(dock->presentation(), EditorLeftDockPresentation::generationPanel(uuid(2)));
 }
 
 TEST_F(LeftDockControllerTest, SynchronisingToTheShownPresentationStopsTheSwapAndShowsTheDock) {
-  dock->synchronise(EditorLeftDockPresentation::generationPanel(docksUuid(1)), std::nullopt);
+  dock->synchronise(EditorLeftDockPresentation::generationPanel(uuid(1)), std::nullopt);
   dock->synchronise(EditorLeftDockPresentation::rail(), std::nullopt);
   EXPECT_TRUE(dock->isVisible());
   scheduler->advance(1000ms);
@@ -184,7 +181,7 @@ TEST_F(LeftDockControllerTest, SynchronisingToTheShownPresentationStopsTheSwapAn
 }
 
 TEST_F(LeftDockControllerTest, ClosingTheEditorDuringThePauseSwapsNothing) {
-  dock->synchronise(EditorLeftDockPresentation::generationPanel(docksUuid(1)), std::nullopt);
+  dock->synchronise(EditorLeftDockPresentation::generationPanel(uuid(1)), std::nullopt);
   dock.reset();
   EXPECT_EQ(scheduler->pendingTimers(), 0u);
   scheduler->advance(1000ms);

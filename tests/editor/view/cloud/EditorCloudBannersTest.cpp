@@ -1,3 +1,4 @@
+#include "support/TestUuid.h"
 #include "view/EditorViewFixture.h"
 #include "cloud/views/CloudNoticeBanner.h"
 #include "design/controls/ActionButton.h"
@@ -26,7 +27,7 @@ TEST_F(EditorCloudBannersTest, NoticesShowTheirBannersUnderTheToolbarUntilDismis
   EXPECT_EQ(view->cloudForkBanner(), nullptr);
 
   state->setCloudDetachNotice(CloudDetachNotice::removedElsewhere(QStringLiteral("Sample")));
-  state->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Sample (2)"), test::viewUuid(9)));
+  state->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Sample (2)"), test::uuid(9)));
   CloudNoticeBanner* detach = view->cloudDetachBanner();
   CloudNoticeBanner* fork = view->cloudForkBanner();
   ASSERT_NE(detach, nullptr);
@@ -41,7 +42,7 @@ TEST_F(EditorCloudBannersTest, NoticesShowTheirBannersUnderTheToolbarUntilDismis
   // An equal notice keeps the banner; a new one replaces it.
   state->setCloudDetachNotice(CloudDetachNotice::removedElsewhere(QStringLiteral(" Sample ")));
   EXPECT_EQ(view->cloudDetachBanner(), detach);
-  state->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Sample (3)"), test::viewUuid(10)));
+  state->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Sample (3)"), test::uuid(10)));
   ASSERT_NE(view->cloudForkBanner(), nullptr);
   EXPECT_NE(view->cloudForkBanner(), fork);
   EXPECT_TRUE(view->cloudForkBanner()->detail().contains(QStringLiteral("Sample (3)")));

@@ -7,6 +7,7 @@
 #include "support/AwaitTask.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
+#include "support/TestUuid.h"
 
 #include <QSettings>
 #include <QTest>
@@ -21,9 +22,7 @@ namespace {
 // The lines the capture holds that contain `text`.
 QStringList linesWith(const test::LogCapture& log, const QString& text) { return log.messages().filter(text); }
 
-QUuid cloudViewID(int n) {
-  return QUuid::fromString(QStringLiteral("c1000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid cloudViewID(int n) { return test::uuid(n, {.first = 0xc1000000}); }
 
 CloudProjectDTO listedProject(const QUuid& id, qint64 bytes, bool uploaded, const QDateTime& updatedAt) {
   CloudProjectDTO dto;

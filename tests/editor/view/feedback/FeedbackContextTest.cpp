@@ -1,6 +1,7 @@
 #include "editor/support/FeedbackContext.h"
 
 #include "EditorStateFixture.h"
+#include "support/TestUuid.h"
 
 #include <QJsonDocument>
 #include <QVariant>
@@ -10,7 +11,7 @@
 namespace vorn {
 namespace {
 
-using test::editorUuid;
+using test::uuid;
 
 const FeedbackSystemFacts kFeedbackSystem{QStringLiteral("1.4.0"), QStringLiteral("812"),
                                           QStringLiteral("Debian GNU/Linux 12 (bookworm)"), QStringLiteral("de_DE"),
@@ -48,7 +49,7 @@ class FeedbackContextTest : public test::EditorStateFixture {
     Project project = sampleProject();
     project.timeline.settings.frameRate = FrameRate::fps30;
     CanvasCard second = project.canvas.cards.first();
-    second.id = editorUuid(11);
+    second.id = uuid(11);
     second.worldPosition = {600, 0};
     project.canvas.cards.append(second);
     writeBundle(project);
@@ -79,7 +80,7 @@ TEST_F(FeedbackContextTest, SelectionsPlayheadAndResolutionAsTheEditorHasThem) {
   state.setActiveSection(EditorSection::editor);
   state.setProjectResolution(1080, 1920);
   state.timelineState().setPlayheadTime(3725.5);
-  state.canvasState().setSelectedCardIDs({editorUuid(kCardID), editorUuid(11)});
+  state.canvasState().setSelectedCardIDs({uuid(kCardID), uuid(11)});
 
   const QJsonObject context = editorFeedbackContext(state, kFeedbackSystem);
   const QJsonObject project = context.value(QStringLiteral("project")).toObject();
@@ -93,7 +94,7 @@ TEST_F(FeedbackContextTest, SelectionsPlayheadAndResolutionAsTheEditorHasThem) {
             QJsonValue(double(state.timelineState().selectedClipIDs().size())));
   EXPECT_EQ(editor.value(QStringLiteral("inspectorTarget")).toString(), QStringLiteral("multipleCanvasCards"));
 
-  state.timelineState().setSelectedClipIDs({editorUuid(kClipID)});
+  state.timelineState().setSelectedClipIDs({uuid(kClipID)});
   state.timelineState().setPlayheadTime(-3);
   const QJsonObject later = editorFeedbackContext(state, kFeedbackSystem).value(QStringLiteral("editor")).toObject();
   EXPECT_EQ(later.value(QStringLiteral("selectedTimelineClipCount")), QJsonValue(1.0));

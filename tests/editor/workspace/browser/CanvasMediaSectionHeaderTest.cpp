@@ -3,6 +3,7 @@
 #include "editor/CanvasState.h"
 #include "editor/workspace/browser/CanvasMediaSectionHeader.h"
 #include "editor/workspace/browser/MediaBrowserIconButton.h"
+#include "support/TestUuid.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,9 +34,9 @@ class CanvasMediaSectionHeaderTest : public ::testing::Test {
   CanvasMediaSectionHeader* addHeader(int board, bool editing) {
     CanvasMediaSectionHeader::Options options;
     options.canvasState = &canvas;
-    options.title = canvas.regionBoard(browserID(board))->title;
+    options.title = canvas.regionBoard(uuid(board))->title;
     options.count = 1;
-    options.regionID = browserID(board);
+    options.regionID = uuid(board);
     options.isEditingTitle = editing;
     options.onToggle = [this] { ++toggles; };
     options.onLocate = [this] { ++locates; };
@@ -48,13 +49,13 @@ class CanvasMediaSectionHeaderTest : public ::testing::Test {
 
   // Starts the canvas's title edit of the board and shows its header with the field.
   CanvasMediaSectionHeader* editHeader(int board) {
-    EXPECT_TRUE(canvas.beginRegionBoardTitleEdit(browserID(board)));
+    EXPECT_TRUE(canvas.beginRegionBoardTitleEdit(uuid(board)));
     CanvasMediaSectionHeader* header = addHeader(board, true);
     EXPECT_NE(header->titleField(), nullptr);
     return header;
   }
 
-  QString title(int board) const { return canvas.regionBoard(browserID(board))->title; }
+  QString title(int board) const { return canvas.regionBoard(uuid(board))->title; }
 
   CanvasState canvas;
   QWidget window;
@@ -85,7 +86,7 @@ TEST_F(CanvasMediaSectionHeaderTest, ReturnCommitsTheTrimmedDraft) {
       {QStringLiteral("  word\n"), QStringLiteral("word")},
   };
   for (const auto& c : cases) {
-    canvas.renameRegionBoard(browserID(1), QStringLiteral("Alpha"));
+    canvas.renameRegionBoard(uuid(1), QStringLiteral("Alpha"));
     CanvasMediaSectionHeader* header = editHeader(1);
     canvas.updateRegionBoardTitleDraft(c.draft);
     QTest::keyClick(header->titleField(), Qt::Key_Return);
@@ -113,7 +114,7 @@ TEST_F(CanvasMediaSectionHeaderTest, RenamingASecondBoardCommitsTheFirst) {
   second->setHovered(true);
   QTest::mouseClick(second->renameButton(), Qt::LeftButton);
   EXPECT_EQ(title(1), QStringLiteral("First"));
-  EXPECT_EQ(canvas.editingRegionBoardID(), browserID(2));
+  EXPECT_EQ(canvas.editingRegionBoardID(), uuid(2));
   EXPECT_EQ(canvas.editingRegionBoardTitleDraft(), QStringLiteral("Beta"));
 }
 
@@ -137,7 +138,7 @@ TEST_F(CanvasMediaSectionHeaderTest, ClicksToggleExceptWhileEditingAndButtonsWor
   CanvasMediaSectionHeader::Options editing = header->options();
   editing.isEditingTitle = true;
   editing.isCollapsed = true;
-  canvas.beginRegionBoardTitleEdit(browserID(1));
+  canvas.beginRegionBoardTitleEdit(uuid(1));
   header->setOptions(editing);
   QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(20, 15));
   EXPECT_EQ(toggles, 1);

@@ -1,5 +1,6 @@
 #include "EditorStateFixture.h"
 #include "MediaBrowserTestData.h"
+#include "support/TestUuid.h"
 
 #include "editor/TimelineExternalDragBroker.h"
 #include "editor/workspace/browser/EditorLibraryItemRow.h"
@@ -112,7 +113,7 @@ class EditorProjectItemsPaneTest : public EditorStateFixture {
 
   LibraryItem libraryItem(int id) const {
     for (const LibraryItem& item : library->items()) {
-      if (item.id == browserID(id)) return item;
+      if (item.id == uuid(id)) return item;
     }
     ADD_FAILURE() << "no library item " << id;
     return {};
@@ -195,8 +196,8 @@ TEST_F(EditorProjectItemsPaneTest, ABarFadesOutBeforeItHides) {
 TEST_F(EditorProjectItemsPaneTest, RegionBoardsGroupTheListAndTwoOfThemOfferTheSortControl) {
   Project project = browserProject();
   // The board holds the cards that lie inside it: the video cards.
-  project.canvas.regionBoards = {browserBoard(
-      90, QStringLiteral("Intro"), {browserID(50), browserID(51), browserID(52)}, QRectF(400, -200, 250, 400))};
+  project.canvas.regionBoards = {
+      browserBoard(90, QStringLiteral("Intro"), {uuid(50), uuid(51), uuid(52)}, QRectF(400, -200, 250, 400))};
   EditorProjectItemsPane& browser = openPane(project);
   browser.toggleSortBar();
   EXPECT_EQ(browser.contentState(), Content::groupedList);
@@ -229,21 +230,21 @@ TEST_F(EditorProjectItemsPaneTest, RegionBoardsGroupTheListAndTwoOfThemOfferTheS
 
 TEST_F(EditorProjectItemsPaneTest, RowsSelectAndOnlyMediaOpensInTheMonitor) {
   EditorProjectItemsPane& browser = openPane(browserProject(true));
-  const CanvasCard note = *editor->canvasState().findCard(browserID(kNoteCardID));
+  const CanvasCard note = *editor->canvasState().findCard(uuid(kNoteCardID));
   browser.openCardInMonitor(note);
   EXPECT_EQ(editor->canvasState().selectedCardIDs(), QSet<QUuid>{note.id});
   EXPECT_FALSE(editor->programSoloMedia().has_value());
 
-  const CanvasCard image = *editor->canvasState().findCard(browserID(kImageCardID));
+  const CanvasCard image = *editor->canvasState().findCard(uuid(kImageCardID));
   browser.openCardInMonitor(image);
   EXPECT_EQ(editor->programSoloMedia(),
             (EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, image.id}));
 
   browser.openLibraryItemInMonitor(libraryItem(kTextItemID));
-  EXPECT_EQ(editor->selectedLibraryItem()->id, browserID(kTextItemID));
+  EXPECT_EQ(editor->selectedLibraryItem()->id, uuid(kTextItemID));
   browser.openLibraryItemInMonitor(libraryItem(81));
   EXPECT_EQ(editor->programSoloMedia(),
-            (EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::libraryItem, browserID(81)}));
+            (EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::libraryItem, uuid(81)}));
 }
 
 TEST_F(EditorProjectItemsPaneTest, RowsFollowSelectionLabelsAndTheDay) {
@@ -258,11 +259,11 @@ TEST_F(EditorProjectItemsPaneTest, RowsFollowSelectionLabelsAndTheDay) {
   EXPECT_FALSE(row()->isSelected());
   EXPECT_TRUE(row()->look().factsText.startsWith(QStringLiteral("Today")));
 
-  browser.selectCard(browserID(50));
+  browser.selectCard(uuid(50));
   QApplication::processEvents();
   EXPECT_TRUE(row()->isSelected());
 
-  editor->renameCard(browserID(50), QStringLiteral("Renamed"));
+  editor->renameCard(uuid(50), QStringLiteral("Renamed"));
   QApplication::processEvents();
   EXPECT_EQ(row()->look().title, QStringLiteral("Renamed"));
 
@@ -319,7 +320,7 @@ TEST_F(EditorProjectItemsPaneTest, DragsPublishTheirItemToTheTimelineBroker) {
                                                            QStringLiteral("00000000-0000-4000-8000-000000000081"));
   ASSERT_NE(clipRow, nullptr);
   const std::unique_ptr<QMimeData> libraryData = clipRow->prepareDragData();
-  const LibraryItemTimelineDragPayload libraryPayload{browserID(81), LibraryItem::Kind::video, QStringLiteral("Clip")};
+  const LibraryItemTimelineDragPayload libraryPayload{uuid(81), LibraryItem::Kind::video, QStringLiteral("Clip")};
   EXPECT_EQ(LibraryItemTimelineDragPayload::decode(libraryData->data(LibraryItemTimelineDragPayload::contentType())),
             libraryPayload);
   EXPECT_EQ(TimelineExternalDragBroker::shared().current, TimelineExternalDropItem{libraryPayload});
@@ -331,9 +332,9 @@ TEST_F(EditorProjectItemsPaneTest, DragsPublishTheirItemToTheTimelineBroker) {
 }
 
 TEST_F(EditorProjectItemsPaneTest, APayloadThatFailsToEncodeCarriesNothingAndLeavesNoStaleItem) {
-  const CanvasCardDragPayload earlier{browserID(1), CardKind::video, browserID(2), QStringLiteral("Earlier"), {}, {}};
+  const CanvasCardDragPayload earlier{uuid(1), CardKind::video, uuid(2), QStringLiteral("Earlier"), {}, {}};
   TimelineExternalDragBroker::shared().current = TimelineExternalDropItem{earlier};
-  const CanvasCardDragPayload failing{browserID(3), CardKind::image, browserID(4), QStringLiteral("Broken"), {}, {}};
+  const CanvasCardDragPayload failing{uuid(3), CardKind::image, uuid(4), QStringLiteral("Broken"), {}, {}};
   LogCapture log;
   const std::unique_ptr<QMimeData> data =
       beginCanvasCardTimelineDrag(failing, []() -> QByteArray { throw std::runtime_error("no encoder"); });
@@ -349,7 +350,7 @@ TEST_F(EditorProjectItemsPaneTest, TheLibraryPanelsDragsCarryPayloadAndFileWords
   TimelineExternalDragBroker::shared().current.reset();
   const QUrl file = QUrl::fromLocalFile(QStringLiteral("/library/media/item"));
   LibraryItem clip;
-  clip.id = browserID(81);
+  clip.id = uuid(81);
   clip.kind = LibraryItem::Kind::video;
   clip.name = QStringLiteral("Clip");
   LibraryItem snippet = clip;
@@ -391,21 +392,21 @@ TEST_F(EditorProjectItemsPaneTest, TheLibraryPanelsDragsCarryPayloadAndFileWords
 
 TEST_F(EditorProjectItemsPaneTest, LocatingARegionFramesItOnlyOnALaidOutCanvas) {
   Project project = browserProject();
-  project.canvas.regionBoards = {browserBoard(90, QStringLiteral("Intro"), {browserID(50)})};
+  project.canvas.regionBoards = {browserBoard(90, QStringLiteral("Intro"), {uuid(50)})};
   EditorProjectItemsPane& browser = openPane(project);
   CanvasState& canvas = editor->canvasState();
   editor->setActiveSection(EditorSection::editor);
   canvas.setCanvasScreenSize(QSizeF(0, 0));
   const QPointF offset = canvas.viewportOffset();
   const double zoom = canvas.viewportZoom();
-  browser.locateRegion(browserID(90), QRectF(0, 0, 400, 300));
+  browser.locateRegion(uuid(90), QRectF(0, 0, 400, 300));
   EXPECT_EQ(editor->activeSection(), EditorSection::canvas);
-  EXPECT_EQ(canvas.selectedRegionBoardID(), browserID(90));
+  EXPECT_EQ(canvas.selectedRegionBoardID(), uuid(90));
   EXPECT_EQ(canvas.viewportOffset(), offset);
   EXPECT_EQ(canvas.viewportZoom(), zoom);
 
   canvas.setCanvasScreenSize(QSizeF(1000, 600));
-  browser.locateRegion(browserID(90), QRectF(2000, 2000, 400, 300));
+  browser.locateRegion(uuid(90), QRectF(2000, 2000, 400, 300));
   EXPECT_NE(canvas.viewportOffset(), offset);
 }
 

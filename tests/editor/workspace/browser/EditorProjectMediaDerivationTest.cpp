@@ -1,6 +1,7 @@
 #include "MediaBrowserTestData.h"
 
 #include "editor/workspace/browser/EditorProjectMediaDerivation.h"
+#include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ QList<QUuid> derivedIDs(const QList<LibraryItem>& items) {
 
 QList<QUuid> browserIDs(std::initializer_list<int> numbers) {
   QList<QUuid> result;
-  for (const int n : numbers) result.append(browserID(n));
+  for (const int n : numbers) result.append(uuid(n));
   return result;
 }
 
@@ -111,7 +112,7 @@ TEST(EditorProjectMediaDerivation, CacheRebuildsOnlyWhenWhatDecidesTheListChange
   const QList<CanvasCard> moved = cache.orderedCards(canvas.cards, canvas.assets, query, EditorMediaKindFilter::all);
   EXPECT_EQ(cache.rebuildCount(), 2) << "a move changes no key";
   ASSERT_EQ(moved.size(), first.size());
-  EXPECT_EQ(moved.back().id, browserID(1));
+  EXPECT_EQ(moved.back().id, uuid(1));
   EXPECT_EQ(moved.back().worldPosition, (WorldPoint{900, 700}));
 
   const QList<CanvasCard> blank =
@@ -124,14 +125,14 @@ TEST(EditorProjectMediaDerivation, CacheRebuildsOnlyWhenWhatDecidesTheListChange
   const QList<CanvasCard> generated =
       cache.orderedCards(canvas.cards, canvas.assets, query + QLatin1Char(' '), EditorMediaKindFilter::all);
   EXPECT_EQ(cache.rebuildCount(), 4);
-  EXPECT_FALSE(derivedIDs(generated).contains(browserID(1)));
+  EXPECT_FALSE(derivedIDs(generated).contains(uuid(1)));
 
   // An asset date change re-sorts on the very call.
   canvas.assets[1].createdAt = browserDay(28);
   const QList<CanvasCard> redated =
       cache.orderedCards(canvas.cards, canvas.assets, query + QLatin1Char(' '), EditorMediaKindFilter::all);
   EXPECT_EQ(cache.rebuildCount(), 5);
-  EXPECT_EQ(redated.front().id, browserID(2));
+  EXPECT_EQ(redated.front().id, uuid(2));
 }
 
 TEST(EditorProjectMediaDerivation, GroupsFollowBoardsSortModeAndFiltering) {
@@ -206,8 +207,8 @@ TEST(EditorProjectMediaDerivation, GroupsFollowBoardsSortModeAndFiltering) {
       buildGroups(cards, {introB, introA, apple}, false, EditorRegionSortMode::alphabetical);
   EXPECT_EQ(groups[0].id, QStringLiteral("00000000-0000-4000-8000-000000000060"));
   EXPECT_EQ(groups[0].worldRect, QRectF(60, 50, 40, 30)) << "standardised";
-  EXPECT_EQ(groups[1].regionID, browserID(70));
-  EXPECT_EQ(groups[2].regionID, browserID(71));
+  EXPECT_EQ(groups[1].regionID, uuid(70));
+  EXPECT_EQ(groups[2].regionID, uuid(71));
   EXPECT_EQ(groups.back().id, QStringLiteral("ungrouped"));
   EXPECT_FALSE(groups.back().regionID.has_value());
   EXPECT_FALSE(groups.back().worldRect.has_value());

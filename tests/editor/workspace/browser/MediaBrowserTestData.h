@@ -4,6 +4,7 @@
 #include "model/CanvasCard.h"
 #include "model/CanvasRegionBoard.h"
 #include "model/LibraryItem.h"
+#include "support/TestUuid.h"
 
 #include <QDateTime>
 #include <QRectF>
@@ -15,18 +16,15 @@
 namespace vorn::test {
 
 // Small builders for the media browser's tests; ids are readable numbers.
-inline QUuid browserID(int n) {
-  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
 
 inline QDateTime browserDay(int day, int hour = 12) { return QDateTime(QDate(2026, 3, day), QTime(hour, 0), Qt::UTC); }
 
 inline CanvasCard browserCard(int id, CardKind kind, const QString& label, std::optional<int> assetID = std::nullopt) {
   CanvasCard card;
-  card.id = browserID(id);
+  card.id = uuid(id);
   card.kind = kind;
   card.label = label;
-  card.assetID = assetID ? browserID(*assetID) : browserID(9000 + id);
+  card.assetID = assetID ? uuid(*assetID) : uuid(9000 + id);
   card.worldPosition = {double(id) * 10, 0};
   card.worldSize = {100, 80};
   return card;
@@ -34,7 +32,7 @@ inline CanvasCard browserCard(int id, CardKind kind, const QString& label, std::
 
 inline Asset browserAsset(int id, const QDateTime& createdAt) {
   Asset asset;
-  asset.id = browserID(id);
+  asset.id = uuid(id);
   asset.name = QStringLiteral("asset %1").arg(id);
   asset.createdAt = createdAt;
   return asset;
@@ -43,7 +41,7 @@ inline Asset browserAsset(int id, const QDateTime& createdAt) {
 inline CanvasRegionBoard browserBoard(int id, const QString& title, QList<QUuid> members,
                                       QRectF rect = {0, 0, 400, 300}) {
   CanvasRegionBoard board;
-  board.id = browserID(id);
+  board.id = uuid(id);
   board.title = title;
   board.worldOrigin = {rect.x(), rect.y()};
   board.worldSize = {rect.width(), rect.height()};
@@ -54,7 +52,7 @@ inline CanvasRegionBoard browserBoard(int id, const QString& title, QList<QUuid>
 inline LibraryItem browserLibraryItem(int id, LibraryItem::Kind kind, const QString& name, LibraryItem::Origin origin,
                                       const QDateTime& addedAt) {
   LibraryItem item;
-  item.id = browserID(id);
+  item.id = uuid(id);
   item.kind = kind;
   item.name = name;
   item.origin = origin;
