@@ -1,37 +1,18 @@
 #pragma once
 
 #include "editor/TimelineState.h"
+#include "support/ModelBuilders.h"
 
 #include <QUuid>
 
 #include <initializer_list>
 
-// Small builders for timeline fixtures: clips by start and length, tracks by type and clips.
+// Small builders for timeline fixtures: tracks by type and clips (clips come from support/ModelBuilders.h).
 namespace vorn::test {
-
-inline Clip mediaClip(double start, double duration, QString name = QStringLiteral("clip")) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = QUuid::createUuid();
-  clip.kind = ClipKind::media;
-  clip.mediaKind = CardKind::video;
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceStartTime = 0;
-  clip.sourceDuration = duration;
-  clip.name = std::move(name);
-  return clip;
-}
 
 inline Track makeTrack(Track::TrackType type, std::initializer_list<Clip> clips = {},
                        TrackLaneRole role = TrackLaneRole::media) {
-  Track track;
-  track.id = QUuid::createUuid();
-  track.name = QStringLiteral("track");
-  track.type = type;
-  track.laneRole = role;
-  for (const Clip& clip : clips) track.clips.append(clip);
-  return track;
+  return trackOf(type).named(QStringLiteral("track")).inRole(role).holding(QList<Clip>(clips));
 }
 
 inline Track videoTrack(std::initializer_list<Clip> clips = {}) { return makeTrack(Track::TrackType::video, clips); }

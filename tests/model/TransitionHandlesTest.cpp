@@ -1,5 +1,6 @@
 #include "model/Project.h"
 #include "model/TransitionHandles.h"
+#include "support/ModelBuilders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,19 +15,7 @@ using namespace EditOperations;
 const QUuid kAssetF = QUuid("A0000000-0000-4000-8000-00000000000F");
 const QUuid kAssetT = QUuid("A0000000-0000-4000-8000-00000000000A");
 
-Clip mediaClip(const QUuid& asset, double start, double duration, double sourceStart, double sourceDuration) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = asset;
-  clip.kind = ClipKind::media;
-  clip.mediaKind = CardKind::video;
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceStartTime = sourceStart;
-  clip.sourceDuration = sourceDuration;
-  clip.name = "clip";
-  return clip;
-}
+using test::mediaClip;
 
 TimelineTransition transition(const Clip& from, const Clip& to, TimelineTransitionAlignment alignment,
                               TimelineTransitionKind kind = TimelineTransitionKind::crossDissolve,
@@ -69,8 +58,8 @@ void expectRange(const MediaTimeRange& range, double start, double duration) {
 }
 
 TEST(RollRangeTest, LimitsFromClipLengthsAndSourceMedia) {
-  const Clip f = mediaClip(kAssetF, 0, 4, 15, 4);
-  const Clip t = mediaClip(kAssetT, 4, 6, 2, 6);
+  const Clip f = mediaClip(0, 4).withAsset(kAssetF).withSource(15, 4);
+  const Clip t = mediaClip(4, 6).withAsset(kAssetT).withSource(2, 6);
   const Track lane = track({f, t});
 
   // T has 2 s of media before its source start, known length or not.
@@ -108,8 +97,8 @@ TEST(RollRangeTest, IncomingSourceStartNeverGoesBelowZero) {
       {"a stored negative start", -1, 1, std::nullopt, 0},
   };
   for (const auto& c : cases) {
-    const Clip f = mediaClip(kAssetF, 0, 4, 0, 4);
-    const Clip t = mediaClip(kAssetT, 4, 6, c.sourceStart, 6 * c.rate);
+    const Clip f = mediaClip(0, 4).withAsset(kAssetF).withSource(0, 4);
+    const Clip t = mediaClip(4, 6).withAsset(kAssetT).withSource(c.sourceStart, 6 * c.rate);
     const std::optional<RollRange> range =
         rollRange(f.id, t.id, track({f, t}), lengths(std::nullopt, c.incomingLength));
     ASSERT_TRUE(range) << c.name;
@@ -121,8 +110,8 @@ TEST(RollRangeTest, IncomingSourceStartNeverGoesBelowZero) {
 }
 
 TEST(RollRangeTest, ShortOutgoingClipGivesNegativeZero) {
-  const Clip f = mediaClip(kAssetF, 0, 0.05, 0, 0.05);
-  const Clip t = mediaClip(kAssetT, 0.05, 6, 0, 6);
+  const Clip f = mediaClip(0, 0.05).withAsset(kAssetF).withSource(0, 0.05);
+  const Clip t = mediaClip(0.05, 6).withAsset(kAssetT).withSource(0, 6);
   const std::optional<RollRange> range = rollRange(f.id, t.id, track({f, t}), kUnknown);
   ASSERT_TRUE(range);
   EXPECT_EQ(range->minOffset, 0.0);
@@ -130,21 +119,21 @@ TEST(RollRangeTest, ShortOutgoingClipGivesNegativeZero) {
 }
 
 TEST(RollRangeTest, NoRangeWithoutAJunction) {
-  const Clip f = mediaClip(kAssetF, 0, 4, 0, 4);
-  const Clip gapped = mediaClip(kAssetT, 4.5, 6, 0, 6);
+  const Clip f = mediaClip(0, 4).withAsset(kAssetF).withSource(0, 4);
+  const Clip gapped = mediaClip(4.5, 6).withAsset(kAssetT).withSource(0, 6);
   EXPECT_FALSE(rollRange(f.id, gapped.id, track({f, gapped}), kUnknown));
-  Clip disabled = mediaClip(kAssetT, 4, 6, 0, 6);
+  Clip disabled = mediaClip(4, 6).withAsset(kAssetT).withSource(0, 6);
   disabled.isEnabled = false;
   EXPECT_FALSE(rollRange(f.id, disabled.id, track({f, disabled}), kUnknown));
-  const Clip t = mediaClip(kAssetT, 4, 6, 0, 6);
+  const Clip t = mediaClip(4, 6).withAsset(kAssetT).withSource(0, 6);
   EXPECT_FALSE(rollRange(f.id, t.id, track({f, t}, {}, Track::TrackType::text), kUnknown));
   EXPECT_FALSE(rollRange(t.id, f.id, track({f, t}), kUnknown));
 }
 
 // Cut at 10 s; F uses its asset up to its end, T starts at source time 0.
 struct StarvedCut {
-  Clip f = mediaClip(kAssetF, 8, 2, 5, 2);
-  Clip t = mediaClip(kAssetT, 10, 3, 0, 3);
+  Clip f = mediaClip(8, 2).withAsset(kAssetF).withSource(5, 2);
+  Clip t = mediaClip(10, 3).withAsset(kAssetT).withSource(0, 3);
   AssetDurationLookup lookup = lengths(7, 30);
 };
 
@@ -186,8 +175,8 @@ TEST(TransitionHandlesTest, AlignmentDecidesWhichSideStarves) {
 }
 
 TEST(TransitionHandlesTest, IncomingMediaBeforeTheStartFillsTheWindow) {
-  const Clip f = mediaClip(kAssetF, 8, 2, 0, 2);
-  const Clip t = mediaClip(kAssetT, 10, 3, 2, 3);
+  const Clip f = mediaClip(8, 2).withAsset(kAssetF).withSource(0, 2);
+  const Clip t = mediaClip(10, 3).withAsset(kAssetT).withSource(2, 3);
   const TimelineTransition x = transition(f, t, TimelineTransitionAlignment::endsOnCut);
   const TransitionHandleSegments segments = handleSegments(x, f, t, kUnknown);
   ASSERT_TRUE(segments.incoming);
@@ -202,8 +191,8 @@ TEST(TransitionHandlesTest, IncomingMediaBeforeTheStartFillsTheWindow) {
 
 TEST(TransitionHandlesTest, HalfSpeedClipDrawsHalfAsMuchSource) {
   // T plays 1 s of source over 2 s of timeline (rate 0.5) and has 0.2 s of source before its start.
-  const Clip f = mediaClip(kAssetF, 8, 2, 0, 2);
-  const Clip t = mediaClip(kAssetT, 10, 2, 0.2, 1);
+  const Clip f = mediaClip(8, 2).withAsset(kAssetF).withSource(0, 2);
+  const Clip t = mediaClip(10, 2).withAsset(kAssetT).withSource(0.2, 1);
   const TimelineTransition x = transition(f, t, TimelineTransitionAlignment::endsOnCut);
   const TransitionHandleSegments segments = handleSegments(x, f, t, kUnknown);
   ASSERT_TRUE(segments.incoming);
@@ -227,7 +216,7 @@ TEST(TransitionHandlesTest, DipsAudioLanesAndTooShortClipsGiveNothing) {
   EXPECT_FALSE(transitionHandleAdjustment(cut.f.id, cut.t.id, audio, cut.lookup));
 
   // A 0.5 s outgoing clip would be left with nothing after a 0.5 s trim.
-  const Clip shortF = mediaClip(kAssetF, 9.5, 0.5, 6.5, 0.5);
+  const Clip shortF = mediaClip(9.5, 0.5).withAsset(kAssetF).withSource(6.5, 0.5);
   const TimelineTransition y = transition(shortF, cut.t, TimelineTransitionAlignment::centered);
   const Track lane = track({shortF, cut.t}, {y});
   EXPECT_EQ(starvedTransitionIDs(lane, cut.lookup), QSet<QUuid>{y.id});

@@ -7,6 +7,7 @@
 
 #include "TimelineFixtures.h"
 #include "mediasupport/TestClip.h"
+#include "support/ModelBuilders.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -23,19 +24,8 @@ namespace {
 // Frame i of a test clip is a flat grey of level 24 + 6i.
 int greyLevel(int frame) { return 24 + 6 * frame; }
 
+using test::clipAt;
 using test::fixedId;
-
-Clip mediaClip(int id, int asset, double start, double duration, double sourceStart) {
-  Clip clip;
-  clip.id = fixedId(id);
-  clip.assetID = fixedId(asset);
-  clip.kind = ClipKind::media;
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceStartTime = sourceStart;
-  clip.sourceDuration = duration;
-  return clip;
-}
 
 RenderLayer mediaLayer(const Clip& clip) {
   return RenderLayer(RenderLayerSource::media(fixedId(900), clip.id), clip, RenderGeometry::standard(), false, false);
@@ -106,7 +96,7 @@ TEST_F(FrameRendererTest, FindsTheSegmentAndDrawsAnEmptyOneOpaqueBlack) {
 }
 
 TEST_F(FrameRendererTest, QuantisesTimeByTheFirstEnabledFrameRateModifier) {
-  Clip clip = mediaClip(1, 100, 0, 10, 0);
+  Clip clip = clipAt(0, 10).withID(fixedId(1)).withAsset(fixedId(100)).withSource(0, 10);
   EXPECT_DOUBLE_EQ(FrameRenderer::frameRateQuantizedTime(1.30, clip), 1.30);
   clip.modifiers = {frameRateModifier(24, false), frameRateModifier(12)};
   EXPECT_DOUBLE_EQ(FrameRenderer::frameRateQuantizedTime(1.30, clip), 1.25);
@@ -116,7 +106,10 @@ TEST_F(FrameRendererTest, QuantisesTimeByTheFirstEnabledFrameRateModifier) {
 
 TEST_F(FrameRendererTest, DecodesEachMediaLayerAtItsSourceTime) {
   FrameRenderer renderer(m_probes, m_decoder);
-  const Clip clip = mediaClip(1, 100, 1, 1, 0.5);  // timeline 1...2 s plays source 0.5...1.5 s
+  const Clip clip = clipAt(1, 1)
+                        .withID(fixedId(1))
+                        .withAsset(fixedId(100))
+                        .withSource(0.5, 1);  // timeline 1...2 s plays source 0.5...1.5 s
   m_sources.clips.insert(clip.id, clip);
   const RenderPlan plan = planOf({{{0, 24}, {mediaLayer(clip)}}});
   // t = 1.5 s is source 1.0 s, frame 12; before the clip starts it holds its first frame, 6.
@@ -134,7 +127,7 @@ TEST_F(FrameRendererTest, DecodesEachMediaLayerAtItsSourceTime) {
 
 TEST_F(FrameRendererTest, DrawsTextAndSkipsBlankText) {
   FrameRenderer renderer(m_probes, m_decoder);
-  Clip text = mediaClip(2, 0, 0, 2, 0);
+  Clip text = clipAt(0, 2).withID(fixedId(2)).withAsset(fixedId(0)).withSource(0, 2);
   text.kind = ClipKind::text;
   text.assetID = Clip::textAssetID();
   const auto planWith = [&](const QString& string) {
@@ -158,7 +151,7 @@ TEST_F(FrameRendererTest, DrawsTextAndSkipsBlankText) {
 
 TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
   FrameRenderer renderer(m_probes, m_decoder);
-  Clip captions = mediaClip(3, 0, 0, 3, 0);
+  Clip captions = clipAt(0, 3).withID(fixedId(3)).withAsset(fixedId(0)).withSource(0, 3);
   captions.kind = ClipKind::caption;
   CaptionLine line;
   line.id = fixedId(61);
@@ -188,8 +181,9 @@ TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
 
 TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   FrameRenderer renderer(m_probes, m_decoder);
-  const Clip outgoing = mediaClip(1, 100, 0, 1, 0);
-  const Clip incoming = mediaClip(2, 101, 1, 1, 0);  // asset 101 has no file
+  const Clip outgoing = clipAt(0, 1).withID(fixedId(1)).withAsset(fixedId(100)).withSource(0, 1);
+  const Clip incoming =
+      clipAt(1, 1).withID(fixedId(2)).withAsset(fixedId(101)).withSource(0, 1);  // asset 101 has no file
   m_sources.clips.insert(outgoing.id, outgoing);
   m_sources.clips.insert(incoming.id, incoming);
   TimelineTransition transition;
@@ -202,7 +196,7 @@ TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   desc.transition = transition;
   desc.cutTime = 1;
   desc.renderClipID = fixedId(51);
-  Clip placeholder = mediaClip(51, 0, 0.5, 1, 0);
+  Clip placeholder = clipAt(0.5, 1).withID(fixedId(51)).withAsset(fixedId(0)).withSource(0, 1);
   placeholder.assetID = QUuid();
   const RenderLayer layer(RenderLayerSource::transition(fixedId(900), desc), placeholder, RenderGeometry::standard(),
                           false, false);
@@ -244,7 +238,7 @@ TEST_F(FrameRendererTest, APausedDissolveMixesTheTwoClipsAsTheyLookOutsideIt) {
   };
   const QUrl landscape = writeFlat(QStringLiteral("landscape.mkv"), QSize(64, 36), QColor(230, 120, 20));
   const QUrl portrait = writeFlat(QStringLiteral("portrait.mkv"), QSize(18, 32), QColor(20, 60, 220));
-  Clip outgoing = mediaClip(1, 110, 0, 2, 0);
+  Clip outgoing = clipAt(0, 2).withID(fixedId(1)).withAsset(fixedId(110)).withSource(0, 2);
   Modifier scale;
   scale.id = fixedId(71);
   scale.kindID = QStringLiteral("transform.2d");
@@ -255,7 +249,7 @@ TEST_F(FrameRendererTest, APausedDissolveMixesTheTwoClipsAsTheyLookOutsideIt) {
   opacity.kindID = Clip::kOpacityKindID;
   opacity.parameters.setValue(Clip::kOpacityParameter, ModifierValue::makeDouble(0.5));
   outgoing.modifiers = {scale};
-  Clip incoming = mediaClip(2, 111, 2, 2, 0);
+  Clip incoming = clipAt(2, 2).withID(fixedId(2)).withAsset(fixedId(111)).withSource(0, 2);
   incoming.modifiers = {opacity};
   TimelineTransition dissolve;
   dissolve.id = fixedId(50);
@@ -338,7 +332,7 @@ struct FrameRoad {
 };
 
 TEST_F(FrameRendererTest, AFrameComesBackFromMemoryAndFromDiskAfterARestartWithoutItsSource) {
-  const Clip clip = mediaClip(1, 100, 0, 2, 0);
+  const Clip clip = clipAt(0, 2).withID(fixedId(1)).withAsset(fixedId(100)).withSource(0, 2);
   m_sources.clips.insert(clip.id, clip);
   const RenderPlan plan = planOf({{{0, 24}, {mediaLayer(clip)}}});
   const test::TempDir cacheRoot;
@@ -377,7 +371,7 @@ TEST_F(FrameRendererTest, AFrameComesBackFromMemoryAndFromDiskAfterARestartWitho
 }
 
 TEST_F(FrameRendererTest, DamagedDiskEntriesAreRenderedAgain) {
-  const Clip clip = mediaClip(1, 100, 0, 2, 0);
+  const Clip clip = clipAt(0, 2).withID(fixedId(1)).withAsset(fixedId(100)).withSource(0, 2);
   m_sources.clips.insert(clip.id, clip);
   const RenderPlan plan = planOf({{{0, 24}, {mediaLayer(clip)}}});
   FrameRenderer renderer(m_probes, m_decoder);

@@ -1,3 +1,4 @@
+#include "support/ModelBuilders.h"
 #include "timeline/TimelineJunctionInteraction.h"
 
 #include <gtest/gtest.h>
@@ -6,15 +7,7 @@ namespace vorn {
 namespace {
 
 namespace J = TimelineJunctionInteraction;
-
-Clip mediaClip(double start, double duration) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceDuration = duration;
-  return clip;
-}
+using test::clipAt;
 
 struct Lane {
   Track track;
@@ -25,7 +18,7 @@ Lane twoClipLane(std::optional<TimelineTransition> transition = std::nullopt) {
   Lane lane;
   lane.track.id = QUuid::createUuid();
   lane.track.type = Track::TrackType::video;
-  lane.track.clips = {mediaClip(0, 2), mediaClip(2, 2)};
+  lane.track.clips = {clipAt(0, 2), clipAt(2, 2)};
   if (transition) {
     transition->fromClipID = lane.track.clips[0].id;
     transition->toClipID = lane.track.clips[1].id;

@@ -24,19 +24,7 @@
 namespace vorn::test {
 
 inline Track barTrack(Track::TrackType type, const QString& name, QList<Clip> clips = {}) {
-  Track track = makeTrack(type);
-  track.name = name;
-  track.clips = std::move(clips);
-  return track;
-}
-
-inline Clip barClip(double start, double duration) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceDuration = duration;
-  return clip;
+  return trackOf(type).named(name).holding(std::move(clips));
 }
 
 // Collects every log line while it lives.
@@ -192,14 +180,5 @@ class BarsFixture {
   std::vector<double> shuttleRates;
   std::vector<double> seeks;
 };
-
-inline Clip mediaClip(double start, double duration, std::optional<CardKind> kind, bool audioMuted = false,
-                      ClipKind clipKind = ClipKind::media) {
-  Clip clip = barClip(start, duration);
-  clip.kind = clipKind;
-  clip.mediaKind = kind;
-  clip.audioMuted = audioMuted;
-  return clip;
-}
 
 }  // namespace vorn::test

@@ -11,7 +11,7 @@ namespace {
 using VornFoundation::EventModifier;
 
 TEST(TimelineCommands, TwentyCommandsAreDeclaredWithTheirKeysPrioritiesAndLabels) {
-  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {barClip(0, 4)})});
+  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {clipAt(0, 4)})});
   namespace Keys = VornFoundation::Keys;
   const VornFoundation::EventModifiers none;
   const VornFoundation::EventModifiers command = EventModifier::command;
@@ -64,7 +64,7 @@ TEST(TimelineCommands, TwentyCommandsAreDeclaredWithTheirKeysPrioritiesAndLabels
 }
 
 TEST(TimelineCommands, ShuttleKeysDoubleTheRateUpToEightAndTurnAround) {
-  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {barClip(0, 20)})});
+  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {clipAt(0, 20)})});
   for (int i = 0; i < 5; ++i) fixture.press(Qt::Key_L);
   EXPECT_EQ(fixture.shuttleRates, (std::vector<double>{1, 2, 4, 8, 8}));
   fixture.press(Qt::Key_J);
@@ -77,7 +77,7 @@ TEST(TimelineCommands, ShuttleKeysDoubleTheRateUpToEightAndTurnAround) {
 }
 
 TEST(TimelineCommands, KeysWithOtherModifiersOrNothingToActOnPassOn) {
-  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {barClip(0, 20)})});
+  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {clipAt(0, 20)})});
   fixture.state->setPlayheadTime(5);
   const struct {
     const char* what;
@@ -105,7 +105,7 @@ TEST(TimelineCommands, KeysWithOtherModifiersOrNothingToActOnPassOn) {
 }
 
 TEST(TimelineCommands, DeleteOnALockedSelectedTrackLogsAndOpensNothing) {
-  Track locked = barTrack(Track::TrackType::video, QStringLiteral("V1"), {barClip(0, 4)});
+  Track locked = barTrack(Track::TrackType::video, QStringLiteral("V1"), {clipAt(0, 4)});
   locked.isLocked = true;
   BarsFixture fixture({locked});
   fixture.state->selectTrack(locked.id);
@@ -118,7 +118,7 @@ TEST(TimelineCommands, DeleteOnALockedSelectedTrackLogsAndOpensNothing) {
 }
 
 TEST(TimelineCommands, DeleteAsksToRemoveASelectedTrackAndOtherwiseDeletesTheSelectedClips) {
-  const Clip clip = barClip(0, 4);
+  const Clip clip = clipAt(0, 4);
   const Track track = barTrack(Track::TrackType::video, QStringLiteral("V1"), {clip});
   BarsFixture fixture({track});
   fixture.state->setSelectedTrackID(track.id);
@@ -136,7 +136,7 @@ TEST(TimelineCommands, DeleteAsksToRemoveASelectedTrackAndOtherwiseDeletesTheSel
 }
 
 TEST(TimelineCommands, ClipboardCutAndPasteGoThroughTheTimeline) {
-  const Clip clip = barClip(0, 4);
+  const Clip clip = clipAt(0, 4);
   BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {clip})});
   fixture.state->setSelectedClipIDs({clip.id});
   fixture.press(Qt::Key_X, Qt::ControlModifier);
@@ -156,8 +156,8 @@ TEST(TimelineCommands, HomeAndEndPauseAndSeekWithinTheTimeline) {
     double expected;
   } cases[] = {
       {"End on an empty timeline", {}, Qt::Key_End, 0},
-      {"End after the last clip", {barClip(0, 4), barClip(6, 3)}, Qt::Key_End, 9},
-      {"Home", {barClip(0, 4)}, Qt::Key_Home, 0},
+      {"End after the last clip", {clipAt(0, 4), clipAt(6, 3)}, Qt::Key_End, 9},
+      {"Home", {clipAt(0, 4)}, Qt::Key_Home, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,7 +173,7 @@ TEST(TimelineCommands, HomeAndEndPauseAndSeekWithinTheTimeline) {
 }
 
 TEST(TimelineCommands, NothingFiresWhileATextFieldHasTheFocus) {
-  const Clip clip = barClip(0, 4);
+  const Clip clip = clipAt(0, 4);
   BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {clip})});
   auto* field = new QLineEdit(fixture.window.get());
   field->show();
@@ -191,7 +191,7 @@ TEST(TimelineCommands, NothingFiresWhileATextFieldHasTheFocus) {
 }
 
 TEST(TimelineCommands, SpacePlaysThroughTheEditorWhenThereIsOne) {
-  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {barClip(0, 4)})});
+  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {clipAt(0, 4)})});
   fixture.press(Qt::Key_Space);
   EXPECT_TRUE(fixture.state->isPlaying()) << "no editor: the timeline itself";
   fixture.services.editorTransport = true;

@@ -24,7 +24,7 @@ void hoverTool(QWidget* widget, bool entering) {
 }
 
 QList<Track> barsVideoTrack() {
-  return {barTrack(Track::TrackType::video, QStringLiteral("V1"), {mediaClip(0, 4, CardKind::video)})};
+  return {barTrack(Track::TrackType::video, QStringLiteral("V1"), {clipAt(0, 4).showing(CardKind::video)})};
 }
 
 TEST(TimelineToolbarPopups, AddTrackOpensOnlyOnceItsButtonHasBeenLaidOut) {
@@ -105,9 +105,9 @@ TEST(TimelineToolbarLayout, EveryControlLiesInsideTheBarAtWideAndCompactWidths) 
 }
 
 TEST(TimelineToolbarLayout, TheBottomBarCountsTracksThatHoldClips) {
-  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {barClip(0, 4)}),
+  BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {clipAt(0, 4)}),
                        barTrack(Track::TrackType::audio, QStringLiteral("A1")),
-                       barTrack(Track::TrackType::text, QStringLiteral("T1"), {barClip(1, 2)})});
+                       barTrack(Track::TrackType::text, QStringLiteral("T1"), {clipAt(1, 2)})});
   EXPECT_EQ(fixture.view->trackCountLabel()->text(), QStringLiteral("2 tracks"));
   fixture.view->setPresentsEmptyContent(true);
   EXPECT_EQ(fixture.view->trackCountLabel()->text(), QStringLiteral("0 tracks"));
@@ -282,17 +282,17 @@ TEST_F(TimelineCaptionGeneration, TheToolIsEnabledByAnUnmutedVideoAudioOrMusicCl
     Clip clip;
     bool enabled;
   } cases[] = {
-      {"video", mediaClip(0, 2, CardKind::video), true},
-      {"audio", mediaClip(0, 2, CardKind::audio), true},
-      {"music", mediaClip(0, 2, CardKind::music), true},
-      {"muted video", mediaClip(0, 2, CardKind::video, true), false},
-      {"image", mediaClip(0, 2, CardKind::image), false},
-      {"text", mediaClip(0, 2, std::nullopt, false, ClipKind::text), false},
-      {"caption", mediaClip(0, 2, CardKind::video, false, ClipKind::caption), false},
+      {"video", clipAt(0, 2).showing(CardKind::video), true},
+      {"audio", clipAt(0, 2).showing(CardKind::audio), true},
+      {"music", clipAt(0, 2).showing(CardKind::music), true},
+      {"muted video", clipAt(0, 2).showing(CardKind::video).muted(), false},
+      {"image", clipAt(0, 2).showing(CardKind::image), false},
+      {"text", clipAt(0, 2).showing(std::nullopt).ofKind(ClipKind::text), false},
+      {"caption", clipAt(0, 2).showing(CardKind::video).ofKind(ClipKind::caption), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Clip other = mediaClip(5, 2, CardKind::image);
+    const Clip other = clipAt(5, 2).showing(CardKind::image);
     BarsFixture fixture({barTrack(Track::TrackType::video, QStringLiteral("V1"), {c.clip, other})}, {1288, 480}, false);
     EXPECT_FALSE(fixture.toolbar->captionsButton()->options().isEnabled) << "nothing selected";
     fixture.state->setSelectedClipIDs({other.id, c.clip.id});

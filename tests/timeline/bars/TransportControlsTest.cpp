@@ -19,7 +19,7 @@ namespace {
 // A transport bar alone over a timeline of one 20-second clip.
 struct TransportBarFixture {
   explicit TransportBarFixture(TransportControlsPresentation presentation = TransportControlsPresentation::regular,
-                               QList<Clip> clips = {barClip(0, 20)}) {
+                               QList<Clip> clips = {clipAt(0, 20)}) {
     state = makeState({barTrack(Track::TrackType::video, QStringLiteral("V1"), std::move(clips))});
     state->onWillMutate = [] { return true; };
     TransportControlsView::Options options;
@@ -152,7 +152,7 @@ TEST(TimecodeReadoutView, ShowsPlayheadAndLengthAndTurnsGreenWhilePlaying) {
   EXPECT_EQ(readout.objectName(), QStringLiteral("timeline-timecode-readout"));
   EXPECT_EQ(readout.accessibleName(), QStringLiteral("Timeline timecode"));
 
-  auto clipState = makeState({barTrack(Track::TrackType::video, QStringLiteral("V1"), {barClip(0, 65.5)})});
+  auto clipState = makeState({barTrack(Track::TrackType::video, QStringLiteral("V1"), {clipAt(0, 65.5)})});
   TimecodeReadout timed(*clipState);
   clipState->setPlayheadTime(12.25);
   EXPECT_EQ(timed.accessibilityValue(), QStringLiteral("00:00:12:06 of 00:01:05:12"));

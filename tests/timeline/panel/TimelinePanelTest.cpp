@@ -24,7 +24,7 @@
 namespace vorn {
 namespace {
 
-using test::panelClip;
+using test::clipAt;
 using test::PanelFixture;
 using test::panelTrack;
 using Type = Track::TrackType;
@@ -139,7 +139,7 @@ TEST(TimelinePanelTracks, RemovalConfirmationNamesTheTrackAndCountsItsClips) {
   };
   for (const Case& c : cases) {
     QList<Clip> clips;
-    for (int i = 0; i < c.clips; ++i) clips << panelClip(i * 2, 1);
+    for (int i = 0; i < c.clips; ++i) clips << clipAt(i * 2, 1);
     const Track track = panelTrack(Type::audio, "Dialogue", clips);
     EXPECT_EQ(TimelineView::trackRemovalTitle(track), QString::fromUtf8("Remove \u201CDialogue\u201D?"));
     EXPECT_EQ(TimelineView::trackRemovalMessage(track), c.message);
@@ -147,7 +147,7 @@ TEST(TimelinePanelTracks, RemovalConfirmationNamesTheTrackAndCountsItsClips) {
 }
 
 TEST(TimelinePanelTracks, CancelKeepsTheTrackAndConfirmRemovesItInOneUndoableStep) {
-  const Track dialogue = panelTrack(Type::audio, "Dialogue", {panelClip(0, 1), panelClip(2, 1), panelClip(4, 1)});
+  const Track dialogue = panelTrack(Type::audio, "Dialogue", {clipAt(0, 1), clipAt(2, 1), clipAt(4, 1)});
   PanelFixture fixture({panelTrack(Type::video, "VIDEO 1"), dialogue});
   const Timeline original = fixture.state->timeline();
 
@@ -200,7 +200,7 @@ QStringList pressRepeatedly(PanelFixture& fixture, QAbstractButton* button, QWid
 }
 
 TEST(TimelinePanelControls, ZoomButtonsStepTheReadoutAndStopAtTheBounds) {
-  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 120)})});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {clipAt(0, 120)})});
   TimelineView& view = *fixture.view;
   EXPECT_EQ(view.zoomReadout()->text(), "100%");
   EXPECT_EQ(view.zoomReadout()->objectName(), "timeline-zoom-readout");
@@ -215,7 +215,7 @@ TEST(TimelinePanelControls, ZoomButtonsStepTheReadoutAndStopAtTheBounds) {
 }
 
 TEST(TimelinePanelControls, ZoomStepsNeverScrollForwardAndZoomToFitReturnsToTheStart) {
-  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 600)})}, {1488, 480});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {clipAt(0, 600)})}, {1488, 480});
   TimelineLayoutState& layout = fixture.state->layout();
   layout.setScrollOffset(595);
   QTest::mouseClick(fixture.view->zoomOutButton(), Qt::LeftButton);
@@ -314,7 +314,7 @@ TEST(TimelinePanelInput, AReleaseOverACoveringLayerCancelsTheReorder) {
 }
 
 TEST(TimelinePanelInput, AOneClipMoveFollowsThePointerToTracksOfItsOwnType) {
-  const Clip clip = panelClip(0, 2);
+  const Clip clip = clipAt(0, 2);
   const Track v1 = panelTrack(Type::video, "VIDEO 1", {clip});
   const Track a1 = panelTrack(Type::audio, "AUDIO 1");
   const Track v2 = panelTrack(Type::video, "VIDEO 2");
@@ -355,9 +355,9 @@ void dragOnGrid(QWidget* grid, QPointF from, QPointF to, Qt::KeyboardModifiers m
 }
 
 TEST(TimelinePanelMarquee, ADragFromTheGridSelectsWhatItMeetsAndCommandKeepsTheBaseline) {
-  const Clip first = panelClip(0, 2);
-  const Clip second = panelClip(5, 2);
-  const Clip other = panelClip(20, 2);
+  const Clip first = clipAt(0, 2);
+  const Clip second = clipAt(5, 2);
+  const Clip other = clipAt(20, 2);
   PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {first, second}), panelTrack(Type::audio, "A", {other})});
   QWidget* grid = fixture.view->filler();
   // The grid starts under both rows (69 + 42); its x counts from the clip area after the 288-point column.
@@ -379,7 +379,7 @@ TEST(TimelinePanelMarquee, ADragFromTheGridSelectsWhatItMeetsAndCommandKeepsTheB
 }
 
 TEST(TimelinePanelMarquee, AClickClearsTheSelectionUnlessCommandIsHeld) {
-  const Clip clip = panelClip(0, 2);
+  const Clip clip = clipAt(0, 2);
   const Track track = panelTrack(Type::video, "VIDEO 1", {clip});
   PanelFixture fixture({track});
   QWidget* grid = fixture.view->filler();
@@ -420,7 +420,7 @@ class PaintRecorder final : public QObject {
 };
 
 TEST(TimelinePanelLook, APlayheadMoveRepaintsNarrowStripsOfTheLanesOnly) {
-  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 30)}), panelTrack(Type::audio, "AUDIO 1")});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {clipAt(0, 30)}), panelTrack(Type::audio, "AUDIO 1")});
   // Settle everything else that repaints lanes first: previews arrive, the reveal and other fades end.
   fixture.services.answerEverything();
   for (QVariantAnimation* fade : fixture.window->findChildren<QVariantAnimation*>()) {
@@ -438,7 +438,7 @@ TEST(TimelinePanelLook, APlayheadMoveRepaintsNarrowStripsOfTheLanesOnly) {
 }
 
 TEST(TimelinePanelLook, OverlaysSitOnTheirLanesWithAndWithoutTheRuler) {
-  const Clip clip = panelClip(0, 2);
+  const Clip clip = clipAt(0, 2);
   const Track video = panelTrack(Type::video, "VIDEO 1", {clip});
   const Track audio = panelTrack(Type::audio, "AUDIO 1");
   struct Case {

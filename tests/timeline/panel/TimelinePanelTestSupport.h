@@ -20,19 +20,7 @@
 namespace vorn::test {
 
 inline Track panelTrack(Track::TrackType type, const QString& name, QList<Clip> clips = {}) {
-  Track track = makeTrack(type);
-  track.name = name;
-  track.clips = std::move(clips);
-  return track;
-}
-
-inline Clip panelClip(double start, double duration) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceDuration = duration;
-  return clip;
+  return trackOf(type).named(name).holding(std::move(clips));
 }
 
 // A scheduler whose jobs run only when the test moves its clock on. Its name differs from the shared

@@ -9,7 +9,7 @@
 namespace vorn {
 namespace {
 
-using test::panelClip;
+using test::clipAt;
 using test::panelTrack;
 using Type = Track::TrackType;
 
@@ -50,7 +50,7 @@ TEST(TimelineScrollbarGeometry, FiguresFollowTheVisibleShareOfTheTimeline) {
 // A bar 1,288 points wide (a 1,000-point track area) over a one-minute timeline at 100 pps.
 struct BarFixture {
   BarFixture() {
-    state = test::makeState({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 60)})});
+    state = test::makeState({panelTrack(Type::video, "VIDEO 1", {clipAt(0, 60)})});
     bar = std::make_unique<TimelineHorizontalScrollbar>(*state);
     bar->resize(1288, TimelineHorizontalScrollbar::kHeight);
     bar->show();
@@ -123,7 +123,7 @@ TEST(TimelineHorizontalScrollbar, AssistiveActionsPageAndTheValueReadsInPercent)
 // ---- Follower --------------------------------------------------------------------------------------------------
 
 TEST(TimelinePlaybackFollower, PlayingKeepsThePlayheadInViewAndPausedNeverScrolls) {
-  auto state = test::makeState({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 60)})});
+  auto state = test::makeState({panelTrack(Type::video, "VIDEO 1", {clipAt(0, 60)})});
   double viewportWidth = 1288;
   TimelinePlaybackFollower follower(*state, [&viewportWidth] { return viewportWidth; });
   TimelineLayoutState& layout = state->layout();

@@ -13,7 +13,7 @@
 namespace vorn {
 namespace {
 
-using test::panelClip;
+using test::clipAt;
 using test::PanelFixture;
 using test::panelTrack;
 using Type = Track::TrackType;
@@ -21,7 +21,7 @@ using Type = Track::TrackType;
 // A panel over a 120-second timeline in a 1,288-point window: 988 points of viewport after the header
 // column and the trailing margin.
 struct MotionFixture : PanelFixture {
-  MotionFixture() : PanelFixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 120)})}) {}
+  MotionFixture() : PanelFixture({panelTrack(Type::video, "VIDEO 1", {clipAt(0, 120)})}) {}
 
   // Hands a wheel event to the panel's handler and says whether it took it.
   bool wheel(QPointF position, QPoint angleDelta, Qt::KeyboardModifiers modifiers = {},

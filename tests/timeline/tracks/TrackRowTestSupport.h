@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TimelineState.h"
+#include "support/ModelBuilders.h"
 #include "timeline/tracks/TrackRowServices.h"
 
 #include <QHash>
@@ -77,14 +78,7 @@ class FakeTrackRowServices final : public TrackRowServices {
 
   // A media clip whose asset has a file.
   Clip mediaClip(const QString& name, double start, double duration) {
-    Clip clip;
-    clip.id = QUuid::createUuid();
-    clip.assetID = QUuid::createUuid();
-    clip.name = name;
-    clip.kind = ClipKind::media;
-    clip.startTime = start;
-    clip.duration = duration;
-    clip.sourceDuration = duration;
+    Clip clip = clipAt(start, duration).withAsset(QUuid::createUuid()).named(name);
     urls.insert(clip.assetID, QUrl::fromLocalFile(QStringLiteral("/media/%1.mov").arg(name)));
     Asset asset;
     asset.id = clip.assetID;
@@ -102,11 +96,7 @@ class FakeTrackRowServices final : public TrackRowServices {
 };
 
 inline Track makeTrack(Track::TrackType type, TrackLaneRole role = TrackLaneRole::media) {
-  Track track;
-  track.id = QUuid::createUuid();
-  track.type = type;
-  track.laneRole = role;
-  return track;
+  return trackOf(type).inRole(role);
 }
 
 inline std::unique_ptr<TimelineState> makeState(QList<Track> tracks, double pixelsPerSecond = 100) {
