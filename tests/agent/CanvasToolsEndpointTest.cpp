@@ -1,4 +1,4 @@
-#include "EditorEndpointHost.h"
+#include "EditorEndpointFixture.h"
 #include "agent/AgentHost.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
@@ -13,7 +13,6 @@
 #include "support/TestUuid.h"
 
 #include <QBuffer>
-#include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,7 +20,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,8 +31,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::idText;
 using test::uuid;
-QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 CanvasCard makeCard(int n, double x, double y, double width = 200, double height = 100,
                     CardKind kind = CardKind::image) {
@@ -57,41 +55,15 @@ CanvasRegionBoard makeBoard(int n, double x, double y, double width, double heig
   return board;
 }
 
-// The answer is waited for as long as the agent's bridge waits for one: the endpoint answers on this thread, so
-// a call that runs long (ten thousand cards under the sanitizers on a busy machine) must not be cut short here.
-constexpr int kAgentAnswerWaitMs = 60 * 1000;
-
-QByteArray roundTrip(quint16 port, const QByteArray& message) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) return {};
-  socket.write(message);
-  socket.flush();
-  QByteArray received;
-  (void)QTest::qWaitFor(
-      [&] {
-        received += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-      },
-      kAgentAnswerWaitMs);
-  return received + socket.readAll();
-}
-
 // A project made by the test, opened in a real editor, with the canvas tools served by a real endpoint.
-class CanvasToolsEndpoint : public ::testing::Test {
+class CanvasToolsEndpoint : public test::EditorEndpointFixture {
  protected:
   void SetUp() override {
-    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&provider});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
-    server->start();
-    ASSERT_TRUE(server->port());
-  }
-
-  void TearDown() override {
-    server->stop();
-    host.editor = nullptr;
-    if (editor) editor->close();
+    // The answer is waited for as long as the agent's bridge waits for one: the endpoint answers on this thread, so
+    // a call that runs long (ten thousand cards under the sanitizers on a busy machine) must not be cut short here.
+    answerWaitMs = 60 * 1000;
+    settleAfterEachCall = false;
+    startEndpoint({&provider});
   }
 
   EditorState& open(const QList<CanvasCard>& cards, const QList<CanvasRegionBoard>& boards = {},
@@ -107,44 +79,12 @@ class CanvasToolsEndpoint : public ::testing::Test {
     project.canvas.cards = cards;
     project.canvas.regionBoards = boards;
     const QString bundle = dir.path(QStringLiteral("Canvas.vorn"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-    ProjectStub stub;
-    stub.id = project.id;
-    stub.name = project.name;
-    stub.shortID = project.shortID;
-    stub.url = QUrl::fromLocalFile(bundle);
-    EditorState::Environment env;
-    env.scheduler = scheduler;
-    env.wallClock = [] { return 1000.0; };
-    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
-    editor->startInitialLoad();
+    openServedEditor(project, bundle, editorEnvironment());
     scheduler->advance(400ms);
     EXPECT_FALSE(editor->isLoadingProject());
     // Reading a bundle gives every card its kind's default size; the tests lay out cards of their own sizes.
     editor->canvasState().setCards(cards);
-    host.editor = editor.get();
     return *editor;
-  }
-
-  QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
-    const QByteArray response = roundTrip(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
-    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
-    return test::mcpResultOf(response);
-  }
-
-  // The structured result of a successful call; fails the test when the call failed.
-  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
-    return result.value("structuredContent").toObject();
-  }
-
-  // The error message of a call that must fail.
-  QString failure(const QString& name, const QJsonObject& arguments) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return test::toolErrorOf(result);
   }
 
   QPointF positionOf(int n) const {
@@ -156,7 +96,6 @@ class CanvasToolsEndpoint : public ::testing::Test {
     return board ? QRectF(board->worldOrigin.x, board->worldOrigin.y, board->worldSize.width, board->worldSize.height)
                  : QRectF();
   }
-  QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
 
   static QSizeF sizeOf(const QJsonValue& card) {
     const QJsonObject size = card.toObject().value("size").toObject();
@@ -173,15 +112,7 @@ class CanvasToolsEndpoint : public ::testing::Test {
     return QPointF(position.value("x").toDouble(), position.value("y").toDouble());
   }
 
-  test::TempDir dir;
-  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
-  std::shared_ptr<QSettings> settings;
-  std::unique_ptr<EditorState> editor;
-  test::EditorEndpointHost host;
   CanvasTools provider;
-  std::unique_ptr<AgentToolRegistry> registry;
-  std::unique_ptr<AgentMCPServer> server;
-  int nextID = 0;
 };
 
 TEST_F(CanvasToolsEndpoint, ListsTheEighteenToolsInOrderWithClosedSchemas) {

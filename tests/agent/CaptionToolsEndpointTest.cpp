@@ -1,4 +1,4 @@
-#include "EditorEndpointHost.h"
+#include "EditorEndpointFixture.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/CaptionTools.h"
@@ -30,8 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::idText;
 using test::uuid;
-QString captionIdText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 constexpr int kAudioAsset = 5;
 constexpr int kAudioClip = 10;
@@ -68,7 +68,7 @@ Clip captionClipAt(int id, double start, const QList<CaptionWord>& words, int li
   return clip;
 }
 
-class CaptionToolsEndpoint : public ::testing::Test {
+class CaptionToolsEndpoint : public test::EditorEndpointFixture {
  protected:
   void SetUp() override {
     transcriber = std::make_shared<ScriptedTranscriber>();
@@ -76,17 +76,7 @@ class CaptionToolsEndpoint : public ::testing::Test {
     captions = std::make_unique<CaptionTools>(
         [this] { return transcriber; },
         [this] { return std::make_unique<QSettings>(defaultsPath, QSettings::IniFormat); });
-    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&meta, captions.get()});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
-    server->start();
-    ASSERT_TRUE(server->port());
-  }
-
-  void TearDown() override {
-    server->stop();
-    host.editor = nullptr;
-    if (editor) editor->close();
+    startEndpoint({&meta, captions.get()});
   }
 
   // An audio clip (and a muted one) on track 1; caption clips on an open and a locked text track.
@@ -158,58 +148,18 @@ class CaptionToolsEndpoint : public ::testing::Test {
     project.timeline.tracks = {captionTrack, locked, audioTrack};
 
     const QString bundle = dir.path(QStringLiteral("Talk.vornproj"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-    ProjectStub stub;
-    stub.id = project.id;
-    stub.name = project.name;
-    stub.shortID = project.shortID;
-    stub.url = QUrl::fromLocalFile(bundle);
-    EditorState::Environment env;
-    env.scheduler = scheduler;
-    env.wallClock = [] { return 1000.0; };
-    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
-    editor->startInitialLoad();
+    openServedEditor(project, bundle, editorEnvironment());
     scheduler->advance(400ms);
     scheduler->advance(3000ms);
-    host.editor = editor.get();
     return *editor;
-  }
-
-  QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
-    const QByteArray response =
-        test::postOnce(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
-    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
-    scheduler->advance(0ms);
-    return test::mcpResultOf(response);
-  }
-
-  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
-    return result.value("structuredContent").toObject();
-  }
-
-  QString failure(const QString& name, const QJsonObject& arguments) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return test::toolErrorOf(result);
   }
 
   qsizetype undoCount() const { return editor->historyStore().undoCount(); }
 
-  test::TempDir dir;
   QString defaultsPath;
-  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
-  std::shared_ptr<QSettings> settings;
-  std::unique_ptr<EditorState> editor;
-  test::EditorEndpointHost host;
   std::shared_ptr<ScriptedTranscriber> transcriber;
   MetaTools meta;
   std::unique_ptr<CaptionTools> captions;
-  std::unique_ptr<AgentToolRegistry> registry;
-  std::unique_ptr<AgentMCPServer> server;
-  int nextID = 0;
 };
 
 TEST_F(CaptionToolsEndpoint, ListsTheFourToolsWithTheirHints) {
@@ -233,7 +183,7 @@ TEST_F(CaptionToolsEndpoint, ListsTheFourToolsWithTheirHints) {
 }
 
 TEST_F(CaptionToolsEndpoint, RefusesBadCallsWithTheirTexts) {
-  EXPECT_EQ(failure("captions_get", {{"clipID", captionIdText(kCaptionClip)}}), "No project is open in the editor.");
+  EXPECT_EQ(failure("captions_get", {{"clipID", idText(kCaptionClip)}}), "No project is open in the editor.");
   open();
   const qsizetype before = undoCount();
   const Timeline timeline = editor->timelineState().timeline();
@@ -242,27 +192,25 @@ TEST_F(CaptionToolsEndpoint, RefusesBadCallsWithTheirTexts) {
     QJsonObject arguments;
     QString error;
   };
-  const QString caption = captionIdText(kCaptionClip);
-  const QString line = captionIdText(kLine);
+  const QString caption = idText(kCaptionClip);
+  const QString line = idText(kLine);
   const Case cases[] = {
       {"captions_generate", {{"clipIDs", QJsonArray{}}}, "clipIDs must be a non-empty array"},
       {"captions_generate",
-       {{"clipIDs", QJsonArray{captionIdText(kAudioClip)}}, {"locale", " \t "}},
+       {{"clipIDs", QJsonArray{idText(kAudioClip)}}, {"locale", " \t "}},
        "locale must not be blank"},
-      {"captions_get", {{"clipID", captionIdText(99)}}, "clip " + captionIdText(99)},
+      {"captions_get", {{"clipID", idText(99)}}, "clip " + idText(99)},
+      {"captions_get", {{"clipID", idText(kTextClip)}}, "clip " + idText(kTextClip) + " is not a caption clip"},
       {"captions_get",
-       {{"clipID", captionIdText(kTextClip)}},
-       "clip " + captionIdText(kTextClip) + " is not a caption clip"},
-      {"captions_get",
-       {{"clipID", captionIdText(kBareCaptionClip)}},
-       "caption clip " + captionIdText(kBareCaptionClip) + " has no transcript"},
+       {{"clipID", idText(kBareCaptionClip)}},
+       "caption clip " + idText(kBareCaptionClip) + " has no transcript"},
       {"captions_update_line", {{"clipID", caption}, {"lineID", line}, {"text", " \n\t"}}, "text must not be blank"},
       {"captions_update_line",
-       {{"clipID", captionIdText(kLockedCaptionClip)}, {"lineID", captionIdText(31)}, {"text", "held"}},
-       "clip " + captionIdText(kLockedCaptionClip) + " is on a locked track"},
+       {{"clipID", idText(kLockedCaptionClip)}, {"lineID", idText(31)}, {"text", "held"}},
+       "clip " + idText(kLockedCaptionClip) + " is on a locked track"},
       {"captions_update_line",
-       {{"clipID", caption}, {"lineID", captionIdText(98)}, {"text", "new"}},
-       "line " + captionIdText(98) + " on clip " + caption},
+       {{"clipID", caption}, {"lineID", idText(98)}, {"text", "new"}},
+       "line " + idText(98) + " on clip " + caption},
       {"captions_regroup",
        {{"clipID", caption}, {"maxWordsPerLine", 0}},
        "maxWordsPerLine must be a positive whole number"},
@@ -270,11 +218,9 @@ TEST_F(CaptionToolsEndpoint, RefusesBadCallsWithTheirTexts) {
        {{"clipID", caption}, {"maxWordsPerLine", -3}},
        "maxWordsPerLine must be a positive whole number"},
       {"captions_regroup",
-       {{"clipID", captionIdText(kLockedCaptionClip)}},
-       "clip " + captionIdText(kLockedCaptionClip) + " is on a locked track"},
-      {"captions_regroup",
-       {{"clipID", captionIdText(kTextClip)}},
-       "clip " + captionIdText(kTextClip) + " is not a caption clip"},
+       {{"clipID", idText(kLockedCaptionClip)}},
+       "clip " + idText(kLockedCaptionClip) + " is on a locked track"},
+      {"captions_regroup", {{"clipID", idText(kTextClip)}}, "clip " + idText(kTextClip) + " is not a caption clip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool + (" " + c.error).toStdString());
@@ -293,11 +239,10 @@ TEST_F(CaptionToolsEndpoint, UpdateLineRetimesEvenlyAndCommitsOnlyAChange) {
   open();
   const qsizetype before = undoCount();
   const QJsonObject result =
-      call("captions_update_line",
-           {{"clipID", captionIdText(kCaptionClip)}, {"lineID", captionIdText(kLine)}, {"text", "one 2"}});
-  EXPECT_EQ(result.value("clipID").toString(), captionIdText(kCaptionClip));
+      call("captions_update_line", {{"clipID", idText(kCaptionClip)}, {"lineID", idText(kLine)}, {"text", "one 2"}});
+  EXPECT_EQ(result.value("clipID").toString(), idText(kCaptionClip));
   const QJsonObject lineJSON = result.value("lines").toArray().at(0).toObject();
-  EXPECT_EQ(lineJSON.value("id").toString(), captionIdText(kLine));
+  EXPECT_EQ(lineJSON.value("id").toString(), idText(kLine));
   EXPECT_EQ(lineJSON.value("text").toString(), "one 2");
   EXPECT_DOUBLE_EQ(lineJSON.value("start").toDouble(), 1.0);
   EXPECT_DOUBLE_EQ(lineJSON.value("end").toDouble(), 2.5);
@@ -310,25 +255,24 @@ TEST_F(CaptionToolsEndpoint, UpdateLineRetimesEvenlyAndCommitsOnlyAChange) {
   EXPECT_EQ(editor->historyStore().undoLabels().last(), "Agent: captions_update_line");
 
   // The same text again: the words are already evenly spaced, so nothing changes.
-  call("captions_update_line",
-       {{"clipID", captionIdText(kCaptionClip)}, {"lineID", captionIdText(kLine)}, {"text", "one 2"}});
+  call("captions_update_line", {{"clipID", idText(kCaptionClip)}, {"lineID", idText(kLine)}, {"text", "one 2"}});
   EXPECT_EQ(undoCount(), before + 1);
 }
 
 TEST_F(CaptionToolsEndpoint, RegroupKeepsUnchangedLinesAndCommitsOnlyAChange) {
   open();
   const qsizetype before = undoCount();
-  const QJsonObject same = call("captions_regroup", {{"clipID", captionIdText(kCaptionClip)}});
+  const QJsonObject same = call("captions_regroup", {{"clipID", idText(kCaptionClip)}});
   ASSERT_EQ(same.value("lines").toArray().size(), 1);
-  EXPECT_EQ(same.value("lines").toArray().at(0).toObject().value("id").toString(), captionIdText(kLine));
+  EXPECT_EQ(same.value("lines").toArray().at(0).toObject().value("id").toString(), idText(kLine));
   EXPECT_EQ(undoCount(), before);
 
-  const QJsonObject split = call("captions_regroup", {{"clipID", captionIdText(kCaptionClip)}, {"maxWordsPerLine", 2}});
+  const QJsonObject split = call("captions_regroup", {{"clipID", idText(kCaptionClip)}, {"maxWordsPerLine", 2}});
   ASSERT_EQ(split.value("lines").toArray().size(), 2);
   EXPECT_EQ(split.value("lines").toArray().at(1).toObject().value("text").toString(), "three.");
   EXPECT_EQ(undoCount(), before + 1);
 
-  const QJsonObject got = call("captions_get", {{"clipID", captionIdText(kCaptionClip)}});
+  const QJsonObject got = call("captions_get", {{"clipID", idText(kCaptionClip)}});
   EXPECT_EQ(got, split);
   EXPECT_EQ(got.value("locale").toString(), "en-US");
 }
@@ -336,29 +280,28 @@ TEST_F(CaptionToolsEndpoint, RegroupKeepsUnchangedLinesAndCommitsOnlyAChange) {
 TEST_F(CaptionToolsEndpoint, GenerateReportsOnlyTheClipsItCreated) {
   open();
   QSettings(defaultsPath, QSettings::IniFormat).setValue(kLastUsedCaptionLocaleKey, "fr-FR");
-  const QJsonObject skipped =
-      call("captions_generate", {{"clipIDs", QJsonArray{captionIdText(kMutedClip), captionIdText(99)}}});
+  const QJsonObject skipped = call("captions_generate", {{"clipIDs", QJsonArray{idText(kMutedClip), idText(99)}}});
   EXPECT_EQ(skipped.value("count").toInt(), 0);
   EXPECT_EQ(skipped.value("createdClips").toArray(), QJsonArray{});
 
   const qsizetype before = undoCount();
-  const QJsonObject made = call("captions_generate", {{"clipIDs", QJsonArray{captionIdText(kAudioClip)}}});
+  const QJsonObject made = call("captions_generate", {{"clipIDs", QJsonArray{idText(kAudioClip)}}});
   ASSERT_EQ(made.value("count").toInt(), 1);
   const QJsonObject created = made.value("createdClips").toArray().at(0).toObject();
-  EXPECT_NE(created.value("clipID").toString(), captionIdText(kCaptionClip));
+  EXPECT_NE(created.value("clipID").toString(), idText(kCaptionClip));
   EXPECT_DOUBLE_EQ(created.value("startTime").toDouble(), 10.5);
   EXPECT_DOUBLE_EQ(created.value("duration").toDouble(), 0.8);
   EXPECT_EQ(created.value("lineCount").toInt(), 1);
   EXPECT_EQ(undoCount(), before + 1);
   EXPECT_EQ(editor->historyStore().undoLabels().last(), "Generate Captions");
 
-  call("captions_generate", {{"clipIDs", QJsonArray{captionIdText(kAudioClip)}}, {"locale", " de-DE "}});
+  call("captions_generate", {{"clipIDs", QJsonArray{idText(kAudioClip)}}, {"locale", " de-DE "}});
   EXPECT_EQ(transcriber->locales, (QStringList{"fr-FR", " de-DE "}));
 }
 
 TEST_F(CaptionToolsEndpoint, GenerateCaptionsAClipListedManyTimesOnceAndBoundsTheList) {
   open();
-  const QString spoken = captionIdText(kAudioClip);
+  const QString spoken = idText(kAudioClip);
   QJsonArray repeated;
   for (int i = 0; i < 50; ++i) repeated.append(spoken);
   const QJsonObject made = call("captions_generate", {{"clipIDs", repeated}, {"locale", "en-US"}});

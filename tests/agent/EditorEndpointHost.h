@@ -57,8 +57,9 @@ class EditorEndpointHost : public AgentHost {
 // Whether `received` holds a whole answer: its head and all of its body, by its Content-Length or its chunks.
 inline bool isWholeAnswer(const QByteArray& received) { return httpAnswerBody(received).has_value(); }
 
-// Sends one HTTP request and returns the whole answer, head and body, once all of it is in.
-inline QByteArray postOnce(quint16 port, const QByteArray& message) {
+// Sends one HTTP request and returns the whole answer, head and body, once all of it is in (or what came within
+// `waitMs`).
+inline QByteArray postOnce(quint16 port, const QByteArray& message, int waitMs = 5000) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
   if (!socket.waitForConnected(2000)) return {};
@@ -70,7 +71,7 @@ inline QByteArray postOnce(quint16 port, const QByteArray& message) {
         received += socket.readAll();
         return isWholeAnswer(received);
       },
-      5000);
+      waitMs);
   return received;
 }
 

@@ -1,4 +1,4 @@
-#include "EditorEndpointHost.h"
+#include "EditorEndpointFixture.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/GenerationTools.h"
@@ -28,7 +28,7 @@ using test::uuid;
 using Object = BackendJSONValue::Object;
 using Phase = CanvasCardMetadata::GenerationPhase;
 
-QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
+using test::idText;
 
 // The application as the generation tools see it: the test's editor, catalog and credit balance.
 class GenerationHost : public test::EditorEndpointHost {
@@ -42,21 +42,14 @@ class GenerationHost : public test::EditorEndpointHost {
 QCoro::Task<QList<ModelDescriptor>> catalogOf(QList<ModelDescriptor> list) { co_return list; }
 QCoro::Task<CreditBalance> balanceOf(CreditBalance balance) { co_return balance; }
 
-class GenerationToolsEndpoint : public test::EditorGenerationFixture {
+class GenerationToolsEndpoint : public test::AgentEndpointFixture<test::EditorGenerationFixture, GenerationHost> {
  protected:
   void SetUp() override {
     EditorGenerationFixture::SetUp();
-    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&tools});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
-    server->start();
-    ASSERT_TRUE(server->port());
+    startEndpoint({&tools});
   }
 
-  void TearDown() override {
-    server->stop();
-    host.editor = nullptr;
-  }
+  void TearDown() override { stopEndpoint(); }
 
   // The project holding exactly these cards (at their own sizes) and assets, open with the catalog loaded.
   EditorState& openWith(const QList<CanvasCard>& cards, const QList<Asset>& assets = {}) {
@@ -155,10 +148,6 @@ class GenerationToolsEndpoint : public test::EditorGenerationFixture {
   }
 
   GenerationTools tools;
-  GenerationHost host;
-  std::unique_ptr<AgentToolRegistry> registry;
-  std::unique_ptr<AgentMCPServer> server;
-  int nextID = 0;
 };
 
 // ---- Catalog and credits ---------------------------------------------------------------------------------------------

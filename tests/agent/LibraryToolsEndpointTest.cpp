@@ -1,4 +1,4 @@
-#include "EditorEndpointHost.h"
+#include "EditorEndpointFixture.h"
 #include "agent/AgentHost.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
@@ -34,12 +34,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::idText;
 using test::uuid;
-QString libraryIDText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 // The Library tools served by a real endpoint, over a Library kept in a test folder and, where a case needs
 // one, a project opened in a real editor.
-class LibraryToolsEndpoint : public ::testing::Test {
+class LibraryToolsEndpoint : public test::EditorEndpointFixture {
  protected:
   void SetUp() override {
     m_previousRoot = qgetenv("VORN_LIBRARY_ROOT_FOR_TESTS");
@@ -56,17 +56,11 @@ class LibraryToolsEndpoint : public ::testing::Test {
     library = std::make_unique<LibraryService>(std::move(environment));
     tools = std::make_unique<LibraryTools>([this]() -> LibraryService& { return *library; });
     timelineTools = std::make_unique<TimelineTools>([this]() -> LibraryService& { return *library; });
-    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{tools.get(), timelineTools.get()});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
-    server->start();
-    ASSERT_TRUE(server->port());
+    startEndpoint({tools.get(), timelineTools.get()});
   }
 
   void TearDown() override {
-    server->stop();
-    host.editor = nullptr;
-    if (editor) editor->close();
+    EditorEndpointFixture::TearDown();
     library.reset();
     qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", m_previousRoot);
   }
@@ -126,46 +120,15 @@ class LibraryToolsEndpoint : public ::testing::Test {
     project.timeline.tracks = tracks;
     // Every project of a case gets a bundle of its own.
     bundle = dir.path(QStringLiteral("Library-%1.vorn").arg(++openCount));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-    ProjectStub stub;
-    stub.id = project.id;
-    stub.name = project.name;
-    stub.shortID = project.shortID;
-    stub.url = QUrl::fromLocalFile(bundle);
-    EditorState::Environment env;
-    env.scheduler = scheduler;
-    env.wallClock = [] { return 1000.0; };
-    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
-    editor->startInitialLoad();
+    openServedEditor(project, bundle, editorEnvironment());
     scheduler->advance(400ms);
     EXPECT_FALSE(editor->isLoadingProject());
     scheduler->advance(3000ms);
     // Reading a bundle gives every card its kind's default size; the cases lay out cards of their own sizes.
     editor->canvasState().setCards(cards);
-    host.editor = editor.get();
     return *editor;
   }
 
-  QJsonObject rpc(const QString& method, const QJsonObject& params) {
-    const QByteArray response =
-        test::postOnce(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
-    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
-    scheduler->advance(0ms);
-    return test::mcpResultOf(response);
-  }
-  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
-    return result.value("structuredContent").toObject();
-  }
-  QString failure(const QString& name, const QJsonObject& arguments) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return test::toolErrorOf(result);
-  }
-
-  QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
   CanvasCard cardOf(const QJsonObject& summary) const {
     const std::optional<CanvasCard> card =
         editor->canvasState().card(QUuid::fromString(summary.value("id").toString()));
@@ -173,19 +136,10 @@ class LibraryToolsEndpoint : public ::testing::Test {
     return card.value_or(CanvasCard{});
   }
 
-  test::TempDir dir;
-  QString bundle;
-  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
   std::shared_ptr<test::ManualScheduler> libraryScheduler = std::make_shared<test::ManualScheduler>();
-  std::shared_ptr<QSettings> settings;
-  std::unique_ptr<EditorState> editor;
   std::unique_ptr<LibraryService> library;
-  test::EditorEndpointHost host;
   std::unique_ptr<LibraryTools> tools;
   std::unique_ptr<TimelineTools> timelineTools;
-  std::unique_ptr<AgentToolRegistry> registry;
-  std::unique_ptr<AgentMCPServer> server;
-  int nextID = 0;
   int openCount = 0;
 
  private:
@@ -203,7 +157,7 @@ TEST_F(LibraryToolsEndpoint, ListLoadsTheLibraryFirstAndReportsMediaAndFavourite
 
   const QJsonArray items = call("library_list").value("items").toArray();
   ASSERT_EQ(items.size(), 3);
-  EXPECT_EQ(items.at(0).toObject(), (QJsonObject{{"id", libraryIDText(10)},
+  EXPECT_EQ(items.at(0).toObject(), (QJsonObject{{"id", idText(10)},
                                                  {"kind", "image"},
                                                  {"name", "Item 10"},
                                                  {"origin", "userImport"},
@@ -324,7 +278,7 @@ TEST_F(LibraryToolsEndpoint, CanvasPlacementUsesTheEstimateThenSettlesTheRealSiz
     }
     open(neighbours);
     const QStringList labelsBefore = undoLabels();
-    QJsonObject arguments{{"itemID", libraryIDText(20)}};
+    QJsonObject arguments{{"itemID", idText(20)}};
     if (c.requested) {
       arguments.insert("x", c.requested->x);
       arguments.insert("y", c.requested->y);
@@ -362,8 +316,7 @@ TEST_F(LibraryToolsEndpoint, CanvasPlacementIntoAnEmptyBoardTakesItsFirstSlot) {
   board.worldSize = {1200, 900};
   open({}, {board});
 
-  const QJsonObject summary =
-      call("library_add_to_canvas", {{"itemID", libraryIDText(21)}, {"boardID", libraryIDText(900)}});
+  const QJsonObject summary = call("library_add_to_canvas", {{"itemID", idText(21)}, {"boardID", idText(900)}});
   EXPECT_EQ(summary.value("position").toObject(), (QJsonObject{{"x", 1000 + 32 + 200}, {"y", 1000 + 72 + 224}}));
   EXPECT_EQ(editor->canvasState().regionBoard(board.id)->worldSize, board.worldSize);
   EXPECT_EQ(editor->canvasState().regionBoard(board.id)->memberCardIDs, QList<QUuid>{cardOf(summary).id});
@@ -387,8 +340,7 @@ TEST_F(LibraryToolsEndpoint, CanvasPlacementIntoAFullBoardGrowsItAsASecondUndoEn
   open({resident}, {board});
   const QStringList labelsBefore = undoLabels();
 
-  const QJsonObject summary =
-      call("library_add_to_canvas", {{"itemID", libraryIDText(22)}, {"boardID", libraryIDText(901)}});
+  const QJsonObject summary = call("library_add_to_canvas", {{"itemID", idText(22)}, {"boardID", idText(901)}});
   const QUuid cardID = QUuid::fromString(summary.value("id").toString());
   EXPECT_EQ(summary.value("position").toObject(), (QJsonObject{{"x", 232}, {"y", 296 + 448 + 48}}));
   EXPECT_EQ(editor->canvasState().regionBoard(board.id)->worldSize, (WorldSize{464, 552 + 448 + 48}));
@@ -417,16 +369,13 @@ TEST_F(LibraryToolsEndpoint, CanvasPlacementRefusesBeforeImportingAnything) {
     QString error;
   };
   const QList<Case> cases = {
-      {{{"itemID", libraryIDText(23)}, {"x", 10}}, "Invalid parameters: x and y must both be provided together"},
-      {{{"itemID", libraryIDText(23)}, {"x", 10}, {"y", 20}, {"boardID", libraryIDText(900)}},
+      {{{"itemID", idText(23)}, {"x", 10}}, "Invalid parameters: x and y must both be provided together"},
+      {{{"itemID", idText(23)}, {"x", 10}, {"y", 20}, {"boardID", idText(900)}},
        "Invalid parameters: provide either x/y or boardID, not both"},
-      {{{"itemID", libraryIDText(23)}, {"boardID", libraryIDText(900)}},
-       "Not found: canvas board " + libraryIDText(900)},
-      {{{"itemID", libraryIDText(99)}}, "Not found: library item " + libraryIDText(99)},
-      {{{"itemID", libraryIDText(24)}},
-       "Invalid parameters: library item " + libraryIDText(24) + " is missing its source file"},
-      {{{"itemID", libraryIDText(25)}},
-       "Invalid parameters: library item " + libraryIDText(25) + " has no text content"},
+      {{{"itemID", idText(23)}, {"boardID", idText(900)}}, "Not found: canvas board " + idText(900)},
+      {{{"itemID", idText(99)}}, "Not found: library item " + idText(99)},
+      {{{"itemID", idText(24)}}, "Invalid parameters: library item " + idText(24) + " is missing its source file"},
+      {{{"itemID", idText(25)}}, "Invalid parameters: library item " + idText(25) + " has no text content"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error.toStdString());
@@ -436,7 +385,7 @@ TEST_F(LibraryToolsEndpoint, CanvasPlacementRefusesBeforeImportingAnything) {
   EXPECT_TRUE(editor->fullProject().assets.isEmpty());
   EXPECT_EQ(undoLabels(), labelsBefore);
 
-  const QJsonObject text = call("library_add_to_canvas", {{"itemID", libraryIDText(26)}});
+  const QJsonObject text = call("library_add_to_canvas", {{"itemID", idText(26)}});
   EXPECT_EQ(text.value("kind").toString(), "text");
   EXPECT_EQ(text.value("size").toObject(), (QJsonObject{{"width", 440}, {"height", 450}}));
   EXPECT_EQ(cardOf(text).metadata.scriptText, "A line of script");
@@ -444,13 +393,12 @@ TEST_F(LibraryToolsEndpoint, CanvasPlacementRefusesBeforeImportingAnything) {
 }
 
 TEST_F(LibraryToolsEndpoint, CanvasPlacementNeedsAProjectAndALoadedLibrary) {
-  EXPECT_EQ(failure("library_add_to_canvas", {{"itemID", libraryIDText(23)}}), "No project is open in the editor.");
+  EXPECT_EQ(failure("library_add_to_canvas", {{"itemID", idText(23)}}), "No project is open in the editor.");
   const QString square = writeImage("files/square.png", 40, 40);
   storeLibrary({item(23, LibraryItem::Kind::image, square)});
   open();
   // The tool does not load the Library: before its first load every item is unknown.
-  EXPECT_EQ(failure("library_add_to_canvas", {{"itemID", libraryIDText(23)}}),
-            "Not found: library item " + libraryIDText(23));
+  EXPECT_EQ(failure("library_add_to_canvas", {{"itemID", idText(23)}}), "Not found: library item " + idText(23));
 }
 
 // ---- Timeline
@@ -479,13 +427,12 @@ TEST_F(LibraryToolsEndpoint, TimelinePlacementPicksCompatibleTracksAndSharesAsse
     QString error;
   };
   const QList<Refusal> refusals = {
-      {{{"itemID", libraryIDText(30)}, {"trackID", libraryIDText(600)}},
-       "Invalid parameters: track " + libraryIDText(600) + " does not accept audio clips"},
-      {{{"itemID", libraryIDText(31)}, {"trackID", libraryIDText(601)}},
-       "Invalid parameters: track " + libraryIDText(601) + " is locked"},
-      {{{"itemID", libraryIDText(31)}, {"trackID", libraryIDText(699)}}, "Not found: track " + libraryIDText(699)},
-      {{{"itemID", libraryIDText(32)}, {"trackID", libraryIDText(602)}},
-       "Invalid parameters: library item " + libraryIDText(32) + " is text, which is not eligible for the timeline"},
+      {{{"itemID", idText(30)}, {"trackID", idText(600)}},
+       "Invalid parameters: track " + idText(600) + " does not accept audio clips"},
+      {{{"itemID", idText(31)}, {"trackID", idText(601)}}, "Invalid parameters: track " + idText(601) + " is locked"},
+      {{{"itemID", idText(31)}, {"trackID", idText(699)}}, "Not found: track " + idText(699)},
+      {{{"itemID", idText(32)}, {"trackID", idText(602)}},
+       "Invalid parameters: library item " + idText(32) + " is text, which is not eligible for the timeline"},
   };
   const Timeline untouched = editor->timelineState().timeline();
   for (const Refusal& r : refusals) {
@@ -494,7 +441,7 @@ TEST_F(LibraryToolsEndpoint, TimelinePlacementPicksCompatibleTracksAndSharesAsse
   }
   EXPECT_EQ(editor->timelineState().timeline(), untouched);
 
-  const QJsonObject music = call("library_add_to_timeline", {{"itemID", libraryIDText(30)}, {"atTime", 1.5}});
+  const QJsonObject music = call("library_add_to_timeline", {{"itemID", idText(30)}, {"atTime", 1.5}});
   const Track musicTrack = *editor->timelineState().track(QUuid::fromString(music.value("trackID").toString()));
   EXPECT_EQ(musicTrack.type, Track::TrackType::audio);
   EXPECT_EQ(music.value("mediaKind").toString(), "music");
@@ -504,10 +451,10 @@ TEST_F(LibraryToolsEndpoint, TimelinePlacementPicksCompatibleTracksAndSharesAsse
 
   // The playhead is the default time.
   editor->timelineState().setPlayheadTime(4);
-  const QJsonObject first = call("library_add_to_timeline", {{"itemID", libraryIDText(31)}});
-  const QJsonObject second = call("library_add_to_timeline", {{"itemID", libraryIDText(31)}, {"atTime", 20}});
+  const QJsonObject first = call("library_add_to_timeline", {{"itemID", idText(31)}});
+  const QJsonObject second = call("library_add_to_timeline", {{"itemID", idText(31)}, {"atTime", 20}});
   EXPECT_EQ(first.value("startTime").toDouble(), 4);
-  EXPECT_EQ(first.value("trackID").toString(), libraryIDText(600));
+  EXPECT_EQ(first.value("trackID").toString(), idText(600));
   EXPECT_EQ(first.value("duration").toDouble(), 5);
   EXPECT_NE(first.value("id"), second.value("id"));
   EXPECT_EQ(first.value("assetID"), second.value("assetID"));
@@ -515,7 +462,7 @@ TEST_F(LibraryToolsEndpoint, TimelinePlacementPicksCompatibleTracksAndSharesAsse
   ASSERT_EQ(editor->fullProject().assets.size(), assetsBefore + 2);
   const Asset* still = editor->fullProject().asset(QUuid::fromString(first.value("assetID").toString()));
   ASSERT_TRUE(still);
-  EXPECT_EQ(still->metadata.value(EditorState::kLibraryItemIDMetadataKey), libraryIDText(31));
+  EXPECT_EQ(still->metadata.value(EditorState::kLibraryItemIDMetadataKey), idText(31));
   EXPECT_EQ(undoLabels().mid(undoLabels().size() - 3),
             (QStringList{"Agent: library_add_to_timeline", "Agent: library_add_to_timeline",
                          "Agent: library_add_to_timeline"}));
@@ -533,20 +480,18 @@ TEST_F(LibraryToolsEndpoint, TimelineAddClipPlacesALibraryItemWithItsOwnAssetAsO
     QString error;
   };
   const QList<Refusal> refusals = {
-      {49, "Not found: library item " + libraryIDText(49)},
-      {41, "Invalid parameters: library item " + libraryIDText(41) + " is missing its source file"},
-      {42,
-       "Invalid parameters: library item " + libraryIDText(42) + " is text, which is not eligible for the timeline"},
+      {49, "Not found: library item " + idText(49)},
+      {41, "Invalid parameters: library item " + idText(41) + " is missing its source file"},
+      {42, "Invalid parameters: library item " + idText(42) + " is text, which is not eligible for the timeline"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.error.toStdString());
-    EXPECT_EQ(failure("timeline_add_clip", {{"source", "library"}, {"id", libraryIDText(r.item)}}), r.error);
+    EXPECT_EQ(failure("timeline_add_clip", {{"source", "library"}, {"id", idText(r.item)}}), r.error);
   }
   EXPECT_EQ(editor->timelineState().timeline(), untouched);
   EXPECT_EQ(editor->fullProject().assets.size(), assetsBefore);
 
-  const QJsonObject clip =
-      call("timeline_add_clip", {{"source", "library"}, {"id", libraryIDText(40)}, {"startTime", 2}});
+  const QJsonObject clip = call("timeline_add_clip", {{"source", "library"}, {"id", idText(40)}, {"startTime", 2}});
   EXPECT_EQ(clip.value("mediaKind").toString(), "video");
   EXPECT_EQ(clip.value("startTime").toDouble(), 2);
   EXPECT_EQ(clip.value("duration").toDouble(), 3);
@@ -600,14 +545,14 @@ TEST_F(LibraryToolsEndpoint, SavingCardsFollowsTheirGenerationAndMedia) {
   const CanvasCard orphan = card(45, CardKind::video, uuid(745));
   open({generated, generating, failedCard, imported, note, orphan}, {}, {photoAsset});
 
-  const QJsonObject once = call("library_save_card", {{"cardID", libraryIDText(40)}});
-  const QJsonObject twice = call("library_save_card", {{"cardID", libraryIDText(40)}});
+  const QJsonObject once = call("library_save_card", {{"cardID", idText(40)}});
+  const QJsonObject twice = call("library_save_card", {{"cardID", idText(40)}});
   EXPECT_EQ(once.value("origin").toString(), "generatedContent");
   EXPECT_EQ(once.value("kind").toString(), "text");
   EXPECT_EQ(once.value("id"), twice.value("id"));
   EXPECT_EQ(library->items().size(), 1);
 
-  const QJsonObject media = call("library_save_card", {{"cardID", libraryIDText(43)}});
+  const QJsonObject media = call("library_save_card", {{"cardID", idText(43)}});
   EXPECT_EQ(media.value("kind").toString(), "image");
   EXPECT_EQ(media.value("origin").toString(), "savedFromCanvas");
   EXPECT_EQ(media.value("name").toString(), "Photo");
@@ -618,16 +563,16 @@ TEST_F(LibraryToolsEndpoint, SavingCardsFollowsTheirGenerationAndMedia) {
     QString error;
   };
   const QList<Refusal> refusals = {
-      {41, "Busy: card " + libraryIDText(41) + " is still generating"},
-      {42, "Invalid parameters: card " + libraryIDText(42) +
+      {41, "Busy: card " + idText(41) + " is still generating"},
+      {42, "Invalid parameters: card " + idText(42) +
                "'s generation failed and cannot be saved to the Library: model fell over"},
-      {44, "Invalid parameters: card " + libraryIDText(44) + " has no media to save to the Library"},
-      {45, "Invalid parameters: card " + libraryIDText(45) + " has no backing project asset"},
-      {46, "Not found: canvas card " + libraryIDText(46)},
+      {44, "Invalid parameters: card " + idText(44) + " has no media to save to the Library"},
+      {45, "Invalid parameters: card " + idText(45) + " has no backing project asset"},
+      {46, "Not found: canvas card " + idText(46)},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.error.toStdString());
-    EXPECT_EQ(failure("library_save_card", {{"cardID", libraryIDText(r.card)}}), r.error);
+    EXPECT_EQ(failure("library_save_card", {{"cardID", idText(r.card)}}), r.error);
   }
 
   // The running generation finishes: the same call now goes through.
@@ -636,11 +581,11 @@ TEST_F(LibraryToolsEndpoint, SavingCardsFollowsTheirGenerationAndMedia) {
     c.metadata.scriptText = QStringLiteral("Done now");
     c.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::complete();
   });
-  EXPECT_EQ(call("library_save_card", {{"cardID", libraryIDText(41)}}).value("origin").toString(), "generatedContent");
+  EXPECT_EQ(call("library_save_card", {{"cardID", idText(41)}}).value("origin").toString(), "generatedContent");
 
   ASSERT_TRUE(QFile::remove(photo));
-  EXPECT_EQ(failure("library_save_card", {{"cardID", libraryIDText(43)}}),
-            "Invalid parameters: card " + libraryIDText(43) + "'s source file could not be found");
+  EXPECT_EQ(failure("library_save_card", {{"cardID", idText(43)}}),
+            "Invalid parameters: card " + idText(43) + "'s source file could not be found");
 }
 
 TEST_F(LibraryToolsEndpoint, ProviderListsItsFiveToolsInOrderWithTheirHints) {

@@ -1,4 +1,4 @@
-#include "EditorEndpointHost.h"
+#include "EditorEndpointFixture.h"
 #include "agent/AgentHost.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
@@ -30,8 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::idText;
 using test::uuid;
-QString modifierTestIDText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
 // Ids of the fixture's timeline.
 enum : int {
@@ -82,20 +82,12 @@ Track fixtureTrack(int id, Track::TrackType type, QList<Clip> clips, bool locked
   return track;
 }
 
-class ModifierToolsEndpoint : public ::testing::Test {
+class ModifierToolsEndpoint : public test::EditorEndpointFixture {
  protected:
-  void SetUp() override {
-    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&meta, &modifierTools});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
-    server->start();
-    ASSERT_TRUE(server->port());
-  }
+  void SetUp() override { startEndpoint({&meta, &modifierTools}); }
 
   void TearDown() override {
-    server->stop();
-    host.editor = nullptr;
-    if (editor) editor->close();
+    EditorEndpointFixture::TearDown();
     ModifierRegistry::registerBuiltIns();
   }
 
@@ -156,47 +148,12 @@ class ModifierToolsEndpoint : public ::testing::Test {
     };
 
     const QString bundle = dir.path(QStringLiteral("Cut.vornproj"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-    ProjectStub stub;
-    stub.id = project.id;
-    stub.name = project.name;
-    stub.shortID = project.shortID;
-    stub.url = QUrl::fromLocalFile(bundle);
-    EditorState::Environment env;
-    env.scheduler = scheduler;
-    env.wallClock = [] { return 1000.0; };
-    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
-    editor->startInitialLoad();
+    openServedEditor(project, bundle, editorEnvironment());
     scheduler->advance(400ms);
     ASSERT_FALSE(editor->isLoadingProject());
     scheduler->advance(3000ms);
-    host.editor = editor.get();
     ASSERT_EQ(liveTimeline().tracks.size(), 4);
   }
-
-  QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
-    const QByteArray response =
-        test::postOnce(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
-    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
-    scheduler->advance(0ms);
-    return test::mcpResultOf(response);
-  }
-
-  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
-    return result.value("structuredContent").toObject();
-  }
-
-  QString failure(const QString& name, const QJsonObject& arguments) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return test::toolErrorOf(result);
-  }
-
-  const Timeline& liveTimeline() const { return editor->timelineState().timeline(); }
-  QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
 
   Clip liveClip(int id) const {
     for (const Track& track : liveTimeline().tracks) {
@@ -223,16 +180,8 @@ class ModifierToolsEndpoint : public ::testing::Test {
     return ids;
   }
 
-  test::TempDir dir;
-  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
-  std::shared_ptr<QSettings> settings;
-  std::unique_ptr<EditorState> editor;
-  test::EditorEndpointHost host;
   MetaTools meta;
   ModifierTools modifierTools;
-  std::unique_ptr<AgentToolRegistry> registry;
-  std::unique_ptr<AgentMCPServer> server;
-  int nextID = 0;
 };
 
 TEST_F(ModifierToolsEndpoint, ListsTheSixToolsWithTheirHintsAndSchemas) {
@@ -279,8 +228,7 @@ TEST_F(ModifierToolsEndpoint, ListsTheSixToolsWithTheirHintsAndSchemas) {
 TEST_F(ModifierToolsEndpoint, CatalogListsEveryKindInIdOrderWithoutAProject) {
   // Before any project opens nothing has registered the kinds; the catalog must do it itself.
   ModifierRegistry::clearForTesting();
-  EXPECT_EQ(failure("clip_modifiers_get", {{"clipID", modifierTestIDText(kRetimedClip)}}),
-            "No project is open in the editor.");
+  EXPECT_EQ(failure("clip_modifiers_get", {{"clipID", idText(kRetimedClip)}}), "No project is open in the editor.");
   const QJsonArray kinds = call("modifier_catalog").value("kinds").toArray();
   ASSERT_EQ(kinds.size(), 21);
   QStringList ids;
@@ -376,34 +324,29 @@ TEST_F(ModifierToolsEndpoint, CatalogListsEveryKindInIdOrderWithoutAProject) {
 
 TEST_F(ModifierToolsEndpoint, GetListsTheStackInItsFileForm) {
   open();
-  EXPECT_EQ(call("clip_modifiers_get", {{"clipID", modifierTestIDText(kMusicClip)}}),
-            (QJsonObject{{"clipID", modifierTestIDText(kMusicClip)}, {"modifiers", QJsonArray{}}}));
+  EXPECT_EQ(call("clip_modifiers_get", {{"clipID", idText(kMusicClip)}}),
+            (QJsonObject{{"clipID", idText(kMusicClip)}, {"modifiers", QJsonArray{}}}));
 
-  const QJsonObject retimed = call("clip_modifiers_get", {{"clipID", modifierTestIDText(kRetimedClip).toLower()}});
-  EXPECT_EQ(retimed.value("clipID").toString(), modifierTestIDText(kRetimedClip));
-  EXPECT_EQ(modifierIDs(retimed),
-            (QStringList{modifierTestIDText(kBlur), modifierTestIDText(kSpeed), modifierTestIDText(kCrop)}));
+  const QJsonObject retimed = call("clip_modifiers_get", {{"clipID", idText(kRetimedClip).toLower()}});
+  EXPECT_EQ(retimed.value("clipID").toString(), idText(kRetimedClip));
+  EXPECT_EQ(modifierIDs(retimed), (QStringList{idText(kBlur), idText(kSpeed), idText(kCrop)}));
   const QJsonObject speed = retimed.value("modifiers").toArray().at(1).toObject();
   EXPECT_EQ(
       speed,
-      (QJsonObject{{"id", modifierTestIDText(kSpeed)},
+      (QJsonObject{{"id", idText(kSpeed)},
                    {"kindID", "video.speed"},
                    {"isEnabled", true},
                    {"parameters",
                     QJsonObject{{"values", QJsonObject{{"speed", QJsonObject{{"double", QJsonObject{{"_0", 1}}}}}}}}},
-                   {"clipID", modifierTestIDText(kRetimedClip)},
+                   {"clipID", idText(kRetimedClip)},
                    {"displayName", "Speed"}}));
 
-  const QJsonObject unknown = call("clip_modifiers_get", {{"clipID", modifierTestIDText(kLaterClip)}})
-                                  .value("modifiers")
-                                  .toArray()
-                                  .at(0)
-                                  .toObject();
+  const QJsonObject unknown =
+      call("clip_modifiers_get", {{"clipID", idText(kLaterClip)}}).value("modifiers").toArray().at(0).toObject();
   EXPECT_EQ(unknown.value("displayName").toString(), "vendor.glow");
 
   // Canvas cards carry modifiers too, but these tools reach only the timeline.
-  EXPECT_EQ(failure("clip_modifiers_get", {{"clipID", modifierTestIDText(kCard)}}),
-            "Not found: clip " + modifierTestIDText(kCard));
+  EXPECT_EQ(failure("clip_modifiers_get", {{"clipID", idText(kCard)}}), "Not found: clip " + idText(kCard));
   EXPECT_EQ(failure("clip_modifiers_get", {{"clipID", "not-a-uuid"}}), "Invalid parameters: 'clipID' is not a UUID");
 }
 
@@ -419,21 +362,19 @@ TEST_F(ModifierToolsEndpoint, AddChecksTheClipKindAndInstanceRule) {
       {kRetimedClip, "video.speed",
        "Invalid parameters: modifier kind video.speed does not allow multiple instances and is already present on "
        "clip " +
-           modifierTestIDText(kRetimedClip)},
+           idText(kRetimedClip)},
       {kRetimedClip, "vendor.glow", "Not found: modifier kind vendor.glow"},
-      {kCard, "filter.blur", "Not found: clip " + modifierTestIDText(kCard)},
+      {kCard, "filter.blur", "Not found: clip " + idText(kCard)},
   };
   for (const auto& refusal : refusals) {
-    EXPECT_EQ(failure("clip_modifier_add", {{"clipID", modifierTestIDText(refusal.clip)}, {"kindID", refusal.kind}}),
-              refusal.error)
+    EXPECT_EQ(failure("clip_modifier_add", {{"clipID", idText(refusal.clip)}, {"kindID", refusal.kind}}), refusal.error)
         << refusal.kind;
   }
   EXPECT_TRUE(undoLabels().isEmpty());
 
-  const QJsonObject added =
-      call("clip_modifier_add", {{"clipID", modifierTestIDText(kRetimedClip)}, {"kindID", "filter.blur"}});
+  const QJsonObject added = call("clip_modifier_add", {{"clipID", idText(kRetimedClip)}, {"kindID", "filter.blur"}});
   const QString newID = added.value("id").toString();
-  EXPECT_NE(newID, modifierTestIDText(kBlur));
+  EXPECT_NE(newID, idText(kBlur));
   EXPECT_EQ(newID, newID.toUpper());
   EXPECT_EQ(added.value("kindID").toString(), "filter.blur");
   EXPECT_EQ(added.value("displayName").toString(), "Blur");
@@ -488,12 +429,12 @@ TEST_F(ModifierToolsEndpoint, UpdateConvertsEachValueOrRefusesTheWholeCall) {
        head + "fillColor' expects a hex color string in the form #RGB, #RRGGBB, or #RRGGBBAA (the leading '#' is "
               "optional)"},
       {kCaptionClip, kCaptionStyle, {{"backgroundEnabled", 1}}, head + "backgroundEnabled' expects a boolean"},
-      {kRetimedClip, 99, {{"radius", 1}}, "Not found: modifier " + modifierTestIDText(99)},
+      {kRetimedClip, 99, {{"radius", 1}}, "Not found: modifier " + idText(99)},
       {kLaterClip, kUnknownKind, {{"amount", 1}}, "Not found: modifier kind vendor.glow"},
   };
   for (const auto& refusal : refusals) {
-    EXPECT_EQ(failure("clip_modifier_update", {{"clipID", modifierTestIDText(refusal.clip)},
-                                               {"modifierID", modifierTestIDText(refusal.modifier)},
+    EXPECT_EQ(failure("clip_modifier_update", {{"clipID", idText(refusal.clip)},
+                                               {"modifierID", idText(refusal.modifier)},
                                                {"parameters", refusal.parameters}}),
               refusal.error);
   }
@@ -530,10 +471,10 @@ TEST_F(ModifierToolsEndpoint, UpdateConvertsEachValueOrRefusesTheWholeCall) {
       {kCaptionClip, kCaptionStyle, {{"backgroundEnabled", true}}, "backgroundEnabled", ModifierValue::makeBool(true)},
   };
   for (const auto& acceptance : accepted) {
-    const QJsonObject result = call("clip_modifier_update", {{"clipID", modifierTestIDText(acceptance.clip)},
-                                                             {"modifierID", modifierTestIDText(acceptance.modifier)},
+    const QJsonObject result = call("clip_modifier_update", {{"clipID", idText(acceptance.clip)},
+                                                             {"modifierID", idText(acceptance.modifier)},
                                                              {"parameters", acceptance.parameters}});
-    EXPECT_EQ(result.value("id").toString(), modifierTestIDText(acceptance.modifier));
+    EXPECT_EQ(result.value("id").toString(), idText(acceptance.modifier));
     EXPECT_EQ(liveValue(acceptance.clip, acceptance.modifier, acceptance.key), acceptance.stored)
         << qPrintable(acceptance.key);
   }
@@ -542,8 +483,8 @@ TEST_F(ModifierToolsEndpoint, UpdateConvertsEachValueOrRefusesTheWholeCall) {
 
   // Writing back what is already there is no edit.
   const QJsonObject same =
-      call("clip_modifier_update", {{"clipID", modifierTestIDText(kRetimedClip)},
-                                    {"modifierID", modifierTestIDText(kBlur)},
+      call("clip_modifier_update", {{"clipID", idText(kRetimedClip)},
+                                    {"modifierID", idText(kBlur)},
                                     {"parameters", QJsonObject{{"radius", 1e6}, {"type", "motion"}}}});
   EXPECT_EQ(same.value("parameters").toObject().value("values").toObject().value("type").toObject(),
             (QJsonObject{{"string", QJsonObject{{"_0", "motion"}}}}));
@@ -552,19 +493,19 @@ TEST_F(ModifierToolsEndpoint, UpdateConvertsEachValueOrRefusesTheWholeCall) {
 
 TEST_F(ModifierToolsEndpoint, SpeedRetimesTheClipAndRipplesTheTrack) {
   open();
-  const QJsonObject faster = call("clip_modifier_update", {{"clipID", modifierTestIDText(kRetimedClip)},
-                                                           {"modifierID", modifierTestIDText(kSpeed)},
-                                                           {"parameters", QJsonObject{{"speed", 2}}}});
+  const QJsonObject faster = call(
+      "clip_modifier_update",
+      {{"clipID", idText(kRetimedClip)}, {"modifierID", idText(kSpeed)}, {"parameters", QJsonObject{{"speed", 2}}}});
   EXPECT_EQ(faster.value("clipDuration").toDouble(), 5);
   EXPECT_EQ(faster.value("clipStartTime").toDouble(-1), 0);
   EXPECT_EQ(liveClip(kLaterClip).startTime, 5);
   EXPECT_EQ(liveClip(kLaterClip).duration, 4);
 
-  const QJsonObject removed = call("clip_modifier_remove", {{"clipID", modifierTestIDText(kRetimedClip)},
-                                                            {"modifierID", modifierTestIDText(kSpeed)}});
-  EXPECT_EQ(removed.value("removedID").toString(), modifierTestIDText(kSpeed));
+  const QJsonObject removed =
+      call("clip_modifier_remove", {{"clipID", idText(kRetimedClip)}, {"modifierID", idText(kSpeed)}});
+  EXPECT_EQ(removed.value("removedID").toString(), idText(kSpeed));
   EXPECT_EQ(removed.value("clipDuration").toDouble(), 10);
-  EXPECT_EQ(modifierIDs(removed), (QStringList{modifierTestIDText(kBlur), modifierTestIDText(kCrop)}));
+  EXPECT_EQ(modifierIDs(removed), (QStringList{idText(kBlur), idText(kCrop)}));
   EXPECT_EQ(liveClip(kLaterClip).startTime, 10);
   EXPECT_EQ(undoLabels(), (QStringList{"Agent: clip_modifier_update", "Agent: clip_modifier_remove"}));
 
@@ -575,7 +516,7 @@ TEST_F(ModifierToolsEndpoint, SpeedRetimesTheClipAndRipplesTheTrack) {
 
 TEST_F(ModifierToolsEndpoint, ReorderMovesOneModifierAndChecksTheIndex) {
   open();
-  const QJsonObject arguments{{"clipID", modifierTestIDText(kRetimedClip)}, {"modifierID", modifierTestIDText(kBlur)}};
+  const QJsonObject arguments{{"clipID", idText(kRetimedClip)}, {"modifierID", idText(kBlur)}};
   auto withIndex = [&](const QJsonValue& index) {
     QJsonObject result = arguments;
     result.insert("toIndex", index);
@@ -584,30 +525,25 @@ TEST_F(ModifierToolsEndpoint, ReorderMovesOneModifierAndChecksTheIndex) {
   EXPECT_EQ(failure("clip_modifier_reorder", withIndex(3)), "Invalid parameters: toIndex 3 is out of range 0..<3");
   EXPECT_EQ(failure("clip_modifier_reorder", withIndex(-1)), "Invalid parameters: toIndex -1 is out of range 0..<3");
   const QJsonObject unchanged = call("clip_modifier_reorder", withIndex(0));
-  EXPECT_EQ(modifierIDs(unchanged),
-            (QStringList{modifierTestIDText(kBlur), modifierTestIDText(kSpeed), modifierTestIDText(kCrop)}));
+  EXPECT_EQ(modifierIDs(unchanged), (QStringList{idText(kBlur), idText(kSpeed), idText(kCrop)}));
   EXPECT_TRUE(undoLabels().isEmpty());
 
   const QJsonObject moved = call("clip_modifier_reorder", withIndex(2));
-  EXPECT_EQ(moved.value("clipID").toString(), modifierTestIDText(kRetimedClip));
-  EXPECT_EQ(modifierIDs(moved),
-            (QStringList{modifierTestIDText(kSpeed), modifierTestIDText(kCrop), modifierTestIDText(kBlur)}));
+  EXPECT_EQ(moved.value("clipID").toString(), idText(kRetimedClip));
+  EXPECT_EQ(modifierIDs(moved), (QStringList{idText(kSpeed), idText(kCrop), idText(kBlur)}));
   EXPECT_EQ(liveClip(kRetimedClip).modifiers.last().id, uuid(kBlur));
   const QJsonObject back =
-      call("clip_modifier_reorder",
-           {{"clipID", modifierTestIDText(kRetimedClip)}, {"modifierID", modifierTestIDText(kCrop)}, {"toIndex", 0}});
-  EXPECT_EQ(modifierIDs(back),
-            (QStringList{modifierTestIDText(kCrop), modifierTestIDText(kSpeed), modifierTestIDText(kBlur)}));
+      call("clip_modifier_reorder", {{"clipID", idText(kRetimedClip)}, {"modifierID", idText(kCrop)}, {"toIndex", 0}});
+  EXPECT_EQ(modifierIDs(back), (QStringList{idText(kCrop), idText(kSpeed), idText(kBlur)}));
   EXPECT_EQ(undoLabels(), (QStringList{"Agent: clip_modifier_reorder", "Agent: clip_modifier_reorder"}));
-  EXPECT_EQ(failure("clip_modifier_remove",
-                    {{"clipID", modifierTestIDText(kRetimedClip)}, {"modifierID", modifierTestIDText(kLockedBlur)}}),
-            "Not found: modifier " + modifierTestIDText(kLockedBlur));
+  EXPECT_EQ(failure("clip_modifier_remove", {{"clipID", idText(kRetimedClip)}, {"modifierID", idText(kLockedBlur)}}),
+            "Not found: modifier " + idText(kLockedBlur));
 }
 
 TEST_F(ModifierToolsEndpoint, LockedTracksAndReadOnlyProjectsChangeNothing) {
   open();
-  const QString clip = modifierTestIDText(kLockedClip);
-  const QString modifier = modifierTestIDText(kLockedBlur);
+  const QString clip = idText(kLockedClip);
+  const QString modifier = idText(kLockedBlur);
   const QList<std::pair<const char*, QJsonObject>> edits{
       {"clip_modifier_add", {{"clipID", clip}, {"kindID", "filter.blur"}}},
       {"clip_modifier_update",
@@ -622,8 +558,8 @@ TEST_F(ModifierToolsEndpoint, LockedTracksAndReadOnlyProjectsChangeNothing) {
   EXPECT_TRUE(liveTimeline().tracks == before);
 
   editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy("Studio Mac"));
-  const QString editable = modifierTestIDText(kRetimedClip);
-  const QString blur = modifierTestIDText(kBlur);
+  const QString editable = idText(kRetimedClip);
+  const QString blur = idText(kBlur);
   const QList<std::pair<const char*, QJsonObject>> gated{
       {"clip_modifier_add", {{"clipID", editable}, {"kindID", "filter.blur"}}},
       {"clip_modifier_update",

@@ -1,4 +1,4 @@
-#include "EditorEndpointHost.h"
+#include "EditorEndpointFixture.h"
 #include "agent/AgentHost.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
@@ -31,24 +31,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::idText;
 using test::uuid;
-QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
 
-class TimelineToolsEndpoint : public ::testing::Test {
+class TimelineToolsEndpoint : public test::EditorEndpointFixture {
  protected:
-  void SetUp() override {
-    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&meta, &projectTools, &timeline});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
-    server->start();
-    ASSERT_TRUE(server->port());
-  }
-
-  void TearDown() override {
-    server->stop();
-    host.editor = nullptr;
-    if (editor) editor->close();
-  }
+  void SetUp() override { startEndpoint({&meta, &projectTools, &timeline}); }
 
   // A media file the asset points at; the integrity check finds it on disk.
   Asset makeAsset(int n, Asset::AssetType type, std::optional<double> duration) {
@@ -78,62 +66,17 @@ class TimelineToolsEndpoint : public ::testing::Test {
     project.assets = assets;
     project.canvas.cards = cards;
     bundle = dir.path(QStringLiteral("Cut.vornproj"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-    ProjectStub stub;
-    stub.id = project.id;
-    stub.name = project.name;
-    stub.shortID = project.shortID;
-    stub.url = QUrl::fromLocalFile(bundle);
-    EditorState::Environment env;
-    env.scheduler = scheduler;
-    env.wallClock = [] { return 1000.0; };
-    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
-    editor->startInitialLoad();
+    openServedEditor(project, bundle, editorEnvironment());
     scheduler->advance(400ms);
     EXPECT_FALSE(editor->isLoadingProject());
     // Let the load's follow-up work (integrity check, settling of the save loop) finish.
     scheduler->advance(3000ms);
-    host.editor = editor.get();
     return *editor;
   }
 
-  QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
-    const QByteArray response =
-        test::postOnce(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
-    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
-    // Timers the call started (the save loop) run now, as the event loop would run them.
-    scheduler->advance(0ms);
-    return test::mcpResultOf(response);
-  }
-
-  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
-    return result.value("structuredContent").toObject();
-  }
-
-  QString failure(const QString& name, const QJsonObject& arguments) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return test::toolErrorOf(result);
-  }
-
-  QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
-  const Timeline& liveTimeline() const { return editor->timelineState().timeline(); }
-
-  test::TempDir dir;
-  QString bundle;
-  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
-  std::shared_ptr<QSettings> settings;
-  std::unique_ptr<EditorState> editor;
-  test::EditorEndpointHost host;
   MetaTools meta;
   ProjectTools projectTools;
   TimelineTools timeline;
-  std::unique_ptr<AgentToolRegistry> registry;
-  std::unique_ptr<AgentMCPServer> server;
-  int nextID = 0;
 };
 
 TEST_F(TimelineToolsEndpoint, ListsTheToolsInOrderWithTheirHints) {

@@ -1,4 +1,4 @@
-#include "EditorEndpointHost.h"
+#include "EditorEndpointFixture.h"
 #include "agent/AgentHost.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
@@ -41,24 +41,15 @@ using namespace std::chrono_literals;
 
 using test::uuid;
 
-class TransportToolsEndpoint : public ::testing::Test {
+class TransportToolsEndpoint : public test::EditorEndpointFixture {
  protected:
-  void SetUp() override {
-    registry = std::make_unique<AgentToolRegistry>(
-        QList<const AgentToolProvider*>{&meta, &projectTools, &timeline, &transport});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
-    server->start();
-    ASSERT_TRUE(server->port());
-  }
+  void SetUp() override { startEndpoint({&meta, &projectTools, &timeline, &transport}); }
 
   void TearDown() override {
     // Tests that shorten the render time limits leave the next test the real ones.
     TransportTools::setRenderTimeouts(std::chrono::seconds(TransportTools::kRenderTimeoutSeconds),
                                       std::chrono::seconds(TransportTools::kRenderStartTimeoutSeconds));
-    server->stop();
-    host.editor = nullptr;
-    if (editor) editor->close();
+    EditorEndpointFixture::TearDown();
   }
 
   // A media file the asset points at; the integrity check finds it on disk.
@@ -104,47 +95,15 @@ class TransportToolsEndpoint : public ::testing::Test {
     project.assets = assets;
     project.canvas.cards = cards;
     bundle = dir.path(QStringLiteral("Cut.vornproj"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-    ProjectStub stub;
-    stub.id = project.id;
-    stub.name = project.name;
-    stub.shortID = project.shortID;
-    stub.url = QUrl::fromLocalFile(bundle);
-    EditorState::Environment env;
-    env.scheduler = scheduler;
-    env.wallClock = [] { return 1000.0; };
+    EditorState::Environment env = editorEnvironment();
     // Exports are recorded, and their progress and end reported by the test.
     env.exporter = [this](EditorExportJob job) { exportJobs.push_back(std::move(job)); };
-    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
-    editor->startInitialLoad();
+    openServedEditor(project, bundle, env);
     scheduler->advance(400ms);
     EXPECT_FALSE(editor->isLoadingProject());
     // Let the load's follow-up work (integrity check, settling of the save loop) finish.
     scheduler->advance(3000ms);
-    host.editor = editor.get();
     return *editor;
-  }
-
-  QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
-    const QByteArray response =
-        test::postOnce(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
-    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
-    // Timers the call started (the save loop) run now, as the event loop would run them.
-    scheduler->advance(0ms);
-    return test::mcpResultOf(response);
-  }
-
-  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
-    return result.value("structuredContent").toObject();
-  }
-
-  QString failure(const QString& name, const QJsonObject& arguments) {
-    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return test::toolErrorOf(result);
   }
 
   // Sends every call at once, each on a connection of its own, and returns their results in order.
@@ -179,8 +138,6 @@ class TransportToolsEndpoint : public ::testing::Test {
     return results;
   }
 
-  QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
-
   // Keeps every worker of the application's shared pool busy until `release` is released that many
   // times; answers how many.
   static int occupySharedPool(QSemaphore& release) {
@@ -202,22 +159,12 @@ class TransportToolsEndpoint : public ::testing::Test {
     exportJobs.back().onFinished(std::move(file), error);
     QCoreApplication::processEvents();
   }
-  const Timeline& liveTimeline() const { return editor->timelineState().timeline(); }
 
-  test::TempDir dir;
-  QString bundle;
-  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
-  std::shared_ptr<QSettings> settings;
-  std::unique_ptr<EditorState> editor;
-  test::EditorEndpointHost host;
   MetaTools meta;
   ProjectTools projectTools;
   TimelineTools timeline;
   TransportTools transport;
-  std::unique_ptr<AgentToolRegistry> registry;
-  std::unique_ptr<AgentMCPServer> server;
   std::vector<EditorExportJob> exportJobs;
-  int nextID = 0;
 };
 
 TEST_F(TransportToolsEndpoint, MovesThePlayheadAndRunsTheTransport) {

@@ -1,4 +1,4 @@
-#include "EditorEndpointHost.h"
+#include "EditorEndpointFixture.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/TimelineTools.h"
@@ -38,21 +38,13 @@ using test::uuid;
 
 // The voice-over tools through the agent endpoint, over a saved project whose microphone is a source the
 // test feeds and whose permission the test decides.
-class VoiceOverToolsEndpoint : public ::testing::Test {
+class VoiceOverToolsEndpoint : public test::EditorEndpointFixture {
  protected:
   void SetUp() override {
-    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&timeline});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
-    server->start();
-    ASSERT_TRUE(server->port());
+    // The tests drive the clock of a recording themselves.
+    settleAfterEachCall = false;
+    startEndpoint({&timeline});
     microphone->needsMicrophone = true;
-  }
-
-  void TearDown() override {
-    server->stop();
-    host.editor = nullptr;
-    if (editor) editor->close();
   }
 
   // A video lane with a 4 s clip, and optionally a "Voice Over" lane whose clip covers 0-0.5 s.
@@ -98,25 +90,13 @@ class VoiceOverToolsEndpoint : public ::testing::Test {
       project.timeline.tracks.append(lane);
     }
     bundle = dir.path(QStringLiteral("Cut.vornproj"));
-    ProjectStub stub;
-    stub.id = project.id;
-    stub.name = project.name;
-    stub.shortID = project.shortID;
-    if (saved) {
-      ProjectDocumentIO::writeNewBundle(project, bundle);
-      stub.url = QUrl::fromLocalFile(bundle);
-    }
-    EditorState::Environment env;
-    env.scheduler = scheduler;
+    EditorState::Environment env = editorEnvironment();
     env.wallClock = [this] { return scheduler->seconds(); };
     env.microphoneSource = [this] { return microphone; };
     env.microphoneAuthorization =
         MicrophoneAuthorization{[this] { return status; }, [this](std::function<void(bool)>) { ++permissionPrompts; }};
-    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
-    editor->startInitialLoad();
+    openServedEditor(project, bundle, env, saved);
     scheduler->advance(3400ms);
-    host.editor = editor.get();
     return *editor;
   }
 
@@ -125,40 +105,16 @@ class VoiceOverToolsEndpoint : public ::testing::Test {
                             QJsonObject{{"name", name}, {"arguments", arguments}});
   }
   static QJsonObject resultOf(const QByteArray& response) { return test::mcpResultOf(response); }
-  QJsonObject rpc(const QString& name, const QJsonObject& arguments) {
-    const QByteArray response = test::postOnce(*server->port(), request(name, arguments));
-    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
-    return resultOf(response);
-  }
-  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
-    const QJsonObject result = rpc(name, arguments);
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
-    return result.value("structuredContent").toObject();
-  }
-  QString failure(const QString& name, const QJsonObject& arguments = {}) {
-    const QJsonObject result = rpc(name, arguments);
-    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return test::toolErrorOf(result);
-  }
 
   TimelineVoiceOverSession& session() { return editor->voiceOverSession(); }
   QStringList assetFiles() const {
     return QDir(QDir(bundle).filePath(QStringLiteral("assets"))).entryList(QDir::Files, QDir::Name);
   }
 
-  test::TempDir dir;
-  QString bundle;
-  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
   std::shared_ptr<test::ManualAudioSource> microphone = std::make_shared<test::ManualAudioSource>();
   Status status = Status::authorized;
   int permissionPrompts = 0;
-  std::shared_ptr<QSettings> settings;
-  std::unique_ptr<EditorState> editor;
-  test::EditorEndpointHost host;
   TimelineTools timeline;
-  std::unique_ptr<AgentToolRegistry> registry;
-  std::unique_ptr<AgentMCPServer> server;
-  int nextID = 0;
 };
 
 TEST_F(VoiceOverToolsEndpoint, WithoutArgumentsASecondOfToneIsRecordedAndCommittedAsOneUndoStep) {
