@@ -45,8 +45,10 @@
 #include "media/HardwareProfile.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "media/views/CanvasRecorderPanel.h"
+#include "platform/FileManagerReveal.h"
 #include "render/frame/PreviewFrameService.h"
 #include "storage/HistoryStore.h"
+#include "storage/SaveScheduler.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QPointer>
@@ -115,6 +117,7 @@ EditorCloudServices applicationCloudServices(QPointer<AppState> appState) {
   cloud.showProjectList = [appState] {
     if (appState) appState->closeProject();
   };
+  cloud.revealFile = [](const QUrl& file) { revealInFileManager(file); };
   return cloud;
 }
 
@@ -220,18 +223,25 @@ void linkApplicationGenerationPanel(EditorCanvasAreaServices& services, EditorSt
   };
 }
 
-QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState,
-                                      QPointer<SystemPromptsStore> systemPrompts) {
+}  // namespace
+
+EditorCanvasAreaServices makeApplicationCanvasAreaServices(EditorView& view, EditorState& state, AppState* application,
+                                                           SystemPromptsStore* prompts) {
+  const QPointer<AppState> appState(application);
+  const QPointer<SystemPromptsStore> systemPrompts(prompts);
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<EditorView> weakView(&view);
   QPointer<EditorState> editor(&state);
   EditorCanvasAreaServices services;
+  // The docks' timed steps run on Qt timers.
+  services.scheduler = std::make_shared<QtSaveScheduler>();
   services.effectsIntensity = &applicationEffectsIntensity;
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
   // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.
   services.perfMonitor = objects ? objects->perfMonitor() : nullptr;
-  // The area's own floating lab rail serves as the rail.
+  // The floating lab rail, its importer on the application's file panel.
+  services.labRail = EditorCanvasArea::floatingLabRail();
   services.libraryPanel = [](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
                              QWidget* parent) -> QWidget* {
     LibraryPanelView::Options options;
@@ -298,9 +308,17 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   services.openTextStudio = [editor](const QUuid& cardID) {
     if (editor) editor->openTextStudio(cardID);
   };
+  // The mode layer over the canvas holds no card of its own while a draft is open: the draft shows in its panel.
+  services.generationPlaceholder = [](const QUuid&, QWidget*) -> QWidget* { return nullptr; };
   linkApplicationGenerationPanel(services, state, appState, systemPrompts);
+  return services;
+}
 
-  auto* area = new EditorCanvasArea(state, std::move(services));
+namespace {
+
+QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState,
+                                      QPointer<SystemPromptsStore> systemPrompts) {
+  auto* area = new EditorCanvasArea(state, makeApplicationCanvasAreaServices(view, state, appState, systemPrompts));
   QObject::connect(&state, &EditorState::activeGenerationDraftChanged, area,
                    &EditorCanvasArea::generationDraftDidChange);
   area->setActive(state.activeSection() == EditorSection::canvas);

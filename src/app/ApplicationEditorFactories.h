@@ -9,8 +9,10 @@ namespace vorn {
 class AppState;
 class EditorPreviewFrameService;
 class EditorState;
+class EditorView;
 class PlayerController;
 class SystemPromptsStore;
+struct EditorCanvasAreaServices;
 
 // Gives a new editor state the objects its views share (see EditorViewObjects).
 void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerController> player,
@@ -22,5 +24,9 @@ void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerControlle
 // progress dialogs and the generation gate. The system prompts (none: no prompt is matched) are those a refine or
 // regenerate on the canvas matches.
 EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPromptsStore* systemPrompts = nullptr);
+
+// The canvas area's services as the application's canvas section makes them for the view's editor.
+EditorCanvasAreaServices makeApplicationCanvasAreaServices(EditorView& view, EditorState& state, AppState* appState,
+                                                           SystemPromptsStore* systemPrompts = nullptr);
 
 }  // namespace vorn

@@ -15,6 +15,7 @@
 #include "generation/service/GenerationService.h"
 #include "media/HardwareProfile.h"
 #include "media/devices/AudioDeviceStore.h"
+#include "storage/SaveScheduler.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QPointer>
@@ -66,8 +67,8 @@ void linkEditorGeneration(EditorState& state, AppState* appState, NetworkConnect
       [monitor] { return !monitor || monitor->status() != NetworkConnectivityStatus::offline; });
 }
 
-QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
-                               std::shared_ptr<QSettings> defaults, ApplicationEditorLinks links) {
+EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared_ptr<QSettings> defaults,
+                                                 ApplicationEditorLinks links) {
   QPointer<AppState> weakState(appState);
   QPointer<NetworkConnectivityMonitor> connectivity(links.connectivity);
   EditorViewServices services;
@@ -92,7 +93,10 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
     }
     return state;
   };
-  services.defaults = std::move(defaults);
+  // The section memory is the application's settings; without them, the standard user settings.
+  services.defaults = defaults ? std::move(defaults) : std::make_shared<QSettings>();
+  // The view's panel transitions run on Qt timers.
+  services.scheduler = std::make_shared<QtSaveScheduler>();
   services.activateEditor = [weakState](EditorState& state) {
     if (!weakState) return;
     // One adapter per editor state, living as long as the state.
@@ -142,6 +146,13 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
     state.generationService().resumeGenerations(state.canvasState().cards());
   };
 
+  return services;
+}
+
+QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
+                               std::shared_ptr<QSettings> defaults, ApplicationEditorLinks links) {
+  QPointer<NetworkConnectivityMonitor> connectivity(links.connectivity);
+  EditorViewServices services = makeApplicationEditorServices(appState, std::move(defaults), links);
   EditorViewFactories factories = makeApplicationEditorFactories(appState, links.systemPrompts);
 
   const EditorEntryTransition entry = EditorEntryTransition::staged(root ? root->isEditorLayerVisible() : true);

@@ -15,6 +15,7 @@ class EditorState;
 class NetworkConnectivityMonitor;
 class RootView;
 class SystemPromptsStore;
+struct EditorViewServices;
 
 // What the application hands its editor screens besides the application state; either may be absent.
 struct ApplicationEditorLinks {
@@ -23,6 +24,11 @@ struct ApplicationEditorLinks {
   // The saved system prompts, matched when a generated card is refined or regenerated.
   SystemPromptsStore* systemPrompts = nullptr;
 };
+
+// What the editor screen's view is given of the application (see makeApplicationEditor); `defaults` absent: the
+// standard user settings.
+EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared_ptr<QSettings> defaults,
+                                                 ApplicationEditorLinks links = {});
 
 // The editor screen the root view hosts on the editor route: an EditorView for the project, its editor
 // state made with the application's editor environment and the section memory in `defaults`, made the

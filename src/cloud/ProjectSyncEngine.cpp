@@ -7,6 +7,7 @@
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/api/ProjectManifest.h"
 #include "cloud/sync/api/TransferLinkCheck.h"
+#include "platform/AwaitLatch.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SuspendInto.h"
@@ -28,34 +29,6 @@
 #include <type_traits>
 
 namespace vorn {
-
-namespace {
-
-struct SleepState {
-  bool done = false;
-  std::coroutine_handle<> waiter;
-  void finish(bool later) {
-    if (done) return;
-    done = true;
-    if (!waiter) return;
-    const auto handle = std::exchange(waiter, {});
-    if (later) {
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-    } else {
-      handle.resume();
-    }
-  }
-};
-
-struct SleepAwaiter {
-  std::shared_ptr<SleepState> state;
-  bool await_ready() const noexcept { return state->done; }
-  void await_suspend(std::coroutine_handle<> handle) const noexcept { state->waiter = handle; }
-  void await_resume() const noexcept {}
-};
-
-}  // namespace
 
 ProjectSyncEngineError::ProjectSyncEngineError(Kind kind, QString path) : m_kind(kind), m_path(std::move(path)) {
   m_what = description().toUtf8();
@@ -352,17 +325,16 @@ void ProjectSyncEngine::connectivityRestored() {
 }
 
 QCoro::Task<> ProjectSyncEngine::sleep(std::chrono::milliseconds duration, CancellationToken cancel) {
-  auto state = std::make_shared<SleepState>();
+  const AwaitLatch slept;
   if (cancel.isCancelled()) co_return;
   SaveScheduler* scheduler = m_scheduler;
-  const std::uint64_t timer = scheduler->startTimer(duration, [state] { state->finish(false); });
+  const std::uint64_t timer = scheduler->startTimer(duration, [slept] { slept.open(); });
   std::weak_ptr<bool> alive = m_alive;
-  const auto registration = cancel.onCancel([state, scheduler, timer, alive] {
+  const auto registration = cancel.onCancel([slept, scheduler, timer, alive] {
     if (!alive.expired()) scheduler->cancelTimer(timer);
-    state->finish(true);
+    slept.open(Resumption::queued);
   });
-  SleepAwaiter awaiter{state};
-  co_await awaiter;
+  co_await slept;
 }
 
 QCoro::Task<> ProjectSyncEngine::runLoop() {

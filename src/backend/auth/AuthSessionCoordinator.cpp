@@ -8,6 +8,7 @@
 #include "platform/CancellationToken.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/SharedFlight.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -20,35 +21,11 @@
 
 namespace vorn {
 
-// One renewal in flight and its outcome, shared by every caller that waits for it.
-struct AuthSessionCoordinator::Renewal {
+// One renewal in flight; its new access token or its failure reaches every caller that waits for it. Each waiter
+// resumes from the event loop, never from inside the renewal's own frame.
+struct AuthSessionCoordinator::Renewal : SharedValueFlight<QString> {
   qint64 generation = 0;
   CancellationToken cancel;
-  bool finished = false;
-  QString token;
-  std::exception_ptr error;
-  QList<std::coroutine_handle<>> waiters;
-
-  void finish(QString newToken, std::exception_ptr failure) {
-    finished = true;
-    token = std::move(newToken);
-    error = std::move(failure);
-    // Each waiter resumes from the event loop, never from inside the renewal's own frame.
-    for (const std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-    }
-  }
-
-  struct Awaiter {
-    std::shared_ptr<Renewal> renewal;
-    bool await_ready() const noexcept { return renewal->finished; }
-    void await_suspend(std::coroutine_handle<> handle) { renewal->waiters.append(handle); }
-    QString await_resume() const {
-      if (renewal->error) std::rethrow_exception(renewal->error);
-      return renewal->token;
-    }
-  };
 };
 
 namespace {
@@ -170,7 +147,7 @@ QCoro::Task<QString> AuthSessionCoordinator::refreshAccessToken() {
   assertMainThread();
   // The awaiters are named: GCC 12 can destroy a temporary of a co_await expression twice when it suspends.
   if (std::shared_ptr<Renewal> running = m_refreshTask) {
-    Renewal::Awaiter joining{running};
+    SharedValueFlightAwaiter<QString> joining{running};
     const QString token = co_await joining;
     co_return token;
   }
@@ -182,7 +159,7 @@ QCoro::Task<QString> AuthSessionCoordinator::refreshAccessToken() {
   std::exception_ptr failure;
   QString token;
   try {
-    Renewal::Awaiter waiting{renewal};
+    SharedValueFlightAwaiter<QString> waiting{renewal};
     token = co_await waiting;
   } catch (...) {
     failure = std::current_exception();
@@ -223,9 +200,9 @@ QCoro::Task<void> AuthSessionCoordinator::performRefresh(std::weak_ptr<bool> ali
     if (failure) std::rethrow_exception(self->resolveRefreshFailure(failure));
     self->storeTokens(pair->accessToken, pair->refreshToken);
     qCInfo(logAuth).noquote() << QStringLiteral("Token refreshed successfully");
-    renewal->finish(pair->accessToken, nullptr);
+    renewal->succeed(pair->accessToken, Resumption::queued);
   } catch (...) {
-    renewal->finish({}, std::current_exception());
+    renewal->fail(std::current_exception(), Resumption::queued);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "backend/auth/GoogleSignInIdentityProvider.h"
 
 #include "backend/VornError.h"
+#include "platform/AwaitLatch.h"
 #include "platform/MainThread.h"
 
 #include <QCryptographicHash>
@@ -155,22 +156,14 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
     m_replyHandler->close();
     m_replyHandler->setParent(nullptr);
     QTimer::singleShot(kAnswerFlushMilliseconds, m_replyHandler, &QObject::deleteLater);
-    if (!m_waiter) return;
-    const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
     // Later, so that the flow's own signal handling is off the stack before the sign-in lets go of it.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    m_finished.open(Resumption::queued);
   }
 
   bool isFinished() const { return !std::holds_alternative<std::monostate>(m_outcome); }
   const Outcome& outcome() const { return m_outcome; }
-
-  struct Awaiter {
-    Attempt* attempt;
-    bool await_ready() const noexcept { return attempt->isFinished(); }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { attempt->m_waiter = handle; }
-    void await_resume() const noexcept {}
-  };
+  // Opens once the outcome is in.
+  const AwaitLatch& finished() const { return m_finished; }
 
  private:
   using Reason = GoogleSignInFailure::Reason;
@@ -203,7 +196,7 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
   QNetworkAccessManager* m_network = nullptr;
   QOAuth2AuthorizationCodeFlow* m_flow = nullptr;
   Outcome m_outcome;
-  std::coroutine_handle<> m_waiter;
+  AwaitLatch m_finished;
 };
 
 GoogleSignInIdentityProvider::GoogleSignInIdentityProvider(Options options, QObject* parent)
@@ -254,7 +247,8 @@ QCoro::Task<QString> GoogleSignInIdentityProvider::signIn(QWindow*) {
   m_attempt = attempt;
   attempt->start(m_options);
   const QPointer<GoogleSignInIdentityProvider> self(this);
-  co_await Attempt::Awaiter{attempt.get()};
+  const AwaitLatch finished = attempt->finished();
+  co_await finished;
 
   // The provider may be gone by now; only the attempt is certain to be alive.
   if (self && m_attempt == attempt) m_attempt.reset();

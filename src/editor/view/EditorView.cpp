@@ -134,9 +134,13 @@ EditorView::EditorView(ProjectStub project, EditorEntryTransition entryTransitio
       m_loadsProjectOnAppear(loadsProjectOnAppear),
       m_services(std::move(services)),
       m_factories(std::move(factories)),
-      m_scheduler(m_services.scheduler ? m_services.scheduler : std::make_shared<QtSaveScheduler>()),
+      m_scheduler(m_services.scheduler),
       m_hotkeys(new VornFoundation::HotkeyRegistry(this)) {
   setObjectName(QStringLiteral("editor.view"));
+  if (!m_scheduler) {
+    qCWarning(logEditor).noquote() << QStringLiteral("The editor has no scheduler to use; it times its panels itself");
+    m_scheduler = std::make_shared<QtSaveScheduler>();
+  }
   setFocusPolicy(Qt::StrongFocus);
   ViewEnvironment::set(this, VornFoundation::Environment::hotkeyRegistry,
                        QPointer<VornFoundation::HotkeyRegistry>(m_hotkeys));
@@ -163,7 +167,7 @@ void EditorView::logMissingFactory(const char* name) {
   const QString key = QString::fromLatin1(name);
   if (m_loggedMissing.contains(key)) return;
   m_loggedMissing.insert(key);
-  qCWarning(logEditor).noquote() << QStringLiteral("The editor has no %1 to show").arg(key);
+  logMissingEditorPiece(key);
 }
 
 // ---- Opening -------------------------------------------------------------------------------------
@@ -192,7 +196,10 @@ void EditorView::ensureEditorState() {
     return;
   }
   EditorWorkspaceSectionStore sections;
-  sections.defaults = m_services.defaults ? m_services.defaults : std::make_shared<QSettings>();
+  sections.defaults = m_services.defaults;
+  if (!sections.defaults) {
+    qCWarning(logEditor).noquote() << QStringLiteral("The editor has no section memory to use; it remembers no section");
+  }
   m_state = m_services.makeEditorState(m_project, sections);
   if (!m_state) return;
   if (m_services.makeLeaseControl) m_lease = m_services.makeLeaseControl(*m_state);
@@ -240,6 +247,8 @@ QWidget* EditorView::makePiece(const char* name, const EditorViewFactories::Piec
 }
 
 void EditorView::buildShell() {
+  // The cloud's actions are called long after the shell is built; an empty one shows now, not when it is needed.
+  for (const QString& name : emptyEditorSlots(m_factories.cloud)) logMissingFactory(name.toLatin1().constData());
   m_shell = new QWidget(this);
   m_shell->setObjectName(QStringLiteral("editor.shell"));
   m_shell->setAccessibleName(QStringLiteral("Editor"));

@@ -69,6 +69,9 @@ class EditorView : public QWidget {
   ~EditorView() override;
 
   const ProjectStub& project() const { return m_project; }
+  // What the view was made with.
+  const EditorViewServices& services() const { return m_services; }
+  const EditorViewFactories& factories() const { return m_factories; }
   EditorState* state() const { return m_state.get(); }
   // Makes, wires and keeps the editor state when there is none yet; runs once the view is first shown.
   void ensureEditorState();

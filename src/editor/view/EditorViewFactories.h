@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -70,7 +71,7 @@ struct EditorViewServices {
   // Absent: the view stays on its placeholder.
   std::function<std::unique_ptr<EditorState>(const ProjectStub& project, const EditorWorkspaceSectionStore& sections)>
       makeEditorState;
-  // Where the last section of each project is remembered; absent: the standard user settings.
+  // Where the last section of each project is remembered; absent: nowhere (logged).
   std::shared_ptr<QSettings> defaults;
   // Make the editor the application's active one, and stop it being so (only while it still is).
   std::function<void(EditorState& state)> activateEditor;
@@ -89,14 +90,22 @@ struct EditorViewServices {
   std::function<void()> resetFeedbackRequest;
   // The edit lease of a cloud project; absent or null for a local one.
   std::function<std::unique_ptr<EditorLeaseControl>(EditorState& state)> makeLeaseControl;
-  // The output device the user chose (none: the system default).
-  std::function<std::optional<QString>()> audioOutputUID;
   // Picks up generations interrupted while the network was away.
   std::function<void(EditorState& state)> resumeInterruptedGenerations;
   // The live effects intensity (1 when absent).
   std::function<double()> effectsIntensity;
-  // Times the view's own steps (panel transitions); Qt timers when absent.
+  // Times the view's own steps (panel transitions). Absent: logged, and the view times them with Qt timers, as it
+  // cannot run without.
   std::shared_ptr<SaveScheduler> scheduler;
 };
+
+// The editor's line for a piece it was not given: "The editor has no <name> to show".
+void logMissingEditorPiece(const QString& name);
+
+// The slots left empty, by their member names (a nested one as "cloud.signIn"), in declaration order. A
+// composition root that wires everything the editor can show lists none.
+QStringList emptyEditorSlots(const EditorCloudServices& cloud);
+QStringList emptyEditorSlots(const EditorViewFactories& factories);
+QStringList emptyEditorSlots(const EditorViewServices& services);
 
 }  // namespace vorn

@@ -18,6 +18,7 @@
 #include "support/TestUuid.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
+#include "storage/SaveScheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -119,6 +120,7 @@ QWidget* buildApplicationEditor(const QString& name, EditorSection section) {
       std::make_shared<QSettings>(settingsDir.filePath(QStringLiteral("app-editor.ini")), QSettings::IniFormat);
   // Stills show the end of every fade.
   services.effectsIntensity = [] { return 0.0; };
+  services.scheduler = std::make_shared<QtSaveScheduler>();
   services.makeEditorState = [](const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
     EditorState::Environment environment = EditorState::Environment::standard();
     auto player = std::make_shared<PlayerController>();

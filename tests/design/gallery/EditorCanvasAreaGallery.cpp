@@ -1,6 +1,8 @@
 // The editor's canvas section: the area with the floating lab rail and zoom bar, with the Library panel and the
 // inspector card open on the right, during an input selection, read-only, and the movable preview pane in both presets.
 #include "DesignGallery.h"
+#include "canvas/board/DoodleMarkerInspectorCard.h"
+#include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
@@ -8,6 +10,7 @@
 #include "editor/view/canvas/MovablePreviewPane.h"
 #include "generation/views/InputSelectionChip.h"
 #include "support/TestUuid.h"
+#include "storage/SaveScheduler.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -73,7 +76,13 @@ class CanvasAreaGalleryHost : public QWidget {
     }
 
     EditorCanvasAreaServices services;
-    // No rail factory: the area's own floating lab rail.
+    services.scheduler = std::make_shared<QtSaveScheduler>();
+    // Made before the area, and so taken down after it.
+    services.previewCardSession = new FloatingPreviewCardSession({}, this);
+    services.labRail = EditorCanvasArea::floatingLabRail();
+    services.inspectorFactories.markerCard = [](EditorState& editor, const QList<double>& presets) -> QWidget* {
+      return new DoodleMarkerInspectorCard(editor, presets);
+    };
     services.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
       auto* panel = new QWidget(parent);
       panel->setAutoFillBackground(true);

@@ -6,6 +6,7 @@
 #include "editor/EditorState.h"
 #include "editor/view/EditorLeaseControl.h"
 #include "editor/view/EditorView.h"
+#include "storage/SaveScheduler.h"
 
 #include <QLabel>
 #include <QSettings>
@@ -63,6 +64,7 @@ QWidget* buildEditorView(const QString& name, GalleryOptions options) {
       std::make_shared<QSettings>(settingsDir.filePath(QStringLiteral("gallery.ini")), QSettings::IniFormat);
   // Stills show the end of every fade.
   services.effectsIntensity = [] { return 0.0; };
+  services.scheduler = std::make_shared<QtSaveScheduler>();
   if (options.makesState) {
     services.makeEditorState = [](const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
       return std::make_unique<EditorState>(stub, sections, EditorState::Environment::standard());

@@ -6,6 +6,7 @@
 #include "editor/CanvasEnvironment.h"
 #include "editor/view/EditorEntryItemPresentation.h"
 #include "support/TestUuid.h"
+#include "support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -43,6 +44,24 @@ TEST_F(EditorViewFixture, TheFirstFrameIsThePlaceholderAndTheStateIsMadeOnce) {
   view.ensureEditorState();
   EXPECT_EQ(view.state(), made);
   EXPECT_EQ(statesMade, 1);
+}
+
+// Missing pieces that sit inside another slot (the cloud's actions in the factories) are called long after the
+// shell is built; each is logged once, when the shell is, the way a missing piece is.
+TEST_F(EditorViewFixture, EmptyNestedSlotsAreLoggedOnceWhenTheShellIsBuilt) {
+  test::LogCapture log;
+  EditorViewFactories made = factories();
+  made.cloud = EditorCloudServices();
+  made.cloud.signIn = [] {};
+  EditorView view(project, EditorEntryTransition::none(), false, services(), std::move(made));
+  view.ensureEditorState();
+  ASSERT_NE(view.shell(), nullptr);
+  view.ensureEditorState();
+  const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.editor"));
+  EXPECT_EQ(lines.count(QStringLiteral("The editor has no cloud.revealFile to show")), 1);
+  EXPECT_EQ(lines.count(QStringLiteral("The editor has no cloud.isSignedIn to show")), 1);
+  EXPECT_EQ(lines.count(QStringLiteral("The editor has no cloud.signIn to show")), 0) << "a slot that is set";
+  EXPECT_FALSE(emptyEditorSlots(view.factories()).contains(QStringLiteral("cloud.signIn")));
 }
 
 TEST_F(EditorViewFixture, TheRememberedSectionChoosesWhereTheProjectOpens) {

@@ -1,7 +1,6 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 
 #include "canvas/board/CanvasBoard.h"
-#include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
@@ -11,6 +10,7 @@
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorState.h"
+#include "editor/view/EditorViewFactories.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
 #include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
@@ -23,6 +23,7 @@
 #include "media/views/CanvasPerfHUD.h"
 #include "media/views/CanvasRecorderPlaceholderOverlay.h"
 #include "model/LibraryItem.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/SaveScheduler.h"
 
@@ -97,11 +98,16 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
   setAttribute(Qt::WA_Hover, true);
   // Pointer moves over children that do not track the mouse come up to the area, so the hover point follows them.
   setMouseTracking(true);
-  if (!m_services.scheduler) m_services.scheduler = std::make_shared<QtSaveScheduler>();
-  // The preview pane and the full-screen preview share one player session; the area keeps its own when the
-  // editor hands it none.
-  if (!m_services.previewCardSession) m_services.previewCardSession = new FloatingPreviewCardSession({}, this);
-  m_leftDock = std::make_unique<LeftDockController>(m_services.scheduler);
+  std::shared_ptr<SaveScheduler> scheduler = m_services.scheduler;
+  if (!scheduler) {
+    qCWarning(logEditor).noquote() << QStringLiteral("The editor has no scheduler to use; it times its docks itself");
+    scheduler = std::make_shared<QtSaveScheduler>();
+  }
+  // Nested factories are called long after the area is made; an empty one shows now, not when it is needed.
+  for (const QString& name : emptyEditorSlots(m_services)) {
+    if (name.startsWith(QLatin1String("inspectorFactories."))) logMissingEditorPiece(name);
+  }
+  m_leftDock = std::make_unique<LeftDockController>(std::move(scheduler));
   m_markerLifecycle = new MarkerSettingsLifecycleModifier(state, this);
 
   CanvasBoardWiring::Inputs inputs;
@@ -289,8 +295,9 @@ void EditorCanvasArea::refreshLeftDock() {
       m_leftDockWidget->setObjectName(QStringLiteral("editor.canvas.leftDock"));
       auto* layout = new QVBoxLayout(m_leftDockWidget);
       layout->setContentsMargins(0, 0, 0, 0);
-      m_rail = m_services.labRail ? m_services.labRail(*this, m_leftDockWidget) : makeLabRail(m_leftDockWidget);
-      layout->addWidget(m_rail);
+      m_rail = m_services.labRail ? m_services.labRail(*this, m_leftDockWidget) : nullptr;
+      m_labRail = qobject_cast<FloatingLabRail*>(m_rail);
+      if (m_rail) layout->addWidget(m_rail);
       auto* search = new CanvasSearchButton([this]() {
         if (m_state) m_state->openCanvasSearch();
       });
@@ -325,7 +332,14 @@ void EditorCanvasArea::refreshLeftDock() {
 
 FloatingLabRail* EditorCanvasArea::labRail() const { return m_labRail.data(); }
 
-FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent) {
+std::function<QWidget*(EditorCanvasArea& area, QWidget* parent)> EditorCanvasArea::floatingLabRail(
+    RailImportPanelRunner importPanel) {
+  return [importPanel](EditorCanvasArea& area, QWidget* parent) -> QWidget* {
+    return area.makeLabRail(parent, importPanel);
+  };
+}
+
+FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent, RailImportPanelRunner importPanel) {
   EditorState& state = *m_state;
   QPointer<EditorState> editor(&state);
   FloatingLabRailServices rail;
@@ -348,7 +362,7 @@ FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent) {
   rail.importFiles = [editor](const QList<QUrl>& files) {
     if (editor) editor->importExternalFiles(files, std::nullopt);
   };
-  rail.runImportPanel = m_services.railImportPanel;
+  rail.runImportPanel = std::move(importPanel);
   rail.effectsIntensity = m_services.effectsIntensity;
   auto* made = new FloatingLabRail(std::move(rail), railScale(), parent);
   made->setPointerInCanvas(m_hoverLocation);
@@ -489,12 +503,6 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
       if (target.card.kind == EditorRightPanelCardID::Kind::inspector && !m_rightPanelShowsSubject) return nullptr;
       {
         InspectorPaneFactories factories = m_services.inspectorFactories;
-        // The settings card the marker and eraser show while the marker settings are open.
-        if (!factories.markerCard) {
-          factories.markerCard = [](EditorState& editor, const QList<double>& presets) -> QWidget* {
-            return new DoodleMarkerInspectorCard(editor, presets);
-          };
-        }
         if (target.card.kind == EditorRightPanelCardID::Kind::inspector && m_rightPanelContextCardID) {
           if (const auto card = state.canvasState().card(*m_rightPanelContextCardID)) {
             return new EditorUnifiedContextPanel(state, *card, std::nullopt, std::move(factories));
@@ -551,7 +559,7 @@ void EditorCanvasArea::refreshPreviewPane() {
   if (const auto& id = canvas.previewingCardID()) previewing = canvas.card(*id);
   const auto card = CanvasAreaRules::previewPaneCard(state.activeSection(), state.showCanvasCompositionPreview(),
                                                      previewing, state.inspectorTarget());
-  if (!card) {
+  if (!card || !m_services.previewCardSession) {
     dismissCanvasOverlay(m_previewPane);
     return;
   }
@@ -645,7 +653,7 @@ void EditorCanvasArea::refreshFullscreen() {
   if (shownID == m_fullscreenCardID && (m_fullscreenOverlay || !shownID)) return;
   dismissCanvasOverlay(m_fullscreenOverlay);
   m_fullscreenCardID = shownID;
-  if (!shown) return;
+  if (!shown || !m_services.previewCardSession) return;
   FloatingPreviewFullscreenPresentation presentation;
   presentation.card = shown;
   presentation.cardURL = state.assetURL(shown->assetID);
@@ -802,6 +810,39 @@ void EditorCanvasArea::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   qApp->removeEventFilter(this);
   setHoverLocation(std::nullopt);
+}
+
+QStringList emptyEditorSlots(const EditorCanvasAreaServices& services) {
+  QStringList empty;
+  const auto note = [&empty](bool set, const char* name) {
+    if (!set) empty.append(QString::fromLatin1(name));
+  };
+  note(bool(services.scheduler), "scheduler");
+  note(bool(services.effectsIntensity), "effectsIntensity");
+  note(services.perfMonitor, "perfMonitor");
+  note(services.previewCardSession, "previewCardSession");
+  note(services.playerController, "playerController");
+  note(bool(services.labRail), "labRail");
+  note(bool(services.generationPanel), "generationPanel");
+  note(bool(services.recorderPanel), "recorderPanel");
+  note(bool(services.libraryPanel), "libraryPanel");
+  const InspectorPaneFactories& inspector = services.inspectorFactories;
+  note(bool(inspector.markerCard), "inspectorFactories.markerCard");
+  note(bool(inspector.subjectContent), "inspectorFactories.subjectContent");
+  note(bool(inspector.projectSettings), "inspectorFactories.projectSettings");
+  note(bool(inspector.recipeDock), "inspectorFactories.recipeDock");
+  note(bool(inspector.modifierPicker), "inspectorFactories.modifierPicker");
+  note(bool(services.openTextStudio), "openTextStudio");
+  note(bool(services.inputSelectionChip), "inputSelectionChip");
+  note(bool(services.generationPlaceholder), "generationPlaceholder");
+  note(bool(services.activeGenerationDraftID), "activeGenerationDraftID");
+  note(bool(services.cancelGenerationDraft), "cancelGenerationDraft");
+  note(bool(services.confirmInputSelection), "confirmInputSelection");
+  note(bool(services.systemPrompts), "systemPrompts");
+  note(bool(services.showRightSidePanel), "showRightSidePanel");
+  note(bool(services.loadingOverlay), "loadingOverlay");
+  note(bool(services.recoveryPanel), "recoveryPanel");
+  return empty;
 }
 
 }  // namespace vorn

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
@@ -42,12 +43,12 @@ struct LibraryItem;
 // What the canvas section needs of the editor around it. Views of other subsystems come from factories; a
 // factory left empty skips its piece (no empty card, no dock target). Every callback runs on the main thread.
 struct EditorCanvasAreaServices {
-  // Timed steps of the docks; none: the real scheduler.
+  // Timed steps of the docks. None: logged, and the area times them with Qt timers, as it cannot run without.
   std::shared_ptr<SaveScheduler> scheduler;
   // The hardware profile's effects intensity (0…1); none: 1.
   std::function<double()> effectsIntensity;
   CanvasPerfMonitor* perfMonitor = nullptr;
-  // The player session the movable preview pane and the full-screen preview share.
+  // The player session the movable preview pane and the full-screen preview share; none: neither is shown.
   FloatingPreviewCardSession* previewCardSession = nullptr;
   PlayerController* playerController = nullptr;
   // Room kept free at the bottom of the area.
@@ -55,11 +56,9 @@ struct EditorCanvasAreaServices {
   // The widget whose coordinates the preview pane reports its frame in; none: the window.
   QPointer<QWidget> overlaySpace;
 
-  // The lab rail of the left dock; it reads the rail scale and the pointer from the area. None: the floating lab
-  // rail, wired to the editor by the area.
+  // The lab rail of the left dock; it reads the rail scale and the pointer from the area. The floating lab rail
+  // wired to the editor is EditorCanvasArea::floatingLabRail(). None: the dock holds the search button alone.
   std::function<QWidget*(EditorCanvasArea& area, QWidget* parent)> labRail;
-  // The file panel of the floating lab rail's importer; none: the application's QFileDialog.
-  RailImportPanelRunner railImportPanel;
   // The generation panel of a draft, with the last draft seen as its fallback.
   std::function<QWidget*(const QUuid& draftID, const std::optional<QUuid>& fallbackDraftID, QWidget* parent)>
       generationPanel;
@@ -70,7 +69,7 @@ struct EditorCanvasAreaServices {
                          QWidget* parent)>
       libraryPanel;
   // What the inspector of the right side panel is built with: the unified context panel for one selected media
-  // card, the inspector pane with its header otherwise. The marker settings card is the canvas's own when unset.
+  // card, the inspector pane with its header otherwise. The area logs each one left empty when it is made.
   InspectorPaneFactories inspectorFactories;
   // Opens Text Studio for a text card.
   std::function<void(const QUuid& cardID)> openTextStudio;
@@ -117,6 +116,14 @@ class EditorCanvasArea : public QWidget {
 
   EditorCanvasArea(EditorState& state, EditorCanvasAreaServices services, QWidget* parent = nullptr);
   ~EditorCanvasArea() override;
+
+  // The floating lab rail, wired to the area's editor, for `labRail`. `importPanel` is the file panel of its
+  // importer (none: the application's QFileDialog). The area finds it again through labRail().
+  static std::function<QWidget*(EditorCanvasArea& area, QWidget* parent)> floatingLabRail(
+      RailImportPanelRunner importPanel = {});
+
+  // What the area was made with.
+  const EditorCanvasAreaServices& services() const { return m_services; }
 
   EditorState& editorState() const { return *m_state; }
   bool isActive() const { return m_isActive; }
@@ -191,7 +198,7 @@ class EditorCanvasArea : public QWidget {
   QWidget* makePanelContent(const EditorRightSidePanelTarget& target);
   // The media card the inspector card shows in the unified context panel, or none.
   std::optional<QUuid> contextPanelCardID() const;
-  FloatingLabRail* makeLabRail(QWidget* parent);
+  FloatingLabRail* makeLabRail(QWidget* parent, RailImportPanelRunner importPanel);
   void runRequestedImporter();
 
   QPointer<EditorState> m_state;
@@ -231,5 +238,10 @@ class EditorCanvasArea : public QWidget {
   std::optional<QUuid> m_fullscreenCardID;
   QList<QPointer<QWidget>> m_stackedOverlays;
 };
+
+// The services left empty, by their member names (a nested one as "inspectorFactories.markerCard"), in declaration
+// order; the layout values (the bottom inset, the overlay space) are not slots. A composition root that wires
+// everything the canvas area can show lists none.
+QStringList emptyEditorSlots(const EditorCanvasAreaServices& services);
 
 }  // namespace vorn

@@ -5,7 +5,6 @@
 #include "cloud/CloudProjectsServiceError.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "editor/EditorState.h"
-#include "platform/FileManagerReveal.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SharedFlight.h"
@@ -140,11 +139,7 @@ void EditorCloudActions::revealMissingFile(const QString& path) const {
   assertMainThread();
   if (!stub.url) return;
   const QUrl file = QUrl::fromLocalFile(QDir(stub.url->toLocalFile()).filePath(path));
-  if (services.revealFile) {
-    services.revealFile(file);
-  } else {
-    revealInFileManager(file);
-  }
+  if (services.revealFile) services.revealFile(file);
 }
 
 void EditorCloudActions::manageStorage() const {

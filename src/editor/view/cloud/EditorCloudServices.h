@@ -49,7 +49,7 @@ struct EditorCloudServices {
   // The sign-in screen, remembering where the user came from.
   std::function<void()> signIn;
   std::function<void()> showProjectList;
-  // Shows a file in the file manager; absent: the desktop's file manager through the platform layer.
+  // Shows a file in the file manager (the application's is the desktop's, through the platform layer).
   std::function<void(const QUrl& file)> revealFile;
 };
 

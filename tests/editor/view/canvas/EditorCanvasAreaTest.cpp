@@ -1,6 +1,8 @@
 #include "EditorStateFixture.h"
 #include "canvas/board/CanvasBoard.h"
+#include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/board/CanvasZoomControls.h"
+#include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/CanvasVoiceRecordingSession.h"
@@ -15,6 +17,7 @@
 #include "media/views/CanvasPerfHUD.h"
 #include "render/export/ExportScope.h"
 #include "support/TestUuid.h"
+#include "support/LogCapture.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -47,6 +50,12 @@ class EditorCanvasAreaTest : public EditorStateFixture {
   EditorCanvasAreaServices services() {
     EditorCanvasAreaServices made;
     made.scheduler = scheduler;
+    // What the area made for itself when it was given none.
+    sessions.push_back(std::make_unique<FloatingPreviewCardSession>(FloatingPreviewCardSession::Options{}));
+    made.previewCardSession = sessions.back().get();
+    made.inspectorFactories.markerCard = [](EditorState& state, const QList<double>& presets) -> QWidget* {
+      return new DoodleMarkerInspectorCard(state, presets);
+    };
     made.labRail = [](EditorCanvasArea&, QWidget* parent) {
       auto* rail = new QWidget(parent);
       rail->setObjectName(QStringLiteral("test.rail"));
@@ -69,6 +78,7 @@ class EditorCanvasAreaTest : public EditorStateFixture {
   // monitor (EditorViewObjects::perfMonitor) from makeApplicationCanvasSection in
   // src/app/ApplicationEditorFactories.cpp.
   CanvasPerfMonitor monitor;
+  std::vector<std::unique_ptr<FloatingPreviewCardSession>> sessions;
   std::optional<QUuid> draft;
   QList<QUuid> cancelledDrafts;
   VornFoundation::HotkeyRegistry registry;
@@ -85,6 +95,21 @@ TEST_F(EditorCanvasAreaTest, WithoutAPanelTheZoomBarSitsAtTheTrailingEdge) {
 
   editor->canvasState().setCanvasScreenSize({0, 0});
   EXPECT_EQ(area->zoomBar()->screenSize(), QSizeF(1, 1));
+}
+
+// The inspector's factories are called long after the area is made; each one left empty is logged when it is.
+TEST_F(EditorCanvasAreaTest, EmptyInspectorFactoriesAreLoggedWhenTheAreaIsMade) {
+  test::LogCapture log;
+  show(services());
+  const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.editor"));
+  for (const char* name : {"subjectContent", "projectSettings", "recipeDock", "modifierPicker"}) {
+    EXPECT_EQ(lines.count(QStringLiteral("The editor has no inspectorFactories.%1 to show").arg(QLatin1String(name))),
+              1)
+        << name;
+  }
+  EXPECT_EQ(lines.count(QStringLiteral("The editor has no inspectorFactories.markerCard to show")), 0)
+      << "a factory that is set";
+  EXPECT_TRUE(emptyEditorSlots(area->services()).contains(QStringLiteral("inspectorFactories.recipeDock")));
 }
 
 TEST_F(EditorCanvasAreaTest, TheHoverPointIsClearedWhenThePointerLeaves) {
@@ -314,11 +339,10 @@ class EditorCanvasAreaRailTest : public EditorCanvasAreaTest {
  protected:
   FloatingLabRail& showWithRail() {
     auto made = services();
-    made.labRail = {};
-    made.railImportPanel = [this](const RailImportPanelRequest&) {
+    made.labRail = EditorCanvasArea::floatingLabRail([this](const RailImportPanelRequest&) {
       ++importPanels;
       return QList<QUrl>{};
-    };
+    });
     show(std::move(made));
     EXPECT_NE(area->labRail(), nullptr);
     return *area->labRail();
