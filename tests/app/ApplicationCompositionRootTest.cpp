@@ -1,5 +1,5 @@
 #include "ApplicationEditorFixture.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/EditorViewFactories.h"
