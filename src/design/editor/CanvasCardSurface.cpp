@@ -46,24 +46,8 @@ class CanvasCardSurface::ChromeLayer : public QWidget {
     const Chrome chrome = m_surface->chrome();
     if (chrome.kind == Chrome::Kind::None) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = rect();
-    const double r = chrome.cornerRadius;
-    if (chrome.kind == Chrome::Kind::Border) {
-      strokeInside(painter, card, r, chrome.borderColor, chrome.borderWidth);
-      strokeInside(painter, card, r, chrome.hairlineColor, chrome.hairlineWidth);
-      return;
-    }
     const double angle = chrome.ringAnimates ? ringAngle(m_surface->m_clock()) : 0;
-    QConicalGradient gradient(card.center(), -angle);
-    const QVector<QColor>& colors = spectrumColors();
-    for (int i = 0; i < colors.size(); ++i) gradient.setColorAt(double(i) / (colors.size() - 1), colors[i]);
-    painter.setOpacity(0.7);
-    strokeInside(painter, card, r, gradient, 1.5);
-    // The soft halo: a wider, fainter stroke on a slightly rounder outline (unblurred).
-    const double scale = m_surface->canvasContext().renderScale;
-    painter.setOpacity(0.25);
-    strokeInside(painter, card, r + 2 * scale, gradient, 4);
+    paintChrome(painter, rect(), chrome, angle, m_surface->canvasContext().renderScale);
   }
 
  private:
@@ -103,6 +87,62 @@ CanvasCardSurface::Chrome CanvasCardSurface::resolve(const Options& options, con
   chrome.hairlineColor = Palette::withOpacity(Palette::accent(), 0.14);
   chrome.hairlineWidth = std::max(0.5 * s, 0.5);
   return chrome;
+}
+
+void CanvasCardSurface::paintBody(QPainter& painter, const QRectF& card, const Chrome& chrome) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  SoftShadow::paint(painter, card, chrome.cornerRadius, Palette::withOpacity(Palette::backgroundDeep(), 0.22), 6,
+                    QPointF(0, 2));
+  if (chrome.glowColor.alpha() > 0)
+    SoftShadow::paint(painter, card, chrome.cornerRadius, chrome.glowColor, chrome.glowRadius, QPointF());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Palette::controlFill());
+  painter.drawPath(surfaceRoundedPath(card, chrome.cornerRadius));
+  painter.restore();
+}
+
+void CanvasCardSurface::paintChrome(QPainter& painter, const QRectF& card, const Chrome& chrome, double ringAngle,
+                                    double renderScale) {
+  if (chrome.kind == Chrome::Kind::None) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double r = chrome.cornerRadius;
+  if (chrome.kind == Chrome::Kind::Border) {
+    strokeInside(painter, card, r, chrome.borderColor, chrome.borderWidth);
+    strokeInside(painter, card, r, chrome.hairlineColor, chrome.hairlineWidth);
+    painter.restore();
+    return;
+  }
+  // Angular gradients here run clockwise from 3 o'clock; Qt's run counter-clockwise, so the stops are laid out in
+  // reverse from the mirrored start angle.
+  QConicalGradient gradient(card.center(), -ringAngle);
+  const QVector<QColor>& colors = spectrumColors();
+  const auto last = static_cast<double>(colors.size() - 1);
+  for (int i = 0; i < colors.size(); ++i) gradient.setColorAt(1.0 - i / last, colors[i]);
+  const double opacity = painter.opacity();
+  painter.setOpacity(opacity * 0.7);
+  strokeInside(painter, card, r, gradient, 1.5);
+  // The soft halo: a wider, fainter stroke on a slightly rounder outline (unblurred).
+  painter.setOpacity(opacity * 0.25);
+  strokeInside(painter, card, r + 2 * renderScale, gradient, 4);
+  painter.restore();
+}
+
+void CanvasCardSurface::paint(QPainter& painter, const QRectF& card, const Options& options,
+                              const CanvasContext& canvas, std::optional<double> clockSeconds,
+                              const std::function<void(QPainter&)>& content) {
+  const Chrome chrome = resolve(options, canvas);
+  paintBody(painter, card, chrome);
+  if (content) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(surfaceRoundedPath(card, chrome.cornerRadius), Qt::IntersectClip);
+    content(painter);
+    painter.restore();
+  }
+  const double angle = chrome.ringAnimates && clockSeconds ? ringAngle(*clockSeconds) : 0;
+  paintChrome(painter, card, chrome, angle, canvas.renderScale);
 }
 
 double CanvasCardSurface::ringAngle(double seconds) { return std::fmod(seconds, 2.0) / 2.0 * 360.0; }
@@ -177,16 +217,7 @@ void CanvasCardSurface::resizeEvent(QResizeEvent*) {
 
 void CanvasCardSurface::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = cardRect();
-  const Chrome current = chrome();
-  SoftShadow::paint(painter, card, current.cornerRadius, Palette::withOpacity(Palette::backgroundDeep(), 0.22), 6,
-                    QPointF(0, 2));
-  if (current.glowColor.alpha() > 0)
-    SoftShadow::paint(painter, card, current.cornerRadius, current.glowColor, current.glowRadius, QPointF());
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Palette::controlFill());
-  painter.drawPath(surfaceRoundedPath(card, current.cornerRadius));
+  paintBody(painter, cardRect(), chrome());
 }
 
 }  // namespace vorn::VornFoundation::Editor

@@ -92,9 +92,9 @@ QWidget* buildGenerationStates() {
     entry.card = card;
     entry.viewportZoom = 1;
     entry.fidelity = CanvasCardFidelity::full;
-    entry.screenRect = QRectF(card.worldPosition.x - card.worldSize.width / 2,
-                              card.worldPosition.y - card.worldSize.height / 2, card.worldSize.width,
-                              card.worldSize.height);
+    entry.screenRect =
+        QRectF(card.worldPosition.x - card.worldSize.width / 2, card.worldPosition.y - card.worldSize.height / 2,
+               card.worldSize.width, card.worldSize.height);
     entries.append(entry);
   }
   auto* container = new CanvasCardOverlayContainer(*state, *overlay, frame);
@@ -125,8 +125,10 @@ void addLiveOverlay(QList<DesignGallery::Entry>& entries) {
                     [zoom, pinch, editNote] { return buildLiveOverlay(zoom, pinch, editNote); },
                     {}});
   }
-  entries.append({QStringLiteral("Canvas live overlay"), QStringLiteral("generation-states"),
-                  [] { return buildGenerationStates(); }, {}});
+  entries.append({QStringLiteral("Canvas live overlay"),
+                  QStringLiteral("generation-states"),
+                  [] { return buildGenerationStates(); },
+                  {}});
 }
 
 const bool liveOverlayRegistered = DesignGallery::addSection(QStringLiteral("51-canvas-live-overlay"), &addLiveOverlay);
