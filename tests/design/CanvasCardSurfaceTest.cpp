@@ -181,10 +181,25 @@ TEST(CanvasCardSurface, TheWidgetShowsWhatThePainterDrawsInEveryState) {
       CanvasCardSurface::paint(painter, QRectF(painted.rect()).adjusted(m, m, -m, -m), options,
                                {false, false, c.scale, c.snapshot}, 0.25, {});
     }
-    // The chrome layer is a child widget, so it cuts off the faint edge of antialiasing that a painter lets fall
-    // just outside the card; nothing else may differ.
-    EXPECT_LE(surfaceLargestDifference(shown, painted), 8);
+    EXPECT_LE(surfaceLargestDifference(shown, painted), 1);
   }
+}
+
+// The ring's wide halo is blurred, so it shows a little past the card's edge, where a plain stroke inside the edge
+// would leave only the glow and the shadow.
+TEST(CanvasCardSurface, TheRingsHaloIsBlurredPastTheCardsEdge) {
+  const auto painted = [](bool suppressChrome) {
+    QImage image(228, 228, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    CanvasCardSurface::paint(painter, QRectF(14, 14, 200, 200), {false, false, true, 12, std::nullopt, Qt::white},
+                             {false, false, 1, suppressChrome}, 0.0, {});
+    return image;
+  };
+  const QImage ringed = painted(false);
+  const QImage glowOnly = painted(true);
+  const QPoint outside(114, 14 - 3);
+  EXPECT_GT(qAlpha(ringed.pixel(outside)), qAlpha(glowOnly.pixel(outside)));
 }
 
 // The ring's colours run clockwise from its angle, as the platform's angular gradients do: just below three

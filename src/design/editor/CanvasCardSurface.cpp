@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vorn::VornFoundation::Editor {
 
@@ -32,6 +33,74 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QB
   painter.drawPath(surfaceRoundedPath(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
 }
 
+// One box pass along the rows (or columns) of a premultiplied ARGB image, every channel alike; three passes each way
+// come close to a Gaussian.
+void boxBlurColour(QImage& image, int boxRadius, bool horizontal) {
+  const int width = image.width();
+  const int height = image.height();
+  const int lines = horizontal ? height : width;
+  const int length = horizontal ? width : height;
+  const int window = 2 * boxRadius + 1;
+  std::vector<QRgb> source(static_cast<size_t>(length));
+  for (int line = 0; line < lines; ++line) {
+    auto at = [&](int i) -> QRgb& {
+      return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(line))[i]
+                        : reinterpret_cast<QRgb*>(image.scanLine(i))[line];
+    };
+    for (int i = 0; i < length; ++i) source[static_cast<size_t>(i)] = at(i);
+    int sum[4] = {0, 0, 0, 0};
+    const auto add = [&](QRgb c, int sign) {
+      sum[0] += sign * qAlpha(c);
+      sum[1] += sign * qRed(c);
+      sum[2] += sign * qGreen(c);
+      sum[3] += sign * qBlue(c);
+    };
+    for (int i = 0; i <= boxRadius && i < length; ++i) add(source[static_cast<size_t>(i)], 1);
+    for (int i = 0; i < length; ++i) {
+      at(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+      const int leaving = i - boxRadius;
+      const int entering = i + boxRadius + 1;
+      if (leaving >= 0) add(source[static_cast<size_t>(leaving)], -1);
+      if (entering < length) add(source[static_cast<size_t>(entering)], 1);
+    }
+  }
+}
+
+// Strokes a rounded rectangle inside its edge and blurs the stroke by `blurRadius` points (read like a shadow's
+// radius: a Gaussian of half that deviation), at the painter's own resolution.
+void strokeInsideBlurred(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush, double width,
+                         double blurRadius) {
+  const QTransform device = painter.deviceTransform();
+  const double scale = std::sqrt(std::abs(device.determinant()));
+  const double sigma = blurRadius * scale / 2.0;
+  const int box = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
+  const int padding = 3 * box + 2;
+  const QSize pixels(int(std::ceil(rect.width() * scale)) + 2 * padding,
+                     int(std::ceil(rect.height() * scale)) + 2 * padding);
+  // A halo beyond any card the canvas draws is left sharp rather than blurred at great cost.
+  constexpr qint64 kLargestBlurredHalo = 4096LL * 4096LL;
+  if (!(scale > 0) || qint64(pixels.width()) * pixels.height() > kLargestBlurredHalo) {
+    strokeInside(painter, rect, radius, brush, width);
+    return;
+  }
+  QImage halo(pixels, QImage::Format_ARGB32_Premultiplied);
+  halo.fill(Qt::transparent);
+  {
+    QPainter haloPainter(&halo);
+    haloPainter.setRenderHint(QPainter::Antialiasing);
+    haloPainter.translate(padding, padding);
+    haloPainter.scale(scale, scale);
+    haloPainter.translate(-rect.topLeft());
+    strokeInside(haloPainter, rect, radius, brush, width);
+  }
+  for (int pass = 0; pass < 3; ++pass) {
+    boxBlurColour(halo, box, true);
+    boxBlurColour(halo, box, false);
+  }
+  const QPointF origin = rect.topLeft() - QPointF(padding, padding) / scale;
+  painter.drawImage(QRectF(origin, QSizeF(pixels) / scale), halo);
+}
+
 }  // namespace
 
 class CanvasCardSurface::ChromeLayer : public QWidget {
@@ -47,7 +116,7 @@ class CanvasCardSurface::ChromeLayer : public QWidget {
     if (chrome.kind == Chrome::Kind::None) return;
     QPainter painter(this);
     const double angle = chrome.ringAnimates ? ringAngle(m_surface->m_clock()) : 0;
-    paintChrome(painter, rect(), chrome, angle, m_surface->canvasContext().renderScale);
+    paintChrome(painter, m_surface->cardRect(), chrome, angle, m_surface->canvasContext().renderScale);
   }
 
  private:
@@ -123,9 +192,9 @@ void CanvasCardSurface::paintChrome(QPainter& painter, const QRectF& card, const
   const double opacity = painter.opacity();
   painter.setOpacity(opacity * 0.7);
   strokeInside(painter, card, r, gradient, 1.5);
-  // The soft halo: a wider, fainter stroke on a slightly rounder outline (unblurred).
+  // The soft halo: a wider, fainter stroke on a slightly rounder outline, blurred.
   painter.setOpacity(opacity * 0.25);
-  strokeInside(painter, card, r + 2 * renderScale, gradient, 4);
+  strokeInsideBlurred(painter, card, r + 2 * renderScale, gradient, 4, 6);
   painter.restore();
 }
 
@@ -205,7 +274,8 @@ QRectF CanvasCardSurface::cardRect() const {
 
 void CanvasCardSurface::resizeEvent(QResizeEvent*) {
   const QRect card = cardRect().toRect();
-  m_chromeLayer->setGeometry(card);
+  // The chrome covers the margin too: the ring's blurred halo reaches a little past the card's edge.
+  m_chromeLayer->setGeometry(rect());
   m_chromeLayer->raise();
   if (m_content) {
     m_content->setGeometry(card);
