@@ -36,42 +36,49 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QB
 // One box pass along the rows (or columns) of a premultiplied ARGB image, every channel alike; three passes each way
 // come close to a Gaussian.
 void boxBlurColour(QImage& image, int boxRadius, bool horizontal) {
-  const int width = image.width();
-  const int height = image.height();
-  const int lines = horizontal ? height : width;
-  const int length = horizontal ? width : height;
+  auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+  const qsizetype rowStride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+  const int lines = horizontal ? image.height() : image.width();
+  const int length = horizontal ? image.width() : image.height();
+  const qsizetype lineStep = horizontal ? rowStride : 1;
+  const qsizetype step = horizontal ? 1 : rowStride;
   const int window = 2 * boxRadius + 1;
   std::vector<QRgb> source(static_cast<size_t>(length));
   for (int line = 0; line < lines; ++line) {
-    auto at = [&](int i) -> QRgb& {
-      return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(line))[i]
-                        : reinterpret_cast<QRgb*>(image.scanLine(i))[line];
+    QRgb* first = pixels + line * lineStep;
+    for (int i = 0; i < length; ++i) source[size_t(i)] = first[i * step];
+    int a = 0, r = 0, g = 0, b = 0;
+    const auto add = [&](QRgb c) {
+      a += qAlpha(c);
+      r += qRed(c);
+      g += qGreen(c);
+      b += qBlue(c);
     };
-    for (int i = 0; i < length; ++i) source[static_cast<size_t>(i)] = at(i);
-    int sum[4] = {0, 0, 0, 0};
-    const auto add = [&](QRgb c, int sign) {
-      sum[0] += sign * qAlpha(c);
-      sum[1] += sign * qRed(c);
-      sum[2] += sign * qGreen(c);
-      sum[3] += sign * qBlue(c);
+    const auto remove = [&](QRgb c) {
+      a -= qAlpha(c);
+      r -= qRed(c);
+      g -= qGreen(c);
+      b -= qBlue(c);
     };
-    for (int i = 0; i <= boxRadius && i < length; ++i) add(source[static_cast<size_t>(i)], 1);
+    for (int i = 0; i <= boxRadius && i < length; ++i) add(source[size_t(i)]);
     for (int i = 0; i < length; ++i) {
-      at(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+      first[i * step] = qRgba(r / window, g / window, b / window, a / window);
       const int leaving = i - boxRadius;
       const int entering = i + boxRadius + 1;
-      if (leaving >= 0) add(source[static_cast<size_t>(leaving)], -1);
-      if (entering < length) add(source[static_cast<size_t>(entering)], 1);
+      if (leaving >= 0) remove(source[size_t(leaving)]);
+      if (entering < length) add(source[size_t(entering)]);
     }
   }
 }
 
 // Strokes a rounded rectangle inside its edge and blurs the stroke by `blurRadius` points (read like a shadow's
-// radius: a Gaussian of half that deviation), at the painter's own resolution.
+// radius: a Gaussian of half that deviation). The blur is worked at no more than one pixel per third of the radius
+// (half a pixel per point for the halo) whatever the painter's resolution: the blur hides the coarser grid, and a
+// large card's snapshot stays cheap.
 void strokeInsideBlurred(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush, double width,
                          double blurRadius) {
   const QTransform device = painter.deviceTransform();
-  const double scale = std::sqrt(std::abs(device.determinant()));
+  const double scale = std::min(std::sqrt(std::abs(device.determinant())), 3.0 / blurRadius);
   const double sigma = blurRadius * scale / 2.0;
   const int box = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
   const int padding = 3 * box + 2;
@@ -98,7 +105,10 @@ void strokeInsideBlurred(QPainter& painter, const QRectF& rect, double radius, c
     boxBlurColour(halo, box, false);
   }
   const QPointF origin = rect.topLeft() - QPointF(padding, padding) / scale;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRectF(origin, QSizeF(pixels) / scale), halo);
+  painter.restore();
 }
 
 }  // namespace
