@@ -1,9 +1,14 @@
 #include "design/editor/CanvasCardSurface.h"
 #include "design/tokens/Palette.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace vorn::VornFoundation::Editor {
 namespace {
@@ -119,6 +124,98 @@ TEST(CanvasCardSurface, ContentSitsInsideTheShadowMargin) {
   const int m = CanvasCardSurface::kShadowMargin;
   EXPECT_EQ(face->geometry(), QRect(m, m, 200 - 2 * m, 120 - 2 * m));
   EXPECT_EQ(face->parentWidget(), &surface);
+}
+
+int surfaceLargestDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 255;
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int largest = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    for (int column = 0; column < x.width(); ++column) {
+      const QRgb p = x.pixel(column, row);
+      const QRgb q = y.pixel(column, row);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  }
+  return largest;
+}
+
+// The widget and the painter are one drawing: what a host that paints its faces gets is what the widget shows.
+TEST(CanvasCardSurface, TheWidgetShowsWhatThePainterDrawsInEveryState) {
+  const QColor hover = Palette::accent();
+  const struct {
+    const char* name;
+    bool selected, hovered, generating, snapshot;
+    double scale;
+  } cases[] = {
+      {"idle", false, false, false, false, 1},
+      {"hovered", false, true, false, false, 1},
+      {"selected", true, false, false, false, 1},
+      {"generating", false, false, true, false, 1},
+      {"generating selected", true, false, true, false, 1},
+      {"snapshot", true, false, false, true, 1},
+      {"idle at scale 2", false, false, false, false, 2},
+      {"generating at scale 2", false, false, true, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget canvas;
+    canvas.resize(260, 180);
+    ViewEnvironment::set(&canvas, Environment::suppressSnapshotChrome, c.snapshot);
+    ViewEnvironment::set(&canvas, Environment::canvasRenderScale, c.scale);
+    const Options options{c.selected, c.hovered, c.generating, 12, std::nullopt, hover};
+    auto* surface = new CanvasCardSurface(options, nullptr, &canvas);
+    surface->setClock([] { return 0.25; });
+    surface->setGeometry(canvas.rect());
+    QImage shown(surface->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    surface->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    QImage painted(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+      QPainter painter(&painted);
+      const int m = CanvasCardSurface::kShadowMargin;
+      CanvasCardSurface::paint(painter, QRectF(painted.rect()).adjusted(m, m, -m, -m), options,
+                               {false, false, c.scale, c.snapshot}, 0.25, {});
+    }
+    EXPECT_LE(surfaceLargestDifference(shown, painted), 1);
+  }
+}
+
+// The ring's wide halo is blurred, so it shows a little past the card's edge, where a plain stroke inside the edge
+// would leave only the glow and the shadow.
+TEST(CanvasCardSurface, TheRingsHaloIsBlurredPastTheCardsEdge) {
+  const auto painted = [](bool suppressChrome) {
+    QImage image(228, 228, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    CanvasCardSurface::paint(painter, QRectF(14, 14, 200, 200), {false, false, true, 12, std::nullopt, Qt::white},
+                             {false, false, 1, suppressChrome}, 0.0, {});
+    return image;
+  };
+  const QImage ringed = painted(false);
+  const QImage glowOnly = painted(true);
+  const QPoint outside(114, 14 - 3);
+  EXPECT_GT(qAlpha(ringed.pixel(outside)), qAlpha(glowOnly.pixel(outside)));
+}
+
+// The ring's colours run clockwise from its angle, as the platform's angular gradients do: just below three
+// o'clock lies the spectrum's start (red into orange), just above it its end (violet into red).
+TEST(CanvasCardSurface, TheRingsColoursRunClockwiseFromItsAngle) {
+  QWidget canvas;
+  canvas.resize(228, 228);
+  auto* surface = new CanvasCardSurface({false, false, true, 12, std::nullopt, Qt::white}, nullptr, &canvas);
+  surface->setClock([] { return 0.0; });
+  surface->setGeometry(canvas.rect());
+  const QImage shown = surface->grab().toImage();
+  const int edge = 228 - CanvasCardSurface::kShadowMargin - 1;
+  const QColor below = shown.pixelColor(edge, 114 + 40);
+  const QColor above = shown.pixelColor(edge, 114 - 40);
+  EXPECT_GT(below.green(), above.green()) << "orange below, violet above";
+  EXPECT_LT(below.blue(), above.blue()) << "orange below, violet above";
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "canvas/cards/CardChrome.h"
 
-#include "canvas/cards/GenerationFaces.h"
-#include "design/tokens/Palette.h"
+#include "design/editor/CanvasCardSurface.h"
 
-#include <QConicalGradient>
 #include <QCache>
 #include <QImage>
 #include <QPainter>
@@ -235,47 +233,13 @@ QColor CardChrome::effectiveSelectionColor() const { return selectionColor.value
 
 void CardChrome::paint(QPainter& painter, const QRectF& card, double renderScale, bool suppressRing,
                        std::optional<double> ringTime, const std::function<void(QPainter&)>& content) const {
-  const double radius = cornerRadius * renderScale;
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  paintRoundedShadow(painter, card, radius, withAlpha(Palette::backgroundDeep(), 0.22), 6, QPointF(0, 2));
-  if (isGenerating) {
-    paintRoundedShadow(painter, card, radius, withAlpha(Palette::tintViolet(), 0.16), 10, QPointF(0, 0));
-  } else if (isSelected) {
-    paintRoundedShadow(painter, card, radius, withAlpha(effectiveSelectionColor(), 0.3), 12, QPointF(0, 0));
-  }
-  QPainterPath outline;
-  outline.addRoundedRect(card, radius, radius);
-  painter.save();
-  painter.setClipPath(outline);
-  painter.fillRect(card, Palette::surfaceRaised());
-  if (content) content(painter);
-  painter.restore();
-  if (!suppressRing) {
-    QPen pen;
-    if (isGenerating) {
-      const double angle = ringTime ? std::fmod(*ringTime, 2.0) / 2.0 * 360.0 : 0.0;
-      QConicalGradient gradient(card.center(), -angle);
-      const QList<QColor>& rainbow = generationRainbow();
-      const auto last = static_cast<double>(rainbow.size() - 1);
-      for (int i = 0; i < rainbow.size(); ++i) gradient.setColorAt(1.0 - i / last, rainbow.at(i));
-      pen = QPen(QBrush(gradient), 2);
-    } else {
-      CardChromeStyle style;
-      style.isSelected = isSelected;
-      style.isHovered = isHovered;
-      style.selectionColor = effectiveSelectionColor();
-      style.hoverColor = hoverColor;
-      const CardChromeRing ring = cardChromeRing(style);
-      pen = QPen(ring.color, ring.width);
-    }
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const double inset = pen.widthF() / 2;
-    painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
-                            std::max(0.0, radius - inset));
-  }
-  painter.restore();
+  using Surface = VornFoundation::Editor::CanvasCardSurface;
+  const Surface::Options options{isSelected, isHovered, isGenerating, cornerRadius, effectiveSelectionColor(),
+                                 hoverColor};
+  Surface::CanvasContext canvas;
+  canvas.renderScale = renderScale;
+  canvas.suppressSnapshotChrome = suppressRing;
+  Surface::paint(painter, card, options, canvas, ringTime, content);
 }
 
 void paintCardChrome(QPainter& painter, const QRectF& card, const CardChromeStyle& style, double renderScale,

@@ -75,9 +75,8 @@ CardChromeRing cardChromeRing(const CardChromeStyle& style);
 void paintCardChrome(QPainter& painter, const QRectF& card, const CardChromeStyle& style, double renderScale,
                      bool suppressRing, const std::function<void(QPainter&)>& content, double contentOpacity = 1.0);
 
-// The design system's card surface around a face that has no chrome of its own (the generating and failed faces):
-// the raised-surface fill, the rounded clip, a ring (a turning rainbow while generating, else the selection, hover
-// or idle ring), a glow (violet while generating, the selection colour while selected) and a drop shadow.
+// The design system's canvas card surface around a face that has no chrome of its own (the generating and failed
+// faces), with the canvas's fallback selection colour; the surface does all the drawing.
 struct CardChrome {
   bool isSelected = false;
   bool isHovered = false;
@@ -88,7 +87,8 @@ struct CardChrome {
 
   // The chrome's selection colour, or the fallback when it has none.
   QColor effectiveSelectionColor() const;
-  // `ringTime` turns the generating ring once every 2 s; absent draws it still (while panning or zooming).
+  // `suppressRing` leaves the chrome out (a snapshot without chrome); `ringTime` (seconds since the epoch) turns the
+  // generating ring once every 2 s, absent draws it still.
   void paint(QPainter& painter, const QRectF& card, double renderScale, bool suppressRing,
              std::optional<double> ringTime, const std::function<void(QPainter&)>& content) const;
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QTimer;
 
 namespace vorn::VornFoundation {
@@ -69,6 +70,17 @@ class CanvasCardSurface : public QWidget {
   static double ringAngle(double seconds);
   // The eight ring colours; the last equals the first so the sweep closes without a seam.
   static const QVector<QColor>& spectrumColors();
+
+  // The surface drawn with a painter around a face painted by `content`: the drop shadow and glow outside `card`,
+  // the fill, the face clipped to the rounded outline, then the chrome. `clockSeconds` (seconds since the epoch)
+  // places a turning ring; absent, the ring is drawn still. This is the drawing the widget makes of itself, for
+  // hosts that paint their faces rather than hold them as widgets (the canvas's layers and overlay).
+  static void paint(QPainter& painter, const QRectF& card, const Options& options, const CanvasContext& canvas,
+                    std::optional<double> clockSeconds, const std::function<void(QPainter&)>& content);
+  // The parts of that drawing the widget paints beneath its content and above it.
+  static void paintBody(QPainter& painter, const QRectF& card, const Chrome& chrome);
+  static void paintChrome(QPainter& painter, const QRectF& card, const Chrome& chrome, double ringAngle,
+                          double renderScale);
 
   explicit CanvasCardSurface(Options options, QWidget* content = nullptr, QWidget* parent = nullptr);
 

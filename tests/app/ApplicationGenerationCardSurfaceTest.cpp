@@ -1,0 +1,195 @@
+// A card whose generation failed, as a person finds it on the application's canvas: at rest (drawn by the canvas's
+// card layers) and under the pointer (drawn live by the overlay), it is the design system's card surface around the
+// failed face, in the state the card is in.
+
+#include "ApplicationEditorFixture.h"
+#include "canvas/cards/CardChrome.h"
+#include "canvas/cards/GenerationFaces.h"
+#include "canvas/layers/CardSnapshotRendering.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
+#include "canvas/renderer/CanvasCardOverlayContainer.h"
+#include "design/editor/CanvasCardSurface.h"
+#include "editor/CanvasEnvironment.h"
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "platform/layers/Layer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vorn {
+namespace {
+
+using Surface = VornFoundation::Editor::CanvasCardSurface;
+
+const QString kSurfaceFailure = QStringLiteral("The model is busy.");
+
+int surfacePictureDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 255;
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int largest = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int column = 0; column < x.width(); ++column) {
+      largest = std::max(
+          {largest, std::abs(qRed(p[column]) - qRed(q[column])), std::abs(qGreen(p[column]) - qGreen(q[column])),
+           std::abs(qBlue(p[column]) - qBlue(q[column])), std::abs(qAlpha(p[column]) - qAlpha(q[column]))});
+    }
+  }
+  return largest;
+}
+
+// The surface of a failed card drawn alone around the failed face, into `face` (points) under the painter's scale.
+void paintFailedSurface(QPainter& painter, const QRectF& face, bool selected, bool hovered, double scale,
+                        const CanvasEnvironment& environment) {
+  Surface::Options options;
+  options.isSelected = selected;
+  options.isHovered = hovered;
+  options.cornerRadius = 16;
+  options.selectionColor = fallbackCardSelectionColor();
+  options.hoverColor = CanvasCardOverlayContainer::hoverColor();
+  Surface::CanvasContext canvas;
+  canvas.renderScale = scale;
+  Surface::paint(painter, face, options, canvas, std::nullopt, [&](QPainter& p) {
+    QWidget host;
+    CanvasEnvironment::install(&host, environment);
+    GenerationFailedView failed(kSurfaceFailure, {}, &host);
+    failed.paintFace(p, face);
+  });
+}
+
+class ApplicationGenerationCardSurface : public test::ApplicationEditorFixture {
+ protected:
+  ApplicationGenerationCardSurface() {
+    failed.id = QUuid::createUuid();
+    failed.assetID = QUuid::createUuid();
+    failed.kind = CardKind::image;
+    failed.label = QStringLiteral("Lighthouse");
+    // Well left of the middle, clear of the right side panel.
+    failed.worldPosition = {-600, -150};
+    failed.worldSize = {300, 200};
+    failed.metadata.prompt = QStringLiteral("A lighthouse at dusk");
+    failed.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::failed(kSurfaceFailure);
+  }
+
+  EditorCanvasArea* area() const { return qobject_cast<EditorCanvasArea*>(view->canvasSection()); }
+  CanvasCARendererHost* rendererHost() const {
+    for (QWidget* widget : area()->findChildren<QWidget*>()) {
+      if (auto* host = dynamic_cast<CanvasCARendererHost*>(widget)) return host;
+    }
+    return nullptr;
+  }
+  // The picture the canvas's card layer shows for the failed card, once it has one.
+  QImage layerPicture() const {
+    CanvasCARendererHost* host = rendererHost();
+    if (!host || !host->coordinator().reconciler()) return {};
+    const std::shared_ptr<Layer> layer = host->coordinator().reconciler()->mounted().value(failed.id);
+    return layer ? layer->contents() : QImage();
+  }
+
+  // The overlay's live view of the failed card, once the overlay shows one.
+  CanvasOverlayEntryView* liveEntry() const {
+    // The container has no meta-object of its own, so it is told apart from other widgets by its type.
+    for (QWidget* widget : view->findChildren<QWidget*>()) {
+      auto* container = dynamic_cast<CanvasCardOverlayContainer*>(widget);
+      if (!container) continue;
+      CanvasOverlayEntryView* entry = container->entryView(failed.id);
+      if (entry && entry->isVisible()) return entry;
+    }
+    return nullptr;
+  }
+
+  CanvasCard failed;
+  QWidget* board = nullptr;
+};
+
+TEST_F(ApplicationGenerationCardSurface, AFailedCardIsTheCardSurfaceAtRestAndUnderThePointer) {
+  Project made = project(QStringLiteral("Failed generation"), {Track::TrackType::video});
+  // A note laid over its right edge: a hovered card that nothing covers keeps its layer, while a covered one is
+  // drawn live by the overlay so its chrome shows above the note.
+  CanvasCard note;
+  note.id = QUuid::createUuid();
+  note.kind = CardKind::stickyNote;
+  note.label = QStringLiteral("Note");
+  note.worldPosition = {-400, -150};
+  note.worldSize = {200, 150};
+  note.metadata.scriptText = QStringLiteral("Try a warmer sky");
+  made.canvas.cards = {failed, note};
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::canvas);
+  board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
+  ASSERT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+
+  // At rest: the layer's picture is the idle surface, drawn at the raster size of one of the fidelities.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !layerPicture().isNull(); }, 10000));
+  const QImage atRest = layerPicture();
+  // The card as the editor holds it (its size may have been settled on loading).
+  const std::optional<CanvasCard> shown = editor()->canvasState().card(failed.id);
+  ASSERT_TRUE(shown.has_value());
+  std::optional<CardSnapshotRendering::RasterGeometry> geometry;
+  for (const CanvasCardFidelity fidelity :
+       {CanvasCardFidelity::standard, CanvasCardFidelity::high, CanvasCardFidelity::full}) {
+    const auto candidate = CardSnapshotRendering::rasterGeometry(*shown, fidelity, board->devicePixelRatioF());
+    if (candidate.pixels == atRest.size()) geometry = candidate;
+  }
+  ASSERT_TRUE(geometry.has_value()) << atRest.width() << "x" << atRest.height() << " " << shown->worldSize.width << "x"
+                                    << shown->worldSize.height;
+  QImage restingSurface(geometry->pixels, QImage::Format_ARGB32_Premultiplied);
+  restingSurface.fill(Qt::transparent);
+  {
+    QPainter painter(&restingSurface);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(geometry->pointScale, geometry->pointScale);
+    const double s = geometry->renderScale;
+    paintFailedSurface(painter, QRectF(16 * s, 16 * s, shown->worldSize.width * s, shown->worldSize.height * s), false,
+                       false, s, CanvasEnvironment());
+  }
+  EXPECT_LE(surfacePictureDifference(atRest, restingSurface), 2);
+
+  // The pointer on it: as the note covers part of it, the overlay draws it live with the hovered surface's border.
+  ASSERT_EQ(liveEntry(), nullptr);
+  CanvasState& canvas = editor()->canvasState();
+  const QPoint at = canvas.worldToScreen(QPointF(failed.worldPosition.x, failed.worldPosition.y)).toPoint();
+  ASSERT_TRUE(board->rect().contains(at));
+  QWindow* window = board->window()->windowHandle();
+  const QPoint inWindow = board->mapTo(board->window(), at);
+  QTest::mouseMove(window, inWindow);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hoveredHostObservation() == failed.id; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return liveEntry() != nullptr; }, 5000));
+  QCoreApplication::processEvents();
+  CanvasOverlayEntryView* entry = liveEntry();
+  ASSERT_NE(entry, nullptr);
+  auto* container = dynamic_cast<CanvasCardOverlayContainer*>(entry->parentWidget());
+  ASSERT_NE(container, nullptr);
+  const QImage live = entry->grab().toImage();
+
+  const QSizeF face = entry->renderSize();
+  const double s = renderScale(entry->entry().fidelity);
+  QImage hoveredSurface(live.size(), QImage::Format_ARGB32_Premultiplied);
+  hoveredSurface.fill(Qt::transparent);
+  {
+    QPainter painter(&hoveredSurface);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(QRectF(entry->rect()).center());
+    painter.scale(entry->drawScale(), entry->drawScale());
+    painter.translate(-face.width() / 2, -face.height() / 2);
+    paintFailedSurface(painter, QRectF(QPointF(0, 0), face), false, true, s,
+                       container->entryEnvironment(entry->entry()));
+  }
+  EXPECT_LE(surfacePictureDifference(live, hoveredSurface), 2);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,189 @@
+// The canvas draws the faces of generating and failed cards inside the design system's card surface, in every state
+// the canvas knows: the live overlay's picture of such a card, and its snapshot, are the surface's own drawing.
+#include "canvas/cards/CardChrome.h"
+#include "canvas/cards/GenerationFaces.h"
+#include "canvas/layers/CanvasOverlayState.h"
+#include "canvas/layers/CardSnapshotRendering.h"
+#include "canvas/renderer/CanvasCardOverlayContainer.h"
+#include "design/editor/CanvasCardSurface.h"
+#include "editor/CanvasEnvironment.h"
+#include "editor/CanvasState.h"
+#include "editor/InputSelectionMode.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vorn {
+namespace {
+
+using Surface = VornFoundation::Editor::CanvasCardSurface;
+using Phase = CanvasCardMetadata::GenerationPhase;
+
+constexpr double kGenerationSurfaceFaceClock = 0.9;
+const QString kGenerationSurfaceFailure = QStringLiteral("The model is busy.");
+
+CanvasCard generationSurfaceCard(bool failed) {
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.assetID = QUuid::createUuid();
+  card.kind = CardKind::image;
+  card.worldPosition = WorldPoint{150, 120};
+  card.worldSize = WorldSize{160, 120};
+  card.metadata.prompt = QStringLiteral("A lighthouse at dusk");
+  card.metadata.estimatedGenerationCredits = 4;
+  card.metadata.generationPhase = failed ? Phase::failed(kGenerationSurfaceFailure) : Phase::generating(0.4);
+  return card;
+}
+
+// The face the card shows inside its surface, painted into `frame` under the given canvas environment.
+void paintGenerationSurfaceFace(QPainter& painter, const CanvasCard& card, const QRectF& frame,
+                                const CanvasEnvironment& environment) {
+  QWidget host;
+  CanvasEnvironment::install(&host, environment);
+  if (card.metadata.generationPhase->kind == Phase::Kind::failed) {
+    GenerationFailedView face(card.metadata.generationPhase->message, {}, &host);
+    face.paintFace(painter, frame);
+  } else {
+    GenerationContentView face(card.metadata.prompt, card.metadata.estimatedGenerationCredits, &host);
+    face.setClock([] { return kGenerationSurfaceFaceClock; });
+    face.paintFace(painter, frame);
+  }
+}
+
+// The largest difference of any channel between two pictures of one size.
+int generationSurfaceLargestDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 255;
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int largest = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int column = 0; column < x.width(); ++column) {
+      largest = std::max(
+          {largest, std::abs(qRed(p[column]) - qRed(q[column])), std::abs(qGreen(p[column]) - qGreen(q[column])),
+           std::abs(qBlue(p[column]) - qBlue(q[column])), std::abs(qAlpha(p[column]) - qAlpha(q[column]))});
+    }
+  }
+  return largest;
+}
+
+TEST(GenerationCardSurface, TheOverlayDrawsEveryStateOfAGeneratingOrFailedCardAsTheSurfaceDoes) {
+  const struct Case {
+    const char* name;
+    bool failed;
+    bool selected;
+    bool hovered;
+    bool picked;
+  } cases[] = {
+      {"failed", true, false, false, false},
+      {"failed hovered", true, false, true, false},
+      {"failed selected", true, true, false, false},
+      {"failed picked as an input", true, false, false, true},
+      {"generating", false, false, false, false},
+      {"generating hovered", false, false, true, false},
+      {"generating selected", false, true, false, false},
+      {"generating picked as an input", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanvasState state;
+    CanvasOverlayState overlay;
+    QWidget window;
+    window.resize(400, 300);
+    auto* container = new CanvasCardOverlayContainer(state, overlay, &window);
+    container->setGeometry(window.rect());
+    const CanvasCard card = generationSurfaceCard(c.failed);
+    state.setCards({card});
+    if (c.selected) state.setSelectedCardIDs({card.id});
+    if (c.picked) {
+      InputSelectionMode picking;
+      picking.acceptedInputKinds = {CardKind::image};
+      picking.picked = {card.id};
+      state.setInputSelection(picking);
+    }
+    if (c.hovered) state.setHoveredCardID(card.id);
+
+    CanvasOverlayState::Entry entry;
+    entry.card = card;
+    entry.viewportZoom = 1;
+    entry.fidelity = CanvasCardFidelity::full;
+    entry.screenRect = QRectF(70, 60, 160, 120);
+    overlay.setEntries({entry});
+    CanvasOverlayEntryView* view = container->entryView(card.id);
+    ASSERT_NE(view, nullptr);
+    for (GenerationContentView* face : view->findChildren<GenerationContentView*>()) {
+      face->setClock([] { return kGenerationSurfaceFaceClock; });
+    }
+    const QImage drawn = view->grab().toImage();
+
+    // The same card drawn by the surface alone, at the overlay's render size scaled to the screen.
+    Surface::Options options;
+    options.isSelected = c.selected || c.picked;
+    options.isHovered = c.hovered;
+    options.isGenerating = !c.failed;
+    options.cornerRadius = 16;
+    options.selectionColor =
+        c.picked ? CanvasCardOverlayContainer::pickedInputSelectionColor() : fallbackCardSelectionColor();
+    options.hoverColor = CanvasCardOverlayContainer::hoverColor();
+    const double s = renderScale(CanvasCardFidelity::full);
+    Surface::CanvasContext canvas;
+    canvas.renderScale = s;
+    const QSizeF face(card.worldSize.width * s, card.worldSize.height * s);
+    const CanvasEnvironment environment = container->entryEnvironment(entry);
+    QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+      QPainter painter(&expected);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.translate(QRectF(QPointF(0, 0), QSizeF(drawn.size())).center());
+      painter.scale(1 / s, 1 / s);
+      painter.translate(-face.width() / 2, -face.height() / 2);
+      Surface::paint(painter, QRectF(QPointF(0, 0), face), options, canvas, std::nullopt, [&](QPainter& p) {
+        paintGenerationSurfaceFace(p, card, QRectF(QPointF(0, 0), face), environment);
+      });
+    }
+    EXPECT_LE(generationSurfaceLargestDifference(drawn, expected), 2);
+  }
+}
+
+TEST(GenerationCardSurface, TheSnapshotOfAFailedCardIsTheSurfaceAroundTheFailedFace) {
+  for (const CanvasCardFidelity fidelity : {CanvasCardFidelity::standard, CanvasCardFidelity::full}) {
+    const CanvasCard card = generationSurfaceCard(true);
+    CardSnapshotRenderContext context;
+    context.backingScale = 1;
+    const QImage snapshot = CardSnapshotRendering::renderImage(card, fidelity, context, std::nullopt);
+    ASSERT_FALSE(snapshot.isNull());
+
+    const CardSnapshotRendering::RasterGeometry geometry =
+        CardSnapshotRendering::rasterGeometry(card, fidelity, context.backingScale);
+    const double s = geometry.renderScale;
+    Surface::Options options;
+    options.cornerRadius = 16;
+    options.selectionColor = fallbackCardSelectionColor();
+    Surface::CanvasContext canvas;
+    canvas.renderScale = s;
+    const QRectF face(16 * s, 16 * s, card.worldSize.width * s, card.worldSize.height * s);
+    QImage expected(geometry.pixels, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+      QPainter painter(&expected);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.scale(geometry.pointScale, geometry.pointScale);
+      Surface::paint(painter, face, options, canvas, std::nullopt,
+                     [&](QPainter& p) { paintGenerationSurfaceFace(p, card, face, CanvasEnvironment()); });
+    }
+    EXPECT_LE(generationSurfaceLargestDifference(snapshot, expected), 2) << renderScale(fidelity);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
