@@ -6,12 +6,14 @@
 #include "generation/views/textstudio/TextStudioController.h"
 
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace vorn::test {
@@ -301,7 +303,13 @@ TEST_F(TextStudioControllerTest, AQuoteForAnEarlierRequestIsDropped) {
   inputs.setProperty(QStringLiteral("tone"), GenerationPropertyValue::string(QStringLiteral("calm")));
   studio->setInputs(inputs);
   ASSERT_TRUE(QTest::qWaitFor([&] { return estimateRequests() == 1; }, 5000));
-  QTest::qWait(50);
+  // The first quote comes back before the second is asked for: its request ends with the back end's answer.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] {
+        const QList<QNetworkReply*> replies = QCoreApplication::instance()->findChildren<QNetworkReply*>();
+        return std::none_of(replies.begin(), replies.end(), [](QNetworkReply* reply) { return reply->isRunning(); });
+      },
+      5000));
   backend.setEstimateCredits(9);
   scheduler->advance(320ms);
   ASSERT_TRUE(QTest::qWaitFor([&] { return studio->quotedCredits().has_value(); }, 5000));
