@@ -4,16 +4,15 @@
 #include "generation/TextRewriteJob.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/textstudio/TextStudioController.h"
+#include "support/NetworkSettled.h"
 
 #include <QJsonObject>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
-#include <algorithm>
 #include <chrono>
 
 namespace vorn::test {
@@ -304,12 +303,7 @@ TEST_F(TextStudioControllerTest, AQuoteForAnEarlierRequestIsDropped) {
   studio->setInputs(inputs);
   ASSERT_TRUE(QTest::qWaitFor([&] { return estimateRequests() == 1; }, 5000));
   // The first quote comes back before the second is asked for: its request ends with the back end's answer.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [] {
-        const QList<QNetworkReply*> replies = QCoreApplication::instance()->findChildren<QNetworkReply*>();
-        return std::none_of(replies.begin(), replies.end(), [](QNetworkReply* reply) { return reply->isRunning(); });
-      },
-      5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return noRequestRunning(); }, 5000));
   backend.setEstimateCredits(9);
   scheduler->advance(320ms);
   ASSERT_TRUE(QTest::qWaitFor([&] { return studio->quotedCredits().has_value(); }, 5000));
