@@ -17,4 +17,10 @@ inline bool noRequestRunning(const QObject* root = QCoreApplication::instance())
   return std::none_of(replies.begin(), replies.end(), [](const QNetworkReply* reply) { return reply->isRunning(); });
 }
 
+// How many requests made under `root` are still waiting for their answer.
+inline qsizetype requestsRunning(const QObject* root = QCoreApplication::instance()) {
+  const QList<QNetworkReply*> replies = root->findChildren<QNetworkReply*>();
+  return std::count_if(replies.begin(), replies.end(), [](const QNetworkReply* reply) { return reply->isRunning(); });
+}
+
 }  // namespace vorn::test
