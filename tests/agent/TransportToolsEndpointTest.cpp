@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -578,11 +577,11 @@ TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
                                    {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}}));
   ASSERT_TRUE(rendering.waitForBytesWritten(2000));
 
-  QElapsedTimer clock;
-  clock.start();
+  // The render answers only once a worker is free, or when it gives up waiting for one: a read answered before it
+  // did not wait behind it. How soon it answers is measured by bench_agent (BM_ObserveThroughTheAgentEndpoint).
   const QJsonObject observed = call("observe");
   EXPECT_EQ(observed.value("clipCount").toInt(), 1);
-  EXPECT_LT(clock.elapsed(), 2000);
+  rendering.waitForReadyRead(0);
   EXPECT_EQ(rendering.bytesAvailable(), 0) << "the render was still waiting for a worker";
 
   release.release(busy);

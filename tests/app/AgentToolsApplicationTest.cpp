@@ -1,5 +1,6 @@
 #include "AgentApplicationFixture.h"
 #include "AgentEditorDriver.h"
+#include "EditorCloseSettled.h"
 #include "FakeEditor.h"
 #include "agent/AgentAccessCoordinator.h"
 #include "agent/AgentMCPServer.h"
@@ -311,7 +312,7 @@ TEST_F(AgentToolsApplication, ProjectGetReportsTheSyncOfACloudProject) {
     EXPECT_EQ(readOnly.value("bytesUsed").toDouble(), 4096);
     EXPECT_EQ(readOnly.value("lease").toObject().value("status").toString(), "heldElsewhere");
     state->close();
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([state] { return test::editorCloseHasEnded(*state); }, 10'000));
   }
   AuthSessionCoordinator::shared().clearSession();
 }

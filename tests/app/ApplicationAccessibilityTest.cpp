@@ -286,7 +286,13 @@ TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCard
   for (const EditorSection section : {EditorSection::canvas, EditorSection::editor}) {
     SCOPED_TRACE(section == EditorSection::canvas ? "canvas" : "editor");
     view->selectSection(section);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [view, section] {
+          QWidget* shown = section == EditorSection::canvas ? view->canvasSection() : view->assemblyWorkspace();
+          return shown && shown->isVisible();
+        },
+        5000));
+    QCoreApplication::processEvents();
     const AccessibleWalk walk = walkWindow(app->mainWindow());
     EXPECT_EQ(walk.unnamed, QStringList{});
     EXPECT_EQ(walk.labelNotInName, QStringList{});

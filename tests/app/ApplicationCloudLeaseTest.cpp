@@ -5,6 +5,7 @@
 #include "cloud/sync/pull/ProjectLeaseClient.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
@@ -83,7 +84,7 @@ TEST_F(ApplicationCloudLeaseTest, SigningOutGivesTheEditLeaseBackBeforeTheTokens
   ASSERT_TRUE(settle([&] { return !backend.leases().contains(projectText); }));
   EXPECT_EQ(lease->status(), ProjectLeaseClient::Status::none());
   // The release's answer lands before the application goes, so its request ends as it would in use.
-  QTest::qWait(500);
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000));
 }
 
 }  // namespace

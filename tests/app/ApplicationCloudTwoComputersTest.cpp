@@ -4,6 +4,7 @@
 // answers each with one line.
 
 #include "ApplicationEditorFixture.h"
+#include "EditorCloseSettled.h"
 #include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -201,7 +202,8 @@ void runOtherComputer() {
       if (line == QLatin1String("quit")) {
         if (EditorState* state = editorOf(app)) {
           state->close();
-          QTest::qWait(500);
+          // The close's last push and lease release end before this computer's application goes.
+          (void)QTest::qWaitFor([state] { return test::editorCloseHasEnded(*state); }, 10'000);
         }
         return;
       }

@@ -1,4 +1,5 @@
 #include "ApplicationEditorFixture.h"
+#include "EditorCloseSettled.h"
 
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -33,7 +34,7 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
     // The editor's last save and its closing push and lease release end while the application still runs.
     if (EditorState* state = editor()) {
       state->close();
-      QTest::qWait(500);
+      EXPECT_TRUE(QTest::qWaitFor([state] { return editorCloseHasEnded(*state); }, 10'000));
     }
     view = nullptr;
     app.reset();

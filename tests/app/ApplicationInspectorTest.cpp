@@ -34,7 +34,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -318,8 +317,8 @@ TEST_F(ApplicationInspector, ATitleWithAVeryLongUnbrokenTextOpensInTheInspectorQ
   ASSERT_NE(open(made), nullptr);
   view->selectSection(EditorSection::editor);
 
-  QElapsedTimer shown;
-  shown.start();
+  // The time the inspector's field takes to show such a text is measured by bench_inspector
+  // (BM_ShowAVeryLongUnbrokenText).
   editor()->timelineState().selectClip(title.id, false);
   VornFoundation::MultilineEditor* field = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -333,7 +332,6 @@ TEST_F(ApplicationInspector, ATitleWithAVeryLongUnbrokenTextOpensInTheInspectorQ
       20000));
   QCoreApplication::processEvents();
   field->repaint();
-  EXPECT_LT(shown.elapsed(), 5000);
   EXPECT_EQ(field->editor()->toPlainText(), text);
 }
 

@@ -8,6 +8,7 @@
 #include "render/export/ExportScope.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/EditorViewerSurface.h"
+#include "render/frame/PreviewFrameService.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QAction>
@@ -39,6 +40,15 @@ class ApplicationProgramMonitor : public ApplicationEditorFixture {
     if (shown.isNull()) return {};
     return shown.pixelColor(shown.width() / 2, shown.height() / 2);
   }
+  // Whether the preview work behind the monitor has ended: the player's build and seek and the frame engine's
+  // renders. A picture that is still shown then is not about to be replaced by one of theirs.
+  bool previewWorkEnded() const {
+    const EditorViewObjects* objects = EditorViewObjects::of(*editor());
+    PlayerController* player = objects->player();
+    const PreviewFrameService* frames = objects->frameEngine();
+    return player && player->isReady() && player->hasCompletedFirstBuild() && !player->isSeekInFlight() &&
+           (!frames || !frames->hasWorkInFlight()) && !editor()->isCanvasHydrating();
+  }
 };
 
 // Opened paused on a clip, the monitor shows the clip's picture under the playhead once the timeline's preview has
@@ -58,7 +68,8 @@ TEST_F(ApplicationProgramMonitor, APausedMonitorShowsTheClipUnderThePlayheadAfte
   EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::green); }, 10000))
       << monitorCentre().name().toStdString();
   // Nothing arriving later paints over it.
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, 10000));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::green)) << monitorCentre().name().toStdString();
   EXPECT_EQ(editor()->timelineState().playheadTime(), 0);
 }
@@ -89,7 +100,8 @@ TEST_F(ApplicationProgramMonitor, GoToEndShowsTheLastFrame) {
   EXPECT_DOUBLE_EQ(editor()->timelineState().playheadTime(), 3);
   EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
       << monitorCentre().name().toStdString();
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, 10000));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::blue)) << monitorCentre().name().toStdString();
 }
 

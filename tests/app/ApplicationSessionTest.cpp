@@ -85,7 +85,9 @@ TEST_F(ApplicationSessionTest, AStoredSessionIsRestoredFollowedAndEndedBySigning
   catalog->refresh();
   ASSERT_TRUE(settle([&] { return requestsTo(QStringLiteral("/v1/me")) == reloadsBefore + 1; }));
   ASSERT_TRUE(settle([state] { return !state->hasEntitlementsRefreshTask() && !state->modelCatalog()->isLoading(); }));
-  QTest::qWait(50);
+  // A second reload would start from what the first one's answer posted: with that run, none has begun.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(state->hasEntitlementsRefreshTask());
   EXPECT_EQ(requestsTo(QStringLiteral("/v1/me")), reloadsBefore + 1);
 
   // Coming back to the window refreshes the account too.

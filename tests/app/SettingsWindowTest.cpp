@@ -22,6 +22,7 @@
 #include "generation/SystemPromptsStore.h"
 #include "preferences/TwoFactorSection.h"
 #include "support/FakeBackend.h"
+#include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
@@ -224,7 +225,7 @@ TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirmi
         return false;
       },
       5000));
-  QTest::qWait(200);
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000));
   AuthSessionCoordinator::shared().clearSession();
 }
 

@@ -312,10 +312,8 @@ TEST(APIClientSend, CancellingDuringAWaitEndsTheSendAtOnce) {
   const CancellationToken cancel;
   fixture.client.cancellation = cancel;
   QTimer::singleShot(20, [cancel] { cancel.cancel(); });
-  QElapsedTimer elapsed;
-  elapsed.start();
+  // How soon the send ends is measured by bench_backend_waits (BM_CancellingDuringARetryWaitEndsTheSend).
   const Awaited<QByteArray> outcome = fixture.send();
-  EXPECT_LT(elapsed.elapsed(), 3000);
   ASSERT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.errorAs<OperationCancelled>().has_value());
   EXPECT_EQ(fixture.transport->requests.size(), 1) << "no request after the cancelled wait";
@@ -371,13 +369,15 @@ TEST(APIClientSend, TheRealSleeperWaitsAboutAsLongAsAsked) {
   elapsed.start();
   EXPECT_TRUE(test::awaitTask(APIClient::retrySleep(0.06, CancellationToken())).succeeded());
   EXPECT_GE(elapsed.elapsed(), 55);
-  // Negative, NaN and already-cancelled waits end at once.
+  // Negative, NaN and already-cancelled waits end at once (how soon: bench_backend_waits,
+  // BM_TheRealSleeperEndsAtOnceWhenNoWaitIsDue).
   EXPECT_TRUE(test::awaitTask(APIClient::retrySleep(-5, CancellationToken())).succeeded());
   EXPECT_TRUE(test::awaitTask(APIClient::retrySleep(std::nan(""), CancellationToken())).succeeded());
   CancellationToken cancelled;
   cancelled.cancel();
-  EXPECT_TRUE(test::awaitTask(APIClient::retrySleep(5, cancelled)).errorAs<OperationCancelled>().has_value());
-  EXPECT_LT(elapsed.elapsed(), 2000);
+  QCoro::Task<void> refused = APIClient::retrySleep(5, cancelled);
+  EXPECT_TRUE(refused.isReady()) << "a cancelled wait does not start";
+  EXPECT_TRUE(test::awaitTask(std::move(refused)).errorAs<OperationCancelled>().has_value());
 }
 
 }  // namespace

@@ -4,12 +4,13 @@
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/NetworkSettled.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,11 @@ struct SessionFixture {
       if (request.path == path) found << request;
     return found;
   }
-  // Runs the event loop until the server has seen `count` requests and everything it answered has been read.
+  // Runs the event loop until the server has seen `count` requests and everything it answered has been read: only
+  // the requests it holds are still running.
   void settle(int count) {
     ASSERT_TRUE(backend.waitForRequests(count));
-    const QDeadlineTimer deadline(100);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return test::requestsRunning() == backend.stalledCount(); }, 5000));
   }
 };
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <latch>
 #include <thread>
 
 namespace vorn {
@@ -82,21 +82,27 @@ TEST(DeviceLabel, ConcurrentReadersShareOneLookup) {
   std::atomic<int> lookups = 0;
   std::atomic<bool> onCallingThread = false;
   const std::thread::id caller = std::this_thread::get_id();
+  // The lookup ends only once both readers have asked, so the second asks while the first one's lookup runs.
+  std::latch bothAsked(2);
   DeviceLabelSource source([&] {
     ++lookups;
     if (std::this_thread::get_id() == caller) onCallingThread = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bothAsked.wait();
     return std::optional<QString>(QStringLiteral("Desk"));
   });
   std::atomic<bool> go = false;
   QString first, second;
   std::thread a([&] {
     while (!go) std::this_thread::yield();
-    first = source.label().result();
+    QFuture<QString> label = source.label();
+    bothAsked.count_down();
+    first = label.result();
   });
   std::thread b([&] {
     while (!go) std::this_thread::yield();
-    second = source.label().result();
+    QFuture<QString> label = source.label();
+    bothAsked.count_down();
+    second = label.result();
   });
   go = true;
   a.join();

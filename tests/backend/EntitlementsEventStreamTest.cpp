@@ -6,6 +6,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
+#include "support/NetworkSettled.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -266,9 +267,10 @@ TEST(EntitlementsEventStream, ReadsTheHeldStreamOfTheBackEndAndStopsDuringAPause
   const qsizetype requestsBefore = fixture.backend.requests().size();
   fixture.stopAndSettle();
   EXPECT_TRUE(fixture.lastSleep.isCancelled());
-  // Whatever would follow the stop has its chance to happen.
-  const QDeadlineTimer settle(100);
-  while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // Whatever would follow the stop starts from the pause's end, which has come: a new connection would be running
+  // (the server holds its streams open).
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(test::noRequestRunning());
   EXPECT_EQ(fixture.backend.requests().size(), requestsBefore);
   EXPECT_EQ(fixture.events, 1);
 }

@@ -134,14 +134,11 @@ struct OpenConnection {
     }
     return received.contains(text);
   }
-  // Lets the server run a little and says whether `text` arrived meanwhile.
-  bool receivedWithin(const QByteArray& text, int milliseconds) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      socket->waitForReadyRead(10);
-      received += socket->readAll();
-    }
+  // Whether `text` is among what has arrived by now. The server writes and flushes a frame to every stream it is for
+  // in one pass: once another stream has read it, this one has it already or never will.
+  bool hasReceived(const QByteArray& text) {
+    socket->waitForReadyRead(0);
+    received += socket->readAll();
     return received.contains(text);
   }
 };
@@ -237,7 +234,7 @@ TEST(FakeBackend, ControlCallsPlayAnotherComputerAndBreakAnswers) {
   EXPECT_EQ(backend.projects().value(project).value(QStringLiteral("headRevisionId")).toString(), revision);
   ASSERT_TRUE(stream.waitFor("\"headRevisionId\":\"" + revision.toUtf8() + "\""));
   EXPECT_TRUE(stream.received.contains("\"deviceId\":\"desk-b\"")) << "sent by the lease's holder";
-  EXPECT_FALSE(otherStream.receivedWithin(revision.toUtf8(), 200));
+  EXPECT_FALSE(otherStream.hasReceived(revision.toUtf8()));
 
   // Another computer deletes the project.
   answer = exchangeRaw(backend, {rawRequest("DELETE", QStringLiteral("/control/projects/%1").arg(project))});

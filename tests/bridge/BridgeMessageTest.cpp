@@ -2,7 +2,6 @@
 #include "bridge/FakeEndpoint.h"
 #include "agent/AgentMCPServer.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -360,10 +359,8 @@ TEST(BridgeMessages, TerminationAbandonsWaitingExchanges) {
       bridge.endInput();
       EXPECT_TRUE(bridge.staysSilent(300)) << c.name << ": the queued requests still wait their turn";
     }
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // How soon it ends is measured by bench_bridge (BM_TerminationAbandonsAHungExchange).
     EXPECT_EQ(bridge.terminate(), 0) << c.name;
-    EXPECT_LT(elapsed.elapsed(), 1500) << c.name;
     // The pause lets any late connection from the bridge come in and be counted.
     EXPECT_TRUE(bridge.staysSilent(100)) << c.name;
     EXPECT_EQ(endpoint.requests().size(), c.applicationHangs ? 1 : 0) << c.name;

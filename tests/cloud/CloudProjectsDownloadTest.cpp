@@ -1,7 +1,9 @@
 #include "CloudProjectsServiceFixture.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "support/NetworkSettled.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -106,8 +108,7 @@ TEST(CloudProjectsDownload, CancellingStopsTheRunningDownloadAndDoesNothingWitho
   EXPECT_TRUE(f.cloud().activeDownloads().isEmpty());
   // The head request the download left behind runs on until answered; it ends before the server goes.
   EXPECT_EQ(f.backend.answerStalled(Response::errorEnvelope(404, QStringLiteral("NOT_FOUND"))), 1);
-  QDeadlineTimer answered(200);
-  while (!answered.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000));
 }
 
 TEST(CloudProjectsDownload, WithoutTheCloudADownloadFailsWithoutReachingAServer) {

@@ -11,6 +11,7 @@
 #include "storage/ProjectsLibrary.h"
 #include "support/AwaitTask.h"
 #include "support/LogCapture.h"
+#include "support/NetworkSettled.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -319,7 +320,8 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
   // Bytes that arrive for a stopped download reach no file: the staging folder keeps the first window's four files
   // and no partial one.
   f.backend.answerStalled(Response{200, "application/octet-stream", QByteArray(104, 'e')});
-  QTest::qWait(50);
+  // Whatever came back has been taken in once no request is left waiting for its answer.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000));
   EXPECT_EQ(QDir(f.staging() + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
   // The retry reuses the staging folder: only the two files still missing are fetched.

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QDBusServer>
 #include <QTest>
@@ -60,9 +61,21 @@ struct PeerBus {
   std::unique_ptr<QDBusConnection> client;
 };
 
+// Counts the pending-call watchers the application deletes, which a reveal does once its answer has come.
+struct PendingCallWatcherDeletions : QObject {
+  PendingCallWatcherDeletions() { QCoreApplication::instance()->installEventFilter(this); }
+  ~PendingCallWatcherDeletions() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::DeferredDelete && qobject_cast<QDBusPendingCallWatcher*>(watched)) ++watchersDeleted;
+    return false;
+  }
+  int watchersDeleted = 0;
+};
+
 TEST(FileManagerReveal, AsksTheFileManagerToSelectTheFile) {
   FakeFileManager manager;
   test::DesktopUrlRecorder opened;
+  PendingCallWatcherDeletions deletions;
   PeerBus bus(&manager);
   ASSERT_TRUE(bus.client->isConnected());
   const QUrl file = QUrl::fromLocalFile(QStringLiteral("/videos/Harbour Film #2.mp4"));
@@ -72,8 +85,7 @@ TEST(FileManagerReveal, AsksTheFileManagerToSelectTheFile) {
   EXPECT_EQ(manager.shown.first(), QStringList{QStringLiteral("file:///videos/Harbour%20Film%20%232.mp4")});
   EXPECT_TRUE(opened.urls.isEmpty());
   // The call's watcher goes once the answer is delivered, as it does in the application's event loop.
-  QTest::qWait(200);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return deletions.watchersDeleted > 0; }, 5000));
 }
 
 TEST(FileManagerReveal, OpensTheFolderWhenNoFileManagerAnswers) {

@@ -5,7 +5,6 @@
 #include "platform/layers/ShapeLayer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QSemaphore>
@@ -13,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -250,18 +250,19 @@ TEST(LayerPainter, DrawsAtOnceWhileLongJobsHoldEveryThreadOfTheGlobalPool) {
   ASSERT_TRUE(started.tryAcquire(jobs, 10000));
   // Should the drawing wait for the jobs after all, they end after a while, so the test fails instead of hanging.
   QSemaphore busyDrawn;
+  std::atomic<bool> jobsEndedByWatchdog = false;
   std::thread watchdog([&] {
-    if (!busyDrawn.tryAcquire(1, 10000)) release.release(jobs);
+    if (busyDrawn.tryAcquire(1, 10000)) return;
+    jobsEndedByWatchdog = true;
+    release.release(jobs);
   });
-  QElapsedTimer timer;
-  timer.start();
+  // How long the drawing takes either way is measured by bench_platform (BM_PaintManySmallLayers).
   const QImage busy = paintManySmallLayers(*root);
-  const qint64 elapsed = timer.elapsed();
   busyDrawn.release();
   watchdog.join();
-  release.release(jobs);
+  if (!jobsEndedByWatchdog) release.release(jobs);
   ASSERT_TRUE(ended.tryAcquire(jobs, 10000));
-  EXPECT_LT(elapsed, 5000);
+  EXPECT_FALSE(jobsEndedByWatchdog) << "the drawing waited for the pool's jobs";
   EXPECT_EQ(busy, idle);
 }
 

@@ -8,7 +8,6 @@
 #include "support/FakeHttpServer.h"
 #include "support/TempDir.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -329,10 +328,9 @@ TEST(CancellationToken, AWaitOnOtherWorkEndsWhenCancelled) {
   CancellationToken token;
   EXPECT_EQ(test::awaitTask(awaitUnlessCancelled(quick(), token)).value, 7);
   QTimer::singleShot(20, [token] { token.cancel(); });
-  QElapsedTimer elapsed;
-  elapsed.start();
+  // The other work takes a minute: only the cancellation can end the wait within the time given. How soon it ends
+  // is measured by bench_platform (BM_AWaitOnOtherWorkEndsWhenCancelled).
   const auto outcome = test::awaitTask(awaitUnlessCancelled(slow(), token), 3000);
-  EXPECT_LT(elapsed.elapsed(), 1000);
   ASSERT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.errorAs<OperationCancelled>().has_value());
   EXPECT_FALSE(slowDone);

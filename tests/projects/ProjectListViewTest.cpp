@@ -4,12 +4,14 @@
 #include "projects/ProjectListView.h"
 #include "projects/ProjectRow.h"
 #include "projects/ProjectViewModeToggle.h"
+#include "design/ManualAnimationClock.h"
 #include "design/controls/SegmentedControl.h"
 
 #include <QSignalSpy>
 
 #include "support/QtPrinters.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vorn {
@@ -52,6 +55,17 @@ class ProjectListViewTest : public ::testing::Test {
     view->resize(size);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  // Runs the shown list's animations to their ends on the manual clock.
+  void settleAnimations(VornFoundation::ManualAnimationClock& clock) {
+    const auto running = [this] {
+      const QList<QAbstractAnimation*> animations = view->findChildren<QAbstractAnimation*>();
+      return std::any_of(animations.begin(), animations.end(),
+                         [](QAbstractAnimation* animation) { return animation->state() == QAbstractAnimation::Running; });
+    };
+    for (int step = 0; step < 50 && running(); ++step) clock.advanceBy(100);
+    ASSERT_FALSE(running());
+    QCoreApplication::processEvents();
   }
   QLabel* noMatchLine() const { return view->findChild<QLabel*>(QStringLiteral("project-search-no-match")); }
   QWidget* emptyState() const { return view->findChild<QWidget*>(QStringLiteral("project-list-empty-state")); }
@@ -297,28 +311,45 @@ TEST_F(ProjectListViewTest, EntryCanvasPanelFollowsTheWindow) {
 // A list that nothing changes paints nothing: its cards once set their look on every paint, which asked for
 // the next paint, so the shown list redrew itself (and the dots behind it) for as long as it was shown.
 TEST_F(ProjectListViewTest, AListNothingChangesDoesNotRepaint) {
+  VornFoundation::ManualAnimationClock clock;
   show(threeProjects, ProjectListPresentation::entryCanvas, QSize(1000, 700));
-  QTest::qWait(500);  // the cards' entry effects and lifts settle
+  settleAnimations(clock);  // the cards' entry effects and lifts
 
   struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++paints;
+    QObject* list = nullptr;
+    int listPaints = 0;
+    int cardPaints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++(watched == list ? listPaints : cardPaints);
       return false;
     }
   } counter;
+  counter.list = view.get();
   const QList<VornFoundation::Editor::ProjectCard*> cards =
       view->findChildren<VornFoundation::Editor::ProjectCard*>();
   ASSERT_EQ(cards.size(), 3);
   for (QWidget* card : cards) card->installEventFilter(&counter);
   view->installEventFilter(&counter);
-  QTest::qWait(1000);
-  EXPECT_EQ(counter.paints, 0);
+  // Paints are handed out in passes: the list's corner, asked for after everything else, is painted in the pass
+  // that paints whatever was asked for before it, or in a later one.
+  const auto paintPassAfterNow = [&] {
+    const int before = counter.listPaints;
+    view->update(QRect(0, 0, 1, 1));
+    return QTest::qWaitFor([&] { return counter.listPaints > before; }, 5000);
+  };
+  ASSERT_TRUE(paintPassAfterNow());  // what settling the entry effects asked for
+  // Everything painted once; a card that asks for the next paint whenever it paints asks for it now.
+  view->repaint();
+  ASSERT_GT(counter.cardPaints, 0);
+  const int cardPaints = counter.cardPaints, listPaints = counter.listPaints;
+  ASSERT_TRUE(paintPassAfterNow());
+  EXPECT_EQ(counter.cardPaints, cardPaints);
+  EXPECT_EQ(counter.listPaints, listPaints + 1) << "only the corner asked for";
 
   // A change still shows: the card under the pointer lifts.
   QTest::mouseMove(cards.first(), cards.first()->rect().center());
-  QTest::qWait(50);
-  EXPECT_GT(counter.paints, 0);
+  clock.advanceBy(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.cardPaints > cardPaints; }, 5000));
 }
 
 // Standalone, the cards keep their drawn grounds on the list's own ground; whatever the presentation, the list
@@ -334,11 +365,12 @@ TEST_F(ProjectListViewTest, CardsThatKeepTheirGroundsLookAsCardsPaintedDirectly)
   thumbnailLoader = [cover](const ProjectStub& project, std::function<void(QImage)> done) {
     done(project.name == QStringLiteral("Trailer") ? QImage() : cover);
   };
+  VornFoundation::ManualAnimationClock clock;
   for (const ProjectListPresentation presentation :
        {ProjectListPresentation::standalone, ProjectListPresentation::entryCanvas}) {
     SCOPED_TRACE(presentation == ProjectListPresentation::standalone ? "standalone" : "entry canvas");
     show(threeProjects, presentation, QSize(1000, 700));
-    QTest::qWait(500);  // the entry effects settle
+    settleAnimations(clock);  // the entry effects
     const QList<ProjectCard*> cards = view->findChildren<ProjectCard*>();
     ASSERT_EQ(cards.size(), 3);
     EXPECT_EQ(cards.first()->designCard()->options().opaqueGround.has_value(),

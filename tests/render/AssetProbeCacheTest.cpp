@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void waitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(condition());
-}
+void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(QTest::qWaitFor(condition, 5000)); }
 
 TEST(BoundedConcurrencyGate, HandsSlotsToWaitersInArrivalOrder) {
   BoundedConcurrencyGate gate(2);

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QUrl>
 
@@ -334,12 +333,10 @@ TEST(CompositionBlankFillerTest, AFarTimelineEndIsFilledPieceByPieceWithoutRevis
   const CompositionSourceTrack blank{QStringLiteral("blank.mp4"), 0, CompositionMediaType::video,
                                      MediaTime::fromSeconds(1)};
   CompositionTrack track(1, CompositionMediaType::video);
-  QElapsedTimer clock;
-  clock.start();
-  // Forty thousand half-second pieces, each rescaled from a second of the blank movie.
+  // Forty thousand half-second pieces, each rescaled from a second of the blank movie; their time is measured by
+  // bench_render (BM_BlankFillerOfAFarTimelineEnd).
   ASSERT_FALSE(
       PreviewEngine::insertBlankFiller(track, blank, MediaTime::fromSeconds(1), MediaTime::fromSeconds(20000), 60));
-  EXPECT_LT(clock.elapsed(), 2000);
   ASSERT_EQ(track.segments().size(), 40000u);
   EXPECT_EQ(track.duration(), MediaTime::fromSeconds(20000));
   std::int64_t next = 0;

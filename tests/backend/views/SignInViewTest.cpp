@@ -635,7 +635,9 @@ TEST_F(SignInLegalLinksTest, TheDocumentsAreAskedForOnceOnTheFirstSwitchToCreate
       "GET", QStringLiteral("/v1/legal"),
       test::FakeHttpServer::Response::errorEnvelope(400, QStringLiteral("BAD_REQUEST"), QStringLiteral("no")));
   build();
-  QTest::qWait(20);
+  // The view asks its host for the documents when it decides to: a load it has not begun never reaches the back end.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host.callsTo(QStringLiteral("fetchLegalDocuments")).size(), 0);
   EXPECT_EQ(legalRequests(), 0);
 
   chooseMode(Mode::register_);
@@ -664,7 +666,8 @@ TEST_F(SignInLegalLinksTest, TheDocumentsAreAskedForOnceOnTheFirstSwitchToCreate
 
   chooseMode(Mode::signIn);
   chooseMode(Mode::register_);
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host.callsTo(QStringLiteral("fetchLegalDocuments")).size(), 2);
   EXPECT_EQ(legalRequests(), 2);
 }
 

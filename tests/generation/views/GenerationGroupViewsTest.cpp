@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -227,12 +228,14 @@ TEST_F(GenerationGroupViewsTest, AReferenceThumbnailShowsTheFileOfItsCurrentAsse
   imageCard.kind = CardKind::image;
   auto* thumb = place(new GenerationAttachmentThumb({QStringLiteral("Start frame"), shown, imageCard}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->hasPicture(); }, 5000));
+  // Once no decode of the thumbnail is left waiting for its answer, no picture can arrive any more.
+  const auto settled = [thumb] { return thumb->findChildren<QFutureWatcherBase*>().isEmpty(); };
   thumb->setItem({QStringLiteral("Start frame"), unsaved, imageCard});
   EXPECT_FALSE(thumb->hasPicture()) << "the old picture goes at once";
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
   EXPECT_FALSE(thumb->hasPicture());
   thumb->setItem({QStringLiteral("Start frame"), shown, std::nullopt});
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
   EXPECT_FALSE(thumb->hasPicture()) << "a missing source loads nothing";
   EXPECT_EQ(thumb->toolTip(), QStringLiteral("Missing reference ") + shown.toString(QUuid::WithoutBraces).toUpper().left(8));
   VornFoundation::ViewEnvironment::remove(&m_window, GenerationViewEnvironment::assetURLResolver);

@@ -1,4 +1,5 @@
 #include "GenerationViewFixture.h"
+#include "design/ManualAnimationClock.h"
 #include "design/foundation/ReduceMotion.h"
 #include "generation/views/GenerationAttachmentTile.h"
 #include "generation/views/GenerationAttachmentsSection.h"
@@ -9,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
 
@@ -184,8 +186,9 @@ TEST_F(GenerationInputViews, ATilesPictureFollowsItsCurrentAsset) {
   grid->set({card.id}, {card}, {});
   EXPECT_FALSE(tile->hasPicture());
   ASSERT_TRUE(QTest::qWaitFor([&] { return tile->hasPicture(); }, 5000));
-  // Let the first asset's decode land too: it must not replace the picture.
-  QTest::qWait(100);
+  // The first asset's decode lands too, and is dropped: once no decode of the tile is left waiting for its answer,
+  // nothing can replace the picture any more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile->findChildren<QFutureWatcherBase*>().isEmpty(); }, 5000));
   // Read scaled to cover the widest tile (120 points, twice over for a 2:1 picture), never at full size.
   EXPECT_EQ(tile->picture()->size(), QSize(240, 240));
   card.assetID = imageOnDisk({1200, 800}).assetID;
@@ -366,11 +369,12 @@ TEST_F(GenerationInputViews, TheCueNudgesUnlessMotionIsReduced) {
   } cases[] = {{false, true}, {true, false}};
   for (const auto& c : cases) {
     VornFoundation::setReduceMotionProvider([reduced = c.reduced] { return reduced; });
+    VornFoundation::ManualAnimationClock clock;
     auto* cue = new GenerationPickActiveCue(resolver());
     cue->set(CardKind::audio, {}, {});
     place(cue);
     EXPECT_EQ(cue->isNudging(), c.nudges);
-    QTest::qWait(120);
+    clock.advanceBy(120);
     EXPECT_EQ(cue->arrowOffset() > 0, c.nudges);
     EXPECT_EQ(cue->accessibleName(), QStringLiteral("Pick a clip on the canvas"));
     EXPECT_EQ(cue->countBadge()->text(), QStringLiteral("0"));

@@ -5,6 +5,7 @@
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/textstudio/TextStudioController.h"
 #include "support/TestUuid.h"
+#include "support/NetworkSettled.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -302,7 +303,8 @@ TEST_F(TextStudioControllerTest, AQuoteForAnEarlierRequestIsDropped) {
   inputs.setProperty(QStringLiteral("tone"), GenerationPropertyValue::string(QStringLiteral("calm")));
   studio->setInputs(inputs);
   ASSERT_TRUE(QTest::qWaitFor([&] { return estimateRequests() == 1; }, 5000));
-  QTest::qWait(50);
+  // The first quote comes back before the second is asked for: its request ends with the back end's answer.
+  ASSERT_TRUE(QTest::qWaitFor([] { return noRequestRunning(); }, 5000));
   backend.setEstimateCredits(9);
   scheduler->advance(320ms);
   ASSERT_TRUE(QTest::qWaitFor([&] { return studio->quotedCredits().has_value(); }, 5000));

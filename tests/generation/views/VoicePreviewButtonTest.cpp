@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,12 @@ class VoicePreviewButtonTest : public ::testing::Test {
       clock->seconds += 0.05;
       scheduler->advance(50ms);
     }
+  }
+  // The fetches of the previews still waiting for their answer; a given-up fetch counts no longer.
+  int fetchesRunning() const {
+    int running = 0;
+    for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>()) running += reply->isRunning() ? 1 : 0;
+    return running;
   }
 
   TempDir dir;
@@ -160,8 +167,9 @@ TEST_F(VoicePreviewButtonTest, AClickWhileFetchingRestartsTheFetch) {
   click(*button);
   ASSERT_TRUE(server.waitForRequests(2));
   // The first request was given up: its connection closes, and only the second is still waited for.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.stalledCount() == 1 && server.requests().size() == 2; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return server.stalledCount() == 1 && server.requests().size() == 2 && fetchesRunning() == 1;
+  }));
   EXPECT_EQ(server.answerStalled(FakeHttpServer::Response{200, "audio/wav", wav}), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return button->playerState().isPlaying(); }));
 }
@@ -176,7 +184,8 @@ TEST_F(VoicePreviewButtonTest, HidingCancelsTheFetchAndNothingPlaysLater) {
   // The client let go: the server sees the connection close.
   EXPECT_TRUE(QTest::qWaitFor([&] { return server.stalledCount() == 0; }));
   EXPECT_EQ(server.answerStalled(FakeHttpServer::Response{200, "audio/wav", wav}), 0);
-  QTest::qWait(20);
+  // No fetch is left that an answer could still reach.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetchesRunning() == 0; }));
   EXPECT_FALSE(button->playerState().isPlaying());
   EXPECT_FALSE(button->playerState().failed());
 }
@@ -188,7 +197,7 @@ TEST_F(VoicePreviewButtonTest, ADestroyedButtonLeavesItsFetchBehindUnanswered) {
   button.reset();
   EXPECT_TRUE(QTest::qWaitFor([&] { return server.stalledCount() == 0; }));
   EXPECT_EQ(server.answerStalled(FakeHttpServer::Response{200, "audio/wav", wav}), 0);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetchesRunning() == 0; }));
   EXPECT_EQ(scheduler->pendingTimers(), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTest>
 
@@ -84,8 +85,9 @@ class EditorCloudSyncTest : public ::testing::Test {
   CloudSyncPresentation build(ProjectSyncEngine* engine = nullptr) {
     return EditorCloudSyncPresentationSource::build(editor.get(), engine, stub, service.get(), services);
   }
-  // Runs the task a confirmation started until it has finished its cloud work.
-  void settle() { QTest::qWait(1); }
+  // Runs what a confirmation's task posted. Each check after it follows the outcome it depends on (the failure
+  // logged, the removal made), so the task has already taken the branch the check is about.
+  void settle() { QCoreApplication::processEvents(); }
 
   test::TempDir dir;
   std::shared_ptr<QSettings> defaults =
@@ -261,6 +263,8 @@ TEST_F(EditorCloudSyncTest, ReplacingWhileSignedOutRemovesNothingAndAsksForSignI
   moveRequests.clear();
   replaceConfirm();
   ASSERT_TRUE(QTest::qWaitFor([this] { return deleted.size() == 2; }, 2000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&log] { return !linesWith(log, QStringLiteral("Cloud detach failed")).isEmpty(); }, 2000));
   settle();
   EXPECT_TRUE(moveRequests.isEmpty());
 }
