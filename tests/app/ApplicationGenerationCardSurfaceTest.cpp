@@ -99,10 +99,7 @@ class ApplicationGenerationCardSurface : public test::ApplicationEditorFixture {
 
   // The overlay's live view of the failed card, once the overlay shows one.
   CanvasOverlayEntryView* liveEntry() const {
-    // The container has no meta-object of its own, so it is told apart from other widgets by its type.
-    for (QWidget* widget : view->findChildren<QWidget*>()) {
-      auto* container = dynamic_cast<CanvasCardOverlayContainer*>(widget);
-      if (!container) continue;
+    for (CanvasCardOverlayContainer* container : view->findChildren<CanvasCardOverlayContainer*>()) {
       CanvasOverlayEntryView* entry = container->entryView(failed.id);
       if (entry && entry->isVisible()) return entry;
     }

@@ -120,6 +120,8 @@ class CanvasOverlayLiveRegionView : public QWidget {
 // same interaction router as the render view's, in render-view coordinates (the container covers the
 // render view exactly), except where they start on a card's text or a media control. Main thread only.
 class CanvasCardOverlayContainer : public QWidget {
+  Q_OBJECT
+
  public:
   CanvasCardOverlayContainer(CanvasState& canvasState, CanvasOverlayState& overlayState, QWidget* parent = nullptr);
   ~CanvasCardOverlayContainer() override;
