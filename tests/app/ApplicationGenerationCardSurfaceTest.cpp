@@ -1,10 +1,11 @@
 // A card whose generation failed, as a person finds it on the application's canvas: at rest (drawn by the canvas's
 // card layers) and under the pointer (drawn live by the overlay), it is the design system's card surface around the
-// failed face, in the state the card is in.
+// failed face, in the state the card is in. A card being generated, drawn live, turns its ring.
 
 #include "ApplicationEditorFixture.h"
 #include "canvas/cards/CardChrome.h"
 #include "canvas/cards/GenerationFaces.h"
+#include "canvas/layers/CanvasGenerationCardsReconciler.h"
 #include "canvas/layers/CardSnapshotRendering.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "canvas/renderer/CanvasCardOverlayContainer.h"
@@ -99,10 +100,7 @@ class ApplicationGenerationCardSurface : public test::ApplicationEditorFixture {
 
   // The overlay's live view of the failed card, once the overlay shows one.
   CanvasOverlayEntryView* liveEntry() const {
-    // The container has no meta-object of its own, so it is told apart from other widgets by its type.
-    for (QWidget* widget : view->findChildren<QWidget*>()) {
-      auto* container = dynamic_cast<CanvasCardOverlayContainer*>(widget);
-      if (!container) continue;
+    for (CanvasCardOverlayContainer* container : view->findChildren<CanvasCardOverlayContainer*>()) {
       CanvasOverlayEntryView* entry = container->entryView(failed.id);
       if (entry && entry->isVisible()) return entry;
     }
@@ -189,6 +187,79 @@ TEST_F(ApplicationGenerationCardSurface, AFailedCardIsTheCardSurfaceAtRestAndUnd
                        container->entryEnvironment(entry->entry()));
   }
   EXPECT_LE(surfacePictureDifference(live, hoveredSurface), 2);
+}
+
+TEST_F(ApplicationGenerationCardSurface, AGeneratingCardUnderThePointerTurnsItsRingUntilThePointerLeaves) {
+  Project made = project(QStringLiteral("Generating"), {Track::TrackType::video});
+  CanvasCard generating = failed;
+  generating.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::generating(0.3);
+  generating.metadata.estimatedGenerationCredits = 4;
+  // A note over its right edge, so that under the pointer the card is drawn live by the overlay.
+  CanvasCard note;
+  note.id = QUuid::createUuid();
+  note.kind = CardKind::stickyNote;
+  note.label = QStringLiteral("Note");
+  note.worldPosition = {-400, -150};
+  note.worldSize = {200, 150};
+  note.metadata.scriptText = QStringLiteral("Try a warmer sky");
+  made.canvas.cards = {generating, note};
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::canvas);
+  board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
+  ASSERT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+  CanvasCardOverlayContainer* container = view->findChild<CanvasCardOverlayContainer*>();
+  ASSERT_NE(container, nullptr);
+  double clock = 1'800'000'000.0;
+  container->setClock([&clock] { return clock; });
+
+  // At rest the card's own layer turns its ring; the overlay has nothing to tick for.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        CanvasCARendererHost* host = rendererHost();
+        return host && host->coordinator().generationReconciler() &&
+               host->coordinator().generationReconciler()->mountedLayer(generating.id);
+      },
+      10000));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(container->isRingTicking());
+
+  CanvasState& canvas = editor()->canvasState();
+  const QPoint at = canvas.worldToScreen(QPointF(generating.worldPosition.x, generating.worldPosition.y)).toPoint();
+  ASSERT_TRUE(board->rect().contains(at));
+  // Empty canvas left of the card (at the size the editor settled it at), where the pointer starts: a move to where
+  // it already is would not count.
+  const std::optional<CanvasCard> shown = canvas.card(generating.id);
+  ASSERT_TRUE(shown.has_value());
+  const QPoint away =
+      canvas.worldToScreen(QPointF(shown->worldPosition.x - shown->worldSize.width / 2 - 60, shown->worldPosition.y))
+          .toPoint();
+  ASSERT_TRUE(board->rect().contains(away));
+  QWindow* window = board->window()->windowHandle();
+  QTest::mouseMove(window, board->mapTo(board->window(), away));
+  QTest::mouseMove(window, board->mapTo(board->window(), at));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hoveredHostObservation() == generating.id; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        CanvasOverlayEntryView* entry = container->entryView(generating.id);
+        return entry && entry->isVisible();
+      },
+      5000));
+  QCoreApplication::processEvents();
+  CanvasOverlayEntryView* entry = container->entryView(generating.id);
+  ASSERT_NE(entry, nullptr);
+  // Shown live, the ring turns with the clock: a half turn on, the picture is another (the face's own
+  // decorations held still, so only the ring moves).
+  for (GenerationContentView* face : entry->findChildren<GenerationContentView*>()) face->setClock([] { return 0.9; });
+  EXPECT_TRUE(container->isRingTicking());
+  const QImage before = entry->grab().toImage();
+  clock += 0.5;
+  const QImage after = entry->grab().toImage();
+  EXPECT_GT(surfacePictureDifference(before, after), 40);
+
+  // The pointer leaves for empty canvas: the card goes back to its layer and the overlay stops ticking.
+  QTest::mouseMove(window, board->mapTo(board->window(), away));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hoveredHostObservation() != generating.id; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !container->isRingTicking(); }, 5000));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "editor/CanvasState.h"
 #include "editor/InputSelectionMode.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace vorn {
 namespace {
@@ -74,6 +76,192 @@ int generationSurfaceLargestDifference(const QImage& a, const QImage& b) {
   return largest;
 }
 
+// The generating card of the ring tests, idle, as the surface alone draws it around its face at `clockSeconds`,
+// at the overlay's full-fidelity render size scaled to a picture of `size`.
+QImage generationSurfaceRingPicture(const QSize& size, const CanvasCard& card, const CanvasEnvironment& environment,
+                                    double clockSeconds) {
+  Surface::Options options;
+  options.isGenerating = true;
+  options.cornerRadius = 16;
+  options.selectionColor = fallbackCardSelectionColor();
+  options.hoverColor = CanvasCardOverlayContainer::hoverColor();
+  const double s = renderScale(CanvasCardFidelity::full);
+  Surface::CanvasContext canvas;
+  canvas.renderScale = s;
+  const QSizeF face(card.worldSize.width * s, card.worldSize.height * s);
+  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.translate(QRectF(QPointF(0, 0), QSizeF(size)).center());
+  painter.scale(1 / s, 1 / s);
+  painter.translate(-face.width() / 2, -face.height() / 2);
+  Surface::paint(painter, QRectF(QPointF(0, 0), face), options, canvas, clockSeconds,
+                 [&](QPainter& p) { paintGenerationSurfaceFace(p, card, QRectF(QPointF(0, 0), face), environment); });
+  return picture;
+}
+
+// A shown overlay holding one card's entry, with its rings on a clock the test steps.
+struct GenerationRingOverlay {
+  CanvasState state;
+  CanvasOverlayState overlay;
+  QWidget window;
+  CanvasCardOverlayContainer* container = nullptr;
+  double clock = 0;
+
+  explicit GenerationRingOverlay(const CanvasCard& card) {
+    window.resize(400, 300);
+    container = new CanvasCardOverlayContainer(state, overlay, &window);
+    container->setGeometry(window.rect());
+    container->setClock([this] { return clock; });
+    state.setCards({card});
+    overlay.setEntries({entryAt(card, QRectF(70, 60, 160, 120))});
+    for (GenerationContentView* face : window.findChildren<GenerationContentView*>()) {
+      face->setClock([] { return kGenerationSurfaceFaceClock; });
+    }
+    window.show();
+  }
+
+  static CanvasOverlayState::Entry entryAt(const CanvasCard& card, const QRectF& screenRect) {
+    CanvasOverlayState::Entry entry;
+    entry.card = card;
+    entry.viewportZoom = 1;
+    entry.fidelity = CanvasCardFidelity::full;
+    entry.screenRect = screenRect;
+    return entry;
+  }
+};
+
+// Counts the paints a widget receives.
+class GenerationRingPaintCounter : public QObject {
+ public:
+  explicit GenerationRingPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(GenerationCardSurface, TheOverlaysRingTurnsWithTheClockAsTheSurfaceDrawsItAtThatAngle) {
+  const CanvasCard card = generationSurfaceCard(false);
+  GenerationRingOverlay fixture(card);
+  CanvasOverlayEntryView* view = fixture.container->entryView(card.id);
+  ASSERT_NE(view, nullptr);
+  const CanvasEnvironment environment =
+      fixture.container->entryEnvironment(GenerationRingOverlay::entryAt(card, QRectF(70, 60, 160, 120)));
+
+  // One turn every two seconds: a quarter, a half, three quarters and a whole turn on from the start.
+  QImage atRest;
+  for (const double seconds : {0.0, 0.5, 1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(seconds);
+    fixture.clock = 1'800'000'000.0 + seconds;
+    const QImage drawn = view->grab().toImage();
+    EXPECT_LE(generationSurfaceLargestDifference(
+                  drawn, generationSurfaceRingPicture(drawn.size(), card, environment, fixture.clock)),
+              2);
+    if (seconds == 0.0) {
+      atRest = drawn;
+    } else if (seconds == 2.0) {
+      EXPECT_LE(generationSurfaceLargestDifference(drawn, atRest), 2) << "a whole turn comes back to the start";
+    } else {
+      EXPECT_GT(generationSurfaceLargestDifference(drawn, atRest), 40) << "the ring has moved on";
+    }
+  }
+
+  // While the camera moves the ring rests at its start, whatever the clock says.
+  fixture.clock = 1'800'000'000.5;
+  fixture.state.setZooming(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->showsTurningRing(); }, 2000));
+  const QImage zooming = view->grab().toImage();
+  CanvasEnvironment stillEnvironment = environment;
+  stillEnvironment.canvasIsZooming = true;
+  EXPECT_LE(generationSurfaceLargestDifference(
+                zooming, generationSurfaceRingPicture(zooming.size(), card, stillEnvironment, 1'800'000'000.0)),
+            2);
+}
+
+TEST(GenerationCardSurface, TheOverlayRedrawsATurningRingAtMostThirtyTimesASecond) {
+  const CanvasCard card = generationSurfaceCard(false);
+  GenerationRingOverlay fixture(card);
+  CanvasOverlayEntryView* view = fixture.container->entryView(card.id);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(fixture.container->isRingTicking());
+  QCoreApplication::processEvents();
+  GenerationRingPaintCounter counter(view);
+  const auto paintsAfterRefresh = [&](double hostTime) {
+    const int before = counter.paints;
+    fixture.container->refreshGeneratingRings(hostTime);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return counter.paints - before;
+  };
+  EXPECT_GT(paintsAfterRefresh(10.0), 0);
+  // A display refresh 1/60 s later is too soon; the next one, 1/30 s after the last redraw, redraws.
+  EXPECT_EQ(paintsAfterRefresh(10.0 + 1.0 / 60), 0);
+  EXPECT_GT(paintsAfterRefresh(10.0 + 1.0 / 30), 0);
+}
+
+TEST(GenerationCardSurface, TheOverlayStopsTickingWhenNoTurningRingIsInView) {
+  using Fixture = GenerationRingOverlay;
+  const struct Case {
+    const char* name;
+    std::function<void(Fixture&, const CanvasCard&)> change;
+  } cases[] = {
+      {"the card's generation completes",
+       [](Fixture& f, const CanvasCard& card) {
+         CanvasCard done = card;
+         done.metadata.generationPhase = Phase::complete();
+         f.state.setCards({done});
+         f.overlay.setEntries({Fixture::entryAt(done, QRectF(70, 60, 160, 120))});
+       }},
+      {"the card's generation fails",
+       [](Fixture& f, const CanvasCard& card) {
+         CanvasCard failed = card;
+         failed.metadata.generationPhase = Phase::failed(kGenerationSurfaceFailure);
+         f.state.setCards({failed});
+         f.overlay.setEntries({Fixture::entryAt(failed, QRectF(70, 60, 160, 120))});
+       }},
+      {"the entry leaves the overlay", [](Fixture& f, const CanvasCard&) { f.overlay.setEntries({}); }},
+      {"the card is deleted", [](Fixture& f, const CanvasCard&) { f.state.setCards({}); }},
+      {"the card is placed out of view",
+       [](Fixture& f, const CanvasCard& card) {
+         f.overlay.setEntries({Fixture::entryAt(card, QRectF(640, 60, 160, 120))});
+       }},
+      {"the view pans the card away",
+       [](Fixture& f, const CanvasCard&) { f.container->setHostTransform(QTransform::fromTranslate(0, -400)); }},
+      {"the canvas zooms", [](Fixture& f, const CanvasCard&) { f.state.setZooming(true); }},
+      {"the canvas pans", [](Fixture& f, const CanvasCard&) { f.state.setPanning(true); }},
+      {"the overlay is hidden", [](Fixture& f, const CanvasCard&) { f.window.hide(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CanvasCard card = generationSurfaceCard(false);
+    Fixture fixture(card);
+    ASSERT_TRUE(fixture.container->isRingTicking());
+    c.change(fixture, card);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fixture.container->isRingTicking(); }, 2000));
+  }
+
+  // A failed card has no ring to turn, and an overlay that is not shown ticks for nothing.
+  GenerationRingOverlay failed(generationSurfaceCard(true));
+  EXPECT_FALSE(failed.container->isRingTicking());
+  CanvasState state;
+  CanvasOverlayState overlay;
+  CanvasCardOverlayContainer unshown(state, overlay);
+  const CanvasCard card = generationSurfaceCard(false);
+  state.setCards({card});
+  overlay.setEntries({GenerationRingOverlay::entryAt(card, QRectF(70, 60, 160, 120))});
+  EXPECT_FALSE(unshown.isRingTicking());
+  // Shown again, the ring turns again.
+  unshown.resize(400, 300);
+  unshown.show();
+  EXPECT_TRUE(unshown.isRingTicking());
+}
+
 TEST(GenerationCardSurface, TheOverlayDrawsEveryStateOfAGeneratingOrFailedCardAsTheSurfaceDoes) {
   const struct Case {
     const char* name;
@@ -99,6 +287,8 @@ TEST(GenerationCardSurface, TheOverlayDrawsEveryStateOfAGeneratingOrFailedCardAs
     window.resize(400, 300);
     auto* container = new CanvasCardOverlayContainer(state, overlay, &window);
     container->setGeometry(window.rect());
+    // The ring at rest, where the surface draws it without a clock.
+    container->setClock([] { return 0.0; });
     const CanvasCard card = generationSurfaceCard(c.failed);
     state.setCards({card});
     if (c.selected) state.setSelectedCardIDs({card.id});

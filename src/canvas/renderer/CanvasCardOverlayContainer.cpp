@@ -11,8 +11,10 @@
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
+#include "platform/DisplayLink.h"
 #include "platform/MainThread.h"
 
+#include <QDateTime>
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,11 +60,13 @@ LiveRegionKind overlayRegionKind(CanvasOverlayState::LiveRegion::Kind kind) {
   return LiveRegionKind::imageMedia;
 }
 
-// The chrome of a generating or failed card around the face it holds (hidden: the chrome draws it).
+// The chrome of a generating or failed card around the face it holds (hidden: the chrome draws it). A generating
+// card's ring stands at the angle of `ringClock`, or at rest while the camera moves.
 class OverlayGenerationFace : public QWidget {
  public:
-  OverlayGenerationFace(const CanvasCard& card, const CardChrome& chrome, QWidget* parent)
-      : QWidget(parent), m_chrome(chrome) {
+  OverlayGenerationFace(const CanvasCard& card, const CardChrome& chrome, std::function<double()> ringClock,
+                        QWidget* parent)
+      : QWidget(parent), m_chrome(chrome), m_ringClock(std::move(ringClock)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const auto& phase = card.metadata.generationPhase;
     if (phase && phase->kind == GenerationKind::failed) {
@@ -79,7 +83,10 @@ class OverlayGenerationFace : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect());
-    m_chrome.paint(painter, frame, CanvasEnvironment::of(this).canvasCardRenderScale, false, std::nullopt,
+    const CanvasEnvironment environment = CanvasEnvironment::of(this);
+    const bool still = environment.canvasIsZooming || environment.canvasIsPanning;
+    const std::optional<double> ringTime = still ? std::nullopt : std::optional<double>(m_ringClock());
+    m_chrome.paint(painter, frame, environment.canvasCardRenderScale, false, ringTime,
                    [this, frame](QPainter& content) {
                      if (m_generating) m_generating->paintFace(content, frame);
                      if (m_failed) m_failed->paintFace(content, frame);
@@ -88,6 +95,7 @@ class OverlayGenerationFace : public QWidget {
 
  private:
   CardChrome m_chrome;
+  std::function<double()> m_ringClock;
   GenerationContentView* m_generating = nullptr;
   GenerationFailedView* m_failed = nullptr;
 };
@@ -119,6 +127,12 @@ bool CanvasOverlayEntryView::allowsOverlayGesture() const {
   const CanvasState* state = m_container.canvasState();
   if (!state) return false;
   return state->editingCardID() != m_entry.card.id && state->previewingCardID() != m_entry.card.id;
+}
+
+bool CanvasOverlayEntryView::showsTurningRing() const {
+  if (!m_face || m_faceKey.phase != 1) return false;
+  const CanvasEnvironment environment = CanvasEnvironment::of(this);
+  return !environment.canvasIsZooming && !environment.canvasIsPanning;
 }
 
 QList<QRectF> CanvasOverlayEntryView::textInteractionRects() const {
@@ -180,7 +194,9 @@ void CanvasOverlayEntryView::rebuildFace() {
     chrome.cornerRadius = 16;
     chrome.selectionColor = pickedColor;
     chrome.hoverColor = CanvasCardOverlayContainer::hoverColor();
-    m_face = new OverlayGenerationFace(card, chrome, this);
+    CanvasCardOverlayContainer* container = &m_container;
+    m_face = new OverlayGenerationFace(
+        card, chrome, [container] { return container->ringClockSeconds(); }, this);
   } else {
     CardContentContext context;
     context.card = card;
@@ -417,7 +433,10 @@ void CanvasOverlayLiveRegionView::mouseReleaseEvent(QMouseEvent* event) {
 
 CanvasCardOverlayContainer::CanvasCardOverlayContainer(CanvasState& canvasState, CanvasOverlayState& overlayState,
                                                        QWidget* parent)
-    : QWidget(parent), m_canvasState(&canvasState), m_overlayState(&overlayState) {
+    : QWidget(parent),
+      m_canvasState(&canvasState),
+      m_overlayState(&overlayState),
+      m_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }) {
   assertMainThread();
   setObjectName(QStringLiteral("canvas.overlay.container"));
   setAttribute(Qt::WA_NoSystemBackground);
@@ -443,7 +462,10 @@ CanvasCardOverlayContainer::CanvasCardOverlayContainer(CanvasState& canvasState,
   reload();
 }
 
-CanvasCardOverlayContainer::~CanvasCardOverlayContainer() { cancelOverlayInteraction(); }
+CanvasCardOverlayContainer::~CanvasCardOverlayContainer() {
+  m_ringLink.reset();
+  cancelOverlayInteraction();
+}
 
 QColor CanvasCardOverlayContainer::pickedInputSelectionColor() { return overlayRgb(0.706, 0.416, 0.796); }
 
@@ -535,6 +557,7 @@ void CanvasCardOverlayContainer::setHostTransform(const QTransform& transform) {
   m_hostTransform = transform;
   for (CanvasOverlayEntryView* view : std::as_const(m_entryViews)) view->place(m_hostTransform);
   for (CanvasOverlayLiveRegionView* view : std::as_const(m_regionViews)) view->place(m_hostTransform);
+  updateRingTicking();
 }
 
 void CanvasCardOverlayContainer::reload() {
@@ -582,6 +605,7 @@ void CanvasCardOverlayContainer::reload() {
   }
   m_regionViews = regionViews;
   restack();
+  updateRingTicking();
 }
 
 void CanvasCardOverlayContainer::restack() {
@@ -658,9 +682,64 @@ void CanvasCardOverlayContainer::cancelOverlayInteraction() {
   if (session && m_canvasState) Router::cancelInteraction(session, *m_canvasState);
 }
 
+void CanvasCardOverlayContainer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  updateRingTicking();
+}
+
 void CanvasCardOverlayContainer::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!event->spontaneous()) cancelOverlayInteraction();
+  updateRingTicking();
+}
+
+void CanvasCardOverlayContainer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateRingTicking();
+}
+
+// ---- The generating ring --------------------------------------------------------------------------
+
+void CanvasCardOverlayContainer::setClock(std::function<double()> clock) {
+  m_clock = std::move(clock);
+  for (CanvasOverlayEntryView* view : turningRingViews()) view->update();
+}
+
+double CanvasCardOverlayContainer::ringClockSeconds() const { return m_clock(); }
+
+QList<CanvasOverlayEntryView*> CanvasCardOverlayContainer::turningRingViews() const {
+  QList<CanvasOverlayEntryView*> views;
+  if (!isVisible()) return views;
+  for (CanvasOverlayEntryView* view : std::as_const(m_entryViews)) {
+    // A card placed off the overlay's area is out of view even when its entry stays.
+    if (view->showsTurningRing() && view->geometry().intersects(rect())) views.append(view);
+  }
+  return views;
+}
+
+void CanvasCardOverlayContainer::updateRingTicking() {
+  // Like the render view's animations: a display link runs only while a ring turns on screen, so an overlay
+  // without one costs nothing per frame.
+  if (turningRingViews().isEmpty()) {
+    m_ringLink.reset();
+    m_lastRingRefresh.reset();
+    return;
+  }
+  if (!m_ringLink) {
+    m_ringLink = std::make_unique<DisplayLink>(
+        DisplayLink::Delivery::mainThread, [this](double hostTime, double) { refreshGeneratingRings(hostTime); },
+        screen());
+  }
+}
+
+void CanvasCardOverlayContainer::refreshGeneratingRings(double hostTime) {
+  if (m_lastRingRefresh) {
+    // A millisecond of slack keeps a refresh that arrives a little early from skipping a whole frame.
+    const double interval = 1.0 / kRingFrameRate - 0.001;
+    if (hostTime - *m_lastRingRefresh < interval) return;
+  }
+  m_lastRingRefresh = hostTime;
+  for (CanvasOverlayEntryView* view : turningRingViews()) view->update();
 }
 
 }  // namespace vorn

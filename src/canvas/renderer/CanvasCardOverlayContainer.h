@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ namespace vorn {
 class AudioCardMediaSurface;
 class CanvasCardOverlayContainer;
 class CanvasState;
+class DisplayLink;
 class ImageCardMediaSurface;
 class VideoCardMediaSurface;
 
@@ -42,6 +44,8 @@ class CanvasOverlayEntryView : public QWidget {
   double drawScale() const;
   // False for the card being edited inline or previewed: the pointer goes to its live view alone.
   bool allowsOverlayGesture() const;
+  // True while the face is a generating card's whose ring turns: not while the camera zooms or pans.
+  bool showsTurningRing() const;
   // The text body of a text card or a sticky note, where a press is left to the card's own view; view
   // coordinates.
   QList<QRectF> textInteractionRects() const;
@@ -120,7 +124,12 @@ class CanvasOverlayLiveRegionView : public QWidget {
 // same interaction router as the render view's, in render-view coordinates (the container covers the
 // render view exactly), except where they start on a card's text or a media control. Main thread only.
 class CanvasCardOverlayContainer : public QWidget {
+  Q_OBJECT
+
  public:
+  // A generating card's ring is redrawn at most this many times a second.
+  static constexpr double kRingFrameRate = 30;
+
   CanvasCardOverlayContainer(CanvasState& canvasState, CanvasOverlayState& overlayState, QWidget* parent = nullptr);
   ~CanvasCardOverlayContainer() override;
 
@@ -165,11 +174,25 @@ class CanvasCardOverlayContainer : public QWidget {
   // the event loop after canvas changes.
   void reload();
 
+  // ---- The generating ring ------------------------------------------------------------------------
+  // The clock the generating cards' rings read (seconds since the epoch); tests and pictures pin it.
+  void setClock(std::function<double()> clock);
+  double ringClockSeconds() const;
+  // True while the display link runs: only while a generating card's turning ring is on screen.
+  bool isRingTicking() const { return m_ringLink != nullptr; }
+  // One display refresh at `hostTime`: redraws the turning rings unless the last redraw was too recent. The
+  // display link calls it; tests call it with times of their own.
+  void refreshGeneratingRings(double hostTime);
+
  protected:
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void restack();
+  QList<CanvasOverlayEntryView*> turningRingViews() const;
+  void updateRingTicking();
 
   QPointer<CanvasState> m_canvasState;
   QPointer<CanvasOverlayState> m_overlayState;
@@ -180,6 +203,9 @@ class CanvasCardOverlayContainer : public QWidget {
   std::optional<CanvasCAInteractionRouter::InteractionSession> m_overlayInteractionSession;
   bool m_overlayInteractionStartIsBlocked = false;
   bool m_reloadScheduled = false;
+  std::function<double()> m_clock;
+  std::unique_ptr<DisplayLink> m_ringLink;
+  std::optional<double> m_lastRingRefresh;
 };
 
 }  // namespace vorn

@@ -100,8 +100,9 @@ QWidget* buildGenerationStates() {
   auto* container = new CanvasCardOverlayContainer(*state, *overlay, frame);
   container->setGeometry(frame->rect());
   overlay->setEntries(entries);
-  // The generating faces' sparkles move with the clock; a fixed one keeps the picture the same on every run.
+  // The generating faces' sparkles and rings move with the clock; fixed ones keep the picture the same on every run.
   for (GenerationContentView* face : frame->findChildren<GenerationContentView*>()) face->setClock([] { return 0.9; });
+  container->setClock([] { return 0.0; });
   return frame;
 }
 
