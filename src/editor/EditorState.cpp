@@ -3,6 +3,7 @@
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
 #include "editor/EditorGenerationHost.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorObservabilityEvents.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "generation/service/GenerationService.h"
@@ -86,6 +87,7 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   if (!m_env.scheduler) m_env.scheduler = std::make_shared<QtSaveScheduler>();
   if (!m_env.wallClock) m_env.wallClock = systemWallClock;
 
+  m_interfaceFlags = std::make_unique<EditorInterfaceFlags>();
   m_canvasState = std::make_unique<CanvasState>();
   m_canvasSearch = std::make_unique<CanvasSearchState>();
   m_historyStore = std::make_shared<HistoryStore>(m_env.historyDepth, m_env.scheduler);
@@ -484,26 +486,6 @@ void EditorState::dismissTransientMessage() {
   m_transientMessage.reset();
   Q_EMIT transientMessageChanged();
 }
-
-// ---- Interface flags ------------------------------------------------------------------------------------
-
-void EditorState::setShowInspector(bool value) { setFlag(m_showInspector, value); }
-void EditorState::setProjectSettingsPresented(bool value) { setFlag(m_isProjectSettingsPresented, value); }
-void EditorState::setMarkerSettingsVisible(bool value) { setFlag(m_isMarkerSettingsVisible, value); }
-void EditorState::setRailDrag(const std::optional<RailDrag>& drag) {
-  if (drag == m_railDrag) return;
-  m_railDrag = drag;
-  Q_EMIT railDragChanged();
-}
-void EditorState::setShowLeftRail(bool value) { setFlag(m_showLeftRail, value); }
-void EditorState::setShowTimeline(bool value) { setFlag(m_showTimeline, value); }
-void EditorState::setShowTimelineRulers(bool value) { setFlag(m_showTimelineRulers, value); }
-void EditorState::setLibraryPanelOpen(bool value) { setFlag(m_isLibraryPanelOpen, value); }
-void EditorState::setShowCanvasCompositionPreview(bool value) { setFlag(m_showCanvasCompositionPreview, value); }
-void EditorState::setCanvasPreviewSource(CanvasPreviewSource value) { setFlag(m_canvasPreviewSource, value); }
-void EditorState::setCanvasPreviewSize(CanvasPreviewSize value) { setFlag(m_canvasPreviewSize, value); }
-void EditorState::setImporterPresented(bool value) { setFlag(m_isImporterPresented, value); }
-void EditorState::setCreditsDialogRequested(bool value) { setFlag(m_isCreditsDialogRequested, value); }
 
 // ---- Asset lookup and placement ---------------------------------------------------------------------------
 

@@ -66,6 +66,7 @@ namespace vorn {
 
 class CanvasVoiceRecordingSession;
 class CloudProjectsService;
+class EditorInterfaceFlags;
 class ProjectForkService;
 class GenerationHost;
 class GenerationService;
@@ -434,55 +435,12 @@ class EditorState : public QObject {
   void removeProjectThumbnail(std::function<void()> done = {});
 
   // ---- Interface flags ----------------------------------------------------------------------------
-  enum class CanvasPreviewSource { timeline, selection };
-  enum class CanvasPreviewSize { small, large };
-  bool showInspector() const { return m_showInspector; }
-  void setShowInspector(bool value);
-  bool isProjectSettingsPresented() const { return m_isProjectSettingsPresented; }
-  void setProjectSettingsPresented(bool value);
+  // Which panels and dialogs show; views that follow them connect to its signals.
+  EditorInterfaceFlags& interfaceFlags() { return *m_interfaceFlags; }
+  const EditorInterfaceFlags& interfaceFlags() const { return *m_interfaceFlags; }
   // The Project Settings command: the page is the inspector's content for an empty selection in the Montage section,
   // so the selection goes, the section and the inspector show, and the page is presented.
   void presentProjectSettings();
-  bool isMarkerSettingsVisible() const { return m_isMarkerSettingsVisible; }
-  void setMarkerSettingsVisible(bool value);
-  bool showLeftRail() const { return m_showLeftRail; }
-  void setShowLeftRail(bool value);
-  bool showTimeline() const { return m_showTimeline; }
-  void setShowTimeline(bool value);
-  bool showTimelineRulers() const { return m_showTimelineRulers; }
-  void setShowTimelineRulers(bool value);
-  bool isLibraryPanelOpen() const { return m_isLibraryPanelOpen; }
-  void setLibraryPanelOpen(bool value);
-  bool showCanvasCompositionPreview() const { return m_showCanvasCompositionPreview; }
-  void setShowCanvasCompositionPreview(bool value);
-  CanvasPreviewSource canvasPreviewSource() const { return m_canvasPreviewSource; }
-  void setCanvasPreviewSource(CanvasPreviewSource value);
-  CanvasPreviewSize canvasPreviewSize() const { return m_canvasPreviewSize; }
-  void setCanvasPreviewSize(CanvasPreviewSize value);
-  // A card or recording tile dragged from the floating lab rail towards the canvas. The audio tile and the record tile
-  // share the kind and differ by the intent; `currentPoint` is the pointer in the canvas area's coordinates. Only the
-  // rail's drag writes it (set while dragging, none at the end); it has its own signal because it changes with every
-  // pointer move.
-  struct RailDrag {
-    enum class Intent { create, record };
-
-    CardKind kind = CardKind::video;
-    Intent intent = Intent::create;
-    QPointF currentPoint;
-
-    friend bool operator==(const RailDrag&, const RailDrag&) = default;
-  };
-  const std::optional<RailDrag>& railDrag() const { return m_railDrag; }
-  // Notifies only when the value changes (kind, intent or either coordinate of the point).
-  void setRailDrag(const std::optional<RailDrag>& drag);
-  // The Show/Hide Canvas Preview menu command reads it.
-  bool isCanvasPreviewShowingTimeline() const {
-    return m_showCanvasCompositionPreview && m_canvasPreviewSource == CanvasPreviewSource::timeline;
-  }
-  bool isImporterPresented() const { return m_isImporterPresented; }
-  void setImporterPresented(bool value);
-  bool isCreditsDialogRequested() const { return m_isCreditsDialogRequested; }
-  void setCreditsDialogRequested(bool value);
   // What a cost estimate needs to know of one input file of a generation.
   using EstimateFileMetadata = GenerationJobEstimateBody::FileMetadata;
   // The file facts of the project assets the request uses as start frame, end frame or reference image;
@@ -988,8 +946,6 @@ class EditorState : public QObject {
   void fullscreenPreviewCardIDChanged();
   void isClosedChanged();
   void thumbnailTokenChanged();
-  void interfaceFlagsChanged();
-  void railDragChanged();
 
  private:
   // A pending wait on the scheduler, cancelled by id.
@@ -1057,12 +1013,6 @@ class EditorState : public QObject {
   void setIsPlayheadInVideoGap(bool value);
   void setLivePreviewFrame(const std::optional<QImage>& frame);
   void reportEvent(const QString& name, const QVariantMap& attributes) const;
-  template <typename T>
-  void setFlag(T& stored, T value) {
-    if (stored == value) return;
-    stored = value;
-    Q_EMIT interfaceFlagsChanged();
-  }
 
   void runLiveStillLoop(std::uint64_t loopID);
   void runTransientPreviewLoop(std::uint64_t loopID);
@@ -1151,19 +1101,7 @@ class EditorState : public QObject {
   std::optional<QUrl> m_projectThumbnailURL;
   QUuid m_thumbnailToken = QUuid::createUuid();
 
-  bool m_showInspector = true;
-  bool m_isProjectSettingsPresented = false;
-  bool m_isMarkerSettingsVisible = false;
-  std::optional<RailDrag> m_railDrag;
-  bool m_showLeftRail = true;
-  bool m_showTimeline = true;
-  bool m_showTimelineRulers = true;
-  bool m_isLibraryPanelOpen = false;
-  bool m_showCanvasCompositionPreview = true;
-  CanvasPreviewSource m_canvasPreviewSource = CanvasPreviewSource::timeline;
-  CanvasPreviewSize m_canvasPreviewSize = CanvasPreviewSize::small;
-  bool m_isImporterPresented = false;
-  bool m_isCreditsDialogRequested = false;
+  std::unique_ptr<EditorInterfaceFlags> m_interfaceFlags;
 
   QHash<QUuid, std::optional<QUrl>> m_assetURLCache;
   // The asset list the cache was built from; any change of it (not only of its length) rebuilds.

@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "editor/EditorInterfaceFlags.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -142,15 +143,15 @@ void EditorState::setSelectedLibraryItem(const std::optional<LibraryItem>& item)
 void EditorState::presentProjectSettings() {
   assertMainThread();
   m_canvasState->setActiveTool(CanvasState::CanvasTool::select);
-  setMarkerSettingsVisible(false);
-  setLibraryPanelOpen(false);
+  m_interfaceFlags->setMarkerSettingsVisible(false);
+  m_interfaceFlags->setLibraryPanelOpen(false);
   // Cleared first: a selection that changes closes the page again.
   m_canvasState->clearSelection();
   m_timelineState->clearSelection();
   m_timelineState->setEditingTransition(std::nullopt);
   setActiveSection(EditorSection::editor);
-  setShowInspector(true);
-  setProjectSettingsPresented(true);
+  m_interfaceFlags->setShowInspector(true);
+  m_interfaceFlags->setProjectSettingsPresented(true);
 }
 
 EditorState::InspectorTarget EditorState::inspectorTarget() const {

@@ -7,6 +7,7 @@
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/controls/GlyphButton.h"
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/LibraryItemTimelineDragPayload.h"
 #include "editor/TimelineVoiceOverSession.h"
@@ -385,7 +386,7 @@ TEST_F(ApplicationEditorMedia, ShowRulersInTheViewMenuShowsAndHidesTheTimelinesR
   for (const bool shown : {false, true, false}) {
     SCOPED_TRACE(shown);
     toggle->trigger();
-    EXPECT_EQ(editor()->showTimelineRulers(), shown);
+    EXPECT_EQ(editor()->interfaceFlags().showTimelineRulers(), shown);
     EXPECT_EQ(timeline()->state().layout().showRulers(), shown);
     EXPECT_EQ(timeline()->ruler()->isVisible(), shown);
   }
@@ -477,7 +478,7 @@ TEST_F(ApplicationEditorMedia, ALibraryPanelRowDragCarriesItsItemAndTheTimelineP
             nullptr);
   view->selectSection(EditorSection::canvas);
   EditorState& state = *editor();
-  state.setLibraryPanelOpen(true);
+  state.interfaceFlags().setLibraryPanelOpen(true);
   LibraryPanelView* panel = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -499,7 +500,7 @@ TEST_F(ApplicationEditorMedia, ALibraryPanelRowDragCarriesItsItemAndTheTimelineP
   EXPECT_EQ(text->text(), QStringLiteral("Welcome to the show."));
   EXPECT_FALSE(text->hasFormat(LibraryItemTimelineDragPayload::contentType()));
 
-  state.setLibraryPanelOpen(false);
+  state.interfaceFlags().setLibraryPanelOpen(false);
   view->selectSection(EditorSection::editor);
   QCoreApplication::processEvents();
   EXPECT_FALSE(dropOnTimeline(*timeline(), *text, laneAt(0, 2.0)));

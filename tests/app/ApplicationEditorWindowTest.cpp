@@ -6,6 +6,7 @@
 #include "backend/BackendDecoder.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/shared/Avatar.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
@@ -108,7 +109,7 @@ TEST_F(ApplicationEditorWindow, AnOpenedProjectShowsTheEditorsOwnViewsAndSection
     EXPECT_EQ(view->assemblyWorkspaceHolder()->testAttribute(Qt::WA_TransparentForMouseEvents), step.canvasInFront);
     if (!step.canvasInFront) {
       ASSERT_NE(workspace->inspectorColumn(), nullptr);
-      EXPECT_EQ(workspace->inspectorColumn()->isVisibleTo(workspace), state->showInspector());
+      EXPECT_EQ(workspace->inspectorColumn()->isVisibleTo(workspace), state->interfaceFlags().showInspector());
     }
   }
 }
@@ -245,9 +246,9 @@ TEST_F(ApplicationEditorWindow, TheRightSidePanelShowsTheLibraryAndTheCanvasReco
         },
         3000);
   };
-  state->setLibraryPanelOpen(true);
+  state->interfaceFlags().setLibraryPanelOpen(true);
   EXPECT_TRUE(panelHolds("vorn::LibraryPanelView"));
-  state->setLibraryPanelOpen(false);
+  state->interfaceFlags().setLibraryPanelOpen(false);
   ASSERT_TRUE(state->openCanvasRecorder(QPointF(400, 300)));
   EXPECT_TRUE(panelHolds("vorn::CanvasRecorderPanel"));
   state->canvasRecordingSession().cancel();

@@ -8,6 +8,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/TimelineState.h"
 #include "editor/support/EditorReadOnlyInert.h"
 #include "editor/support/LeaseCollisionDialog.h"
@@ -339,10 +340,10 @@ void EditorView::observeState() {
     setExportPresented(true);
     m_state->setExportDialogRequested(false);
   });
-  connect(state, &EditorState::interfaceFlagsChanged, this, [this] {
-    if (!m_state->isCreditsDialogRequested()) return;
+  connect(&state->interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, [this] {
+    if (!m_state->interfaceFlags().isCreditsDialogRequested()) return;
     openCredits();
-    m_state->setCreditsDialogRequested(false);
+    m_state->interfaceFlags().setCreditsDialogRequested(false);
   });
   if (m_lease) connect(m_lease.get(), &EditorLeaseControl::pendingCollisionChanged, this, &EditorView::refreshDialogs);
   connect(state, &EditorState::missingAssetIDsChanged, this, &EditorView::installSectionEnvironments);
@@ -374,7 +375,7 @@ void EditorView::installSectionEnvironments() {
 
   // The workspace only opens the importer; the notice belongs to the canvas.
   CanvasEnvironment assembly = shared;
-  assembly.missingMediaLocateAction = [state](const QUuid&) { state->setImporterPresented(true); };
+  assembly.missingMediaLocateAction = [state](const QUuid&) { state->interfaceFlags().setImporterPresented(true); };
   CanvasEnvironment::install(m_assemblyHolder, assembly);
 }
 
@@ -411,7 +412,7 @@ void EditorView::previewingCardChanged() {
   if (!id) return;
   const std::optional<CanvasCard> card = m_state->canvasState().card(*id);
   if (!card || !opensCompositionPreview(*card, false)) return;
-  m_state->setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  m_state->interfaceFlags().setCanvasPreviewSource(EditorInterfaceFlags::CanvasPreviewSource::selection);
   presentCompositionPreview();
 }
 
@@ -425,18 +426,18 @@ void EditorView::canvasSelectionChanged() {
     return;
   }
   // The editor state clears the timeline's side of the selection itself.
-  m_state->setProjectSettingsPresented(false);
+  m_state->interfaceFlags().setProjectSettingsPresented(false);
   if (selection.size() != 1) return;
   const std::optional<CanvasCard> card = canvas.card(*selection.begin());
   if (!card || !opensCompositionPreview(*card, true)) return;
   canvas.setPreviewingCardID(card->id);
-  m_state->setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  m_state->interfaceFlags().setCanvasPreviewSource(EditorInterfaceFlags::CanvasPreviewSource::selection);
   presentCompositionPreview();
 }
 
 void EditorView::timelineSelectionChanged() {
   if (m_state->timelineState().selectedClipIDs().isEmpty()) return;
-  m_state->setProjectSettingsPresented(false);
+  m_state->interfaceFlags().setProjectSettingsPresented(false);
 }
 
 void EditorView::appear() {
@@ -513,15 +514,15 @@ void EditorView::selectSection(EditorSection section) {
   assertMainThread();
   if (!m_state || section == m_state->activeSection()) return;
   m_state->canvasState().setActiveTool(CanvasState::CanvasTool::select);
-  m_state->setMarkerSettingsVisible(false);
-  if (section == EditorSection::editor) m_state->setLibraryPanelOpen(false);
+  m_state->interfaceFlags().setMarkerSettingsVisible(false);
+  if (section == EditorSection::editor) m_state->interfaceFlags().setLibraryPanelOpen(false);
   m_state->setActiveSection(section);
 }
 
 void EditorView::locateMissingMedia() {
   assertMainThread();
   if (!m_state) return;
-  m_state->setImporterPresented(true);
+  m_state->interfaceFlags().setImporterPresented(true);
   // A newer notice replaces this one and restarts the wait.
   m_state->showTransientMessage(kMissingMediaNoticeText, EditorState::TransientMessage::Kind::info,
                                 std::chrono::milliseconds(kMissingMediaNoticeMilliseconds));
@@ -534,7 +535,7 @@ void EditorView::presentFullscreenPreview(const QUuid& cardID) {
 
 void EditorView::presentCompositionPreview() {
   assertMainThread();
-  if (m_state) m_state->setShowCanvasCompositionPreview(true);
+  if (m_state) m_state->interfaceFlags().setShowCanvasCompositionPreview(true);
 }
 
 void EditorView::networkAvailabilityChanged(bool online) {

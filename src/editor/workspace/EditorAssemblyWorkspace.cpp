@@ -2,6 +2,7 @@
 
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/workspace/PaneDivider.h"
@@ -171,13 +172,13 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
         },
         Qt::QueuedConnection);
   };
-  connect(&state, &EditorState::interfaceFlagsChanged, this, schedule);
+  connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, schedule);
   // The timeline's ruler band follows the editor's Show Rulers flag.
   const auto followRulers = [this] {
-    if (m_state) m_state->timelineState().layout().setShowRulers(m_state->showTimelineRulers());
+    if (m_state) m_state->timelineState().layout().setShowRulers(m_state->interfaceFlags().showTimelineRulers());
   };
   followRulers();
-  connect(&state, &EditorState::interfaceFlagsChanged, this, followRulers);
+  connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, followRulers);
   connect(&state, &EditorState::programSoloMediaChanged, this, schedule);
   connect(&state, &EditorState::selectedLibraryItemChanged, this, schedule);
   connect(&state, &EditorState::livePreviewFrameChanged, this, schedule);
@@ -229,13 +230,13 @@ void EditorAssemblyWorkspace::setLeftColumn(QWidget* column) {
 
 void EditorAssemblyWorkspace::refresh() {
   if (!m_state) return;
-  const bool left = m_state->showLeftRail();
+  const bool left = m_state->interfaceFlags().showLeftRail();
   m_leftHost->setVisible(left);
   m_leftSeparator->setVisible(left);
-  const bool inspector = m_state->showInspector();
+  const bool inspector = m_state->interfaceFlags().showInspector();
   m_inspectorSeparator->setVisible(inspector);
   m_inspectorColumn->setVisible(inspector);
-  m_timelineRegion->setVisible(m_state->showTimeline());
+  m_timelineRegion->setVisible(m_state->interfaceFlags().showTimeline());
   updateViewer();
   if (m_gizmo) m_gizmo->setFrameLabel(gizmoFrameLabel(m_state->fullProject().resolution));
 }

@@ -1,5 +1,6 @@
 #include "timeline/tracks/TrackRowServices.h"
 
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/VideoFrameCache.h"
 #include "editor/WaveformCache.h"
@@ -32,7 +33,7 @@ void EditorTrackRowServices::requestFrames(const QUrl& url, double clipDuration,
 void EditorTrackRowServices::soloClipInProgramMonitor(const QUuid& clipID) { m_editor.soloProgramClip(clipID); }
 
 void EditorTrackRowServices::showInspector() {
-  if (!m_editor.showInspector()) m_editor.setShowInspector(true);
+  if (!m_editor.interfaceFlags().showInspector()) m_editor.interfaceFlags().setShowInspector(true);
 }
 
 // The editor keeps the scope for the export dialog, which reads it when it opens.

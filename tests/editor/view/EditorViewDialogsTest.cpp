@@ -1,5 +1,6 @@
 #include "EditorViewFixture.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "export/crop/CropRotateDialog.h"
 #include "modifiers/visual/CropRotateModifier.h"
 #include "modifiers/visual/CropRotateState.h"
@@ -124,8 +125,8 @@ TEST_F(EditorViewFixture, DialogRequestsFollowTheAccount) {
   EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::credits);
   view->setCreditsPresented(false);
   paidPlan = false;
-  view->state()->setCreditsDialogRequested(true);
-  EXPECT_FALSE(view->state()->isCreditsDialogRequested());
+  view->state()->interfaceFlags().setCreditsDialogRequested(true);
+  EXPECT_FALSE(view->state()->interfaceFlags().isCreditsDialogRequested());
   EXPECT_FALSE(view->isCreditsPresented());
   EXPECT_EQ(plansOpenedFor.size(), 1u);
 }
@@ -196,7 +197,7 @@ TEST_F(EditorViewFixture, LocatingMissingMediaOpensTheImporterAndRestartsTheNoti
   auto view = open();
   EditorState& state = *view->state();
   view->locateMissingMedia();
-  EXPECT_TRUE(state.isImporterPresented());
+  EXPECT_TRUE(state.interfaceFlags().isImporterPresented());
   ASSERT_TRUE(state.transientMessage());
   const QUuid first = state.transientMessage()->id;
   EXPECT_EQ(state.transientMessage()->text, EditorView::kMissingMediaNoticeText);

@@ -1,5 +1,6 @@
 #include "WorkspaceFixture.h"
 
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/PaneDivider.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
@@ -93,15 +94,15 @@ TEST_F(AssemblyWorkspaceTest, ColumnsFollowTheShowFlagsAndTheMonitorTakesWhatIsL
   EXPECT_EQ(workspace->inspectorColumn()->width(), 360);
   const int monitorWidth = workspace->programMonitor()->width();
 
-  state.setShowInspector(false);
+  state.interfaceFlags().setShowInspector(false);
   settle();
   workspace->layout()->activate();
   EXPECT_TRUE(workspace->inspectorColumn()->isHidden());
   EXPECT_TRUE(workspace->inspectorSeparator()->isHidden());
   EXPECT_EQ(workspace->programMonitor()->width(), monitorWidth + 360 + 1);
 
-  state.setShowLeftRail(false);
-  state.setShowTimeline(false);
+  state.interfaceFlags().setShowLeftRail(false);
+  state.interfaceFlags().setShowTimeline(false);
   settle();
   workspace->layout()->activate();
   EXPECT_TRUE(workspace->leftColumnHost()->isHidden());

@@ -1,5 +1,6 @@
 #include "editor/view/canvas/CanvasBoardWiring.h"
 
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "model/CanvasCard.h"
@@ -98,10 +99,10 @@ void openMediaInPlayback(EditorState& state, const QUuid& cardID) {
   assertMainThread();
   CanvasState& canvas = state.canvasState();
   canvas.setPreviewingCardID(cardID);
-  if (state.canvasPreviewSource() != EditorState::CanvasPreviewSource::selection) {
-    state.setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  if (state.interfaceFlags().canvasPreviewSource() != EditorInterfaceFlags::CanvasPreviewSource::selection) {
+    state.interfaceFlags().setCanvasPreviewSource(EditorInterfaceFlags::CanvasPreviewSource::selection);
   }
-  state.setShowCanvasCompositionPreview(true);
+  state.interfaceFlags().setShowCanvasCompositionPreview(true);
   const auto card = canvas.card(cardID);
   if (card && CanvasAreaRules::isPreviewableKind(card->kind) && !CanvasAreaRules::isGeneratingOrFailed(*card)) {
     state.setFullscreenPreviewCardID(cardID);
