@@ -441,11 +441,12 @@ QWidget* makeApplicationExportDialog(EditorView& view, EditorState& state, const
 
 QWidget* makeApplicationExportProgress(EditorView& view, EditorState& state, std::function<void()> onChooseAgain) {
   ExportProgressServices services;
-  services.makeProgressView = [](EditorState& editor, std::function<void()> chooseAgain, QWidget* parent) -> QWidget* {
-    return new ExportProgressView(editor, std::move(chooseAgain), parent);
+  services.makeProgressView = [](EditorExport& exports, std::function<void()> chooseAgain,
+                                 QWidget* parent) -> QWidget* {
+    return new ExportProgressView(exports, std::move(chooseAgain), parent);
   };
   services.onChooseAgain = std::move(onChooseAgain);
-  return ExportProgressModal::present(state, std::move(services), &view);
+  return ExportProgressModal::present(state.exports(), std::move(services), &view);
 }
 
 }  // namespace

@@ -32,7 +32,6 @@
 #include "model/Project.h"
 #include "modifiers/InspectorKind.h"
 #include "platform/WorkActivityRegistry.h"
-#include "render/export/ExportScope.h"
 #include "render/frame/IdleSweepDriver.h"
 #include "storage/Autosaver.h"
 #include "storage/CloudLinkage.h"
@@ -66,6 +65,7 @@ namespace vorn {
 
 class CanvasVoiceRecordingSession;
 class CloudProjectsService;
+class EditorExport;
 class EditorInterfaceFlags;
 class ProjectForkService;
 class GenerationHost;
@@ -788,124 +788,10 @@ class EditorState : public QObject {
   const std::optional<QUuid>& fullscreenPreviewCardID() const { return m_fullscreenPreviewCardID; }
   void setFullscreenPreviewCardID(const std::optional<QUuid>& id);
 
-  // ---- Export -------------------------------------------------------------------------------------
-  // The editor's export as the progress card, the export dialog and the agent's export tools see it.
-  struct ExportState {
-    enum class Kind { preparing, exporting, finished, failed, idle };
-    Kind kind = Kind::idle;
-    // exporting: the fraction done as the engine reports it.
-    double progress = 0;
-    // The export's options; a refusal before the export was accepted may carry none.
-    std::optional<ExportOptions> options;
-    // preparing and exporting.
-    QDateTime startedAt;
-    // finished: the written file.
-    QUrl file;
-    // failed: the sentence shown to the user.
-    QString message;
-    // The files whose clips the export leaves as gaps (black, silent), named before it starts and until
-    // it is dismissed; a finished export with any is not a plain success.
-    QStringList missingMedia;
-
-    static ExportState idle() { return {}; }
-    static ExportState preparing(const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::preparing, 0, options, startedAt, {}, {}, {}};
-    }
-    static ExportState exporting(double progress, const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::exporting, progress, options, startedAt, {}, {}, {}};
-    }
-    static ExportState finished(const QUrl& file, const ExportOptions& options) {
-      return {Kind::finished, 0, options, {}, file, {}, {}};
-    }
-    static ExportState failed(const QString& message, const std::optional<ExportOptions>& options) {
-      return {Kind::failed, 0, options, {}, {}, message, {}};
-    }
-    bool isRunning() const { return kind == Kind::preparing || kind == Kind::exporting; }
-    ExportState withMissingMedia(QStringList names) const {
-      ExportState state = *this;
-      state.missingMedia = std::move(names);
-      return state;
-    }
-    friend bool operator==(const ExportState&, const ExportState&) = default;
-  };
-  static inline const QString kIncompatibleExportSettingsMessage =
-      QStringLiteral("These settings aren't compatible. Tap “Use compatible settings” to adjust, then export again.");
-
-  const ExportState& exportState() const { return m_exportState; }
-  // What the export dialog was prepared for; none exports the whole timeline.
-  const std::optional<ExportScope>& pendingExportScope() const { return m_pendingExportScope; }
-  void setPendingExportScope(const std::optional<ExportScope>& scope);
-  // Prepares scope and options for the export dialog and asks for it to open; a card or clip that cannot
-  // be exported clears both and closes the request instead.
-  void requestExportDialog(const ExportScope& scope);
-  // The files whose clips an export of the pending scope with `options` would leave as gaps (black, silent):
-  // what the export screen warns of before the export starts.
-  QStringList exportMissingMedia(const ExportOptions& options);
-  // The options prepared for the export dialog.
-  const std::optional<ExportOptions>& pendingExportOptions() const { return m_pendingExportOptions; }
-  // The export dialog should open; the editor view sets it back once it has taken up the request.
-  bool isExportDialogRequested() const { return m_isExportDialogRequested; }
-  void setExportDialogRequested(bool value);
-  // Whether an export task is held (running, or ended and not yet dismissed).
-  bool hasExportTask() const { return m_exportTask != nullptr; }
-  // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
-  // an export is preparing or running; options that normalising would change fail without exporting.
-  void beginExport(const QUrl& destination, const ExportOptions& options);
-  // Asks the running export to stop; its end then returns the state to idle.
-  void cancelExport();
-  // Forgets the last export, finished or not, without stopping it, and returns the state to idle. A running
-  // export is held on to until it ends, which is logged; closing the editor still stops it.
-  void dismissExport();
-  // The timeline an export of the scope renders; may rewrite the options' range to describe it.
-  Timeline resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const;
-  // A timeline of one track holding one clip of the card's media.
-  Timeline cardExportTimeline(const CanvasCard& card) const;
-  // An audio or music card plays its media at its first enabled speed modifier's rate.
-  static double cardClipDuration(const CanvasCard& card, double sourceDuration);
-
- Q_SIGNALS:
-  void exportStateChanged();
-  void pendingExportScopeChanged();
-  void pendingExportOptionsChanged();
-  void isExportDialogRequestedChanged();
-  void exportTaskChanged();
-
- private:
-  // The last started export: its stop flag and the number that tells its reports from a later one's.
-  // Dropping it (a new export, the editor going away) stops the export.
-  struct ExportTask {
-    std::uint64_t generation = 0;
-    // The files whose clips this export leaves as gaps.
-    QStringList missingMedia;
-    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
-    ~ExportTask() { cancelled->store(true); }
-  };
-  void setExportState(const ExportState& state);
-  void updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
-                            const QDateTime& startedAt);
-  void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
-                    const ExportOptions& options, const QDateTime& startedAt);
-  void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
-  // The files whose clips an export of `timeline` with `options` would leave as gaps.
-  QStringList exportMissingMedia(const Timeline& timeline, const ExportOptions& options);
-  void cancelExportTask();
-  // The current or a held export's task with that number; none when a later export replaced it.
-  ExportTask* exportTaskFor(std::uint64_t generation) const;
-  void finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error);
-  QDateTime exportClockNow() const;
-  void setPendingExportOptions(const std::optional<ExportOptions>& options);
-  void refuseExportDialog(const QString& line);
-  void updateExportChannelCountHint(const Timeline& timeline);
-
-  ExportState m_exportState;
-  std::optional<ExportScope> m_pendingExportScope;
-  std::optional<ExportOptions> m_pendingExportOptions;
-  bool m_isExportDialogRequested = false;
-  std::unique_ptr<ExportTask> m_exportTask;
-  // Running exports whose status was dismissed. Dropping a task stops its export, so they stay here until
-  // their end comes back; the editor's close stops them like the current one.
-  std::vector<std::unique_ptr<ExportTask>> m_heldExports;
-  std::uint64_t m_exportGeneration = 0;
+  // ---- Export ------------------------------------------------------------------------------------------
+  // The export dialog's request and the running export, which the editor's close stops.
+  EditorExport& exports() { return *m_export; }
+  const EditorExport& exports() const { return *m_export; }
 
  public:
   // ---- Closing ------------------------------------------------------------------------------------
@@ -1102,6 +988,7 @@ class EditorState : public QObject {
   QUuid m_thumbnailToken = QUuid::createUuid();
 
   std::unique_ptr<EditorInterfaceFlags> m_interfaceFlags;
+  std::unique_ptr<EditorExport> m_export;
 
   QHash<QUuid, std::optional<QUrl>> m_assetURLCache;
   // The asset list the cache was built from; any change of it (not only of its length) rebuilds.

@@ -2,6 +2,7 @@
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorExport.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -59,7 +60,7 @@ void EditorState::close() {
       },
       Qt::QueuedConnection);
   // A running export stops; its end still comes back and leaves the export state idle.
-  cancelExportTask();
+  m_export->cancelExportTask();
 
   cancelWait(m_canvasHydrationCooldown);
   cancelWait(m_initialLoadDelay);

@@ -7,6 +7,7 @@
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/controls/GlyphButton.h"
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/LibraryItemTimelineDragPayload.h"
@@ -563,11 +564,11 @@ TEST_F(ApplicationEditorMedia, ACroppedAndTurnedCardShowsOnTheCanvasWhatItsStill
   ASSERT_TRUE(QTest::qWaitFor([&] { return mediaSnapshot(card.id) != nullptr; }, 10000));
   const QImage face = mediaSnapshot(card.id)->image;
 
-  state.requestExportDialog(ExportScope::canvasCard(card.id));
-  ASSERT_TRUE(state.pendingExportOptions().has_value());
+  state.exports().requestExportDialog(ExportScope::canvasCard(card.id));
+  ASSERT_TRUE(state.exports().pendingExportOptions().has_value());
   const QString exported = home.path("four-colours.png");
-  state.beginExport(QUrl::fromLocalFile(exported), *state.pendingExportOptions());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exportState().isRunning(); }, 20000));
+  state.exports().beginExport(QUrl::fromLocalFile(exported), *state.exports().pendingExportOptions());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exports().exportState().isRunning(); }, 20000));
   const QImage still(exported);
   ASSERT_EQ(still.size(), QSize(1920, 1080));
 

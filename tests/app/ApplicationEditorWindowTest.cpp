@@ -6,6 +6,7 @@
 #include "backend/BackendDecoder.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/shared/Avatar.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ExportDialog.h"
@@ -194,15 +195,16 @@ TEST_F(ApplicationEditorWindow, AStartedExportShowsItsProgressCard) {
   EditorView* view = openEditor();
   ASSERT_NE(view, nullptr);
   EditorState* state = view->state();
-  state->requestExportDialog(ExportScope::project());
-  ASSERT_TRUE(state->pendingExportOptions().has_value());
-  state->beginExport(QUrl::fromLocalFile(home.path("Three Tracks.mp4")), *state->pendingExportOptions());
+  state->exports().requestExportDialog(ExportScope::project());
+  ASSERT_TRUE(state->exports().pendingExportOptions().has_value());
+  state->exports().beginExport(QUrl::fromLocalFile(home.path("Three Tracks.mp4")),
+                               *state->exports().pendingExportOptions());
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 2000));
   auto* modal = qobject_cast<ExportProgressModal*>(view->exportProgressWidget());
   ASSERT_NE(modal, nullptr);
   EXPECT_NE(qobject_cast<ExportProgressView*>(modal->progressView()), nullptr);
-  state->cancelExport();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->exportState().isRunning(); }, 5000));
+  state->exports().cancelExport();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->exports().exportState().isRunning(); }, 5000));
 }
 
 TEST_F(ApplicationEditorWindow, TheLabRailStaysWholeInItsDockAsTheWindowChangesHeight) {

@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
@@ -103,10 +104,10 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
     options.nativeAssetSize = QSizeF(kWidth, kHeight);
     QDir().mkpath(home.path("out"));
     const QString path = home.path(QStringLiteral("out/frame-%1.png").arg(std::lround(seconds * 1000)));
-    editor()->beginExport(QUrl::fromLocalFile(path), options);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->exportState().isRunning(); }, 60000));
-    EXPECT_EQ(editor()->exportState().kind, EditorState::ExportState::Kind::finished)
-        << editor()->exportState().message.toStdString();
+    editor()->exports().beginExport(QUrl::fromLocalFile(path), options);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 60000));
+    EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished)
+        << editor()->exports().exportState().message.toStdString();
     return QImage(path).convertToFormat(QImage::Format_RGB32);
   }
 };

@@ -8,6 +8,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/TimelineState.h"
 #include "editor/support/EditorReadOnlyInert.h"
@@ -332,13 +333,13 @@ void EditorView::observeState() {
   // The editor decides the gate; the view shows it, and dismissing it clears the editor's.
   connect(state, &EditorState::generationGateChanged, this, [this] { setGenerationGate(m_state->generationGate()); });
   setGenerationGate(state->generationGate());
-  connect(state, &EditorState::exportStateChanged, this, &EditorView::refreshExportProgress);
-  connect(state, &EditorState::isExportDialogRequestedChanged, this, [this] {
-    if (!m_state->isExportDialogRequested()) return;
+  connect(&state->exports(), &EditorExport::exportStateChanged, this, &EditorView::refreshExportProgress);
+  connect(&state->exports(), &EditorExport::isExportDialogRequestedChanged, this, [this] {
+    if (!m_state->exports().isExportDialogRequested()) return;
     setFeedbackPresented(false);
     setCreditsPresented(false);
     setExportPresented(true);
-    m_state->setExportDialogRequested(false);
+    m_state->exports().setExportDialogRequested(false);
   });
   connect(&state->interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, [this] {
     if (!m_state->interfaceFlags().isCreditsDialogRequested()) return;
@@ -727,7 +728,7 @@ void EditorView::openFeedback() {
 
 void EditorView::exportProject() {
   assertMainThread();
-  if (m_state) m_state->requestExportDialog(ExportScope::project());
+  if (m_state) m_state->exports().requestExportDialog(ExportScope::project());
 }
 
 void EditorView::feedbackRequestChanged() {
@@ -898,7 +899,7 @@ void EditorView::refreshDialogs() {
 
 void EditorView::refreshExportProgress() {
   if (!m_shell) return;
-  const bool wanted = m_state->exportState().kind != EditorState::ExportState::Kind::idle;
+  const bool wanted = m_state->exports().exportState().kind != EditorExport::ExportState::Kind::idle;
   if (wanted == static_cast<bool>(m_exportProgress)) return;
   if (!wanted) {
     m_exportProgress->hide();

@@ -1,5 +1,6 @@
 #include "timeline/tracks/TrackRowServices.h"
 
+#include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/VideoFrameCache.h"
@@ -37,6 +38,8 @@ void EditorTrackRowServices::showInspector() {
 }
 
 // The editor keeps the scope for the export dialog, which reads it when it opens.
-void EditorTrackRowServices::requestExportDialog(const ExportScope& scope) { m_editor.requestExportDialog(scope); }
+void EditorTrackRowServices::requestExportDialog(const ExportScope& scope) {
+  m_editor.exports().requestExportDialog(scope);
+}
 
 }  // namespace vorn

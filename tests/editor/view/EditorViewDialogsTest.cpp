@@ -1,5 +1,6 @@
 #include "EditorViewFixture.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "export/crop/CropRotateDialog.h"
 #include "modifiers/visual/CropRotateModifier.h"
@@ -73,7 +74,7 @@ TEST_F(EditorViewFixture, ALeaseCollisionComesBeforeEveryOtherDialog) {
 
   view->exportProject();
   EXPECT_TRUE(view->isExportPresented());
-  EXPECT_FALSE(view->state()->isExportDialogRequested());
+  EXPECT_FALSE(view->state()->exports().isExportDialogRequested());
   EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::leaseCollision);
 
   lease->openReadOnlyFromCollision();
@@ -89,7 +90,7 @@ TEST_F(EditorViewFixture, TheExportProgressSitsAboveEveryDialog) {
   lease->collision = LeaseHolder{QStringLiteral("d1"), QStringLiteral("Studio Mac"), QDateTime::currentDateTimeUtc()};
   Q_EMIT lease->pendingCollisionChanged();
   ASSERT_EQ(view->visibleDialog(), EditorView::Dialog::leaseCollision);
-  view->state()->beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("out.mov"))), ExportOptions{});
+  view->state()->exports().beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("out.mov"))), ExportOptions{});
   ASSERT_NE(view->exportProgressWidget(), nullptr);
   const QObjectList stacking = view->children();
   EXPECT_GT(stacking.indexOf(view->exportProgressWidget()), stacking.indexOf(view->dialogWidget()));

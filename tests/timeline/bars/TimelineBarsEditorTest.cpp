@@ -1,4 +1,5 @@
 #include "TimelineBarsTestSupport.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorStateFixture.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/ManualAudioSource.h"
@@ -70,11 +71,11 @@ class TimelineBarsEditorTest : public EditorStateFixture {
 // The lane menu's "Export…" and the playhead's frame export ask the editor for its export dialog, which starts from
 // options made for the scope, not only a remembered scope.
 TEST_F(TimelineBarsEditorTest, AnExportFromTheTimelineAsksTheEditorForItsDialog) {
-  ASSERT_FALSE(editor->isExportDialogRequested());
+  ASSERT_FALSE(editor->exports().isExportDialogRequested());
   rowServices->requestExportDialog(ExportScope::project());
-  EXPECT_TRUE(editor->isExportDialogRequested());
-  EXPECT_EQ(editor->pendingExportScope(), ExportScope::project());
-  EXPECT_TRUE(editor->pendingExportOptions().has_value());
+  EXPECT_TRUE(editor->exports().isExportDialogRequested());
+  EXPECT_EQ(editor->exports().pendingExportScope(), ExportScope::project());
+  EXPECT_TRUE(editor->exports().pendingExportOptions().has_value());
 }
 
 TEST_F(TimelineBarsEditorTest, EscapeDuringACountInCancelsTheTakeAndKeepsTheSelection) {

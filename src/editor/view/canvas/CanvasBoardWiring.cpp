@@ -1,5 +1,6 @@
 #include "editor/view/canvas/CanvasBoardWiring.h"
 
+#include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
@@ -117,7 +118,9 @@ void addLibraryItemAtCentre(EditorState& state, const LibraryItem& item) {
   state.addLibraryItemToCanvas(item, WorldPoint{world.x(), world.y()});
 }
 
-void exportCard(EditorState& state, const QUuid& cardID) { state.requestExportDialog(ExportScope::canvasCard(cardID)); }
+void exportCard(EditorState& state, const QUuid& cardID) {
+  state.exports().requestExportDialog(ExportScope::canvasCard(cardID));
+}
 
 bool isCanvasPasteEnabled(EditorState& state) {
   return CanvasAreaRules::isCanvasPasteEnabled(state.timelineState().selectedClipIDs());

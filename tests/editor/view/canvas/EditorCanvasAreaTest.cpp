@@ -4,6 +4,7 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
@@ -249,7 +250,7 @@ TEST_F(EditorCanvasAreaTest, TheBoardTakesTheEditorsArgumentsAndActions) {
 
   ASSERT_TRUE(options.onContextExportCard);
   options.onContextExportCard(editorUuid(kCardID));
-  EXPECT_EQ(editor->pendingExportScope(), ExportScope::canvasCard(editorUuid(kCardID)));
+  EXPECT_EQ(editor->exports().pendingExportScope(), ExportScope::canvasCard(editorUuid(kCardID)));
   ASSERT_TRUE(options.canContextSaveGeneratedToLibrary);
   EXPECT_FALSE(options.canContextSaveGeneratedToLibrary(editorUuid(999))) << "no such card";
   EXPECT_TRUE(options.onContextSaveGeneratedToLibrary);
