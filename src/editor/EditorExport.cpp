@@ -1,6 +1,6 @@
+#include "editor/EditorExport.h"
 
 #include "editor/CanvasState.h"
-#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 

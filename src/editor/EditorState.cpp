@@ -6,6 +6,7 @@
 #include "editor/EditorGenerationHost.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorObservabilityEvents.h"
+#include "editor/EditorPlayback.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "generation/service/GenerationService.h"
 #include "generation/textstudio/TextStudioState.h"
@@ -128,8 +129,13 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 
   m_fullProject = placeholderProject(m_project);
   m_timelineState = std::make_unique<TimelineState>(placeholderTimeline());
-  connect(m_timelineState.get(), &TimelineState::isPlayingChanged, this, &EditorState::transportPlayingChanged);
-  connect(this, &EditorState::programSoloMediaChanged, this, &EditorState::transportPlayingChanged);
+  m_playback = std::make_unique<EditorPlayback>(
+      *this, EditorPlayback::Environment{m_env.scheduler, m_env.player, m_env.previewFrameService,
+                                         [this] { noteIdleActivity(); }, [this] { notePlanMayHaveChanged(); }});
+  connect(m_timelineState.get(), &TimelineState::isPlayingChanged, m_playback.get(),
+          &EditorPlayback::transportPlayingChanged);
+  connect(m_playback.get(), &EditorPlayback::programSoloMediaChanged, m_playback.get(),
+          &EditorPlayback::transportPlayingChanged);
 
   // Both recorders read the settings' input device at every take, and share the editor's scheduler and clock.
   if (!m_env.microphoneSource) m_env.microphoneSource = [] { return makeDefaultMicrophoneSource(); };
@@ -182,7 +188,7 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   });
 
   if (!m_projectPath) {
-    rebuildPlayback();
+    m_playback->rebuildPlayback();
     armSaveLoop();
     startFollowUpTasks(false);
   }
@@ -223,8 +229,7 @@ EditorState::~EditorState() {
     m_env.player->onPlaybackEnd = nullptr;
   }
   if (m_env.previewFrameService) m_env.previewFrameService->onResolvedTierChanged = nullptr;
-  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_transientMessageDismissal, &m_rebuildWait,
-                     &m_liveStillPause, &m_playHandoffTimeout}) {
+  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_transientMessageDismissal}) {
     cancelWait(*wait);
   }
   for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);
@@ -283,6 +288,12 @@ void EditorState::armSaveLoop() { m_saveLoopArmed = true; }
 
 void EditorState::armPlaybackLoop() { m_playbackLoopArmed = true; }
 
+void EditorState::installPlaybackHooks() {
+  m_playback->installHooks();
+  installIdleSweep();
+  armPlaybackLoop();
+}
+
 void EditorState::runSaveLoopPass() {
   m_saveLoopPending = false;
   if (!m_suppressHistoryRecord && !m_isClosed) {
@@ -294,8 +305,8 @@ void EditorState::runSaveLoopPass() {
 
 void EditorState::runPlaybackLoopPass() {
   m_playbackLoopPending = false;
-  setIsPlayheadInVideoGap(computePlayheadInVideoGap());
-  rebuildPlayback();
+  m_playback->setIsPlayheadInVideoGap(m_playback->computePlayheadInVideoGap());
+  m_playback->rebuildPlayback();
   armPlaybackLoop();
 }
 
@@ -378,8 +389,8 @@ void EditorState::setActiveSection(EditorSection section) {
 void EditorState::activeSectionDidChange(EditorSection oldValue) {
   if (m_activeSection == oldValue) return;
   cancelChromaKeyEyedropper();
-  soloProgramClip(std::nullopt);
-  soloProgramMedia(std::nullopt);
+  m_playback->soloProgramClip(std::nullopt);
+  m_playback->soloProgramMedia(std::nullopt);
   setFullscreenPreviewCardID(std::nullopt);
   if (!m_projectPath) return;
   m_shouldResolveWorkspaceSectionAfterLoad = false;
@@ -457,12 +468,6 @@ void EditorState::setEditingMode(const EditingMode& mode) {
   if (m_editingMode.readOnly && !mode.readOnly) m_editGenerationAtTakeBack = m_editGeneration;
   m_editingMode = mode;
   Q_EMIT editingModeChanged();
-}
-
-void EditorState::setIsPlayheadInVideoGap(bool value) {
-  if (m_isPlayheadInVideoGap == value) return;
-  m_isPlayheadInVideoGap = value;
-  Q_EMIT isPlayheadInVideoGapChanged();
 }
 
 // ---- Transient messages ---------------------------------------------------------------------------------

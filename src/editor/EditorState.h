@@ -18,7 +18,6 @@
 #include "editor/EditorSection.h"
 #include "editor/FrameExtraction.h"
 #include "editor/InputSelectionMode.h"
-#include "editor/PausedPreviewFramePipeline.h"
 #include "editor/PromptDraft.h"
 #include "editor/TimelineState.h"
 #include "editor/VideoFrameCache.h"
@@ -67,6 +66,7 @@ class CanvasVoiceRecordingSession;
 class CloudProjectsService;
 class EditorExport;
 class EditorInterfaceFlags;
+class EditorPlayback;
 class ProjectForkService;
 class GenerationHost;
 class GenerationService;
@@ -180,13 +180,6 @@ class EditorState : public QObject {
 
   enum class SelectionSurface { canvas, timeline };
 
-  struct ProgramMonitorMedia {
-    enum class Kind { canvasCard, libraryItem };
-    Kind kind = Kind::canvasCard;
-    QUuid id;
-    friend bool operator==(const ProgramMonitorMedia&, const ProgramMonitorMedia&) = default;
-  };
-
   struct ChromaKeyEyedropperRequest {
     QUuid clipID;
     QUuid modifierID;
@@ -217,9 +210,6 @@ class EditorState : public QObject {
   static constexpr std::chrono::milliseconds kWiringDelay{16};
   static constexpr std::chrono::milliseconds kHydrationCooldown{1800};
   static constexpr std::chrono::milliseconds kFollowUpSettle{450};
-  static constexpr std::chrono::milliseconds kRebuildDelay{250};
-  static constexpr std::chrono::milliseconds kLiveStillPause{16};
-  static constexpr std::chrono::milliseconds kPlayHandoffTimeout{600};
   static constexpr std::chrono::milliseconds kSaveFailureToastTime{8000};
   // Long enough to read the names of the clips that reading moved.
   static constexpr std::chrono::milliseconds kLoadRepairToastTime{20000};
@@ -725,43 +715,11 @@ class EditorState : public QObject {
 
  public:
   // ---- Playback and program monitor ---------------------------------------------------------------
-  void rebuildPlayback();
-  Timeline programTimeline() const;
-  bool computePlayheadInVideoGap() const;
-  bool isPlayheadInVideoGap() const { return m_isPlayheadInVideoGap; }
+  // What the program monitor plays and shows, the player and the paused picture.
+  EditorPlayback& playback() { return *m_playback; }
+  const EditorPlayback& playback() const { return *m_playback; }
+  // The clip of the live timeline with that id.
   std::optional<Clip> clip(const QUuid& id) const;
-  const std::optional<QUuid>& programSoloClipID() const { return m_programSoloClipID; }
-  const std::optional<ProgramMonitorMedia>& programSoloMedia() const { return m_programSoloMedia; }
-  void soloProgramClip(const std::optional<QUuid>& clipID);
-  void soloProgramMedia(const std::optional<ProgramMonitorMedia>& media);
-  // The soloed canvas card's own playback while the program monitor solos canvas media. The card preview
-  // installs it with its session as owner and calls noteProgramCardPlaybackChanged() when the card starts or
-  // stops; an owner that has gone counts as no card playback.
-  struct ProgramCardPlayback {
-    QPointer<QObject> session;
-    std::function<bool()> isPlaying;
-    std::function<void()> toggle;
-  };
-  void setProgramCardPlayback(std::optional<ProgramCardPlayback> playback);
-  void noteProgramCardPlaybackChanged();
-  // What the transport's play/pause shows and does: the soloed card's playback while it exists, else the
-  // timeline's.
-  bool isTransportPlaying() const;
-  void toggleTransportPlayback();
-  std::optional<ProgramMonitorMedia> programMonitorMediaCandidate() const;
-  void retargetProgramSoloToSelection();
-  void retargetProgramSoloMedia();
-  PausedPreviewFramePipeline* pausedFramePipeline() { return m_pausedFramePipeline.get(); }
-  const std::optional<QImage>& livePreviewFrame() const { return m_livePreviewFrame; }
-  void requestLivePreviewFrame(const Timeline& timeline);
-  void clearLivePreviewFrame();
-  // The transform gizmo's uncommitted drag: the player follows it, and its stills reach the monitor.
-  void requestTransientPreview(const Timeline& timeline);
-  qint64 livePreviewFrameServerMissCount() const { return m_livePreviewFrameServerMissCount; }
-  qint64 livePreviewFallbackRenderCount() const { return m_livePreviewFallbackRenderCount; }
-  bool isPlayHandoffPending() const { return m_playHandoffExpectedSeconds.has_value(); }
-  // The editor view installs this while it is shown; it pauses the floating card preview.
-  std::function<void()> onPauseCanvasPreviewForEditing;
 
   // ---- Selection surfaces and inspector -----------------------------------------------------------
   std::optional<SelectionSurface> activeSelectionSurface() const { return m_activeSelectionSurface; }
@@ -819,13 +777,6 @@ class EditorState : public QObject {
   void agentUndoLabelChanged();
   void transientMessageChanged();
   void projectThumbnailURLChanged();
-  void isPlayheadInVideoGapChanged();
-  void programSoloClipIDChanged();
-  void programSoloMediaChanged();
-  void transportPlayingChanged();
-  void livePreviewFrameChanged();
-  void livePreviewFrameServerMissCountChanged();
-  void livePreviewFallbackRenderCountChanged();
   void selectedLibraryItemChanged();
   void chromaKeyEyedropperRequestChanged();
   void cropRotateRequestChanged();
@@ -850,7 +801,6 @@ class EditorState : public QObject {
   void installWillMutateHooks();
   void installSelectionHooks();
   void installPlaybackHooks();
-  void installPausedPreviewPipeline();
   void armSaveLoop();
   void armPlaybackLoop();
   void runSaveLoopPass();
@@ -896,33 +846,11 @@ class EditorState : public QObject {
   void setIsCanvasHydrating(bool value);
   void setProjectLoadPhase(ProjectLoadPhase phase);
   void setProjectLoadErrorMessage(const std::optional<QString>& message);
-  void setIsPlayheadInVideoGap(bool value);
-  void setLivePreviewFrame(const std::optional<QImage>& frame);
   void reportEvent(const QString& name, const QVariantMap& attributes) const;
 
-  void runLiveStillLoop(std::uint64_t loopID);
-  void runTransientPreviewLoop(std::uint64_t loopID);
-  void deliverStill(std::uint64_t sequence, const std::optional<QImage>& image);
-  void presentPausedFrame(const QImage& image);
-  void requestPausedFrame(double seconds);
-  void playheadGestureEnded();
-  void previewTierChanged();
   void noteIdleActivity();
   void notePlanMayHaveChanged();
   void installIdleSweep();
-  void playStateChanged(bool isPlaying);
-  void beginPlayHandoff();
-  void resumePausedPreview();
-  void observePlayHandoff(double playerSeconds);
-  void schedulePlayHandoffTimeout();
-  void finishPlayHandoff();
-  void playerTimeDidUpdate(double seconds);
-  void playerDidReachEnd();
-  bool handleRequestPlay();
-  void handleRequestPause();
-  void handleRequestSeek(double seconds, PreviewSeekPrecision precision);
-  bool handleRequestShuttle(double rate);
-  void playheadMoved(double seconds);
 
   ProjectStub m_project;
   std::optional<QString> m_projectPath;
@@ -989,37 +917,17 @@ class EditorState : public QObject {
 
   std::unique_ptr<EditorInterfaceFlags> m_interfaceFlags;
   std::unique_ptr<EditorExport> m_export;
+  std::unique_ptr<EditorPlayback> m_playback;
 
   QHash<QUuid, std::optional<QUrl>> m_assetURLCache;
   // The asset list the cache was built from; any change of it (not only of its length) rebuilds.
   std::optional<QList<Asset>> m_assetURLCacheSource;
 
-  bool m_isPlayheadInVideoGap = false;
-  std::optional<QUuid> m_programSoloClipID;
-  std::optional<ProgramMonitorMedia> m_programSoloMedia;
-  std::optional<ProgramCardPlayback> m_programCardPlayback;
-  bool soloesCardPlayback() const;
-  std::unique_ptr<PausedPreviewFramePipeline> m_pausedFramePipeline;
   std::unique_ptr<WorkActivityRegistry> m_workActivity = std::make_unique<WorkActivityRegistry>();
   std::shared_ptr<WaveformCache> m_waveformCache;
   std::shared_ptr<VideoFrameCache> m_videoFrameCache;
   QMetaObject::Connection m_budgetObserver;
   std::unique_ptr<IdleSweepDriver> m_idleSweepDriver;
-  Wait m_rebuildWait;
-  std::uint64_t m_rebuildGeneration = 0;
-  std::optional<QImage> m_livePreviewFrame;
-  std::optional<Timeline> m_pendingLivePreviewTimeline;
-  bool m_isRenderingLivePreviewFrame = false;
-  std::uint64_t m_liveFrameLoopID = 0;
-  Wait m_liveStillPause;
-  std::optional<Timeline> m_pendingTransientPreviewTimeline;
-  bool m_isRenderingTransientPreview = false;
-  std::uint64_t m_transientPreviewLoopID = 0;
-  qint64 m_livePreviewFrameServerMissCount = 0;
-  qint64 m_livePreviewFallbackRenderCount = 0;
-  std::optional<double> m_playHandoffExpectedSeconds;
-  std::optional<double> m_playHandoffLastObservedSeconds;
-  Wait m_playHandoffTimeout;
 
   std::optional<SelectionSurface> m_activeSelectionSurface;
   bool m_isReconcilingSelectionSurfaces = false;

@@ -3,6 +3,7 @@
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorPlayback.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -66,23 +67,7 @@ void EditorState::close() {
   cancelWait(m_initialLoadDelay);
   for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);
   m_followUpTimers.clear();
-  cancelWait(m_rebuildWait);
-  ++m_rebuildGeneration;
-  ++m_liveFrameLoopID;
-  cancelWait(m_liveStillPause);
-  m_pendingLivePreviewTimeline.reset();
-  m_isRenderingLivePreviewFrame = false;
-  ++m_transientPreviewLoopID;
-  m_pendingTransientPreviewTimeline.reset();
-  m_isRenderingTransientPreview = false;
-  setLivePreviewFrame(std::nullopt);
-  if (m_pausedFramePipeline) {
-    m_pausedFramePipeline->isSuspended = true;
-    m_pausedFramePipeline->pending.reset();
-    m_pausedFramePipeline.reset();
-  }
-  cancelWait(m_playHandoffTimeout);
-  m_playHandoffExpectedSeconds.reset();
+  m_playback->close();
 
   m_timelineState->onPlayheadMoved = nullptr;
   m_timelineState->onPlayheadGestureEnded = nullptr;
@@ -102,7 +87,7 @@ void EditorState::close() {
   m_canvasState->setOnWillMutate(nullptr);
   m_canvasState->setOnSelectionChanged(nullptr);
   m_canvasState->isTimelineAssetAvailable = nullptr;
-  onPauseCanvasPreviewForEditing = nullptr;
+  m_playback->onPauseCanvasPreviewForEditing = nullptr;
 
   if (m_env.player) {
     m_env.player->onTimeUpdate = nullptr;

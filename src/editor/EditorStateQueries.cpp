@@ -19,4 +19,13 @@ QHash<QUuid, EditorState::EstimateFileMetadata> EditorState::estimateFileMetadat
   return facts;
 }
 
+std::optional<Clip> EditorState::clip(const QUuid& id) const {
+  for (const Track& track : m_timelineState->timeline().tracks) {
+    for (const Clip& candidate : track.clips) {
+      if (candidate.id == id) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "editor/EditorState.h"
 
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -56,10 +57,10 @@ void EditorState::canvasSelectionDidChange(const QSet<QUuid>& cards) {
   if (!cards.isEmpty()) {
     setCropRotateRequest(std::nullopt);
     cancelChromaKeyEyedropper();
-    soloProgramClip(std::nullopt);
+    m_playback->soloProgramClip(std::nullopt);
     setSelectedLibraryItem(std::nullopt);
   }
-  retargetProgramSoloMedia();
+  m_playback->retargetProgramSoloMedia();
   if (cards.isEmpty()) {
     if (m_activeSelectionSurface == SelectionSurface::canvas) {
       m_activeSelectionSurface.reset();
@@ -88,10 +89,10 @@ void EditorState::canvasSelectionDidChange(const QSet<QUuid>& cards) {
 
 void EditorState::timelineSelectionDidChange(const QSet<QUuid>& clipIDs, const std::optional<QUuid>& trackID) {
   if (m_isReconcilingSelectionSurfaces) return;
-  retargetProgramSoloToSelection();
+  m_playback->retargetProgramSoloToSelection();
   if (!clipIDs.isEmpty()) {
     setSelectedLibraryItem(std::nullopt);
-    soloProgramMedia(std::nullopt);
+    m_playback->soloProgramMedia(std::nullopt);
   }
   if (m_cropRotateRequest && !clipIDs.contains(m_cropRotateRequest->clipID)) setCropRotateRequest(std::nullopt);
   if (m_chromaKeyEyedropperRequest && !clipIDs.contains(m_chromaKeyEyedropperRequest->clipID)) {
@@ -135,7 +136,7 @@ void EditorState::setSelectedLibraryItem(const std::optional<LibraryItem>& item)
     m_canvasState->setSelectedPlanningArrowID(std::nullopt);
     m_timelineState->clearSelection();
   }
-  retargetProgramSoloMedia();
+  m_playback->retargetProgramSoloMedia();
 }
 
 // ---- Inspector ------------------------------------------------------------------------------------------
@@ -203,11 +204,11 @@ void EditorState::beginChromaKeyEyedropper(const QUuid& modifierID) {
     if (m_env.previewFrameService) m_env.previewFrameService->setChromaKeyBypassModifierID(std::nullopt);
   }
   if (m_timelineState->isPlaying()) m_timelineState->pause();
-  if (onPauseCanvasPreviewForEditing) onPauseCanvasPreviewForEditing();
+  if (m_playback->onPauseCanvasPreviewForEditing) m_playback->onPauseCanvasPreviewForEditing();
   m_chromaKeyEyedropperRequest = request;
   Q_EMIT chromaKeyEyedropperRequestChanged();
   if (m_env.previewFrameService) m_env.previewFrameService->setChromaKeyBypassModifierID(modifierID);
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 void EditorState::applyChromaKeySample(double red, double green, double blue, double alpha) {
@@ -225,7 +226,7 @@ void EditorState::applyChromaKeySample(double red, double green, double blue, do
       return;
     }
   });
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 void EditorState::cancelChromaKeyEyedropper() {
@@ -233,7 +234,7 @@ void EditorState::cancelChromaKeyEyedropper() {
   m_chromaKeyEyedropperRequest.reset();
   Q_EMIT chromaKeyEyedropperRequestChanged();
   if (m_env.previewFrameService) m_env.previewFrameService->setChromaKeyBypassModifierID(std::nullopt);
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 void EditorState::setChromaKeyMatteView(const QUuid& modifierID, bool showMatte) {
@@ -245,7 +246,7 @@ void EditorState::setChromaKeyMatteView(const QUuid& modifierID, bool showMatte)
       m_env.previewFrameService->setChromaKeyMatteModifierID(std::nullopt);
     }
   }
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 void EditorState::setCropRotateRequest(const std::optional<CropRotateEditRequest>& request) {

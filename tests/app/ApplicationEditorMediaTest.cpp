@@ -9,6 +9,7 @@
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/LibraryItemTimelineDragPayload.h"
 #include "editor/TimelineVoiceOverSession.h"
@@ -523,7 +524,7 @@ TEST_F(ApplicationEditorMedia, TheProgramMonitorShowsTheFrameUnderThePausedPlayh
   EXPECT_FALSE(state.timelineState().isPlaying());
   // The live frame the monitor shows over the clip is the clip's picture, without the playhead moving.
   const auto liveCentre = [&] {
-    const std::optional<QImage>& frame = state.livePreviewFrame();
+    const std::optional<QImage>& frame = state.playback().livePreviewFrame();
     if (!frame || frame->isNull()) return QColor();
     return frame->pixelColor(frame->width() / 2, frame->height() / 2);
   };

@@ -1,3 +1,4 @@
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
 
@@ -81,9 +82,9 @@ TEST_F(EditorStateSelectionTest, CropRequestStaysWhileItsClipIsSelected) {
 
 TEST_F(EditorStateSelectionTest, SelectingALibraryItemEmptiesBothSurfacesAndMovesTheMediaSolo) {
   canvas().selectCard(editorUuid(kCardID), false);
-  editor->soloProgramMedia(editor->programMonitorMediaCandidate());
-  ASSERT_TRUE(editor->programSoloMedia());
-  EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::canvasCard);
+  editor->playback().soloProgramMedia(editor->playback().programMonitorMediaCandidate());
+  ASSERT_TRUE(editor->playback().programSoloMedia());
+  EXPECT_EQ(editor->playback().programSoloMedia()->kind, EditorPlayback::ProgramMonitorMedia::Kind::canvasCard);
 
   LibraryItem item;
   item.id = editorUuid(500);
@@ -91,23 +92,23 @@ TEST_F(EditorStateSelectionTest, SelectingALibraryItemEmptiesBothSurfacesAndMove
   editor->setSelectedLibraryItem(item);
   EXPECT_TRUE(canvas().selectedCardIDs().isEmpty());
   EXPECT_TRUE(timeline().selectedClipIDs().isEmpty());
-  ASSERT_TRUE(editor->programSoloMedia());
-  EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::libraryItem);
-  EXPECT_EQ(editor->programSoloMedia()->id, editorUuid(500));
+  ASSERT_TRUE(editor->playback().programSoloMedia());
+  EXPECT_EQ(editor->playback().programSoloMedia()->kind, EditorPlayback::ProgramMonitorMedia::Kind::libraryItem);
+  EXPECT_EQ(editor->playback().programSoloMedia()->id, editorUuid(500));
 
   // A text item is no solo candidate, and the canvas is then not consulted.
   item.id = editorUuid(501);
   item.kind = LibraryItem::Kind::text;
   editor->setSelectedLibraryItem(item);
-  EXPECT_FALSE(editor->programSoloMedia());
+  EXPECT_FALSE(editor->playback().programSoloMedia());
 }
 
 TEST_F(EditorStateSelectionTest, SoloClipFollowsASingleSelectedClip) {
-  editor->soloProgramClip(editorUuid(kClipID));
+  editor->playback().soloProgramClip(editorUuid(kClipID));
   timeline().setSelectedClipIDs({editorUuid(kClipID + 1)});
-  EXPECT_EQ(editor->programSoloClipID(), editorUuid(kClipID + 1));
+  EXPECT_EQ(editor->playback().programSoloClipID(), editorUuid(kClipID + 1));
   timeline().setSelectedClipIDs({editorUuid(kClipID), editorUuid(kClipID + 1)});
-  EXPECT_FALSE(editor->programSoloClipID());
+  EXPECT_FALSE(editor->playback().programSoloClipID());
 }
 
 TEST_F(EditorStateSelectionTest, InspectorTargetPrefersTheCanvas) {

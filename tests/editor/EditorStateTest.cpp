@@ -1,4 +1,5 @@
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
 
@@ -261,10 +262,10 @@ TEST_F(EditorStateTest, SectionChangeEndsSolosAndIsRememberedOnlyWithABundle) {
   writeBundle(project);
   EditorState& e = openEditor(project);
   e.setActiveSection(EditorSection::editor);
-  e.soloProgramClip(editorUuid(kClipID));
+  e.playback().soloProgramClip(editorUuid(kClipID));
   e.setFullscreenPreviewCardID(editorUuid(kCardID));
   e.setActiveSection(EditorSection::canvas);
-  EXPECT_FALSE(e.programSoloClipID());
+  EXPECT_FALSE(e.playback().programSoloClipID());
   EXPECT_FALSE(e.fullscreenPreviewCardID());
   EXPECT_EQ(settings->value(EditorWorkspaceSectionStore{settings}.key(project.id)).toString(),
             QStringLiteral("canvas"));

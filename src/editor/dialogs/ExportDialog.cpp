@@ -2,6 +2,7 @@
 
 #include "design/surfaces/Banner.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "platform/Logging.h"
@@ -69,7 +70,7 @@ ExportDialogContent exportDialogContent(EditorState& state) {
   const std::optional<ExportOptions>& pending = state.exports().pendingExportOptions();
   content.options = pending.value_or(ExportOptions(project.resolution, ExportRange{}));
   if (pending) content.externalChannelCountHint = pending->projectAudioChannelCount;
-  content.livePreviewFrame = state.livePreviewFrame();
+  content.livePreviewFrame = state.playback().livePreviewFrame();
   content.duration = std::max(state.timelineState().timeline().duration(), kExportDialogMinimumDuration);
   content.scope = state.exports().pendingExportScope().value_or(ExportScope::project());
   content.scopeDisplayName = exportSubjectName(state);

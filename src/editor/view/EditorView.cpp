@@ -10,6 +10,7 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/TimelineState.h"
 #include "editor/support/EditorReadOnlyInert.h"
 #include "editor/support/LeaseCollisionDialog.h"
@@ -454,7 +455,7 @@ void EditorView::disappear() {
   if (!m_appeared || !m_state) return;
   m_appeared = false;
   if (m_services.deactivateEditor) m_services.deactivateEditor(*m_state);
-  m_state->onPauseCanvasPreviewForEditing = nullptr;
+  m_state->playback().onPauseCanvasPreviewForEditing = nullptr;
   m_rightPanel->cancelTransition();
   m_state->close();
 }

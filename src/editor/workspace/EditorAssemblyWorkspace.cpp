@@ -3,6 +3,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/workspace/PaneDivider.h"
@@ -179,10 +180,10 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   };
   followRulers();
   connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, followRulers);
-  connect(&state, &EditorState::programSoloMediaChanged, this, schedule);
+  connect(&state.playback(), &EditorPlayback::programSoloMediaChanged, this, schedule);
   connect(&state, &EditorState::selectedLibraryItemChanged, this, schedule);
-  connect(&state, &EditorState::livePreviewFrameChanged, this, schedule);
-  connect(&state, &EditorState::isPlayheadInVideoGapChanged, this, schedule);
+  connect(&state.playback(), &EditorPlayback::livePreviewFrameChanged, this, schedule);
+  connect(&state.playback(), &EditorPlayback::isPlayheadInVideoGapChanged, this, schedule);
   connect(&state, &EditorState::fullProjectChanged, this, schedule);
   connect(&state.canvasState(), &CanvasState::cardsChanged, this, schedule);
   if (m_services.playerController) {
@@ -244,12 +245,12 @@ void EditorAssemblyWorkspace::refresh() {
 void EditorAssemblyWorkspace::updateViewer() {
   EditorViewerSurface::Inputs inputs;
   inputs.playerController = m_services.playerController;
-  inputs.livePreviewFrame = m_state->livePreviewFrame();
+  inputs.livePreviewFrame = m_state->playback().livePreviewFrame();
   inputs.projectResolution = m_state->fullProject().resolution;
-  inputs.isInGap = m_state->isPlayheadInVideoGap();
+  inputs.isInGap = m_state->playback().isPlayheadInVideoGap();
   // The soloed media, when it still exists; else the timeline.
-  if (const std::optional<EditorState::ProgramMonitorMedia>& solo = m_state->programSoloMedia()) {
-    if (solo->kind == EditorState::ProgramMonitorMedia::Kind::canvasCard) {
+  if (const std::optional<EditorPlayback::ProgramMonitorMedia>& solo = m_state->playback().programSoloMedia()) {
+    if (solo->kind == EditorPlayback::ProgramMonitorMedia::Kind::canvasCard) {
       for (const CanvasCard& card : m_state->canvasState().cards()) {
         if (card.id != solo->id) continue;
         inputs.card = card;

@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "generation/views/GenerationPropertyGroups.h"
@@ -309,7 +310,7 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   options.onEditingBegan = [editor] {
     if (!editor) return;
     if (editor->timelineState().isPlaying()) editor->timelineState().pause();
-    if (editor->onPauseCanvasPreviewForEditing) editor->onPauseCanvasPreviewForEditing();
+    if (editor->playback().onPauseCanvasPreviewForEditing) editor->playback().onPauseCanvasPreviewForEditing();
     editor->armValueGesture();
   };
   options.onEditingEnded = [editor] {

@@ -2,6 +2,7 @@
 
 #include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/VideoFrameCache.h"
 #include "editor/WaveformCache.h"
@@ -31,7 +32,9 @@ void EditorTrackRowServices::requestFrames(const QUrl& url, double clipDuration,
   m_editor.videoFrameCache().frames(url, clipDuration, pixelsPerSecond, localTime, context, std::move(reply));
 }
 
-void EditorTrackRowServices::soloClipInProgramMonitor(const QUuid& clipID) { m_editor.soloProgramClip(clipID); }
+void EditorTrackRowServices::soloClipInProgramMonitor(const QUuid& clipID) {
+  m_editor.playback().soloProgramClip(clipID);
+}
 
 void EditorTrackRowServices::showInspector() {
   if (!m_editor.interfaceFlags().showInspector()) m_editor.interfaceFlags().setShowInspector(true);

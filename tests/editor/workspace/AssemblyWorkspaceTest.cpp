@@ -1,6 +1,7 @@
 #include "WorkspaceFixture.h"
 
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/PaneDivider.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
@@ -151,16 +152,16 @@ TEST_F(AssemblyWorkspaceTest, ASoloedCardReachesTheViewerAndAVanishedOneFallsBac
   EditorState& state = openWorkspaceEditor(threeTrackProject());
   auto workspace = makeWorkspace(state);
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::timeline);
-  state.soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, editorUuid(kImageCardID)});
+  state.playback().soloProgramMedia(EditorPlayback::ProgramMonitorMedia{
+      EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, editorUuid(kImageCardID)});
   settle();
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::selection);
   ASSERT_TRUE(workspace->viewerSurface()->inputs().card.has_value());
   EXPECT_EQ(workspace->viewerSurface()->inputs().card->id, editorUuid(kImageCardID));
   EXPECT_EQ(workspace->viewerSurface()->inputs().cardURL, QUrl::fromLocalFile(mediaPath));
 
-  state.soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, editorUuid(12345)});
+  state.playback().soloProgramMedia(
+      EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, editorUuid(12345)});
   settle();
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::timeline);
   EXPECT_FALSE(workspace->viewerSurface()->inputs().card.has_value());

@@ -1,5 +1,6 @@
 #include "TimelineBarsTestSupport.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorStateFixture.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/ManualAudioSource.h"
@@ -102,14 +103,15 @@ TEST_F(TimelineBarsEditorTest, PlayPauseFollowsASoloedCardAndTogglesItInsteadOfT
   bool cardPlaying = false;
   int cardToggles = 0;
   QObject session;
-  editor->setProgramCardPlayback(EditorState::ProgramCardPlayback{&session, [&] { return cardPlaying; },
-                                                                  [&] {
-                                                                    ++cardToggles;
-                                                                    cardPlaying = !cardPlaying;
-                                                                    editor->noteProgramCardPlaybackChanged();
-                                                                  }});
-  editor->soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, editorUuid(kCardID)});
+  editor->playback().setProgramCardPlayback(
+      EditorPlayback::ProgramCardPlayback{&session, [&] { return cardPlaying; },
+                                          [&] {
+                                            ++cardToggles;
+                                            cardPlaying = !cardPlaying;
+                                            editor->playback().noteProgramCardPlaybackChanged();
+                                          }});
+  editor->playback().soloProgramMedia(
+      EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, editorUuid(kCardID)});
   VornFoundation::GlyphButton* play = transport.playPauseButton();
   EXPECT_FALSE(play->options().isActive);
   transport.togglePlayPause();
@@ -120,7 +122,7 @@ TEST_F(TimelineBarsEditorTest, PlayPauseFollowsASoloedCardAndTogglesItInsteadOfT
   EXPECT_EQ(play->accessibilityValue(), QStringLiteral("Playing"));
 
   // Without the solo the timeline is the transport again.
-  editor->soloProgramMedia(std::nullopt);
+  editor->playback().soloProgramMedia(std::nullopt);
   EXPECT_FALSE(play->options().isActive);
   transport.togglePlayPause();
   EXPECT_EQ(cardToggles, 1);

@@ -11,6 +11,7 @@
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
@@ -562,9 +563,9 @@ void EditorCanvasArea::refreshPreviewPane() {
   options.cardURL = state.assetURL(card->assetID);
   options.canvasState = &canvas;
   options.playerController = m_services.playerController;
-  options.livePreviewFrame = state.livePreviewFrame();
+  options.livePreviewFrame = state.playback().livePreviewFrame();
   options.projectResolution = state.fullProject().resolution;
-  options.isInGap = state.isPlayheadInVideoGap();
+  options.isInGap = state.playback().isPlayheadInVideoGap();
   options.trailingInset = m_panelState.reservedWidth;
   options.bottomInset = m_services.bottomInset;
   options.cardSession = m_services.previewCardSession;

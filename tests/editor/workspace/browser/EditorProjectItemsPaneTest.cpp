@@ -1,5 +1,6 @@
 #include "EditorStateFixture.h"
 #include "MediaBrowserTestData.h"
+#include "editor/EditorPlayback.h"
 
 #include "editor/TimelineExternalDragBroker.h"
 #include "editor/workspace/browser/EditorLibraryItemRow.h"
@@ -232,18 +233,19 @@ TEST_F(EditorProjectItemsPaneTest, RowsSelectAndOnlyMediaOpensInTheMonitor) {
   const CanvasCard note = *editor->canvasState().findCard(browserID(kNoteCardID));
   browser.openCardInMonitor(note);
   EXPECT_EQ(editor->canvasState().selectedCardIDs(), QSet<QUuid>{note.id});
-  EXPECT_FALSE(editor->programSoloMedia().has_value());
+  EXPECT_FALSE(editor->playback().programSoloMedia().has_value());
 
   const CanvasCard image = *editor->canvasState().findCard(browserID(kImageCardID));
   browser.openCardInMonitor(image);
-  EXPECT_EQ(editor->programSoloMedia(),
-            (EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, image.id}));
+  EXPECT_EQ(editor->playback().programSoloMedia(),
+            (EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, image.id}));
 
   browser.openLibraryItemInMonitor(libraryItem(kTextItemID));
   EXPECT_EQ(editor->selectedLibraryItem()->id, browserID(kTextItemID));
   browser.openLibraryItemInMonitor(libraryItem(81));
-  EXPECT_EQ(editor->programSoloMedia(),
-            (EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::libraryItem, browserID(81)}));
+  EXPECT_EQ(
+      editor->playback().programSoloMedia(),
+      (EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::libraryItem, browserID(81)}));
 }
 
 TEST_F(EditorProjectItemsPaneTest, RowsFollowSelectionLabelsAndTheDay) {
