@@ -1,5 +1,6 @@
 #include "app/EditorStateActiveEditor.h"
 
+#include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "generation/service/GenerationService.h"
@@ -23,7 +24,7 @@ EditorStateActiveEditor::EditorStateActiveEditor(EditorState* state, QObject* pa
 }
 
 int EditorStateActiveEditor::activeGenerationCount() const {
-  return m_state ? static_cast<int>(m_state->generationService().activeGenerationCount()) : 0;
+  return m_state ? static_cast<int>(m_state->generation().generationService().activeGenerationCount()) : 0;
 }
 
 EditorSection EditorStateActiveEditor::activeSection() const {
@@ -88,11 +89,11 @@ void EditorStateActiveEditor::beginGenerationDraft(GenerationDraftKind kind) {
   if (!m_state) return;
   switch (kind) {
     case GenerationDraftKind::video:
-      return m_state->openGenerationDraft(CardKind::video);
+      return m_state->generation().openGenerationDraft(CardKind::video);
     case GenerationDraftKind::image:
-      return m_state->openGenerationDraft(CardKind::image);
+      return m_state->generation().openGenerationDraft(CardKind::image);
     case GenerationDraftKind::text:
-      return m_state->openGenerationDraft(CardKind::text);
+      return m_state->generation().openGenerationDraft(CardKind::text);
   }
 }
 bool EditorStateActiveEditor::isEditable() const { return !m_state || !m_state->editingMode().readOnly; }

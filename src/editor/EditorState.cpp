@@ -3,6 +3,7 @@
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationHost.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorObservabilityEvents.h"
@@ -115,11 +116,8 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   }
   m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
-  // The service reaches the editor only through this link, which dies with the editor.
-  m_generationHost = std::make_shared<EditorGenerationHost>(*this);
-  m_generationService =
-      m_env.makeGenerationService ? m_env.makeGenerationService() : std::make_unique<GenerationService>();
-  m_generationService->setHost(m_generationHost);
+  m_generation = std::make_unique<EditorGeneration>(
+      *this, EditorGeneration::Environment{m_env.scheduler, m_env.makeGenerationService, m_env.eventSink});
 
   // The remembered workspace decides the first section; without one, loading chooses it.
   std::optional<EditorSection> remembered;
@@ -201,8 +199,7 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 EditorState::~EditorState() {
   assertMainThread();
   // Its running jobs stop with it; nothing of theirs may reach a half torn-down editor.
-  m_generationService.reset();
-  m_generationHost.reset();
+  m_generation->releaseService();
   CardPlaybackActivityRegistry::shared().removeEdgeObserver(this);
   // Closing has already taken the history out of the registry; an editor dropped unclosed must not
   // leave its history behind in it.
@@ -314,7 +311,7 @@ void EditorState::startFollowUpTasks(bool waitForCanvas) {
   const std::function<void(EditorState&)> followUps[] = {
       [](EditorState& editor) { editor.backfillAssetDurations(); },
       [](EditorState& editor) { editor.checkAssetIntegrity(); },
-      [](EditorState& editor) { editor.resumePendingGenerations(); },
+      [](EditorState& editor) { editor.m_generation->resumePendingGenerations(); },
   };
   for (const auto& work : followUps) {
     if (!waitForCanvas) {

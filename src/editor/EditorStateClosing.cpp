@@ -3,6 +3,7 @@
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorPlayback.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "platform/Logging.h"
@@ -25,7 +26,7 @@ void EditorState::close() {
   Q_EMIT isClosedChanged();
   // A load still in flight must never apply its result now, nor a draft sync waiting on the catalog.
   ++m_loadID;
-  ++m_draftModelSyncTicket;
+  m_generation->close();
   stopProjectEvents();
 
   if (m_chromaKeyEyedropperRequest) {

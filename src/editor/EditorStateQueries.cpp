@@ -28,4 +28,9 @@ std::optional<Clip> EditorState::clip(const QUuid& id) const {
   return std::nullopt;
 }
 
+WorldPoint EditorState::worldPoint(const QPointF& screenPoint) const {
+  const QPointF world = m_canvasState->screenToWorld(screenPoint);
+  return WorldPoint{world.x(), world.y()};
+}
+
 }  // namespace vorn

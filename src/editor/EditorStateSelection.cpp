@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorPlayback.h"
 #include "platform/Logging.h"
@@ -299,6 +300,20 @@ void EditorState::updateCardTags(const QUuid& cardID, const QList<QUuid>& tagIDs
   assertMainThread();
   m_canvasState->setCardTags(cardID, tagIDs);
   m_fullProject.tagRegistry = tagRegistry;
+  m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
+  Q_EMIT fullProjectChanged();
+  scheduleSave();
+}
+
+void EditorState::updateDraftTags(const QUuid& draftID, const QList<QUuid>& tagIDs, const TagRegistry& registry) {
+  assertMainThread();
+  if (const std::optional<PromptDraft> open = m_generation->activeDraft(draftID)) {
+    PromptDraft draft = *open;
+    draft.tagIDs = tagIDs;
+    m_generation->setActiveGenerationDraft(draft);
+  }
+  // A tag made in the draft's field belongs to the project whether or not the draft is still open.
+  m_fullProject.tagRegistry = registry;
   m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
   Q_EMIT fullProjectChanged();
   scheduleSave();

@@ -9,6 +9,7 @@
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorPlayback.h"
 #include "editor/TimelineState.h"
@@ -208,7 +209,7 @@ void EditorView::ensureEditorState() {
 }
 
 void EditorView::installModelDisplayNames() {
-  GenerationService& service = m_state->generationService();
+  GenerationService& service = m_state->generation().generationService();
   const auto install = [this, service = QPointer<GenerationService>(&service)] {
     // A copy of the names as the catalog lists them now; the first model of an id wins.
     QHash<QString, QString> names;
@@ -332,8 +333,9 @@ void EditorView::observeState() {
   connect(state, &EditorState::transientMessageChanged, this, &EditorView::refreshToast);
   connect(state, &EditorState::cropRotateRequestChanged, this, &EditorView::refreshDialogs);
   // The editor decides the gate; the view shows it, and dismissing it clears the editor's.
-  connect(state, &EditorState::generationGateChanged, this, [this] { setGenerationGate(m_state->generationGate()); });
-  setGenerationGate(state->generationGate());
+  connect(&state->generation(), &EditorGeneration::generationGateChanged, this,
+          [this] { setGenerationGate(m_state->generation().generationGate()); });
+  setGenerationGate(state->generation().generationGate());
   connect(&state->exports(), &EditorExport::exportStateChanged, this, &EditorView::refreshExportProgress);
   connect(&state->exports(), &EditorExport::isExportDialogRequestedChanged, this, [this] {
     if (!m_state->exports().isExportDialogRequested()) return;
@@ -957,7 +959,7 @@ void EditorView::takeOverLease() {
 // ---- Generation gate -----------------------------------------------------------------------------
 
 void EditorView::setGenerationGate(const std::optional<EditorGenerationGate>& gate) {
-  if (m_state) m_state->setGenerationGate(gate);
+  if (m_state) m_state->generation().setGenerationGate(gate);
   if (m_gate == gate) return;
   m_gate = gate;
   refreshGate();

@@ -1,6 +1,7 @@
 #include "generation/views/GenerationRecipeActionDock.h"
 
 #include "design/controls/ActionButton.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "generation/GenerationDraftModelSync.h"
 #include "generation/SystemPromptsStore.h"
@@ -98,18 +99,18 @@ GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, 
   const QUuid cardID = card.id;
   GenerationRecipeActionDockOptions options;
   options.card = card;
-  options.isGenerationPanelOpen = state.hasActiveGenerationDraft();
+  options.isGenerationPanelOpen = state.generation().hasActiveGenerationDraft();
   options.onRetry = [editor, prompts, cardID] {
-    if (editor) editor->regenerate(cardID, prompts.data());
+    if (editor) editor->generation().regenerate(cardID, prompts.data());
   };
   options.onRefine = [editor, prompts, cardID] {
-    if (editor) editor->openRefineDraft(cardID, prompts.data(), false);
+    if (editor) editor->generation().openRefineDraft(cardID, prompts.data(), false);
   };
   options.onContinueShot = [editor, cardID] {
-    if (editor) editor->continueShot(cardID);
+    if (editor) editor->generation().continueShot(cardID);
   };
-  options.canContinueShot = state.canContinueShot(cardID);
-  options.isContinuingShot = state.isContinuingShot();
+  options.canContinueShot = state.generation().canContinueShot(cardID);
+  options.isContinuingShot = state.generation().isContinuingShot();
   return options;
 }
 

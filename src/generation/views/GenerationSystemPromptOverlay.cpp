@@ -6,6 +6,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/views/GenerationPanelLook.h"
@@ -212,7 +213,7 @@ GenerationSystemPromptOverlay::GenerationSystemPromptOverlay(EditorState& state,
   syncFocusFromDraft();
   m_settledCurrentID = currentPrompt() ? std::optional(currentPrompt()->id) : std::nullopt;
   connect(m_store, &SystemPromptsStore::promptsChanged, this, [this] { settle(); });
-  connect(m_state, &EditorState::activeGenerationDraftChanged, this, [this] { settle(); });
+  connect(&m_state->generation(), &EditorGeneration::activeGenerationDraftChanged, this, [this] { settle(); });
   render();
 }
 
@@ -224,7 +225,7 @@ QList<SystemPrompt> GenerationSystemPromptOverlay::filteredPrompts() const {
 
 std::optional<QUuid> GenerationSystemPromptOverlay::draftSelection() const {
   if (!m_state) return std::nullopt;
-  const std::optional<PromptDraft> draft = m_state->activeDraft(m_draftID);
+  const std::optional<PromptDraft> draft = m_state->generation().activeDraft(m_draftID);
   return draft ? draft->selectedSystemPromptID : std::nullopt;
 }
 
@@ -368,10 +369,10 @@ void GenerationSystemPromptOverlay::setEditBody(const QString& text) {
 
 void GenerationSystemPromptOverlay::writeDraftSelection(const std::optional<QUuid>& id) {
   if (!m_state) return;
-  std::optional<PromptDraft> draft = m_state->activeGenerationDraft();
+  std::optional<PromptDraft> draft = m_state->generation().activeGenerationDraft();
   if (!draft || draft->id != m_draftID) return;
   draft->selectedSystemPromptID = id;
-  m_state->setActiveGenerationDraft(draft);
+  m_state->generation().setActiveGenerationDraft(draft);
 }
 
 void GenerationSystemPromptOverlay::selectNoPrompt() {

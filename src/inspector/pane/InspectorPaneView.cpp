@@ -5,6 +5,7 @@
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
@@ -204,9 +205,11 @@ void InspectorPaneView::observe() {
                       &TimelineState::editingTransitionChanged}) {
     connect(&timeline, signal, this, &InspectorPaneView::scheduleRefresh);
   }
-  for (auto signal : {&EditorState::activeSectionChanged, &EditorState::fullProjectChanged,
-                      &EditorState::activeGenerationDraftChanged, &EditorState::isContinuingShotChanged}) {
+  for (auto signal : {&EditorState::activeSectionChanged, &EditorState::fullProjectChanged}) {
     connect(&m_state, signal, this, &InspectorPaneView::scheduleRefresh);
+  }
+  for (auto signal : {&EditorGeneration::activeGenerationDraftChanged, &EditorGeneration::isContinuingShotChanged}) {
+    connect(&m_state.generation(), signal, this, &InspectorPaneView::scheduleRefresh);
   }
   connect(&m_state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this,
           &InspectorPaneView::scheduleRefresh);
@@ -523,9 +526,9 @@ InspectorPaneView::DockKey InspectorPaneView::dockKey(const InspectorSelectionPr
   key.transition = m_state.timelineState().editingTransition();
   if (!key.transition && m_options.factories.recipeDock) key.recipeCard = recipeDockCard(presentation);
   if (key.recipeCard) {
-    key.generationPanelOpen = m_state.hasActiveGenerationDraft();
-    key.continuingShot = m_state.isContinuingShot();
-    key.canContinueShot = m_state.canContinueShot(key.recipeCard->id);
+    key.generationPanelOpen = m_state.generation().hasActiveGenerationDraft();
+    key.continuingShot = m_state.generation().isContinuingShot();
+    key.canContinueShot = m_state.generation().canContinueShot(key.recipeCard->id);
   }
   return key;
 }

@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
@@ -185,8 +186,8 @@ class GenerationGroupsHost : public QWidget {
     const auto refresh = [this] { rebuildIfChanged(); };
     connect(&state.canvasState(), &CanvasState::cardsChanged, this, refresh);
     connect(&state, &EditorState::fullProjectChanged, this, refresh);
-    connect(&state, &EditorState::activeGenerationDraftChanged, this, refresh);
-    connect(&state, &EditorState::isContinuingShotChanged, this, refresh);
+    connect(&state.generation(), &EditorGeneration::activeGenerationDraftChanged, this, refresh);
+    connect(&state.generation(), &EditorGeneration::isContinuingShotChanged, this, refresh);
     rebuildIfChanged();
   }
 
@@ -203,7 +204,7 @@ class GenerationGroupsHost : public QWidget {
   void rebuildIfChanged() {
     if (!m_state) return;
     Shown now{m_currentCard(), m_state->canvasState().cards(), m_state->fullProject().assets,
-              m_state->hasActiveGenerationDraft(), m_state->isContinuingShot()};
+              m_state->generation().hasActiveGenerationDraft(), m_state->generation().isContinuingShot()};
     if (m_shown && *m_shown == now) return;
     m_shown = now;
     auto* stack = static_cast<QVBoxLayout*>(layout());

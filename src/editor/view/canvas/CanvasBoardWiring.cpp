@@ -1,6 +1,7 @@
 #include "editor/view/canvas/CanvasBoardWiring.h"
 
 #include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
@@ -47,20 +48,20 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
     if (editor) createCard(*editor, kind, point);
   };
   options.onCardRetry = [editor, systemPrompts = inputs.systemPrompts](const QUuid& id) {
-    if (editor) editor->regenerate(id, systemPrompts);
+    if (editor) editor->generation().regenerate(id, systemPrompts);
   };
   options.onContextRetry = options.onCardRetry;
   options.onContextRefine = [editor, systemPrompts = inputs.systemPrompts](const QUuid& id) {
-    if (editor) editor->openRefineDraft(id, systemPrompts, false);
+    if (editor) editor->generation().openRefineDraft(id, systemPrompts, false);
   };
   options.onContextContinueShot = [editor](const QUuid& id) {
-    if (editor) editor->continueShot(id);
+    if (editor) editor->generation().continueShot(id);
   };
   options.canContextContinueShot = [editor](const QUuid& id) {
-    return editor && !editor->isContinuingShot() && editor->canContinueShot(id);
+    return editor && !editor->generation().isContinuingShot() && editor->generation().canContinueShot(id);
   };
   options.onContextAttachTo = [editor](const QUuid& id, CardKind kind) {
-    if (editor) editor->openDraftAttaching(id, kind);
+    if (editor) editor->generation().openDraftAttaching(id, kind);
   };
   options.canContextSaveGeneratedToLibrary = [editor](const QUuid& id) {
     return editor && editor->canSaveCardToLibrary(id);
@@ -80,7 +81,7 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
 
 bool createCard(EditorState& state, CardKind kind, const QPointF& areaPoint) {
   assertMainThread();
-  return state.completeRailDrop(kind, areaPoint);
+  return state.generation().completeRailDrop(kind, areaPoint);
 }
 
 void importDroppedFiles(EditorState& state, const QList<QUrl>& files, const QPointF& viewPoint) {

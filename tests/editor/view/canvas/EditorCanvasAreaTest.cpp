@@ -5,6 +5,7 @@
 #include "design/keyboard/Hotkey.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
@@ -286,10 +287,10 @@ TEST_F(EditorCanvasAreaTest, ACardCreatedAtAnAreaPointLandsUnderItAtTheClampedZo
     EXPECT_TRUE(CanvasBoardWiring::createCard(*editor, c.kind, c.point));
     if (c.kind != CardKind::stickyNote) {
       EXPECT_EQ(canvas.cards().size(), before);
-      ASSERT_TRUE(editor->activeGenerationDraft());
-      EXPECT_EQ(editor->activeGenerationDraft()->kind, c.kind);
-      EXPECT_NEAR(editor->activeGenerationDraft()->worldPosition.x, c.world.x(), 1e-9);
-      EXPECT_NEAR(editor->activeGenerationDraft()->worldPosition.y, c.world.y(), 1e-9);
+      ASSERT_TRUE(editor->generation().activeGenerationDraft());
+      EXPECT_EQ(editor->generation().activeGenerationDraft()->kind, c.kind);
+      EXPECT_NEAR(editor->generation().activeGenerationDraft()->worldPosition.x, c.world.x(), 1e-9);
+      EXPECT_NEAR(editor->generation().activeGenerationDraft()->worldPosition.y, c.world.y(), 1e-9);
       continue;
     }
     ASSERT_EQ(canvas.cards().size(), before + 1);
