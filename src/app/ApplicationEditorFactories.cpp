@@ -186,7 +186,7 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player,
   factories.subjectContent = &InspectorSubjectContent::make;
   // A generated card's Refine, Retry or Regenerate and Continue Shot, in the pane's context dock.
   factories.recipeDock = [systemPrompts](EditorState& state, const CanvasCard& card) -> QWidget* {
-    return new GenerationRecipeActionDock(editorRecipeActionOptions(state, card, systemPrompts.data()));
+    return new GenerationRecipeActionDock(editorRecipeActionOptions(state.generation(), card, systemPrompts.data()));
   };
   QPointer<PlayerController> weakPlayer(player);
   factories.projectSettings = [weakPlayer](EditorState& state) -> QWidget* {

@@ -788,7 +788,7 @@ void GenerationPanel::presentSystemPromptOverlay(const QRectF& anchor) {
   };
   item.content = [self, state, store, draftID]() -> QWidget* {
     if (!state || !store) return new QWidget;
-    return new GenerationSystemPromptOverlay(*state, draftID, *store, [self] {
+    return new GenerationSystemPromptOverlay(state->generation(), draftID, *store, [self] {
       if (self) self->dismissMenu();
     });
   };

@@ -2,7 +2,6 @@
 
 #include "design/controls/ActionButton.h"
 #include "editor/EditorGeneration.h"
-#include "editor/EditorState.h"
 #include "generation/GenerationDraftModelSync.h"
 #include "generation/SystemPromptsStore.h"
 #include "platform/MainThread.h"
@@ -92,25 +91,25 @@ QList<GenerationRecipeActionEntry> buttons(const GenerationRecipeActionDockOptio
 
 }  // namespace GenerationRecipeActions
 
-GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, const CanvasCard& card,
+GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorGeneration& generation, const CanvasCard& card,
                                                             SystemPromptsStore* systemPrompts) {
-  QPointer<EditorState> editor(&state);
+  QPointer<EditorGeneration> editor(&generation);
   QPointer<SystemPromptsStore> prompts(systemPrompts);
   const QUuid cardID = card.id;
   GenerationRecipeActionDockOptions options;
   options.card = card;
-  options.isGenerationPanelOpen = state.generation().hasActiveGenerationDraft();
+  options.isGenerationPanelOpen = generation.hasActiveGenerationDraft();
   options.onRetry = [editor, prompts, cardID] {
-    if (editor) editor->generation().regenerate(cardID, prompts.data());
+    if (editor) editor->regenerate(cardID, prompts.data());
   };
   options.onRefine = [editor, prompts, cardID] {
-    if (editor) editor->generation().openRefineDraft(cardID, prompts.data(), false);
+    if (editor) editor->openRefineDraft(cardID, prompts.data(), false);
   };
   options.onContinueShot = [editor, cardID] {
-    if (editor) editor->generation().continueShot(cardID);
+    if (editor) editor->continueShot(cardID);
   };
-  options.canContinueShot = state.generation().canContinueShot(cardID);
-  options.isContinuingShot = state.generation().isContinuingShot();
+  options.canContinueShot = generation.canContinueShot(cardID);
+  options.isContinuingShot = generation.isContinuingShot();
   return options;
 }
 

@@ -164,7 +164,7 @@ QWidget* generationGroup(EditorState& state, const CanvasCard& card, QWidget* pa
   }
   // The group's own row stays off here: the pane's context dock shows the card's actions, with the system prompts.
   GenerationRecipePropertyGroupOptions options =
-      GenerationRecipePropertyGroupOptions::withActions(editorRecipeActionOptions(state, card, nullptr));
+      GenerationRecipePropertyGroupOptions::withActions(editorRecipeActionOptions(state.generation(), card, nullptr));
   options.allAssets = state.fullProject().assets;
   options.allCards = state.canvasState().cards();
   stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), group));

@@ -107,7 +107,7 @@ class GenerationPanelGalleryHost : public QWidget {
   }
   GenerationSystemPromptOverlay* addPicker() {
     auto* picker = new GenerationSystemPromptOverlay(
-        *m_editor, m_editor->generation().activeGenerationDraft()->id, *m_store, [] {}, this);
+        m_editor->generation(), m_editor->generation().activeGenerationDraft()->id, *m_store, [] {}, this);
     m_layout->addWidget(picker);
     return picker;
   }

@@ -305,7 +305,7 @@ TEST_F(GenerationPanelTest, TheSystemPromptPickerShowsThroughThePortalAndSelects
 class GenerationSystemPromptOverlayTest : public GenerationPanelTest {
  protected:
   GenerationSystemPromptOverlay* overlay(const QUuid& draftID) {
-    auto* made = new GenerationSystemPromptOverlay(*editor, draftID, *store, [this] { ++dismissals; });
+    auto* made = new GenerationSystemPromptOverlay(editor->generation(), draftID, *store, [this] { ++dismissals; });
     overlays.emplace_back(made);
     return made;
   }
