@@ -3,7 +3,6 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
-
 #include "media/VornObservability.h"
 #include "model/MediaTime.h"
 #include "modifiers/visual/CropRotatePlacement.h"
