@@ -7,6 +7,7 @@
 // Run: QT_QPA_PLATFORM=offscreen bench_generation_panel
 #include "BenchEventLoop.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/PaidPlanSource.h"
 #include "generation/SystemPromptsStore.h"
@@ -76,11 +77,11 @@ struct PanelBench {
     editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
                                            EditorState::Environment::standard());
     catalog = std::make_unique<ModelCatalogService>(&benchPanelModels);
-    editor->generationService().setModelCatalog(catalog.get());
+    editor->generation().generationService().setModelCatalog(catalog.get());
     catalog->refresh();
     bench::spinUntil([&] { return !catalog->allModels().isEmpty(); }, 5000);
     store = std::make_unique<SystemPromptsStore>(folder.filePath(QStringLiteral("prompts.json")));
-    PromptDraft draft = editor->makePromptDraft(CardKind::image, {0, 0});
+    PromptDraft draft = editor->generation().makePromptDraft(CardKind::image, {0, 0});
     for (int i = 0; i < kAttachments; ++i) {
       CanvasCard card;
       card.id = QUuid::createUuid();
@@ -91,7 +92,7 @@ struct PanelBench {
       editor->canvasState().appendCard(card);
       draft.attachedCardIDs.append(card.id);
     }
-    editor->setActiveGenerationDraft(draft);
+    editor->generation().setActiveGenerationDraft(draft);
   }
 };
 
@@ -117,7 +118,8 @@ void BM_GenerationPanelPromptEdits(benchmark::State& state) {
     GenerationPanelServices services;
     services.systemPrompts = fixture.store.get();
     services.paidPlan = &fixture.plan;
-    GenerationPanel panel(*fixture.editor, fixture.editor->activeGenerationDraft()->id, std::move(services));
+    GenerationPanel panel(*fixture.editor, fixture.editor->generation().activeGenerationDraft()->id,
+                          std::move(services));
     panel.resize(GenerationPanel::kWidth, 900);
     panel.show();
     QApplication::processEvents();

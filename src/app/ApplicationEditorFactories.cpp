@@ -13,6 +13,7 @@
 #include "design/shared/ProfileAvatarImageLoader.h"
 #include "editor/CanvasState.h"
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/CreditsHistoryDialog.h"
 #include "editor/dialogs/ExportDialog.h"
@@ -188,7 +189,7 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player,
   factories.subjectContent = &InspectorSubjectContent::make;
   // A generated card's Refine, Retry or Regenerate and Continue Shot, in the pane's context dock.
   factories.recipeDock = [systemPrompts](EditorState& state, const CanvasCard& card) -> QWidget* {
-    return new GenerationRecipeActionDock(editorRecipeActionOptions(state, card, systemPrompts.data()));
+    return new GenerationRecipeActionDock(editorRecipeActionOptions(state.generation(), card, systemPrompts.data()));
   };
   QPointer<PlayerController> weakPlayer(player);
   factories.projectSettings = [weakPlayer](EditorState& state) -> QWidget* {
@@ -207,10 +208,11 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player,
 // while its own draft is no longer open, so the editor's last non-empty draft is kept here for it.
 void linkApplicationGenerationPanel(EditorCanvasAreaServices& services, EditorState& state,
                                     QPointer<AppState> appState, QPointer<SystemPromptsStore> systemPrompts) {
-  auto lastDraft = std::make_shared<std::optional<PromptDraft>>(state.activeGenerationDraft());
+  auto lastDraft = std::make_shared<std::optional<PromptDraft>>(state.generation().activeGenerationDraft());
   QPointer<EditorState> editor(&state);
-  QObject::connect(&state, &EditorState::activeGenerationDraftChanged, &state, [lastDraft, editor] {
-    if (editor && editor->activeGenerationDraft()) *lastDraft = editor->activeGenerationDraft();
+  QObject::connect(&state.generation(), &EditorGeneration::activeGenerationDraftChanged, &state, [lastDraft, editor] {
+    if (editor && editor->generation().activeGenerationDraft())
+      *lastDraft = editor->generation().activeGenerationDraft();
   });
   services.generationPanel = [editor, lastDraft, appState, systemPrompts](
                                  const QUuid& draftID, const std::optional<QUuid>&, QWidget* parent) -> QWidget* {
@@ -289,14 +291,14 @@ EditorCanvasAreaServices makeApplicationCanvasAreaServices(EditorView& view, Edi
   services.systemPrompts = systemPrompts;
   // The open generation draft is the editor's: the placeholder's Escape and the picking chip end or confirm it.
   services.activeGenerationDraftID = [editor]() -> std::optional<QUuid> {
-    if (!editor || !editor->activeGenerationDraft()) return std::nullopt;
-    return editor->activeGenerationDraft()->id;
+    if (!editor || !editor->generation().activeGenerationDraft()) return std::nullopt;
+    return editor->generation().activeGenerationDraft()->id;
   };
   services.cancelGenerationDraft = [editor](const QUuid& draftID) {
-    if (editor) editor->closeGenerationDraft(draftID);
+    if (editor) editor->generation().closeGenerationDraft(draftID);
   };
   services.confirmInputSelection = [editor] {
-    if (editor) editor->confirmInputSelection();
+    if (editor) editor->generation().confirmInputSelection();
   };
   // The chip follows the canvas's open selection and its cards for as long as the selection is open.
   services.inputSelectionChip = [editor](std::function<void()> onCancel, std::function<void()> onConfirm,
@@ -319,7 +321,7 @@ namespace {
 QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState,
                                       QPointer<SystemPromptsStore> systemPrompts) {
   auto* area = new EditorCanvasArea(state, makeApplicationCanvasAreaServices(view, state, appState, systemPrompts));
-  QObject::connect(&state, &EditorState::activeGenerationDraftChanged, area,
+  QObject::connect(&state.generation(), &EditorGeneration::activeGenerationDraftChanged, area,
                    &EditorCanvasArea::generationDraftDidChange);
   area->setActive(state.activeSection() == EditorSection::canvas);
   QObject::connect(&state, &EditorState::activeSectionChanged, area,
@@ -459,11 +461,12 @@ QWidget* makeApplicationExportDialog(EditorView& view, EditorState& state, const
 
 QWidget* makeApplicationExportProgress(EditorView& view, EditorState& state, std::function<void()> onChooseAgain) {
   ExportProgressServices services;
-  services.makeProgressView = [](EditorState& editor, std::function<void()> chooseAgain, QWidget* parent) -> QWidget* {
-    return new ExportProgressView(editor, std::move(chooseAgain), parent);
+  services.makeProgressView = [](EditorExport& exports, std::function<void()> chooseAgain,
+                                 QWidget* parent) -> QWidget* {
+    return new ExportProgressView(exports, std::move(chooseAgain), parent);
   };
   services.onChooseAgain = std::move(onChooseAgain);
-  return ExportProgressModal::present(state, std::move(services), &view);
+  return ExportProgressModal::present(state.exports(), std::move(services), &view);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "billing/CreditBalanceService.h"
 #include "app/shell/RootView.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -45,7 +46,7 @@ EditorState* editorStateOfActiveEditor(ActiveEditor* editor) {
 
 void linkEditorGeneration(EditorState& state, AppState* appState, NetworkConnectivityMonitor* connectivity) {
   QPointer<AppState> weakState(appState);
-  GenerationService& service = state.generationService();
+  GenerationService& service = state.generation().generationService();
   if (appState) {
     QPointer<CreditBalanceService> credits(&appState->creditBalance());
     service.setCreditBalance([credits]() -> QCoro::Task<void> {
@@ -54,7 +55,7 @@ void linkEditorGeneration(EditorState& state, AppState* appState, NetworkConnect
       co_await refreshing;
     });
     service.setModelCatalog(appState->modelCatalog());
-    state.setCreditBalanceProvider(
+    state.generation().setCreditBalanceProvider(
         [credits]() -> std::optional<qint64> { return credits ? credits->balance() : std::nullopt; });
   }
   service.setConcurrentJobLimitProvider([weakState]() -> std::optional<qint64> {
@@ -143,7 +144,7 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
 
   // Generations that waited for the network (a card still generating with its request) go out again.
   services.resumeInterruptedGenerations = [](EditorState& state) {
-    state.generationService().resumeGenerations(state.canvasState().cards());
+    state.generation().generationService().resumeGenerations(state.canvasState().cards());
   };
 
   return services;

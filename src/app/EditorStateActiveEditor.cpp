@@ -1,5 +1,7 @@
 #include "app/EditorStateActiveEditor.h"
 
+#include "editor/EditorGeneration.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "generation/service/GenerationService.h"
 
@@ -9,10 +11,12 @@ EditorStateActiveEditor::EditorStateActiveEditor(EditorState* state, QObject* pa
     : ActiveEditor(parent), m_state(state) {
   if (!state) return;
   // Menus follow every change they read.
-  for (auto signal : {&EditorState::activeSectionChanged, &EditorState::interfaceFlagsChanged,
-                      &EditorState::editingModeChanged, &EditorState::fullProjectChanged}) {
+  for (auto signal :
+       {&EditorState::activeSectionChanged, &EditorState::editingModeChanged, &EditorState::fullProjectChanged}) {
     connect(state, signal, this, &ActiveEditor::commandStateChanged);
   }
+  connect(&state->interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this,
+          &ActiveEditor::commandStateChanged);
   connect(&state->historyStore(), &HistoryStore::stacksChanged, this, &ActiveEditor::commandStateChanged);
   connect(&state->timelineState(), &TimelineState::isPlayingChanged, this, &ActiveEditor::commandStateChanged);
   // The count is read off the cards' generation phases.
@@ -20,47 +24,50 @@ EditorStateActiveEditor::EditorStateActiveEditor(EditorState* state, QObject* pa
 }
 
 int EditorStateActiveEditor::activeGenerationCount() const {
-  return m_state ? static_cast<int>(m_state->generationService().activeGenerationCount()) : 0;
+  return m_state ? static_cast<int>(m_state->generation().generationService().activeGenerationCount()) : 0;
 }
 
 EditorSection EditorStateActiveEditor::activeSection() const {
   return m_state ? m_state->activeSection() : EditorSection::canvas;
 }
-bool EditorStateActiveEditor::showTimeline() const { return m_state && m_state->showTimeline(); }
+bool EditorStateActiveEditor::showTimeline() const { return m_state && m_state->interfaceFlags().showTimeline(); }
 void EditorStateActiveEditor::setShowTimeline(bool shown) {
-  if (m_state) m_state->setShowTimeline(shown);
+  if (m_state) m_state->interfaceFlags().setShowTimeline(shown);
 }
-bool EditorStateActiveEditor::showLeftRail() const { return m_state && m_state->showLeftRail(); }
+bool EditorStateActiveEditor::showLeftRail() const { return m_state && m_state->interfaceFlags().showLeftRail(); }
 void EditorStateActiveEditor::setShowLeftRail(bool shown) {
-  if (m_state) m_state->setShowLeftRail(shown);
+  if (m_state) m_state->interfaceFlags().setShowLeftRail(shown);
 }
-bool EditorStateActiveEditor::showTimelineRulers() const { return m_state && m_state->showTimelineRulers(); }
+bool EditorStateActiveEditor::showTimelineRulers() const {
+  return m_state && m_state->interfaceFlags().showTimelineRulers();
+}
 void EditorStateActiveEditor::setShowTimelineRulers(bool shown) {
-  if (m_state) m_state->setShowTimelineRulers(shown);
+  if (m_state) m_state->interfaceFlags().setShowTimelineRulers(shown);
 }
-bool EditorStateActiveEditor::showInspector() const { return m_state && m_state->showInspector(); }
+bool EditorStateActiveEditor::showInspector() const { return m_state && m_state->interfaceFlags().showInspector(); }
 void EditorStateActiveEditor::setShowInspector(bool shown) {
-  if (m_state) m_state->setShowInspector(shown);
+  if (m_state) m_state->interfaceFlags().setShowInspector(shown);
 }
 bool EditorStateActiveEditor::showCanvasCompositionPreview() const {
-  return m_state && m_state->showCanvasCompositionPreview();
+  return m_state && m_state->interfaceFlags().showCanvasCompositionPreview();
 }
 void EditorStateActiveEditor::setShowCanvasCompositionPreview(bool shown) {
-  if (m_state) m_state->setShowCanvasCompositionPreview(shown);
+  if (m_state) m_state->interfaceFlags().setShowCanvasCompositionPreview(shown);
 }
 CanvasPreviewSource EditorStateActiveEditor::canvasPreviewSource() const {
-  if (m_state && m_state->canvasPreviewSource() == EditorState::CanvasPreviewSource::selection)
+  if (m_state &&
+      m_state->interfaceFlags().canvasPreviewSource() == EditorInterfaceFlags::CanvasPreviewSource::selection)
     return CanvasPreviewSource::selection;
   return CanvasPreviewSource::timeline;
 }
 void EditorStateActiveEditor::setCanvasPreviewSource(CanvasPreviewSource source) {
   if (!m_state) return;
-  m_state->setCanvasPreviewSource(source == CanvasPreviewSource::selection
-                                      ? EditorState::CanvasPreviewSource::selection
-                                      : EditorState::CanvasPreviewSource::timeline);
+  m_state->interfaceFlags().setCanvasPreviewSource(source == CanvasPreviewSource::selection
+                                                       ? EditorInterfaceFlags::CanvasPreviewSource::selection
+                                                       : EditorInterfaceFlags::CanvasPreviewSource::timeline);
 }
 void EditorStateActiveEditor::setImporterPresented(bool presented) {
-  if (m_state) m_state->setImporterPresented(presented);
+  if (m_state) m_state->interfaceFlags().setImporterPresented(presented);
 }
 void EditorStateActiveEditor::presentProjectSettings() {
   if (m_state) m_state->presentProjectSettings();
@@ -75,18 +82,18 @@ void EditorStateActiveEditor::redo() {
 }
 std::optional<QFuture<void>> EditorStateActiveEditor::saveNow() { return m_state ? m_state->saveNow() : std::nullopt; }
 void EditorStateActiveEditor::requestCreditsDialog() {
-  if (m_state) m_state->setCreditsDialogRequested(true);
+  if (m_state) m_state->interfaceFlags().setCreditsDialogRequested(true);
 }
 
 void EditorStateActiveEditor::beginGenerationDraft(GenerationDraftKind kind) {
   if (!m_state) return;
   switch (kind) {
     case GenerationDraftKind::video:
-      return m_state->openGenerationDraft(CardKind::video);
+      return m_state->generation().openGenerationDraft(CardKind::video);
     case GenerationDraftKind::image:
-      return m_state->openGenerationDraft(CardKind::image);
+      return m_state->generation().openGenerationDraft(CardKind::image);
     case GenerationDraftKind::text:
-      return m_state->openGenerationDraft(CardKind::text);
+      return m_state->generation().openGenerationDraft(CardKind::text);
   }
 }
 bool EditorStateActiveEditor::isEditable() const { return !m_state || !m_state->editingMode().readOnly; }

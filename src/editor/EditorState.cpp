@@ -2,8 +2,12 @@
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationHost.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorObservabilityEvents.h"
+#include "editor/EditorPlayback.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "generation/service/GenerationService.h"
 #include "generation/textstudio/TextStudioState.h"
@@ -86,6 +90,10 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   if (!m_env.scheduler) m_env.scheduler = std::make_shared<QtSaveScheduler>();
   if (!m_env.wallClock) m_env.wallClock = systemWallClock;
 
+  m_interfaceFlags = std::make_unique<EditorInterfaceFlags>();
+  m_export =
+      std::make_unique<EditorExport>(*this, EditorExport::Environment{m_env.exporter, m_env.exportChannelCounter,
+                                                                      m_env.wallClock, m_env.player, m_env.eventSink});
   m_canvasState = std::make_unique<CanvasState>();
   m_canvasSearch = std::make_unique<CanvasSearchState>();
   m_historyStore = std::make_shared<HistoryStore>(m_env.historyDepth, m_env.scheduler);
@@ -108,11 +116,8 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   }
   m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
-  // The service reaches the editor only through this link, which dies with the editor.
-  m_generationHost = std::make_shared<EditorGenerationHost>(*this);
-  m_generationService =
-      m_env.makeGenerationService ? m_env.makeGenerationService() : std::make_unique<GenerationService>();
-  m_generationService->setHost(m_generationHost);
+  m_generation = std::make_unique<EditorGeneration>(
+      *this, EditorGeneration::Environment{m_env.scheduler, m_env.makeGenerationService, m_env.eventSink});
 
   // The remembered workspace decides the first section; without one, loading chooses it.
   std::optional<EditorSection> remembered;
@@ -122,8 +127,13 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 
   m_fullProject = placeholderProject(m_project);
   m_timelineState = std::make_unique<TimelineState>(placeholderTimeline());
-  connect(m_timelineState.get(), &TimelineState::isPlayingChanged, this, &EditorState::transportPlayingChanged);
-  connect(this, &EditorState::programSoloMediaChanged, this, &EditorState::transportPlayingChanged);
+  m_playback = std::make_unique<EditorPlayback>(
+      *this, EditorPlayback::Environment{m_env.scheduler, m_env.player, m_env.previewFrameService,
+                                         [this] { noteIdleActivity(); }, [this] { notePlanMayHaveChanged(); }});
+  connect(m_timelineState.get(), &TimelineState::isPlayingChanged, m_playback.get(),
+          &EditorPlayback::transportPlayingChanged);
+  connect(m_playback.get(), &EditorPlayback::programSoloMediaChanged, m_playback.get(),
+          &EditorPlayback::transportPlayingChanged);
 
   // Both recorders read the settings' input device at every take, and share the editor's scheduler and clock.
   if (!m_env.microphoneSource) m_env.microphoneSource = [] { return makeDefaultMicrophoneSource(); };
@@ -176,7 +186,7 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   });
 
   if (!m_projectPath) {
-    rebuildPlayback();
+    m_playback->rebuildPlayback();
     armSaveLoop();
     startFollowUpTasks(false);
   }
@@ -189,8 +199,7 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 EditorState::~EditorState() {
   assertMainThread();
   // Its running jobs stop with it; nothing of theirs may reach a half torn-down editor.
-  m_generationService.reset();
-  m_generationHost.reset();
+  m_generation->releaseService();
   CardPlaybackActivityRegistry::shared().removeEdgeObserver(this);
   // Closing has already taken the history out of the registry; an editor dropped unclosed must not
   // leave its history behind in it.
@@ -217,8 +226,7 @@ EditorState::~EditorState() {
     m_env.player->onPlaybackEnd = nullptr;
   }
   if (m_env.previewFrameService) m_env.previewFrameService->onResolvedTierChanged = nullptr;
-  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_transientMessageDismissal, &m_rebuildWait,
-                     &m_liveStillPause, &m_playHandoffTimeout}) {
+  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_transientMessageDismissal}) {
     cancelWait(*wait);
   }
   for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);
@@ -277,6 +285,12 @@ void EditorState::armSaveLoop() { m_saveLoopArmed = true; }
 
 void EditorState::armPlaybackLoop() { m_playbackLoopArmed = true; }
 
+void EditorState::installPlaybackHooks() {
+  m_playback->installHooks();
+  installIdleSweep();
+  armPlaybackLoop();
+}
+
 void EditorState::runSaveLoopPass() {
   m_saveLoopPending = false;
   if (!m_suppressHistoryRecord && !m_isClosed) {
@@ -288,8 +302,8 @@ void EditorState::runSaveLoopPass() {
 
 void EditorState::runPlaybackLoopPass() {
   m_playbackLoopPending = false;
-  setIsPlayheadInVideoGap(computePlayheadInVideoGap());
-  rebuildPlayback();
+  m_playback->setIsPlayheadInVideoGap(m_playback->computePlayheadInVideoGap());
+  m_playback->rebuildPlayback();
   armPlaybackLoop();
 }
 
@@ -297,7 +311,7 @@ void EditorState::startFollowUpTasks(bool waitForCanvas) {
   const std::function<void(EditorState&)> followUps[] = {
       [](EditorState& editor) { editor.backfillAssetDurations(); },
       [](EditorState& editor) { editor.checkAssetIntegrity(); },
-      [](EditorState& editor) { editor.resumePendingGenerations(); },
+      [](EditorState& editor) { editor.m_generation->resumePendingGenerations(); },
   };
   for (const auto& work : followUps) {
     if (!waitForCanvas) {
@@ -372,8 +386,8 @@ void EditorState::setActiveSection(EditorSection section) {
 void EditorState::activeSectionDidChange(EditorSection oldValue) {
   if (m_activeSection == oldValue) return;
   cancelChromaKeyEyedropper();
-  soloProgramClip(std::nullopt);
-  soloProgramMedia(std::nullopt);
+  m_playback->soloProgramClip(std::nullopt);
+  m_playback->soloProgramMedia(std::nullopt);
   setFullscreenPreviewCardID(std::nullopt);
   if (!m_projectPath) return;
   m_shouldResolveWorkspaceSectionAfterLoad = false;
@@ -453,12 +467,6 @@ void EditorState::setEditingMode(const EditingMode& mode) {
   Q_EMIT editingModeChanged();
 }
 
-void EditorState::setIsPlayheadInVideoGap(bool value) {
-  if (m_isPlayheadInVideoGap == value) return;
-  m_isPlayheadInVideoGap = value;
-  Q_EMIT isPlayheadInVideoGapChanged();
-}
-
 // ---- Transient messages ---------------------------------------------------------------------------------
 
 void EditorState::showTransientMessage(const QString& text, TransientMessage::Kind kind,
@@ -484,26 +492,6 @@ void EditorState::dismissTransientMessage() {
   m_transientMessage.reset();
   Q_EMIT transientMessageChanged();
 }
-
-// ---- Interface flags ------------------------------------------------------------------------------------
-
-void EditorState::setShowInspector(bool value) { setFlag(m_showInspector, value); }
-void EditorState::setProjectSettingsPresented(bool value) { setFlag(m_isProjectSettingsPresented, value); }
-void EditorState::setMarkerSettingsVisible(bool value) { setFlag(m_isMarkerSettingsVisible, value); }
-void EditorState::setRailDrag(const std::optional<RailDrag>& drag) {
-  if (drag == m_railDrag) return;
-  m_railDrag = drag;
-  Q_EMIT railDragChanged();
-}
-void EditorState::setShowLeftRail(bool value) { setFlag(m_showLeftRail, value); }
-void EditorState::setShowTimeline(bool value) { setFlag(m_showTimeline, value); }
-void EditorState::setShowTimelineRulers(bool value) { setFlag(m_showTimelineRulers, value); }
-void EditorState::setLibraryPanelOpen(bool value) { setFlag(m_isLibraryPanelOpen, value); }
-void EditorState::setShowCanvasCompositionPreview(bool value) { setFlag(m_showCanvasCompositionPreview, value); }
-void EditorState::setCanvasPreviewSource(CanvasPreviewSource value) { setFlag(m_canvasPreviewSource, value); }
-void EditorState::setCanvasPreviewSize(CanvasPreviewSize value) { setFlag(m_canvasPreviewSize, value); }
-void EditorState::setImporterPresented(bool value) { setFlag(m_isImporterPresented, value); }
-void EditorState::setCreditsDialogRequested(bool value) { setFlag(m_isCreditsDialogRequested, value); }
 
 // ---- Asset lookup and placement ---------------------------------------------------------------------------
 

@@ -12,18 +12,13 @@
 #include "editor/CanvasState.h"
 #include "model/CanvasCardDragPayload.h"
 #include "editor/EditorExporter.h"
-#include "editor/EditorGenerationGate.h"
 #include "editor/EditorPlayer.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorSection.h"
 #include "editor/FrameExtraction.h"
-#include "editor/InputSelectionMode.h"
-#include "editor/PausedPreviewFramePipeline.h"
-#include "editor/PromptDraft.h"
 #include "editor/TimelineState.h"
 #include "editor/VideoFrameCache.h"
 #include "editor/WaveformCache.h"
-#include "generation/ShotChainSeeding.h"
 #include "generation/records/GenerationEstimateRecords.h"
 #include "media/recording/MicrophoneAuthorization.h"
 #include "media/recording/RecordingAudioSource.h"
@@ -32,7 +27,6 @@
 #include "model/Project.h"
 #include "modifiers/InspectorKind.h"
 #include "platform/WorkActivityRegistry.h"
-#include "render/export/ExportScope.h"
 #include "render/frame/IdleSweepDriver.h"
 #include "storage/Autosaver.h"
 #include "storage/CloudLinkage.h"
@@ -66,6 +60,10 @@ namespace vorn {
 
 class CanvasVoiceRecordingSession;
 class CloudProjectsService;
+class EditorExport;
+class EditorGeneration;
+class EditorInterfaceFlags;
+class EditorPlayback;
 class ProjectForkService;
 class GenerationHost;
 class GenerationService;
@@ -179,13 +177,6 @@ class EditorState : public QObject {
 
   enum class SelectionSurface { canvas, timeline };
 
-  struct ProgramMonitorMedia {
-    enum class Kind { canvasCard, libraryItem };
-    Kind kind = Kind::canvasCard;
-    QUuid id;
-    friend bool operator==(const ProgramMonitorMedia&, const ProgramMonitorMedia&) = default;
-  };
-
   struct ChromaKeyEyedropperRequest {
     QUuid clipID;
     QUuid modifierID;
@@ -216,9 +207,6 @@ class EditorState : public QObject {
   static constexpr std::chrono::milliseconds kWiringDelay{16};
   static constexpr std::chrono::milliseconds kHydrationCooldown{1800};
   static constexpr std::chrono::milliseconds kFollowUpSettle{450};
-  static constexpr std::chrono::milliseconds kRebuildDelay{250};
-  static constexpr std::chrono::milliseconds kLiveStillPause{16};
-  static constexpr std::chrono::milliseconds kPlayHandoffTimeout{600};
   static constexpr std::chrono::milliseconds kSaveFailureToastTime{8000};
   // Long enough to read the names of the clips that reading moved.
   static constexpr std::chrono::milliseconds kLoadRepairToastTime{20000};
@@ -434,55 +422,12 @@ class EditorState : public QObject {
   void removeProjectThumbnail(std::function<void()> done = {});
 
   // ---- Interface flags ----------------------------------------------------------------------------
-  enum class CanvasPreviewSource { timeline, selection };
-  enum class CanvasPreviewSize { small, large };
-  bool showInspector() const { return m_showInspector; }
-  void setShowInspector(bool value);
-  bool isProjectSettingsPresented() const { return m_isProjectSettingsPresented; }
-  void setProjectSettingsPresented(bool value);
+  // Which panels and dialogs show; views that follow them connect to its signals.
+  EditorInterfaceFlags& interfaceFlags() { return *m_interfaceFlags; }
+  const EditorInterfaceFlags& interfaceFlags() const { return *m_interfaceFlags; }
   // The Project Settings command: the page is the inspector's content for an empty selection in the Montage section,
   // so the selection goes, the section and the inspector show, and the page is presented.
   void presentProjectSettings();
-  bool isMarkerSettingsVisible() const { return m_isMarkerSettingsVisible; }
-  void setMarkerSettingsVisible(bool value);
-  bool showLeftRail() const { return m_showLeftRail; }
-  void setShowLeftRail(bool value);
-  bool showTimeline() const { return m_showTimeline; }
-  void setShowTimeline(bool value);
-  bool showTimelineRulers() const { return m_showTimelineRulers; }
-  void setShowTimelineRulers(bool value);
-  bool isLibraryPanelOpen() const { return m_isLibraryPanelOpen; }
-  void setLibraryPanelOpen(bool value);
-  bool showCanvasCompositionPreview() const { return m_showCanvasCompositionPreview; }
-  void setShowCanvasCompositionPreview(bool value);
-  CanvasPreviewSource canvasPreviewSource() const { return m_canvasPreviewSource; }
-  void setCanvasPreviewSource(CanvasPreviewSource value);
-  CanvasPreviewSize canvasPreviewSize() const { return m_canvasPreviewSize; }
-  void setCanvasPreviewSize(CanvasPreviewSize value);
-  // A card or recording tile dragged from the floating lab rail towards the canvas. The audio tile and the record tile
-  // share the kind and differ by the intent; `currentPoint` is the pointer in the canvas area's coordinates. Only the
-  // rail's drag writes it (set while dragging, none at the end); it has its own signal because it changes with every
-  // pointer move.
-  struct RailDrag {
-    enum class Intent { create, record };
-
-    CardKind kind = CardKind::video;
-    Intent intent = Intent::create;
-    QPointF currentPoint;
-
-    friend bool operator==(const RailDrag&, const RailDrag&) = default;
-  };
-  const std::optional<RailDrag>& railDrag() const { return m_railDrag; }
-  // Notifies only when the value changes (kind, intent or either coordinate of the point).
-  void setRailDrag(const std::optional<RailDrag>& drag);
-  // The Show/Hide Canvas Preview menu command reads it.
-  bool isCanvasPreviewShowingTimeline() const {
-    return m_showCanvasCompositionPreview && m_canvasPreviewSource == CanvasPreviewSource::timeline;
-  }
-  bool isImporterPresented() const { return m_isImporterPresented; }
-  void setImporterPresented(bool value);
-  bool isCreditsDialogRequested() const { return m_isCreditsDialogRequested; }
-  void setCreditsDialogRequested(bool value);
   // What a cost estimate needs to know of one input file of a generation.
   using EstimateFileMetadata = GenerationJobEstimateBody::FileMetadata;
   // The file facts of the project assets the request uses as start frame, end frame or reference image;
@@ -572,128 +517,14 @@ class EditorState : public QObject {
   void extractFrameCard(const CanvasCard& source, std::optional<double> atSeconds,
                         std::function<void(FrameExtractionOutcome)> done, std::function<bool()> stillWanted = {});
 
-  // ---- Generation drafts ---------------------------------------------------------------------------
-  // The generation client of this editor, made with it and working on its canvas; the owner sets its links.
-  GenerationService& generationService() { return *m_generationService; }
-  // The account's credit balance as the gate reads it; unset, or none, never refuses for credits.
-  void setCreditBalanceProvider(std::function<std::optional<qint64>()> provider);
-  // After a load: the service's voices and catalog, then the generations the canvas left running are followed
-  // again or resubmitted.
-  void resumePendingGenerations();
-
-  const std::optional<PromptDraft>& activeGenerationDraft() const { return m_activeGenerationDraft; }
-  // The only way the panel edits a draft: the whole edited value.
-  void setActiveGenerationDraft(const std::optional<PromptDraft>& draft);
-  bool hasActiveGenerationDraft() const { return m_activeGenerationDraft.has_value(); }
-  // The open draft when it has this id.
-  std::optional<PromptDraft> activeDraft(const QUuid& id) const;
-  // The generated card the open draft refines; set only while a refine draft is open.
-  const std::optional<QUuid>& refineSourceCardID() const { return m_refineSourceCardID; }
-  // A fresh draft with the kind's first catalog model and its default parameters.
-  PromptDraft makePromptDraft(CardKind kind, const WorldPoint& at) const;
+  // ---- Generation drafts / submission and gate / Regenerate and refine / Shot chaining ---------------
+  // The generation client, the open draft, the gate and the shot chain.
+  EditorGeneration& generation() { return *m_generation; }
+  const EditorGeneration& generation() const { return *m_generation; }
   // The world point under a point of the canvas view, at the clamped zoom.
   WorldPoint worldPoint(const QPointF& screenPoint) const;
-  // Opens a new draft under the centre of the canvas view.
-  void openGenerationDraft(CardKind kind);
-  // A card tile dropped from the rail: a sticky note is made at once (one undo step, selected, typed into); the
-  // other kinds open a draft at the drop. False when nothing was made.
-  bool completeRailDrop(CardKind kind, const QPointF& screenPoint);
-  // Opens a draft rebuilt from a generated card's recorded request beside it; false when there is none.
-  bool openRefineDraft(const QUuid& cardID, const SystemPromptsStore* systemPrompts, bool handedOffFromRetry);
-  // Discards the open draft (nothing is recorded), ending input picking that was for it.
-  void closeGenerationDraft();
-  void closeGenerationDraft(const QUuid& id);
   // Sets the open draft's tags when it has this id, and the project's tag registry in any case (saved).
   void updateDraftTags(const QUuid& draftID, const QList<QUuid>& tagIDs, const TagRegistry& registry);
-  // Starts picking input cards, or the start or end frame, for a draft (the open one or the panel's last one;
-  // confirming writes only into the open draft with its id). Replaces any picking under way.
-  void beginReferenceSelection(const PromptDraft& draft);
-  void beginFrameSelection(InputSelectionMode::VideoFrameTarget target, const PromptDraft& draft);
-  // Confirms the canvas picking into its draft. A video picked as the start frame is turned into a still of its
-  // last frame first; when that gives nothing the picking goes on. `done` runs once it has ended or stopped.
-  void confirmInputSelection(std::function<void()> done = {});
-  // Keeps the open draft on a model the catalog offers: refreshes the catalog, then resyncs.
-  void startDraftModelSync(const QUuid& draftID);
-  void resyncDraftModel(const QUuid& draftID);
-  // The catalog's name of a model, else one made from its id.
-  QString modelDisplayName(const QString& modelID) const;
-
-  // ---- Generation submission and gate --------------------------------------------------------------
-  static constexpr std::chrono::milliseconds kGenerationWarningTime{6000};
-  static inline const QString kOfflineGenerationMessage =
-      QStringLiteral("You're offline. Local editing is still available; reconnect to generate.");
-  static inline const QString kNoModelsMessage =
-      QStringLiteral("No models available for generation yet. Sign in or try again in a moment.");
-  // Generate on the panel: connectivity, the gate, one undo step, the placeholder card (taking the draft's id) and
-  // the job. Refusals are shown; the draft stays open.
-  void submitDraft(const QUuid& id, const SystemPromptsStore* systemPrompts, std::optional<qint64> estimatedCredits);
-  // What the agent path answers: the new card, or why nothing started.
-  struct GenerationStart {
-    // Why nothing started: the network is away, the gate refused, the project turned read-only while the quote
-    // ran, or the editor closed meanwhile.
-    enum class Refusal { none, offline, gate, readOnly, closed };
-    std::optional<QUuid> cardID;
-    QString refusal;
-    Refusal refusalKind = Refusal::none;
-  };
-  // Starts a ready request for an agent, the credit quote bounded by `estimateTimeout`.
-  QCoro::Task<GenerationStart> startGeneration(GenerationRequest request, std::optional<WorldPoint> at,
-                                               std::chrono::milliseconds estimateTimeout);
-  // None when no model is chosen and the catalog offers none of the kind.
-  std::optional<GenerationRequest> generationRequest(const PromptDraft& draft,
-                                                     const SystemPromptsStore* systemPrompts) const;
-  // The open draft's estimate body for the panel's price; none when it cannot be priced.
-  std::optional<GenerationEstimateSnapshot> estimateSnapshot(const QUuid& draftID,
-                                                             const SystemPromptsStore* systemPrompts);
-  static bool isDraftSubmittable(const PromptDraft& draft);
-  // False, with the offline message shown, while the network is known to be away.
-  bool checkGenerationConnectivity();
-  // Plan, then concurrency, then credits; a missing provider, balance or estimate never refuses.
-  std::optional<EditorGenerationGate> generationGateReason(bool requiresGeneration,
-                                                           std::optional<qint64> estimatedCredits) const;
-  WorldPoint placeholderPosition(const PromptDraft& draft, const WorldSize& size) const;
-  // The kind's default model when `model` left the catalog's offer; none while it is offered or the catalog offers
-  // nothing of the kind.
-  std::optional<QString> replacementModel(const QString& model, GenerationRequest::Kind kind) const;
-  std::optional<QUuid> frameAssetID(const std::optional<QUuid>& cardID) const;
-  struct CreditEstimateOutcome {
-    enum class Kind { success, failed, timedOut };
-    Kind kind = Kind::timedOut;
-    qint64 credits = 0;
-  };
-  // The quote against a timer; whichever ends first decides.
-  QCoro::Task<CreditEstimateOutcome> creditEstimate(GenerationRequest request, std::chrono::milliseconds timeout);
-  void reportGenerationGate(const EditorGenerationGate& gate) const;
-  // Set while the gate dialog should show; dismissing it sets it back.
-  const std::optional<EditorGenerationGate>& generationGate() const { return m_generationGate; }
-  void setGenerationGate(const std::optional<EditorGenerationGate>& gate);
-  static QString gateRefusalText(const EditorGenerationGate& gate) { return gate.refusalText(); }
-  // The trimmed title, else the kind's placeholder name.
-  static QString placeholderLabel(const PromptDraft& draft);
-  // "GENERATING_VIDEO.MP4", ..., "Note".
-  static QString placeholderName(CardKind kind);
-
-  // ---- Regenerate and refine -----------------------------------------------------------------------
-  // Submits a generated card's recorded request again into a new card beside it, or hands over to Refine when it
-  // cannot run unchanged. The new card's id; none when nothing was submitted.
-  std::optional<QUuid> regenerate(const QUuid& cardID, const SystemPromptsStore* systemPrompts);
-  bool regenerationRequiresRefine(const QUuid& cardID) const;
-  std::optional<PromptDraft> buildRefineDraft(const CanvasCard& card, const SystemPromptsStore* systemPrompts,
-                                              bool handedOffFromRetry, const WorldPoint& at);
-  struct RefineModelChoice {
-    QString model;
-    QMap<QString, GenerationPropertyValue> properties;
-    std::optional<QString> retiredModel;
-  };
-  RefineModelChoice refineModelChoice(const GenerationRequest& request, GenerationRequest::Kind kind) const;
-  // The values for another model: its defaults, overwritten by the old values except option texts it does not offer.
-  QMap<QString, GenerationPropertyValue> carryGenerationProperties(const QMap<QString, GenerationPropertyValue>& values,
-                                                                   const QString& model) const;
-  std::optional<QUuid> canvasCardID(const QUuid& imageAssetID) const;
-  // A new draft of the kind beside the card, with the card (or the selection it belongs to) attached.
-  void openDraftAttaching(const QUuid& cardID, CardKind kind);
-  static QString modelRetiredMessage(const QString& oldModel, const QString& newModel, bool isRegenerate);
-
   // Hands a generated card back to generation from Text Studio: on the canvas "Regenerate all" regenerates it and
   // "Refine…" opens its refine draft; from the timeline both open the draft and, when it opened, switch to the canvas.
   void reviseGeneratedCard(const QUuid& cardID, bool regenerate, const SystemPromptsStore* systemPrompts);
@@ -713,97 +544,16 @@ class EditorState : public QObject {
   // The card's "Open in Text Studio": selects the qualifying card alone, binds it and asks the reader for focus.
   void openTextStudio(const QUuid& cardID);
 
-  // ---- Shot chaining -------------------------------------------------------------------------------
-  static constexpr std::chrono::milliseconds kShotChainWarningTime{4000};
-  static inline const QString kNoStartFrameModelMessage =
-      QStringLiteral("No available video model can take a start frame.");
-  static inline const QString kSaveBeforeChainingMessage =
-      QStringLiteral("Save the project before chaining shots — the frame needs somewhere to live.");
-  // A finished (or never tracked) generated video.
-  static bool canContinueShot(const CanvasCard& card);
-  // The card exists and qualifies, and no draft is open.
-  bool canContinueShot(const QUuid& cardID) const;
-  // A still of the shot's last frame beside it, then a video draft starting on it; `done` gets whether it opened.
-  void continueShot(const QUuid& cardID, std::function<void(bool)> done = {});
-  // The card to use as a draft's start frame for a picked card: an image as it is, a video's last frame as a new
-  // still while the pick is still wanted.
-  void chainFrameCard(const QUuid& pickedCardID, const QUuid& draftID,
-                        std::function<void(std::optional<QUuid>)> done);
-  QList<ShotChainSeeding::ModelChoice> videoModelChoices() const;
-  bool isContinuingShot() const { return m_isContinuingShot; }
-  QMap<QString, GenerationPropertyValue> draftProperties(const QMap<QString, GenerationPropertyValue>& carrying,
-                                                         const QString& model) const {
-    return carryGenerationProperties(carrying, model);
-  }
-  void scheduleDraftModelSync(const QUuid& draftID) { startDraftModelSync(draftID); }
-
- Q_SIGNALS:
-  void activeGenerationDraftChanged();
-  void refineSourceCardIDChanged();
-  void generationGateChanged();
-  void isContinuingShotChanged();
-
  private:
-  static QCoro::Task<void> runDraftModelSync(QPointer<EditorState> self, std::uint64_t ticket, QUuid draftID);
-  static QCoro::Task<void> runGenerationPreparation(QPointer<EditorState> self);
-  void openDraft(const PromptDraft& draft, const std::optional<QUuid>& refineSource);
-  void setRefineSourceCardID(const std::optional<QUuid>& id);
-  void setContinuingShot(bool value);
-  void prepareCanvasForPicking();
-  void handOverToRefine(const CanvasCard& card, const SystemPromptsStore* systemPrompts);
-  // Runs the frame core for an interface path: refuses (no file, nothing) for an unsaved or read-only project.
-  void extractStillForInterface(const CanvasCard& source, std::function<bool()> stillWanted,
-                                std::function<void(std::optional<CanvasCard>)> done);
-
-  std::shared_ptr<GenerationHost> m_generationHost;
-  std::unique_ptr<GenerationService> m_generationService;
-  std::function<std::optional<qint64>()> m_creditBalance;
-  std::optional<PromptDraft> m_activeGenerationDraft;
-  std::optional<QUuid> m_refineSourceCardID;
-  std::uint64_t m_draftModelSyncTicket = 0;
-  std::optional<EditorGenerationGate> m_generationGate;
-  bool m_isContinuingShot = false;
   std::unique_ptr<TextStudioState> m_textStudio;
 
  public:
   // ---- Playback and program monitor ---------------------------------------------------------------
-  void rebuildPlayback();
-  Timeline programTimeline() const;
-  bool computePlayheadInVideoGap() const;
-  bool isPlayheadInVideoGap() const { return m_isPlayheadInVideoGap; }
+  // What the program monitor plays and shows, the player and the paused picture.
+  EditorPlayback& playback() { return *m_playback; }
+  const EditorPlayback& playback() const { return *m_playback; }
+  // The clip of the live timeline with that id.
   std::optional<Clip> clip(const QUuid& id) const;
-  const std::optional<QUuid>& programSoloClipID() const { return m_programSoloClipID; }
-  const std::optional<ProgramMonitorMedia>& programSoloMedia() const { return m_programSoloMedia; }
-  void soloProgramClip(const std::optional<QUuid>& clipID);
-  void soloProgramMedia(const std::optional<ProgramMonitorMedia>& media);
-  // The soloed canvas card's own playback while the program monitor solos canvas media. The card preview
-  // installs it with its session as owner and calls noteProgramCardPlaybackChanged() when the card starts or
-  // stops; an owner that has gone counts as no card playback.
-  struct ProgramCardPlayback {
-    QPointer<QObject> session;
-    std::function<bool()> isPlaying;
-    std::function<void()> toggle;
-  };
-  void setProgramCardPlayback(std::optional<ProgramCardPlayback> playback);
-  void noteProgramCardPlaybackChanged();
-  // What the transport's play/pause shows and does: the soloed card's playback while it exists, else the
-  // timeline's.
-  bool isTransportPlaying() const;
-  void toggleTransportPlayback();
-  std::optional<ProgramMonitorMedia> programMonitorMediaCandidate() const;
-  void retargetProgramSoloToSelection();
-  void retargetProgramSoloMedia();
-  PausedPreviewFramePipeline* pausedFramePipeline() { return m_pausedFramePipeline.get(); }
-  const std::optional<QImage>& livePreviewFrame() const { return m_livePreviewFrame; }
-  void requestLivePreviewFrame(const Timeline& timeline);
-  void clearLivePreviewFrame();
-  // The transform gizmo's uncommitted drag: the player follows it, and its stills reach the monitor.
-  void requestTransientPreview(const Timeline& timeline);
-  qint64 livePreviewFrameServerMissCount() const { return m_livePreviewFrameServerMissCount; }
-  qint64 livePreviewFallbackRenderCount() const { return m_livePreviewFallbackRenderCount; }
-  bool isPlayHandoffPending() const { return m_playHandoffExpectedSeconds.has_value(); }
-  // The editor view installs this while it is shown; it pauses the floating card preview.
-  std::function<void()> onPauseCanvasPreviewForEditing;
 
   // ---- Selection surfaces and inspector -----------------------------------------------------------
   std::optional<SelectionSurface> activeSelectionSurface() const { return m_activeSelectionSurface; }
@@ -830,124 +580,10 @@ class EditorState : public QObject {
   const std::optional<QUuid>& fullscreenPreviewCardID() const { return m_fullscreenPreviewCardID; }
   void setFullscreenPreviewCardID(const std::optional<QUuid>& id);
 
-  // ---- Export -------------------------------------------------------------------------------------
-  // The editor's export as the progress card, the export dialog and the agent's export tools see it.
-  struct ExportState {
-    enum class Kind { preparing, exporting, finished, failed, idle };
-    Kind kind = Kind::idle;
-    // exporting: the fraction done as the engine reports it.
-    double progress = 0;
-    // The export's options; a refusal before the export was accepted may carry none.
-    std::optional<ExportOptions> options;
-    // preparing and exporting.
-    QDateTime startedAt;
-    // finished: the written file.
-    QUrl file;
-    // failed: the sentence shown to the user.
-    QString message;
-    // The files whose clips the export leaves as gaps (black, silent), named before it starts and until
-    // it is dismissed; a finished export with any is not a plain success.
-    QStringList missingMedia;
-
-    static ExportState idle() { return {}; }
-    static ExportState preparing(const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::preparing, 0, options, startedAt, {}, {}, {}};
-    }
-    static ExportState exporting(double progress, const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::exporting, progress, options, startedAt, {}, {}, {}};
-    }
-    static ExportState finished(const QUrl& file, const ExportOptions& options) {
-      return {Kind::finished, 0, options, {}, file, {}, {}};
-    }
-    static ExportState failed(const QString& message, const std::optional<ExportOptions>& options) {
-      return {Kind::failed, 0, options, {}, {}, message, {}};
-    }
-    bool isRunning() const { return kind == Kind::preparing || kind == Kind::exporting; }
-    ExportState withMissingMedia(QStringList names) const {
-      ExportState state = *this;
-      state.missingMedia = std::move(names);
-      return state;
-    }
-    friend bool operator==(const ExportState&, const ExportState&) = default;
-  };
-  static inline const QString kIncompatibleExportSettingsMessage =
-      QStringLiteral("These settings aren't compatible. Tap “Use compatible settings” to adjust, then export again.");
-
-  const ExportState& exportState() const { return m_exportState; }
-  // What the export dialog was prepared for; none exports the whole timeline.
-  const std::optional<ExportScope>& pendingExportScope() const { return m_pendingExportScope; }
-  void setPendingExportScope(const std::optional<ExportScope>& scope);
-  // Prepares scope and options for the export dialog and asks for it to open; a card or clip that cannot
-  // be exported clears both and closes the request instead.
-  void requestExportDialog(const ExportScope& scope);
-  // The files whose clips an export of the pending scope with `options` would leave as gaps (black, silent):
-  // what the export screen warns of before the export starts.
-  QStringList exportMissingMedia(const ExportOptions& options);
-  // The options prepared for the export dialog.
-  const std::optional<ExportOptions>& pendingExportOptions() const { return m_pendingExportOptions; }
-  // The export dialog should open; the editor view sets it back once it has taken up the request.
-  bool isExportDialogRequested() const { return m_isExportDialogRequested; }
-  void setExportDialogRequested(bool value);
-  // Whether an export task is held (running, or ended and not yet dismissed).
-  bool hasExportTask() const { return m_exportTask != nullptr; }
-  // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
-  // an export is preparing or running; options that normalising would change fail without exporting.
-  void beginExport(const QUrl& destination, const ExportOptions& options);
-  // Asks the running export to stop; its end then returns the state to idle.
-  void cancelExport();
-  // Forgets the last export, finished or not, without stopping it, and returns the state to idle. A running
-  // export is held on to until it ends, which is logged; closing the editor still stops it.
-  void dismissExport();
-  // The timeline an export of the scope renders; may rewrite the options' range to describe it.
-  Timeline resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const;
-  // A timeline of one track holding one clip of the card's media.
-  Timeline cardExportTimeline(const CanvasCard& card) const;
-  // An audio or music card plays its media at its first enabled speed modifier's rate.
-  static double cardClipDuration(const CanvasCard& card, double sourceDuration);
-
- Q_SIGNALS:
-  void exportStateChanged();
-  void pendingExportScopeChanged();
-  void pendingExportOptionsChanged();
-  void isExportDialogRequestedChanged();
-  void exportTaskChanged();
-
- private:
-  // The last started export: its stop flag and the number that tells its reports from a later one's.
-  // Dropping it (a new export, the editor going away) stops the export.
-  struct ExportTask {
-    std::uint64_t generation = 0;
-    // The files whose clips this export leaves as gaps.
-    QStringList missingMedia;
-    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
-    ~ExportTask() { cancelled->store(true); }
-  };
-  void setExportState(const ExportState& state);
-  void updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
-                            const QDateTime& startedAt);
-  void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
-                    const ExportOptions& options, const QDateTime& startedAt);
-  void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
-  // The files whose clips an export of `timeline` with `options` would leave as gaps.
-  QStringList exportMissingMedia(const Timeline& timeline, const ExportOptions& options);
-  void cancelExportTask();
-  // The current or a held export's task with that number; none when a later export replaced it.
-  ExportTask* exportTaskFor(std::uint64_t generation) const;
-  void finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error);
-  QDateTime exportClockNow() const;
-  void setPendingExportOptions(const std::optional<ExportOptions>& options);
-  void refuseExportDialog(const QString& line);
-  void updateExportChannelCountHint(const Timeline& timeline);
-
-  ExportState m_exportState;
-  std::optional<ExportScope> m_pendingExportScope;
-  std::optional<ExportOptions> m_pendingExportOptions;
-  bool m_isExportDialogRequested = false;
-  std::unique_ptr<ExportTask> m_exportTask;
-  // Running exports whose status was dismissed. Dropping a task stops its export, so they stay here until
-  // their end comes back; the editor's close stops them like the current one.
-  std::vector<std::unique_ptr<ExportTask>> m_heldExports;
-  std::uint64_t m_exportGeneration = 0;
+  // ---- Export ------------------------------------------------------------------------------------------
+  // The export dialog's request and the running export, which the editor's close stops.
+  EditorExport& exports() { return *m_export; }
+  const EditorExport& exports() const { return *m_export; }
 
  public:
   // ---- Closing ------------------------------------------------------------------------------------
@@ -975,21 +611,12 @@ class EditorState : public QObject {
   void agentUndoLabelChanged();
   void transientMessageChanged();
   void projectThumbnailURLChanged();
-  void isPlayheadInVideoGapChanged();
-  void programSoloClipIDChanged();
-  void programSoloMediaChanged();
-  void transportPlayingChanged();
-  void livePreviewFrameChanged();
-  void livePreviewFrameServerMissCountChanged();
-  void livePreviewFallbackRenderCountChanged();
   void selectedLibraryItemChanged();
   void chromaKeyEyedropperRequestChanged();
   void cropRotateRequestChanged();
   void fullscreenPreviewCardIDChanged();
   void isClosedChanged();
   void thumbnailTokenChanged();
-  void interfaceFlagsChanged();
-  void railDragChanged();
 
  private:
   // A pending wait on the scheduler, cancelled by id.
@@ -1008,7 +635,6 @@ class EditorState : public QObject {
   void installWillMutateHooks();
   void installSelectionHooks();
   void installPlaybackHooks();
-  void installPausedPreviewPipeline();
   void armSaveLoop();
   void armPlaybackLoop();
   void runSaveLoopPass();
@@ -1054,39 +680,11 @@ class EditorState : public QObject {
   void setIsCanvasHydrating(bool value);
   void setProjectLoadPhase(ProjectLoadPhase phase);
   void setProjectLoadErrorMessage(const std::optional<QString>& message);
-  void setIsPlayheadInVideoGap(bool value);
-  void setLivePreviewFrame(const std::optional<QImage>& frame);
   void reportEvent(const QString& name, const QVariantMap& attributes) const;
-  template <typename T>
-  void setFlag(T& stored, T value) {
-    if (stored == value) return;
-    stored = value;
-    Q_EMIT interfaceFlagsChanged();
-  }
 
-  void runLiveStillLoop(std::uint64_t loopID);
-  void runTransientPreviewLoop(std::uint64_t loopID);
-  void deliverStill(std::uint64_t sequence, const std::optional<QImage>& image);
-  void presentPausedFrame(const QImage& image);
-  void requestPausedFrame(double seconds);
-  void playheadGestureEnded();
-  void previewTierChanged();
   void noteIdleActivity();
   void notePlanMayHaveChanged();
   void installIdleSweep();
-  void playStateChanged(bool isPlaying);
-  void beginPlayHandoff();
-  void resumePausedPreview();
-  void observePlayHandoff(double playerSeconds);
-  void schedulePlayHandoffTimeout();
-  void finishPlayHandoff();
-  void playerTimeDidUpdate(double seconds);
-  void playerDidReachEnd();
-  bool handleRequestPlay();
-  void handleRequestPause();
-  void handleRequestSeek(double seconds, PreviewSeekPrecision precision);
-  bool handleRequestShuttle(double rate);
-  void playheadMoved(double seconds);
 
   ProjectStub m_project;
   std::optional<QString> m_projectPath;
@@ -1151,50 +749,20 @@ class EditorState : public QObject {
   std::optional<QUrl> m_projectThumbnailURL;
   QUuid m_thumbnailToken = QUuid::createUuid();
 
-  bool m_showInspector = true;
-  bool m_isProjectSettingsPresented = false;
-  bool m_isMarkerSettingsVisible = false;
-  std::optional<RailDrag> m_railDrag;
-  bool m_showLeftRail = true;
-  bool m_showTimeline = true;
-  bool m_showTimelineRulers = true;
-  bool m_isLibraryPanelOpen = false;
-  bool m_showCanvasCompositionPreview = true;
-  CanvasPreviewSource m_canvasPreviewSource = CanvasPreviewSource::timeline;
-  CanvasPreviewSize m_canvasPreviewSize = CanvasPreviewSize::small;
-  bool m_isImporterPresented = false;
-  bool m_isCreditsDialogRequested = false;
+  std::unique_ptr<EditorInterfaceFlags> m_interfaceFlags;
+  std::unique_ptr<EditorExport> m_export;
+  std::unique_ptr<EditorPlayback> m_playback;
+  std::unique_ptr<EditorGeneration> m_generation;
 
   QHash<QUuid, std::optional<QUrl>> m_assetURLCache;
   // The asset list the cache was built from; any change of it (not only of its length) rebuilds.
   std::optional<QList<Asset>> m_assetURLCacheSource;
 
-  bool m_isPlayheadInVideoGap = false;
-  std::optional<QUuid> m_programSoloClipID;
-  std::optional<ProgramMonitorMedia> m_programSoloMedia;
-  std::optional<ProgramCardPlayback> m_programCardPlayback;
-  bool soloesCardPlayback() const;
-  std::unique_ptr<PausedPreviewFramePipeline> m_pausedFramePipeline;
   std::unique_ptr<WorkActivityRegistry> m_workActivity = std::make_unique<WorkActivityRegistry>();
   std::shared_ptr<WaveformCache> m_waveformCache;
   std::shared_ptr<VideoFrameCache> m_videoFrameCache;
   QMetaObject::Connection m_budgetObserver;
   std::unique_ptr<IdleSweepDriver> m_idleSweepDriver;
-  Wait m_rebuildWait;
-  std::uint64_t m_rebuildGeneration = 0;
-  std::optional<QImage> m_livePreviewFrame;
-  std::optional<Timeline> m_pendingLivePreviewTimeline;
-  bool m_isRenderingLivePreviewFrame = false;
-  std::uint64_t m_liveFrameLoopID = 0;
-  Wait m_liveStillPause;
-  std::optional<Timeline> m_pendingTransientPreviewTimeline;
-  bool m_isRenderingTransientPreview = false;
-  std::uint64_t m_transientPreviewLoopID = 0;
-  qint64 m_livePreviewFrameServerMissCount = 0;
-  qint64 m_livePreviewFallbackRenderCount = 0;
-  std::optional<double> m_playHandoffExpectedSeconds;
-  std::optional<double> m_playHandoffLastObservedSeconds;
-  Wait m_playHandoffTimeout;
 
   std::optional<SelectionSurface> m_activeSelectionSurface;
   bool m_isReconcilingSelectionSurfaces = false;

@@ -2,6 +2,9 @@
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
+#include "editor/EditorPlayback.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -23,7 +26,7 @@ void EditorState::close() {
   Q_EMIT isClosedChanged();
   // A load still in flight must never apply its result now, nor a draft sync waiting on the catalog.
   ++m_loadID;
-  ++m_draftModelSyncTicket;
+  m_generation->close();
   stopProjectEvents();
 
   if (m_chromaKeyEyedropperRequest) {
@@ -59,29 +62,13 @@ void EditorState::close() {
       },
       Qt::QueuedConnection);
   // A running export stops; its end still comes back and leaves the export state idle.
-  cancelExportTask();
+  m_export->cancelExportTask();
 
   cancelWait(m_canvasHydrationCooldown);
   cancelWait(m_initialLoadDelay);
   for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);
   m_followUpTimers.clear();
-  cancelWait(m_rebuildWait);
-  ++m_rebuildGeneration;
-  ++m_liveFrameLoopID;
-  cancelWait(m_liveStillPause);
-  m_pendingLivePreviewTimeline.reset();
-  m_isRenderingLivePreviewFrame = false;
-  ++m_transientPreviewLoopID;
-  m_pendingTransientPreviewTimeline.reset();
-  m_isRenderingTransientPreview = false;
-  setLivePreviewFrame(std::nullopt);
-  if (m_pausedFramePipeline) {
-    m_pausedFramePipeline->isSuspended = true;
-    m_pausedFramePipeline->pending.reset();
-    m_pausedFramePipeline.reset();
-  }
-  cancelWait(m_playHandoffTimeout);
-  m_playHandoffExpectedSeconds.reset();
+  m_playback->close();
 
   m_timelineState->onPlayheadMoved = nullptr;
   m_timelineState->onPlayheadGestureEnded = nullptr;
@@ -101,7 +88,7 @@ void EditorState::close() {
   m_canvasState->setOnWillMutate(nullptr);
   m_canvasState->setOnSelectionChanged(nullptr);
   m_canvasState->isTimelineAssetAvailable = nullptr;
-  onPauseCanvasPreviewForEditing = nullptr;
+  m_playback->onPauseCanvasPreviewForEditing = nullptr;
 
   if (m_env.player) {
     m_env.player->onTimeUpdate = nullptr;

@@ -5,6 +5,7 @@
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/pull/ProjectForkService.h"
 #include "cloud/SchedulerAwait.h"
+#include "editor/EditorPlayback.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/ProjectDocumentIO.h"
@@ -293,7 +294,7 @@ QCoro::Task<void> EditorState::adoptServerHeadAfterFork(ProjectFork fork) {
     if (!self) co_return;
   } else if (reloaded) {
     self->applyRestoredProject(reloaded->project);
-    self->rebuildPlayback();
+    self->m_playback->rebuildPlayback();
   }
   self->m_editGenerationAtForkSave.reset();
   self->setCloudForkNotice(CloudForkNotice::separateCopy(fork.name, fork.projectID));
@@ -465,7 +466,7 @@ QCoro::Task<void> EditorState::followRemoteHead(QUuid head) {
   }
   if (!reloaded) co_return;
   self->applyRestoredProject(reloaded->project);
-  self->rebuildPlayback();
+  self->m_playback->rebuildPlayback();
   // The open project now stands on the pulled revision, read-only or taken back with nothing edited since: that
   // revision is where this computer's next push starts. Left on the head this computer pushed last, the first push
   // after taking editing back would name a parent the server has moved past, and fork.

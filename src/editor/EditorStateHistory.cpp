@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "editor/EditorGeneration.h"
 #include "generation/service/GenerationService.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -195,7 +196,7 @@ void EditorState::applyRestoredProject(const Project& project) {
     if (!mergedIDs.contains(live.id) && isGenerating(live.metadata.generationPhase)) {
       qCInfo(logGeneration).noquote() << QStringLiteral("Generation of card %1 ends with the restored project")
                                              .arg(live.id.toString(QUuid::WithoutBraces));
-      m_generationService->cancel(live.id);
+      m_generation->generationService().cancel(live.id);
     }
   }
 

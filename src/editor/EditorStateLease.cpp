@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <qcoro/qcorofuture.h>
+
 namespace vorn {
 
 namespace {

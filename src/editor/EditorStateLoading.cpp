@@ -1,6 +1,7 @@
 #include "editor/EditorState.h"
 
 #include "cloud/SchedulerAwait.h"
+#include "editor/EditorPlayback.h"
 #include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -231,7 +232,7 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   later(kWiringDelay, [loadID, linkage](EditorState& editor) {
     if (editor.m_isClosed || loadID != editor.m_loadID) return;
     if (linkage) editor.linkCloud(*linkage);
-    editor.rebuildPlayback();
+    editor.m_playback->rebuildPlayback();
     editor.armSaveLoop();
     editor.startFollowUpTasks(true);
     // Until this runs, what applying changed is neither recorded nor saved.

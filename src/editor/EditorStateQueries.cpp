@@ -19,4 +19,18 @@ QHash<QUuid, EditorState::EstimateFileMetadata> EditorState::estimateFileMetadat
   return facts;
 }
 
+std::optional<Clip> EditorState::clip(const QUuid& id) const {
+  for (const Track& track : m_timelineState->timeline().tracks) {
+    for (const Clip& candidate : track.clips) {
+      if (candidate.id == id) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+WorldPoint EditorState::worldPoint(const QPointF& screenPoint) const {
+  const QPointF world = m_canvasState->screenToWorld(screenPoint);
+  return WorldPoint{world.x(), world.y()};
+}
+
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "editor/EditorState.h"
 
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorPlayback.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/recording/VoiceRecorderController.h"
 #include "editor/TimelineState.h"
@@ -73,7 +74,7 @@ void EditorState::setProjectResolution(qint64 width, qint64 height) {
   m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
   Q_EMIT fullProjectChanged();
   scheduleSave();
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 }  // namespace vorn

@@ -1,5 +1,8 @@
 #include "editor/EditorState.h"
 
+#include "editor/EditorGeneration.h"
+#include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -55,10 +58,10 @@ void EditorState::canvasSelectionDidChange(const QSet<QUuid>& cards) {
   if (!cards.isEmpty()) {
     setCropRotateRequest(std::nullopt);
     cancelChromaKeyEyedropper();
-    soloProgramClip(std::nullopt);
+    m_playback->soloProgramClip(std::nullopt);
     setSelectedLibraryItem(std::nullopt);
   }
-  retargetProgramSoloMedia();
+  m_playback->retargetProgramSoloMedia();
   if (cards.isEmpty()) {
     if (m_activeSelectionSurface == SelectionSurface::canvas) {
       m_activeSelectionSurface.reset();
@@ -87,10 +90,10 @@ void EditorState::canvasSelectionDidChange(const QSet<QUuid>& cards) {
 
 void EditorState::timelineSelectionDidChange(const QSet<QUuid>& clipIDs, const std::optional<QUuid>& trackID) {
   if (m_isReconcilingSelectionSurfaces) return;
-  retargetProgramSoloToSelection();
+  m_playback->retargetProgramSoloToSelection();
   if (!clipIDs.isEmpty()) {
     setSelectedLibraryItem(std::nullopt);
-    soloProgramMedia(std::nullopt);
+    m_playback->soloProgramMedia(std::nullopt);
   }
   if (m_cropRotateRequest && !clipIDs.contains(m_cropRotateRequest->clipID)) setCropRotateRequest(std::nullopt);
   if (m_chromaKeyEyedropperRequest && !clipIDs.contains(m_chromaKeyEyedropperRequest->clipID)) {
@@ -134,7 +137,7 @@ void EditorState::setSelectedLibraryItem(const std::optional<LibraryItem>& item)
     m_canvasState->setSelectedPlanningArrowID(std::nullopt);
     m_timelineState->clearSelection();
   }
-  retargetProgramSoloMedia();
+  m_playback->retargetProgramSoloMedia();
 }
 
 // ---- Inspector ------------------------------------------------------------------------------------------
@@ -142,15 +145,15 @@ void EditorState::setSelectedLibraryItem(const std::optional<LibraryItem>& item)
 void EditorState::presentProjectSettings() {
   assertMainThread();
   m_canvasState->setActiveTool(CanvasState::CanvasTool::select);
-  setMarkerSettingsVisible(false);
-  setLibraryPanelOpen(false);
+  m_interfaceFlags->setMarkerSettingsVisible(false);
+  m_interfaceFlags->setLibraryPanelOpen(false);
   // Cleared first: a selection that changes closes the page again.
   m_canvasState->clearSelection();
   m_timelineState->clearSelection();
   m_timelineState->setEditingTransition(std::nullopt);
   setActiveSection(EditorSection::editor);
-  setShowInspector(true);
-  setProjectSettingsPresented(true);
+  m_interfaceFlags->setShowInspector(true);
+  m_interfaceFlags->setProjectSettingsPresented(true);
 }
 
 EditorState::InspectorTarget EditorState::inspectorTarget() const {
@@ -202,11 +205,11 @@ void EditorState::beginChromaKeyEyedropper(const QUuid& modifierID) {
     if (m_env.previewFrameService) m_env.previewFrameService->setChromaKeyBypassModifierID(std::nullopt);
   }
   if (m_timelineState->isPlaying()) m_timelineState->pause();
-  if (onPauseCanvasPreviewForEditing) onPauseCanvasPreviewForEditing();
+  if (m_playback->onPauseCanvasPreviewForEditing) m_playback->onPauseCanvasPreviewForEditing();
   m_chromaKeyEyedropperRequest = request;
   Q_EMIT chromaKeyEyedropperRequestChanged();
   if (m_env.previewFrameService) m_env.previewFrameService->setChromaKeyBypassModifierID(modifierID);
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 void EditorState::applyChromaKeySample(double red, double green, double blue, double alpha) {
@@ -224,7 +227,7 @@ void EditorState::applyChromaKeySample(double red, double green, double blue, do
       return;
     }
   });
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 void EditorState::cancelChromaKeyEyedropper() {
@@ -232,7 +235,7 @@ void EditorState::cancelChromaKeyEyedropper() {
   m_chromaKeyEyedropperRequest.reset();
   Q_EMIT chromaKeyEyedropperRequestChanged();
   if (m_env.previewFrameService) m_env.previewFrameService->setChromaKeyBypassModifierID(std::nullopt);
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 void EditorState::setChromaKeyMatteView(const QUuid& modifierID, bool showMatte) {
@@ -244,7 +247,7 @@ void EditorState::setChromaKeyMatteView(const QUuid& modifierID, bool showMatte)
       m_env.previewFrameService->setChromaKeyMatteModifierID(std::nullopt);
     }
   }
-  rebuildPlayback();
+  m_playback->rebuildPlayback();
 }
 
 void EditorState::setCropRotateRequest(const std::optional<CropRotateEditRequest>& request) {
@@ -297,6 +300,20 @@ void EditorState::updateCardTags(const QUuid& cardID, const QList<QUuid>& tagIDs
   assertMainThread();
   m_canvasState->setCardTags(cardID, tagIDs);
   m_fullProject.tagRegistry = tagRegistry;
+  m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
+  Q_EMIT fullProjectChanged();
+  scheduleSave();
+}
+
+void EditorState::updateDraftTags(const QUuid& draftID, const QList<QUuid>& tagIDs, const TagRegistry& registry) {
+  assertMainThread();
+  if (const std::optional<PromptDraft> open = m_generation->activeDraft(draftID)) {
+    PromptDraft draft = *open;
+    draft.tagIDs = tagIDs;
+    m_generation->setActiveGenerationDraft(draft);
+  }
+  // A tag made in the draft's field belongs to the project whether or not the draft is still open.
+  m_fullProject.tagRegistry = registry;
   m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
   Q_EMIT fullProjectChanged();
   scheduleSave();

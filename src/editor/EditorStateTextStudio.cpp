@@ -1,5 +1,6 @@
 // Text Studio's place in the editor: which card its one state belongs to, whether the inspector shows a card it
 // can work on, the canvas button that opens it, and handing a card back to generation from it.
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "generation/service/GenerationService.h"
 #include "generation/textstudio/TextStudioState.h"
@@ -24,9 +25,9 @@ TextStudioState* EditorState::bindTextStudio(const QUuid& cardID) {
     m_textStudio.reset();
     return nullptr;
   }
-  const std::optional<QString> modelID = card->metadata.pendingRequest
-                                             ? std::optional<QString>(card->metadata.pendingRequest->model)
-                                             : m_generationService->defaultModelID(GenerationRequest::Kind::text);
+  const std::optional<QString> modelID =
+      card->metadata.pendingRequest ? std::optional<QString>(card->metadata.pendingRequest->model)
+                                    : m_generation->generationService().defaultModelID(GenerationRequest::Kind::text);
   m_textStudio = std::make_unique<TextStudioState>(cardID, modelID);
   qCInfo(logEditor).noquote() << QStringLiteral("Text editor bound — cardId: %1")
                                       .arg(cardID.toString(QUuid::WithoutBraces).toUpper());
@@ -53,14 +54,14 @@ void EditorState::reviseGeneratedCard(const QUuid& cardID, bool regenerate, cons
   assertMainThread();
   if (m_activeSection == EditorSection::canvas) {
     if (regenerate) {
-      this->regenerate(cardID, systemPrompts);
+      m_generation->regenerate(cardID, systemPrompts);
     } else {
-      openRefineDraft(cardID, systemPrompts, false);
+      m_generation->openRefineDraft(cardID, systemPrompts, false);
     }
     return;
   }
   // The draft opens on the canvas, so the timeline hands over to it.
-  if (openRefineDraft(cardID, systemPrompts, false)) setActiveSection(EditorSection::canvas);
+  if (m_generation->openRefineDraft(cardID, systemPrompts, false)) setActiveSection(EditorSection::canvas);
 }
 
 }  // namespace vorn

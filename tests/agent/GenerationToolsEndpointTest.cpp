@@ -3,6 +3,7 @@
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/GenerationTools.h"
 #include "billing/CreditBalanceService.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationFixture.h"
 #include "mediasupport/TestClip.h"
 #include "storage/HistoryStore.h"
@@ -72,7 +73,7 @@ class GenerationToolsEndpoint : public test::AgentEndpointFixture<test::EditorGe
     stub.name = QStringLiteral("Untitled");
     editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
     catalog = std::make_unique<ModelCatalogService>([this] { return catalogOf(models); });
-    editor->generationService().setModelCatalog(catalog.get());
+    editor->generation().generationService().setModelCatalog(catalog.get());
     refreshCatalog();
     scheduler->settle();
     editor->canvasState().setCards(cards);
@@ -364,7 +365,7 @@ TEST_F(GenerationToolsEndpoint, EstimateAnswersTheBackEndsQuoteOrWhyItFailed) {
   EXPECT_TRUE(refused.startsWith("Internal error: estimate request failed: ")) << qPrintable(refused);
   EXPECT_TRUE(refused.contains("400")) << qPrintable(refused);
   EXPECT_TRUE(editor->canvasState().cards().isEmpty());
-  EXPECT_TRUE(editor->generationService().pollers().isEmpty()) << "an estimate submits no job";
+  EXPECT_TRUE(editor->generation().generationService().pollers().isEmpty()) << "an estimate submits no job";
 }
 
 // The back end's refusal reaches the agent in its own code and words, on the estimate and on the failed card.
@@ -434,7 +435,7 @@ TEST_F(GenerationToolsEndpoint, StartPlacesTheGeneratingCardAsOneUndoStep) {
   EXPECT_EQ(card->kind, CardKind::image);
   EXPECT_EQ(card->label, "GENERATING_IMAGE.JPG");
   EXPECT_EQ(undoLabels(), QStringList{"Agent: generation_start"});
-  EXPECT_TRUE(editor->generationService().pollers().contains(id));
+  EXPECT_TRUE(editor->generation().generationService().pollers().contains(id));
 
   // A free point is kept exactly; an occupied one moves the card clear.
   const QJsonObject video{{"kind", "video"}, {"model", "vid-a"}, {"prompt", "waves"}};
@@ -456,7 +457,7 @@ TEST_F(GenerationToolsEndpoint, StartPlacesTheGeneratingCardAsOneUndoStep) {
 TEST_F(GenerationToolsEndpoint, StartIsRefusedByTheGateInItsOrderAndAddsNothing) {
   openWith({withPhase(generatedCard(20, CardKind::image, "img-a", 3000, 0), Phase::generating(0.4)),
             withPhase(generatedCard(21, CardKind::image, "img-a", 3000, 800), Phase::generating(0.1))});
-  GenerationService& service = editor->generationService();
+  GenerationService& service = editor->generation().generationService();
   const QJsonObject request{{"kind", "image"}, {"model", "img-a"}, {"prompt", "a lighthouse"}};
   struct Case {
     const char* name;
@@ -470,7 +471,7 @@ TEST_F(GenerationToolsEndpoint, StartIsRefusedByTheGateInItsOrderAndAddsNothing)
        [&] {
          service.setNetworkAvailableProvider([] { return true; });
          service.setAIPlanAccessProvider([] { return false; });
-         editor->setCreditBalanceProvider([] { return std::optional<qint64>(100000); });
+         editor->generation().setCreditBalanceProvider([] { return std::optional<qint64>(100000); });
        },
        "Gated: plan_required: an active AI plan is required to generate"},
       {"two running of two",
@@ -482,7 +483,7 @@ TEST_F(GenerationToolsEndpoint, StartIsRefusedByTheGateInItsOrderAndAddsNothing)
       {"too few credits",
        [&] {
          service.setConcurrentJobLimitProvider([] { return std::optional<qint64>(3); });
-         editor->setCreditBalanceProvider([] { return std::optional<qint64>(40); });
+         editor->generation().setCreditBalanceProvider([] { return std::optional<qint64>(40); });
          backend.setEstimateCredits(120);
        },
        "Gated: insufficient_credits: needs 120, has 40"},
@@ -494,16 +495,16 @@ TEST_F(GenerationToolsEndpoint, StartIsRefusedByTheGateInItsOrderAndAddsNothing)
     EXPECT_EQ(editor->canvasState().cards().size(), 2);
     EXPECT_TRUE(undoLabels().isEmpty());
   }
-  EXPECT_EQ(toast(), EditorState::kOfflineGenerationMessage) << "the editor tells the person it is offline";
+  EXPECT_EQ(toast(), EditorGeneration::kOfflineGenerationMessage) << "the editor tells the person it is offline";
 
   // No known balance: the credit check passes.
-  editor->setCreditBalanceProvider([] { return std::nullopt; });
+  editor->generation().setCreditBalanceProvider([] { return std::nullopt; });
   EXPECT_EQ(call("generation_start", request)["estimatedCredits"], 120);
 }
 
 TEST_F(GenerationToolsEndpoint, StartGoesAheadWithoutTheQuoteWhenItTakesLongerThanFiveSeconds) {
   openWith({});
-  editor->setCreditBalanceProvider([] { return std::optional<qint64>(0); });
+  editor->generation().setCreditBalanceProvider([] { return std::optional<qint64>(0); });
   hangingQuotes = true;
   const QJsonObject status =
       call("generation_start", {{"kind", "video"}, {"model", "vid-a"}, {"prompt", "waves"}}, [&] {
@@ -560,16 +561,16 @@ TEST_F(GenerationToolsEndpoint, RegenerateChecksInOrderAndNeverOpensThePanelOrTh
   CanvasCard imported = importedCard(22, CardKind::image, 0, 1600);
   CanvasCard finished = generatedCard(23, CardKind::image, "img-a", 0, 2400);
   openWith({note, running, imported, finished});
-  GenerationService& service = editor->generationService();
+  GenerationService& service = editor->generation().generationService();
   const auto regenerate = [&](int id) { return failure("generation_regenerate", QJsonObject{{"cardID", idText(id)}}); };
 
   EXPECT_EQ(regenerate(20), "Invalid parameters: card " + idText(20) + " is not a generatable kind");
-  editor->openGenerationDraft(CardKind::image);
-  ASSERT_TRUE(editor->hasActiveGenerationDraft());
+  editor->generation().openGenerationDraft(CardKind::image);
+  ASSERT_TRUE(editor->generation().hasActiveGenerationDraft());
   EXPECT_EQ(regenerate(21), "Busy: card " + idText(21) + " is already generating") << "the phase comes before the panel";
   EXPECT_EQ(regenerate(22), "Invalid parameters: card " + idText(22) + " has no recorded generation recipe");
   EXPECT_EQ(regenerate(23), "Busy: the generation panel is already open");
-  editor->closeGenerationDraft();
+  editor->generation().closeGenerationDraft();
 
   service.setNetworkAvailableProvider([] { return false; });
   EXPECT_EQ(regenerate(23), "Gated: offline — reconnect to generate");
@@ -594,14 +595,14 @@ TEST_F(GenerationToolsEndpoint, RegenerateChecksInOrderAndNeverOpensThePanelOrTh
   CanvasCard priced = finished;
   priced.metadata.estimatedGenerationCredits = 50;
   editor->canvasState().setCards({note, running, imported, priced});
-  editor->setCreditBalanceProvider([] { return std::optional<qint64>(40); });
+  editor->generation().setCreditBalanceProvider([] { return std::optional<qint64>(40); });
   EXPECT_EQ(regenerate(23), "Gated: insufficient_credits: needs 50, has 40");
-  EXPECT_EQ(editor->generationGate(), std::nullopt);
-  EXPECT_FALSE(editor->hasActiveGenerationDraft());
+  EXPECT_EQ(editor->generation().generationGate(), std::nullopt);
+  EXPECT_FALSE(editor->generation().hasActiveGenerationDraft());
   EXPECT_EQ(editor->canvasState().cards().size(), 4);
   EXPECT_TRUE(undoLabels().isEmpty()) << "a refused regenerate changes nothing";
 
-  editor->setCreditBalanceProvider([] { return std::optional<qint64>(50); });
+  editor->generation().setCreditBalanceProvider([] { return std::optional<qint64>(50); });
   const QJsonObject status = call("generation_regenerate", {{"cardID", idText(23)}});
   EXPECT_EQ(status["phase"], "generating");
   EXPECT_EQ(status["model"], "img-a");
@@ -682,7 +683,7 @@ TEST_F(GenerationToolsEndpoint, ContinueShotRefusedAfterTheExtractionLeavesTheFr
   CanvasCard source = generatedCard(20, CardKind::video, "vid-a", 0, 0);
   source.assetID = uuid(520);
   openWith({source}, {movieAsset(20)});
-  editor->setCreditBalanceProvider([] { return std::optional<qint64>(40); });
+  editor->generation().setCreditBalanceProvider([] { return std::optional<qint64>(40); });
   backend.setEstimateCredits(120);
 
   const QString error = failure("generation_continue_shot", QJsonObject{{"cardID", idText(20)}, {"prompt", "next"}});

@@ -6,6 +6,7 @@
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
 #include "agent/tools/TransportTools.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "mediasupport/TestClip.h"
 #include "render/export/ExportError.h"
@@ -267,7 +268,7 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
 
 TEST_F(TransportToolsEndpoint, ExportStartRefusesBadArgumentsAndDestinationsBeforeTouchingAnything) {
   open();
-  editor->setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)));
+  editor->exports().setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)));
   const QString existing = dir.write(QStringLiteral("out/taken.mp4"), "old");
   const QString folder = QFileInfo(existing).path();
   QString locked = dir.path(QStringLiteral("locked"));
@@ -305,8 +306,8 @@ TEST_F(TransportToolsEndpoint, ExportStartRefusesBadArgumentsAndDestinationsBefo
     EXPECT_EQ(failure("export_start", c.arguments), QStringLiteral("Invalid parameters: ") + c.message);
   }
   EXPECT_TRUE(exportJobs.empty());
-  EXPECT_EQ(editor->exportState().kind, EditorState::ExportState::Kind::idle);
-  EXPECT_EQ(editor->pendingExportScope(), ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)));
+  EXPECT_EQ(editor->exports().exportState().kind, EditorExport::ExportState::Kind::idle);
+  EXPECT_EQ(editor->exports().pendingExportScope(), ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)));
   QFile::setPermissions(dir.path(QStringLiteral("locked")),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
@@ -415,10 +416,10 @@ TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
   open({}, {card});
   EXPECT_EQ(call("export_status"), QJsonObject({{"state", "idle"}}));
 
-  editor->setPendingExportScope(ExportScope::canvasCard(card.id));
+  editor->exports().setPendingExportScope(ExportScope::canvasCard(card.id));
   const QString target = dir.path("cut.mp4");
   EXPECT_EQ(call("export_start", {{"path", target}}), QJsonObject({{"state", "preparing"}}));
-  EXPECT_EQ(editor->pendingExportScope(), ExportScope::canvasCard(card.id)) << "the dialog's scope is kept";
+  EXPECT_EQ(editor->exports().pendingExportScope(), ExportScope::canvasCard(card.id)) << "the dialog's scope is kept";
   ASSERT_EQ(exportJobs.size(), 1u);
   EXPECT_EQ(exportJobs[0].timeline, liveTimeline()) << "the whole timeline, not the card";
   EXPECT_EQ(call("export_status"), QJsonObject({{"state", "preparing"}}));

@@ -3,6 +3,7 @@
 #include "ApplicationEditorFixture.h"
 #include "editor/CanvasState.h"
 #include "canvas/cards/CardMediaPicture.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "mediasupport/PictureDifference.h"
 #include "render/export/ExportOptions.h"
@@ -110,19 +111,19 @@ class ApplicationCardCropParity : public ApplicationEditorFixture {
 
   // The card's still export, as the export dialog prepares it for the card, at the card's native size.
   QImage exportedCard(const QUuid& id) {
-    editor()->requestExportDialog(ExportScope::canvasCard(id));
-    EXPECT_TRUE(editor()->pendingExportOptions().has_value());
-    if (!editor()->pendingExportOptions()) return {};
-    ExportOptions options = *editor()->pendingExportOptions();
+    editor()->exports().requestExportDialog(ExportScope::canvasCard(id));
+    EXPECT_TRUE(editor()->exports().pendingExportOptions().has_value());
+    if (!editor()->exports().pendingExportOptions()) return {};
+    ExportOptions options = *editor()->exports().pendingExportOptions();
     EXPECT_EQ(options.outputType, ExportOutputType::image);
     options.useNativeAssetSize = true;
     options.image.includeAlpha = false;
     QDir().mkpath(home.path("out"));
     const QString path = home.path(QStringLiteral("out/card-%1.png").arg(id.toString(QUuid::WithoutBraces)));
-    editor()->beginExport(QUrl::fromLocalFile(path), options);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->exportState().isRunning(); }, 60000));
-    EXPECT_EQ(editor()->exportState().kind, EditorState::ExportState::Kind::finished)
-        << editor()->exportState().message.toStdString();
+    editor()->exports().beginExport(QUrl::fromLocalFile(path), options);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 60000));
+    EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished)
+        << editor()->exports().exportState().message.toStdString();
     return QImage(path).convertToFormat(QImage::Format_RGB32);
   }
 

@@ -15,6 +15,7 @@
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "storage/BundleFiles.h"
@@ -82,7 +83,8 @@ std::optional<QUuid> addNote(Application& app, int index, bool waitForPush = tru
   if (!state || state->editingMode().readOnly) return std::nullopt;
   QSet<QUuid> before;
   for (const CanvasCard& card : state->canvasState().cards()) before.insert(card.id);
-  if (!state->completeRailDrop(CardKind::stickyNote, QPointF(300 + 40 * index, 260 + 30 * index))) return std::nullopt;
+  if (!state->generation().completeRailDrop(CardKind::stickyNote, QPointF(300 + 40 * index, 260 + 30 * index)))
+    return std::nullopt;
   std::optional<QUuid> made;
   for (const CanvasCard& card : state->canvasState().cards()) {
     if (!before.contains(card.id)) made = card.id;

@@ -7,6 +7,9 @@
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/controls/GlyphButton.h"
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/LibraryItemTimelineDragPayload.h"
 #include "editor/TimelineVoiceOverSession.h"
@@ -385,7 +388,7 @@ TEST_F(ApplicationEditorMedia, ShowRulersInTheViewMenuShowsAndHidesTheTimelinesR
   for (const bool shown : {false, true, false}) {
     SCOPED_TRACE(shown);
     toggle->trigger();
-    EXPECT_EQ(editor()->showTimelineRulers(), shown);
+    EXPECT_EQ(editor()->interfaceFlags().showTimelineRulers(), shown);
     EXPECT_EQ(timeline()->state().layout().showRulers(), shown);
     EXPECT_EQ(timeline()->ruler()->isVisible(), shown);
   }
@@ -477,7 +480,7 @@ TEST_F(ApplicationEditorMedia, ALibraryPanelRowDragCarriesItsItemAndTheTimelineP
             nullptr);
   view->selectSection(EditorSection::canvas);
   EditorState& state = *editor();
-  state.setLibraryPanelOpen(true);
+  state.interfaceFlags().setLibraryPanelOpen(true);
   LibraryPanelView* panel = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -499,7 +502,7 @@ TEST_F(ApplicationEditorMedia, ALibraryPanelRowDragCarriesItsItemAndTheTimelineP
   EXPECT_EQ(text->text(), QStringLiteral("Welcome to the show."));
   EXPECT_FALSE(text->hasFormat(LibraryItemTimelineDragPayload::contentType()));
 
-  state.setLibraryPanelOpen(false);
+  state.interfaceFlags().setLibraryPanelOpen(false);
   view->selectSection(EditorSection::editor);
   QCoreApplication::processEvents();
   EXPECT_FALSE(dropOnTimeline(*timeline(), *text, laneAt(0, 2.0)));
@@ -521,7 +524,7 @@ TEST_F(ApplicationEditorMedia, TheProgramMonitorShowsTheFrameUnderThePausedPlayh
   EXPECT_FALSE(state.timelineState().isPlaying());
   // The live frame the monitor shows over the clip is the clip's picture, without the playhead moving.
   const auto liveCentre = [&] {
-    const std::optional<QImage>& frame = state.livePreviewFrame();
+    const std::optional<QImage>& frame = state.playback().livePreviewFrame();
     if (!frame || frame->isNull()) return QColor();
     return frame->pixelColor(frame->width() / 2, frame->height() / 2);
   };
@@ -562,11 +565,11 @@ TEST_F(ApplicationEditorMedia, ACroppedAndTurnedCardShowsOnTheCanvasWhatItsStill
   ASSERT_TRUE(QTest::qWaitFor([&] { return mediaSnapshot(card.id) != nullptr; }, 10000));
   const QImage face = mediaSnapshot(card.id)->image;
 
-  state.requestExportDialog(ExportScope::canvasCard(card.id));
-  ASSERT_TRUE(state.pendingExportOptions().has_value());
+  state.exports().requestExportDialog(ExportScope::canvasCard(card.id));
+  ASSERT_TRUE(state.exports().pendingExportOptions().has_value());
   const QString exported = home.path("four-colours.png");
-  state.beginExport(QUrl::fromLocalFile(exported), *state.pendingExportOptions());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exportState().isRunning(); }, 20000));
+  state.exports().beginExport(QUrl::fromLocalFile(exported), *state.exports().pendingExportOptions());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exports().exportState().isRunning(); }, 20000));
   const QImage still(exported);
   ASSERT_EQ(still.size(), QSize(1920, 1080));
 

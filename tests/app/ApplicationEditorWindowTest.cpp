@@ -6,6 +6,8 @@
 #include "backend/BackendDecoder.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/shared/Avatar.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
@@ -108,7 +110,7 @@ TEST_F(ApplicationEditorWindow, AnOpenedProjectShowsTheEditorsOwnViewsAndSection
     EXPECT_EQ(view->assemblyWorkspaceHolder()->testAttribute(Qt::WA_TransparentForMouseEvents), step.canvasInFront);
     if (!step.canvasInFront) {
       ASSERT_NE(workspace->inspectorColumn(), nullptr);
-      EXPECT_EQ(workspace->inspectorColumn()->isVisibleTo(workspace), state->showInspector());
+      EXPECT_EQ(workspace->inspectorColumn()->isVisibleTo(workspace), state->interfaceFlags().showInspector());
     }
   }
 }
@@ -193,15 +195,16 @@ TEST_F(ApplicationEditorWindow, AStartedExportShowsItsProgressCard) {
   EditorView* view = openEditor();
   ASSERT_NE(view, nullptr);
   EditorState* state = view->state();
-  state->requestExportDialog(ExportScope::project());
-  ASSERT_TRUE(state->pendingExportOptions().has_value());
-  state->beginExport(QUrl::fromLocalFile(home.path("Three Tracks.mp4")), *state->pendingExportOptions());
+  state->exports().requestExportDialog(ExportScope::project());
+  ASSERT_TRUE(state->exports().pendingExportOptions().has_value());
+  state->exports().beginExport(QUrl::fromLocalFile(home.path("Three Tracks.mp4")),
+                               *state->exports().pendingExportOptions());
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 2000));
   auto* modal = qobject_cast<ExportProgressModal*>(view->exportProgressWidget());
   ASSERT_NE(modal, nullptr);
   EXPECT_NE(qobject_cast<ExportProgressView*>(modal->progressView()), nullptr);
-  state->cancelExport();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->exportState().isRunning(); }, 5000));
+  state->exports().cancelExport();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->exports().exportState().isRunning(); }, 5000));
 }
 
 TEST_F(ApplicationEditorWindow, TheLabRailStaysWholeInItsDockAsTheWindowChangesHeight) {
@@ -245,9 +248,9 @@ TEST_F(ApplicationEditorWindow, TheRightSidePanelShowsTheLibraryAndTheCanvasReco
         },
         3000);
   };
-  state->setLibraryPanelOpen(true);
+  state->interfaceFlags().setLibraryPanelOpen(true);
   EXPECT_TRUE(panelHolds("vorn::LibraryPanelView"));
-  state->setLibraryPanelOpen(false);
+  state->interfaceFlags().setLibraryPanelOpen(false);
   ASSERT_TRUE(state->openCanvasRecorder(QPointF(400, 300)));
   EXPECT_TRUE(panelHolds("vorn::CanvasRecorderPanel"));
   state->canvasRecordingSession().cancel();

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
@@ -72,7 +73,7 @@ class ApplicationGenerationInputs : public test::ApplicationEditorFixture {
     return nullptr;
   }
   GenerationPanel* openDraft(CardKind kind) {
-    editor()->openGenerationDraft(kind);
+    editor()->generation().openGenerationDraft(kind);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
     return shownPanel();
   }
@@ -155,12 +156,13 @@ TEST_F(ApplicationGenerationInputs, PickingReferencesOnTheCanvasAttachesThemAndA
   ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts().value(0) == QStringLiteral("2"); }, 3000));
   EXPECT_EQ(editor()->canvasState().inputSelection()->picked, (QList<QUuid>{harbour.id, script.id}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->cue()->countBadge()->text() == QStringLiteral("2"); }, 3000));
-  EXPECT_TRUE(editor()->activeGenerationDraft()->attachedCardIDs.isEmpty()) << "nothing is written before Done";
+  EXPECT_TRUE(editor()->generation().activeGenerationDraft()->attachedCardIDs.isEmpty())
+      << "nothing is written before Done";
 
   // Done writes the picks in their order; the chip goes and the tiles show.
   click(chip()->confirmButton());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, 3000));
-  EXPECT_EQ(editor()->activeGenerationDraft()->attachedCardIDs, (QList<QUuid>{harbour.id, script.id}));
+  EXPECT_EQ(editor()->generation().activeGenerationDraft()->attachedCardIDs, (QList<QUuid>{harbour.id, script.id}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->grid()->isVisible() && section->grid()->tiles().size() == 2; },
                               3000));
   EXPECT_FALSE(section->cue()->isVisible());
@@ -170,7 +172,7 @@ TEST_F(ApplicationGenerationInputs, PickingReferencesOnTheCanvasAttachesThemAndA
   GenerationAttachmentTile* tile = section->grid()->tiles().first();
   tile->setHovered(true);
   click(tile->removeButton());
-  EXPECT_EQ(editor()->activeGenerationDraft()->attachedCardIDs, QList<QUuid>{script.id});
+  EXPECT_EQ(editor()->generation().activeGenerationDraft()->attachedCardIDs, QList<QUuid>{script.id});
   EXPECT_TRUE(editor()->canvasState().findCard(harbour.id));
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->grid()->tiles().size() == 1; }, 3000));
 }
@@ -198,7 +200,7 @@ TEST_F(ApplicationGenerationInputs, AStartFramePickedOnTheCanvasFillsTheSlotAndE
 
   click(chip()->confirmButton());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, 3000));
-  EXPECT_EQ(editor()->activeGenerationDraft()->videoStartFrameCardID, pier.id);
+  EXPECT_EQ(editor()->generation().activeGenerationDraft()->videoStartFrameCardID, pier.id);
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->startFrameSlot()->cardID() == pier.id; }, 3000));
   EXPECT_NE(section->startFrameSlot()->face(), VideoFrameSlot::Face::empty);
 
@@ -207,7 +209,7 @@ TEST_F(ApplicationGenerationInputs, AStartFramePickedOnTheCanvasFillsTheSlotAndE
   EXPECT_FALSE(editor()->canvasState().inputSelection());
   section->startFrameSlot()->setHovered(true);
   click(section->startFrameSlot()->removeButton());
-  EXPECT_EQ(editor()->activeGenerationDraft()->videoStartFrameCardID, std::nullopt);
+  EXPECT_EQ(editor()->generation().activeGenerationDraft()->videoStartFrameCardID, std::nullopt);
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->startFrameSlot()->face() == VideoFrameSlot::Face::empty; }, 3000));
 
   // Cancel closes another pick and leaves the draft as it was.
@@ -216,7 +218,7 @@ TEST_F(ApplicationGenerationInputs, AStartFramePickedOnTheCanvasFillsTheSlotAndE
   clickCard(harbour);
   click(chip()->cancelButton());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, 3000));
-  EXPECT_EQ(editor()->activeGenerationDraft()->videoStartFrameCardID, std::nullopt);
+  EXPECT_EQ(editor()->generation().activeGenerationDraft()->videoStartFrameCardID, std::nullopt);
   // Whatever draws the text card now, it is no longer dimmed.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !drawnDimmed(script); }, 3000));
 }

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "canvas/board/CanvasZoomControls.h"
@@ -64,8 +65,8 @@ TEST_F(ApplicationGenerationPanel, AnImageDraftFromTheRailShowsItsPanelUntilClos
   const RailAction image = RailAction::create(CardKind::image);
   rail->dragChanged(QSizeF(200, 0), QPointF(500, 300), image);
   rail->dragEnded(QPointF(500, 300), image);
-  ASSERT_TRUE(editor()->activeGenerationDraft());
-  const QUuid draftID = editor()->activeGenerationDraft()->id;
+  ASSERT_TRUE(editor()->generation().activeGenerationDraft());
+  const QUuid draftID = editor()->generation().activeGenerationDraft()->id;
 
   // The side panel brings the draft's panel in.
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
@@ -73,13 +74,13 @@ TEST_F(ApplicationGenerationPanel, AnImageDraftFromTheRailShowsItsPanelUntilClos
   EXPECT_EQ(panel->draftID(), draftID);
   EXPECT_EQ(panel->headerTitle()->text(), QStringLiteral("NEW IMAGE GENERATION"));
   QTest::keyClicks(panel->titleField(), QStringLiteral("Harbour"));
-  EXPECT_EQ(editor()->activeGenerationDraft()->title, QStringLiteral("Harbour"));
+  EXPECT_EQ(editor()->generation().activeGenerationDraft()->title, QStringLiteral("Harbour"));
 
   // Its close button ends the draft, and the panel goes.
   auto* close = panel->findChild<QWidget*>(QStringLiteral("generation-draft-close"));
   ASSERT_NE(close, nullptr);
   QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
-  EXPECT_FALSE(editor()->activeGenerationDraft());
+  EXPECT_FALSE(editor()->generation().activeGenerationDraft());
   EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() == nullptr; }, 3000));
   EXPECT_NE(area()->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail")), nullptr);
 }
@@ -88,7 +89,7 @@ TEST_F(ApplicationGenerationPanel, AnImageDraftFromTheRailShowsItsPanelUntilClos
 // value and the tile's text.
 TEST_F(ApplicationGenerationPanel, APropertyTileOpensItsEditorAndThePickedOptionBecomesTheDraftsValue) {
   ASSERT_NE(openCanvas(), nullptr);
-  editor()->openGenerationDraft(CardKind::image);
+  editor()->generation().openGenerationDraft(CardKind::image);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
   GenerationPanel* panel = shownPanel();
   // The catalog's model brings its aspect ratio parameter.
@@ -115,8 +116,9 @@ TEST_F(ApplicationGenerationPanel, APropertyTileOpensItsEditorAndThePickedOption
   }
   ASSERT_NE(wide, nullptr);
   QTest::mouseClick(wide, Qt::LeftButton, {}, wide->rect().center());
-  ASSERT_TRUE(editor()->activeGenerationDraft());
-  const auto picked = editor()->activeGenerationDraft()->extraProperties.value(QStringLiteral("aspectRatio"));
+  ASSERT_TRUE(editor()->generation().activeGenerationDraft());
+  const auto picked =
+      editor()->generation().activeGenerationDraft()->extraProperties.value(QStringLiteral("aspectRatio"));
   EXPECT_EQ(picked, GenerationPropertyValue::string(QStringLiteral("16:9")));
   EXPECT_TRUE(QTest::qWaitFor([&] {
     PropertyValueTile* shown = panel->tileGrid()->tileFor(QStringLiteral("aspectRatio"));

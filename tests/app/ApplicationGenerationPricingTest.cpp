@@ -1,5 +1,6 @@
 #include "AccountFlowFixture.h"
 #include "ApplicationEditorFixture.h"
+#include "editor/EditorGeneration.h"
 
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -52,7 +53,7 @@ class ApplicationGenerationPricing : public test::ApplicationEditorFixture {
     bool loaded = false;
     state->billing().loadTiers().then([&loaded](bool) { loaded = true; });
     if (!QTest::qWaitFor([&] { return loaded; }, 5000)) return nullptr;
-    editor()->openGenerationDraft(kind);
+    editor()->generation().openGenerationDraft(kind);
     if (!QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000)) return nullptr;
     return shownPanel();
   }
@@ -88,7 +89,7 @@ TEST_F(ApplicationGenerationPricing, APaidAccountSeesThePriceAndGenerates) {
   EXPECT_EQ(button->accessibilityValue(), QStringLiteral("4 credits"));
   const QUuid draftID = panel->draftID();
   QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-  EXPECT_FALSE(editor()->activeGenerationDraft());
+  EXPECT_FALSE(editor()->generation().activeGenerationDraft());
   const CanvasCard* card = editor()->canvasState().findCard(draftID);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->metadata.estimatedGenerationCredits, 4);
@@ -132,8 +133,9 @@ TEST_F(ApplicationGenerationPricing, AVoiceIsPickedAndItsSamplePreviewed) {
                   backend.url(QStringLiteral("/voices/puck.wav")).toString()}};
   // The editor offers its built-in voices once its follow-up work after opening has run; the voices with samples
   // replace them after that, or the late preparation would put the built-in ones back under the open menu.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->generationService().availableVoices().has_value(); }, 10000));
-  editor()->generationService().setAvailableVoices(VoicesResponse{voices});
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return editor()->generation().generationService().availableVoices().has_value(); }, 10000));
+  editor()->generation().generationService().setAvailableVoices(VoicesResponse{voices});
   auto* row = panel->findChild<GenerationAudioDeliveryRow*>(QStringLiteral("generation-audio-delivery-row"));
   ASSERT_NE(row, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible(); }, 3000));

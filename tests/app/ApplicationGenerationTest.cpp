@@ -5,6 +5,7 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/BillingService.h"
 #include "canvas/board/CanvasBoard.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
@@ -81,7 +82,7 @@ class ApplicationGeneration : public test::ApplicationEditorFixture {
   EditorCanvasArea* area() const { return qobject_cast<EditorCanvasArea*>(view->canvasSection()); }
   // A paying account: the plan check lets generations through.
   void payForAPlan() {
-    editor()->generationService().setAIPlanAccessProvider([] { return true; });
+    editor()->generation().generationService().setAIPlanAccessProvider([] { return true; });
   }
   bool completes(const QUuid& cardID) const {
     return QTest::qWaitFor(
@@ -180,21 +181,24 @@ TEST_F(ApplicationGeneration, RefineAndARetryHandedToRefineInTheInspectorKeepThe
   payForAPlan();
   // A model the catalog no longer offers is handed over to Refine once the catalog is known.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !editor()->generationService().modelOptions(GenerationRequest::Kind::image).isEmpty(); }, 5000));
+      [&] {
+        return !editor()->generation().generationService().modelOptions(GenerationRequest::Kind::image).isEmpty();
+      },
+      5000));
   struct Case {
     QUuid card;
     const char* button;
   };
   for (const Case& c : {Case{shot.id, "inspector-generation-refine"}, Case{retired.id, "inspector-generation-retry"}}) {
     SCOPED_TRACE(c.button);
-    editor()->closeGenerationDraft();
+    editor()->generation().closeGenerationDraft();
     InspectorPaneView* pane = inspectGeneration(c.card);
     ASSERT_NE(pane, nullptr);
     QWidget* button = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (button = pane->findChild<QWidget*>(c.button)) != nullptr; }, 3000));
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->activeGenerationDraft().has_value(); }, 3000));
-    EXPECT_EQ(editor()->activeGenerationDraft()->selectedSystemPromptID, std::optional<QUuid>(saved.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->generation().activeGenerationDraft().has_value(); }, 3000));
+    EXPECT_EQ(editor()->generation().activeGenerationDraft()->selectedSystemPromptID, std::optional<QUuid>(saved.id));
   }
 }
 
@@ -206,9 +210,9 @@ TEST_F(ApplicationGeneration, AnImageTileDroppedFromTheRailOpensADraftThere) {
   const QPointF drop(500, 300);
   rail->dragChanged(QSizeF(200, 0), drop, image);
   rail->dragEnded(drop, image);
-  ASSERT_TRUE(editor()->activeGenerationDraft());
-  EXPECT_EQ(editor()->activeGenerationDraft()->kind, CardKind::image);
-  EXPECT_EQ(editor()->activeGenerationDraft()->worldPosition, editor()->worldPoint(drop));
+  ASSERT_TRUE(editor()->generation().activeGenerationDraft());
+  EXPECT_EQ(editor()->generation().activeGenerationDraft()->kind, CardKind::image);
+  EXPECT_EQ(editor()->generation().activeGenerationDraft()->worldPosition, editor()->worldPoint(drop));
   // The canvas shows the draft's layer, and its close ends the draft.
   EXPECT_NE(area()->findChild<QWidget*>(QStringLiteral("editor.canvas.generationPlaceholder")), nullptr);
 }
@@ -216,13 +220,14 @@ TEST_F(ApplicationGeneration, AnImageTileDroppedFromTheRailOpensADraftThere) {
 TEST_F(ApplicationGeneration, AGenerationSubmittedInTheEditorCompletesItsCard) {
   ASSERT_NE(openWith({}), nullptr);
   payForAPlan();
-  editor()->openGenerationDraft(CardKind::image);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->activeGenerationDraft()->selectedModel.has_value(); }, 5000));
-  PromptDraft draft = *editor()->activeGenerationDraft();
+  editor()->generation().openGenerationDraft(CardKind::image);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return editor()->generation().activeGenerationDraft()->selectedModel.has_value(); }, 5000));
+  PromptDraft draft = *editor()->generation().activeGenerationDraft();
   EXPECT_EQ(draft.selectedModel, QStringLiteral("img-fast"));
   draft.prompt = QStringLiteral("a lighthouse at dusk");
-  editor()->setActiveGenerationDraft(draft);
-  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  editor()->generation().setActiveGenerationDraft(draft);
+  editor()->generation().submitDraft(draft.id, nullptr, std::nullopt);
   ASSERT_TRUE(editor()->canvasState().card(draft.id));
   EXPECT_TRUE(completes(draft.id));
   const CanvasCard card = *editor()->canvasState().card(draft.id);
@@ -257,27 +262,27 @@ TEST_F(ApplicationGeneration, ContinueShotIsOfferedOnAFinishedGeneratedVideoOnly
   EXPECT_FALSE(board.canContextContinueShot(running.id));
   EXPECT_FALSE(board.canContextContinueShot(plain.id));
   // Not while a draft is open.
-  editor()->openGenerationDraft(CardKind::video);
+  editor()->generation().openGenerationDraft(CardKind::video);
   EXPECT_FALSE(board.canContextContinueShot(shot.id));
 }
 
 TEST_F(ApplicationGeneration, AGenerationRefusedForThePlanShowsTheGateUntilDismissed) {
   ASSERT_NE(openWith({}), nullptr);
-  editor()->openGenerationDraft(CardKind::image);
-  PromptDraft draft = *editor()->activeGenerationDraft();
+  editor()->generation().openGenerationDraft(CardKind::image);
+  PromptDraft draft = *editor()->generation().activeGenerationDraft();
   draft.prompt = QStringLiteral("a lighthouse at dusk");
-  editor()->setActiveGenerationDraft(draft);
-  editor()->submitDraft(draft.id, nullptr, std::nullopt);
-  EXPECT_EQ(editor()->generationGate(), EditorGenerationGate::planRequired());
+  editor()->generation().setActiveGenerationDraft(draft);
+  editor()->generation().submitDraft(draft.id, nullptr, std::nullopt);
+  EXPECT_EQ(editor()->generation().generationGate(), EditorGenerationGate::planRequired());
   auto* dialog = qobject_cast<GenerationGateDialog*>(view->generationGateWidget());
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   ASSERT_NE(dialog->findChild<QWidget*>(QStringLiteral("generation-gate-view-plans")), nullptr);
   QTest::mouseClick(dialog->dismissButton(), Qt::LeftButton);
-  EXPECT_EQ(editor()->generationGate(), std::nullopt);
+  EXPECT_EQ(editor()->generation().generationGate(), std::nullopt);
   EXPECT_EQ(view->generationGateWidget(), nullptr);
   // The draft waits to be generated again.
-  EXPECT_EQ(editor()->activeDraft(draft.id), draft);
+  EXPECT_EQ(editor()->generation().activeDraft(draft.id), draft);
   EXPECT_FALSE(editor()->canvasState().card(draft.id));
 }
 
@@ -294,11 +299,11 @@ TEST_F(ApplicationGeneration, TheGateStepsAsideForThePlansAndItsButtonFollowsThe
   user.email = QStringLiteral("gate@example.com");
   user.emailVerified = true;
   app->appState()->setCurrentUser(user);
-  editor()->openGenerationDraft(CardKind::image);
-  PromptDraft draft = *editor()->activeGenerationDraft();
+  editor()->generation().openGenerationDraft(CardKind::image);
+  PromptDraft draft = *editor()->generation().activeGenerationDraft();
   draft.prompt = QStringLiteral("a lighthouse at dusk");
-  editor()->setActiveGenerationDraft(draft);
-  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  editor()->generation().setActiveGenerationDraft(draft);
+  editor()->generation().submitDraft(draft.id, nullptr, std::nullopt);
   auto* dialog = qobject_cast<GenerationGateDialog*>(view->generationGateWidget());
   ASSERT_NE(dialog, nullptr);
   EXPECT_NE(dynamic_cast<VornFoundation::CompactModal*>(dialog), nullptr);
@@ -311,10 +316,10 @@ TEST_F(ApplicationGeneration, TheGateStepsAsideForThePlansAndItsButtonFollowsThe
   QTest::mouseClick(dialog->plansButton(), Qt::LeftButton);
   ASSERT_TRUE(state->plansDialogContext().has_value());
   ASSERT_TRUE(state->loadingPlansDialogContext().has_value());
-  EXPECT_EQ(editor()->generationGate(), std::nullopt) << "the gate steps aside while the plans load";
+  EXPECT_EQ(editor()->generation().generationGate(), std::nullopt) << "the gate steps aside while the plans load";
   EXPECT_EQ(view->generationGateWidget(), nullptr);
 
-  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  editor()->generation().submitDraft(draft.id, nullptr, std::nullopt);
   dialog = qobject_cast<GenerationGateDialog*>(view->generationGateWidget());
   ASSERT_NE(dialog, nullptr);
   ASSERT_NE(dialog->plansButton(), nullptr);

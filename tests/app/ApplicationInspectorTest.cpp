@@ -12,6 +12,7 @@
 #include "design/inputs/SearchField.h"
 #include "design/overlay/OverlayHost.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/support/EditorReadOnlyInert.h"
@@ -153,16 +154,16 @@ TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsW
   // From the canvas with a card selected and the inspector hidden, File > Project Settings… shows the page.
   view->selectSection(EditorSection::canvas);
   state.canvasState().selectCard(state.canvasState().cards().first().id, false);
-  state.setShowInspector(false);
+  state.interfaceFlags().setShowInspector(false);
   QAction* command = app->commands()->action(QStringLiteral("projectSettings"));
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->text(), QStringLiteral("Project Settings…"));
   ASSERT_TRUE(command->isEnabled());
   command->trigger();
   EXPECT_EQ(state.activeSection(), EditorSection::editor);
-  EXPECT_TRUE(state.showInspector());
+  EXPECT_TRUE(state.interfaceFlags().showInspector());
   EXPECT_TRUE(state.canvasState().selectedCardIDs().isEmpty());
-  EXPECT_TRUE(state.isProjectSettingsPresented());
+  EXPECT_TRUE(state.interfaceFlags().isProjectSettingsPresented());
 
   inspector::ProjectSettingsView* page = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -215,7 +216,7 @@ TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsW
 
   // Selecting a clip closes the page; the inspector shows the clip instead.
   state.timelineState().selectClip(clipIDs().first(), false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isProjectSettingsPresented(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state.interfaceFlags().isProjectSettingsPresented(); }, 2000));
 }
 
 // On the canvas, one selected media card is inspected in the unified context panel (its header over the

@@ -5,6 +5,8 @@
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
@@ -68,18 +70,19 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
 
   // The monitor's paused picture at `seconds`, once the editor has presented the frame for it.
   QImage pausedFrame(double seconds) {
-    QSignalSpy presented(editor(), &EditorState::livePreviewFrameChanged);
+    QSignalSpy presented(&editor()->playback(), &EditorPlayback::livePreviewFrameChanged);
     editor()->timelineState().pause();
     editor()->timelineState().seek(seconds, false);
     const bool shown = QTest::qWaitFor(
         [&] {
-          return presented.count() > 0 && editor()->livePreviewFrame() &&
-                 !(editor()->pausedFramePipeline() && editor()->pausedFramePipeline()->isDriving());
+          return presented.count() > 0 && editor()->playback().livePreviewFrame() &&
+                 !(editor()->playback().pausedFramePipeline() &&
+                   editor()->playback().pausedFramePipeline()->isDriving());
         },
         10000);
     EXPECT_TRUE(shown) << seconds;
-    if (!shown || !editor()->livePreviewFrame()) return {};
-    return editor()->livePreviewFrame()->convertToFormat(QImage::Format_RGB32);
+    if (!shown || !editor()->playback().livePreviewFrame()) return {};
+    return editor()->playback().livePreviewFrame()->convertToFormat(QImage::Format_RGB32);
   }
 
   // The frame the player's source draws at `seconds`, the source playback reads its frames from.
@@ -103,10 +106,10 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
     options.nativeAssetSize = QSizeF(kWidth, kHeight);
     QDir().mkpath(home.path("out"));
     const QString path = home.path(QStringLiteral("out/frame-%1.png").arg(std::lround(seconds * 1000)));
-    editor()->beginExport(QUrl::fromLocalFile(path), options);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->exportState().isRunning(); }, 60000));
-    EXPECT_EQ(editor()->exportState().kind, EditorState::ExportState::Kind::finished)
-        << editor()->exportState().message.toStdString();
+    editor()->exports().beginExport(QUrl::fromLocalFile(path), options);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 60000));
+    EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished)
+        << editor()->exports().exportState().message.toStdString();
     return QImage(path).convertToFormat(QImage::Format_RGB32);
   }
 };

@@ -3,6 +3,7 @@
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
 #include "design/playback/SeekTransportBar.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "render/export/ExportScope.h"
@@ -124,7 +125,7 @@ TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderS
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000));
 
-  editor()->requestExportDialog(ExportScope::project());
+  editor()->exports().requestExportDialog(ExportScope::project());
   QWidget* stage = nullptr;
   VornFoundation::Playback::SeekTransportBar* bar = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(

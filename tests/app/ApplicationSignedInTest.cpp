@@ -20,6 +20,7 @@
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/CreditsHistoryDialog.h"
 #include "editor/view/EditorView.h"
@@ -327,7 +328,7 @@ TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListOpensWithItsMed
   EXPECT_FALSE(state->editingMode().readOnly);
 
   // A note added and saved goes to the cloud, after the quiet interval, as the revision after the downloaded head.
-  ASSERT_TRUE(state->completeRailDrop(CardKind::stickyNote, QPointF(420, 300)));
+  ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(420, 300)));
   app->commands()->action(QStringLiteral("save"))->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return backend.revisions(cloudText).size() == 2; }, 20'000));
   const QJsonObject pushed = backend.revisions(cloudText).last();

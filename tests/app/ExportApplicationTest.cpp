@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "export/options/ExportOptionsScreen.h"
@@ -140,10 +141,10 @@ class ExportApplication : public AgentToolsApplication {
   EditorState* editorState() const { return editorStateOfActiveEditor(app->appState()->activeEditorState()); }
 
   // Waits for the running export to end; its state then.
-  EditorState::ExportState exportEnd(EditorState& editor) {
+  EditorExport::ExportState exportEnd(EditorState& editor) {
     // Generous: under the sanitizers a frame costs many times what it does in the everyday build.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.exportState().isRunning(); }, 300000));
-    return editor.exportState();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.exports().exportState().isRunning(); }, 300000));
+    return editor.exports().exportState();
   }
 
   // The text of the export card's message, once the card shows one.
@@ -335,9 +336,9 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
     format.choose(options);
     const QString path = home.path(QStringLiteral("out/") + format.file);
     QDir().mkpath(home.path("out"));
-    editor->beginExport(QUrl::fromLocalFile(path), options);
-    const EditorState::ExportState end = exportEnd(*editor);
-    ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+    editor->exports().beginExport(QUrl::fromLocalFile(path), options);
+    const EditorExport::ExportState end = exportEnd(*editor);
+    ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
 
     const test::ProbedFile file = test::probeFile(path);
     if (format.type == ExportOutputType::audio) {
@@ -364,9 +365,9 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   ExportOptions options(project.resolution, ExportRange{});
   options.outputType = ExportOutputType::image;
   options.playheadTime = 2.2;
-  editor->beginExport(QUrl::fromLocalFile(home.path("out/gap.png")), options);
-  const EditorState::ExportState refused = exportEnd(*editor);
-  EXPECT_EQ(refused.kind, EditorState::ExportState::Kind::failed);
+  editor->exports().beginExport(QUrl::fromLocalFile(home.path("out/gap.png")), options);
+  const EditorExport::ExportState refused = exportEnd(*editor);
+  EXPECT_EQ(refused.kind, EditorExport::ExportState::Kind::failed);
   EXPECT_EQ(refused.message, QStringLiteral("Export failed: Missing media: gone.mov. Locate the file or remove its "
                                             "clip, then export again."));
   EXPECT_FALSE(QFile::exists(home.path("out/gap.png")));
@@ -458,7 +459,7 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
   };
 
   // Before: the export screen.
-  editor->requestExportDialog(ExportScope::project());
+  editor->exports().requestExportDialog(ExportScope::project());
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
   auto* screen = view->findChild<ExportOptionsScreen*>();
   ASSERT_NE(screen, nullptr);
@@ -471,12 +472,12 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
   // While and after: the progress card.
   const QString movie = home.path("out/half.mp4");
   QDir().mkpath(home.path("out"));
-  editor->beginExport(QUrl::fromLocalFile(movie), options);
-  ASSERT_TRUE(editor->exportState().isRunning());
+  editor->exports().beginExport(QUrl::fromLocalFile(movie), options);
+  ASSERT_TRUE(editor->exports().exportState().isRunning());
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 5000));
   EXPECT_EQ(shownText(view->exportProgressWidget(), QStringLiteral("editor.export.progress.missingMedia")), warning);
-  const EditorState::ExportState end = exportEnd(*editor);
-  ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
   EXPECT_NEAR(test::probeFile(movie).duration, 2.0, 0.1) << "the gap is in the movie, not cut off";
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -487,7 +488,7 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
       },
       20000));
   EXPECT_EQ(shownText(view->exportProgressWidget(), QStringLiteral("editor.export.progress.missingMedia")), warning);
-  editor->dismissExport();
+  editor->exports().dismissExport();
 
   // The agent, from the start of its export to the end.
   const QString again = home.path("out/again.mp4");
@@ -558,9 +559,9 @@ TEST_F(ExportApplication, ANormalisedAACExportKeepsItsTruePeakUnderTheCeiling) {
   options.audio.loudnessTargetLUFS = -14;
   const QString path = home.path("out/clicks.m4a");
   QDir().mkpath(home.path("out"));
-  editor->beginExport(QUrl::fromLocalFile(path), options);
-  const EditorState::ExportState end = exportEnd(*editor);
-  ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
   const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(path, kRate, 2);
   ASSERT_TRUE(peak.has_value());
   EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP + 0.05);
@@ -594,9 +595,9 @@ TEST_F(ExportApplication, ANormalisedPCMExportOfTwelveKilohertzBurstsKeepsItsTru
   options.audio.loudnessTargetLUFS = -5;
   const QString path = home.path("out/bursts.wav");
   QDir().mkpath(home.path("out"));
-  editor->beginExport(QUrl::fromLocalFile(path), options);
-  const EditorState::ExportState end = exportEnd(*editor);
-  ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
   const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(path, kRate, 2);
   ASSERT_TRUE(peak.has_value());
   EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP);

@@ -4,6 +4,7 @@
 #include "app/ApplicationEditorScreen.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/CreditBalanceService.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "generation/service/GenerationService.h"
@@ -123,7 +124,7 @@ TEST_F(GenerationToolsApplication, AnAgentStartsAGenerationInTheOpenProjectBehin
             "Gated: plan_required: an active AI plan is required to generate");
   EXPECT_EQ(editor->canvasState().cards().size(), 1);
 
-  editor->generationService().setAIPlanAccessProvider([] { return true; });
+  editor->generation().generationService().setAIPlanAccessProvider([] { return true; });
   const QJsonObject started = call("generation_start", request);
   EXPECT_EQ(started.value("phase"), "generating");
   EXPECT_EQ(started.value("estimatedCredits"), 12);

@@ -1,5 +1,6 @@
 #include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
 
@@ -110,11 +111,11 @@ TEST_F(DoodleMarkerInspectorCardEditor, ResetCloseAndSwatchesWriteTheCanvasState
   EXPECT_EQ(canvas.doodleColor(), DoodleColor::amber);
   EXPECT_EQ(canvas.doodleBaseThickness(), 12);
 
-  editor.setMarkerSettingsVisible(true);
+  editor.interfaceFlags().setMarkerSettingsVisible(true);
   canvas.setActiveTool(CanvasState::CanvasTool::arrow);
   QTest::mouseClick(button(QStringLiteral("done")), Qt::LeftButton);
   EXPECT_EQ(canvas.activeTool(), CanvasState::CanvasTool::select);
-  EXPECT_FALSE(editor.isMarkerSettingsVisible());
+  EXPECT_FALSE(editor.interfaceFlags().isMarkerSettingsVisible());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "design/interaction/BlockingInteractionLayer.h"
 #include "design/interaction/EventShield.h"
 #include "design/keyboard/HotkeyRegistry.h"
+#include "editor/TimelineState.h"
 
 #include <QKeyEvent>
 #include <QTest>

@@ -5,6 +5,7 @@
 #include "canvas/preview/FloatingPreviewIconButton.h"
 #include "canvas/preview/FloatingPreviewTransportBar.h"
 #include "design/tokens/Palette.h"
+#include "editor/EditorInterfaceFlags.h"
 
 #include <QTest>
 
@@ -141,7 +142,8 @@ TEST_F(FloatingPreviewPaneTest, TheMediaTakesTheShapeOfItsContentOrTheRoomLeft) 
 TEST_F(FloatingPreviewPaneTest, TheHeaderButtonsReportAndTheToggleNamesTheOtherSize) {
   FloatingPreviewPaneOptions options = optionsFor(std::nullopt, std::nullopt);
   for (const bool large : {true, false}) {
-    options.previewSize = large ? EditorState::CanvasPreviewSize::large : EditorState::CanvasPreviewSize::small;
+    options.previewSize =
+        large ? EditorInterfaceFlags::CanvasPreviewSize::large : EditorInterfaceFlags::CanvasPreviewSize::small;
     FloatingPreviewPane pane(options, session.get());
     pane.show();
     EXPECT_EQ(pane.sizeToggle()->symbol(), large ? QStringLiteral("arrow.down.right.and.arrow.up.left")

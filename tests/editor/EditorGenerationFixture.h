@@ -2,6 +2,7 @@
 
 #include "backend/APIClient.h"
 #include "backend/EntitlementsChangeMonitor.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorStateFixture.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -93,7 +94,7 @@ class EditorGenerationFixture : public EditorStateFixture {
       ++catalogFetches;
       return answerCatalog(models);
     });
-    editor->generationService().setModelCatalog(catalog.get());
+    editor->generation().generationService().setModelCatalog(catalog.get());
     refreshCatalog();
     editor->startInitialLoad();
     scheduler->advance(400ms);

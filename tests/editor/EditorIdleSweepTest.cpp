@@ -1,4 +1,5 @@
 #include "EditorStateFixture.h"
+#include "editor/EditorPlayback.h"
 #include "editor/FrameEnginePreviewService.h"
 #include "render/FrameServerFakes.h"
 #include "support/TestUuid.h"
@@ -53,7 +54,7 @@ class EditorIdleSweepTest : public EditorStateFixture {
       scheduler->advance(50ms);
       pumpEvents();
       waitUntil([&] {
-        PausedPreviewFramePipeline* pipeline = editor->pausedFramePipeline();
+        PausedPreviewFramePipeline* pipeline = editor->playback().pausedFramePipeline();
         return !engineService->engine().hasWorkInFlight() && !(pipeline && pipeline->isDriving());
       });
     }

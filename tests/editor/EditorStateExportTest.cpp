@@ -1,4 +1,5 @@
 #include "EditorStateFixture.h"
+#include "editor/EditorExport.h"
 #include "mediasupport/TestClip.h"
 #include "platform/CrashReporter.h"
 #include "platform/media/MediaFile.h"
@@ -15,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::uuid;
-using Kind = EditorState::ExportState::Kind;
+using Kind = EditorExport::ExportState::Kind;
 
 // The editor's exports driven through a recording exporter, so that every state change is the test's
 // own doing; one test runs the real export engine to prove the wiring.
@@ -30,8 +31,8 @@ class EditorStateExportTest : public test::EditorStateFixture {
     scheduler->advance(400ms);
     scheduler->advance(3000ms);
     EXPECT_FALSE(editor->isLoadingProject());
-    QObject::connect(editor.get(), &EditorState::exportStateChanged,
-                     [this] { kinds.push_back(editor->exportState().kind); });
+    QObject::connect(&editor->exports(), &EditorExport::exportStateChanged,
+                     [this] { kinds.push_back(editor->exports().exportState().kind); });
     return *editor;
   }
 
@@ -56,28 +57,29 @@ TEST_F(EditorStateExportTest, IncompatibleOptionsFailWithTheCompatibilityMessage
   EditorState& state = open(sampleProject());
   state.timelineState().setPlaying(true);
   const int pausesBefore = player->pauses;
-  state.setPendingExportScope(ExportScope::timelineClip(uuid(kClipID)));
+  state.exports().setPendingExportScope(ExportScope::timelineClip(uuid(kClipID)));
 
   ExportOptions proResInMP4 = videoOptions();
   proResInMP4.encoding = ExportEncoding::proRes422;
-  state.beginExport(destination(), proResInMP4);
+  state.exports().beginExport(destination(), proResInMP4);
   scheduler->settle();
-  EXPECT_EQ(state.exportState(), EditorState::ExportState::failed(
-                                     QStringLiteral("These settings aren't compatible. Tap “Use compatible settings” "
-                                                    "to adjust, then export again."),
-                                     proResInMP4));
+  EXPECT_EQ(state.exports().exportState(),
+            EditorExport::ExportState::failed(
+                QStringLiteral("These settings aren't compatible. Tap “Use compatible settings” "
+                               "to adjust, then export again."),
+                proResInMP4));
   EXPECT_TRUE(jobs.empty());
   EXPECT_TRUE(state.timelineState().isPlaying()) << "playback is not touched";
   EXPECT_EQ(player->pauses, pausesBefore);
-  EXPECT_EQ(state.pendingExportScope(), ExportScope::timelineClip(uuid(kClipID)));
+  EXPECT_EQ(state.exports().pendingExportScope(), ExportScope::timelineClip(uuid(kClipID)));
 
   // FLAC counts as compatible: its only change is one the export makes by itself.
   ExportOptions flac = videoOptions();
   flac.outputType = ExportOutputType::audio;
   flac.audio.codec = ExportAudioCodec::flac;
   flac.audio.sampleRate = ExportAudioSampleRate::k96;
-  state.beginExport(destination(QStringLiteral("mix.flac")), flac);
-  EXPECT_EQ(state.exportState().kind, Kind::preparing);
+  state.exports().beginExport(destination(QStringLiteral("mix.flac")), flac);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::preparing);
 }
 
 TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThenTheFile) {
@@ -89,10 +91,10 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
   state.timelineState().setPlaying(true);
   const int pausesBefore = player->pauses;
   const ExportOptions options = videoOptions();
-  state.beginExport(destination(), options);
+  state.exports().beginExport(destination(), options);
 
   const QDateTime startedAt = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
-  EXPECT_EQ(state.exportState(), EditorState::ExportState::preparing(options, startedAt));
+  EXPECT_EQ(state.exports().exportState(), EditorExport::ExportState::preparing(options, startedAt));
   EXPECT_FALSE(state.timelineState().isPlaying());
   EXPECT_EQ(player->pauses, pausesBefore + 1);
   EXPECT_TRUE(jobs.empty()) << "the export starts after beginExport has returned";
@@ -109,21 +111,21 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
   EXPECT_FALSE(job.cancelled->load());
 
   // Another export while this one runs is ignored without a message.
-  state.beginExport(destination(QStringLiteral("other.mp4")), options);
+  state.exports().beginExport(destination(QStringLiteral("other.mp4")), options);
   scheduler->settle();
   EXPECT_EQ(jobs.size(), 1u);
 
   job.onProgress(0.25);
   deliver();
-  EXPECT_EQ(state.exportState(), EditorState::ExportState::exporting(0.25, options, startedAt));
+  EXPECT_EQ(state.exports().exportState(), EditorExport::ExportState::exporting(0.25, options, startedAt));
   job.onProgress(0.5);
   deliver();
-  EXPECT_DOUBLE_EQ(state.exportState().progress, 0.5);
+  EXPECT_DOUBLE_EQ(state.exports().exportState().progress, 0.5);
 
   clockSeconds += 2.5;
   job.onFinished(destination(), nullptr);
   deliver();
-  EXPECT_EQ(state.exportState(), EditorState::ExportState::finished(destination(), options));
+  EXPECT_EQ(state.exports().exportState(), EditorExport::ExportState::finished(destination(), options));
   const CrashReporter::Breadcrumb completed = CrashReporter::shared().breadcrumbs().last();
   EXPECT_EQ(completed.message, QStringLiteral("export_completed"));
   EXPECT_EQ(completed.data.value(QStringLiteral("elapsed_ms")), QStringLiteral("2500"));
@@ -132,7 +134,7 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
   // A late report never revives a finished export.
   job.onProgress(0.9);
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::finished);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::finished);
   EXPECT_EQ(kinds, (std::vector<Kind>{Kind::preparing, Kind::exporting, Kind::exporting, Kind::finished}));
   EXPECT_FALSE(events.contains(QStringLiteral("export_failed")));
 }
@@ -155,29 +157,29 @@ TEST_F(EditorStateExportTest, AnExportWithAClipWhoseFileIsGoneNamesItFromStartTo
   const QStringList named{QStringLiteral("gone.mov")};
 
   ExportOptions options = videoOptions();
-  EXPECT_EQ(state.exportMissingMedia(options), named) << "the export screen's warning";
+  EXPECT_EQ(state.exports().exportMissingMedia(options), named) << "the export screen's warning";
   ExportOptions firstOnly = options;
   firstOnly.range = ExportRange{ExportRangeKind::custom, 0, 4};
-  EXPECT_TRUE(state.exportMissingMedia(firstOnly).isEmpty());
+  EXPECT_TRUE(state.exports().exportMissingMedia(firstOnly).isEmpty());
   ExportOptions sound = options;
   sound.outputType = ExportOutputType::audio;
-  EXPECT_EQ(state.exportMissingMedia(sound), named) << "its sound is a silent gap";
+  EXPECT_EQ(state.exports().exportMissingMedia(sound), named) << "its sound is a silent gap";
 
-  state.beginExport(destination(), options);
-  EXPECT_EQ(state.exportState().kind, Kind::preparing);
-  EXPECT_EQ(state.exportState().missingMedia, named);
+  state.exports().beginExport(destination(), options);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::preparing);
+  EXPECT_EQ(state.exports().exportState().missingMedia, named);
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);
   jobs[0].onProgress(0.5);
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::exporting);
-  EXPECT_EQ(state.exportState().missingMedia, named);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::exporting);
+  EXPECT_EQ(state.exports().exportState().missingMedia, named);
   jobs[0].onFinished(destination(), nullptr);
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::finished);
-  EXPECT_EQ(state.exportState().missingMedia, named) << "a finished export with a gap is no plain success";
-  state.dismissExport();
-  EXPECT_TRUE(state.exportState().missingMedia.isEmpty());
+  EXPECT_EQ(state.exports().exportState().kind, Kind::finished);
+  EXPECT_EQ(state.exports().exportState().missingMedia, named) << "a finished export with a gap is no plain success";
+  state.exports().dismissExport();
+  EXPECT_TRUE(state.exports().exportState().missingMedia.isEmpty());
 }
 
 TEST_F(EditorStateExportTest, FailuresBecomeSentencesForTheUserAndOneFailureEvent) {
@@ -202,17 +204,17 @@ TEST_F(EditorStateExportTest, FailuresBecomeSentencesForTheUserAndOneFailureEven
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     events.clear();
-    state.beginExport(destination(QStringLiteral("cut.mov")), options);
+    state.exports().beginExport(destination(QStringLiteral("cut.mov")), options);
     scheduler->settle();
     jobs.back().onFinished(std::nullopt, c.error);
     deliver();
-    EXPECT_EQ(state.exportState().kind, c.kind);
-    EXPECT_EQ(state.exportState().message, c.message);
+    EXPECT_EQ(state.exports().exportState().kind, c.kind);
+    EXPECT_EQ(state.exports().exportState().message, c.message);
     if (c.kind == Kind::idle) {
       EXPECT_FALSE(events.contains(QStringLiteral("export_failed"))) << "a cancellation is no failure";
       continue;
     }
-    EXPECT_EQ(state.exportState().options, options);
+    EXPECT_EQ(state.exports().exportState().options, options);
     const QVariantMap event = events.value(QStringLiteral("export_failed"));
     EXPECT_EQ(event.value(QStringLiteral("output_type")), QStringLiteral("video"));
     EXPECT_EQ(event.value(QStringLiteral("codec")), QStringLiteral("H.264"));
@@ -225,28 +227,28 @@ TEST_F(EditorStateExportTest, FailuresBecomeSentencesForTheUserAndOneFailureEven
 
 TEST_F(EditorStateExportTest, ClosingStopsTheExportWhichThenEndsIdle) {
   EditorState& state = open(sampleProject());
-  state.beginExport(destination(), videoOptions());
+  state.exports().beginExport(destination(), videoOptions());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);
   state.close();
   EXPECT_TRUE(jobs[0].cancelled->load());
   jobs[0].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
 }
 
 TEST_F(EditorStateExportTest, ClosingBeforeTheExportBeganNeverStartsIt) {
   EditorState& state = open(sampleProject());
-  state.beginExport(destination(), videoOptions());
+  state.exports().beginExport(destination(), videoOptions());
   state.close();
   scheduler->settle();
   deliver();
   EXPECT_TRUE(jobs.empty());
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
 }
 
 TEST_F(EditorStateExportTest, ReleasingTheEditorStopsItsExport) {
-  open(sampleProject()).beginExport(destination(), videoOptions());
+  open(sampleProject()).exports().beginExport(destination(), videoOptions());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);
   EditorExportJob job = jobs[0];
@@ -261,22 +263,22 @@ TEST_F(EditorStateExportTest, ReleasingTheEditorStopsItsExport) {
 TEST_F(EditorStateExportTest, TheEndOfAReplacedExportNeverReachesTheNextOne) {
   EditorState& state = open(sampleProject());
   const ExportOptions first = videoOptions();
-  state.beginExport(destination(), first);
+  state.exports().beginExport(destination(), first);
   scheduler->settle();
   jobs[0].onFinished(destination(), nullptr);
   deliver();
-  ASSERT_EQ(state.exportState().kind, Kind::finished);
+  ASSERT_EQ(state.exports().exportState().kind, Kind::finished);
 
   ExportOptions second = videoOptions();
   second.container = ExportContainer::mov;
-  state.beginExport(destination(QStringLiteral("again.mov")), second);
+  state.exports().beginExport(destination(QStringLiteral("again.mov")), second);
   EXPECT_TRUE(jobs[0].cancelled->load()) << "starting anew lets go of the last task";
   // Whatever the first exporter still reports belongs to an export that is over.
   jobs[0].onProgress(0.9);
   jobs[0].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::preparing);
-  EXPECT_EQ(state.exportState().options, second);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::preparing);
+  EXPECT_EQ(state.exports().exportState().options, second);
 }
 
 TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
@@ -311,35 +313,36 @@ TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
   const Timeline live = state.timelineState().timeline();
 
   // A clip scope renders every track within the clip's span, moved to 0; the range is reset.
-  state.setPendingExportScope(ExportScope::timelineClip(uuid(21)));
+  state.exports().setPendingExportScope(ExportScope::timelineClip(uuid(21)));
   ExportOptions options = videoOptions();
   options.range = {ExportRangeKind::custom, 1, 2};
-  state.beginExport(destination(), options);
+  state.exports().beginExport(destination(), options);
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_DOUBLE_EQ(jobs[0].timeline.duration(), 2);
   EXPECT_EQ(jobs[0].timeline.tracks[0].clips.size(), 1);
   EXPECT_EQ(jobs[0].options.range, ExportRange{});
-  EXPECT_EQ(state.exportState().options->range, ExportRange{});
-  EXPECT_EQ(state.pendingExportScope(), ExportScope::timelineClip(uuid(21))) << "the scope is kept";
+  EXPECT_EQ(state.exports().exportState().options->range, ExportRange{});
+  EXPECT_EQ(state.exports().pendingExportScope(), ExportScope::timelineClip(uuid(21))) << "the scope is kept";
 
   ExportOptions resolved = options;
-  EXPECT_EQ(state.resolveExportTimeline(ExportScope::timelineClip(uuid(99)), resolved), live)
+  EXPECT_EQ(state.exports().resolveExportTimeline(ExportScope::timelineClip(uuid(99)), resolved), live)
       << "a vanished clip falls back to the whole timeline";
   EXPECT_EQ(resolved.range, options.range);
-  EXPECT_DOUBLE_EQ(state.resolveExportTimeline(ExportScope::project(), resolved).duration(), 1)
+  EXPECT_DOUBLE_EQ(state.exports().resolveExportTimeline(ExportScope::project(), resolved).duration(), 1)
       << "a custom range cuts the project";
   EXPECT_EQ(resolved.range, ExportRange{});
   resolved.range = {ExportRangeKind::currentSelection, 0, 0};
-  EXPECT_EQ(state.resolveExportTimeline(ExportScope::project(), resolved), live) << "nothing selected";
+  EXPECT_EQ(state.exports().resolveExportTimeline(ExportScope::project(), resolved), live) << "nothing selected";
   EXPECT_EQ(resolved.range.kind, ExportRangeKind::currentSelection);
   state.timelineState().setSelectedClipIDs({uuid(21)});
-  EXPECT_DOUBLE_EQ(state.resolveExportTimeline(ExportScope::project(), resolved).duration(), 2);
-  EXPECT_EQ(state.resolveExportTimeline(ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)), resolved), live);
+  EXPECT_DOUBLE_EQ(state.exports().resolveExportTimeline(ExportScope::project(), resolved).duration(), 2);
+  EXPECT_EQ(state.exports().resolveExportTimeline(ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)), resolved),
+            live);
 
   // A card renders on its own; a music card plays at its first enabled speed.
   resolved.range = {ExportRangeKind::custom, 1, 2};
-  const Timeline card = state.resolveExportTimeline(ExportScope::canvasCard(uuid(11)), resolved);
+  const Timeline card = state.exports().resolveExportTimeline(ExportScope::canvasCard(uuid(11)), resolved);
   ASSERT_EQ(card.tracks.size(), 1);
   EXPECT_EQ(card.tracks[0].name, QStringLiteral("Card Audio"));
   EXPECT_EQ(card.tracks[0].type, Track::TrackType::audio);
@@ -353,7 +356,8 @@ TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
   EXPECT_EQ(resolved.range, ExportRange{});
 
   // A video card whose media was never probed still exports, for a moment.
-  const Timeline unprobed = state.resolveExportTimeline(ExportScope::canvasCard(uuid(kCardID)), resolved);
+  const Timeline unprobed =
+      state.exports().resolveExportTimeline(ExportScope::canvasCard(uuid(kCardID)), resolved);
   ASSERT_EQ(unprobed.tracks.size(), 1);
   EXPECT_EQ(unprobed.tracks[0].name, QStringLiteral("Card Video"));
   EXPECT_DOUBLE_EQ(unprobed.tracks[0].clips[0].duration, 0.001);
@@ -363,62 +367,62 @@ TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
 TEST_F(EditorStateExportTest, PendingScopeSignalsOnlyRealChanges) {
   EditorState& state = open(sampleProject());
   int changes = 0;
-  QObject::connect(&state, &EditorState::pendingExportScopeChanged, [&] { ++changes; });
-  state.setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime(1, 2)));
-  state.setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime(300, 600)));
+  QObject::connect(&state.exports(), &EditorExport::pendingExportScopeChanged, [&] { ++changes; });
+  state.exports().setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime(1, 2)));
+  state.exports().setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime(300, 600)));
   EXPECT_EQ(changes, 1) << "the same instant at another timescale is the same scope";
-  state.setPendingExportScope(std::nullopt);
-  state.setPendingExportScope(std::nullopt);
+  state.exports().setPendingExportScope(std::nullopt);
+  state.exports().setPendingExportScope(std::nullopt);
   EXPECT_EQ(changes, 2);
 }
 
 TEST_F(EditorStateExportTest, CancelStopsTheExportAndDismissForgetsItWithoutStopping) {
   EditorState& state = open(sampleProject());
-  state.beginExport(destination(), videoOptions());
+  state.exports().beginExport(destination(), videoOptions());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);
-  state.cancelExport();
+  state.exports().cancelExport();
   EXPECT_TRUE(jobs[0].cancelled->load());
-  EXPECT_EQ(state.exportState().kind, Kind::preparing) << "the export's own end reports the cancel";
+  EXPECT_EQ(state.exports().exportState().kind, Kind::preparing) << "the export's own end reports the cancel";
   jobs[0].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
 
   // Closing the card of a running export lets it run on, and its later reports stay unseen.
-  state.beginExport(destination(QStringLiteral("second.mp4")), videoOptions());
+  state.exports().beginExport(destination(QStringLiteral("second.mp4")), videoOptions());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 2u);
-  state.dismissExport();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  state.exports().dismissExport();
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
   EXPECT_FALSE(jobs[1].cancelled->load());
   jobs[1].onProgress(0.5);
   jobs[1].onFinished(destination(QStringLiteral("second.mp4")), nullptr);
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
 
   // Cancelling when nothing runs changes nothing.
-  state.cancelExport();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  state.exports().cancelExport();
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
 }
 
 TEST_F(EditorStateExportTest, ADismissedExportRunsToItsLoggedEndAndTheEditorsCloseStopsIt) {
   EditorState& state = open(sampleProject());
 
   // A finished export's status dismissed has nothing left to hold or stop.
-  state.beginExport(destination(QStringLiteral("done.mp4")), videoOptions());
+  state.exports().beginExport(destination(QStringLiteral("done.mp4")), videoOptions());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);
   jobs[0].onFinished(destination(QStringLiteral("done.mp4")), nullptr);
   deliver();
-  state.dismissExport();
+  state.exports().dismissExport();
   EXPECT_FALSE(jobs[0].cancelled->load());
-  EXPECT_FALSE(state.hasExportTask());
+  EXPECT_FALSE(state.exports().hasExportTask());
   jobs.clear();
 
   // Dismissed before the engine took it up: the export still starts and its end is logged.
-  state.beginExport(destination(QStringLiteral("early.mp4")), videoOptions());
-  state.dismissExport();
-  EXPECT_FALSE(state.hasExportTask());
+  state.exports().beginExport(destination(QStringLiteral("early.mp4")), videoOptions());
+  state.exports().dismissExport();
+  EXPECT_FALSE(state.exports().hasExportTask());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u) << "dismissing the status must not drop the export";
   EXPECT_FALSE(jobs[0].cancelled->load());
@@ -427,19 +431,19 @@ TEST_F(EditorStateExportTest, ADismissedExportRunsToItsLoggedEndAndTheEditorsClo
     jobs[0].onProgress(0.5);
     jobs[0].onFinished(destination(QStringLiteral("early.mp4")), nullptr);
     deliver();
-    EXPECT_EQ(state.exportState().kind, Kind::idle) << "a held export's reports never bring its card back";
+    EXPECT_EQ(state.exports().exportState().kind, Kind::idle) << "a held export's reports never bring its card back";
     EXPECT_TRUE(
         log.contains(QStringLiteral("Dismissed export finished → %1").arg(dir.path(QStringLiteral("early.mp4")))))
         << log.messages().join(u'\n').toStdString();
   }
 
   // Two dismissed exports run at once; a failure is logged; the editor's close stops the one still running.
-  state.beginExport(destination(QStringLiteral("a.mp4")), videoOptions());
+  state.exports().beginExport(destination(QStringLiteral("a.mp4")), videoOptions());
   scheduler->settle();
-  state.dismissExport();
-  state.beginExport(destination(QStringLiteral("b.mp4")), videoOptions());
+  state.exports().dismissExport();
+  state.exports().beginExport(destination(QStringLiteral("b.mp4")), videoOptions());
   scheduler->settle();
-  state.dismissExport();
+  state.exports().dismissExport();
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_FALSE(jobs[1].cancelled->load());
   EXPECT_FALSE(jobs[2].cancelled->load()) << "a new export does not stop a held one";
@@ -450,12 +454,12 @@ TEST_F(EditorStateExportTest, ADismissedExportRunsToItsLoggedEndAndTheEditorsClo
     EXPECT_TRUE(log.contains(QStringLiteral("Dismissed export failed — disk full")))
         << log.messages().join(u'\n').toStdString();
   }
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
   state.close();
   EXPECT_TRUE(jobs[2].cancelled->load());
   jobs[2].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
 }
 
 TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {
@@ -472,14 +476,15 @@ TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {
   options.useNativeAssetSize = true;
   options.nativeAssetSize = QSizeF(64, 48);
   std::vector<double> progress;
-  QObject::connect(&state, &EditorState::exportStateChanged, [&] {
-    if (state.exportState().kind == Kind::exporting) progress.push_back(state.exportState().progress);
+  QObject::connect(&state.exports(), &EditorExport::exportStateChanged, [&] {
+    if (state.exports().exportState().kind == Kind::exporting)
+      progress.push_back(state.exports().exportState().progress);
   });
-  state.beginExport(destination(), options);
+  state.exports().beginExport(destination(), options);
   scheduler->settle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exportState().isRunning(); }, 30000));
-  ASSERT_EQ(state.exportState().kind, Kind::finished) << state.exportState().message.toStdString();
-  EXPECT_EQ(state.exportState().file, destination());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exports().exportState().isRunning(); }, 30000));
+  ASSERT_EQ(state.exports().exportState().kind, Kind::finished) << state.exports().exportState().message.toStdString();
+  EXPECT_EQ(state.exports().exportState().file, destination());
   const MediaResult<MediaFile> movie = MediaFile::open(dir.path(QStringLiteral("cut.mp4")));
   ASSERT_TRUE(movie.ok());
   ASSERT_TRUE(movie.value().bestVideoStream());
@@ -619,18 +624,19 @@ TEST_F(EditorExportDialogTest, EachScopeGetsOptionsThatFitIt) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     // Every row starts from a prepared request, so that a refusal visibly clears it.
-    state.requestExportDialog(ExportScope::project());
-    ASSERT_TRUE(state.pendingExportOptions());
+    state.exports().requestExportDialog(ExportScope::project());
+    ASSERT_TRUE(state.exports().pendingExportOptions());
     std::vector<std::optional<ExportScope>> scopes;
-    const QMetaObject::Connection watch = QObject::connect(&state, &EditorState::pendingExportScopeChanged,
-                                                           [&] { scopes.push_back(state.pendingExportScope()); });
+    const QMetaObject::Connection watch =
+        QObject::connect(&state.exports(), &EditorExport::pendingExportScopeChanged,
+                         [&] { scopes.push_back(state.exports().pendingExportScope()); });
     test::LogCapture log;
-    state.requestExportDialog(row.scope);
+    state.exports().requestExportDialog(row.scope);
     QObject::disconnect(watch);
     if (!row.adjust) {
-      EXPECT_EQ(state.pendingExportScope(), std::nullopt);
-      EXPECT_EQ(state.pendingExportOptions(), std::nullopt);
-      EXPECT_FALSE(state.isExportDialogRequested());
+      EXPECT_EQ(state.exports().pendingExportScope(), std::nullopt);
+      EXPECT_EQ(state.exports().pendingExportOptions(), std::nullopt);
+      EXPECT_FALSE(state.exports().isExportDialogRequested());
       const QString line = row.scope.kind == ExportScope::Kind::canvasCard
                                ? QStringLiteral("Export dialog refused unsupported or missing canvas-card scope → ")
                                : QStringLiteral("Export dialog refused unsupported timeline clip kind → ");
@@ -643,9 +649,9 @@ TEST_F(EditorExportDialogTest, EachScopeGetsOptionsThatFitIt) {
     }
     ExportOptions expected = baseOptions(1.5);
     row.adjust(expected);
-    EXPECT_EQ(state.pendingExportScope(), row.scope);
-    EXPECT_EQ(state.pendingExportOptions(), expected);
-    EXPECT_TRUE(state.isExportDialogRequested());
+    EXPECT_EQ(state.exports().pendingExportScope(), row.scope);
+    EXPECT_EQ(state.exports().pendingExportOptions(), expected);
+    EXPECT_TRUE(state.exports().isExportDialogRequested());
   }
 }
 
@@ -653,9 +659,9 @@ TEST_F(EditorExportDialogTest, ThePlayheadHintIsNeverNegativeOrUndefined) {
   EditorState& state = open(dialogProject());
   for (const double playhead : {-2.0, std::nan("")}) {
     state.timelineState().setPlayheadTime(playhead);
-    state.requestExportDialog(ExportScope::project());
-    ASSERT_TRUE(state.pendingExportOptions());
-    EXPECT_EQ(state.pendingExportOptions()->playheadTime, 0.0) << playhead;
+    state.exports().requestExportDialog(ExportScope::project());
+    ASSERT_TRUE(state.exports().pendingExportOptions());
+    EXPECT_EQ(state.exports().pendingExportOptions()->playheadTime, 0.0) << playhead;
   }
 }
 
@@ -681,11 +687,11 @@ TEST_F(EditorExportDialogTest, TheChannelCountHintFillsThePendingOptionsUnlessTh
     EditorState other(stub, EditorWorkspaceSectionStore{settings}, env);
     other.startInitialLoad();
     scheduler->advance(400ms);
-    other.requestExportDialog(ExportScope::project());
+    other.exports().requestExportDialog(ExportScope::project());
     scheduler->settle();
     EXPECT_TRUE(counted.empty());
-    ASSERT_TRUE(other.pendingExportOptions());
-    EXPECT_EQ(other.pendingExportOptions()->projectAudioChannelCount, std::nullopt);
+    ASSERT_TRUE(other.exports().pendingExportOptions());
+    EXPECT_EQ(other.exports().pendingExportOptions()->projectAudioChannelCount, std::nullopt);
   }
 
   const Project project = dialogProject(true);
@@ -697,28 +703,28 @@ TEST_F(EditorExportDialogTest, TheChannelCountHintFillsThePendingOptionsUnlessTh
   scheduler->advance(400ms);
   EditorState& state = *editor;
 
-  state.requestExportDialog(ExportScope::project());
-  EXPECT_EQ(state.pendingExportOptions()->projectAudioChannelCount, std::nullopt) << "the mix is built later";
+  state.exports().requestExportDialog(ExportScope::project());
+  EXPECT_EQ(state.exports().pendingExportOptions()->projectAudioChannelCount, std::nullopt) << "the mix is built later";
   scheduler->settle();
   ASSERT_EQ(counted.size(), 1u);
   EXPECT_EQ(counted[0], state.timelineState().timeline());
-  EXPECT_EQ(state.pendingExportOptions()->projectAudioChannelCount, 6);
+  EXPECT_EQ(state.exports().pendingExportOptions()->projectAudioChannelCount, 6);
 
   // A refusal before the mix is built leaves nothing for the hint to write into.
-  state.requestExportDialog(ExportScope::project());
-  state.requestExportDialog(ExportScope::canvasCard(uuid(kTextCardID)));
+  state.exports().requestExportDialog(ExportScope::project());
+  state.exports().requestExportDialog(ExportScope::canvasCard(uuid(kTextCardID)));
   scheduler->settle();
   EXPECT_EQ(counted.size(), 2u);
-  EXPECT_EQ(state.pendingExportOptions(), std::nullopt);
+  EXPECT_EQ(state.exports().pendingExportOptions(), std::nullopt);
 
   // A mix that cannot be built costs only the hint, and says so.
   mixFails = true;
   test::LogCapture log;
-  state.requestExportDialog(ExportScope::project());
+  state.exports().requestExportDialog(ExportScope::project());
   scheduler->settle();
   EXPECT_EQ(counted.size(), 3u);
-  ASSERT_TRUE(state.pendingExportOptions());
-  EXPECT_EQ(state.pendingExportOptions()->projectAudioChannelCount, std::nullopt);
+  ASSERT_TRUE(state.exports().pendingExportOptions());
+  EXPECT_EQ(state.exports().pendingExportOptions()->projectAudioChannelCount, std::nullopt);
   EXPECT_TRUE(
       log.contains(QStringLiteral("MasterAudioMix.make failed during beginExport — skipping channel-count hint.")));
 }
@@ -735,14 +741,14 @@ TEST_F(EditorStateExportTest, CancellingRecordsWhichOutputWasCancelled) {
     return crumb.data.value(QStringLiteral("output_type"));
   };
 
-  state.cancelExport();
+  state.exports().cancelExport();
   EXPECT_EQ(lastCancel(), QString()) << "nothing running: no output type";
-  EXPECT_FALSE(state.hasExportTask());
+  EXPECT_FALSE(state.exports().hasExportTask());
 
   ExportOptions audio = videoOptions();
   audio.outputType = ExportOutputType::audio;
-  state.beginExport(destination(QStringLiteral("mix.m4a")), audio);
-  state.cancelExport();
+  state.exports().beginExport(destination(QStringLiteral("mix.m4a")), audio);
+  state.exports().cancelExport();
   EXPECT_EQ(lastCancel(), QStringLiteral("audio"));
 }
 

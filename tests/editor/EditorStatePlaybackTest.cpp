@@ -1,3 +1,4 @@
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
 #include "support/TestUuid.h"
@@ -97,53 +98,54 @@ TEST_F(EditorStatePlaybackTest, PlayheadInVideoGap) {
   for (const Case& c : cases) {
     editor->timelineState().replaceTimeline(c.timeline);
     editor->timelineState().setPlayheadTime(c.playhead);
-    EXPECT_EQ(editor->computePlayheadInVideoGap(), c.gap) << c.name;
-    EXPECT_EQ(editor->isPlayheadInVideoGap(), c.gap) << c.name << ": the playhead hook keeps the flag current";
+    EXPECT_EQ(editor->playback().computePlayheadInVideoGap(), c.gap) << c.name;
+    EXPECT_EQ(editor->playback().isPlayheadInVideoGap(), c.gap)
+        << c.name << ": the playhead hook keeps the flag current";
   }
 }
 
 TEST_F(EditorStatePlaybackTest, SoloClipPlaysAloneAndEndsWhenTheClipIsDeleted) {
   editor->timelineState().setPlayheadTime(1);
-  editor->soloProgramClip(uuid(kClipID + 1));
-  EXPECT_EQ(editor->programSoloClipID(), uuid(kClipID + 1));
+  editor->playback().soloProgramClip(uuid(kClipID + 1));
+  EXPECT_EQ(editor->playback().programSoloClipID(), uuid(kClipID + 1));
   EXPECT_DOUBLE_EQ(editor->timelineState().playheadTime(), 6) << "the playhead moves into the soloed clip";
-  const Timeline program = editor->programTimeline();
+  const Timeline program = editor->playback().programTimeline();
   ASSERT_EQ(program.allClips().size(), 1);
   EXPECT_EQ(program.allClips().first().id, uuid(kClipID + 1));
 
-  editor->soloProgramClip(uuid(999));
-  EXPECT_EQ(editor->programSoloClipID(), uuid(kClipID + 1)) << "an unknown clip changes nothing";
+  editor->playback().soloProgramClip(uuid(999));
+  EXPECT_EQ(editor->playback().programSoloClipID(), uuid(kClipID + 1)) << "an unknown clip changes nothing";
 
   editor->timelineState().replaceTimeline(timelineWith({clipAt(kClipID, 0, 4)}));
   scheduler->settle();
-  EXPECT_FALSE(editor->programSoloClipID());
+  EXPECT_FALSE(editor->playback().programSoloClipID());
   EXPECT_EQ(player->liveTimelines.back(), editor->timelineState().timeline());
 }
 
 TEST_F(EditorStatePlaybackTest, LiveStillFallsBackToTheCompositorAndReachesTheMonitor) {
-  const qint64 misses = editor->livePreviewFrameServerMissCount();
+  const qint64 misses = editor->playback().livePreviewFrameServerMissCount();
   player->liveFrame = still(10);
-  editor->rebuildPlayback();
+  editor->playback().rebuildPlayback();
   scheduler->settle();
-  EXPECT_EQ(editor->livePreviewFrameServerMissCount(), misses + 1);
-  EXPECT_EQ(editor->livePreviewFallbackRenderCount(), 1);
-  ASSERT_TRUE(editor->livePreviewFrame());
-  EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(10, 10, 10));
+  EXPECT_EQ(editor->playback().livePreviewFrameServerMissCount(), misses + 1);
+  EXPECT_EQ(editor->playback().livePreviewFallbackRenderCount(), 1);
+  ASSERT_TRUE(editor->playback().livePreviewFrame());
+  EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(10, 10, 10));
 
   frames->frame = still(20);
-  editor->rebuildPlayback();
+  editor->playback().rebuildPlayback();
   scheduler->settle();
-  EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(20, 20, 20));
-  EXPECT_EQ(editor->livePreviewFallbackRenderCount(), 1);
+  EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(20, 20, 20));
+  EXPECT_EQ(editor->playback().livePreviewFallbackRenderCount(), 1);
 }
 
 TEST_F(EditorStatePlaybackTest, EditsDuringALiveRenderRenderOnlyTheNewestTimelineNext) {
   frames->holdFrames = true;
   frames->frameRequests.clear();
-  editor->rebuildPlayback();
+  editor->playback().rebuildPlayback();
   scheduler->settle();
   ASSERT_EQ(frames->frameRequests.size(), 1u);
-  for (int i = 0; i < 3; ++i) editor->rebuildPlayback();
+  for (int i = 0; i < 3; ++i) editor->playback().rebuildPlayback();
   scheduler->settle();
   EXPECT_EQ(frames->frameRequests.size(), 1u) << "one render at a time";
   frames->answerFrames(still(30));
@@ -152,22 +154,22 @@ TEST_F(EditorStatePlaybackTest, EditsDuringALiveRenderRenderOnlyTheNewestTimelin
   frames->answerFrames(still(40));
   scheduler->advance(100ms);
   EXPECT_EQ(frames->frameRequests.size(), 2u);
-  EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(40, 40, 40));
+  EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(40, 40, 40));
 }
 
 TEST_F(EditorStatePlaybackTest, TransientPreviewOfASoloedClipShowsOnlyThatClip) {
-  editor->soloProgramClip(uuid(kClipID));
+  editor->playback().soloProgramClip(uuid(kClipID));
   player->liveTimelines.clear();
   player->liveFrame = still(70);
   Timeline dragged = editor->timelineState().timeline();
   dragged.tracks.first().clips.first().startTime = 0.5;
-  editor->requestTransientPreview(dragged);
+  editor->playback().requestTransientPreview(dragged);
   ASSERT_EQ(player->liveTimelines.size(), 1u);
   ASSERT_EQ(player->liveTimelines.front().allClips().size(), 1);
   EXPECT_DOUBLE_EQ(player->liveTimelines.front().allClips().first().startTime, 0.5);
   scheduler->settle();
-  ASSERT_TRUE(editor->livePreviewFrame());
-  EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(70, 70, 70));
+  ASSERT_TRUE(editor->playback().livePreviewFrame());
+  EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(70, 70, 70));
   EXPECT_EQ(editor->timelineState().timeline().tracks.first().clips.first().startTime, 0) << "nothing is committed";
 }
 
@@ -175,27 +177,27 @@ TEST_F(EditorStatePlaybackTest, PlayHandoffKeepsTheStillUntilThePlayerCatchesUp)
   frames->frame = still(50);
   editor->timelineState().setPlayheadTime(10);
   scheduler->settle();
-  ASSERT_TRUE(editor->livePreviewFrame());
+  ASSERT_TRUE(editor->playback().livePreviewFrame());
 
   editor->timelineState().play();
   ASSERT_TRUE(editor->timelineState().isPlaying());
-  EXPECT_TRUE(editor->pausedFramePipeline()->isSuspended);
+  EXPECT_TRUE(editor->playback().pausedFramePipeline()->isSuspended);
   player->onTimeUpdate(9.2);
   scheduler->advance(500ms);
   player->onTimeUpdate(9.3);
   scheduler->advance(500ms);
-  EXPECT_TRUE(editor->livePreviewFrame()) << "each report that shows progress re-arms the timeout";
+  EXPECT_TRUE(editor->playback().livePreviewFrame()) << "each report that shows progress re-arms the timeout";
   scheduler->advance(100ms);
-  EXPECT_FALSE(editor->livePreviewFrame()) << "no progress for 0.6 s ends the hand-off";
+  EXPECT_FALSE(editor->playback().livePreviewFrame()) << "no progress for 0.6 s ends the hand-off";
 
   editor->timelineState().pause();
-  EXPECT_FALSE(editor->pausedFramePipeline()->isSuspended);
+  EXPECT_FALSE(editor->playback().pausedFramePipeline()->isSuspended);
   scheduler->settle();
-  ASSERT_TRUE(editor->livePreviewFrame());
+  ASSERT_TRUE(editor->playback().livePreviewFrame());
   editor->timelineState().setPlayheadTime(10);
   editor->timelineState().play();
   player->onTimeUpdate(10.03);
-  EXPECT_FALSE(editor->livePreviewFrame()) << "reaching the start time ends the hand-off at once";
+  EXPECT_FALSE(editor->playback().livePreviewFrame()) << "reaching the start time ends the hand-off at once";
 }
 
 TEST_F(EditorStatePlaybackTest, PlayHandoffWaitsForAnOutstandingSeekAndEndsOnAJumpBack) {
@@ -204,18 +206,18 @@ TEST_F(EditorStatePlaybackTest, PlayHandoffWaitsForAnOutstandingSeekAndEndsOnAJu
   editor->timelineState().play();
   player->seekInFlight = true;
   player->onTimeUpdate(5.4);
-  EXPECT_TRUE(editor->isPlayHandoffPending()) << "past the start, but a seek is still in flight";
+  EXPECT_TRUE(editor->playback().isPlayHandoffPending()) << "past the start, but a seek is still in flight";
   player->seekInFlight = false;
   player->onTimeUpdate(5.5);
-  EXPECT_FALSE(editor->isPlayHandoffPending());
+  EXPECT_FALSE(editor->playback().isPlayHandoffPending());
 
   editor->timelineState().pause();
   editor->timelineState().setPlayheadTime(5);
   editor->timelineState().play();
   player->onTimeUpdate(3.0);
-  EXPECT_TRUE(editor->isPlayHandoffPending());
+  EXPECT_TRUE(editor->playback().isPlayHandoffPending());
   player->onTimeUpdate(1.0);
-  EXPECT_FALSE(editor->isPlayHandoffPending()) << "time jumped back";
+  EXPECT_FALSE(editor->playback().isPlayHandoffPending()) << "time jumped back";
 }
 
 TEST_F(EditorStatePlaybackTest, EndOfPlaybackLoopsOrRestsAtTheEnd) {
@@ -251,7 +253,7 @@ TEST_F(EditorStatePlaybackTest, ClosingStopsPlaybackAndDetachesTheTransport) {
   EXPECT_FALSE(editor->timelineState().onRequestPlay);
   EXPECT_FALSE(editor->timelineState().onWillMutate);
   EXPECT_FALSE(player->onTimeUpdate);
-  EXPECT_EQ(editor->pausedFramePipeline(), nullptr);
+  EXPECT_EQ(editor->playback().pausedFramePipeline(), nullptr);
   EXPECT_EQ(player->tearDowns, 1);
 }
 

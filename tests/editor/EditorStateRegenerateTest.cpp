@@ -1,3 +1,4 @@
+#include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationFixture.h"
 #include "model/ModelDisplayName.h"
 #include "support/TestUuid.h"
@@ -10,7 +11,7 @@ using Phase = CanvasCardMetadata::GenerationPhase;
 class EditorRegenerate : public EditorGenerationFixture {
  protected:
   EditorState& open() { return openGenerating(sampleProject()); }
-  const PromptDraft& draft() const { return *editor->activeGenerationDraft(); }
+  const PromptDraft& draft() const { return *editor->generation().activeGenerationDraft(); }
   CanvasCard failed(int id, const QString& model, const QString& code) {
     CanvasCard card = generatedCard(id, CardKind::image, model);
     card.metadata.generationPhase = Phase::failed(QStringLiteral("Refused"));
@@ -26,7 +27,7 @@ TEST_F(EditorRegenerate, ACardWhoseModelIsOfferedIsGeneratedAgainBesideItself) {
   source.modifiers = {};
   place(source);
   const WorldPoint beside = editor->nextFreePosition(source, source.worldSize);
-  const std::optional<QUuid> made = editor->regenerate(source.id, nullptr);
+  const std::optional<QUuid> made = editor->generation().regenerate(source.id, nullptr);
   ASSERT_TRUE(made);
   const CanvasCard* card = cardOn(*made);
   ASSERT_TRUE(card);
@@ -43,10 +44,10 @@ TEST_F(EditorRegenerate, ACardWhoseModelIsOfferedIsGeneratedAgainBesideItself) {
   EXPECT_EQ(editor->historyStore().undoCount(), 1);
 
   // Nothing while it is generating, while a draft is open, or for a card without a recipe.
-  EXPECT_EQ(editor->regenerate(*made, nullptr), std::nullopt);
-  EXPECT_EQ(editor->regenerate(uuid(kCardID), nullptr), std::nullopt);
-  editor->openGenerationDraft(CardKind::image);
-  EXPECT_EQ(editor->regenerate(source.id, nullptr), std::nullopt);
+  EXPECT_EQ(editor->generation().regenerate(*made, nullptr), std::nullopt);
+  EXPECT_EQ(editor->generation().regenerate(uuid(kCardID), nullptr), std::nullopt);
+  editor->generation().openGenerationDraft(CardKind::image);
+  EXPECT_EQ(editor->generation().regenerate(source.id, nullptr), std::nullopt);
 }
 
 TEST_F(EditorRegenerate, ARequestThatCannotRunUnchangedIsHandedOverToRefineWithItsReason) {
@@ -67,35 +68,35 @@ TEST_F(EditorRegenerate, ARequestThatCannotRunUnchangedIsHandedOverToRefineWithI
        QStringLiteral("img-a")},
       // The refine draft names the replacement itself, in the regenerate wording.
       {"model left the catalog", generatedCard(62, CardKind::image, QStringLiteral("img-old")),
-       EditorState::modelRetiredMessage(fallbackModelDisplayName(QStringLiteral("img-old")),
-                                        QStringLiteral("IMG-A Model"), true),
+       EditorGeneration::modelRetiredMessage(fallbackModelDisplayName(QStringLiteral("img-old")),
+                                             QStringLiteral("IMG-A Model"), true),
        QStringLiteral("refusedBySubmit: false, refusedInputs: false"), QStringLiteral("img-a")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    editor->closeGenerationDraft();
+    editor->generation().closeGenerationDraft();
     editor->setActiveSection(EditorSection::editor);
     place(c.card);
     const qsizetype cards = editor->canvasState().cards().size();
-    EXPECT_TRUE(editor->regenerationRequiresRefine(c.card.id));
+    EXPECT_TRUE(editor->generation().regenerationRequiresRefine(c.card.id));
     LogCapture log;
-    EXPECT_EQ(editor->regenerate(c.card.id, nullptr), std::nullopt);
+    EXPECT_EQ(editor->generation().regenerate(c.card.id, nullptr), std::nullopt);
     EXPECT_EQ(editor->canvasState().cards().size(), cards);
     EXPECT_EQ(toast(), c.toast);
     bool logged = false;
     for (const QString& line : log.messages()) logged = logged || line.endsWith(c.log);
     EXPECT_TRUE(logged);
-    ASSERT_TRUE(editor->hasActiveGenerationDraft());
+    ASSERT_TRUE(editor->generation().hasActiveGenerationDraft());
     EXPECT_EQ(draft().selectedModel, c.draftModel);
-    EXPECT_EQ(editor->refineSourceCardID(), c.card.id);
+    EXPECT_EQ(editor->generation().refineSourceCardID(), c.card.id);
     EXPECT_EQ(draft().worldPosition, editor->nextFreePosition(c.card, c.card.worldSize));
     EXPECT_EQ(editor->activeSection(), EditorSection::canvas);
   }
   // A refine asked for directly uses the refine wording.
-  editor->closeGenerationDraft();
-  ASSERT_TRUE(editor->openRefineDraft(uuid(62), nullptr, false));
-  EXPECT_EQ(toast(), EditorState::modelRetiredMessage(fallbackModelDisplayName(QStringLiteral("img-old")),
-                                                      QStringLiteral("IMG-A Model"), false));
+  editor->generation().closeGenerationDraft();
+  ASSERT_TRUE(editor->generation().openRefineDraft(uuid(62), nullptr, false));
+  EXPECT_EQ(toast(), EditorGeneration::modelRetiredMessage(fallbackModelDisplayName(QStringLiteral("img-old")),
+                                                           QStringLiteral("IMG-A Model"), false));
 }
 
 TEST_F(EditorRegenerate, ARefineDraftFindsTheInputsStillOnTheCanvasAndCountsTheOthers) {
@@ -129,7 +130,8 @@ TEST_F(EditorRegenerate, ARefineDraftFindsTheInputsStillOnTheCanvasAndCountsTheO
                          {QStringLiteral("seed"), GenerationPropertyValue::integer(5)}};
   place(source);
 
-  const std::optional<PromptDraft> refine = editor->buildRefineDraft(source, &prompts, false, WorldPoint{1, 2});
+  const std::optional<PromptDraft> refine =
+      editor->generation().buildRefineDraft(source, &prompts, false, WorldPoint{1, 2});
   ASSERT_TRUE(refine);
   EXPECT_EQ(refine->title, QString());
   EXPECT_EQ(refine->worldPosition, (WorldPoint{1, 2}));
@@ -145,8 +147,8 @@ TEST_F(EditorRegenerate, ARefineDraftFindsTheInputsStillOnTheCanvasAndCountsTheO
                 {QStringLiteral("steps"), GenerationPropertyValue::integer(20)},
                 {QStringLiteral("seed"), GenerationPropertyValue::integer(5)}}));
   // Both notices, for 8 seconds.
-  EXPECT_EQ(toast(), EditorState::modelRetiredMessage(fallbackModelDisplayName(QStringLiteral("img-old")),
-                                                      QStringLiteral("IMG-A Model"), false) +
+  EXPECT_EQ(toast(), EditorGeneration::modelRetiredMessage(fallbackModelDisplayName(QStringLiteral("img-old")),
+                                                           QStringLiteral("IMG-A Model"), false) +
                          QStringLiteral(" 2 original inputs no longer on the canvas — please re-attach before "
                                         "generating."));
   scheduler->advance(7900ms);
@@ -162,8 +164,8 @@ TEST_F(EditorRegenerate, AttachingTakesTheSelectionTheCardBelongsToOrTheCardAlon
   const CanvasCard video = generatedCard(69, CardKind::video, QStringLiteral("vid-a"), 1300);
   for (const CanvasCard& card : {image, text, video}) place(card);
   editor->canvasState().setSelectedCardIDs({image.id, text.id, video.id});
-  editor->openDraftAttaching(image.id, CardKind::image);
-  ASSERT_TRUE(editor->hasActiveGenerationDraft());
+  editor->generation().openDraftAttaching(image.id, CardKind::image);
+  ASSERT_TRUE(editor->generation().hasActiveGenerationDraft());
   EXPECT_EQ(QSet<QUuid>(draft().attachedCardIDs.cbegin(), draft().attachedCardIDs.cend()),
             (QSet<QUuid>{image.id, text.id}));
   EXPECT_EQ(draft().attachedCardIDs.size(), 2);
@@ -171,9 +173,9 @@ TEST_F(EditorRegenerate, AttachingTakesTheSelectionTheCardBelongsToOrTheCardAlon
   EXPECT_EQ(draft().selectedModel, QStringLiteral("img-a"));
 
   editor->canvasState().setSelectedCardIDs({text.id, video.id});
-  editor->openDraftAttaching(image.id, CardKind::video);
+  editor->generation().openDraftAttaching(image.id, CardKind::video);
   EXPECT_EQ(draft().attachedCardIDs, QList<QUuid>{image.id});
-  editor->openDraftAttaching(text.id, CardKind::video);
+  editor->generation().openDraftAttaching(text.id, CardKind::video);
   EXPECT_TRUE(draft().attachedCardIDs.isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
 #include "support/TestUuid.h"
@@ -82,9 +83,9 @@ TEST_F(EditorStateSelectionTest, CropRequestStaysWhileItsClipIsSelected) {
 
 TEST_F(EditorStateSelectionTest, SelectingALibraryItemEmptiesBothSurfacesAndMovesTheMediaSolo) {
   canvas().selectCard(uuid(kCardID), false);
-  editor->soloProgramMedia(editor->programMonitorMediaCandidate());
-  ASSERT_TRUE(editor->programSoloMedia());
-  EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::canvasCard);
+  editor->playback().soloProgramMedia(editor->playback().programMonitorMediaCandidate());
+  ASSERT_TRUE(editor->playback().programSoloMedia());
+  EXPECT_EQ(editor->playback().programSoloMedia()->kind, EditorPlayback::ProgramMonitorMedia::Kind::canvasCard);
 
   LibraryItem item;
   item.id = uuid(500);
@@ -92,23 +93,23 @@ TEST_F(EditorStateSelectionTest, SelectingALibraryItemEmptiesBothSurfacesAndMove
   editor->setSelectedLibraryItem(item);
   EXPECT_TRUE(canvas().selectedCardIDs().isEmpty());
   EXPECT_TRUE(timeline().selectedClipIDs().isEmpty());
-  ASSERT_TRUE(editor->programSoloMedia());
-  EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::libraryItem);
-  EXPECT_EQ(editor->programSoloMedia()->id, uuid(500));
+  ASSERT_TRUE(editor->playback().programSoloMedia());
+  EXPECT_EQ(editor->playback().programSoloMedia()->kind, EditorPlayback::ProgramMonitorMedia::Kind::libraryItem);
+  EXPECT_EQ(editor->playback().programSoloMedia()->id, uuid(500));
 
   // A text item is no solo candidate, and the canvas is then not consulted.
   item.id = uuid(501);
   item.kind = LibraryItem::Kind::text;
   editor->setSelectedLibraryItem(item);
-  EXPECT_FALSE(editor->programSoloMedia());
+  EXPECT_FALSE(editor->playback().programSoloMedia());
 }
 
 TEST_F(EditorStateSelectionTest, SoloClipFollowsASingleSelectedClip) {
-  editor->soloProgramClip(uuid(kClipID));
+  editor->playback().soloProgramClip(uuid(kClipID));
   timeline().setSelectedClipIDs({uuid(kClipID + 1)});
-  EXPECT_EQ(editor->programSoloClipID(), uuid(kClipID + 1));
+  EXPECT_EQ(editor->playback().programSoloClipID(), uuid(kClipID + 1));
   timeline().setSelectedClipIDs({uuid(kClipID), uuid(kClipID + 1)});
-  EXPECT_FALSE(editor->programSoloClipID());
+  EXPECT_FALSE(editor->playback().programSoloClipID());
 }
 
 TEST_F(EditorStateSelectionTest, InspectorTargetPrefersTheCanvas) {

@@ -1,3 +1,4 @@
+#include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationFixture.h"
 #include "mediasupport/TestClip.h"
 #include "support/TestUuid.h"
@@ -53,15 +54,15 @@ TEST_F(ShotChain, ContinuingAFinishedShotOpensAVideoDraftOnItsLastFrame) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
     openShot(QString::fromLatin1(c.model));
-    EXPECT_TRUE(editor->canContinueShot(shotID()));
-    editor->continueShot(shotID(), [this](bool opened) { continued = opened; });
+    EXPECT_TRUE(editor->generation().canContinueShot(shotID()));
+    editor->generation().continueShot(shotID(), [this](bool opened) { continued = opened; });
     ASSERT_EQ(continued, true);
-    EXPECT_FALSE(editor->isContinuingShot());
+    EXPECT_FALSE(editor->generation().isContinuingShot());
     ASSERT_EQ(editor->canvasState().cards().size(), 2);
     const CanvasCard frame = editor->canvasState().cards().last();
     EXPECT_EQ(frame.kind, CardKind::image);
-    ASSERT_TRUE(editor->hasActiveGenerationDraft());
-    const PromptDraft& draft = *editor->activeGenerationDraft();
+    ASSERT_TRUE(editor->generation().hasActiveGenerationDraft());
+    const PromptDraft& draft = *editor->generation().activeGenerationDraft();
     EXPECT_EQ(draft.kind, CardKind::video);
     EXPECT_EQ(draft.videoStartFrameCardID, frame.id);
     EXPECT_EQ(draft.worldPosition, editor->nextFreePosition(frame, WorldSize{400, 448}));
@@ -69,7 +70,7 @@ TEST_F(ShotChain, ContinuingAFinishedShotOpensAVideoDraftOnItsLastFrame) {
     EXPECT_EQ(draft.extraProperties.value(QStringLiteral("duration")), GenerationPropertyValue::integer(5));
     EXPECT_EQ(editor->transientMessage().has_value(), c.warns);
     // While a draft is open the shot no longer qualifies.
-    EXPECT_FALSE(editor->canContinueShot(shotID()));
+    EXPECT_FALSE(editor->generation().canContinueShot(shotID()));
     editor.reset();
     continued.reset();
     QDir(bundlePath).removeRecursively();
@@ -80,10 +81,10 @@ TEST_F(ShotChain, WithoutACapableModelNothingIsExtracted) {
   models.removeFirst();
   models.removeAt(1);  // leaves only "vid-b"
   openShot(QStringLiteral("vid-b"));
-  editor->continueShot(shotID(), [this](bool opened) { continued = opened; });
+  editor->generation().continueShot(shotID(), [this](bool opened) { continued = opened; });
   EXPECT_EQ(continued, false);
-  EXPECT_EQ(toast(), EditorState::kNoStartFrameModelMessage);
-  EXPECT_FALSE(editor->isContinuingShot());
+  EXPECT_EQ(toast(), EditorGeneration::kNoStartFrameModelMessage);
+  EXPECT_FALSE(editor->generation().isContinuingShot());
   EXPECT_TRUE(assetFiles().isEmpty());
   EXPECT_EQ(editor->canvasState().cards().size(), 1);
   scheduler->advance(3900ms);
@@ -102,23 +103,23 @@ TEST_F(ShotChain, AShotThatStopsQualifyingWhileItsFrameIsMadeAddsNothing) {
          editor.canvasState().setSelectedCardIDs({uuid(kCardID)});
          editor.canvasState().deleteSelectedCards();
        }},
-      {"a draft opened", [](EditorState& editor) { editor.openGenerationDraft(CardKind::image); }},
+      {"a draft opened", [](EditorState& editor) { editor.generation().openGenerationDraft(CardKind::image); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     openShot(QStringLiteral("vid-a"));
     scheduler->holdBackground = true;
-    editor->continueShot(shotID(), [this](bool opened) { continued = opened; });
-    EXPECT_TRUE(editor->isContinuingShot());
+    editor->generation().continueShot(shotID(), [this](bool opened) { continued = opened; });
+    EXPECT_TRUE(editor->generation().isContinuingShot());
     // A second request while one runs is refused at once.
     std::optional<bool> second;
-    editor->continueShot(shotID(), [&](bool opened) { second = opened; });
+    editor->generation().continueShot(shotID(), [&](bool opened) { second = opened; });
     EXPECT_EQ(second, false);
     c.meanwhile(*editor);
     scheduler->holdBackground = false;
     scheduler->runBackground();
     EXPECT_EQ(continued, false);
-    EXPECT_FALSE(editor->isContinuingShot());
+    EXPECT_FALSE(editor->generation().isContinuingShot());
     for (const CanvasCard& card : editor->canvasState().cards()) EXPECT_NE(card.kind, CardKind::image);
     editor.reset();
     continued.reset();
@@ -128,18 +129,19 @@ TEST_F(ShotChain, AShotThatStopsQualifyingWhileItsFrameIsMadeAddsNothing) {
 
 TEST_F(ShotChain, AVideoPickedAsAStartFrameBecomesItsStill) {
   openShot(QStringLiteral("vid-a"));
-  editor->openGenerationDraft(CardKind::video);
-  const QUuid draftID = editor->activeGenerationDraft()->id;
-  editor->beginFrameSelection(InputSelectionMode::VideoFrameTarget::startFrame, *editor->activeGenerationDraft());
+  editor->generation().openGenerationDraft(CardKind::video);
+  const QUuid draftID = editor->generation().activeGenerationDraft()->id;
+  editor->generation().beginFrameSelection(InputSelectionMode::VideoFrameTarget::startFrame,
+                                           *editor->generation().activeGenerationDraft());
   editor->canvasState().mutateInputSelection([this](InputSelectionMode& mode) { mode.picked = {shotID()}; });
 
   // While one still is being made, another pick of a video gives none.
   scheduler->holdBackground = true;
   bool committed = false;
-  editor->confirmInputSelection([&] { committed = true; });
+  editor->generation().confirmInputSelection([&] { committed = true; });
   EXPECT_FALSE(committed);
   std::optional<std::optional<QUuid>> second;
-  editor->chainFrameCard(shotID(), draftID, [&](std::optional<QUuid> id) { second = id; });
+  editor->generation().chainFrameCard(shotID(), draftID, [&](std::optional<QUuid> id) { second = id; });
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, std::nullopt);
   scheduler->holdBackground = false;
@@ -148,11 +150,11 @@ TEST_F(ShotChain, AVideoPickedAsAStartFrameBecomesItsStill) {
 
   const CanvasCard still = editor->canvasState().cards().last();
   EXPECT_EQ(still.kind, CardKind::image);
-  EXPECT_EQ(editor->activeGenerationDraft()->videoStartFrameCardID, still.id);
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->videoStartFrameCardID, still.id);
   EXPECT_FALSE(editor->canvasState().inputSelection());
   // An image is its own start frame.
   std::optional<std::optional<QUuid>> image;
-  editor->chainFrameCard(still.id, draftID, [&](std::optional<QUuid> id) { image = id; });
+  editor->generation().chainFrameCard(still.id, draftID, [&](std::optional<QUuid> id) { image = id; });
   EXPECT_EQ(image, std::optional<std::optional<QUuid>>(still.id));
 }
 
@@ -163,35 +165,35 @@ TEST_F(ShotChain, AStartFrameWhoseStillCannotBeMadeKeepsThePickingOpenAndTheDraf
   broken.write("not a movie");
   broken.close();
   openShot(QStringLiteral("vid-a"));
-  editor->openGenerationDraft(CardKind::video);
-  const PromptDraft before = *editor->activeGenerationDraft();
-  editor->beginFrameSelection(InputSelectionMode::VideoFrameTarget::startFrame, before);
+  editor->generation().openGenerationDraft(CardKind::video);
+  const PromptDraft before = *editor->generation().activeGenerationDraft();
+  editor->generation().beginFrameSelection(InputSelectionMode::VideoFrameTarget::startFrame, before);
   editor->canvasState().mutateInputSelection([this](InputSelectionMode& mode) { mode.picked = {shotID()}; });
   bool ended = false;
-  editor->confirmInputSelection([&] { ended = true; });
+  editor->generation().confirmInputSelection([&] { ended = true; });
   scheduler->runBackground();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 3000));
   ASSERT_TRUE(editor->canvasState().inputSelection());
   EXPECT_EQ(editor->canvasState().inputSelection()->picked, QList<QUuid>{shotID()});
-  EXPECT_EQ(*editor->activeGenerationDraft(), before);
+  EXPECT_EQ(*editor->generation().activeGenerationDraft(), before);
   EXPECT_EQ(editor->canvasState().cards().size(), 1);
 }
 
 // Mended: a read-only project used to get a frame file written and a card answered with nothing inserted.
 TEST_F(ShotChain, AReadOnlyProjectGetsNoFrameNoDraftAndNoCard) {
   openShot(QStringLiteral("vid-a"));
-  editor->openGenerationDraft(CardKind::video);
-  const QUuid draftID = editor->activeGenerationDraft()->id;
+  editor->generation().openGenerationDraft(CardKind::video);
+  const QUuid draftID = editor->generation().activeGenerationDraft()->id;
   editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Other Mac")));
   std::optional<std::optional<QUuid>> picked;
-  editor->chainFrameCard(shotID(), draftID, [&](std::optional<QUuid> id) { picked = id; });
+  editor->generation().chainFrameCard(shotID(), draftID, [&](std::optional<QUuid> id) { picked = id; });
   ASSERT_TRUE(picked);
   EXPECT_EQ(*picked, std::nullopt);
-  editor->closeGenerationDraft();
-  editor->continueShot(shotID(), [this](bool opened) { continued = opened; });
+  editor->generation().closeGenerationDraft();
+  editor->generation().continueShot(shotID(), [this](bool opened) { continued = opened; });
   EXPECT_EQ(continued, false);
-  EXPECT_FALSE(editor->hasActiveGenerationDraft());
-  EXPECT_FALSE(editor->isContinuingShot());
+  EXPECT_FALSE(editor->generation().hasActiveGenerationDraft());
+  EXPECT_FALSE(editor->generation().isContinuingShot());
   EXPECT_TRUE(assetFiles().isEmpty());
   EXPECT_EQ(editor->canvasState().cards().size(), 1);
 }

@@ -1,6 +1,8 @@
 #include "editor/EditorGenerationFixture.h"
 #include "support/TestUuid.h"
 
+#include "editor/EditorGeneration.h"
+
 namespace vorn::test {
 namespace {
 
@@ -9,16 +11,16 @@ using Phase = CanvasCardMetadata::GenerationPhase;
 class EditorSubmission : public EditorGenerationFixture {
  protected:
   EditorState& open() { return openGenerating(sampleProject()); }
-  const PromptDraft& draft() const { return *editor->activeGenerationDraft(); }
+  const PromptDraft& draft() const { return *editor->generation().activeGenerationDraft(); }
 
   // Opens an image draft at (2000, 0) with a prompt.
   QUuid openImageDraft(const QString& prompt = QStringLiteral("a lighthouse at dusk")) {
     editor->canvasState().setCanvasScreenSize(QSizeF(0, 0));
     editor->canvasState().setViewport(QPointF(-2000, 0), 1);
-    editor->openGenerationDraft(CardKind::image);
+    editor->generation().openGenerationDraft(CardKind::image);
     PromptDraft edited = draft();
     edited.prompt = prompt;
-    editor->setActiveGenerationDraft(edited);
+    editor->generation().setActiveGenerationDraft(edited);
     return edited.id;
   }
 
@@ -30,9 +32,9 @@ class EditorSubmission : public EditorGenerationFixture {
     }
   }
   void setProviders(bool plan, std::optional<qint64> limit, std::optional<qint64> balance) {
-    editor->generationService().setAIPlanAccessProvider([plan] { return plan; });
-    editor->generationService().setConcurrentJobLimitProvider([limit] { return limit; });
-    editor->setCreditBalanceProvider([balance] { return balance; });
+    editor->generation().generationService().setAIPlanAccessProvider([plan] { return plan; });
+    editor->generation().generationService().setConcurrentJobLimitProvider([limit] { return limit; });
+    editor->generation().setCreditBalanceProvider([balance] { return balance; });
   }
 };
 
@@ -62,21 +64,21 @@ TEST_F(EditorSubmission, TheGateTestsPlanThenConcurrencyThenCredits) {
     editor->canvasState().setCards(cards);
     addGeneratingCards(c.generating);
     setProviders(c.plan, c.limit, c.balance);
-    EXPECT_EQ(editor->generationGateReason(true, c.estimate), c.gate);
-    EXPECT_EQ(editor->generationGateReason(false, c.estimate), std::nullopt);
+    EXPECT_EQ(editor->generation().generationGateReason(true, c.estimate), c.gate);
+    EXPECT_EQ(editor->generation().generationGateReason(false, c.estimate), std::nullopt);
   }
 
   // A refused draft stays open; the editor holds the reason for the dialog and reports it once.
   editor->canvasState().setCards({*cardOn(uuid(kCardID))});
   setProviders(true, std::nullopt, 10);
   const QUuid id = openImageDraft();
-  editor->submitDraft(id, nullptr, 12);
-  EXPECT_EQ(editor->generationGate(), EditorGenerationGate::insufficientCredits(12, 10));
+  editor->generation().submitDraft(id, nullptr, 12);
+  EXPECT_EQ(editor->generation().generationGate(), EditorGenerationGate::insufficientCredits(12, 10));
   EXPECT_EQ(events.value(QStringLiteral("generation_gate_blocked")),
             (QVariantMap{{QStringLiteral("reason"), QStringLiteral("insufficient_credits")},
                          {QStringLiteral("needed"), 12},
                          {QStringLiteral("available"), 10}}));
-  EXPECT_EQ(editor->activeDraft(id).has_value(), true);
+  EXPECT_EQ(editor->generation().activeDraft(id).has_value(), true);
   EXPECT_EQ(editor->canvasState().cards().size(), 1);
   EXPECT_FALSE(editor->historyStore().canUndo());
 }
@@ -84,12 +86,12 @@ TEST_F(EditorSubmission, TheGateTestsPlanThenConcurrencyThenCredits) {
 TEST_F(EditorSubmission, ABlankPromptOrAPickInProgressSubmitsNothing) {
   open();
   const QUuid blank = openImageDraft(QStringLiteral("  \n\t "));
-  editor->submitDraft(blank, nullptr, std::nullopt);
-  EXPECT_TRUE(editor->activeDraft(blank));
+  editor->generation().submitDraft(blank, nullptr, std::nullopt);
+  EXPECT_TRUE(editor->generation().activeDraft(blank));
   const QUuid picking = openImageDraft();
-  editor->beginReferenceSelection(*editor->activeDraft(picking));
-  editor->submitDraft(picking, nullptr, std::nullopt);
-  EXPECT_TRUE(editor->activeDraft(picking));
+  editor->generation().beginReferenceSelection(*editor->generation().activeDraft(picking));
+  editor->generation().submitDraft(picking, nullptr, std::nullopt);
+  EXPECT_TRUE(editor->generation().activeDraft(picking));
   EXPECT_EQ(editor->canvasState().cards().size(), 1);
   EXPECT_FALSE(editor->transientMessage());
   EXPECT_FALSE(editor->historyStore().canUndo());
@@ -97,7 +99,7 @@ TEST_F(EditorSubmission, ABlankPromptOrAPickInProgressSubmitsNothing) {
   PromptDraft withSystemPrompt = draft();
   withSystemPrompt.prompt.clear();
   withSystemPrompt.selectedSystemPromptID = QUuid::createUuid();
-  EXPECT_TRUE(EditorState::isDraftSubmittable(withSystemPrompt));
+  EXPECT_TRUE(EditorGeneration::isDraftSubmittable(withSystemPrompt));
 }
 
 TEST_F(EditorSubmission, ASubmittedDraftBecomesAGeneratingCardWithItsIdAndUndoingItCancelsTheJob) {
@@ -112,10 +114,10 @@ TEST_F(EditorSubmission, ASubmittedDraftBecomesAGeneratingCardWithItsIdAndUndoin
   edited.title = QStringLiteral("  Dusk  ");
   edited.tagIDs = {uuid(90)};
   edited.attachedCardIDs = {text.id, uuid(999), reference.id};
-  editor->setActiveGenerationDraft(edited);
+  editor->generation().setActiveGenerationDraft(edited);
 
-  editor->submitDraft(id, nullptr, 5);
-  EXPECT_FALSE(editor->hasActiveGenerationDraft());
+  editor->generation().submitDraft(id, nullptr, 5);
+  EXPECT_FALSE(editor->generation().hasActiveGenerationDraft());
   const CanvasCard* card = cardOn(id);
   ASSERT_TRUE(card);
   EXPECT_EQ(card->kind, CardKind::image);
@@ -133,44 +135,44 @@ TEST_F(EditorSubmission, ASubmittedDraftBecomesAGeneratingCardWithItsIdAndUndoin
   EXPECT_EQ(request.referenceImageAssetIDs, QList<QUuid>{reference.assetID});
   EXPECT_EQ(request.skillConfig, edited.extraProperties);
   EXPECT_TRUE(card->metadata.generationPhase && card->metadata.generationPhase->kind == Phase::Kind::generating);
-  EXPECT_TRUE(editor->generationService().pollers().contains(id));
+  EXPECT_TRUE(editor->generation().generationService().pollers().contains(id));
   EXPECT_EQ(editor->historyStore().undoCount(), 1);
 
   editor->undo();
   EXPECT_FALSE(cardOn(id));
-  EXPECT_FALSE(editor->generationService().pollers().contains(id));
+  EXPECT_FALSE(editor->generation().generationService().pollers().contains(id));
 }
 
 TEST_F(EditorSubmission, ARefineDraftsCardLandsBesideTheRefinedCard) {
   open();
   const CanvasCard source = generatedCard(63, CardKind::image, QStringLiteral("img-a"), 3000, 200);
   place(source);
-  ASSERT_TRUE(editor->openRefineDraft(source.id, nullptr, false));
-  EXPECT_EQ(editor->refineSourceCardID(), source.id);
+  ASSERT_TRUE(editor->generation().openRefineDraft(source.id, nullptr, false));
+  EXPECT_EQ(editor->generation().refineSourceCardID(), source.id);
   const QUuid id = draft().id;
   const WorldPoint beside = editor->nextFreePosition(source, EditorState::placeholderSize(CardKind::image));
   EXPECT_EQ(draft().worldPosition, beside);
   PromptDraft moved = draft();
   moved.worldPosition = {-4000, -4000};
-  editor->setActiveGenerationDraft(moved);
-  editor->submitDraft(id, nullptr, std::nullopt);
+  editor->generation().setActiveGenerationDraft(moved);
+  editor->generation().submitDraft(id, nullptr, std::nullopt);
   ASSERT_TRUE(cardOn(id));
   EXPECT_EQ(cardOn(id)->worldPosition, beside);
-  EXPECT_EQ(editor->refineSourceCardID(), std::nullopt);
+  EXPECT_EQ(editor->generation().refineSourceCardID(), std::nullopt);
 }
 
 TEST_F(EditorSubmission, WithoutAModelTheSameDraftOpensAgainWithAWarning) {
   open();
   const CanvasCard source = generatedCard(64, CardKind::audio, QStringLiteral("voice-gone"), 3000);
   place(source);
-  ASSERT_TRUE(editor->openRefineDraft(source.id, nullptr, false));
+  ASSERT_TRUE(editor->generation().openRefineDraft(source.id, nullptr, false));
   PromptDraft edited = draft();
   edited.selectedModel.reset();
-  editor->setActiveGenerationDraft(edited);
-  editor->submitDraft(edited.id, nullptr, std::nullopt);
-  EXPECT_EQ(toast(), EditorState::kNoModelsMessage);
-  EXPECT_EQ(editor->activeGenerationDraft(), edited);
-  EXPECT_EQ(editor->refineSourceCardID(), source.id);
+  editor->generation().setActiveGenerationDraft(edited);
+  editor->generation().submitDraft(edited.id, nullptr, std::nullopt);
+  EXPECT_EQ(toast(), EditorGeneration::kNoModelsMessage);
+  EXPECT_EQ(editor->generation().activeGenerationDraft(), edited);
+  EXPECT_EQ(editor->generation().refineSourceCardID(), source.id);
   EXPECT_FALSE(cardOn(edited.id));
   // The step recorded before the draft closed restores the same project.
   const qsizetype cards = editor->canvasState().cards().size();
@@ -183,25 +185,25 @@ TEST_F(EditorSubmission, ReadOnlyOfflineAndStickyNotes) {
   open();
   const QUuid id = openImageDraft();
   editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Other Mac")));
-  editor->submitDraft(id, nullptr, std::nullopt);
-  EXPECT_TRUE(editor->activeDraft(id));
+  editor->generation().submitDraft(id, nullptr, std::nullopt);
+  EXPECT_TRUE(editor->generation().activeDraft(id));
   EXPECT_EQ(editor->canvasState().cards().size(), 1);
   editor->setEditingMode(EditorState::EditingMode::editable());
 
-  editor->generationService().setNetworkAvailableProvider([] { return false; });
-  editor->generationService().setAIPlanAccessProvider([] { return false; });
-  editor->submitDraft(id, nullptr, std::nullopt);
-  EXPECT_EQ(toast(), EditorState::kOfflineGenerationMessage);
-  EXPECT_TRUE(editor->activeDraft(id));
-  EXPECT_EQ(editor->generationGate(), std::nullopt);
+  editor->generation().generationService().setNetworkAvailableProvider([] { return false; });
+  editor->generation().generationService().setAIPlanAccessProvider([] { return false; });
+  editor->generation().submitDraft(id, nullptr, std::nullopt);
+  EXPECT_EQ(toast(), EditorGeneration::kOfflineGenerationMessage);
+  EXPECT_TRUE(editor->generation().activeDraft(id));
+  EXPECT_EQ(editor->generation().generationGate(), std::nullopt);
 
   // A note needs neither the network nor a plan, and makes no job.
-  editor->openGenerationDraft(CardKind::stickyNote);
+  editor->generation().openGenerationDraft(CardKind::stickyNote);
   PromptDraft note = draft();
   note.prompt = QStringLiteral("call the keeper");
-  editor->setActiveGenerationDraft(note);
-  editor->submitDraft(note.id, nullptr, std::nullopt);
-  EXPECT_FALSE(editor->hasActiveGenerationDraft());
+  editor->generation().setActiveGenerationDraft(note);
+  editor->generation().submitDraft(note.id, nullptr, std::nullopt);
+  EXPECT_FALSE(editor->generation().hasActiveGenerationDraft());
   const CanvasCard made = editor->canvasState().cards().last();
   EXPECT_NE(made.id, note.id);
   EXPECT_EQ(made.kind, CardKind::stickyNote);
@@ -209,7 +211,7 @@ TEST_F(EditorSubmission, ReadOnlyOfflineAndStickyNotes) {
   EXPECT_EQ(made.worldSize, (WorldSize{306, 268}));
   EXPECT_EQ(made.metadata.prompt, note.prompt);
   EXPECT_FALSE(made.metadata.generationPhase);
-  EXPECT_TRUE(editor->generationService().pollers().isEmpty());
+  EXPECT_TRUE(editor->generation().generationService().pollers().isEmpty());
 }
 
 TEST_F(EditorSubmission, AnAgentGenerationGoesAheadWithoutTheQuoteWhenItIsTooSlow) {
@@ -218,12 +220,13 @@ TEST_F(EditorSubmission, AnAgentGenerationGoesAheadWithoutTheQuoteWhenItIsTooSlo
   request.kind = GenerationRequest::Kind::video;
   request.model = QStringLiteral("vid-a");
   request.prompt = QStringLiteral("waves");
-  editor->setCreditBalanceProvider([] { return std::optional<qint64>(0); });
+  editor->generation().setCreditBalanceProvider([] { return std::optional<qint64>(0); });
   hangingQuotes = true;
-  QCoro::Task<EditorState::GenerationStart> starting = editor->startGeneration(request, WorldPoint{-5000, 0}, 5000ms);
+  QCoro::Task<EditorGeneration::GenerationStart> starting =
+      editor->generation().startGeneration(request, WorldPoint{-5000, 0}, 5000ms);
   QCoreApplication::processEvents();
   scheduler->advance(5000ms);
-  const Awaited<EditorState::GenerationStart> started = awaitTask(std::move(starting));
+  const Awaited<EditorGeneration::GenerationStart> started = awaitTask(std::move(starting));
   ASSERT_TRUE(started.succeeded());
   ASSERT_TRUE(started.value->cardID);
   const CanvasCard* card = cardOn(*started.value->cardID);
@@ -236,13 +239,13 @@ TEST_F(EditorSubmission, AnAgentGenerationGoesAheadWithoutTheQuoteWhenItIsTooSlo
   // A quote that comes back is checked against the balance, and the agent is told why.
   hangingQuotes = false;
   backend.setEstimateCredits(12);
-  editor->setCreditBalanceProvider([] { return std::optional<qint64>(10); });
-  const Awaited<EditorState::GenerationStart> refused =
-      awaitTask(editor->startGeneration(request, std::nullopt, 5000ms));
+  editor->generation().setCreditBalanceProvider([] { return std::optional<qint64>(10); });
+  const Awaited<EditorGeneration::GenerationStart> refused =
+      awaitTask(editor->generation().startGeneration(request, std::nullopt, 5000ms));
   ASSERT_TRUE(refused.succeeded());
   EXPECT_EQ(refused.value->cardID, std::nullopt);
   EXPECT_EQ(refused.value->refusal, QStringLiteral("insufficient_credits: needs 12, has 10"));
-  EXPECT_EQ(editor->generationGate(), std::nullopt);
+  EXPECT_EQ(editor->generation().generationGate(), std::nullopt);
   EXPECT_FALSE(events.contains(QStringLiteral("generation_gate_blocked")));
 }
 

@@ -1,3 +1,5 @@
+#include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
 #include "support/TestUuid.h"
@@ -261,10 +263,10 @@ TEST_F(EditorStateTest, SectionChangeEndsSolosAndIsRememberedOnlyWithABundle) {
   writeBundle(project);
   EditorState& e = openEditor(project);
   e.setActiveSection(EditorSection::editor);
-  e.soloProgramClip(uuid(kClipID));
+  e.playback().soloProgramClip(uuid(kClipID));
   e.setFullscreenPreviewCardID(uuid(kCardID));
   e.setActiveSection(EditorSection::canvas);
-  EXPECT_FALSE(e.programSoloClipID());
+  EXPECT_FALSE(e.playback().programSoloClipID());
   EXPECT_FALSE(e.fullscreenPreviewCardID());
   EXPECT_EQ(settings->value(EditorWorkspaceSectionStore{settings}.key(project.id)).toString(),
             QStringLiteral("canvas"));
@@ -385,25 +387,25 @@ TEST_F(EditorStateTest, OpeningFramesTheContentOrClampsTheSavedZoom) {
 TEST_F(EditorStateTest, InterfaceFlagsNotifyOnlyOnChange) {
   EditorState& e = makeEditor(stubFor(sampleProject(), false));
   int notifications = 0;
-  QObject::connect(&e, &EditorState::interfaceFlagsChanged, [&] { ++notifications; });
-  e.setShowInspector(true);
+  QObject::connect(&e.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, [&] { ++notifications; });
+  e.interfaceFlags().setShowInspector(true);
   EXPECT_EQ(notifications, 0);
-  e.setShowInspector(false);
+  e.interfaceFlags().setShowInspector(false);
   EXPECT_EQ(notifications, 1);
-  EXPECT_TRUE(e.isCanvasPreviewShowingTimeline());
-  e.setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
-  EXPECT_FALSE(e.isCanvasPreviewShowingTimeline());
+  EXPECT_TRUE(e.interfaceFlags().isCanvasPreviewShowingTimeline());
+  e.interfaceFlags().setCanvasPreviewSource(EditorInterfaceFlags::CanvasPreviewSource::selection);
+  EXPECT_FALSE(e.interfaceFlags().isCanvasPreviewShowingTimeline());
   EXPECT_EQ(notifications, 2);
 }
 
 TEST_F(EditorStateTest, RailDragNotifiesWhenKindIntentOrEitherCoordinateChanges) {
   EditorState& e = makeEditor(stubFor(sampleProject(), false));
-  using Drag = EditorState::RailDrag;
-  EXPECT_EQ(e.railDrag(), std::nullopt);
+  using Drag = EditorInterfaceFlags::RailDrag;
+  EXPECT_EQ(e.interfaceFlags().railDrag(), std::nullopt);
   int notifications = 0;
   int flagNotifications = 0;
-  QObject::connect(&e, &EditorState::railDragChanged, [&] { ++notifications; });
-  QObject::connect(&e, &EditorState::interfaceFlagsChanged, [&] { ++flagNotifications; });
+  QObject::connect(&e.interfaceFlags(), &EditorInterfaceFlags::railDragChanged, [&] { ++notifications; });
+  QObject::connect(&e.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, [&] { ++flagNotifications; });
   const Drag start{CardKind::audio, Drag::Intent::create, QPointF(10, 20)};
   const struct {
     std::optional<Drag> value;
@@ -419,8 +421,8 @@ TEST_F(EditorStateTest, RailDragNotifiesWhenKindIntentOrEitherCoordinateChanges)
       {std::nullopt, 6},
   };
   for (const auto& step : steps) {
-    e.setRailDrag(step.value);
-    EXPECT_EQ(e.railDrag(), step.value);
+    e.interfaceFlags().setRailDrag(step.value);
+    EXPECT_EQ(e.interfaceFlags().railDrag(), step.value);
     EXPECT_EQ(notifications, step.expected);
   }
   EXPECT_EQ(flagNotifications, 0) << "pointer moves do not refresh every interface flag";

@@ -1,5 +1,6 @@
 // Which text card Text Studio works on, and how the canvas button opens it.
 
+#include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationFixture.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "support/TestUuid.h"
@@ -146,14 +147,14 @@ TEST_F(EditorTextStudio, RevisingFromTheTimelineOpensTheRefineDraftOnTheCanvas) 
   editor->setActiveSection(EditorSection::editor);
   editor->reviseGeneratedCard(generated.id, true, nullptr);
   EXPECT_EQ(editor->activeSection(), EditorSection::canvas);
-  ASSERT_TRUE(editor->activeGenerationDraft());
-  EXPECT_EQ(editor->refineSourceCardID(), generated.id);
+  ASSERT_TRUE(editor->generation().activeGenerationDraft());
+  EXPECT_EQ(editor->generation().refineSourceCardID(), generated.id);
   const qsizetype cards = editor->canvasState().cards().size();
 
-  editor->closeGenerationDraft();
+  editor->generation().closeGenerationDraft();
   editor->reviseGeneratedCard(generated.id, true, nullptr);
   EXPECT_EQ(editor->canvasState().cards().size(), cards + 1) << "on the canvas, Regenerate all makes a new card";
-  EXPECT_FALSE(editor->activeGenerationDraft());
+  EXPECT_FALSE(editor->generation().activeGenerationDraft());
 }
 
 }  // namespace

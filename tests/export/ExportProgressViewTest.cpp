@@ -1,5 +1,6 @@
 #include "export/progress/ExportProgressView.h"
 
+#include "editor/EditorExport.h"
 #include "editor/EditorStateFixture.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "mediasupport/TestClip.h"
@@ -19,7 +20,7 @@ namespace vorn {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = EditorState::ExportState::Kind;
+using Kind = EditorExport::ExportState::Kind;
 
 // The card over a real editor whose exports are recorded, so each state is the test's doing; one test
 // runs the export engine from the options screen's confirm to the finished card.
@@ -38,7 +39,8 @@ class ExportProgressViewTest : public test::EditorStateFixture {
     editor->startInitialLoad();
     scheduler->advance(400ms);
     scheduler->advance(3000ms);
-    view = std::make_unique<ExportProgressView>(*editor, [this] { chooseAgainState = editor->exportState().kind; });
+    view = std::make_unique<ExportProgressView>(editor->exports(),
+                                                [this] { chooseAgainState = editor->exports().exportState().kind; });
     view->setClock([this] { return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(now), Qt::UTC); });
     view->setRevealFile([this](const QUrl& file) { revealed.push_back(file); });
     view->show();
@@ -80,7 +82,8 @@ TEST_F(ExportProgressViewTest, RunningExportShowsStartThenProgressAndTimeAndCanc
   EXPECT_EQ(view->accessibleDescription(), QStringLiteral("Idle"));
   EXPECT_TRUE(buttons().isEmpty());
 
-  state.beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("still.png"))), options(ExportOutputType::image));
+  state.exports().beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("still.png"))),
+                              options(ExportOutputType::image));
   EXPECT_EQ(text("editor.export.progress.title"), QStringLiteral("Preparing image export\u2026"));
   EXPECT_EQ(text("editor.export.progress.percent"), QStringLiteral("Starting\u2026"));
   EXPECT_EQ(view->findChild<QProgressBar*>()->value(), 0);
@@ -100,7 +103,7 @@ TEST_F(ExportProgressViewTest, RunningExportShowsStartThenProgressAndTimeAndCanc
   EXPECT_TRUE(jobs[0].cancelled->load());
   jobs[0].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   QCoreApplication::processEvents();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
   EXPECT_TRUE(buttons().isEmpty());
 }
 
@@ -108,7 +111,7 @@ TEST_F(ExportProgressViewTest, FinishedCardRevealsTheFileAndDoneForgetsTheExport
   EditorState& state = open(sampleProject());
   const QString longName = QStringLiteral("A very long name for a delivery that will not fit on the card at all.mp4");
   const QUrl file = QUrl::fromLocalFile(dir.path(longName));
-  state.beginExport(file, options(ExportOutputType::video));
+  state.exports().beginExport(file, options(ExportOutputType::video));
   scheduler->settle();
   jobs[0].onFinished(file, nullptr);
   QCoreApplication::processEvents();
@@ -125,21 +128,22 @@ TEST_F(ExportProgressViewTest, FinishedCardRevealsTheFileAndDoneForgetsTheExport
   ASSERT_EQ(revealed.size(), 1u);
   EXPECT_EQ(revealed[0], file);
   click("editor.export.progress.done");
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
   EXPECT_FALSE(jobs[0].cancelled->load()) << "closing the card forgets the export without stopping it";
 }
 
 TEST_F(ExportProgressViewTest, ChooseAgainResetsTheFailedExportBeforeTheHostActs) {
   EditorState& state = open(sampleProject());
-  state.beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("mix.m4a"))), options(ExportOutputType::audio));
+  state.exports().beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("mix.m4a"))),
+                              options(ExportOutputType::audio));
   scheduler->settle();
   jobs[0].onFinished(std::nullopt, std::make_exception_ptr(std::runtime_error("The disk is full.")));
   QCoreApplication::processEvents();
 
-  ASSERT_EQ(state.exportState().kind, Kind::failed);
+  ASSERT_EQ(state.exports().exportState().kind, Kind::failed);
   EXPECT_EQ(text("editor.export.progress.title"), QStringLiteral("Export failed"));
   EXPECT_EQ(text("editor.export.progress.summaryHead"), QStringLiteral("Audio"));
-  EXPECT_EQ(text("editor.export.progress.message"), state.exportState().message);
+  EXPECT_EQ(text("editor.export.progress.message"), state.exports().exportState().message);
   EXPECT_EQ(buttons(), (QStringList{QStringLiteral("editor.export.progress.chooseAgain"),
                                     QStringLiteral("editor.export.progress.done")}));
   click("editor.export.progress.chooseAgain");
@@ -162,14 +166,14 @@ TEST_F(ExportProgressViewTest, ConfirmedFlacProjectExportRunsToACompleteCard) {
   ExportOptionsScreenInputs in;
   in.projectResolution = ProjectResolution{1920, 1080};
   in.duration = 2;
-  in.onConfirm = [&](const ExportOptions& confirmed) { state.beginExport(destination, confirmed); };
+  in.onConfirm = [&](const ExportOptions& confirmed) { state.exports().beginExport(destination, confirmed); };
   ExportOptions flac = options(ExportOutputType::audio);
   flac.audio.codec = ExportAudioCodec::flac;
   ExportOptionsScreen screen(std::move(in), flac);
   screen.confirm();
   scheduler->settle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exportState().isRunning(); }, 30000));
-  ASSERT_EQ(state.exportState().kind, Kind::finished) << state.exportState().message.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exports().exportState().isRunning(); }, 30000));
+  ASSERT_EQ(state.exports().exportState().kind, Kind::finished) << state.exports().exportState().message.toStdString();
   EXPECT_EQ(text("editor.export.progress.title"), QStringLiteral("Export complete"));
 
   const MediaResult<MediaFile> written = MediaFile::open(destination.toLocalFile());

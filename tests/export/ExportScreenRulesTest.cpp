@@ -1,5 +1,6 @@
 #include "export/options/ExportScreenRules.h"
 
+#include "editor/EditorExport.h"
 #include "export/options/ExportPreviewParts.h"
 
 #include "export/progress/ExportProgressView.h"
@@ -304,7 +305,7 @@ TEST(ExportProgressTextsTest, PercentAndTimeTexts) {
 }
 
 TEST(ExportProgressTextsTest, SummariesAndTitles) {
-  using Kind = EditorState::ExportState::Kind;
+  using Kind = EditorExport::ExportState::Kind;
   ExportOptions surround = projectDefaults(ExportOutputType::audio);
   surround.audio.channels = ExportAudioChannels::surround51;
   surround.audio.sampleRate = ExportAudioSampleRate::k96;
@@ -316,9 +317,9 @@ TEST(ExportProgressTextsTest, SummariesAndTitles) {
   EXPECT_EQ(ExportProgressTexts::title(Kind::preparing, ExportOutputType::image),
             QStringLiteral("Preparing image export\u2026"));
   EXPECT_EQ(ExportProgressTexts::title(Kind::exporting, ExportOutputType::audio), QStringLiteral("Encoding audio"));
-  EXPECT_EQ(ExportProgressTexts::accessibilityValue(EditorState::ExportState::exporting(0.5, surround, {})),
+  EXPECT_EQ(ExportProgressTexts::accessibilityValue(EditorExport::ExportState::exporting(0.5, surround, {})),
             QStringLiteral("Exporting 50%"));
-  EXPECT_EQ(ExportProgressTexts::accessibilityValue(EditorState::ExportState::failed(QStringLiteral("Disk full"), {})),
+  EXPECT_EQ(ExportProgressTexts::accessibilityValue(EditorExport::ExportState::failed(QStringLiteral("Disk full"), {})),
             QStringLiteral("Failed: Disk full"));
 }
 

@@ -9,6 +9,7 @@
 #include "agent/tools/TimelineToolSupport.h"
 #include "backend/VornError.h"
 #include "billing/CreditBalanceService.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "generation/ShotChainSeeding.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -257,8 +258,8 @@ QString agentFacingReason(const std::exception_ptr& error) {
   return describeError(error);
 }
 
-AgentToolError startRefusal(const EditorState::GenerationStart& start) {
-  using Refusal = EditorState::GenerationStart::Refusal;
+AgentToolError startRefusal(const EditorGeneration::GenerationStart& start) {
+  using Refusal = EditorGeneration::GenerationStart::Refusal;
   switch (start.refusalKind) {
     case Refusal::closed:
       return AgentToolError::noProjectOpen();
@@ -282,8 +283,9 @@ QCoro::Task<void> startForAgent(QPointer<EditorState> editor, GenerationRequest 
     done(AgentToolError::noProjectOpen());
     co_return;
   }
-  QCoro::Task<EditorState::GenerationStart> starting = editor->startGeneration(std::move(request), at, kEstimateTimeout);
-  const EditorState::GenerationStart started = co_await starting;
+  QCoro::Task<EditorGeneration::GenerationStart> starting =
+      editor->generation().startGeneration(std::move(request), at, kEstimateTimeout);
+  const EditorGeneration::GenerationStart started = co_await starting;
   if (!started.cardID) {
     done(startRefusal(started));
     co_return;
@@ -393,7 +395,8 @@ AgentTool generationEstimate() {
     EditorState& editor = requireEditorState(context);
     GenerationRequest request = parseGenerationRequest(arguments);
     requireSignedIn(context);
-    estimateForAgent(QPointer<GenerationService>(&editor.generationService()), std::move(request), std::move(reply));
+    estimateForAgent(QPointer<GenerationService>(&editor.generation().generationService()), std::move(request),
+                     std::move(reply));
   };
   return tool;
 }
@@ -501,24 +504,24 @@ AgentTool generationRegenerate() {
     if (!card.metadata.pendingRequest) {
       throw AgentToolError::invalidParams(cardText + QStringLiteral(" has no recorded generation recipe"));
     }
-    if (editor.hasActiveGenerationDraft()) {
+    if (editor.generation().hasActiveGenerationDraft()) {
       throw AgentToolError::busy(QStringLiteral("the generation panel is already open"));
     }
     requireSignedIn(context);
     // Read here rather than through the editor's check, which would show the person an offline notice.
-    const std::function<bool()>& online = editor.generationService().isNetworkAvailableProvider();
+    const std::function<bool()>& online = editor.generation().generationService().isNetworkAvailableProvider();
     if (online && !online()) throw AgentToolError::gated(QStringLiteral("offline — reconnect to generate"));
-    if (editor.regenerationRequiresRefine(id)) {
+    if (editor.generation().regenerationRequiresRefine(id)) {
       throw AgentToolError::invalidParams(
           cardText +
           QStringLiteral("'s recorded model can't be re-run unchanged (retired model, or the prior attempt was refused "
                          "for its model or inputs) — resubmit via generation_start with a current model instead"));
     }
     if (const std::optional<EditorGenerationGate> gate =
-            editor.generationGateReason(true, card.metadata.estimatedGenerationCredits)) {
+            editor.generation().generationGateReason(true, card.metadata.estimatedGenerationCredits)) {
       throw AgentToolError::gated(gate->refusalText());
     }
-    const std::optional<QUuid> newID = editor.regenerate(id, nullptr);
+    const std::optional<QUuid> newID = editor.generation().regenerate(id, nullptr);
     if (!newID) {
       throw AgentToolError::internalError(QStringLiteral("regenerate did not start for card ") + idText(id) +
                                           QStringLiteral(" despite passing every pre-flight check"));
@@ -568,7 +571,7 @@ AgentTool generationContinueShot() {
     const QString prompt = requiredString(QStringLiteral("prompt"), arguments);
     if (isBlank(prompt)) throw AgentToolError::invalidParams(QStringLiteral("prompt must not be empty"));
     const QString cardText = QStringLiteral("card ") + idText(id);
-    if (!EditorState::canContinueShot(source)) {
+    if (!EditorGeneration::canContinueShot(source)) {
       throw AgentToolError::invalidParams(
           cardText + QStringLiteral(" can't be continued — it must be a video card with a recorded generation recipe "
                                     "that is neither still generating nor failed"));
@@ -581,7 +584,7 @@ AgentTool generationContinueShot() {
     requireSignedIn(context);
     const GenerationRequest recipe = *source.metadata.pendingRequest;
     const ShotChainSeeding::Resolution choice =
-        ShotChainSeeding::resolveModel(recipe.model, editor.videoModelChoices());
+        ShotChainSeeding::resolveModel(recipe.model, editor.generation().videoModelChoices());
     if (!choice.modelID) {
       throw AgentToolError::gated(
           QStringLiteral("no video model in the catalog can take a start frame — see models_list"));
@@ -599,7 +602,7 @@ AgentTool generationContinueShot() {
       request.model = *choice.modelID;
       request.prompt = prompt;
       request.videoStartFrameAssetID = frame.assetID;
-      request.skillConfig = guard->draftProperties(recipe.skillConfig, *choice.modelID);
+      request.skillConfig = guard->generation().draftProperties(recipe.skillConfig, *choice.modelID);
       const WorldPoint centre = guard->nextFreePosition(frame, kNextShotSize);
       const QString note = QStringLiteral("the last frame WAS extracted and is still on the canvas as card ") +
                            idText(frame.id) + QStringLiteral(" (assetID ") + idText(frame.assetID) +

@@ -6,6 +6,7 @@
 #include "agent/AgentToolSchema.h"
 #include "agent/tools/AgentEditorLookup.h"
 #include "agent/tools/TimelineTools.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "platform/Logging.h"
@@ -153,8 +154,8 @@ bool mixIsEmpty(const Timeline& timeline) {
   return holdsSound;
 }
 
-QJsonObject exportStatusFields(const EditorState::ExportState& state) {
-  using Kind = EditorState::ExportState::Kind;
+QJsonObject exportStatusFields(const EditorExport::ExportState& state) {
+  using Kind = EditorExport::ExportState::Kind;
   switch (state.kind) {
     case Kind::idle:
       return {{QStringLiteral("state"), QStringLiteral("idle")}};
@@ -175,8 +176,8 @@ QJsonObject exportStatusFields(const EditorState::ExportState& state) {
 // gaps (black, silent) is not a plain success, and one of a timeline where nothing sounds writes a file without
 // a sound stream, which is easy to miss without playing it: both are said, from the export's start on.
 QJsonObject exportStatusObject(EditorState& editor) {
-  using Kind = EditorState::ExportState::Kind;
-  const EditorState::ExportState& state = editor.exportState();
+  using Kind = EditorExport::ExportState::Kind;
+  const EditorExport::ExportState& state = editor.exports().exportState();
   QJsonObject status = exportStatusFields(state);
   if (state.kind == Kind::idle) return status;
   QStringList warnings;
@@ -306,7 +307,7 @@ AgentTool exportStart() {
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     // Busy wins over whatever else is wrong with the call.
-    if (editor.exportState().isRunning()) {
+    if (editor.exports().exportState().isRunning()) {
       throw AgentToolError::busy(QStringLiteral("an export is already in progress"));
     }
     const QString path = requiredString(QStringLiteral("path"), arguments);
@@ -336,10 +337,10 @@ AgentTool exportStart() {
       options.audio.codec = *soundOnly;
     }
     // The whole timeline, whatever the export dialog was last prepared for.
-    const std::optional<ExportScope> pendingScope = editor.pendingExportScope();
-    editor.setPendingExportScope(std::nullopt);
-    editor.beginExport(destination, options);
-    editor.setPendingExportScope(pendingScope);
+    const std::optional<ExportScope> pendingScope = editor.exports().pendingExportScope();
+    editor.exports().setPendingExportScope(std::nullopt);
+    editor.exports().beginExport(destination, options);
+    editor.exports().setPendingExportScope(pendingScope);
     return AgentToolOutput{exportStatusObject(editor), {}};
   });
   return tool;

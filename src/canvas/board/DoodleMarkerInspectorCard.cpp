@@ -7,6 +7,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "platform/MainThread.h"
 
@@ -578,7 +579,7 @@ void DoodleMarkerInspectorCard::closeSettings() {
   assertMainThread();
   if (!m_state) return;
   m_state->canvasState().setActiveTool(Tool::select);
-  m_state->setMarkerSettingsVisible(false);
+  m_state->interfaceFlags().setMarkerSettingsVisible(false);
 }
 
 void DoodleMarkerInspectorCard::resetSettings() {

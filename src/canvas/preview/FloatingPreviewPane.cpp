@@ -10,6 +10,7 @@
 #include "design/shared/CrossfadeImage.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "platform/MainThread.h"
 #include "render/export/ModifierPreviewPipeline.h"
 #include "timeline/monitor/PlayerController.h"
@@ -220,7 +221,7 @@ QString FloatingPreviewPane::placeholderText() const {
 }
 
 void FloatingPreviewPane::updateHeader() {
-  const bool large = m_options.previewSize == EditorState::CanvasPreviewSize::large;
+  const bool large = m_options.previewSize == EditorInterfaceFlags::CanvasPreviewSize::large;
   m_sizeToggle->setSymbol(large ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                 : QStringLiteral("arrow.up.left.and.arrow.down.right"));
   const QString help = large ? tr("Make preview small") : tr("Make preview large");

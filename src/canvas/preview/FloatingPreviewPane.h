@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "model/CanvasCard.h"
 #include "model/Modifier.h"
 #include "model/ProjectResolution.h"
@@ -33,7 +33,7 @@ struct FloatingPreviewPaneOptions {
   bool isInGap = false;  // the timeline has no picture at the playhead: black over the player
   double width = 360;
   std::optional<double> height;  // none: the pane takes the height its media's shape asks for
-  EditorState::CanvasPreviewSize previewSize = EditorState::CanvasPreviewSize::small;
+  EditorInterfaceFlags::CanvasPreviewSize previewSize = EditorInterfaceFlags::CanvasPreviewSize::small;
   std::function<void()> onToggleSize;
   std::function<void()> onClose;
 };

@@ -489,6 +489,8 @@ QColor CanvasCardOverlayContainer::selectionColor(CardKind kind) {
 
 QColor CanvasCardOverlayContainer::hoverColor() { return overlayRgb(0.275, 0.255, 0.239); }
 
+CanvasState* CanvasCardOverlayContainer::canvasState() const { return m_canvasState.data(); }
+
 CanvasOverlayEntryView* CanvasCardOverlayContainer::entryView(const QUuid& cardID) const {
   return m_entryViews.value(cardID, nullptr);
 }

@@ -138,7 +138,7 @@ class CanvasCardOverlayContainer : public QWidget {
   static QColor selectionColor(CardKind kind);
   static QColor hoverColor();
 
-  CanvasState* canvasState() const { return m_canvasState.data(); }
+  CanvasState* canvasState() const;
   CanvasOverlayState* overlayState() const { return m_overlayState.data(); }
 
   // The views by card id and by region id; null when not drawn.

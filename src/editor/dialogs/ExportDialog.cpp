@@ -1,6 +1,8 @@
 #include "editor/dialogs/ExportDialog.h"
 
 #include "design/surfaces/Banner.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "platform/Logging.h"
@@ -65,16 +67,16 @@ ExportDialogContent exportDialogContent(EditorState& state) {
   ExportDialogContent content;
   const Project& project = state.fullProject();
   content.projectResolution = project.resolution;
-  const std::optional<ExportOptions>& pending = state.pendingExportOptions();
+  const std::optional<ExportOptions>& pending = state.exports().pendingExportOptions();
   content.options = pending.value_or(ExportOptions(project.resolution, ExportRange{}));
   if (pending) content.externalChannelCountHint = pending->projectAudioChannelCount;
-  content.livePreviewFrame = state.livePreviewFrame();
+  content.livePreviewFrame = state.playback().livePreviewFrame();
   content.duration = std::max(state.timelineState().timeline().duration(), kExportDialogMinimumDuration);
-  content.scope = state.pendingExportScope().value_or(ExportScope::project());
+  content.scope = state.exports().pendingExportScope().value_or(ExportScope::project());
   content.scopeDisplayName = exportSubjectName(state);
   content.previewCard = exportCard(state);
   content.missingMedia = [editor = QPointer<EditorState>(&state)](const ExportOptions& options) {
-    return editor ? editor->exportMissingMedia(options) : QStringList();
+    return editor ? editor->exports().exportMissingMedia(options) : QStringList();
   };
   if (content.previewCard) {
     if (const AssetURLResolver resolve = state.assetURLResolver())

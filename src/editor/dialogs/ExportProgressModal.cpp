@@ -1,12 +1,12 @@
 #include "editor/dialogs/ExportProgressModal.h"
 
-#include "editor/EditorState.h"
+#include "editor/EditorExport.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 namespace vorn {
 
-ExportProgressModal* ExportProgressModal::present(EditorState& state, ExportProgressServices services,
+ExportProgressModal* ExportProgressModal::present(EditorExport& state, ExportProgressServices services,
                                                   QWidget* parent) {
   if (!services.makeProgressView) {
     qCCritical(logEditor).noquote() << QStringLiteral("Export progress not shown: no export progress card is wired");
@@ -16,7 +16,7 @@ ExportProgressModal* ExportProgressModal::present(EditorState& state, ExportProg
   return new ExportProgressModal(state, std::move(services), parent);
 }
 
-ExportProgressModal::ExportProgressModal(EditorState& state, ExportProgressServices services, QWidget* parent)
+ExportProgressModal::ExportProgressModal(EditorExport& state, ExportProgressServices services, QWidget* parent)
     : EditorModalDialogFrame(
           EditorModalDialogKind::exportProgress, [this] { dismiss(); }, {}, parent),
       m_state(&state),

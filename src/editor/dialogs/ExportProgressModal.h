@@ -9,12 +9,12 @@
 
 namespace vorn {
 
-class EditorState;
+class EditorExport;
 
 // Builds the export progress card that follows the editor's export; its Choose Again dismisses the export status
 // and then runs `onChooseAgain`.
 using ExportProgressViewFactory =
-    std::function<QWidget*(EditorState& state, std::function<void()> onChooseAgain, QWidget* parent)>;
+    std::function<QWidget*(EditorExport& state, std::function<void()> onChooseAgain, QWidget* parent)>;
 
 // What the progress modal needs from the editor view.
 struct ExportProgressServices {
@@ -31,9 +31,9 @@ class ExportProgressModal final : public EditorModalDialogFrame {
 
  public:
   // None, after logging and dismissing the export status, when there is no progress card to host.
-  static ExportProgressModal* present(EditorState& state, ExportProgressServices services, QWidget* parent);
+  static ExportProgressModal* present(EditorExport& state, ExportProgressServices services, QWidget* parent);
 
-  ExportProgressModal(EditorState& state, ExportProgressServices services, QWidget* parent);
+  ExportProgressModal(EditorExport& state, ExportProgressServices services, QWidget* parent);
 
   QWidget* progressView() const { return m_view; }
 
@@ -41,7 +41,7 @@ class ExportProgressModal final : public EditorModalDialogFrame {
   void dismiss();
 
  private:
-  QPointer<EditorState> m_state;
+  QPointer<EditorExport> m_state;
   ExportProgressServices m_services;
   QWidget* m_view = nullptr;
 };

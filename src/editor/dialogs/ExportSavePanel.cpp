@@ -1,6 +1,7 @@
 #include "editor/dialogs/ExportSavePanel.h"
 
 #include "editor/CanvasState.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "model/MediaTime.h"
@@ -70,7 +71,7 @@ QString defaultExportSubjectName(CardKind kind) {
 }
 
 std::optional<QString> exportSubjectName(EditorState& state) {
-  const std::optional<ExportScope>& scope = state.pendingExportScope();
+  const std::optional<ExportScope>& scope = state.exports().pendingExportScope();
   if (!scope) return std::nullopt;
   const Project& project = state.fullProject();
   const auto assetName = [&](const QUuid& assetID) -> std::optional<QString> {
@@ -103,14 +104,14 @@ std::optional<QString> exportSubjectName(EditorState& state) {
 }
 
 std::optional<CanvasCard> exportCard(EditorState& state) {
-  const std::optional<ExportScope>& scope = state.pendingExportScope();
+  const std::optional<ExportScope>& scope = state.exports().pendingExportScope();
   if (!scope || scope->kind != ExportScope::Kind::canvasCard) return std::nullopt;
   return state.canvasState().card(scope->id);
 }
 
 ExportSavePanelRequest exportSavePanelRequest(EditorState& state, const ExportOptions& options) {
   const ExportOptions normalized = options.normalized();
-  const ExportScope scope = state.pendingExportScope().value_or(ExportScope::project());
+  const ExportScope scope = state.exports().pendingExportScope().value_or(ExportScope::project());
   const QString subject = exportSubjectName(state).value_or(state.fullProject().name);
   std::optional<MediaTime> playhead;
   if (normalized.playheadTime) playhead = MediaTime::fromSeconds(*normalized.playheadTime);
@@ -171,15 +172,15 @@ ExportStartOutcome runExportSavePanel(EditorState& state, const ExportOptions& o
     return {false, problem};
   }
   // beginExport ignores a second export without a word; the dialog must not close as if it had started.
-  if (state.exportState().isRunning()) {
+  if (state.exports().exportState().isRunning()) {
     return {false, QStringLiteral("An export is already running. Export again once it has finished.")};
   }
-  state.beginExport(*chosen, options);
-  if (state.exportState().kind == EditorState::ExportState::Kind::preparing) {
+  state.exports().beginExport(*chosen, options);
+  if (state.exports().exportState().kind == EditorExport::ExportState::Kind::preparing) {
     lastExportFolder() = QFileInfo(chosen->toLocalFile()).absolutePath();
     return {true, std::nullopt};
   }
-  return {false, state.exportState().message};
+  return {false, state.exports().exportState().message};
 }
 
 }  // namespace vorn

@@ -8,6 +8,10 @@
 #include "design/tokens/Palette.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
+#include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/TimelineState.h"
 #include "editor/support/EditorReadOnlyInert.h"
 #include "editor/support/LeaseCollisionDialog.h"
@@ -212,7 +216,7 @@ void EditorView::ensureEditorState() {
 }
 
 void EditorView::installModelDisplayNames() {
-  GenerationService& service = m_state->generationService();
+  GenerationService& service = m_state->generation().generationService();
   const auto install = [this, service = QPointer<GenerationService>(&service)] {
     // A copy of the names as the catalog lists them now; the first model of an id wins.
     QHash<QString, QString> names;
@@ -338,20 +342,21 @@ void EditorView::observeState() {
   connect(state, &EditorState::transientMessageChanged, this, &EditorView::refreshToast);
   connect(state, &EditorState::cropRotateRequestChanged, this, &EditorView::refreshDialogs);
   // The editor decides the gate; the view shows it, and dismissing it clears the editor's.
-  connect(state, &EditorState::generationGateChanged, this, [this] { setGenerationGate(m_state->generationGate()); });
-  setGenerationGate(state->generationGate());
-  connect(state, &EditorState::exportStateChanged, this, &EditorView::refreshExportProgress);
-  connect(state, &EditorState::isExportDialogRequestedChanged, this, [this] {
-    if (!m_state->isExportDialogRequested()) return;
+  connect(&state->generation(), &EditorGeneration::generationGateChanged, this,
+          [this] { setGenerationGate(m_state->generation().generationGate()); });
+  setGenerationGate(state->generation().generationGate());
+  connect(&state->exports(), &EditorExport::exportStateChanged, this, &EditorView::refreshExportProgress);
+  connect(&state->exports(), &EditorExport::isExportDialogRequestedChanged, this, [this] {
+    if (!m_state->exports().isExportDialogRequested()) return;
     setFeedbackPresented(false);
     setCreditsPresented(false);
     setExportPresented(true);
-    m_state->setExportDialogRequested(false);
+    m_state->exports().setExportDialogRequested(false);
   });
-  connect(state, &EditorState::interfaceFlagsChanged, this, [this] {
-    if (!m_state->isCreditsDialogRequested()) return;
+  connect(&state->interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, [this] {
+    if (!m_state->interfaceFlags().isCreditsDialogRequested()) return;
     openCredits();
-    m_state->setCreditsDialogRequested(false);
+    m_state->interfaceFlags().setCreditsDialogRequested(false);
   });
   if (m_lease) connect(m_lease.get(), &EditorLeaseControl::pendingCollisionChanged, this, &EditorView::refreshDialogs);
   connect(state, &EditorState::missingAssetIDsChanged, this, &EditorView::installSectionEnvironments);
@@ -383,7 +388,7 @@ void EditorView::installSectionEnvironments() {
 
   // The workspace only opens the importer; the notice belongs to the canvas.
   CanvasEnvironment assembly = shared;
-  assembly.missingMediaLocateAction = [state](const QUuid&) { state->setImporterPresented(true); };
+  assembly.missingMediaLocateAction = [state](const QUuid&) { state->interfaceFlags().setImporterPresented(true); };
   CanvasEnvironment::install(m_assemblyHolder, assembly);
 }
 
@@ -420,7 +425,7 @@ void EditorView::previewingCardChanged() {
   if (!id) return;
   const std::optional<CanvasCard> card = m_state->canvasState().card(*id);
   if (!card || !opensCompositionPreview(*card, false)) return;
-  m_state->setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  m_state->interfaceFlags().setCanvasPreviewSource(EditorInterfaceFlags::CanvasPreviewSource::selection);
   presentCompositionPreview();
 }
 
@@ -434,18 +439,18 @@ void EditorView::canvasSelectionChanged() {
     return;
   }
   // The editor state clears the timeline's side of the selection itself.
-  m_state->setProjectSettingsPresented(false);
+  m_state->interfaceFlags().setProjectSettingsPresented(false);
   if (selection.size() != 1) return;
   const std::optional<CanvasCard> card = canvas.card(*selection.begin());
   if (!card || !opensCompositionPreview(*card, true)) return;
   canvas.setPreviewingCardID(card->id);
-  m_state->setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  m_state->interfaceFlags().setCanvasPreviewSource(EditorInterfaceFlags::CanvasPreviewSource::selection);
   presentCompositionPreview();
 }
 
 void EditorView::timelineSelectionChanged() {
   if (m_state->timelineState().selectedClipIDs().isEmpty()) return;
-  m_state->setProjectSettingsPresented(false);
+  m_state->interfaceFlags().setProjectSettingsPresented(false);
 }
 
 void EditorView::appear() {
@@ -461,7 +466,7 @@ void EditorView::disappear() {
   if (!m_appeared || !m_state) return;
   m_appeared = false;
   if (m_services.deactivateEditor) m_services.deactivateEditor(*m_state);
-  m_state->onPauseCanvasPreviewForEditing = nullptr;
+  m_state->playback().onPauseCanvasPreviewForEditing = nullptr;
   m_rightPanel->cancelTransition();
   m_state->close();
 }
@@ -522,15 +527,15 @@ void EditorView::selectSection(EditorSection section) {
   assertMainThread();
   if (!m_state || section == m_state->activeSection()) return;
   m_state->canvasState().setActiveTool(CanvasState::CanvasTool::select);
-  m_state->setMarkerSettingsVisible(false);
-  if (section == EditorSection::editor) m_state->setLibraryPanelOpen(false);
+  m_state->interfaceFlags().setMarkerSettingsVisible(false);
+  if (section == EditorSection::editor) m_state->interfaceFlags().setLibraryPanelOpen(false);
   m_state->setActiveSection(section);
 }
 
 void EditorView::locateMissingMedia() {
   assertMainThread();
   if (!m_state) return;
-  m_state->setImporterPresented(true);
+  m_state->interfaceFlags().setImporterPresented(true);
   // A newer notice replaces this one and restarts the wait.
   m_state->showTransientMessage(kMissingMediaNoticeText, EditorState::TransientMessage::Kind::info,
                                 std::chrono::milliseconds(kMissingMediaNoticeMilliseconds));
@@ -543,7 +548,7 @@ void EditorView::presentFullscreenPreview(const QUuid& cardID) {
 
 void EditorView::presentCompositionPreview() {
   assertMainThread();
-  if (m_state) m_state->setShowCanvasCompositionPreview(true);
+  if (m_state) m_state->interfaceFlags().setShowCanvasCompositionPreview(true);
 }
 
 void EditorView::networkAvailabilityChanged(bool online) {
@@ -735,7 +740,7 @@ void EditorView::openFeedback() {
 
 void EditorView::exportProject() {
   assertMainThread();
-  if (m_state) m_state->requestExportDialog(ExportScope::project());
+  if (m_state) m_state->exports().requestExportDialog(ExportScope::project());
 }
 
 void EditorView::feedbackRequestChanged() {
@@ -906,7 +911,7 @@ void EditorView::refreshDialogs() {
 
 void EditorView::refreshExportProgress() {
   if (!m_shell) return;
-  const bool wanted = m_state->exportState().kind != EditorState::ExportState::Kind::idle;
+  const bool wanted = m_state->exports().exportState().kind != EditorExport::ExportState::Kind::idle;
   if (wanted == static_cast<bool>(m_exportProgress)) return;
   if (!wanted) {
     m_exportProgress->hide();
@@ -963,7 +968,7 @@ void EditorView::takeOverLease() {
 // ---- Generation gate -----------------------------------------------------------------------------
 
 void EditorView::setGenerationGate(const std::optional<EditorGenerationGate>& gate) {
-  if (m_state) m_state->setGenerationGate(gate);
+  if (m_state) m_state->generation().setGenerationGate(gate);
   if (m_gate == gate) return;
   m_gate = gate;
   refreshGate();

@@ -2,6 +2,8 @@
 
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/workspace/PaneDivider.h"
@@ -171,17 +173,17 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
         },
         Qt::QueuedConnection);
   };
-  connect(&state, &EditorState::interfaceFlagsChanged, this, schedule);
+  connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, schedule);
   // The timeline's ruler band follows the editor's Show Rulers flag.
   const auto followRulers = [this] {
-    if (m_state) m_state->timelineState().layout().setShowRulers(m_state->showTimelineRulers());
+    if (m_state) m_state->timelineState().layout().setShowRulers(m_state->interfaceFlags().showTimelineRulers());
   };
   followRulers();
-  connect(&state, &EditorState::interfaceFlagsChanged, this, followRulers);
-  connect(&state, &EditorState::programSoloMediaChanged, this, schedule);
+  connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, followRulers);
+  connect(&state.playback(), &EditorPlayback::programSoloMediaChanged, this, schedule);
   connect(&state, &EditorState::selectedLibraryItemChanged, this, schedule);
-  connect(&state, &EditorState::livePreviewFrameChanged, this, schedule);
-  connect(&state, &EditorState::isPlayheadInVideoGapChanged, this, schedule);
+  connect(&state.playback(), &EditorPlayback::livePreviewFrameChanged, this, schedule);
+  connect(&state.playback(), &EditorPlayback::isPlayheadInVideoGapChanged, this, schedule);
   connect(&state, &EditorState::fullProjectChanged, this, schedule);
   connect(&state.canvasState(), &CanvasState::cardsChanged, this, schedule);
   if (m_services.playerController) {
@@ -229,13 +231,13 @@ void EditorAssemblyWorkspace::setLeftColumn(QWidget* column) {
 
 void EditorAssemblyWorkspace::refresh() {
   if (!m_state) return;
-  const bool left = m_state->showLeftRail();
+  const bool left = m_state->interfaceFlags().showLeftRail();
   m_leftHost->setVisible(left);
   m_leftSeparator->setVisible(left);
-  const bool inspector = m_state->showInspector();
+  const bool inspector = m_state->interfaceFlags().showInspector();
   m_inspectorSeparator->setVisible(inspector);
   m_inspectorColumn->setVisible(inspector);
-  m_timelineRegion->setVisible(m_state->showTimeline());
+  m_timelineRegion->setVisible(m_state->interfaceFlags().showTimeline());
   updateViewer();
   if (m_gizmo) m_gizmo->setFrameLabel(gizmoFrameLabel(m_state->fullProject().resolution));
 }
@@ -243,12 +245,12 @@ void EditorAssemblyWorkspace::refresh() {
 void EditorAssemblyWorkspace::updateViewer() {
   EditorViewerSurface::Inputs inputs;
   inputs.playerController = m_services.playerController;
-  inputs.livePreviewFrame = m_state->livePreviewFrame();
+  inputs.livePreviewFrame = m_state->playback().livePreviewFrame();
   inputs.projectResolution = m_state->fullProject().resolution;
-  inputs.isInGap = m_state->isPlayheadInVideoGap();
+  inputs.isInGap = m_state->playback().isPlayheadInVideoGap();
   // The soloed media, when it still exists; else the timeline.
-  if (const std::optional<EditorState::ProgramMonitorMedia>& solo = m_state->programSoloMedia()) {
-    if (solo->kind == EditorState::ProgramMonitorMedia::Kind::canvasCard) {
+  if (const std::optional<EditorPlayback::ProgramMonitorMedia>& solo = m_state->playback().programSoloMedia()) {
+    if (solo->kind == EditorPlayback::ProgramMonitorMedia::Kind::canvasCard) {
       for (const CanvasCard& card : m_state->canvasState().cards()) {
         if (card.id != solo->id) continue;
         inputs.card = card;

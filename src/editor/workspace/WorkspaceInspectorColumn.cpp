@@ -6,6 +6,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "design/surfaces/PropSectionViews.h"
@@ -569,7 +570,8 @@ EditorWorkspaceInspectorPane::EditorWorkspaceInspectorPane(EditorState& state, I
           &EditorWorkspaceInspectorPane::scheduleRefresh);
   connect(&state.canvasState(), &CanvasState::cardsChanged, this, &EditorWorkspaceInspectorPane::scheduleRefresh);
   connect(&state, &EditorState::selectedLibraryItemChanged, this, &EditorWorkspaceInspectorPane::scheduleRefresh);
-  connect(&state, &EditorState::interfaceFlagsChanged, this, &EditorWorkspaceInspectorPane::scheduleRefresh);
+  connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this,
+          &EditorWorkspaceInspectorPane::scheduleRefresh);
   refresh();
 }
 
@@ -579,7 +581,7 @@ EditorWorkspaceInspectorPane::Content EditorWorkspaceInspectorPane::chooseConten
     return Content::inspector;
   }
   // The project settings page is the inspector's content for an empty selection, shown while it is presented.
-  if (state.isProjectSettingsPresented()) return Content::inspector;
+  if (state.interfaceFlags().isProjectSettingsPresented()) return Content::inspector;
   if (const std::optional<QUuid> trackID = timeline.selectedTrackID()) {
     for (const Track& track : timeline.timeline().tracks) {
       if (track.id == *trackID) return Content::track;

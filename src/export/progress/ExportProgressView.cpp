@@ -21,7 +21,7 @@ namespace vorn {
 
 namespace {
 
-using Kind = EditorState::ExportState::Kind;
+using Kind = EditorExport::ExportState::Kind;
 
 const QString kProgressDot = QStringLiteral(" \u00B7 ");
 
@@ -146,13 +146,13 @@ QString summaryDetail(const ExportOptions& options) {
   return {};
 }
 
-QString missingMedia(const EditorState::ExportState& state) {
+QString missingMedia(const EditorExport::ExportState& state) {
   // A refusal names the files in its own message.
   if (state.kind == Kind::failed || state.kind == Kind::idle) return {};
   return ExportEngine::missingMediaWarning(state.missingMedia);
 }
 
-QString accessibilityValue(const EditorState::ExportState& state) {
+QString accessibilityValue(const EditorExport::ExportState& state) {
   const QString missing = missingMedia(state);
   const QString warning = missing.isEmpty() ? QString() : QStringLiteral(". ") + missing;
   switch (state.kind) {
@@ -172,7 +172,7 @@ QString accessibilityValue(const EditorState::ExportState& state) {
 
 }  // namespace ExportProgressTexts
 
-ExportProgressView::ExportProgressView(EditorState& state, std::function<void()> onChooseAgain, QWidget* parent)
+ExportProgressView::ExportProgressView(EditorExport& state, std::function<void()> onChooseAgain, QWidget* parent)
     : QWidget(parent),
       m_state(&state),
       m_onChooseAgain(std::move(onChooseAgain)),
@@ -180,11 +180,11 @@ ExportProgressView::ExportProgressView(EditorState& state, std::function<void()>
       m_reveal([](const QUrl& file) { revealInFileManager(file); }),
       m_layout(new QVBoxLayout(this)) {
   setUp();
-  connect(&state, &EditorState::exportStateChanged, this, &ExportProgressView::rebuild);
+  connect(&state, &EditorExport::exportStateChanged, this, &ExportProgressView::rebuild);
   rebuild();
 }
 
-ExportProgressView::ExportProgressView(EditorState::ExportState shownState, QWidget* parent)
+ExportProgressView::ExportProgressView(EditorExport::ExportState shownState, QWidget* parent)
     : QWidget(parent),
       m_shownState(std::move(shownState)),
       m_now([] { return QDateTime::currentDateTimeUtc(); }),
@@ -228,7 +228,7 @@ void ExportProgressView::rebuild() {
     }
     delete item;
   }
-  const EditorState::ExportState state = m_state ? m_state->exportState() : m_shownState;
+  const EditorExport::ExportState state = m_state ? m_state->exportState() : m_shownState;
   setAccessibleDescription(ExportProgressTexts::accessibilityValue(state));
   if (state.kind == Kind::idle) return;
 
@@ -321,7 +321,7 @@ void ExportProgressView::rebuild() {
     options.action = std::move(action);
     buttons->addWidget(new VornFoundation::ActionButton(std::move(options), this));
   };
-  QPointer<EditorState> editor = m_state;
+  QPointer<EditorExport> editor = m_state;
   const auto done = [editor] {
     if (editor) editor->dismissExport();
   };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorState.h"
+#include "editor/EditorExport.h"
 #include "render/export/ExportOptions.h"
 
 #include <QDateTime>
@@ -22,14 +22,14 @@ QString percent(double fraction);
 QString clock(double seconds);
 // "Elapsed 01:30", with " · about 01:30 remaining" once the progress says enough to guess.
 QString time(double progress, double elapsedSeconds);
-QString title(EditorState::ExportState::Kind kind, ExportOutputType type);
+QString title(EditorExport::ExportState::Kind kind, ExportOutputType type);
 // The options summary's head and detail lines.
 QString summaryHead(const ExportOptions& options);
 QString summaryDetail(const ExportOptions& options);
 // The warning of the files whose clips a running or finished export leaves as gaps; empty when none.
-QString missingMedia(const EditorState::ExportState& state);
+QString missingMedia(const EditorExport::ExportState& state);
 // What the card reads out for the state.
-QString accessibilityValue(const EditorState::ExportState& state);
+QString accessibilityValue(const EditorExport::ExportState& state);
 }  // namespace ExportProgressTexts
 
 // The card that follows the editor's export from its start until the user closes it: what is being
@@ -39,9 +39,9 @@ class ExportProgressView final : public QWidget {
   Q_OBJECT
 
  public:
-  ExportProgressView(EditorState& state, std::function<void()> onChooseAgain, QWidget* parent = nullptr);
+  ExportProgressView(EditorExport& state, std::function<void()> onChooseAgain, QWidget* parent = nullptr);
   // A card that shows one state and follows no editor, for previews; its buttons change nothing.
-  explicit ExportProgressView(EditorState::ExportState shownState, QWidget* parent = nullptr);
+  explicit ExportProgressView(EditorExport::ExportState shownState, QWidget* parent = nullptr);
 
   // The clock the elapsed time is read from; the wall clock unless a test sets one.
   void setClock(std::function<QDateTime()> now);
@@ -56,8 +56,8 @@ class ExportProgressView final : public QWidget {
 
   void setUp();
 
-  QPointer<EditorState> m_state;
-  EditorState::ExportState m_shownState;
+  QPointer<EditorExport> m_state;
+  EditorExport::ExportState m_shownState;
   std::function<void()> m_onChooseAgain;
   std::function<QDateTime()> m_now;
   std::function<void(const QUrl&)> m_reveal;

@@ -9,6 +9,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/PaidPlanSource.h"
 #include "editor/support/EditorReadOnlyInert.h"
@@ -237,7 +238,7 @@ GenerationPanel::~GenerationPanel() {
 
 std::optional<PromptDraft> GenerationPanel::draft() const {
   if (!m_state) return std::nullopt;
-  if (std::optional<PromptDraft> open = m_state->activeDraft(m_draftID)) return open;
+  if (std::optional<PromptDraft> open = m_state->generation().activeDraft(m_draftID)) return open;
   return m_services.fallbackDraft ? m_services.fallbackDraft() : std::nullopt;
 }
 
@@ -245,7 +246,7 @@ GenerationDraftSources GenerationPanel::sources() const {
   GenerationDraftSources sources;
   sources.draft = draft();
   if (!m_state) return sources;
-  GenerationService& service = m_state->generationService();
+  GenerationService& service = m_state->generation().generationService();
   const GenerationRequest::Kind kind = GenerationDraftValues::generationKind(sources.draft);
   sources.modelOptions = service.modelOptions(kind);
   sources.defaultModelID = service.defaultModelID(kind);
@@ -268,10 +269,10 @@ bool GenerationPanel::hasPaidPlan() const { return m_services.paidPlan && m_serv
 void GenerationPanel::writeDraft(const std::function<void(PromptDraft&)>& edit) {
   assertMainThread();
   if (!m_state) return;
-  std::optional<PromptDraft> open = m_state->activeGenerationDraft();
+  std::optional<PromptDraft> open = m_state->generation().activeGenerationDraft();
   if (!open || open->id != m_draftID) return;
   edit(*open);
-  m_state->setActiveGenerationDraft(open);
+  m_state->generation().setActiveGenerationDraft(open);
 }
 
 void GenerationPanel::setTitle(const QString& title) {
@@ -285,7 +286,7 @@ void GenerationPanel::setPrompt(const QString& prompt) {
 void GenerationPanel::selectModel(const ModelOption& option) {
   std::optional<ModelDescriptor> descriptor;
   if (m_state) {
-    if (ModelCatalogService* catalog = m_state->generationService().modelCatalog())
+    if (ModelCatalogService* catalog = m_state->generation().generationService().modelCatalog())
       descriptor = catalog->descriptor(option.value);
   }
   writeDraft([&](PromptDraft& draft) { draft = GenerationDraftValues::withModel(draft, option.value, descriptor); });
@@ -304,13 +305,14 @@ void GenerationPanel::removeProperty(const QString& key) {
 }
 
 void GenerationPanel::close() {
-  if (m_state) m_state->closeGenerationDraft(m_draftID);
+  if (m_state) m_state->generation().closeGenerationDraft(m_draftID);
 }
 
 std::optional<GenerationEstimateSnapshot> GenerationPanel::estimateSnapshot() {
   if (!m_snapshotMemo) {
     ++m_snapshotBuilds;
-    m_snapshotMemo = m_state ? m_state->estimateSnapshot(m_draftID, m_services.systemPrompts.data()) : std::nullopt;
+    m_snapshotMemo =
+        m_state ? m_state->generation().estimateSnapshot(m_draftID, m_services.systemPrompts.data()) : std::nullopt;
   }
   return *m_snapshotMemo;
 }
@@ -319,11 +321,11 @@ std::optional<GenerationEstimateSnapshot> GenerationPanel::estimateSnapshot() {
 
 void GenerationPanel::observe() {
   const auto schedule = [this] { scheduleRefresh(); };
-  connect(m_state, &EditorState::activeGenerationDraftChanged, this, schedule);
+  connect(&m_state->generation(), &EditorGeneration::activeGenerationDraftChanged, this, schedule);
   connect(m_state, &EditorState::fullProjectChanged, this, schedule);
   connect(&m_state->canvasState(), &CanvasState::cardsChanged, this, schedule);
   connect(&m_state->canvasState(), &CanvasState::inputSelectionChanged, this, schedule);
-  GenerationService* service = &m_state->generationService();
+  GenerationService* service = &m_state->generation().generationService();
   const auto followCatalog = [this, service] {
     ModelCatalogService* catalog = service->modelCatalog();
     if (catalog == m_observedCatalog) return;
@@ -400,7 +402,7 @@ void GenerationPanel::refreshHeader(const std::optional<PromptDraft>& shown) {
 
 void GenerationPanel::refreshDetails(const std::optional<PromptDraft>& shown) {
   // Controls read the open draft only; the fallback shows empty values.
-  const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+  const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
   const QString title = open ? open->title : QString();
   m_writingControls = true;
   if (m_title->text() != title) m_title->setText(title);
@@ -412,7 +414,7 @@ void GenerationPanel::refreshDetails(const std::optional<PromptDraft>& shown) {
 }
 
 void GenerationPanel::refreshPrompt(const std::optional<PromptDraft>& shown) {
-  const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+  const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
   const QString prompt = open ? open->prompt : QString();
   m_writingControls = true;
   if (m_prompt->toPlainText() != prompt) m_prompt->setPlainText(prompt);
@@ -499,7 +501,7 @@ void GenerationPanel::refreshProperties(const GenerationDraftSources& sources) {
   }
   m_addPropertyTrigger->refresh();
 
-  const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+  const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
   PropertyTileGridOptions options = m_grid->options();
   options.fields = active;
   options.values = open ? open->extraProperties : QMap<QString, GenerationPropertyValue>{};
@@ -612,7 +614,7 @@ void GenerationPanel::refreshMenuOverlay() {
     if (m_propertyEditor) {
       if (const std::optional<CanonicalField> field = GenerationDraftValues::propertyField(sources(), id->key)) {
         PropertyEditorOverlayOptions editor = m_propertyEditor->options();
-        const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+        const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
         editor.field = *field;
         editor.values = open ? open->extraProperties : QMap<QString, GenerationPropertyValue>{};
         m_propertyEditor->setOptions(std::move(editor));
@@ -634,7 +636,7 @@ QWidget* GenerationPanel::menuContent(const GenerationPromptMenuID& id, double w
     case GenerationPromptMenuID::Kind::model: return modelMenu();
     case GenerationPromptMenuID::Kind::addProperty: return addPropertyMenu();
     case GenerationPromptMenuID::Kind::audioVoice: {
-      const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+      const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
       QPointer<GenerationPanel> self(this);
       return voiceMenu(open ? GenerationVoices::stringValue(open->extraProperties, QStringLiteral("voice")) : std::nullopt,
                        [self](const QString& voiceID) {
@@ -642,7 +644,7 @@ QWidget* GenerationPanel::menuContent(const GenerationPromptMenuID& id, double w
                        });
     }
     case GenerationPromptMenuID::Kind::speakerVoice: {
-      const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+      const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
       QPointer<GenerationPanel> self(this);
       const int index = id.index;
       return voiceMenu(open ? GenerationVoices::stringValue(open->extraProperties,
@@ -655,7 +657,7 @@ QWidget* GenerationPanel::menuContent(const GenerationPromptMenuID& id, double w
     case GenerationPromptMenuID::Kind::propertyEditor: {
       const std::optional<CanonicalField> field = GenerationDraftValues::propertyField(sources(), id.key);
       if (!field) return nullptr;
-      const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+      const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
       QPointer<GenerationPanel> self(this);
       PropertyEditorOverlayOptions options;
       options.field = *field;
@@ -698,7 +700,7 @@ QWidget* GenerationPanel::modelMenu() {
                                             menu));
   }
   if (current.modelOptions.isEmpty()) {
-    ModelCatalogService* catalog = m_state ? m_state->generationService().modelCatalog() : nullptr;
+    ModelCatalogService* catalog = m_state ? m_state->generation().generationService().modelCatalog() : nullptr;
     layout->addWidget(makeGenerationMenuEmptyText(
         catalog && catalog->isLoading() ? QStringLiteral("Loading models…") : QStringLiteral("No models available"),
         menu));
@@ -786,7 +788,7 @@ void GenerationPanel::presentSystemPromptOverlay(const QRectF& anchor) {
   };
   item.content = [self, state, store, draftID]() -> QWidget* {
     if (!state || !store) return new QWidget;
-    return new GenerationSystemPromptOverlay(*state, draftID, *store, [self] {
+    return new GenerationSystemPromptOverlay(state->generation(), draftID, *store, [self] {
       if (self) self->dismissMenu();
     });
   };
@@ -972,7 +974,7 @@ void GenerationPanel::build() {
   connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
     if (m_writingControls) return;
     const QString text = m_prompt->toPlainText();
-    const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+    const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
     if (open && open->prompt == text) return;
     setPrompt(text);
     scheduleRefresh();
@@ -1128,13 +1130,13 @@ void GenerationPanel::refreshAttachments(const GenerationDraftSources& sources) 
 void GenerationPanel::beginReferencePick() {
   assertMainThread();
   if (!m_state) return;
-  if (const std::optional<PromptDraft> shown = draft()) m_state->beginReferenceSelection(*shown);
+  if (const std::optional<PromptDraft> shown = draft()) m_state->generation().beginReferenceSelection(*shown);
 }
 
 void GenerationPanel::beginFramePick(InputSelectionMode::VideoFrameTarget target) {
   assertMainThread();
   if (!m_state) return;
-  if (const std::optional<PromptDraft> shown = draft()) m_state->beginFrameSelection(target, *shown);
+  if (const std::optional<PromptDraft> shown = draft()) m_state->generation().beginFrameSelection(target, *shown);
 }
 
 void GenerationPanel::clearStartFrame() {
@@ -1201,7 +1203,7 @@ void GenerationPanel::buildFooter(QVBoxLayout* footerLayout) {
   environment.fetch = [self](GenerationJobEstimateBody body,
                              CancellationToken cancel) -> QCoro::Task<JobEstimateResponse> {
     if (!self || !self->m_state) return GenerationEstimateTask::cancelledFetch();
-    return self->m_state->generationService().fetchEstimate(std::move(body), std::move(cancel));
+    return self->m_state->generation().generationService().fetchEstimate(std::move(body), std::move(cancel));
   };
   m_estimateTask = new GenerationEstimateTask(
       std::move(environment),
@@ -1282,7 +1284,8 @@ void GenerationPanel::generate() {
   const GenerationReadinessInputs inputs = readinessInputs();
   // A press that reaches a button which has meanwhile turned disabled does nothing.
   if (!m_state || !GenerationReadiness::canGenerate(inputs)) return;
-  m_state->submitDraft(m_draftID, m_services.systemPrompts.data(), GenerationReadiness::quotedCredits(inputs));
+  m_state->generation().submitDraft(m_draftID, m_services.systemPrompts.data(),
+                                    GenerationReadiness::quotedCredits(inputs));
 }
 
 void GenerationPanel::openPlans() {
@@ -1327,7 +1330,8 @@ void GenerationPanel::buildVoices() {
 }
 
 QList<VoiceOption> GenerationPanel::availableVoiceOptions() const {
-  return m_state ? GenerationVoices::voiceList(m_state->generationService().availableVoices()) : QList<VoiceOption>{};
+  return m_state ? GenerationVoices::voiceList(m_state->generation().generationService().availableVoices())
+                 : QList<VoiceOption>{};
 }
 
 bool GenerationPanel::isMultiSpeakerMode() const { return GenerationVoices::isMultiSpeakerMode(sources()); }
@@ -1403,7 +1407,7 @@ void GenerationPanel::refreshVoices(const GenerationDraftSources& current) {
     return;
   }
   // The rows read the open draft only; the fallback shows empty names and default voices.
-  const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+  const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
   const QMap<QString, GenerationPropertyValue> values = open ? open->extraProperties : QMap<QString, GenerationPropertyValue>{};
   QList<GenerationSpeakersBlock::Row> rows;
   const int count = GenerationVoices::speakerCount(current.draft->extraProperties);

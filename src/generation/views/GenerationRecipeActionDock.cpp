@@ -1,7 +1,7 @@
 #include "generation/views/GenerationRecipeActionDock.h"
 
 #include "design/controls/ActionButton.h"
-#include "editor/EditorState.h"
+#include "editor/EditorGeneration.h"
 #include "generation/GenerationDraftModelSync.h"
 #include "generation/SystemPromptsStore.h"
 #include "platform/MainThread.h"
@@ -91,14 +91,14 @@ QList<GenerationRecipeActionEntry> buttons(const GenerationRecipeActionDockOptio
 
 }  // namespace GenerationRecipeActions
 
-GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, const CanvasCard& card,
+GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorGeneration& generation, const CanvasCard& card,
                                                             SystemPromptsStore* systemPrompts) {
-  QPointer<EditorState> editor(&state);
+  QPointer<EditorGeneration> editor(&generation);
   QPointer<SystemPromptsStore> prompts(systemPrompts);
   const QUuid cardID = card.id;
   GenerationRecipeActionDockOptions options;
   options.card = card;
-  options.isGenerationPanelOpen = state.hasActiveGenerationDraft();
+  options.isGenerationPanelOpen = generation.hasActiveGenerationDraft();
   options.onRetry = [editor, prompts, cardID] {
     if (editor) editor->regenerate(cardID, prompts.data());
   };
@@ -108,8 +108,8 @@ GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, 
   options.onContinueShot = [editor, cardID] {
     if (editor) editor->continueShot(cardID);
   };
-  options.canContinueShot = state.canContinueShot(cardID);
-  options.isContinuingShot = state.isContinuingShot();
+  options.canContinueShot = generation.canContinueShot(cardID);
+  options.isContinuingShot = generation.isContinuingShot();
   return options;
 }
 

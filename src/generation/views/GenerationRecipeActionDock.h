@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-class EditorState;
+class EditorGeneration;
 class SystemPromptsStore;
 
 // What the recipe's action row is built from. An absent action removes or refuses its button.
@@ -29,7 +29,7 @@ struct GenerationRecipeActionDockOptions {
 // opens a draft rebuilt from it, Continue Shot chains a new shot from its last frame; the panel and chain flags are
 // the editor's now. Refine, and a Retry handed over to Refine, match the recipe's saved system prompt in
 // `systemPrompts` (none matches without a store). The actions do nothing once the editor has gone.
-GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, const CanvasCard& card,
+GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorGeneration& generation, const CanvasCard& card,
                                                             SystemPromptsStore* systemPrompts);
 
 // One button of the row as the rules decide it.

@@ -6,7 +6,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
-#include "editor/EditorState.h"
+#include "editor/EditorGeneration.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/views/GenerationPanelLook.h"
 #include "platform/MainThread.h"
@@ -199,10 +199,14 @@ VornFoundation::ActionButtonOptions promptButtonOptions(const QString& title, Vo
 
 }  // namespace
 
-GenerationSystemPromptOverlay::GenerationSystemPromptOverlay(EditorState& state, QUuid draftID,
+GenerationSystemPromptOverlay::GenerationSystemPromptOverlay(EditorGeneration& generation, QUuid draftID,
                                                              SystemPromptsStore& store, std::function<void()> onDismiss,
                                                              QWidget* parent)
-    : QWidget(parent), m_state(&state), m_draftID(draftID), m_store(&store), m_onDismiss(std::move(onDismiss)) {
+    : QWidget(parent),
+      m_generation(&generation),
+      m_draftID(draftID),
+      m_store(&store),
+      m_onDismiss(std::move(onDismiss)) {
   assertMainThread();
   VornFoundation::installAccessibilityFactory();
   setObjectName(QStringLiteral("generation-system-prompt-overlay"));
@@ -212,7 +216,7 @@ GenerationSystemPromptOverlay::GenerationSystemPromptOverlay(EditorState& state,
   syncFocusFromDraft();
   m_settledCurrentID = currentPrompt() ? std::optional(currentPrompt()->id) : std::nullopt;
   connect(m_store, &SystemPromptsStore::promptsChanged, this, [this] { settle(); });
-  connect(m_state, &EditorState::activeGenerationDraftChanged, this, [this] { settle(); });
+  connect(&generation, &EditorGeneration::activeGenerationDraftChanged, this, [this] { settle(); });
   render();
 }
 
@@ -223,8 +227,8 @@ QList<SystemPrompt> GenerationSystemPromptOverlay::filteredPrompts() const {
 }
 
 std::optional<QUuid> GenerationSystemPromptOverlay::draftSelection() const {
-  if (!m_state) return std::nullopt;
-  const std::optional<PromptDraft> draft = m_state->activeDraft(m_draftID);
+  if (!m_generation) return std::nullopt;
+  const std::optional<PromptDraft> draft = m_generation->activeDraft(m_draftID);
   return draft ? draft->selectedSystemPromptID : std::nullopt;
 }
 
@@ -367,11 +371,11 @@ void GenerationSystemPromptOverlay::setEditBody(const QString& text) {
 }
 
 void GenerationSystemPromptOverlay::writeDraftSelection(const std::optional<QUuid>& id) {
-  if (!m_state) return;
-  std::optional<PromptDraft> draft = m_state->activeGenerationDraft();
+  if (!m_generation) return;
+  std::optional<PromptDraft> draft = m_generation->activeGenerationDraft();
   if (!draft || draft->id != m_draftID) return;
   draft->selectedSystemPromptID = id;
-  m_state->setActiveGenerationDraft(draft);
+  m_generation->setActiveGenerationDraft(draft);
 }
 
 void GenerationSystemPromptOverlay::selectNoPrompt() {

@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace vorn {
 
-class EditorState;
+class EditorGeneration;
 class SystemPromptsStore;
 
 namespace VornFoundation {
@@ -36,7 +36,7 @@ class GenerationSystemPromptOverlay : public QWidget {
  public:
   static constexpr int kWidth = 524;
 
-  GenerationSystemPromptOverlay(EditorState& state, QUuid draftID, SystemPromptsStore& store,
+  GenerationSystemPromptOverlay(EditorGeneration& generation, QUuid draftID, SystemPromptsStore& store,
                                 std::function<void()> onDismiss, QWidget* parent = nullptr);
 
   // View state, for tests and the pane's buttons.
@@ -84,7 +84,7 @@ class GenerationSystemPromptOverlay : public QWidget {
   void renderList();
   void renderPane();
 
-  QPointer<EditorState> m_state;
+  QPointer<EditorGeneration> m_generation;
   QUuid m_draftID;
   QPointer<SystemPromptsStore> m_store;
   std::function<void()> m_onDismiss;

@@ -5,6 +5,8 @@
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorGeneration.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/support/EditorReadOnlyInert.h"
@@ -203,11 +205,14 @@ void InspectorPaneView::observe() {
                       &TimelineState::editingTransitionChanged}) {
     connect(&timeline, signal, this, &InspectorPaneView::scheduleRefresh);
   }
-  for (auto signal :
-       {&EditorState::activeSectionChanged, &EditorState::interfaceFlagsChanged, &EditorState::fullProjectChanged,
-        &EditorState::activeGenerationDraftChanged, &EditorState::isContinuingShotChanged}) {
+  for (auto signal : {&EditorState::activeSectionChanged, &EditorState::fullProjectChanged}) {
     connect(&m_state, signal, this, &InspectorPaneView::scheduleRefresh);
   }
+  for (auto signal : {&EditorGeneration::activeGenerationDraftChanged, &EditorGeneration::isContinuingShotChanged}) {
+    connect(&m_state.generation(), signal, this, &InspectorPaneView::scheduleRefresh);
+  }
+  connect(&m_state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this,
+          &InspectorPaneView::scheduleRefresh);
   for (auto signal : {&ModifierPickerHost::isPresentedChanged, &ModifierPickerHost::kindChanged,
                       &ModifierPickerHost::existingModifierKindIDsChanged}) {
     connect(m_pickerHost, signal, this, &InspectorPaneView::updatePickerLayer);
@@ -266,7 +271,8 @@ QString InspectorPaneView::contentIdentity() const {
     case Kind::multipleClips:
       return QStringLiteral("timeline-multi:") + paneIdList(target.ids);
     case Kind::none:
-      return m_state.isProjectSettingsPresented() ? QStringLiteral("project-settings") : QStringLiteral("empty");
+      return m_state.interfaceFlags().isProjectSettingsPresented() ? QStringLiteral("project-settings")
+                                                                   : QStringLiteral("empty");
   }
   return QStringLiteral("empty");
 }
@@ -327,7 +333,7 @@ void InspectorPaneView::rebuildHeader() {
                            .arg(int(target.kind))
                            .arg(paneIdList(target.ids))
                            .arg(int(target.kind == EditorState::InspectorTarget::Kind::none &&
-                                    m_state.isProjectSettingsPresented()));
+                                    m_state.interfaceFlags().isProjectSettingsPresented()));
   }
   m_headerBlock->setVisible(shows);
   if (key == m_headerKey) {
@@ -371,8 +377,8 @@ void InspectorPaneView::rebuildHeader() {
         state->timelineState().clearSelection();
         state->timelineState().setEditingTransition(std::nullopt);
       };
-    } else if (m_state.isProjectSettingsPresented()) {
-      header.onClose = [state] { state->setProjectSettingsPresented(false); };
+    } else if (m_state.interfaceFlags().isProjectSettingsPresented()) {
+      header.onClose = [state] { state->interfaceFlags().setProjectSettingsPresented(false); };
     }
     m_headerRow =
         new InspectorHeaderView(m_state.canvasState(), m_state.timelineState(), std::move(header), m_headerBlock);
@@ -447,7 +453,7 @@ QWidget* InspectorPaneView::makeContent() {
   const EditorState::InspectorTarget target = m_state.inspectorTarget();
   QWidget* subject = nullptr;
   if (target.kind == EditorState::InspectorTarget::Kind::none) {
-    if (m_state.isProjectSettingsPresented() && m_options.factories.projectSettings) {
+    if (m_state.interfaceFlags().isProjectSettingsPresented() && m_options.factories.projectSettings) {
       subject = m_options.factories.projectSettings(m_state);
     }
   } else if (m_options.factories.subjectContent) {
@@ -520,9 +526,9 @@ InspectorPaneView::DockKey InspectorPaneView::dockKey(const InspectorSelectionPr
   key.transition = m_state.timelineState().editingTransition();
   if (!key.transition && m_options.factories.recipeDock) key.recipeCard = recipeDockCard(presentation);
   if (key.recipeCard) {
-    key.generationPanelOpen = m_state.hasActiveGenerationDraft();
-    key.continuingShot = m_state.isContinuingShot();
-    key.canContinueShot = m_state.canContinueShot(key.recipeCard->id);
+    key.generationPanelOpen = m_state.generation().hasActiveGenerationDraft();
+    key.continuingShot = m_state.generation().isContinuingShot();
+    key.canContinueShot = m_state.generation().canContinueShot(key.recipeCard->id);
   }
   return key;
 }

@@ -5,6 +5,8 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorGeneration.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "generation/views/GenerationPropertyGroups.h"
@@ -162,7 +164,7 @@ QWidget* generationGroup(EditorState& state, const CanvasCard& card, QWidget* pa
   }
   // The group's own row stays off here: the pane's context dock shows the card's actions, with the system prompts.
   GenerationRecipePropertyGroupOptions options =
-      GenerationRecipePropertyGroupOptions::withActions(editorRecipeActionOptions(state, card, nullptr));
+      GenerationRecipePropertyGroupOptions::withActions(editorRecipeActionOptions(state.generation(), card, nullptr));
   options.allAssets = state.fullProject().assets;
   options.allCards = state.canvasState().cards();
   stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), group));
@@ -184,8 +186,8 @@ class GenerationGroupsHost : public QWidget {
     const auto refresh = [this] { rebuildIfChanged(); };
     connect(&state.canvasState(), &CanvasState::cardsChanged, this, refresh);
     connect(&state, &EditorState::fullProjectChanged, this, refresh);
-    connect(&state, &EditorState::activeGenerationDraftChanged, this, refresh);
-    connect(&state, &EditorState::isContinuingShotChanged, this, refresh);
+    connect(&state.generation(), &EditorGeneration::activeGenerationDraftChanged, this, refresh);
+    connect(&state.generation(), &EditorGeneration::isContinuingShotChanged, this, refresh);
     rebuildIfChanged();
   }
 
@@ -202,7 +204,7 @@ class GenerationGroupsHost : public QWidget {
   void rebuildIfChanged() {
     if (!m_state) return;
     Shown now{m_currentCard(), m_state->canvasState().cards(), m_state->fullProject().assets,
-              m_state->hasActiveGenerationDraft(), m_state->isContinuingShot()};
+              m_state->generation().hasActiveGenerationDraft(), m_state->generation().isContinuingShot()};
     if (m_shown && *m_shown == now) return;
     m_shown = now;
     auto* stack = static_cast<QVBoxLayout*>(layout());
@@ -309,7 +311,7 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   options.onEditingBegan = [editor] {
     if (!editor) return;
     if (editor->timelineState().isPlaying()) editor->timelineState().pause();
-    if (editor->onPauseCanvasPreviewForEditing) editor->onPauseCanvasPreviewForEditing();
+    if (editor->playback().onPauseCanvasPreviewForEditing) editor->playback().onPauseCanvasPreviewForEditing();
     editor->armValueGesture();
   };
   options.onEditingEnded = [editor] {

@@ -1,5 +1,6 @@
 #include "timeline/bars/TimelineBarServices.h"
 
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/GenerateCaptionsCommand.h"
 #include "editor/TimelineVoiceOverSession.h"
@@ -21,7 +22,8 @@ QWidget* TimelineBarServices::makeCaptionLanguageChooser(LanguageChosen onGenera
 EditorTimelineBarServices::EditorTimelineBarServices(EditorState& editor, PlayerController* player,
                                                      PreviewQualityService* quality, QObject* parent)
     : TimelineBarServices(parent), m_editor(&editor), m_player(player), m_quality(quality) {
-  connect(&editor, &EditorState::transportPlayingChanged, this, &TimelineBarServices::transportPlayingChanged);
+  connect(&editor.playback(), &EditorPlayback::transportPlayingChanged, this,
+          &TimelineBarServices::transportPlayingChanged);
 }
 
 TimelineVoiceOverSession* EditorTimelineBarServices::voiceOverSession() {
@@ -36,10 +38,12 @@ PlayerController* EditorTimelineBarServices::player() { return m_player; }
 
 PreviewQualityService* EditorTimelineBarServices::previewQualityService() { return m_quality; }
 
-bool EditorTimelineBarServices::isTransportPlaying() const { return m_editor && m_editor->isTransportPlaying(); }
+bool EditorTimelineBarServices::isTransportPlaying() const {
+  return m_editor && m_editor->playback().isTransportPlaying();
+}
 
 void EditorTimelineBarServices::toggleTransportPlayback() {
-  if (m_editor) m_editor->toggleTransportPlayback();
+  if (m_editor) m_editor->playback().toggleTransportPlayback();
 }
 
 void EditorTimelineBarServices::generateCaptions(const QString& locale, std::function<void()> finished) {

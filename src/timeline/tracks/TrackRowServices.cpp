@@ -1,5 +1,8 @@
 #include "timeline/tracks/TrackRowServices.h"
 
+#include "editor/EditorExport.h"
+#include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/VideoFrameCache.h"
 #include "editor/WaveformCache.h"
@@ -29,13 +32,17 @@ void EditorTrackRowServices::requestFrames(const QUrl& url, double clipDuration,
   m_editor.videoFrameCache().frames(url, clipDuration, pixelsPerSecond, localTime, context, std::move(reply));
 }
 
-void EditorTrackRowServices::soloClipInProgramMonitor(const QUuid& clipID) { m_editor.soloProgramClip(clipID); }
+void EditorTrackRowServices::soloClipInProgramMonitor(const QUuid& clipID) {
+  m_editor.playback().soloProgramClip(clipID);
+}
 
 void EditorTrackRowServices::showInspector() {
-  if (!m_editor.showInspector()) m_editor.setShowInspector(true);
+  if (!m_editor.interfaceFlags().showInspector()) m_editor.interfaceFlags().setShowInspector(true);
 }
 
 // The editor keeps the scope for the export dialog, which reads it when it opens.
-void EditorTrackRowServices::requestExportDialog(const ExportScope& scope) { m_editor.requestExportDialog(scope); }
+void EditorTrackRowServices::requestExportDialog(const ExportScope& scope) {
+  m_editor.exports().requestExportDialog(scope);
+}
 
 }  // namespace vorn

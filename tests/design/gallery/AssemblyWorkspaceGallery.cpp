@@ -6,6 +6,7 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
@@ -165,8 +166,8 @@ void addAssemblyWorkspace(QList<DesignGallery::Entry>& entries) {
   add(workspace, QStringLiteral("short-window"), [] { return workspaceState({1280, 420}); });
   add(workspace, QStringLiteral("columns-hidden"), [] {
     return workspaceState({1280, 720}, [](EditorState& state) {
-      state.setShowInspector(false);
-      state.setShowLeftRail(false);
+      state.interfaceFlags().setShowInspector(false);
+      state.interfaceFlags().setShowLeftRail(false);
     });
   });
 

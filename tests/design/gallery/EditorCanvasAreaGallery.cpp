@@ -5,6 +5,7 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
@@ -41,7 +42,7 @@ class CanvasAreaGalleryHost : public QWidget {
     m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
                                              EditorState::Environment::standard());
     m_editor->setActiveSection(EditorSection::canvas);
-    if (state == QLatin1String("library-panel")) m_editor->setLibraryPanelOpen(true);
+    if (state == QLatin1String("library-panel")) m_editor->interfaceFlags().setLibraryPanelOpen(true);
     if (state == QLatin1String("input-selection")) {
       // A draft taking texts: one text card picked, another still free, the sound card grey and faint.
       auto card = [](int n, CardKind kind, const char* label, double x, double y) {
@@ -112,7 +113,7 @@ class CanvasAreaGalleryHost : public QWidget {
 // The preview pane over a plain host, showing the composition of a 16:9 project.
 class PreviewPaneGalleryHost : public QWidget {
  public:
-  explicit PreviewPaneGalleryHost(EditorState::CanvasPreviewSize size) {
+  explicit PreviewPaneGalleryHost(EditorInterfaceFlags::CanvasPreviewSize size) {
     setObjectName(QStringLiteral("movable-preview-pane"));
     setFixedSize(1000, 700);
     setAutoFillBackground(true);
@@ -123,7 +124,7 @@ class PreviewPaneGalleryHost : public QWidget {
     options.canvasState = &m_canvas;
     options.projectResolution = {1920, 1080};
     options.previewSize = size;
-    options.trailingInset = size == EditorState::CanvasPreviewSize::small ? 0 : 300;
+    options.trailingInset = size == EditorInterfaceFlags::CanvasPreviewSize::small ? 0 : 300;
     options.overlaySpace = this;
     m_pane = new MovablePreviewPane(std::move(options), this);
     m_pane->setGeometry(rect());
@@ -149,11 +150,11 @@ void addEditorCanvasArea(QList<DesignGallery::Entry>& entries) {
   }
   entries.append({QStringLiteral("movable-preview-pane"),
                   QStringLiteral("small"),
-                  [] { return new PreviewPaneGalleryHost(EditorState::CanvasPreviewSize::small); },
+                  [] { return new PreviewPaneGalleryHost(EditorInterfaceFlags::CanvasPreviewSize::small); },
                   {}});
   entries.append({QStringLiteral("movable-preview-pane"),
                   QStringLiteral("large-beside-panel"),
-                  [] { return new PreviewPaneGalleryHost(EditorState::CanvasPreviewSize::large); },
+                  [] { return new PreviewPaneGalleryHost(EditorInterfaceFlags::CanvasPreviewSize::large); },
                   {}});
 }
 

@@ -4,6 +4,7 @@
 #include "design/foundation/DarkLook.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/CreditsHistoryDialog.h"
 #include "editor/dialogs/ExportDialog.h"
@@ -127,11 +128,11 @@ std::function<QWidget*()> exportDialog(const QString& name, QSize window, bool r
   };
 }
 
-std::function<QWidget*()> progress(const QString& name, EditorState::ExportState state) {
+std::function<QWidget*()> progress(const QString& name, EditorExport::ExportState state) {
   return [=]() -> QWidget* {
     auto* host = new EditorDialogsGalleryWindow(name, {1100, 720});
     ExportProgressServices services;
-    services.makeProgressView = [state](EditorState&, std::function<void()>, QWidget* parent) -> QWidget* {
+    services.makeProgressView = [state](EditorExport&, std::function<void()>, QWidget* parent) -> QWidget* {
       auto* view = new ExportProgressView(state, parent);
       // Seventy-five seconds into the export.
       view->setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(10, 1, 15), Qt::UTC); });
@@ -139,7 +140,7 @@ std::function<QWidget*()> progress(const QString& name, EditorState::ExportState
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       return view;
     };
-    ExportProgressModal::present(host->editor(), std::move(services), host);
+    ExportProgressModal::present(host->editor().exports(), std::move(services), host);
     return host;
   };
 }
@@ -174,7 +175,7 @@ void addEditorDialogs(QList<Entry>& list) {
                exportDialog(QStringLiteral("editor-dialog-export"), {800, 600}, false),
                {}});
 
-  using State = EditorState::ExportState;
+  using State = EditorExport::ExportState;
   ExportOptions options(ProjectResolution{1920, 1080}, ExportRange{});
   const QDateTime started(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC);
   list.append({frame,

@@ -1,6 +1,7 @@
 #include "gallery/DesignGallery.h"
 
 #include "design/foundation/DarkLook.h"
+#include "editor/EditorExport.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "editor/EditorPlayer.h"
 #include "export/options/ExportPreviewParts.h"
@@ -129,7 +130,7 @@ void atWindowSize(QWidget* view) { atSize(view, QSize(1440, 900)); }
 // The screen as the export dialog shows it in a 1280 × 800 window.
 void atSmallWindowSize(QWidget* view) { atSize(view, QSize(1216, 720)); }
 
-std::function<QWidget*()> card(EditorState::ExportState state, const QString& name) {
+std::function<QWidget*()> card(EditorExport::ExportState state, const QString& name) {
   return [=]() -> QWidget* {
     auto* view = new ExportProgressView(state);
     view->setObjectName(name);
@@ -191,7 +192,7 @@ void addExportScreen(QList<Entry>& list) {
                       screenOptions(ExportOutputType::video)),
                atWindowSize});
 
-  using State = EditorState::ExportState;
+  using State = EditorExport::ExportState;
   const QString progress = QStringLiteral("ExportProgressView");
   const QString name = QStringLiteral("editor.export.progress.card");
   const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-75);

@@ -7,6 +7,7 @@
 #include "canvas/preview/HistogramView.h"
 #include "canvas/preview/WaveformView.h"
 #include "design/interaction/BlockingInteractionLayer.h"
+#include "editor/EditorInterfaceFlags.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -28,7 +29,7 @@ CanvasCard paneCard(CardKind kind, const QString& label) {
 const QUrl kMissingMedia = QUrl::fromLocalFile(QStringLiteral("/nonexistent/gallery-media.mov"));
 
 std::function<QWidget*()> pane(std::optional<CanvasCard> card, std::optional<QUrl> url, double width,
-                               EditorState::CanvasPreviewSize size) {
+                               EditorInterfaceFlags::CanvasPreviewSize size) {
   return [=]() -> QWidget* {
     auto* session = new FloatingPreviewCardSession;
     if (card) session->configure(card, url);
@@ -111,7 +112,7 @@ std::function<QWidget*()> scope(ScopesResult result) {
 }
 
 void addFloatingPreview(QList<Entry>& list) {
-  using Size = EditorState::CanvasPreviewSize;
+  using Size = EditorInterfaceFlags::CanvasPreviewSize;
   list.append({QStringLiteral("FloatingPreviewPane"),
                QStringLiteral("timeline-building"),
                pane(std::nullopt, std::nullopt, 400, Size::small),

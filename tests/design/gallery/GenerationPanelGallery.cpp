@@ -1,5 +1,6 @@
 // The generation panel of an open image draft with two properties set, one with its model menu open, and the
 // system-prompt picker with a prompt chosen and one edited.
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "gallery/DesignGallery.h"
 #include "generation/SystemPromptsStore.h"
@@ -64,7 +65,7 @@ class GenerationPanelGalleryHost : public QWidget {
     m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
                                              EditorState::Environment::standard());
     m_catalog = std::make_unique<ModelCatalogService>(&galleryPanelModels);
-    m_editor->generationService().setModelCatalog(m_catalog.get());
+    m_editor->generation().generationService().setModelCatalog(m_catalog.get());
     m_catalog->refresh();
     for (int i = 0; i < 20 && m_catalog->allModels().isEmpty(); ++i) QCoreApplication::processEvents();
     m_store = std::make_unique<SystemPromptsStore>(m_folder.filePath(QStringLiteral("prompts.json")));
@@ -74,14 +75,14 @@ class GenerationPanelGalleryHost : public QWidget {
                     QStringLiteral("Commercial"));
     m_store->create(QStringLiteral("Storyboard"), QStringLiteral("Rough pencil frames."), QStringLiteral("Drafts"));
 
-    PromptDraft draft = m_editor->makePromptDraft(CardKind::image, {0, 0});
+    PromptDraft draft = m_editor->generation().makePromptDraft(CardKind::image, {0, 0});
     draft.title = QStringLiteral("Harbour at dusk");
     draft.prompt = QStringLiteral("A quiet harbour at dusk, fishing boats with lanterns, mist over the water.");
     draft.selectedModel = QStringLiteral("lumen-xl");
     draft.selectedSystemPromptID = m_noir.id;
     draft.extraProperties = {{QStringLiteral("aspectRatio"), GenerationPropertyValue::string(QStringLiteral("16:9"))},
                              {QStringLiteral("quality"), GenerationPropertyValue::string(QStringLiteral("high"))}};
-    m_editor->setActiveGenerationDraft(draft);
+    m_editor->generation().setActiveGenerationDraft(draft);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
   }
@@ -90,7 +91,8 @@ class GenerationPanelGalleryHost : public QWidget {
   GenerationPanel* addPanel() {
     GenerationPanelServices services;
     services.systemPrompts = m_store.get();
-    auto* panel = new GenerationPanel(*m_editor, m_editor->activeGenerationDraft()->id, std::move(services), this);
+    auto* panel =
+        new GenerationPanel(*m_editor, m_editor->generation().activeGenerationDraft()->id, std::move(services), this);
     m_layout->addWidget(panel);
     // Not shown, so the layouts are settled here before the panel measures its menu anchors.
     m_layout->activate();
@@ -104,8 +106,8 @@ class GenerationPanelGalleryHost : public QWidget {
     return panel;
   }
   GenerationSystemPromptOverlay* addPicker() {
-    auto* picker = new GenerationSystemPromptOverlay(*m_editor, m_editor->activeGenerationDraft()->id, *m_store,
-                                                     [] {}, this);
+    auto* picker = new GenerationSystemPromptOverlay(
+        m_editor->generation(), m_editor->generation().activeGenerationDraft()->id, *m_store, [] {}, this);
     m_layout->addWidget(picker);
     return picker;
   }

@@ -1,6 +1,7 @@
 #include "DialogsFixture.h"
 #include "WindowInput.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorExport.h"
 #include "editor/TimelineState.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "support/TestUuid.h"
@@ -54,7 +55,7 @@ TEST_F(ExportDialogTest, WithoutPendingOptionsTheScreenStartsAtMatchProjectOverT
   project.resolution = ProjectResolution{1280, 720};
   project.timeline.tracks[0].clips[0].duration = 3;
   EditorState& state = openWithExporter(project);
-  ASSERT_FALSE(state.pendingExportOptions());
+  ASSERT_FALSE(state.exports().pendingExportOptions());
   present(state);
   ASSERT_TRUE(shownContent);
   EXPECT_EQ(shownContent->options, ExportOptions(ProjectResolution{1280, 720}, ExportRange{}));
@@ -86,10 +87,10 @@ TEST_F(ExportDialogTest, TheDurationIsTheTimelinesWhenLongerThanTenSeconds) {
 
 TEST_F(ExportDialogTest, APendingCardExportStartsFromItsOptionsAndPreviewsTheCard) {
   EditorState& state = openWithExporter(sampleProject());
-  state.requestExportDialog(ExportScope::canvasCard(uuid(kCardID)));
-  ASSERT_TRUE(state.pendingExportOptions());
+  state.exports().requestExportDialog(ExportScope::canvasCard(uuid(kCardID)));
+  ASSERT_TRUE(state.exports().pendingExportOptions());
   const ExportDialogContent content = exportDialogContent(state);
-  EXPECT_EQ(content.options, *state.pendingExportOptions());
+  EXPECT_EQ(content.options, *state.exports().pendingExportOptions());
   EXPECT_EQ(content.scope, ExportScope::canvasCard(uuid(kCardID)));
   EXPECT_EQ(content.scopeDisplayName, QStringLiteral("Card"));
   ASSERT_TRUE(content.previewCard);
@@ -99,9 +100,9 @@ TEST_F(ExportDialogTest, APendingCardExportStartsFromItsOptionsAndPreviewsTheCar
 
 TEST_F(ExportDialogTest, EveryWayOfClosingLeavesThePendingOptionsAlone) {
   EditorState& state = openWithExporter(sampleProject());
-  state.requestExportDialog(ExportScope::project());
+  state.exports().requestExportDialog(ExportScope::project());
   scheduler->settle();
-  const std::optional<ExportOptions> pending = state.pendingExportOptions();
+  const std::optional<ExportOptions> pending = state.exports().pendingExportOptions();
   ASSERT_TRUE(pending);
 
   // Escape while a text field of the screen has the focus.
@@ -122,7 +123,7 @@ TEST_F(ExportDialogTest, EveryWayOfClosingLeavesThePendingOptionsAlone) {
   present(state);
   test::clickAt(window.get(), QPoint(4, 4));
   EXPECT_EQ(closes, 3);
-  EXPECT_EQ(state.pendingExportOptions(), pending);
+  EXPECT_EQ(state.exports().pendingExportOptions(), pending);
   EXPECT_TRUE(panels.empty());
 }
 
@@ -140,7 +141,7 @@ TEST_F(ExportDialogTest, ACancelledPanelKeepsTheDialogAndAConfirmedFileStartsOne
   EXPECT_TRUE(dialog) << "a cancelled panel leaves the dialog open";
   EXPECT_EQ(closes, 0);
   EXPECT_EQ(dialog->errorMessage(), std::nullopt);
-  EXPECT_EQ(state.exportState().kind, EditorState::ExportState::Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, EditorExport::ExportState::Kind::idle);
 
   panelAnswer = QUrl::fromLocalFile(dir.path(QStringLiteral("cut.mp4")));
   shownContent->onConfirm(options);
@@ -180,7 +181,7 @@ TEST_F(ExportDialogTest, ARefusedFileReturnsToTheDialogWithTheReasonAndStartsNot
   EXPECT_EQ(closes, 0);
   scheduler->settle();
   EXPECT_TRUE(jobs.empty());
-  EXPECT_EQ(state.exportState().kind, EditorState::ExportState::Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, EditorExport::ExportState::Kind::idle);
 
   // A good file then starts the export and closes the dialog.
   panelAnswer = QUrl::fromLocalFile(dir.path(QStringLiteral("exports/cut.mp4")));
@@ -190,7 +191,7 @@ TEST_F(ExportDialogTest, ARefusedFileReturnsToTheDialogWithTheReasonAndStartsNot
 
 TEST_F(ExportDialogTest, AConfirmWhileAnotherExportRunsKeepsTheDialogOpenAndSaysSo) {
   EditorState& state = openWithExporter(sampleProject());
-  state.beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("first.mp4"))), videoOptions());
+  state.exports().beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("first.mp4"))), videoOptions());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);
   present(state);

@@ -1,5 +1,6 @@
 #include "DialogsFixture.h"
 #include "WindowInput.h"
+#include "editor/EditorExport.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
 #include "export/progress/ExportProgressView.h"
@@ -14,7 +15,7 @@
 namespace vorn {
 namespace {
 
-using Kind = EditorState::ExportState::Kind;
+using Kind = EditorExport::ExportState::Kind;
 
 // The editor view's two overlays as far as these tests need them: the progress modal while the export state is
 // not idle, and the export dialog while it is presented.
@@ -23,24 +24,24 @@ class ExportProgressModalTest : public test::DialogsFixture {
   EditorState& open() {
     EditorState& state = openWithExporter(sampleProject());
     showWindow();
-    QObject::connect(&state, &EditorState::exportStateChanged, window.get(), [this] { syncProgress(); });
-    QObject::connect(&state, &EditorState::exportTaskChanged, [this] { ++taskChanges; });
+    QObject::connect(&state.exports(), &EditorExport::exportStateChanged, window.get(), [this] { syncProgress(); });
+    QObject::connect(&state.exports(), &EditorExport::exportTaskChanged, [this] { ++taskChanges; });
     return state;
   }
 
   void syncProgress() {
-    const bool wanted = editor->exportState().kind != Kind::idle;
+    const bool wanted = editor->exports().exportState().kind != Kind::idle;
     if (!wanted) {
       if (modal) modal->deleteLater();
       return;
     }
     if (modal) return;
     ExportProgressServices services;
-    services.makeProgressView = [](EditorState& state, std::function<void()> onChooseAgain, QWidget* parent) {
+    services.makeProgressView = [](EditorExport& state, std::function<void()> onChooseAgain, QWidget* parent) {
       return new ExportProgressView(state, std::move(onChooseAgain), parent);
     };
     services.onChooseAgain = [this] { presentExportDialog(); };
-    modal = ExportProgressModal::present(*editor, std::move(services), window.get());
+    modal = ExportProgressModal::present(editor->exports(), std::move(services), window.get());
     modal->show();
   }
 
@@ -57,12 +58,12 @@ class ExportProgressModalTest : public test::DialogsFixture {
   QUrl destination(const QString& name) const { return QUrl::fromLocalFile(dir.path(name)); }
 
   EditorExportJob& startExport(const QString& name) {
-    editor->beginExport(destination(name), videoOptions());
+    editor->exports().beginExport(destination(name), videoOptions());
     scheduler->settle();
     EXPECT_FALSE(jobs.empty());
     jobs.back().onProgress(0.3);
     deliver();
-    EXPECT_EQ(editor->exportState().kind, Kind::exporting);
+    EXPECT_EQ(editor->exports().exportState().kind, Kind::exporting);
     return jobs.back();
   }
 
@@ -80,15 +81,15 @@ TEST_F(ExportProgressModalTest, EscapeWhileExportingRemovesTheModalAndTheExportS
   QTest::keyClick(window.get(), Qt::Key_Escape);
   flushDeletes();
   EXPECT_FALSE(modal) << "an idle export state removes the modal";
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
-  EXPECT_FALSE(state.hasExportTask());
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
+  EXPECT_FALSE(state.exports().hasExportTask());
   EXPECT_FALSE(job.cancelled->load()) << "dismissing the status must not stop the export";
 
   test::LogCapture log;
   finishJob(job);
   EXPECT_TRUE(QFileInfo::exists(dir.path(QStringLiteral("cut.mp4"))));
   EXPECT_TRUE(log.contains(QStringLiteral("Dismissed export finished → %1").arg(dir.path(QStringLiteral("cut.mp4")))));
-  EXPECT_EQ(state.exportState().kind, Kind::idle) << "its end does not bring the modal back";
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle) << "its end does not bring the modal back";
   EXPECT_FALSE(modal);
 }
 
@@ -101,7 +102,7 @@ TEST_F(ExportProgressModalTest, ClosingTheEditorStopsAnExportWhoseStatusWasDismi
   EXPECT_TRUE(job.cancelled->load());
   job.onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   deliver();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
 }
 
 TEST_F(ExportProgressModalTest, ABackdropClickNeverDismissesTheProgress) {
@@ -110,8 +111,8 @@ TEST_F(ExportProgressModalTest, ABackdropClickNeverDismissesTheProgress) {
   test::clickAt(window.get(), QPoint(5, 5));
   test::clickAt(window.get(), QPoint(window->width() - 5, window->height() - 5));
   EXPECT_TRUE(modal);
-  EXPECT_EQ(state.exportState().kind, Kind::exporting);
-  EXPECT_TRUE(state.hasExportTask());
+  EXPECT_EQ(state.exports().exportState().kind, Kind::exporting);
+  EXPECT_TRUE(state.exports().hasExportTask());
 }
 
 TEST_F(ExportProgressModalTest, ChooseAgainAfterAFailureReplacesTheModalWithTheExportDialogInOneClick) {
@@ -119,14 +120,14 @@ TEST_F(ExportProgressModalTest, ChooseAgainAfterAFailureReplacesTheModalWithTheE
   EditorExportJob& job = startExport(QStringLiteral("cut.mp4"));
   job.onFinished(std::nullopt, std::make_exception_ptr(std::runtime_error("disk full")));
   deliver();
-  ASSERT_EQ(state.exportState().kind, Kind::failed);
+  ASSERT_EQ(state.exports().exportState().kind, Kind::failed);
   ASSERT_TRUE(modal);
   auto* chooseAgain = modal->findChild<QAbstractButton*>(QStringLiteral("editor.export.progress.chooseAgain"));
   ASSERT_NE(chooseAgain, nullptr);
   QTest::mouseClick(chooseAgain, Qt::LeftButton);
   flushDeletes();
   EXPECT_FALSE(modal);
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
   EXPECT_TRUE(exportDialog) << "the export dialog opens in the same action";
 }
 
@@ -135,13 +136,13 @@ TEST_F(ExportProgressModalTest, EscapeWithoutAnExportTaskOnlyReturnsTheStateToId
   // Incompatible options fail before any task is made.
   ExportOptions proResInMP4 = videoOptions();
   proResInMP4.encoding = ExportEncoding::proRes422;
-  state.beginExport(destination(QStringLiteral("cut.mp4")), proResInMP4);
-  ASSERT_EQ(state.exportState().kind, Kind::failed);
-  ASSERT_FALSE(state.hasExportTask());
+  state.exports().beginExport(destination(QStringLiteral("cut.mp4")), proResInMP4);
+  ASSERT_EQ(state.exports().exportState().kind, Kind::failed);
+  ASSERT_FALSE(state.exports().hasExportTask());
   ASSERT_TRUE(modal);
   const int changesBefore = taskChanges;
   modal->escape();
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
   EXPECT_EQ(taskChanges, changesBefore);
   flushDeletes();
   EXPECT_FALSE(modal);
@@ -149,11 +150,11 @@ TEST_F(ExportProgressModalTest, EscapeWithoutAnExportTaskOnlyReturnsTheStateToId
 
 TEST_F(ExportProgressModalTest, WithoutAProgressCardTheStatusIsDismissedAndNothingIsShown) {
   EditorState& state = openWithExporter(sampleProject());
-  state.beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("cut.mp4"))), videoOptions());
+  state.exports().beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("cut.mp4"))), videoOptions());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(ExportProgressModal::present(state, {}, &showWindow()), nullptr);
-  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_EQ(ExportProgressModal::present(state.exports(), {}, &showWindow()), nullptr);
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
   EXPECT_FALSE(jobs[0].cancelled->load()) << "the export itself runs on";
 }
 

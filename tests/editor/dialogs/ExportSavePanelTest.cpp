@@ -1,4 +1,5 @@
 #include "DialogsFixture.h"
+#include "editor/EditorExport.h"
 #include "editor/dialogs/ExportSavePanel.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestUuid.h"
@@ -83,7 +84,7 @@ TEST_F(ExportSavePanelTest, TheSubjectIsTheTrimmedLabelThenTheAssetNameThenTheKi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EditorState& state = openWithExporter(projectWith(c.cardLabel, c.clipName, c.assetName));
-    state.setPendingExportScope(c.scope);
+    state.exports().setPendingExportScope(c.scope);
     EXPECT_EQ(exportSubjectName(state), c.subject);
     const bool cardScope = c.scope && c.scope->kind == ExportScope::Kind::canvasCard && c.subject;
     EXPECT_EQ(exportCard(state).has_value(), cardScope);
@@ -124,7 +125,7 @@ TEST_F(ExportSavePanelTest, ThePanelOffersTheNormalisedExtensionAndNamesTheSubje
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    state.setPendingExportScope(c.scope);
+    state.exports().setPendingExportScope(c.scope);
     const ExportSavePanelRequest request = exportSavePanelRequest(state, c.options);
     EXPECT_EQ(request.title, c.title);
     EXPECT_EQ(request.prompt, QStringLiteral("Export"));
@@ -173,7 +174,7 @@ TEST_F(ExportSavePanelTest, ThePanelOpensInTheVideosFolderThenWhereTheLastExport
     ASSERT_FALSE(jobs.empty());
     finishJob(jobs.back());
     jobs.clear();
-    state.dismissExport();
+    state.exports().dismissExport();
   };
   // A folder remembered from an earlier export that is gone since does not count.
   const QString gone = dir.path(QStringLiteral("gone"));

@@ -1,5 +1,7 @@
 #include "EditorViewFixture.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "export/crop/CropRotateDialog.h"
 #include "modifiers/visual/CropRotateModifier.h"
 #include "modifiers/visual/CropRotateState.h"
@@ -73,7 +75,7 @@ TEST_F(EditorViewFixture, ALeaseCollisionComesBeforeEveryOtherDialog) {
 
   view->exportProject();
   EXPECT_TRUE(view->isExportPresented());
-  EXPECT_FALSE(view->state()->isExportDialogRequested());
+  EXPECT_FALSE(view->state()->exports().isExportDialogRequested());
   EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::leaseCollision);
 
   lease->openReadOnlyFromCollision();
@@ -89,7 +91,7 @@ TEST_F(EditorViewFixture, TheExportProgressSitsAboveEveryDialog) {
   lease->collision = LeaseHolder{QStringLiteral("d1"), QStringLiteral("Studio Mac"), QDateTime::currentDateTimeUtc()};
   Q_EMIT lease->pendingCollisionChanged();
   ASSERT_EQ(view->visibleDialog(), EditorView::Dialog::leaseCollision);
-  view->state()->beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("out.mov"))), ExportOptions{});
+  view->state()->exports().beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("out.mov"))), ExportOptions{});
   ASSERT_NE(view->exportProgressWidget(), nullptr);
   const QObjectList stacking = view->children();
   EXPECT_GT(stacking.indexOf(view->exportProgressWidget()), stacking.indexOf(view->dialogWidget()));
@@ -125,8 +127,8 @@ TEST_F(EditorViewFixture, DialogRequestsFollowTheAccount) {
   EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::credits);
   view->setCreditsPresented(false);
   paidPlan = false;
-  view->state()->setCreditsDialogRequested(true);
-  EXPECT_FALSE(view->state()->isCreditsDialogRequested());
+  view->state()->interfaceFlags().setCreditsDialogRequested(true);
+  EXPECT_FALSE(view->state()->interfaceFlags().isCreditsDialogRequested());
   EXPECT_FALSE(view->isCreditsPresented());
   EXPECT_EQ(plansOpenedFor.size(), 1u);
 }
@@ -197,7 +199,7 @@ TEST_F(EditorViewFixture, LocatingMissingMediaOpensTheImporterAndRestartsTheNoti
   auto view = open();
   EditorState& state = *view->state();
   view->locateMissingMedia();
-  EXPECT_TRUE(state.isImporterPresented());
+  EXPECT_TRUE(state.interfaceFlags().isImporterPresented());
   ASSERT_TRUE(state.transientMessage());
   const QUuid first = state.transientMessage()->id;
   EXPECT_EQ(state.transientMessage()->text, EditorView::kMissingMediaNoticeText);

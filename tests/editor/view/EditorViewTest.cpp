@@ -2,6 +2,7 @@
 #include "CanvasTestCards.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "storage/ProjectDocumentIO.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/view/EditorEntryItemPresentation.h"
@@ -196,11 +197,11 @@ TEST_F(EditorViewFixture, EachSectionGetsTheEditorsResolversAndItsOwnLocateActio
   EXPECT_FALSE(assembly.canvasContextSaveToLibraryAction);
 
   assembly.missingMediaLocateAction(uuid(1));
-  EXPECT_TRUE(state.isImporterPresented());
+  EXPECT_TRUE(state.interfaceFlags().isImporterPresented());
   EXPECT_FALSE(state.transientMessage());
-  state.setImporterPresented(false);
+  state.interfaceFlags().setImporterPresented(false);
   canvas.missingMediaLocateAction(uuid(1));
-  EXPECT_TRUE(state.isImporterPresented());
+  EXPECT_TRUE(state.interfaceFlags().isImporterPresented());
   EXPECT_TRUE(state.transientMessage());
 }
 
@@ -234,17 +235,17 @@ TEST_F(EditorViewFixture, SelectingOneMediaCardPreviewsItAndClearingTheSelection
   };
   for (const Case& c : {Case{text.id, false}, Case{failed.id, false}, Case{image.id, true}}) {
     canvas.setSelectedCardIDs({});
-    state.setShowCanvasCompositionPreview(false);
-    state.setProjectSettingsPresented(true);
+    state.interfaceFlags().setShowCanvasCompositionPreview(false);
+    state.interfaceFlags().setProjectSettingsPresented(true);
     canvas.setSelectedCardIDs({c.card});
-    EXPECT_FALSE(state.isProjectSettingsPresented());
+    EXPECT_FALSE(state.interfaceFlags().isProjectSettingsPresented());
     SCOPED_TRACE(c.previews);
-    EXPECT_EQ(state.showCanvasCompositionPreview(), c.previews);
+    EXPECT_EQ(state.interfaceFlags().showCanvasCompositionPreview(), c.previews);
     if (c.previews) {
       EXPECT_EQ(canvas.previewingCardID(), c.card);
     }
   }
-  EXPECT_EQ(state.canvasPreviewSource(), EditorState::CanvasPreviewSource::selection);
+  EXPECT_EQ(state.interfaceFlags().canvasPreviewSource(), EditorInterfaceFlags::CanvasPreviewSource::selection);
   canvas.setSelectedCardIDs({});
   EXPECT_FALSE(canvas.previewingCardID());
 }
@@ -254,24 +255,24 @@ TEST_F(EditorViewFixture, SwitchingSectionsResetsCanvasModes) {
   EditorState& state = *view->state();
   auto arrange = [&] {
     state.canvasState().setActiveTool(CanvasState::CanvasTool::regionBoard);
-    state.setMarkerSettingsVisible(true);
-    state.setLibraryPanelOpen(true);
+    state.interfaceFlags().setMarkerSettingsVisible(true);
+    state.interfaceFlags().setLibraryPanelOpen(true);
   };
   arrange();
   view->selectSection(EditorSection::canvas);  // already active: nothing changes
   EXPECT_EQ(state.canvasState().activeTool(), CanvasState::CanvasTool::regionBoard);
-  EXPECT_TRUE(state.isLibraryPanelOpen());
+  EXPECT_TRUE(state.interfaceFlags().isLibraryPanelOpen());
 
   view->selectSection(EditorSection::editor);
   EXPECT_EQ(state.canvasState().activeTool(), CanvasState::CanvasTool::select);
-  EXPECT_FALSE(state.isMarkerSettingsVisible());
-  EXPECT_FALSE(state.isLibraryPanelOpen());
+  EXPECT_FALSE(state.interfaceFlags().isMarkerSettingsVisible());
+  EXPECT_FALSE(state.interfaceFlags().isLibraryPanelOpen());
 
   arrange();
   view->selectSection(EditorSection::canvas);
   EXPECT_EQ(state.canvasState().activeTool(), CanvasState::CanvasTool::select);
-  EXPECT_FALSE(state.isMarkerSettingsVisible());
-  EXPECT_TRUE(state.isLibraryPanelOpen());
+  EXPECT_FALSE(state.interfaceFlags().isMarkerSettingsVisible());
+  EXPECT_TRUE(state.interfaceFlags().isLibraryPanelOpen());
 }
 
 TEST_F(EditorViewFixture, UndoRedoAndSearchShortcutsFollowTheirScopes) {

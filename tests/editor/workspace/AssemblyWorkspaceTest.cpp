@@ -1,5 +1,7 @@
 #include "WorkspaceFixture.h"
 
+#include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/PaneDivider.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
@@ -94,15 +96,15 @@ TEST_F(AssemblyWorkspaceTest, ColumnsFollowTheShowFlagsAndTheMonitorTakesWhatIsL
   EXPECT_EQ(workspace->inspectorColumn()->width(), 360);
   const int monitorWidth = workspace->programMonitor()->width();
 
-  state.setShowInspector(false);
+  state.interfaceFlags().setShowInspector(false);
   settle();
   workspace->layout()->activate();
   EXPECT_TRUE(workspace->inspectorColumn()->isHidden());
   EXPECT_TRUE(workspace->inspectorSeparator()->isHidden());
   EXPECT_EQ(workspace->programMonitor()->width(), monitorWidth + 360 + 1);
 
-  state.setShowLeftRail(false);
-  state.setShowTimeline(false);
+  state.interfaceFlags().setShowLeftRail(false);
+  state.interfaceFlags().setShowTimeline(false);
   settle();
   workspace->layout()->activate();
   EXPECT_TRUE(workspace->leftColumnHost()->isHidden());
@@ -151,16 +153,16 @@ TEST_F(AssemblyWorkspaceTest, ASoloedCardReachesTheViewerAndAVanishedOneFallsBac
   EditorState& state = openWorkspaceEditor(threeTrackProject());
   auto workspace = makeWorkspace(state);
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::timeline);
-  state.soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, uuid(kImageCardID)});
+  state.playback().soloProgramMedia(EditorPlayback::ProgramMonitorMedia{
+      EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, uuid(kImageCardID)});
   settle();
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::selection);
   ASSERT_TRUE(workspace->viewerSurface()->inputs().card.has_value());
   EXPECT_EQ(workspace->viewerSurface()->inputs().card->id, uuid(kImageCardID));
   EXPECT_EQ(workspace->viewerSurface()->inputs().cardURL, QUrl::fromLocalFile(mediaPath));
 
-  state.soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, uuid(12345)});
+  state.playback().soloProgramMedia(
+      EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, uuid(12345)});
   settle();
   EXPECT_EQ(workspace->viewerSurface()->inputs().source, ViewerSource::timeline);
   EXPECT_FALSE(workspace->viewerSurface()->inputs().card.has_value());

@@ -5,6 +5,7 @@
 #include "design/interaction/WindowInteractionHost.h"
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationFixture.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/views/GenerationPanel.h"
@@ -71,8 +72,8 @@ class GenerationPanelTest : public EditorGenerationFixture {
     return panel;
   }
   PromptDraft openDraft(CardKind kind) {
-    editor->openGenerationDraft(kind);
-    lastDraft = editor->activeGenerationDraft();
+    editor->generation().openGenerationDraft(kind);
+    lastDraft = editor->generation().activeGenerationDraft();
     return *lastDraft;
   }
   static void settle() {

@@ -3,6 +3,7 @@
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
+#include "editor/EditorGeneration.h"
 #include "generation/views/GenerationEstimateTask.h"
 #include "generation/views/GenerationFooterViews.h"
 #include "generation/views/GenerationReadiness.h"
@@ -135,7 +136,7 @@ TEST_F(GenerationPanelFooterTest, PressingGenerateHandsTheDraftToTheEditorWithIt
   const QUuid draftID = panel->draftID();
   clickOn(panel->generateButton());
   // The editor took the draft: it is no longer open and a card stands in its place.
-  EXPECT_FALSE(editor->activeGenerationDraft());
+  EXPECT_FALSE(editor->generation().activeGenerationDraft());
   const CanvasCard* card = cardOn(draftID);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->metadata.estimatedGenerationCredits, 3);
@@ -341,7 +342,7 @@ class GenerationEstimateTaskTest : public EditorGenerationFixture {
     environment.scheduler = [this] { return scheduler.get(); };
     environment.clock = [this] { return scheduler->seconds(); };
     environment.fetch = fetch ? std::move(fetch) : [this](GenerationJobEstimateBody body, CancellationToken cancel) {
-      return editor->generationService().fetchEstimate(std::move(body), std::move(cancel));
+      return editor->generation().generationService().fetchEstimate(std::move(body), std::move(cancel));
     };
     return std::make_unique<GenerationEstimateTask>(
         std::move(environment), [this] { return wanted; }, [this] { return snapshot; });

@@ -3,6 +3,7 @@
 #include "design/interaction/WindowInteractionHost.h"
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationFixture.h"
 #include "GenerationPanelFixture.h"
 #include "generation/SystemPromptsStore.h"
@@ -33,16 +34,16 @@ TEST_F(GenerationPanelTest, EditsWriteBackOnlyWhileThePanelsDraftIsOpen) {
   const PromptDraft first = openDraft(CardKind::image);
   GenerationPanel* panel = show(first.id);
   QTest::keyClicks(panel->titleField(), QStringLiteral("Dusk"));
-  EXPECT_EQ(editor->activeGenerationDraft()->title, QStringLiteral("Dusk"));
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->title, QStringLiteral("Dusk"));
 
   // Another draft opened: the panel's edits change neither draft.
   const PromptDraft second = openDraft(CardKind::video);
   panel->setTitle(QStringLiteral("Lost"));
   panel->setPropertyValue(Value::integer(3), QStringLiteral("seed"));
-  EXPECT_EQ(*editor->activeGenerationDraft(), second);
+  EXPECT_EQ(*editor->generation().activeGenerationDraft(), second);
 
   // Closed: the fallback shows (its kind and title), controls read empty and typing is dropped.
-  editor->closeGenerationDraft();
+  editor->generation().closeGenerationDraft();
   lastDraft = first;
   lastDraft->title = QStringLiteral("Dusk");
   settle();
@@ -50,12 +51,12 @@ TEST_F(GenerationPanelTest, EditsWriteBackOnlyWhileThePanelsDraftIsOpen) {
   EXPECT_EQ(panel->titleField()->text(), QString());
   QTest::keyClicks(panel->promptField(), QStringLiteral("x"));
   settle();
-  EXPECT_FALSE(editor->hasActiveGenerationDraft());
+  EXPECT_FALSE(editor->generation().hasActiveGenerationDraft());
   EXPECT_EQ(panel->promptField()->toPlainText(), QString());
   // The close button of a panel whose draft is gone does nothing.
-  editor->setActiveGenerationDraft(second);
+  editor->generation().setActiveGenerationDraft(second);
   clickOn(find(QStringLiteral("generation-draft-close")));
-  EXPECT_EQ(editor->activeGenerationDraft(), second);
+  EXPECT_EQ(editor->generation().activeGenerationDraft(), second);
 }
 
 TEST_F(GenerationPanelTest, TypingRefreshesOncePerTurnKeepingFocusAndCaret) {
@@ -64,13 +65,13 @@ TEST_F(GenerationPanelTest, TypingRefreshesOncePerTurnKeepingFocusAndCaret) {
   panel->promptField()->setFocus();
   QTest::keyClicks(panel->promptField(), QStringLiteral("a fox"));
   settle();
-  EXPECT_EQ(editor->activeGenerationDraft()->prompt, QStringLiteral("a fox"));
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->prompt, QStringLiteral("a fox"));
   const int before = panel->refreshCount();
   const int builds = panel->snapshotBuildCount();
   // What an input method commits at once: one write, one refresh, one snapshot for the key.
   panel->promptField()->insertPlainText(QStringLiteral(" 👩‍👩‍👧"));
   settle();
-  EXPECT_EQ(editor->activeGenerationDraft()->prompt, QStringLiteral("a fox 👩‍👩‍👧"));
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->prompt, QStringLiteral("a fox 👩‍👩‍👧"));
   EXPECT_EQ(panel->refreshCount() - before, 1);
   EXPECT_EQ(panel->snapshotBuildCount() - builds, 1);
   EXPECT_TRUE(panel->promptField()->hasFocus());
@@ -98,7 +99,7 @@ class PaintCounter : public QObject {
 TEST_F(GenerationPanelTest, AKeystrokeRedrawsWhatItChangedAndNotTheTilesOrMenuTriggers) {
   PromptDraft draft = openDraft(CardKind::image);
   draft.extraProperties.insert(QStringLiteral("seed"), Value::integer(3));
-  editor->setActiveGenerationDraft(draft);
+  editor->generation().setActiveGenerationDraft(draft);
   GenerationPanel* panel = show(draft.id, true);
   PropertyValueTile* seed = panel->tileGrid()->tileFor(QStringLiteral("seed"));
   ASSERT_NE(seed, nullptr);
@@ -134,11 +135,11 @@ TEST_F(GenerationPanelTest, SlotsFollowTheDraftsKind) {
   EXPECT_LT(top(panel->audioSlot()), top(panel->attachmentsSlot()));
 
   openDraft(CardKind::music);
-  GenerationPanel* music = show(editor->activeGenerationDraft()->id);
+  GenerationPanel* music = show(editor->generation().activeGenerationDraft()->id);
   EXPECT_FALSE(music->audioSlot()->isVisible());
   // A sticky note's panel: its own title, details, prompt and model only.
   openDraft(CardKind::stickyNote);
-  GenerationPanel* note = show(editor->activeGenerationDraft()->id);
+  GenerationPanel* note = show(editor->generation().activeGenerationDraft()->id);
   EXPECT_EQ(note->headerTitle()->text(), QStringLiteral("NEW GENERATION"));
   EXPECT_FALSE(note->attachmentsSlot()->isVisible());
   EXPECT_FALSE(note->propertiesSlot()->isVisible());
@@ -148,7 +149,7 @@ TEST_F(GenerationPanelTest, TheCueShowsOnlyForThisDraftsReferencePickAndRemovals
   const PromptDraft draft = openDraft(CardKind::image);
   PromptDraft attached = draft;
   attached.attachedCardIDs = {uuid(kCardID), QUuid::createUuid(), uuid(kCardID)};
-  editor->setActiveGenerationDraft(attached);
+  editor->generation().setActiveGenerationDraft(attached);
   GenerationPanel* panel = show(draft.id);
   GenerationAttachmentsSection* section = panel->attachmentsSection();
   ASSERT_TRUE(panel->attachmentsSlot()->isVisible());
@@ -181,14 +182,15 @@ TEST_F(GenerationPanelTest, TheCueShowsOnlyForThisDraftsReferencePickAndRemovals
 
   // Every occurrence leaves; another draft open, removals and cleared frames change nothing.
   panel->removeAttachment(uuid(kCardID));
-  EXPECT_EQ(editor->activeGenerationDraft()->attachedCardIDs, QList<QUuid>{attached.attachedCardIDs.at(1)});
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->attachedCardIDs,
+            QList<QUuid>{attached.attachedCardIDs.at(1)});
   const PromptDraft other = openDraft(CardKind::video);
   PromptDraft framed = other;
   framed.videoStartFrameCardID = uuid(kCardID);
-  editor->setActiveGenerationDraft(framed);
+  editor->generation().setActiveGenerationDraft(framed);
   panel->clearStartFrame();
   panel->removeAttachment(attached.attachedCardIDs.at(1));
-  EXPECT_EQ(*editor->activeGenerationDraft(), framed);
+  EXPECT_EQ(*editor->generation().activeGenerationDraft(), framed);
   // The panel of the fallback draft still starts a pick, for the fallback draft.
   lastDraft = draft;
   panel->beginReferencePick();
@@ -246,7 +248,7 @@ TEST_F(GenerationPanelTest, ChoosingAModelResetsValuesAndAddingAPropertyUsesItsD
   PromptDraft draft = openDraft(CardKind::image);
   draft.extraProperties.insert(QStringLiteral("style"), Value::string(QStringLiteral("sketch")));
   draft.unsetPropertyKeys.insert(QStringLiteral("seed"));
-  editor->setActiveGenerationDraft(draft);
+  editor->generation().setActiveGenerationDraft(draft);
   GenerationPanel* panel = show(draft.id);
   ASSERT_NE(panel->tileGrid()->tileFor(QStringLiteral("seed")), nullptr);
 
@@ -257,15 +259,15 @@ TEST_F(GenerationPanelTest, ChoosingAModelResetsValuesAndAddingAPropertyUsesItsD
   EXPECT_EQ(row->accessibilityValue(), QStringLiteral("Selected"));
   clickOn(row);
   EXPECT_EQ(panel->activeMenuID(), std::nullopt);
-  EXPECT_EQ(editor->activeGenerationDraft()->extraProperties,
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->extraProperties,
             (QMap<QString, Value>{{QStringLiteral("style"), Value::string(QStringLiteral("photo"))},
                                   {QStringLiteral("steps"), Value::integer(20)}}));
-  EXPECT_EQ(editor->activeGenerationDraft()->unsetPropertyKeys, QSet<QString>{QStringLiteral("seed")});
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->unsetPropertyKeys, QSet<QString>{QStringLiteral("seed")});
 
   // The one addable field comes in with its default, and the list is then empty.
   clickOn(panel->addPropertyTrigger());
   clickOn(find(QStringLiteral("generation-menu-item-quality")));
-  EXPECT_EQ(editor->activeGenerationDraft()->extraProperties.value(QStringLiteral("quality")),
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->extraProperties.value(QStringLiteral("quality")),
             Value::string(QStringLiteral("high")));
   settle();
   EXPECT_EQ(panel->addPropertyTrigger()->accessibilityValue(), QStringLiteral("No properties available"));
@@ -286,7 +288,7 @@ TEST_F(GenerationPanelTest, TheSystemPromptPickerShowsThroughThePortalAndSelects
   auto* use = find(QStringLiteral("generation-system-prompt-use"));
   ASSERT_NE(use, nullptr);
   clickOn(use);
-  EXPECT_EQ(editor->activeGenerationDraft()->selectedSystemPromptID, saved.id);
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->selectedSystemPromptID, saved.id);
   EXPECT_FALSE(portal->isPresented());
   EXPECT_EQ(panel->activeMenuID(), std::nullopt);
   settle();
@@ -304,7 +306,7 @@ TEST_F(GenerationPanelTest, TheSystemPromptPickerShowsThroughThePortalAndSelects
 class GenerationSystemPromptOverlayTest : public GenerationPanelTest {
  protected:
   GenerationSystemPromptOverlay* overlay(const QUuid& draftID) {
-    auto* made = new GenerationSystemPromptOverlay(*editor, draftID, *store, [this] { ++dismissals; });
+    auto* made = new GenerationSystemPromptOverlay(editor->generation(), draftID, *store, [this] { ++dismissals; });
     overlays.emplace_back(made);
     return made;
   }
@@ -371,7 +373,7 @@ TEST_F(GenerationSystemPromptOverlayTest, SaveTrimsRevertRestoresAndDuplicateSel
   EXPECT_EQ(picker->searchText(), QString());
   EXPECT_EQ(picker->focusedPromptID(), copy.id);
   EXPECT_EQ(picker->editName(), QStringLiteral("Alpha Copy"));
-  EXPECT_EQ(editor->activeGenerationDraft()->selectedSystemPromptID, copy.id);
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->selectedSystemPromptID, copy.id);
   EXPECT_EQ(dismissals, 0);
 
   // Create clears the search and shows the new prompt, saved and unchanged.
@@ -391,7 +393,7 @@ TEST_F(GenerationSystemPromptOverlayTest, UseAndNoPromptChooseForTheDraftAndClos
   // A blank name cannot be saved: Use selects the stored prompt unchanged and closes.
   picker->setEditName(QStringLiteral(" "));
   picker->usePrompt(*picker->currentPrompt());
-  EXPECT_EQ(editor->activeGenerationDraft()->selectedSystemPromptID, a.id);
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->selectedSystemPromptID, a.id);
   EXPECT_EQ(store->prompts()[0].name, QStringLiteral("Alpha"));
   EXPECT_EQ(dismissals, 1);
 
@@ -403,13 +405,13 @@ TEST_F(GenerationSystemPromptOverlayTest, UseAndNoPromptChooseForTheDraftAndClos
 
   GenerationSystemPromptOverlay* none = overlay(draft.id);
   none->selectNoPrompt();
-  EXPECT_EQ(editor->activeGenerationDraft()->selectedSystemPromptID, std::nullopt);
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->selectedSystemPromptID, std::nullopt);
   EXPECT_EQ(dismissals, 3);
 
   // For a draft that is no longer open nothing is chosen, and it still closes.
   GenerationSystemPromptOverlay* stale = overlay(QUuid::createUuid());
   stale->usePrompt(a);
-  EXPECT_EQ(editor->activeGenerationDraft()->selectedSystemPromptID, std::nullopt);
+  EXPECT_EQ(editor->generation().activeGenerationDraft()->selectedSystemPromptID, std::nullopt);
   EXPECT_EQ(dismissals, 4);
 }
 

@@ -1,4 +1,5 @@
 #include "GenerationPanelFixture.h"
+#include "editor/EditorGeneration.h"
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationVoiceViews.h"
 #include "generation/views/GenerationVoices.h"
@@ -137,15 +138,15 @@ class GenerationVoicePanelTest : public GenerationPanelTest {
     PromptDraft draft = openDraft(CardKind::audio);
     draft.selectedModel = model;
     draft.extraProperties = std::move(values);
-    editor->setActiveGenerationDraft(draft);
+    editor->generation().setActiveGenerationDraft(draft);
     lastDraft = draft;
     return show(draft.id);
   }
-  Values stored() const { return editor->activeGenerationDraft()->extraProperties; }
+  Values stored() const { return editor->generation().activeGenerationDraft()->extraProperties; }
 };
 
 TEST_F(GenerationVoicePanelTest, TheDeliveryRowFollowsTheModelAndTheMode) {
-  editor->generationService().setAvailableVoices(VoicesResponse{listedVoices()});
+  editor->generation().generationService().setAvailableVoices(VoicesResponse{listedVoices()});
   GenerationPanel* panel = showAudio(QStringLiteral("aud-one"), stringsOf({{"speakerMode", "multi"}}));
   GenerationAudioDeliveryRow* row = panel->audioDeliveryRow();
   ASSERT_TRUE(row->isVisible());
@@ -222,7 +223,7 @@ TEST(GenerationSpeakerSwitchTest, TheChosenSegmentStaysInsideTheRoundedBorder) {
 
 TEST_F(GenerationVoicePanelTest, TheVoiceMenuChoosesAndCloses) {
   GenerationPanel* panel = showAudio(QStringLiteral("aud-one"));
-  editor->generationService().setAvailableVoices(std::nullopt);
+  editor->generation().generationService().setAvailableVoices(std::nullopt);
   settle();
   clickOn(panel->audioDeliveryRow()->voiceTrigger());
   ASSERT_EQ(panel->activeMenuID(), GenerationPromptMenuID::audioVoice());
@@ -233,7 +234,7 @@ TEST_F(GenerationVoicePanelTest, TheVoiceMenuChoosesAndCloses) {
   panel->dismissMenu();
   settle();
 
-  editor->generationService().setAvailableVoices(VoicesResponse{listedVoices()});
+  editor->generation().generationService().setAvailableVoices(VoicesResponse{listedVoices()});
   settle();
   clickOn(panel->audioDeliveryRow()->voiceTrigger());
   ASSERT_NE(panel->menuOverlay(), nullptr);
@@ -251,7 +252,7 @@ TEST_F(GenerationVoicePanelTest, TheVoiceMenuChoosesAndCloses) {
 }
 
 TEST_F(GenerationVoicePanelTest, SpeakerRowsEditTheDraft) {
-  editor->generationService().setAvailableVoices(VoicesResponse{listedVoices()});
+  editor->generation().generationService().setAvailableVoices(VoicesResponse{listedVoices()});
   GenerationPanel* panel = showAudio(QStringLiteral("aud-multi"),
                                      stringsOf({{"speakerMode", "multi"},
                                                 {"speaker0name", "Ann"},

@@ -7,6 +7,7 @@
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
 #include "support/TestUuid.h"
+#include "editor/EditorGeneration.h"
 
 #include "editor/EditorGenerationFixture.h"
 #include "generation/textstudio/TextStudioState.h"
@@ -170,12 +171,12 @@ TEST_F(TextStudioPanelTest, GeneratedTextOffersRevisionsOnlyWhileReading) {
   auto* refine = popup(QStringLiteral("text-studio-menu-refine"));
   ASSERT_NE(refine, nullptr);
   std::optional<bool> openWhenRevised;
-  QObject::connect(editor.get(), &EditorState::activeGenerationDraftChanged, panel, [&] {
+  QObject::connect(&editor->generation(), &EditorGeneration::activeGenerationDraftChanged, panel, [&] {
     if (!openWhenRevised) openWhenRevised = panel->isOverflowMenuOpen();
   });
   clickCentre(refine);
   EXPECT_FALSE(panel->isOverflowMenuOpen());
-  EXPECT_TRUE(editor->hasActiveGenerationDraft()) << "the card's refine draft opened";
+  EXPECT_TRUE(editor->generation().hasActiveGenerationDraft()) << "the card's refine draft opened";
   EXPECT_EQ(openWhenRevised, false) << "the menu closes before the draft opens";
 }
 

@@ -3,6 +3,7 @@
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/TimelineState.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
@@ -223,7 +224,7 @@ TEST_F(InspectorPaneViewTest, NothingSelectedShowsAnEmptyScrollAreaWithoutAClose
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->closeButton(), nullptr);
 
-  editor->setProjectSettingsPresented(true);
+  editor->interfaceFlags().setProjectSettingsPresented(true);
   settle();
   EXPECT_EQ(view.contentIdentity(), "project-settings");
   EXPECT_NE(view.contentChild()->findChild<QLabel*>(QStringLiteral("test-settings")), nullptr);
@@ -231,7 +232,7 @@ TEST_F(InspectorPaneViewTest, NothingSelectedShowsAnEmptyScrollAreaWithoutAClose
   ASSERT_NE(header, nullptr);
   ASSERT_NE(header->closeButton(), nullptr);
   QTest::mouseClick(header->closeButton(), Qt::LeftButton);
-  EXPECT_FALSE(editor->isProjectSettingsPresented());
+  EXPECT_FALSE(editor->interfaceFlags().isProjectSettingsPresented());
 }
 
 TEST_F(InspectorPaneViewTest, TheSameCardInTheOtherSectionIsANewSubject) {

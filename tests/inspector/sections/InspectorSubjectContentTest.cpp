@@ -3,6 +3,7 @@
 #include "design/inputs/TagRegistryField.h"
 #include "design/property/PropertySlider.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorPlayback.h"
 #include "editor/TimelineState.h"
 #include "generation/views/GenerationPropertyGroups.h"
 #include "inspector/InspectorEnvironment.h"
@@ -375,7 +376,7 @@ TEST_F(InspectorSubjectContentTest, EditingAModifierPausesAndFoldsIntoOneStep) {
   auto* section = pane->findChild<InspectorModifiersSection*>();
   ASSERT_NE(section, nullptr);
   int previewPauses = 0;
-  editor->onPauseCanvasPreviewForEditing = [&previewPauses] { ++previewPauses; };
+  editor->playback().onPauseCanvasPreviewForEditing = [&previewPauses] { ++previewPauses; };
   timeline().setPlaying(true);
   const auto began = VornFoundation::ViewEnvironment::value(section, VornFoundation::Environment::valueEditingBegan);
   const auto ended = VornFoundation::ViewEnvironment::value(section, VornFoundation::Environment::valueEditingEnded);

@@ -1,4 +1,6 @@
 #include "TimelineBarsTestSupport.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorStateFixture.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/ManualAudioSource.h"
@@ -71,11 +73,11 @@ class TimelineBarsEditorTest : public EditorStateFixture {
 // The lane menu's "Export…" and the playhead's frame export ask the editor for its export dialog, which starts from
 // options made for the scope, not only a remembered scope.
 TEST_F(TimelineBarsEditorTest, AnExportFromTheTimelineAsksTheEditorForItsDialog) {
-  ASSERT_FALSE(editor->isExportDialogRequested());
+  ASSERT_FALSE(editor->exports().isExportDialogRequested());
   rowServices->requestExportDialog(ExportScope::project());
-  EXPECT_TRUE(editor->isExportDialogRequested());
-  EXPECT_EQ(editor->pendingExportScope(), ExportScope::project());
-  EXPECT_TRUE(editor->pendingExportOptions().has_value());
+  EXPECT_TRUE(editor->exports().isExportDialogRequested());
+  EXPECT_EQ(editor->exports().pendingExportScope(), ExportScope::project());
+  EXPECT_TRUE(editor->exports().pendingExportOptions().has_value());
 }
 
 TEST_F(TimelineBarsEditorTest, EscapeDuringACountInCancelsTheTakeAndKeepsTheSelection) {
@@ -102,14 +104,15 @@ TEST_F(TimelineBarsEditorTest, PlayPauseFollowsASoloedCardAndTogglesItInsteadOfT
   bool cardPlaying = false;
   int cardToggles = 0;
   QObject session;
-  editor->setProgramCardPlayback(EditorState::ProgramCardPlayback{&session, [&] { return cardPlaying; },
-                                                                  [&] {
-                                                                    ++cardToggles;
-                                                                    cardPlaying = !cardPlaying;
-                                                                    editor->noteProgramCardPlaybackChanged();
-                                                                  }});
-  editor->soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, uuid(kCardID)});
+  editor->playback().setProgramCardPlayback(
+      EditorPlayback::ProgramCardPlayback{&session, [&] { return cardPlaying; },
+                                          [&] {
+                                            ++cardToggles;
+                                            cardPlaying = !cardPlaying;
+                                            editor->playback().noteProgramCardPlaybackChanged();
+                                          }});
+  editor->playback().soloProgramMedia(
+      EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, uuid(kCardID)});
   VornFoundation::GlyphButton* play = transport.playPauseButton();
   EXPECT_FALSE(play->options().isActive);
   transport.togglePlayPause();
@@ -120,7 +123,7 @@ TEST_F(TimelineBarsEditorTest, PlayPauseFollowsASoloedCardAndTogglesItInsteadOfT
   EXPECT_EQ(play->accessibilityValue(), QStringLiteral("Playing"));
 
   // Without the solo the timeline is the transport again.
-  editor->soloProgramMedia(std::nullopt);
+  editor->playback().soloProgramMedia(std::nullopt);
   EXPECT_FALSE(play->options().isActive);
   transport.togglePlayPause();
   EXPECT_EQ(cardToggles, 1);

@@ -1,5 +1,8 @@
 #include "editor/view/canvas/CanvasBoardWiring.h"
 
+#include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "model/CanvasCard.h"
@@ -45,20 +48,20 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
     if (editor) createCard(*editor, kind, point);
   };
   options.onCardRetry = [editor, systemPrompts = inputs.systemPrompts](const QUuid& id) {
-    if (editor) editor->regenerate(id, systemPrompts);
+    if (editor) editor->generation().regenerate(id, systemPrompts);
   };
   options.onContextRetry = options.onCardRetry;
   options.onContextRefine = [editor, systemPrompts = inputs.systemPrompts](const QUuid& id) {
-    if (editor) editor->openRefineDraft(id, systemPrompts, false);
+    if (editor) editor->generation().openRefineDraft(id, systemPrompts, false);
   };
   options.onContextContinueShot = [editor](const QUuid& id) {
-    if (editor) editor->continueShot(id);
+    if (editor) editor->generation().continueShot(id);
   };
   options.canContextContinueShot = [editor](const QUuid& id) {
-    return editor && !editor->isContinuingShot() && editor->canContinueShot(id);
+    return editor && !editor->generation().isContinuingShot() && editor->generation().canContinueShot(id);
   };
   options.onContextAttachTo = [editor](const QUuid& id, CardKind kind) {
-    if (editor) editor->openDraftAttaching(id, kind);
+    if (editor) editor->generation().openDraftAttaching(id, kind);
   };
   options.canContextSaveGeneratedToLibrary = [editor](const QUuid& id) {
     return editor && editor->canSaveCardToLibrary(id);
@@ -78,7 +81,7 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
 
 bool createCard(EditorState& state, CardKind kind, const QPointF& areaPoint) {
   assertMainThread();
-  return state.completeRailDrop(kind, areaPoint);
+  return state.generation().completeRailDrop(kind, areaPoint);
 }
 
 void importDroppedFiles(EditorState& state, const QList<QUrl>& files, const QPointF& viewPoint) {
@@ -98,10 +101,10 @@ void openMediaInPlayback(EditorState& state, const QUuid& cardID) {
   assertMainThread();
   CanvasState& canvas = state.canvasState();
   canvas.setPreviewingCardID(cardID);
-  if (state.canvasPreviewSource() != EditorState::CanvasPreviewSource::selection) {
-    state.setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  if (state.interfaceFlags().canvasPreviewSource() != EditorInterfaceFlags::CanvasPreviewSource::selection) {
+    state.interfaceFlags().setCanvasPreviewSource(EditorInterfaceFlags::CanvasPreviewSource::selection);
   }
-  state.setShowCanvasCompositionPreview(true);
+  state.interfaceFlags().setShowCanvasCompositionPreview(true);
   const auto card = canvas.card(cardID);
   if (card && CanvasAreaRules::isPreviewableKind(card->kind) && !CanvasAreaRules::isGeneratingOrFailed(*card)) {
     state.setFullscreenPreviewCardID(cardID);
@@ -116,7 +119,9 @@ void addLibraryItemAtCentre(EditorState& state, const LibraryItem& item) {
   state.addLibraryItemToCanvas(item, WorldPoint{world.x(), world.y()});
 }
 
-void exportCard(EditorState& state, const QUuid& cardID) { state.requestExportDialog(ExportScope::canvasCard(cardID)); }
+void exportCard(EditorState& state, const QUuid& cardID) {
+  state.exports().requestExportDialog(ExportScope::canvasCard(cardID));
+}
 
 bool isCanvasPasteEnabled(EditorState& state) {
   return CanvasAreaRules::isCanvasPasteEnabled(state.timelineState().selectedClipIDs());

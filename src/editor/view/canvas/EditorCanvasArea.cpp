@@ -9,6 +9,8 @@
 #include "editor/CanvasSearchOverlay.h"
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorViewFactories.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
@@ -144,10 +146,10 @@ void EditorCanvasArea::observeState() {
   EditorState& state = *m_state;
   CanvasState& canvas = state.canvasState();
   const auto refreshAll = [this]() { refresh(); };
-  connect(&state, &EditorState::interfaceFlagsChanged, this, refreshAll);
+  connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, refreshAll);
   // The editor's Import command raises the importer flag without the rail's button; the rail runs the panel.
-  connect(&state, &EditorState::interfaceFlagsChanged, this, [this]() {
-    if (m_state && m_state->isImporterPresented() && m_labRail && !m_labRail->isImporterRunning()) {
+  connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, [this]() {
+    if (m_state && m_state->interfaceFlags().isImporterPresented() && m_labRail && !m_labRail->isImporterRunning()) {
       // From the event loop: the modal panel must not run inside the flag's notification.
       QMetaObject::invokeMethod(this, &EditorCanvasArea::runRequestedImporter, Qt::QueuedConnection);
     }
@@ -232,12 +234,12 @@ std::optional<EditorRightSidePanelTarget> EditorCanvasArea::desiredRightSidePane
   EditorState& state = *m_state;
   const auto draft = activeDraftID();
   CanvasAreaRules::PanelDemand demand;
-  demand.isLibraryPanelOpen = state.isLibraryPanelOpen();
-  demand.isMarkerSettingsOpenWhileDrawing =
-      state.isMarkerSettingsVisible() && CanvasAreaRules::isDrawingTool(state.canvasState().activeTool());
+  demand.isLibraryPanelOpen = state.interfaceFlags().isLibraryPanelOpen();
+  demand.isMarkerSettingsOpenWhileDrawing = state.interfaceFlags().isMarkerSettingsVisible() &&
+                                            CanvasAreaRules::isDrawingTool(state.canvasState().activeTool());
   demand.hasGenerationDraft = draft.has_value();
   demand.inspectsCanvasCards = CanvasAreaRules::inspectsCanvasCards(state.inspectorTarget());
-  demand.showInspector = state.showInspector();
+  demand.showInspector = state.interfaceFlags().showInspector();
   return EditorSideDocks::rightSidePanelTarget(EditorSideDocks::inputsOf(state, draft),
                                                CanvasAreaRules::allowsPanelCard(demand), availability());
 }
@@ -280,7 +282,7 @@ void EditorCanvasArea::refresh() {
 
 void EditorCanvasArea::refreshLeftDock() {
   EditorState& state = *m_state;
-  if (!state.showLeftRail()) {
+  if (!state.interfaceFlags().showLeftRail()) {
     // Without the dock nothing synchronises.
     dismissCanvasOverlay(m_leftDockWidget);
     m_rail = nullptr;
@@ -346,13 +348,13 @@ FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent, RailImportPanelR
   rail.canvasState = &state.canvasState();
   rail.canvasArea = this;
   rail.setMarkerSettingsVisible = [editor](bool visible) {
-    if (editor) editor->setMarkerSettingsVisible(visible);
+    if (editor) editor->interfaceFlags().setMarkerSettingsVisible(visible);
   };
   rail.setImporterPresented = [editor](bool presented) {
-    if (editor) editor->setImporterPresented(presented);
+    if (editor) editor->interfaceFlags().setImporterPresented(presented);
   };
   rail.setRailDrag = [editor](const std::optional<RailDrag>& drag) {
-    if (editor) editor->setRailDrag(drag);
+    if (editor) editor->interfaceFlags().setRailDrag(drag);
   };
   // The area's points are the board's view points: the board fills the area.
   rail.createCard = [editor](CardKind kind, const QPointF& point) {
@@ -372,8 +374,8 @@ FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent, RailImportPanelR
   // The board is held weakly: it is deleted before the dock when the area goes, and a rail still on its way out
   // (the dock is deleted from the event loop) may call after that.
   const QPointer<CanvasBoard> board(m_board);
-  connect(&state, &EditorState::railDragChanged, made, [board, editor]() {
-    if (board && editor) board->setRailDragArmed(editor->railDrag().has_value());
+  connect(&state.interfaceFlags(), &EditorInterfaceFlags::railDragChanged, made, [board, editor]() {
+    if (board && editor) board->setRailDragArmed(editor->interfaceFlags().railDrag().has_value());
   });
   // A rail that goes mid-drag (the dock swaps or closes) leaves no drop look behind.
   connect(made, &QObject::destroyed, this, [board]() {
@@ -381,14 +383,14 @@ FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent, RailImportPanelR
   });
   m_labRail = made;
   // An import asked for while the dock showed no rail runs once the rail is back.
-  if (state.isImporterPresented()) {
+  if (state.interfaceFlags().isImporterPresented()) {
     QMetaObject::invokeMethod(this, &EditorCanvasArea::runRequestedImporter, Qt::QueuedConnection);
   }
   return made;
 }
 
 void EditorCanvasArea::runRequestedImporter() {
-  if (m_state && m_state->isImporterPresented() && m_labRail) m_labRail->runImporter();
+  if (m_state && m_state->interfaceFlags().isImporterPresented() && m_labRail) m_labRail->runImporter();
 }
 
 void EditorCanvasArea::refreshModeOverlays() {
@@ -487,7 +489,7 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
             if (editor) CanvasBoardWiring::addLibraryItemAtCentre(*editor, item);
           },
           [editor]() {
-            if (editor) editor->setLibraryPanelOpen(false);
+            if (editor) editor->interfaceFlags().setLibraryPanelOpen(false);
           },
           nullptr);
     }
@@ -526,8 +528,8 @@ std::optional<QUuid> EditorCanvasArea::contextPanelCardID() const {
 
 void EditorCanvasArea::rebuildRightSidePanel() {
   const auto& target = m_panelState.target;
-  const bool showsSubject =
-      m_state->inspectorTarget().kind != EditorState::InspectorTarget::Kind::none || m_state->isMarkerSettingsVisible();
+  const bool showsSubject = m_state->inspectorTarget().kind != EditorState::InspectorTarget::Kind::none ||
+                            m_state->interfaceFlags().isMarkerSettingsVisible();
   // A different media card gets its own context panel rather than a changed one.
   const std::optional<QUuid> contextCard = showsSubject ? contextPanelCardID() : std::nullopt;
   const bool sameInspectorContent =
@@ -557,8 +559,9 @@ void EditorCanvasArea::refreshPreviewPane() {
   CanvasState& canvas = state.canvasState();
   std::optional<CanvasCard> previewing;
   if (const auto& id = canvas.previewingCardID()) previewing = canvas.card(*id);
-  const auto card = CanvasAreaRules::previewPaneCard(state.activeSection(), state.showCanvasCompositionPreview(),
-                                                     previewing, state.inspectorTarget());
+  const auto card =
+      CanvasAreaRules::previewPaneCard(state.activeSection(), state.interfaceFlags().showCanvasCompositionPreview(),
+                                       previewing, state.inspectorTarget());
   if (!card || !m_services.previewCardSession) {
     dismissCanvasOverlay(m_previewPane);
     return;
@@ -568,23 +571,24 @@ void EditorCanvasArea::refreshPreviewPane() {
   options.cardURL = state.assetURL(card->assetID);
   options.canvasState = &canvas;
   options.playerController = m_services.playerController;
-  options.livePreviewFrame = state.livePreviewFrame();
+  options.livePreviewFrame = state.playback().livePreviewFrame();
   options.projectResolution = state.fullProject().resolution;
-  options.isInGap = state.isPlayheadInVideoGap();
+  options.isInGap = state.playback().isPlayheadInVideoGap();
   options.trailingInset = m_panelState.reservedWidth;
   options.bottomInset = m_services.bottomInset;
   options.cardSession = m_services.previewCardSession;
-  options.previewSize = state.canvasPreviewSize();
+  options.previewSize = state.interfaceFlags().canvasPreviewSize();
   options.overlaySpace = m_services.overlaySpace;
   QPointer<EditorState> editor(&state);
-  options.onPreviewSizeChange = [editor](EditorState::CanvasPreviewSize size) {
-    if (editor && editor->canvasPreviewSize() != size) editor->setCanvasPreviewSize(size);
+  options.onPreviewSizeChange = [editor](EditorInterfaceFlags::CanvasPreviewSize size) {
+    if (editor && editor->interfaceFlags().canvasPreviewSize() != size)
+      editor->interfaceFlags().setCanvasPreviewSize(size);
   };
   options.onClose = [this, editor]() {
     if (!editor) return;
     editor->canvasState().setPreviewingCardID(std::nullopt);
     if (m_services.previewCardSession) m_services.previewCardSession->teardown();
-    editor->setShowCanvasCompositionPreview(false);
+    editor->interfaceFlags().setShowCanvasCompositionPreview(false);
   };
   if (m_previewPane) {
     m_previewPane->setOptions(std::move(options));

@@ -1,6 +1,7 @@
 #include "editor/view/canvas/EditorSideDocks.h"
 
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
 #include "storage/SaveScheduler.h"
@@ -18,7 +19,7 @@ Inputs inputsOf(EditorState& state, std::optional<QUuid> generationDraftID) {
     inputs.editingTransitionKey = transitionKey(transition->fromClipID, transition->toClipID);
   }
   inputs.isRecordingActive = state.canvasRecordingSession().phase() != CanvasVoiceRecordingSession::Phase::idle;
-  inputs.isLibraryPanelOpen = state.isLibraryPanelOpen();
+  inputs.isLibraryPanelOpen = state.interfaceFlags().isLibraryPanelOpen();
   return inputs;
 }
 

@@ -3,6 +3,7 @@
 #include "canvas/preview/FloatingPreviewPane.h"
 #include "design/SymbolImage.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "platform/MainThread.h"
 
 #include <QCursor>
@@ -154,8 +155,8 @@ void MovablePreviewPane::rebuildInner() {
   m_inner->lower();
 }
 
-void MovablePreviewPane::applyPreviewSize(EditorState::CanvasPreviewSize size) {
-  if (size == EditorState::CanvasPreviewSize::large) {
+void MovablePreviewPane::applyPreviewSize(EditorInterfaceFlags::CanvasPreviewSize size) {
+  if (size == EditorInterfaceFlags::CanvasPreviewSize::large) {
     const auto preset = geometryRules().largePreset(
         MovablePreviewPaneGeometry::contentAspectRatio(m_options.card, m_options.projectResolution),
         MovablePreviewPaneGeometry::chromeHeight(m_options.card));
@@ -183,8 +184,8 @@ void MovablePreviewPane::refitSize() {
 }
 
 void MovablePreviewPane::respondToHostChange() {
-  if (m_options.previewSize == EditorState::CanvasPreviewSize::large) {
-    applyPreviewSize(EditorState::CanvasPreviewSize::large);
+  if (m_options.previewSize == EditorInterfaceFlags::CanvasPreviewSize::large) {
+    applyPreviewSize(EditorInterfaceFlags::CanvasPreviewSize::large);
   } else {
     refitSize();
   }
@@ -193,9 +194,9 @@ void MovablePreviewPane::respondToHostChange() {
 
 void MovablePreviewPane::togglePreviewSize() {
   assertMainThread();
-  const auto next = m_options.previewSize == EditorState::CanvasPreviewSize::large
-                        ? EditorState::CanvasPreviewSize::small
-                        : EditorState::CanvasPreviewSize::large;
+  const auto next = m_options.previewSize == EditorInterfaceFlags::CanvasPreviewSize::large
+                        ? EditorInterfaceFlags::CanvasPreviewSize::small
+                        : EditorInterfaceFlags::CanvasPreviewSize::large;
   // The pane takes the preset itself first; the owner's echo of it then changes nothing.
   m_options.previewSize = next;
   applyPreviewSize(next);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/view/canvas/MovablePreviewPaneGeometry.h"
 #include "model/CanvasCard.h"
 #include "model/ProjectResolution.h"
@@ -34,9 +34,9 @@ struct MovablePreviewPaneOptions {
   double trailingInset = 0;  // room kept free at the trailing edge (a side panel)
   double bottomInset = 0;
   FloatingPreviewCardSession* cardSession = nullptr;
-  EditorState::CanvasPreviewSize previewSize = EditorState::CanvasPreviewSize::small;
+  EditorInterfaceFlags::CanvasPreviewSize previewSize = EditorInterfaceFlags::CanvasPreviewSize::small;
   // Asks the owner to store a preset the pane already applied; once per press of the size toggle.
-  std::function<void(EditorState::CanvasPreviewSize)> onPreviewSizeChange;
+  std::function<void(EditorInterfaceFlags::CanvasPreviewSize)> onPreviewSizeChange;
   // The pane's frame at its anchor in `overlaySpace`; the zero rectangle when the pane goes away.
   std::function<void(const QRectF&)> onFrameChange;
   std::function<void()> onClose;
@@ -89,7 +89,7 @@ class MovablePreviewPane : public QWidget {
 
  private:
   void rebuildInner();
-  void applyPreviewSize(EditorState::CanvasPreviewSize size);
+  void applyPreviewSize(EditorInterfaceFlags::CanvasPreviewSize size);
   void refitSize();
   void respondToHostChange();
   QSizeF currentPaneSize() const;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/CanvasState.h"
-#include "editor/EditorState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/view/rail/CanvasToolRailHoverTint.h"
 #include "model/CardKind.h"
 
@@ -76,7 +76,7 @@ std::optional<QColor> railHoverTint(const std::optional<RailAction>& hovered);
 QColor railToolActiveColor();
 
 // A card or record tile being dragged from the rail towards the canvas: the editor holds it, the rail writes it.
-using RailDrag = EditorState::RailDrag;
+using RailDrag = EditorInterfaceFlags::RailDrag;
 
 // The (kind, intent) a draggable action stands for; none for tools and the importer.
 std::optional<RailDrag> railDragFor(const RailAction& action, const QPointF& at = {});

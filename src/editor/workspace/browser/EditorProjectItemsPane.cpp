@@ -10,6 +10,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/workspace/browser/CanvasMediaSectionHeader.h"
 #include "editor/workspace/browser/EditorLibraryItemRow.h"
@@ -494,8 +495,8 @@ void EditorProjectItemsPane::selectCard(const QUuid& cardID) {
 void EditorProjectItemsPane::openCardInMonitor(const CanvasCard& card) {
   selectCard(card.id);
   if (!isMediaKind(card.kind)) return;
-  m_options.state->soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, card.id});
+  m_options.state->playback().soloProgramMedia(
+      EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, card.id});
 }
 
 void EditorProjectItemsPane::selectLibraryItem(const LibraryItem& item) {
@@ -505,8 +506,8 @@ void EditorProjectItemsPane::selectLibraryItem(const LibraryItem& item) {
 void EditorProjectItemsPane::openLibraryItemInMonitor(const LibraryItem& item) {
   selectLibraryItem(item);
   if (item.kind == LibraryItem::Kind::text) return;
-  m_options.state->soloProgramMedia(
-      EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::libraryItem, item.id});
+  m_options.state->playback().soloProgramMedia(
+      EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::libraryItem, item.id});
 }
 
 void EditorProjectItemsPane::addTextItemToCanvas(const LibraryItem& item) {

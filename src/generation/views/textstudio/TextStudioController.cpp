@@ -3,6 +3,7 @@
 #include "backend/UserFacingErrorMessage.h"
 #include "backend/VornError.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "generation/GenerationPropertyShape.h"
 #include "generation/GenerationPropertyText.h"
@@ -155,7 +156,7 @@ void TextStudioController::startRewrite(const GenerationRequest& request, const 
   m_studio->setPhase(TextStudioPhase::running(scope));
   m_studio->reader().reveal(scope.range);
   std::optional<ModelDescriptor> descriptor;
-  if (ModelCatalogService* catalog = m_editor->generationService().modelCatalog())
+  if (ModelCatalogService* catalog = m_editor->generation().generationService().modelCatalog())
     descriptor = catalog->descriptor(request.model);
   runRewrite(QPointer<TextStudioController>(this), serial, request, std::move(descriptor), scope, summary, token);
 }
@@ -166,7 +167,7 @@ QCoro::Task<void> TextStudioController::runRewrite(QPointer<TextStudioController
                                                    QString summary, CancellationToken cancel) {
   if (!self || !self->isCurrent(self->m_rewrite, serial)) co_return;
   const RewriteRunner runner = self->m_dependencies.runRewrite;
-  GenerationService* service = &self->m_editor->generationService();
+  GenerationService* service = &self->m_editor->generation().generationService();
   std::optional<TextRewriteJob::Result> result;
   std::exception_ptr error;
   try {
@@ -236,7 +237,8 @@ void TextStudioController::refreshEstimate() {
   if (phase.kind == PhaseKind::composing && phase.scope && m_studio->canSubmit()) {
     if (const std::optional<GenerationRequest> request = m_studio->rewriteRequest(*phase.scope)) {
       try {
-        snapshot = m_editor->generationService().estimateSnapshot(*request, m_editor->estimateFileMetadata(*request));
+        snapshot = m_editor->generation().generationService().estimateSnapshot(
+            *request, m_editor->estimateFileMetadata(*request));
       } catch (...) {
         // A request that cannot be priced shows no price.
       }
@@ -265,7 +267,7 @@ void TextStudioController::refreshEstimate() {
 QCoro::Task<void> TextStudioController::runEstimate(QPointer<TextStudioController> self, std::uint64_t serial,
                                                     GenerationEstimateSnapshot snapshot, CancellationToken) {
   if (!self || !self->estimateStillWanted(serial, snapshot.fingerprint)) co_return;
-  GenerationService* service = &self->m_editor->generationService();
+  GenerationService* service = &self->m_editor->generation().generationService();
   std::optional<JobEstimateResponse> reply;
   std::exception_ptr error;
   try {
@@ -299,7 +301,7 @@ QCoro::Task<void> TextStudioController::runRegenerateEstimate(QPointer<TextStudi
                                                               std::uint64_t serial, GenerationRequest request,
                                                               CancellationToken) {
   if (!self || !self->isCurrent(self->m_regenerateEstimate, serial)) co_return;
-  GenerationService* service = &self->m_editor->generationService();
+  GenerationService* service = &self->m_editor->generation().generationService();
   std::optional<JobEstimateResponse> reply;
   try {
     const GenerationEstimateSnapshot snapshot = service->estimateSnapshot(request, {});
@@ -449,7 +451,7 @@ std::optional<TextStudioReferenceCandidate> TextStudioController::referenceCandi
 QList<TextStudioPropertyCandidate> TextStudioController::propertyCandidates() const {
   QList<TextStudioPropertyCandidate> candidates;
   if (!m_editor || !m_studio || !m_studio->modelID()) return candidates;
-  ModelCatalogService* catalog = m_editor->generationService().modelCatalog();
+  ModelCatalogService* catalog = m_editor->generation().generationService().modelCatalog();
   if (!catalog) return candidates;
   const std::optional<ModelDescriptor> descriptor = catalog->descriptor(*m_studio->modelID());
   if (!descriptor) return candidates;

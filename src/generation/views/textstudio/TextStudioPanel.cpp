@@ -9,6 +9,7 @@
 #include "design/surfaces/PopupRow.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "generation/service/GenerationService.h"
 #include "generation/textstudio/TextStudioState.h"
@@ -378,7 +379,8 @@ void TextStudioPanel::refreshStrip() {
     }
     return;
   }
-  const QList<ModelOption> models = m_state->generationService().modelOptions(GenerationRequest::Kind::text);
+  const QList<ModelOption> models =
+      m_state->generation().generationService().modelOptions(GenerationRequest::Kind::text);
   const bool loading = m_studio->estimate().kind == TextStudioEstimate::Kind::loading;
   if (m_strip) {
     m_strip->setModelOptions(models);
@@ -550,7 +552,7 @@ void TextStudioPanel::panelDidAppear() {
     if (found && found->metadata.pendingRequest) {
       m_studio->setModelID(found->metadata.pendingRequest->model);
     } else {
-      m_studio->setModelID(m_state->generationService().defaultModelID(GenerationRequest::Kind::text));
+      m_studio->setModelID(m_state->generation().generationService().defaultModelID(GenerationRequest::Kind::text));
     }
   }
   consumeReaderFocus();

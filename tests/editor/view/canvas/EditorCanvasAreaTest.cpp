@@ -6,6 +6,9 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
@@ -136,12 +139,12 @@ TEST_F(EditorCanvasAreaTest, TheRailIsInertDuringAnInputSelectionOrReadOnly) {
   editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
   EXPECT_FALSE(area->leftDock()->isEnabled());
 
-  editor->setShowLeftRail(false);
+  editor->interfaceFlags().setShowLeftRail(false);
   EXPECT_EQ(area->leftDock(), nullptr);
 }
 
 TEST_F(EditorCanvasAreaTest, ADockTargetWithoutAViewIsSkipped) {
-  editor->setLibraryPanelOpen(true);
+  editor->interfaceFlags().setLibraryPanelOpen(true);
   auto withoutLibrary = services();
   show(withoutLibrary);
   ASSERT_TRUE(area->rightSidePanelState().target);
@@ -159,7 +162,7 @@ TEST_F(EditorCanvasAreaTest, TheLibraryPanelIsPlacedAndReportsItsFrame) {
   };
   show(std::move(made));
   EXPECT_FALSE(area->rightSidePanel());
-  editor->setLibraryPanelOpen(true);
+  editor->interfaceFlags().setLibraryPanelOpen(true);
   ASSERT_NE(area->rightSidePanel(), nullptr);
   EXPECT_EQ(libraries, 1);
   EXPECT_EQ(area->rightSidePanel()->objectName(), QStringLiteral("editor.panel.library"));
@@ -168,7 +171,7 @@ TEST_F(EditorCanvasAreaTest, TheLibraryPanelIsPlacedAndReportsItsFrame) {
   EXPECT_EQ(editor->canvasState().inspectorFrameInCanvas, QRectF(632, 0, 368, 600));
   EXPECT_EQ(area->zoomBar()->geometry().right() + 1, 1000 - 368 - 12) << "the zoom bar moves clear of the panel";
 
-  editor->setLibraryPanelOpen(false);
+  editor->interfaceFlags().setLibraryPanelOpen(false);
   EXPECT_EQ(area->rightSidePanel(), nullptr);
   EXPECT_EQ(editor->canvasState().inspectorFrameInCanvas, QRectF());
 }
@@ -195,12 +198,12 @@ TEST_F(EditorCanvasAreaTest, OpeningATextCardInPlaybackOpensNoFullScreenPreview)
   text.kind = CardKind::text;
   text.worldSize = {200, 100};
   editor->canvasState().appendCard(text);
-  editor->setShowCanvasCompositionPreview(false);
+  editor->interfaceFlags().setShowCanvasCompositionPreview(false);
 
   CanvasBoardWiring::openMediaInPlayback(*editor, text.id);
   EXPECT_EQ(editor->canvasState().previewingCardID(), text.id);
-  EXPECT_EQ(editor->canvasPreviewSource(), EditorState::CanvasPreviewSource::selection);
-  EXPECT_TRUE(editor->showCanvasCompositionPreview());
+  EXPECT_EQ(editor->interfaceFlags().canvasPreviewSource(), EditorInterfaceFlags::CanvasPreviewSource::selection);
+  EXPECT_TRUE(editor->interfaceFlags().showCanvasCompositionPreview());
   EXPECT_FALSE(editor->fullscreenPreviewCardID());
   EXPECT_EQ(area->previewPane(), nullptr) << "a text card gets no preview pane";
   EXPECT_EQ(area->fullscreenOverlay(), nullptr);
@@ -227,7 +230,7 @@ TEST_F(EditorCanvasAreaTest, TheSidePanelsPutTheArrowBackOverALingeringCursor) {
     made.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
       return new QWidget(parent);
     };
-    editor->setLibraryPanelOpen(c.library);
+    editor->interfaceFlags().setLibraryPanelOpen(c.library);
     editor->canvasState().setSelectedCardIDs(c.library ? QSet<QUuid>{} : QSet<QUuid>{uuid(kCardID)});
     show(std::move(made));
     QWidget* panel = area->rightSidePanel();
@@ -274,7 +277,7 @@ TEST_F(EditorCanvasAreaTest, TheBoardTakesTheEditorsArgumentsAndActions) {
 
   ASSERT_TRUE(options.onContextExportCard);
   options.onContextExportCard(uuid(kCardID));
-  EXPECT_EQ(editor->pendingExportScope(), ExportScope::canvasCard(uuid(kCardID)));
+  EXPECT_EQ(editor->exports().pendingExportScope(), ExportScope::canvasCard(uuid(kCardID)));
   ASSERT_TRUE(options.canContextSaveGeneratedToLibrary);
   EXPECT_FALSE(options.canContextSaveGeneratedToLibrary(uuid(999))) << "no such card";
   EXPECT_TRUE(options.onContextSaveGeneratedToLibrary);
@@ -310,10 +313,10 @@ TEST_F(EditorCanvasAreaTest, ACardCreatedAtAnAreaPointLandsUnderItAtTheClampedZo
     EXPECT_TRUE(CanvasBoardWiring::createCard(*editor, c.kind, c.point));
     if (c.kind != CardKind::stickyNote) {
       EXPECT_EQ(canvas.cards().size(), before);
-      ASSERT_TRUE(editor->activeGenerationDraft());
-      EXPECT_EQ(editor->activeGenerationDraft()->kind, c.kind);
-      EXPECT_NEAR(editor->activeGenerationDraft()->worldPosition.x, c.world.x(), 1e-9);
-      EXPECT_NEAR(editor->activeGenerationDraft()->worldPosition.y, c.world.y(), 1e-9);
+      ASSERT_TRUE(editor->generation().activeGenerationDraft());
+      EXPECT_EQ(editor->generation().activeGenerationDraft()->kind, c.kind);
+      EXPECT_NEAR(editor->generation().activeGenerationDraft()->worldPosition.x, c.world.x(), 1e-9);
+      EXPECT_NEAR(editor->generation().activeGenerationDraft()->worldPosition.y, c.world.y(), 1e-9);
       continue;
     }
     ASSERT_EQ(canvas.cards().size(), before + 1);
@@ -378,11 +381,12 @@ TEST_F(EditorCanvasAreaRailTest, ARailDragArmsTheBoardAndItsDropCreatesUnderTheP
   rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), note);
   EXPECT_TRUE(area->board()->options().isRailDragArmed);
   // The editor holds the drag the rail runs, pointer included.
-  const EditorState::RailDrag expected{CardKind::stickyNote, EditorState::RailDrag::Intent::create, QPointF(300, 200)};
-  EXPECT_EQ(editor->railDrag(), expected);
+  const EditorInterfaceFlags::RailDrag expected{CardKind::stickyNote, EditorInterfaceFlags::RailDrag::Intent::create,
+                                                QPointF(300, 200)};
+  EXPECT_EQ(editor->interfaceFlags().railDrag(), expected);
   rail.dragEnded(QPointF(300, 200), note);
   EXPECT_FALSE(area->board()->options().isRailDragArmed);
-  EXPECT_EQ(editor->railDrag(), std::nullopt);
+  EXPECT_EQ(editor->interfaceFlags().railDrag(), std::nullopt);
   ASSERT_EQ(canvas.cards().size(), before + 1);
   EXPECT_EQ(canvas.cards().last().kind, CardKind::stickyNote);
   EXPECT_NEAR(canvas.cards().last().worldPosition.x, 400, 1e-9);
@@ -406,36 +410,36 @@ TEST_F(EditorCanvasAreaRailTest, ARailDragArmsTheBoardAndItsDropCreatesUnderTheP
   // A dock that goes mid-drag disarms the board.
   rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), note);
   ASSERT_TRUE(area->board()->options().isRailDragArmed);
-  ASSERT_TRUE(editor->railDrag());
-  EXPECT_EQ(editor->railDrag()->intent, EditorState::RailDrag::Intent::create);
-  editor->setShowLeftRail(false);
+  ASSERT_TRUE(editor->interfaceFlags().railDrag());
+  EXPECT_EQ(editor->interfaceFlags().railDrag()->intent, EditorInterfaceFlags::RailDrag::Intent::create);
+  editor->interfaceFlags().setShowLeftRail(false);
   EXPECT_FALSE(area->board()->options().isRailDragArmed);
-  EXPECT_EQ(editor->railDrag(), std::nullopt);
+  EXPECT_EQ(editor->interfaceFlags().railDrag(), std::nullopt);
 }
 
 TEST_F(EditorCanvasAreaRailTest, TheImporterFlagRunsTheRailsPanelOnceFromTheEventLoop) {
   FloatingLabRail& rail = showWithRail();
-  editor->setImporterPresented(true);
+  editor->interfaceFlags().setImporterPresented(true);
   EXPECT_EQ(importPanels, 0) << "not inside the flag's notification";
   QCoreApplication::processEvents();
   EXPECT_EQ(importPanels, 1);
-  EXPECT_FALSE(editor->isImporterPresented()) << "the finished panel lowers the flag";
+  EXPECT_FALSE(editor->interfaceFlags().isImporterPresented()) << "the finished panel lowers the flag";
 
   // The rail's own button raises the flag itself: one panel, not a second from the flag.
   rail.presentImporter();
   QCoreApplication::processEvents();
   EXPECT_EQ(importPanels, 2);
-  EXPECT_FALSE(editor->isImporterPresented());
+  EXPECT_FALSE(editor->interfaceFlags().isImporterPresented());
 
   // Asked for while the dock showed no rail: the rail that comes back runs it.
-  editor->setShowLeftRail(false);
-  editor->setImporterPresented(true);
+  editor->interfaceFlags().setShowLeftRail(false);
+  editor->interfaceFlags().setImporterPresented(true);
   QCoreApplication::processEvents();
   EXPECT_EQ(importPanels, 2);
-  editor->setShowLeftRail(true);
+  editor->interfaceFlags().setShowLeftRail(true);
   QCoreApplication::processEvents();
   EXPECT_EQ(importPanels, 3);
-  EXPECT_FALSE(editor->isImporterPresented());
+  EXPECT_FALSE(editor->interfaceFlags().isImporterPresented());
 }
 
 TEST_F(EditorCanvasAreaTest, ClosingTheEditorDuringADockSwapRunsNothing) {
@@ -480,7 +484,7 @@ TEST_F(EditorCanvasAreaTest, TheShellDrivesThePanelTransitionsWhenItOffersThem) 
   ASSERT_EQ(asked.size(), 1) << "once on appearance";
   EXPECT_FALSE(asked.front());
 
-  editor->setLibraryPanelOpen(true);
+  editor->interfaceFlags().setLibraryPanelOpen(true);
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(asked.back(), EditorRightSidePanelTarget::library());
   EXPECT_EQ(area->rightSidePanel(), nullptr) << "nothing shows until the shell says so";
@@ -538,7 +542,7 @@ TEST_F(EditorCanvasAreaTest, OverlaysStackBackToFrontWhateverOrderTheyCameIn) {
   show(std::move(made));
   editor->canvasState().setPreviewingCardID(uuid(kCardID));
   ASSERT_NE(area->previewPane(), nullptr);
-  editor->setLibraryPanelOpen(true);
+  editor->interfaceFlags().setLibraryPanelOpen(true);
   ASSERT_NE(area->rightSidePanel(), nullptr);
   const QObjectList& stack = area->children();
   EXPECT_LT(stack.indexOf(area->board()), stack.indexOf(area->leftDock()));
@@ -581,22 +585,23 @@ TEST(MarkerSettingsRulesTest, DrawingToolsAndTheSettingsFollowEachOther) {
 TEST_F(EditorCanvasAreaTest, TheMarkerSettingsFollowTheCanvasTool) {
   MarkerSettingsLifecycleModifier lifecycle(*editor);
   CanvasState& canvas = editor->canvasState();
-  editor->setMarkerSettingsVisible(true);
+  editor->interfaceFlags().setMarkerSettingsVisible(true);
   EXPECT_EQ(canvas.activeTool(), CanvasState::CanvasTool::select) << "showing the settings changes no tool";
 
   // The canvas turns the eraser back into the select tool at once: the settings stay while the eraser stands
   // and go when the select tool follows.
   std::optional<bool> visibleUnderEraser;
   QObject::connect(&canvas, &CanvasState::activeToolChanged, &lifecycle, [&] {
-    if (canvas.activeTool() == CanvasState::CanvasTool::eraser) visibleUnderEraser = editor->isMarkerSettingsVisible();
+    if (canvas.activeTool() == CanvasState::CanvasTool::eraser)
+      visibleUnderEraser = editor->interfaceFlags().isMarkerSettingsVisible();
   });
   canvas.setActiveTool(CanvasState::CanvasTool::eraser);
   EXPECT_EQ(visibleUnderEraser, true);
-  EXPECT_FALSE(editor->isMarkerSettingsVisible());
+  EXPECT_FALSE(editor->interfaceFlags().isMarkerSettingsVisible());
 
   canvas.setActiveTool(CanvasState::CanvasTool::regionBoard);
-  editor->setMarkerSettingsVisible(true);
-  editor->setMarkerSettingsVisible(false);
+  editor->interfaceFlags().setMarkerSettingsVisible(true);
+  editor->interfaceFlags().setMarkerSettingsVisible(false);
   EXPECT_EQ(canvas.activeTool(), CanvasState::CanvasTool::regionBoard);
 }
 

@@ -2,6 +2,7 @@
 #include "canvas/preview/FloatingPreviewIconButton.h"
 #include "canvas/preview/FloatingPreviewPane.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
 
 #include <QTest>
@@ -15,7 +16,7 @@
 namespace vorn::test {
 namespace {
 
-using Size = EditorState::CanvasPreviewSize;
+using Size = EditorInterfaceFlags::CanvasPreviewSize;
 
 // A composition pane of a 16:9 project in a 1000 × 700 host without insets.
 class MovablePreviewPaneTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "EditorStateFixture.h"
 #include "MediaBrowserTestData.h"
 #include "support/TestUuid.h"
+#include "editor/EditorPlayback.h"
 
 #include "editor/TimelineExternalDragBroker.h"
 #include "editor/workspace/browser/EditorLibraryItemRow.h"
@@ -233,18 +234,19 @@ TEST_F(EditorProjectItemsPaneTest, RowsSelectAndOnlyMediaOpensInTheMonitor) {
   const CanvasCard note = *editor->canvasState().findCard(uuid(kNoteCardID));
   browser.openCardInMonitor(note);
   EXPECT_EQ(editor->canvasState().selectedCardIDs(), QSet<QUuid>{note.id});
-  EXPECT_FALSE(editor->programSoloMedia().has_value());
+  EXPECT_FALSE(editor->playback().programSoloMedia().has_value());
 
   const CanvasCard image = *editor->canvasState().findCard(uuid(kImageCardID));
   browser.openCardInMonitor(image);
-  EXPECT_EQ(editor->programSoloMedia(),
-            (EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::canvasCard, image.id}));
+  EXPECT_EQ(editor->playback().programSoloMedia(),
+            (EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::canvasCard, image.id}));
 
   browser.openLibraryItemInMonitor(libraryItem(kTextItemID));
   EXPECT_EQ(editor->selectedLibraryItem()->id, uuid(kTextItemID));
   browser.openLibraryItemInMonitor(libraryItem(81));
-  EXPECT_EQ(editor->programSoloMedia(),
-            (EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::libraryItem, uuid(81)}));
+  EXPECT_EQ(
+      editor->playback().programSoloMedia(),
+      (EditorPlayback::ProgramMonitorMedia{EditorPlayback::ProgramMonitorMedia::Kind::libraryItem, uuid(81)}));
 }
 
 TEST_F(EditorProjectItemsPaneTest, RowsFollowSelectionLabelsAndTheDay) {

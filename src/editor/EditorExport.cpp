@@ -1,5 +1,8 @@
-#include "editor/EditorState.h"
+#include "editor/EditorExport.h"
 
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "media/VornObservability.h"
 #include "model/MediaTime.h"
 #include "modifiers/visual/CropRotatePlacement.h"
@@ -147,45 +150,57 @@ void postToMainThread(std::function<void()> work) {
 
 }  // namespace
 
-void EditorState::setExportState(const ExportState& state) {
+EditorExport::EditorExport(EditorState& editor, Environment environment, QObject* parent)
+    : QObject(parent), m_editor(editor), m_env(std::move(environment)) {}
+
+EditorExport::~EditorExport() = default;
+
+void EditorExport::later(std::chrono::milliseconds delay, std::function<void(EditorExport&)> work) {
+  QPointer<EditorExport> self(this);
+  m_editor.scheduler().startTimer(delay, [self, work = std::move(work)] {
+    if (self) work(*self);
+  });
+}
+
+void EditorExport::setExportState(const ExportState& state) {
   if (m_exportState == state) return;
   m_exportState = state;
   Q_EMIT exportStateChanged();
 }
 
-void EditorState::setPendingExportScope(const std::optional<ExportScope>& scope) {
+void EditorExport::setPendingExportScope(const std::optional<ExportScope>& scope) {
   assertMainThread();
   if (m_pendingExportScope == scope) return;
   m_pendingExportScope = scope;
   Q_EMIT pendingExportScopeChanged();
 }
 
-void EditorState::setPendingExportOptions(const std::optional<ExportOptions>& options) {
+void EditorExport::setPendingExportOptions(const std::optional<ExportOptions>& options) {
   if (m_pendingExportOptions == options) return;
   m_pendingExportOptions = options;
   Q_EMIT pendingExportOptionsChanged();
 }
 
-void EditorState::setExportDialogRequested(bool value) {
+void EditorExport::setExportDialogRequested(bool value) {
   assertMainThread();
   if (m_isExportDialogRequested == value) return;
   m_isExportDialogRequested = value;
   Q_EMIT isExportDialogRequestedChanged();
 }
 
-void EditorState::refuseExportDialog(const QString& line) {
+void EditorExport::refuseExportDialog(const QString& line) {
   qCCritical(logEditor).noquote() << line;
   setPendingExportScope(std::nullopt);
   setPendingExportOptions(std::nullopt);
   setExportDialogRequested(false);
 }
 
-void EditorState::requestExportDialog(const ExportScope& scope) {
+void EditorExport::requestExportDialog(const ExportScope& scope) {
   assertMainThread();
   std::optional<CanvasCard> card;
   std::optional<ExportOutputType> cardOutput;
   if (scope.kind == ExportScope::Kind::canvasCard) {
-    card = m_canvasState->card(scope.id);
+    card = m_editor.canvasState().card(scope.id);
     if (card) cardOutput = outputTypeOf(card->kind);
     if (!cardOutput) {
       refuseExportDialog(
@@ -195,11 +210,11 @@ void EditorState::requestExportDialog(const ExportScope& scope) {
   }
   setPendingExportScope(scope);
 
-  const Timeline& timeline = m_timelineState->timeline();
-  ExportOptions options(m_fullProject.resolution, timeline.settings.colorSpace, timeline.settings.bitDepth,
+  const Timeline& timeline = m_editor.timelineState().timeline();
+  ExportOptions options(m_editor.fullProject().resolution, timeline.settings.colorSpace, timeline.settings.bitDepth,
                         ExportRange{});
   options.projectFrameRate = framesPerSecond(timeline.settings.frameRate);
-  options.playheadTime = dialogPlayheadSeconds(m_timelineState->playheadTime());
+  options.playheadTime = dialogPlayheadSeconds(m_editor.timelineState().playheadTime());
 
   const auto clipRange = [](const Clip& clip) {
     return ExportRange{ExportRangeKind::custom, std::max(clip.startTime, 0.0),
@@ -225,7 +240,7 @@ void EditorState::requestExportDialog(const ExportScope& scope) {
           return;
         }
         output = *kindOutput;
-      } else if (const Asset* asset = m_fullProject.asset(clip->assetID)) {
+      } else if (const Asset* asset = m_editor.fullProject().asset(clip->assetID)) {
         output = outputTypeOf(asset->type);
       }
       options.outputType = output;
@@ -237,7 +252,7 @@ void EditorState::requestExportDialog(const ExportScope& scope) {
       break;
     }
     case ExportScope::Kind::canvasCard: {
-      const Asset* asset = m_fullProject.asset(card->assetID);
+      const Asset* asset = m_editor.fullProject().asset(card->assetID);
       options.outputType = *cardOutput;
       if (*cardOutput == ExportOutputType::image) {
         useStillImageSettings(options);
@@ -257,32 +272,32 @@ void EditorState::requestExportDialog(const ExportScope& scope) {
   if (!timeline.audioTracks().isEmpty()) updateExportChannelCountHint(timeline);
 }
 
-void EditorState::updateExportChannelCountHint(const Timeline& timeline) {
+void EditorExport::updateExportChannelCountHint(const Timeline& timeline) {
   // Like any task, the mix is built after the request has returned; nothing cancels it.
-  later(std::chrono::milliseconds(0), [timeline](EditorState& editor) {
+  later(std::chrono::milliseconds(0), [timeline](EditorExport& part) {
     const ExportChannelCounter counter =
-        editor.m_env.exportChannelCounter ? editor.m_env.exportChannelCounter : timelineEngineChannelCounter();
+        part.m_env.exportChannelCounter ? part.m_env.exportChannelCounter : timelineEngineChannelCounter();
     int channels = 0;
     try {
-      channels = counter(timeline, editor.assetURLResolver());
+      channels = counter(timeline, part.m_editor.assetURLResolver());
     } catch (...) {
       qCCritical(logMedia).noquote() << QStringLiteral(
           "MasterAudioMix.make failed during beginExport — skipping channel-count hint.");
       return;
     }
     // A refusal meanwhile leaves nothing to fill in.
-    if (!editor.m_pendingExportOptions) return;
-    ExportOptions options = *editor.m_pendingExportOptions;
+    if (!part.m_pendingExportOptions) return;
+    ExportOptions options = *part.m_pendingExportOptions;
     options.projectAudioChannelCount = channels;
-    editor.setPendingExportOptions(options);
+    part.setPendingExportOptions(options);
   });
 }
 
-QDateTime EditorState::exportClockNow() const {
+QDateTime EditorExport::exportClockNow() const {
   return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(m_env.wallClock() * 1000.0)), Qt::UTC);
 }
 
-void EditorState::beginExport(const QUrl& destination, const ExportOptions& options) {
+void EditorExport::beginExport(const QUrl& destination, const ExportOptions& options) {
   assertMainThread();
   // A second export never starts while one runs, and nothing is reported.
   if (m_exportState.isRunning()) return;
@@ -292,7 +307,7 @@ void EditorState::beginExport(const QUrl& destination, const ExportOptions& opti
   }
 
   if (m_env.player) m_env.player->pause();
-  m_timelineState->setPlaying(false);
+  m_editor.timelineState().setPlaying(false);
 
   ExportOptions box = options;
   const ExportScope scope = m_pendingExportScope.value_or(ExportScope::project());
@@ -316,7 +331,7 @@ void EditorState::beginExport(const QUrl& destination, const ExportOptions& opti
   Q_EMIT exportTaskChanged();
 
   struct Relay {
-    QPointer<EditorState> editor;
+    QPointer<EditorExport> editor;
     std::uint64_t generation = 0;
     ExportOptions options;
     QDateTime startedAt;
@@ -327,7 +342,7 @@ void EditorState::beginExport(const QUrl& destination, const ExportOptions& opti
   job.timeline = std::move(timeline);
   job.destination = destination;
   job.options = box;
-  job.resolveAssetURL = assetURLResolver();
+  job.resolveAssetURL = m_editor.assetURLResolver();
   job.cancelled = m_exportTask->cancelled;
   job.onProgress = [relay](double progress) {
     postToMainThread([relay, progress] {
@@ -346,28 +361,28 @@ void EditorState::beginExport(const QUrl& destination, const ExportOptions& opti
 
   // Like any task, the export starts after this call has returned.
   later(std::chrono::milliseconds(0),
-        [job = std::move(job), generation = m_exportGeneration](EditorState& editor) mutable {
+        [job = std::move(job), generation = m_exportGeneration](EditorExport& part) mutable {
           // A later export replaced this one before it began; a dismissed one still runs.
-          if (!editor.exportTaskFor(generation)) return;
+          if (!part.exportTaskFor(generation)) return;
           if (job.cancelled->load()) {
             job.onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
             return;
           }
-          const EditorExporter exporter = editor.m_env.exporter ? editor.m_env.exporter : timelineEngineExporter();
+          const EditorExporter exporter = part.m_env.exporter ? part.m_env.exporter : timelineEngineExporter();
           exporter(std::move(job));
         });
 }
 
-void EditorState::updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
-                                       const QDateTime& startedAt) {
+void EditorExport::updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
+                                        const QDateTime& startedAt) {
   if (!m_exportTask || m_exportTask->generation != generation) return;
   // A late report never revives a finished, failed or cancelled export.
   if (!m_exportState.isRunning()) return;
   setExportState(ExportState::exporting(progress, options, startedAt).withMissingMedia(m_exportTask->missingMedia));
 }
 
-void EditorState::finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
-                               const ExportOptions& options, const QDateTime& startedAt) {
+void EditorExport::finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
+                                const ExportOptions& options, const QDateTime& startedAt) {
   // The end of an export that a later one replaced must not overwrite the later one's state.
   if (!m_exportTask || m_exportTask->generation != generation) {
     finishHeldExport(generation, file, error);
@@ -399,38 +414,38 @@ void EditorState::finishExport(std::uint64_t generation, const std::optional<QUr
   setExportState(ExportState::failed(message, options).withMissingMedia(missingMedia));
 }
 
-QStringList EditorState::exportMissingMedia(const ExportOptions& options) {
+QStringList EditorExport::exportMissingMedia(const ExportOptions& options) {
   const ExportScope scope = m_pendingExportScope.value_or(ExportScope::project());
   // A card's export reads its own media, which the dialog refuses to open without.
   if (scope.kind == ExportScope::Kind::canvasCard) return {};
   ExportOptions box = options;
   if (box.range.kind == ExportRangeKind::currentSelection) {
     const std::optional<ExportRange> covering =
-        exportRangeCovering(m_timelineState->selectedClipIDs(), m_timelineState->timeline());
+        exportRangeCovering(m_editor.timelineState().selectedClipIDs(), m_editor.timelineState().timeline());
     box.range = covering.value_or(ExportRange{});
   }
-  return exportMissingMedia(m_timelineState->timeline(), box);
+  return exportMissingMedia(m_editor.timelineState().timeline(), box);
 }
 
-QStringList EditorState::exportMissingMedia(const Timeline& timeline, const ExportOptions& options) {
+QStringList EditorExport::exportMissingMedia(const Timeline& timeline, const ExportOptions& options) {
   const ExportOptions normalized = options.normalized();
-  std::vector<ExportMissingMedia> missing = TimelineExport::missingMedia(timeline, assetURLResolver());
+  std::vector<ExportMissingMedia> missing = TimelineExport::missingMedia(timeline, m_editor.assetURLResolver());
   double duration = timeline.duration();
   for (const ExportMissingMedia& item : missing) duration = std::max(duration, item.end);
   return ExportEngine::missingMediaGaps(normalized, duration, missing);
 }
 
-void EditorState::reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const {
+void EditorExport::reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const {
   QVariantMap attributes{{QStringLiteral("output_type"), outputTypeName(options.outputType)},
                          {QStringLiteral("codec"), analyticsCodecName(options)},
                          {QStringLiteral("resolution"), resolutionLabel(options)},
                          {QStringLiteral("backend"), QStringLiteral("local")},
                          {QStringLiteral("duration_sec"), startedAt.msecsTo(exportClockNow()) / 1000.0}};
   if (auto container = analyticsContainerName(options)) attributes.insert(QStringLiteral("container"), *container);
-  reportEvent(QStringLiteral("export_failed"), attributes);
+  if (m_env.eventSink) m_env.eventSink(QStringLiteral("export_failed"), attributes);
 }
 
-void EditorState::cancelExport() {
+void EditorExport::cancelExport() {
   assertMainThread();
   std::optional<QString> outputType;
   if (m_exportState.options && m_exportState.kind != ExportState::Kind::idle) {
@@ -440,7 +455,7 @@ void EditorState::cancelExport() {
   cancelExportTask();
 }
 
-void EditorState::dismissExport() {
+void EditorExport::dismissExport() {
   assertMainThread();
   // Reports of a forgotten export no longer match the current task, so they cannot bring its card back.
   if (m_exportTask) {
@@ -456,12 +471,12 @@ void EditorState::dismissExport() {
   setExportState(ExportState::idle());
 }
 
-void EditorState::cancelExportTask() {
+void EditorExport::cancelExportTask() {
   if (m_exportTask) m_exportTask->cancelled->store(true);
   for (const std::unique_ptr<ExportTask>& held : m_heldExports) held->cancelled->store(true);
 }
 
-EditorState::ExportTask* EditorState::exportTaskFor(std::uint64_t generation) const {
+EditorExport::ExportTask* EditorExport::exportTaskFor(std::uint64_t generation) const {
   if (m_exportTask && m_exportTask->generation == generation) return m_exportTask.get();
   for (const std::unique_ptr<ExportTask>& held : m_heldExports) {
     if (held->generation == generation) return held.get();
@@ -469,8 +484,8 @@ EditorState::ExportTask* EditorState::exportTaskFor(std::uint64_t generation) co
   return nullptr;
 }
 
-void EditorState::finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file,
-                                   std::exception_ptr error) {
+void EditorExport::finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file,
+                                    std::exception_ptr error) {
   const auto held =
       std::find_if(m_heldExports.begin(), m_heldExports.end(),
                    [generation](const std::unique_ptr<ExportTask>& task) { return task->generation == generation; });
@@ -500,8 +515,8 @@ void EditorState::finishHeldExport(std::uint64_t generation, const std::optional
 
 // ---- Scope resolution -------------------------------------------------------------------------------
 
-Timeline EditorState::resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const {
-  const Timeline& live = m_timelineState->timeline();
+Timeline EditorExport::resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const {
+  const Timeline& live = m_editor.timelineState().timeline();
   const auto resolvedLine = [&](const Timeline& timeline) {
     qCInfo(logEditor).noquote() << QString::asprintf("Export scope resolved → scope=%s timelineDuration=%fs tracks=%ld",
                                                      qPrintable(scope.logLabel()), timeline.duration(),
@@ -510,7 +525,7 @@ Timeline EditorState::resolveExportTimeline(const ExportScope& scope, ExportOpti
   switch (scope.kind) {
     case ExportScope::Kind::project: {
       if (options.range.kind == ExportRangeKind::currentSelection) {
-        if (auto range = exportRangeCovering(m_timelineState->selectedClipIDs(), live)) options.range = *range;
+        if (auto range = exportRangeCovering(m_editor.timelineState().selectedClipIDs(), live)) options.range = *range;
       }
       if (options.range.kind == ExportRangeKind::custom) {
         const double start = options.range.startTime;
@@ -545,7 +560,7 @@ Timeline EditorState::resolveExportTimeline(const ExportScope& scope, ExportOpti
                  .arg(scope.logLabel());
       return live;
     case ExportScope::Kind::canvasCard:
-      if (const std::optional<CanvasCard> card = m_canvasState->card(scope.id)) {
+      if (const std::optional<CanvasCard> card = m_editor.canvasState().card(scope.id)) {
         Timeline timeline = cardExportTimeline(*card);
         options.range = ExportRange{};
         resolvedLine(timeline);
@@ -559,8 +574,8 @@ Timeline EditorState::resolveExportTimeline(const ExportScope& scope, ExportOpti
   return live;
 }
 
-Timeline EditorState::cardExportTimeline(const CanvasCard& card) const {
-  const Asset* asset = m_fullProject.asset(card.assetID);
+Timeline EditorExport::cardExportTimeline(const CanvasCard& card) const {
+  const Asset* asset = m_editor.fullProject().asset(card.assetID);
   const bool audible = card.kind == CardKind::audio || card.kind == CardKind::music;
   double sourceDuration = 1.0;
   if (asset && asset->duration && std::isfinite(*asset->duration) && *asset->duration > 0) {
@@ -602,11 +617,11 @@ Timeline EditorState::cardExportTimeline(const CanvasCard& card) const {
 
   Timeline timeline;
   timeline.tracks = {track};
-  timeline.settings = m_timelineState->timeline().settings;
+  timeline.settings = m_editor.timelineState().timeline().settings;
   return timeline;
 }
 
-double EditorState::cardClipDuration(const CanvasCard& card, double sourceDuration) {
+double EditorExport::cardClipDuration(const CanvasCard& card, double sourceDuration) {
   if (card.kind != CardKind::audio && card.kind != CardKind::music) return sourceDuration;
   const Modifier* speed = Clip::firstEnabledModifier(QStringLiteral("audio.speed"), card.modifiers);
   if (!speed) return sourceDuration;

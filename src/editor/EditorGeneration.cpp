@@ -1,3 +1,6 @@
+#include "editor/EditorGeneration.h"
+
+#include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 
 #include "editor/CanvasPlacement.h"
@@ -57,12 +60,12 @@ bool hasPhase(const CanvasCard& card, CanvasCardMetadata::GenerationPhase::Kind 
 // The estimate race of the agent path: the first of the quote and the timer settles it. The quote's request is
 // cancelled when the timer wins, so it holds no connection (nor the race) after nobody waits for it.
 struct EstimateRace {
-  std::optional<EditorState::CreditEstimateOutcome> outcome;
+  std::optional<EditorGeneration::CreditEstimateOutcome> outcome;
   QPromise<void> settled;
   CancellationToken quote;
 
   EstimateRace() { settled.start(); }
-  void settle(EditorState::CreditEstimateOutcome result) {
+  void settle(EditorGeneration::CreditEstimateOutcome result) {
     if (outcome) return;
     outcome = result;
     settled.finish();
@@ -71,7 +74,7 @@ struct EstimateRace {
 
 QCoro::Task<void> quoteEstimate(QPointer<GenerationService> service, GenerationRequest request,
                                 std::shared_ptr<EstimateRace> race) {
-  using Outcome = EditorState::CreditEstimateOutcome;
+  using Outcome = EditorGeneration::CreditEstimateOutcome;
   try {
     if (!service) throw std::runtime_error("no generation service");
     const GenerationEstimateSnapshot snapshot = service->estimateSnapshot(request, {});
@@ -87,11 +90,11 @@ QCoro::Task<void> quoteEstimate(QPointer<GenerationService> service, GenerationR
 
 // ---- Requests ----------------------------------------------------------------------------------------------------
 
-bool EditorState::isDraftSubmittable(const PromptDraft& draft) {
+bool EditorGeneration::isDraftSubmittable(const PromptDraft& draft) {
   return !draft.prompt.trimmed().isEmpty() || draft.selectedSystemPromptID.has_value();
 }
 
-QString EditorState::placeholderName(CardKind kind) {
+QString EditorGeneration::placeholderName(CardKind kind) {
   switch (kind) {
     case CardKind::video:
       return QStringLiteral("GENERATING_VIDEO.MP4");
@@ -109,19 +112,19 @@ QString EditorState::placeholderName(CardKind kind) {
   return QStringLiteral("Note");
 }
 
-QString EditorState::placeholderLabel(const PromptDraft& draft) {
+QString EditorGeneration::placeholderLabel(const PromptDraft& draft) {
   const QString title = draft.title.trimmed();
   return title.isEmpty() ? placeholderName(draft.kind) : title;
 }
 
-std::optional<QUuid> EditorState::frameAssetID(const std::optional<QUuid>& cardID) const {
+std::optional<QUuid> EditorGeneration::frameAssetID(const std::optional<QUuid>& cardID) const {
   if (!cardID) return std::nullopt;
-  const CanvasCard* card = m_canvasState->findCard(*cardID);
+  const CanvasCard* card = m_editor.canvasState().findCard(*cardID);
   return card ? std::optional<QUuid>(card->assetID) : std::nullopt;
 }
 
-std::optional<GenerationRequest> EditorState::generationRequest(const PromptDraft& draft,
-                                                                const SystemPromptsStore* systemPrompts) const {
+std::optional<GenerationRequest> EditorGeneration::generationRequest(const PromptDraft& draft,
+                                                                     const SystemPromptsStore* systemPrompts) const {
   GenerationRequest request;
   request.kind = generationKindOfCard(draft.kind);
   const std::optional<QString> model =
@@ -137,7 +140,7 @@ std::optional<GenerationRequest> EditorState::generationRequest(const PromptDraf
     }
   }
   for (const QUuid& id : draft.attachedCardIDs) {
-    const CanvasCard* card = m_canvasState->findCard(id);
+    const CanvasCard* card = m_editor.canvasState().findCard(id);
     if (!card) continue;
     if (card->kind == CardKind::text && card->metadata.scriptText && !card->metadata.scriptText->isEmpty()) {
       request.attachedTextContents.append(*card->metadata.scriptText);
@@ -150,14 +153,14 @@ std::optional<GenerationRequest> EditorState::generationRequest(const PromptDraf
   return request;
 }
 
-std::optional<GenerationEstimateSnapshot> EditorState::estimateSnapshot(const QUuid& draftID,
-                                                                        const SystemPromptsStore* systemPrompts) {
+std::optional<GenerationEstimateSnapshot> EditorGeneration::estimateSnapshot(const QUuid& draftID,
+                                                                             const SystemPromptsStore* systemPrompts) {
   const std::optional<PromptDraft> draft = activeDraft(draftID);
   if (!draft || draft->kind == CardKind::stickyNote || !isDraftSubmittable(*draft)) return std::nullopt;
   const std::optional<GenerationRequest> request = generationRequest(*draft, systemPrompts);
   if (!request) return std::nullopt;
   try {
-    return m_generationService->estimateSnapshot(*request, estimateFileMetadata(*request));
+    return m_generationService->estimateSnapshot(*request, m_editor.estimateFileMetadata(*request));
   } catch (...) {
     return std::nullopt;
   }
@@ -165,15 +168,16 @@ std::optional<GenerationEstimateSnapshot> EditorState::estimateSnapshot(const QU
 
 // ---- Connectivity and the gate -----------------------------------------------------------------------------------
 
-bool EditorState::checkGenerationConnectivity() {
+bool EditorGeneration::checkGenerationConnectivity() {
   const std::function<bool()>& online = m_generationService->isNetworkAvailableProvider();
   if (!online || online()) return true;
-  showTransientMessage(kOfflineGenerationMessage, TransientMessage::Kind::warning, kGenerationWarningTime);
+  m_editor.showTransientMessage(kOfflineGenerationMessage, EditorState::TransientMessage::Kind::warning,
+                                kGenerationWarningTime);
   return false;
 }
 
-std::optional<EditorGenerationGate> EditorState::generationGateReason(bool requiresGeneration,
-                                                                      std::optional<qint64> estimatedCredits) const {
+std::optional<EditorGenerationGate> EditorGeneration::generationGateReason(
+    bool requiresGeneration, std::optional<qint64> estimatedCredits) const {
   if (!requiresGeneration) return std::nullopt;
   const std::function<bool()>& plan = m_generationService->aiPlanAccessProvider();
   if (plan && !plan()) return EditorGenerationGate::planRequired();
@@ -189,27 +193,27 @@ std::optional<EditorGenerationGate> EditorState::generationGateReason(bool requi
   return std::nullopt;
 }
 
-void EditorState::reportGenerationGate(const EditorGenerationGate& gate) const {
-  reportEvent(QStringLiteral("generation_gate_blocked"), gate.eventAttributes());
+void EditorGeneration::reportGenerationGate(const EditorGenerationGate& gate) const {
+  if (m_env.eventSink) m_env.eventSink(QStringLiteral("generation_gate_blocked"), gate.eventAttributes());
 }
 
-void EditorState::setGenerationGate(const std::optional<EditorGenerationGate>& gate) {
+void EditorGeneration::setGenerationGate(const std::optional<EditorGenerationGate>& gate) {
   assertMainThread();
   if (m_generationGate == gate) return;
   m_generationGate = gate;
   Q_EMIT generationGateChanged();
 }
 
-WorldPoint EditorState::placeholderPosition(const PromptDraft& draft, const WorldSize& size) const {
+WorldPoint EditorGeneration::placeholderPosition(const PromptDraft& draft, const WorldSize& size) const {
   if (m_refineSourceCardID) {
-    if (const CanvasCard* source = m_canvasState->findCard(*m_refineSourceCardID)) {
-      return nextFreePosition(*source, size);
+    if (const CanvasCard* source = m_editor.canvasState().findCard(*m_refineSourceCardID)) {
+      return m_editor.nextFreePosition(*source, size);
     }
   }
   return draft.worldPosition;
 }
 
-std::optional<QString> EditorState::replacementModel(const QString& model, GenerationRequest::Kind kind) const {
+std::optional<QString> EditorGeneration::replacementModel(const QString& model, GenerationRequest::Kind kind) const {
   const QList<ModelOption> offered = m_generationService->modelOptions(kind);
   for (const ModelOption& option : offered) {
     if (option.value == model) return std::nullopt;
@@ -219,12 +223,12 @@ std::optional<QString> EditorState::replacementModel(const QString& model, Gener
 
 // ---- Submitting ------------------------------------------------------------------------------------------------
 
-void EditorState::submitDraft(const QUuid& id, const SystemPromptsStore* systemPrompts,
-                              std::optional<qint64> estimatedCredits) {
+void EditorGeneration::submitDraft(const QUuid& id, const SystemPromptsStore* systemPrompts,
+                                   std::optional<qint64> estimatedCredits) {
   assertMainThread();
   const std::optional<PromptDraft> draft = activeDraft(id);
   if (!draft || !isDraftSubmittable(*draft)) return;
-  const std::optional<InputSelectionMode>& picking = m_canvasState->inputSelection();
+  const std::optional<InputSelectionMode>& picking = m_editor.canvasState().inputSelection();
   if (picking && picking->sourceDraftID == id) return;
   const bool isNote = draft->kind == CardKind::stickyNote;
   if (!isNote && !checkGenerationConnectivity()) return;
@@ -233,10 +237,10 @@ void EditorState::submitDraft(const QUuid& id, const SystemPromptsStore* systemP
     setGenerationGate(gate);
     return;
   }
-  const WorldSize size = placeholderSize(draft->kind);
+  const WorldSize size = EditorState::placeholderSize(draft->kind);
   const WorldPoint position = placeholderPosition(*draft, size);
   // A read-only project refuses the step: the draft stays open and nothing is placed (the gate logs why).
-  if (!recordHistory()) return;
+  if (!m_editor.recordHistory()) return;
   const std::optional<QUuid> refineSource = m_refineSourceCardID;
   closeGenerationDraft();
 
@@ -250,84 +254,84 @@ void EditorState::submitDraft(const QUuid& id, const SystemPromptsStore* systemP
     note.worldSize = size;
     note.tagIDs = draft->tagIDs;
     note.metadata.prompt = draft->prompt;
-    m_canvasState->appendCard(note);
+    m_editor.canvasState().appendCard(note);
     return;
   }
   const std::optional<GenerationRequest> request = generationRequest(*draft, systemPrompts);
   if (!request) {
-    showTransientMessage(kNoModelsMessage, TransientMessage::Kind::warning, kGenerationWarningTime);
+    m_editor.showTransientMessage(kNoModelsMessage, EditorState::TransientMessage::Kind::warning,
+                                  kGenerationWarningTime);
     openDraft(*draft, refineSource);
     return;
   }
   CanvasCard card = generatingCard(draft->id, draft->kind, placeholderLabel(*draft), position, size, draft->prompt,
                                    *request, estimatedCredits);
   card.tagIDs = draft->tagIDs;
-  m_canvasState->appendCard(card);
+  m_editor.canvasState().appendCard(card);
   m_generationService->submit(*request, card.id);
 }
 
-QCoro::Task<EditorState::CreditEstimateOutcome> EditorState::creditEstimate(GenerationRequest request,
-                                                                            std::chrono::milliseconds timeout) {
+QCoro::Task<EditorGeneration::CreditEstimateOutcome> EditorGeneration::creditEstimate(
+    GenerationRequest request, std::chrono::milliseconds timeout) {
   auto race = std::make_shared<EstimateRace>();
   const std::uint64_t timer = m_env.scheduler->startTimer(timeout, [race] {
     race->settle(CreditEstimateOutcome{});
     race->quote.cancel();
   });
   quoteEstimate(QPointer<GenerationService>(m_generationService.get()), std::move(request), race);
-  QPointer<EditorState> self(this);
+  QPointer<EditorGeneration> self(this);
   std::shared_ptr<SaveScheduler> scheduler = m_env.scheduler;
   if (!race->outcome) co_await race->settled.future();
   scheduler->cancelTimer(timer);
   co_return race->outcome.value_or(CreditEstimateOutcome{});
 }
 
-QCoro::Task<EditorState::GenerationStart> EditorState::startGeneration(GenerationRequest request,
-                                                                       std::optional<WorldPoint> at,
-                                                                       std::chrono::milliseconds estimateTimeout) {
-  QPointer<EditorState> self(this);
+QCoro::Task<EditorGeneration::GenerationStart> EditorGeneration::startGeneration(
+    GenerationRequest request, std::optional<WorldPoint> at, std::chrono::milliseconds estimateTimeout) {
+  QPointer<EditorGeneration> self(this);
   if (!checkGenerationConnectivity())
     co_return GenerationStart{std::nullopt, QStringLiteral("offline — reconnect to generate"),
                               GenerationStart::Refusal::offline};
   QCoro::Task<CreditEstimateOutcome> estimating = creditEstimate(request, estimateTimeout);
   const CreditEstimateOutcome estimate = co_await estimating;
-  if (!self || self->m_isClosed) {
+  if (!self || self->m_editor.isClosed()) {
     co_return GenerationStart{std::nullopt, QStringLiteral("the editor closed"), GenerationStart::Refusal::closed};
   }
-  EditorState& editor = *self;
+  EditorGeneration& editor = *self;
   const std::optional<qint64> credits =
       estimate.kind == CreditEstimateOutcome::Kind::success ? std::optional<qint64>(estimate.credits) : std::nullopt;
   if (const std::optional<EditorGenerationGate> gate = editor.generationGateReason(true, credits)) {
     co_return GenerationStart{std::nullopt, gate->refusalText(), GenerationStart::Refusal::gate};
   }
   const CardKind kind = cardKindOfGeneration(request.kind);
-  const WorldSize size = placeholderSize(kind);
+  const WorldSize size = EditorState::placeholderSize(kind);
   CanvasPlacement::Resolution placement;
   if (at) {
-    placement = CanvasPlacement::resolve(size, *at, *editor.m_canvasState);
+    placement = CanvasPlacement::resolve(size, *at, editor.m_editor.canvasState());
   } else {
-    placement.center = CanvasPlacement::freeCenterNearContent(size, *editor.m_canvasState);
+    placement.center = CanvasPlacement::freeCenterNearContent(size, editor.m_editor.canvasState());
   }
   const CanvasCard card = generatingCard(QUuid::createUuid(), kind, placeholderName(kind), placement.center, size,
                                          request.prompt, request, credits);
   // Its own undo step, never folded into a slider gesture that happens to be running.
-  editor.endValueGesture();
-  if (!editor.recordHistory(EditorSection::canvas)) {
+  editor.m_editor.endValueGesture();
+  if (!editor.m_editor.recordHistory(EditorSection::canvas)) {
     co_return GenerationStart{std::nullopt,
                               QStringLiteral("this project is read-only — another device holds the edit lease"),
                               GenerationStart::Refusal::readOnly};
   }
-  const bool suppress = editor.beginUndoCoalescing();
-  editor.m_canvasState->applyPlacementBoardRect(placement);
-  editor.m_canvasState->appendCard(card);
-  editor.endUndoCoalescing(suppress);
+  const bool suppress = editor.m_editor.beginUndoCoalescing();
+  editor.m_editor.canvasState().applyPlacementBoardRect(placement);
+  editor.m_editor.canvasState().appendCard(card);
+  editor.m_editor.endUndoCoalescing(suppress);
   editor.m_generationService->submit(request, card.id);
   co_return GenerationStart{card.id, QString(), GenerationStart::Refusal::none};
 }
 
 // ---- Regenerate ----------------------------------------------------------------------------------------------
 
-bool EditorState::regenerationRequiresRefine(const QUuid& cardID) const {
-  const CanvasCard* card = m_canvasState->findCard(cardID);
+bool EditorGeneration::regenerationRequiresRefine(const QUuid& cardID) const {
+  const CanvasCard* card = m_editor.canvasState().findCard(cardID);
   if (!card || !card->metadata.pendingRequest) return false;
   const GenerationRequest& request = *card->metadata.pendingRequest;
   if (replacementModel(request.model, generationKindOfCard(card->kind))) return true;
@@ -335,10 +339,10 @@ bool EditorState::regenerationRequiresRefine(const QUuid& cardID) const {
          GenerationDraftModelSync::isModelUnavailableCode(card->metadata.generationFailureCode);
 }
 
-std::optional<QUuid> EditorState::regenerate(const QUuid& cardID, const SystemPromptsStore* systemPrompts) {
+std::optional<QUuid> EditorGeneration::regenerate(const QUuid& cardID, const SystemPromptsStore* systemPrompts) {
   assertMainThread();
   if (hasActiveGenerationDraft()) return std::nullopt;
-  const std::optional<CanvasCard> source = m_canvasState->card(cardID);
+  const std::optional<CanvasCard> source = m_editor.canvasState().card(cardID);
   if (!source || source->kind == CardKind::stickyNote || !source->metadata.pendingRequest ||
       hasPhase(*source, CanvasCardMetadata::GenerationPhase::Kind::generating)) {
     return std::nullopt;
@@ -354,21 +358,21 @@ std::optional<QUuid> EditorState::regenerate(const QUuid& cardID, const SystemPr
     setGenerationGate(gate);
     return std::nullopt;
   }
-  if (!recordHistory()) return std::nullopt;
+  if (!m_editor.recordHistory()) return std::nullopt;
   const GenerationRequest& request = *source->metadata.pendingRequest;
-  CanvasCard card =
-      generatingCard(QUuid::createUuid(), source->kind, source->label, nextFreePosition(*source, source->worldSize),
-                     source->worldSize, request.prompt, request, source->metadata.estimatedGenerationCredits);
+  CanvasCard card = generatingCard(QUuid::createUuid(), source->kind, source->label,
+                                   m_editor.nextFreePosition(*source, source->worldSize), source->worldSize,
+                                   request.prompt, request, source->metadata.estimatedGenerationCredits);
   card.modifiers = source->modifiers;
   card.tagIDs = source->tagIDs;
-  m_canvasState->appendCard(card);
-  m_canvasState->setSelectedCardIDs({card.id});
+  m_editor.canvasState().appendCard(card);
+  m_editor.canvasState().setSelectedCardIDs({card.id});
   VornObservability::record(observability::GenerationRegenerationRequested{source->id, card.id});
   m_generationService->submit(request, card.id);
   return card.id;
 }
 
-void EditorState::handOverToRefine(const CanvasCard& card, const SystemPromptsStore* systemPrompts) {
+void EditorGeneration::handOverToRefine(const CanvasCard& card, const SystemPromptsStore* systemPrompts) {
   const GenerationRequest& request = *card.metadata.pendingRequest;
   const bool failed = hasPhase(card, CanvasCardMetadata::GenerationPhase::Kind::failed);
   const std::optional<QString> code = normalisedFailureCode(card.metadata.generationFailureCode);
@@ -381,21 +385,21 @@ void EditorState::handOverToRefine(const CanvasCard& card, const SystemPromptsSt
                                           refusedBySubmit ? QStringLiteral("true") : QStringLiteral("false"),
                                           refusedInputs ? QStringLiteral("true") : QStringLiteral("false"));
   if (refusedInputs) {
-    showTransientMessage(
+    m_editor.showTransientMessage(
         QStringLiteral(
             "The model couldn't use this prompt — adjust it and generate again. Your credits were refunded."),
-        TransientMessage::Kind::warning, kGenerationWarningTime);
+        EditorState::TransientMessage::Kind::warning, kGenerationWarningTime);
   } else if (!replacementModel(request.model, generationKindOfCard(card.kind))) {
-    showTransientMessage(modelDisplayName(request.model) +
-                             QStringLiteral(" is no longer available — pick a current model to regenerate."),
-                         TransientMessage::Kind::warning, kGenerationWarningTime);
+    m_editor.showTransientMessage(modelDisplayName(request.model) +
+                                      QStringLiteral(" is no longer available — pick a current model to regenerate."),
+                                  EditorState::TransientMessage::Kind::warning, kGenerationWarningTime);
   }
-  if (openRefineDraft(card.id, systemPrompts, true)) setActiveSection(EditorSection::canvas);
+  if (openRefineDraft(card.id, systemPrompts, true)) m_editor.setActiveSection(EditorSection::canvas);
 }
 
 // ---- Refine ----------------------------------------------------------------------------------------------------
 
-QMap<QString, GenerationPropertyValue> EditorState::carryGenerationProperties(
+QMap<QString, GenerationPropertyValue> EditorGeneration::carryGenerationProperties(
     const QMap<QString, GenerationPropertyValue>& values, const QString& model) const {
   QHash<QString, QStringList> optionsByKey;
   QMap<QString, GenerationPropertyValue> result;
@@ -416,8 +420,8 @@ QMap<QString, GenerationPropertyValue> EditorState::carryGenerationProperties(
   return result;
 }
 
-EditorState::RefineModelChoice EditorState::refineModelChoice(const GenerationRequest& request,
-                                                              GenerationRequest::Kind kind) const {
+EditorGeneration::RefineModelChoice EditorGeneration::refineModelChoice(const GenerationRequest& request,
+                                                                        GenerationRequest::Kind kind) const {
   const std::optional<QString> replacement = replacementModel(request.model, kind);
   if (!replacement) return {request.model, request.skillConfig, std::nullopt};
   qCInfo(logEditor).noquote() << QStringLiteral("Refine fell back to a current model — recorded: %1, using: %2")
@@ -425,14 +429,14 @@ EditorState::RefineModelChoice EditorState::refineModelChoice(const GenerationRe
   return {*replacement, carryGenerationProperties(request.skillConfig, *replacement), request.model};
 }
 
-std::optional<QUuid> EditorState::canvasCardID(const QUuid& imageAssetID) const {
-  for (const CanvasCard& card : m_canvasState->cards()) {
+std::optional<QUuid> EditorGeneration::canvasCardID(const QUuid& imageAssetID) const {
+  for (const CanvasCard& card : m_editor.canvasState().cards()) {
     if (card.kind == CardKind::image && card.assetID == imageAssetID) return card.id;
   }
   return std::nullopt;
 }
 
-QString EditorState::modelRetiredMessage(const QString& oldModel, const QString& newModel, bool isRegenerate) {
+QString EditorGeneration::modelRetiredMessage(const QString& oldModel, const QString& newModel, bool isRegenerate) {
   if (isRegenerate) {
     return oldModel +
            QStringLiteral(" is no longer available — pick a current model to regenerate. This draft starts on ") +
@@ -442,9 +446,9 @@ QString EditorState::modelRetiredMessage(const QString& oldModel, const QString&
          QStringLiteral(". Review the settings before generating.");
 }
 
-std::optional<PromptDraft> EditorState::buildRefineDraft(const CanvasCard& card,
-                                                         const SystemPromptsStore* systemPrompts,
-                                                         bool handedOffFromRetry, const WorldPoint& at) {
+std::optional<PromptDraft> EditorGeneration::buildRefineDraft(const CanvasCard& card,
+                                                              const SystemPromptsStore* systemPrompts,
+                                                              bool handedOffFromRetry, const WorldPoint& at) {
   if (!card.metadata.pendingRequest) return std::nullopt;
   const GenerationRequest& request = *card.metadata.pendingRequest;
   const RefineModelChoice choice = refineModelChoice(request, generationKindOfCard(card.kind));
@@ -479,7 +483,7 @@ std::optional<PromptDraft> EditorState::buildRefineDraft(const CanvasCard& card,
   QSet<QUuid> taken;
   for (const QString& text : request.attachedTextContents) {
     std::optional<QUuid> match;
-    for (const CanvasCard& candidate : m_canvasState->cards()) {
+    for (const CanvasCard& candidate : m_editor.canvasState().cards()) {
       if (candidate.kind == CardKind::text && !taken.contains(candidate.id) && candidate.metadata.scriptText == text) {
         match = candidate.id;
         break;
@@ -512,25 +516,25 @@ std::optional<PromptDraft> EditorState::buildRefineDraft(const CanvasCard& card,
                    QStringLiteral(" no longer on the canvas — please re-attach before generating."));
   }
   if (!notices.isEmpty()) {
-    showTransientMessage(notices.join(QLatin1Char(' ')), TransientMessage::Kind::warning,
-                         notices.size() == 2 ? kTwoNoticeTime : kGenerationWarningTime);
+    m_editor.showTransientMessage(notices.join(QLatin1Char(' ')), EditorState::TransientMessage::Kind::warning,
+                                  notices.size() == 2 ? kTwoNoticeTime : kGenerationWarningTime);
   }
   return draft;
 }
 
-void EditorState::openDraftAttaching(const QUuid& cardID, CardKind kind) {
+void EditorGeneration::openDraftAttaching(const QUuid& cardID, CardKind kind) {
   assertMainThread();
-  const QSet<QUuid> selection = m_canvasState->selectedCardIDs();
+  const QSet<QUuid> selection = m_editor.canvasState().selectedCardIDs();
   const QList<QUuid> candidates = selection.contains(cardID) && selection.size() > 1
                                       ? QList<QUuid>(selection.cbegin(), selection.cend())
                                       : QList<QUuid>{cardID};
   const QSet<CardKind> accepted = acceptedInputKinds(kind);
   QList<QUuid> attachments;
   for (const QUuid& id : candidates) {
-    const CanvasCard* candidate = m_canvasState->findCard(id);
+    const CanvasCard* candidate = m_editor.canvasState().findCard(id);
     if (candidate && accepted.contains(candidate->kind)) attachments.append(id);
   }
-  const CanvasCard* card = m_canvasState->findCard(cardID);
+  const CanvasCard* card = m_editor.canvasState().findCard(cardID);
   const WorldPoint at = card ? WorldPoint{card->worldPosition.x + 320, card->worldPosition.y} : WorldPoint{320, 0};
   PromptDraft draft = makePromptDraft(kind, at);
   draft.attachedCardIDs = attachments;

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "editor/EditorExporter.h"
+#include "editor/EditorPlayer.h"
+#include "render/export/ExportOptions.h"
+#include "render/export/ExportScope.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorn {
+
+struct CanvasCard;
+class EditorState;
+
+// The export of one open project: the export dialog's request with its scope and options, the running export and
+// its state as the progress card, the export dialog and the agent's export tools see it. The editor owns it and
+// stops its exports when it closes. Main thread only; setters notify only on change.
+class EditorExport : public QObject {
+  Q_OBJECT
+
+ public:
+  // What an export works with besides the editor's live states.
+  struct Environment {
+    // Writes the exports; none means the export engine.
+    EditorExporter exporter;
+    // Counts the source channels of a timeline's master audio mix for the export dialog's hint; none means the
+    // export engine's mix.
+    ExportChannelCounter exportChannelCounter;
+    // Wall-clock seconds: when an export started and how long it took.
+    std::function<double()> wallClock;
+    // Paused when an export starts; may be absent.
+    std::shared_ptr<EditorPlayer> player;
+    // Observability failure events: the name and its attributes.
+    std::function<void(const QString& name, const QVariantMap& attributes)> eventSink;
+  };
+
+  struct ExportState {
+    enum class Kind { preparing, exporting, finished, failed, idle };
+    Kind kind = Kind::idle;
+    // exporting: the fraction done as the engine reports it.
+    double progress = 0;
+    // The export's options; a refusal before the export was accepted may carry none.
+    std::optional<ExportOptions> options;
+    // preparing and exporting.
+    QDateTime startedAt;
+    // finished: the written file.
+    QUrl file;
+    // failed: the sentence shown to the user.
+    QString message;
+    // The files whose clips the export leaves as gaps (black, silent), named before it starts and until
+    // it is dismissed; a finished export with any is not a plain success.
+    QStringList missingMedia;
+
+    static ExportState idle() { return {}; }
+    static ExportState preparing(const ExportOptions& options, const QDateTime& startedAt) {
+      return {Kind::preparing, 0, options, startedAt, {}, {}, {}};
+    }
+    static ExportState exporting(double progress, const ExportOptions& options, const QDateTime& startedAt) {
+      return {Kind::exporting, progress, options, startedAt, {}, {}, {}};
+    }
+    static ExportState finished(const QUrl& file, const ExportOptions& options) {
+      return {Kind::finished, 0, options, {}, file, {}, {}};
+    }
+    static ExportState failed(const QString& message, const std::optional<ExportOptions>& options) {
+      return {Kind::failed, 0, options, {}, {}, message, {}};
+    }
+    bool isRunning() const { return kind == Kind::preparing || kind == Kind::exporting; }
+    ExportState withMissingMedia(QStringList names) const {
+      ExportState state = *this;
+      state.missingMedia = std::move(names);
+      return state;
+    }
+    friend bool operator==(const ExportState&, const ExportState&) = default;
+  };
+  static inline const QString kIncompatibleExportSettingsMessage =
+      QStringLiteral("These settings aren't compatible. Tap “Use compatible settings” to adjust, then export again.");
+
+  // `editor` owns the export and outlives it.
+  EditorExport(EditorState& editor, Environment environment, QObject* parent = nullptr);
+  ~EditorExport() override;
+
+  const ExportState& exportState() const { return m_exportState; }
+  // What the export dialog was prepared for; none exports the whole timeline.
+  const std::optional<ExportScope>& pendingExportScope() const { return m_pendingExportScope; }
+  void setPendingExportScope(const std::optional<ExportScope>& scope);
+  // Prepares scope and options for the export dialog and asks for it to open; a card or clip that cannot
+  // be exported clears both and closes the request instead.
+  void requestExportDialog(const ExportScope& scope);
+  // The files whose clips an export of the pending scope with `options` would leave as gaps (black, silent):
+  // what the export screen warns of before the export starts.
+  QStringList exportMissingMedia(const ExportOptions& options);
+  // The options prepared for the export dialog.
+  const std::optional<ExportOptions>& pendingExportOptions() const { return m_pendingExportOptions; }
+  // The export dialog should open; the editor view sets it back once it has taken up the request.
+  bool isExportDialogRequested() const { return m_isExportDialogRequested; }
+  void setExportDialogRequested(bool value);
+  // Whether an export task is held (running, or ended and not yet dismissed).
+  bool hasExportTask() const { return m_exportTask != nullptr; }
+  // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
+  // an export is preparing or running; options that normalising would change fail without exporting.
+  void beginExport(const QUrl& destination, const ExportOptions& options);
+  // Asks the running export to stop; its end then returns the state to idle.
+  void cancelExport();
+  // Forgets the last export, finished or not, without stopping it, and returns the state to idle. A running
+  // export is held on to until it ends, which is logged; closing the editor still stops it.
+  void dismissExport();
+  // Stops the current and every held export without a word; the editor's close calls it.
+  void cancelExportTask();
+  // The timeline an export of the scope renders; may rewrite the options' range to describe it.
+  Timeline resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const;
+  // A timeline of one track holding one clip of the card's media.
+  Timeline cardExportTimeline(const CanvasCard& card) const;
+  // An audio or music card plays its media at its first enabled speed modifier's rate.
+  static double cardClipDuration(const CanvasCard& card, double sourceDuration);
+
+ Q_SIGNALS:
+  void exportStateChanged();
+  void pendingExportScopeChanged();
+  void pendingExportOptionsChanged();
+  void isExportDialogRequestedChanged();
+  void exportTaskChanged();
+
+ private:
+  // The last started export: its stop flag and the number that tells its reports from a later one's.
+  // Dropping it (a new export, the editor going away) stops the export.
+  struct ExportTask {
+    std::uint64_t generation = 0;
+    // The files whose clips this export leaves as gaps.
+    QStringList missingMedia;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    ~ExportTask() { cancelled->store(true); }
+  };
+  // Runs `work` after `delay` on the editor's scheduler unless the export is gone by then.
+  void later(std::chrono::milliseconds delay, std::function<void(EditorExport&)> work);
+  void setExportState(const ExportState& state);
+  void updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
+                            const QDateTime& startedAt);
+  void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
+                    const ExportOptions& options, const QDateTime& startedAt);
+  void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
+  // The files whose clips an export of `timeline` with `options` would leave as gaps.
+  QStringList exportMissingMedia(const Timeline& timeline, const ExportOptions& options);
+  // The current or a held export's task with that number; none when a later export replaced it.
+  ExportTask* exportTaskFor(std::uint64_t generation) const;
+  void finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error);
+  QDateTime exportClockNow() const;
+  void setPendingExportOptions(const std::optional<ExportOptions>& options);
+  void refuseExportDialog(const QString& line);
+  void updateExportChannelCountHint(const Timeline& timeline);
+
+  EditorState& m_editor;
+  Environment m_env;
+  ExportState m_exportState;
+  std::optional<ExportScope> m_pendingExportScope;
+  std::optional<ExportOptions> m_pendingExportOptions;
+  bool m_isExportDialogRequested = false;
+  std::unique_ptr<ExportTask> m_exportTask;
+  // Running exports whose status was dismissed. Dropping a task stops its export, so they stay here until
+  // their end comes back; the editor's close stops them like the current one.
+  std::vector<std::unique_ptr<ExportTask>> m_heldExports;
+  std::uint64_t m_exportGeneration = 0;
+};
+
+}  // namespace vorn
