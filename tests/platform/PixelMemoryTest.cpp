@@ -102,8 +102,8 @@ TEST(PixelMemory, ImpossiblePicturesAreNull) {
   EXPECT_TRUE(pixelmemory::image(10, -1, 40, 400, QImage::Format_RGBA8888).isNull());
 }
 
-#if defined(__GLIBC__)
-// Bytes the allocator has handed out and not been given back.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Bytes the allocator has handed out and not been given back (AddressSanitizer's allocator keeps no count).
 std::size_t allocatedBytes() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;

@@ -649,7 +649,8 @@ TEST(HistoryStoreTest, JournalWritesStayWithinTheirBudget) {
   const HistoryJournalWriter::Step c = stepOf(QStringLiteral("c"), other);
   qint64 largestBlock = 0;
   for (const HistoryJournalWriter::Step* step : {&a, &b, &c}) {
-    for (const HistorySnapshotCodec::Block& block : step->blocks()->blocks) {
+    const std::optional<HistorySnapshotCodec::Blocks> blocks = step->blocks();
+    for (const HistorySnapshotCodec::Block& block : blocks->blocks) {
       largestBlock = std::max<qint64>(largestBlock, HistorySnapshotCodec::packedForJournal(block)->packed.size() + 64);
     }
   }
