@@ -1,12 +1,14 @@
 #include "app/Application.h"
 #include "app/InstanceHandoff.h"
 #include "design/foundation/DarkLook.h"
+#include "platform/FreedMemory.h"
 
 #include <QApplication>
 
 #include <memory>
 
 int main(int argc, char** argv) {
+  vorn::limitAllocatorArenas();
   QApplication::setApplicationName(QStringLiteral("Vorn Studio"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
   QApplication::setOrganizationDomain(QStringLiteral("vorn.studio"));

@@ -42,7 +42,7 @@ class MemoryReleasingSweepReporter : public SweepProgressReporter {
   }
 
  private:
-  static constexpr std::chrono::milliseconds kSweepReleaseInterval{5000};
+  static constexpr std::chrono::milliseconds kSweepReleaseInterval{2000};
 
   void release() {
     m_sinceRelease.start();

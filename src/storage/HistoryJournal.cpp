@@ -378,12 +378,22 @@ void HistoryJournal::write(const HistoryJournal& journal, const QString& bundleP
     return steps;
   };
   HistoryJournalWriter writer;
-  writer.write(bundlePath, stepsOf(journal.undo), stepsOf(journal.redo), journal.projectID);
+  writer.write(bundlePath, stepsOf(journal.undo), stepsOf(journal.redo), journal.projectID, {}, /*budget=*/0);
+}
+
+HistoryJournalWriter::~HistoryJournalWriter() {
+  const std::lock_guard lock(m_mutex);
+  dropRewrite();
 }
 
 qint64 HistoryJournalWriter::fileSize() const {
   const std::lock_guard lock(m_mutex);
-  return m_end;
+  return m_file.end;
+}
+
+bool HistoryJournalWriter::rewriting() const {
+  const std::lock_guard lock(m_mutex);
+  return !m_rewrite.path.isEmpty();
 }
 
 void HistoryJournalWriter::adopt(const QString& bundlePath, const HistoryJournalIndex& index,
@@ -391,89 +401,94 @@ void HistoryJournalWriter::adopt(const QString& bundlePath, const HistoryJournal
   const std::lock_guard lock(m_mutex);
   if (!m_bundlePath.isEmpty() || index.end <= 0) return;
   m_bundlePath = bundlePath;
-  m_end = index.end;
-  m_blockIDs = index.blockIDs;
-  m_blockBytes = index.blockBytes;
-  m_steps.clear();
+  m_file = FileState{};
+  m_file.path = BundleFiles::filePath(bundlePath, HistoryJournal::kFileName);
+  m_file.end = index.end;
+  m_file.blockIDs = index.blockIDs;
+  m_file.blockBytes = index.blockBytes;
   for (const auto& [key, id] : steps) {
     if (id >= index.stepBlocks.size()) continue;
-    m_steps.insert(key, StoredStep{id, index.stepBlocks[id], index.stepBytes[id]});
+    m_file.steps.insert(key, StoredStep{id, index.stepBlocks[id], index.stepBytes[id]});
   }
-  m_nextStep = static_cast<quint32>(index.stepBlocks.size());
+  m_file.nextStep = static_cast<quint32>(index.stepBlocks.size());
 }
 
 void HistoryJournalWriter::forget() {
+  dropRewrite();
   m_bundlePath.clear();
-  m_end = 0;
-  m_blockIDs.clear();
-  m_blockBytes.clear();
-  m_steps.clear();
-  m_nextStep = 0;
+  m_file = FileState{};
 }
 
-bool HistoryJournalWriter::write(const QString& bundlePath, const QList<Step>& undo, const QList<Step>& redo,
-                                 const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled) {
-  const std::lock_guard lock(m_mutex);
-  if (cancelled && cancelled()) return false;
-  const QString name = QString::fromLatin1(HistoryJournal::kFileName);
-  const QString path = BundleFiles::filePath(bundlePath, HistoryJournal::kFileName);
+void HistoryJournalWriter::dropRewrite() {
+  if (!m_rewrite.path.isEmpty()) QFile::remove(m_rewrite.path);
+  m_rewrite = FileState{};
+}
 
-  // Appending needs the file to be the one the last write left; and once most of it is steps the stacks
-  // no longer hold, it is written anew.
-  bool append = !m_bundlePath.isEmpty() && m_bundlePath == bundlePath && m_end > 0 && QFileInfo(path).size() == m_end;
-  if (append) {
-    qint64 live = sizeof kJournalMagic;
-    std::vector<bool> counted(m_blockBytes.size(), false);
-    for (const QList<Step>* list : {&undo, &redo}) {
-      for (const Step& step : *list) {
-        const auto stored = m_steps.constFind(step.key);
-        if (stored == m_steps.constEnd()) continue;
-        live += stored->bytes;
-        for (const quint32 id : stored->blocks) {
-          if (counted[id]) continue;
-          counted[id] = true;
-          live += m_blockBytes[id];
-        }
+qint64 HistoryJournalWriter::liveBytes(const QList<Step>& undo, const QList<Step>& redo) const {
+  qint64 live = sizeof kJournalMagic;
+  std::vector<bool> counted(m_file.blockBytes.size(), false);
+  for (const QList<Step>* list : {&undo, &redo}) {
+    for (const Step& step : *list) {
+      const auto stored = m_file.steps.constFind(step.key);
+      if (stored == m_file.steps.constEnd()) continue;
+      live += stored->bytes;
+      for (const quint32 id : stored->blocks) {
+        if (counted[id]) continue;
+        counted[id] = true;
+        live += m_file.blockBytes[id];
       }
     }
-    const qint64 waste = m_end - live;
-    if (waste > std::max(live / 2, kMinimumWaste)) append = false;
   }
+  return live;
+}
 
+HistoryJournalWriter::Appended HistoryJournalWriter::appendTo(FileState& state, const QList<Step>& undo,
+                                                              const QList<Step>& redo,
+                                                              const std::optional<QUuid>& projectID,
+                                                              const std::function<bool()>& cancelled, qint64 budget) {
   // What the file will hold: the state is changed only once the bytes are written.
-  QHash<BlockKey, quint32> blockIDs = append ? m_blockIDs : QHash<BlockKey, quint32>();
-  std::vector<qint64> blockBytes = append ? m_blockBytes : std::vector<qint64>();
-  QHash<QUuid, StoredStep> steps;
-  quint32 nextStep = append ? m_nextStep : 0;
+  const bool creating = state.end == 0;
+  QHash<BlockKey, quint32> blockIDs = state.blockIDs;
+  std::vector<qint64> blockBytes = state.blockBytes;
+  QHash<QUuid, StoredStep> made;
+  QHash<QUuid, StoredStep> inStacks;
+  quint32 nextStep = state.nextStep;
   RecordPieces out;
-  if (!append) out.addRaw(QByteArray(kJournalMagic, sizeof kJournalMagic));
+  if (creating) out.addRaw(QByteArray(kJournalMagic, sizeof kJournalMagic));
+  bool blockWritten = false;
+  bool outOfBudget = false;
 
   std::array<std::vector<quint32>, 2> stackIDs;
-  for (int side = 0; side < 2; ++side) {
+  for (int side = 0; side < 2 && !outOfBudget; ++side) {
     for (const Step& step : side == 0 ? undo : redo) {
-      if (append) {
-        const auto stored = m_steps.constFind(step.key);
-        if (stored != m_steps.constEnd()) {
-          steps.insert(step.key, *stored);
-          stackIDs[side].push_back(stored->id);
-          continue;
-        }
+      const auto stored = state.steps.constFind(step.key);
+      if (stored != state.steps.constEnd()) {
+        inStacks.insert(step.key, *stored);
+        stackIDs[side].push_back(stored->id);
+        continue;
       }
-      if (cancelled && cancelled()) return false;
-      const std::optional<HistorySnapshotCodec::Blocks> made = step.blocks ? step.blocks() : std::nullopt;
-      if (!made) continue;
-      StoredStep stored;
+      if (cancelled && cancelled()) return {Appended::Kind::cancelled, 0};
+      const std::optional<HistorySnapshotCodec::Blocks> blocks = step.blocks ? step.blocks() : std::nullopt;
+      if (!blocks) continue;
+      StoredStep storing;
       bool whole = true;
-      for (const HistorySnapshotCodec::Block& block : made->blocks) {
+      for (const HistorySnapshotCodec::Block& block : blocks->blocks) {
         const BlockKey key{block.hash, block.check, block.plainSize};
         const auto known = blockIDs.constFind(key);
         if (known != blockIDs.constEnd()) {
-          stored.blocks.push_back(*known);
+          storing.blocks.push_back(*known);
           continue;
         }
         const std::optional<HistorySnapshotCodec::Block> alone = HistorySnapshotCodec::packedForJournal(block);
         if (!alone) {
           whole = false;
+          break;
+        }
+        // Past the budget the write stops between blocks, at least one block in: the blocks written are
+        // known to the next write, which carries on from here.
+        const qint64 recordBytes = kRecordHead + kBlockFields + alone->packed.size() + kRecordTail;
+        if (budget > 0 && blockWritten && out.size() + recordBytes > budget) {
+          outOfBudget = true;
           break;
         }
         FieldWriter fields;
@@ -486,8 +501,10 @@ bool HistoryJournalWriter::write(const QString& bundlePath, const QList<Step>& u
         const auto id = static_cast<quint32>(blockBytes.size());
         blockBytes.push_back(out.size() - before);
         blockIDs.insert(key, id);
-        stored.blocks.push_back(id);
+        storing.blocks.push_back(id);
+        blockWritten = true;
       }
+      if (outOfBudget) break;
       // A step whose snapshot cannot be read back is left out; the blocks written for it are kept for others.
       if (!whole) continue;
       FieldWriter fields;
@@ -495,59 +512,135 @@ bool HistoryJournalWriter::write(const QString& bundlePath, const QList<Step>& u
       fields.u64(static_cast<quint64>(step.timestamp.toSecsSinceEpoch()));
       fields.u8(step.section ? 1 : 0);
       if (step.section) fields.text(*step.section);
-      fields.u64(static_cast<quint64>(made->plainSize));
-      fields.u32(static_cast<quint32>(stored.blocks.size()));
-      for (const quint32 id : stored.blocks) fields.u32(id);
+      fields.u64(static_cast<quint64>(blocks->plainSize));
+      fields.u32(static_cast<quint32>(storing.blocks.size()));
+      for (const quint32 id : storing.blocks) fields.u32(id);
       const qint64 before = out.size();
       out.add(JournalRecord::step, std::move(fields.bytes()));
-      stored.bytes = out.size() - before;
-      stored.id = nextStep++;
-      stackIDs[side].push_back(stored.id);
-      steps.insert(step.key, std::move(stored));
+      storing.bytes = out.size() - before;
+      storing.id = nextStep++;
+      stackIDs[side].push_back(storing.id);
+      made.insert(step.key, storing);
+      inStacks.insert(step.key, std::move(storing));
     }
   }
-  FieldWriter fields;
-  fields.u8(projectID ? 1 : 0);
-  if (projectID) fields.bytes().append(projectID->toRfc4122());
-  for (const std::vector<quint32>& ids : stackIDs) {
-    fields.u32(static_cast<quint32>(ids.size()));
-    for (const quint32 id : ids) fields.u32(id);
+  // Only a write that holds every step names the stacks: until then the file reads as the stacks it named
+  // last, if any.
+  if (!outOfBudget) {
+    FieldWriter fields;
+    fields.u8(projectID ? 1 : 0);
+    if (projectID) fields.bytes().append(projectID->toRfc4122());
+    for (const std::vector<quint32>& ids : stackIDs) {
+      fields.u32(static_cast<quint32>(ids.size()));
+      for (const quint32 id : ids) fields.u32(id);
+    }
+    out.add(JournalRecord::stacks, std::move(fields.bytes()));
   }
-  out.add(JournalRecord::stacks, std::move(fields.bytes()));
 
-  if (append) {
-    QFile file(path);
-    bool written = file.open(QIODevice::ReadWrite) && file.seek(m_end);
-    for (const QByteArray& piece : out.pieces()) {
-      if (!written) break;
-      written = file.write(piece) == piece.size();
-    }
-    written = written && file.flush() && ::fdatasync(file.handle()) == 0;
-    if (!written) {
-      const int error = errno;
-      const QString description = file.errorString();
-      // What was cut off is never read, but the next write starts the file anew rather than after it.
-      if (file.isOpen()) file.resize(m_end);
-      forget();
-      throw FileError(FileError::kFileWriteUnknown, description, error);
-    }
+  QFile file(state.path);
+  bool written = creating ? file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                          : file.open(QIODevice::ReadWrite) && file.seek(state.end);
+  for (const QByteArray& piece : out.pieces()) {
+    if (!written) break;
+    written = file.write(piece) == piece.size();
+  }
+  written = written && file.flush() && ::fdatasync(file.handle()) == 0;
+  if (!written) {
+    const int error = errno;
+    const QString description = file.errorString();
+    // What was cut off is never read, but the next write starts the file anew rather than after it.
+    if (file.isOpen() && !creating) file.resize(state.end);
+    throw FileError(FileError::kFileWriteUnknown, description, error);
+  }
+  state.end += out.size();
+  state.blockIDs = std::move(blockIDs);
+  state.blockBytes = std::move(blockBytes);
+  state.nextStep = nextStep;
+  if (outOfBudget) {
+    state.steps.insert(made);
   } else {
-    QList<QByteArrayView> views;
-    for (const QByteArray& piece : out.pieces()) views.append(piece);
+    // Steps the stacks no longer hold are never named again.
+    state.steps = std::move(inStacks);
+  }
+  return {outOfBudget ? Appended::Kind::partly : Appended::Kind::stacks, out.size()};
+}
+
+HistoryJournalWriter::Outcome HistoryJournalWriter::write(const QString& bundlePath, const QList<Step>& undo,
+                                                          const QList<Step>& redo,
+                                                          const std::optional<QUuid>& projectID,
+                                                          const std::function<bool()>& cancelled, qint64 budget) {
+  const std::lock_guard lock(m_mutex);
+  if (cancelled && cancelled()) return Outcome::cancelled;
+  const QString path = BundleFiles::filePath(bundlePath, HistoryJournal::kFileName);
+  if (m_bundlePath != bundlePath) {
+    forget();
+    m_bundlePath = bundlePath;
+  }
+
+  // Appending needs the file to be the one the last write left; a rewrite under way, its own file too.
+  const bool appending = m_file.end > 0 && m_file.path == path && QFileInfo(path).size() == m_file.end;
+  if (!appending) m_file = FileState{};
+  if (!m_rewrite.path.isEmpty() && QFileInfo(m_rewrite.path).size() != m_rewrite.end) dropRewrite();
+  // A file that is not ours, or holds mostly steps the stacks no longer use, is written anew beside it,
+  // over as many writes as its size needs, and replaces it once it holds the stacks. A write that must
+  // finish does not start a rewrite the file can do without.
+  if (m_rewrite.path.isEmpty()) {
+    bool anew = !appending;
+    if (appending && budget > 0) {
+      const qint64 live = liveBytes(undo, redo);
+      anew = m_file.end - live > std::max(live / 2, kMinimumWaste);
+    }
+    if (anew) {
+      m_rewrite = FileState{};
+      m_rewrite.path =
+          QDir(bundlePath).filePath(BundleFiles::temporaryName(QString::fromLatin1(HistoryJournal::kFileName)));
+    }
+  }
+
+  bool current = false;
+  qint64 left = budget;
+  if (appending) {
+    Appended appended;
     try {
-      AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), views);
+      appended = appendTo(m_file, undo, redo, projectID, cancelled, budget);
     } catch (...) {
       forget();
       throw;
     }
+    if (appended.kind == Appended::Kind::cancelled) return Outcome::cancelled;
+    current = appended.kind == Appended::Kind::stacks;
+    left -= appended.bytes;
   }
-  m_bundlePath = bundlePath;
-  m_end = (append ? m_end : 0) + out.size();
-  m_blockIDs = std::move(blockIDs);
-  m_blockBytes = std::move(blockBytes);
-  m_steps = std::move(steps);
-  m_nextStep = nextStep;
-  return true;
+  if (!m_rewrite.path.isEmpty()) {
+    if (budget <= 0 && current) {
+      // Finishing: the file holds the stacks, and a later session rewrites it if it still needs it.
+      dropRewrite();
+    } else if (budget <= 0 || left > 0) {
+      Appended appended;
+      try {
+        appended = appendTo(m_rewrite, undo, redo, projectID, cancelled, budget <= 0 ? 0 : left);
+      } catch (...) {
+        dropRewrite();
+        throw;
+      }
+      if (appended.kind == Appended::Kind::cancelled) return current ? Outcome::unfinished : Outcome::cancelled;
+      if (appended.kind == Appended::Kind::stacks) {
+        // Every record is on disk already; the rename puts the new file in the old one's place whole.
+        if (::rename(QFile::encodeName(m_rewrite.path).constData(), QFile::encodeName(path).constData()) != 0) {
+          const int error = errno;
+          dropRewrite();
+          throw FileError(FileError::kFileWriteUnknown,
+                          QStringLiteral("rename failed for %1: errno %2").arg(path).arg(error), error);
+        }
+        AtomicFile::syncFolder(bundlePath);
+        m_file = std::move(m_rewrite);
+        m_file.path = path;
+        m_rewrite = FileState{};
+        current = true;
+      }
+    }
+  }
+  return current && m_rewrite.path.isEmpty() ? Outcome::written : Outcome::unfinished;
 }
 
 }  // namespace vorn

@@ -96,9 +96,11 @@ struct HistoryJournal {
 
 // Keeps one bundle's journal in step with the history: what the file holds is remembered between writes,
 // so a write appends only the blocks and steps the file lacks and a record naming the stacks, instead of
-// writing every snapshot again. When the file holds much more than the stacks still use, or is not the
-// file the last write left, it is written anew in one piece. Safe to call from any thread; writes take
-// turns.
+// writing every snapshot again. A write adds at most about the budget it is given: what it leaves, the next
+// write carries on with, and until the stacks are named the file reads as the stacks it named before. When
+// the file holds much more than the stacks still use, or is not the file the last write left, it is
+// written anew beside it, over as many writes as that takes, and then replaces it. Safe to call from any
+// thread; writes take turns.
 class HistoryJournalWriter {
  public:
   struct Step {
@@ -110,16 +112,39 @@ class HistoryJournalWriter {
     // The step's blocks, asked for only when the file lacks the step; nothing leaves the step out.
     std::function<std::optional<HistorySnapshotCodec::Blocks>()> blocks;
   };
+  enum class Outcome {
+    // `cancelled` said so before the journal was brought to the stacks.
+    cancelled,
+    // The journal holds these stacks.
+    written,
+    // The budget ran out first: the journal holds these stacks or the ones before, and another write is
+    // needed (to name the stacks, or to finish writing the file anew).
+    unfinished,
+  };
   // Writing anew once what the stacks no longer use is more than half of what they use and at least this.
   static constexpr qint64 kMinimumWaste = qint64(256) << 10;
+  // What one write of the history adds to the disk at most, give or take a block: a large project's first
+  // write, or a file written anew, takes several writes rather than one long one.
+  static constexpr qint64 kWriteBudget = qint64(2) << 20;
 
-  // Brings the file to these stacks. False when `cancelled` said so before anything was written; throws
-  // FileError when writing fails (the file then still reads as the stacks of the write before).
-  bool write(const QString& bundlePath, const QList<Step>& undo, const QList<Step>& redo,
-             const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled = {});
+  HistoryJournalWriter() = default;
+  HistoryJournalWriter(const HistoryJournalWriter&) = delete;
+  HistoryJournalWriter& operator=(const HistoryJournalWriter&) = delete;
+  // A file being written anew and never finished is removed.
+  ~HistoryJournalWriter();
+
+  // Brings the file to these stacks, writing about `budget` bytes at most; with a budget of 0 or less in
+  // one write, whatever that takes (a rewrite the file can do without is then dropped rather than
+  // finished). Throws FileError when writing fails (the file then still reads as the stacks of the write
+  // before).
+  Outcome write(const QString& bundlePath, const QList<Step>& undo, const QList<Step>& redo,
+                const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled = {},
+                qint64 budget = kWriteBudget);
 
   // The bytes the last write left in the file.
   qint64 fileSize() const;
+  // A new file is being written to take the place of the journal.
+  bool rewriting() const;
 
   // Carries on from the journal as it was read, its steps known by the keys given, unless this writer has
   // written already: the next write then appends to it.
@@ -133,17 +158,37 @@ class HistoryJournalWriter {
     std::vector<quint32> blocks;
     qint64 bytes = 0;
   };
+  // What one file holds after the last write to it; nothing known when its end is 0.
+  struct FileState {
+    QString path;
+    qint64 end = 0;
+    QHash<BlockKey, quint32> blockIDs;
+    std::vector<qint64> blockBytes;
+    QHash<QUuid, StoredStep> steps;
+    quint32 nextStep = 0;
+  };
+  struct Appended {
+    enum class Kind { cancelled, partly, stacks };
+    Kind kind = Kind::cancelled;
+    qint64 bytes = 0;
+  };
 
+  // Appends to the file the blocks and steps it lacks, within the budget, and when none is left the
+  // record naming the stacks; a file not made yet is made.
+  static Appended appendTo(FileState& state, const QList<Step>& undo, const QList<Step>& redo,
+                           const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled,
+                           qint64 budget);
+  // The bytes of the journal file the stacks still use.
+  qint64 liveBytes(const QList<Step>& undo, const QList<Step>& redo) const;
   void forget();
+  void dropRewrite();
 
   mutable std::mutex m_mutex;
-  // What the file holds after the last write; nothing known when m_bundlePath is empty.
   QString m_bundlePath;
-  qint64 m_end = 0;
-  QHash<BlockKey, quint32> m_blockIDs;
-  std::vector<qint64> m_blockBytes;
-  QHash<QUuid, StoredStep> m_steps;
-  quint32 m_nextStep = 0;
+  // The journal itself.
+  FileState m_file;
+  // The file written anew to take its place, while that takes more than one write.
+  FileState m_rewrite;
 };
 
 }  // namespace vorn

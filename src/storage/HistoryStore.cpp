@@ -237,7 +237,7 @@ void HistoryStore::scheduleJournalWrite() {
   });
 }
 
-void HistoryStore::writeJournal(bool afterEncoding) {
+void HistoryStore::writeJournal(bool afterEncoding, bool finishing) {
   // Steps still waiting for the encoder would be encoded a second time by the write; the write waits for
   // the encoder instead and takes its bytes.
   if (afterEncoding && nextToEncode()) {
@@ -257,17 +257,34 @@ void HistoryStore::writeJournal(bool afterEncoding) {
     }
     return copies;
   };
+  auto outcome = std::make_shared<std::optional<HistoryJournalWriter::Outcome>>();
+  ++m_journalWritesOut;
+  QPointer<HistoryStore> self(this);
   m_scheduler->runInBackground(
       [generationCounter = m_writeGeneration, generation = m_writeGeneration->load(), writer = m_journalWriter,
-       undo = steps(m_undoStack), redo = steps(m_redoStack), bundle = *m_projectURL, projectID = m_projectID]() {
+       undo = steps(m_undoStack), redo = steps(m_redoStack), bundle = *m_projectURL, projectID = m_projectID,
+       finishing, outcome]() {
         try {
-          writer->write(bundle, undo, redo, projectID,
-                        [&]() { return generationCounter->load() != generation; });
+          *outcome = writer->write(bundle, undo, redo, projectID,
+                                   [&]() { return generationCounter->load() != generation; },
+                                   finishing ? 0 : HistoryJournalWriter::kWriteBudget);
         } catch (const std::exception&) {
           // The previous journal stays whole; the next change writes again.
         }
       },
-      []() {});
+      [self, outcome]() {
+        if (!self) return;
+        --self->m_journalWritesOut;
+        if (*outcome == HistoryJournalWriter::Outcome::written) self->m_journalUnfinished = false;
+        // What the budget left is written after the next quiet period, unless a newer write is on its way.
+        if (*outcome == HistoryJournalWriter::Outcome::unfinished) {
+          self->m_journalUnfinished = true;
+          if (!self->m_tornDown && !self->m_writeTimer && !self->m_journalWaitsForEncoding &&
+              self->m_journalWritesOut == 0) {
+            self->scheduleJournalWrite();
+          }
+        }
+      });
 }
 
 void HistoryStore::setMaximumDepthSource(std::function<int()> source) {
@@ -326,11 +343,13 @@ void HistoryStore::trim(double fraction) {
 
 void HistoryStore::tearDown() {
   assertMainThread();
-  if (m_writeTimer || m_journalWaitsForEncoding) {
+  // A write cut short by its budget, or still under way with one, is finished too.
+  if (m_writeTimer || m_journalWaitsForEncoding || m_journalUnfinished || m_journalWritesOut > 0) {
     if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
     m_writeTimer.reset();
-    writeJournal(/*afterEncoding=*/false);
+    writeJournal(/*afterEncoding=*/false, /*finishing=*/true);
   }
+  m_tornDown = true;
   m_undoStack.clear();
   m_redoStack.clear();
   m_memo = {};

@@ -123,8 +123,9 @@ class HistoryStore : public QObject, public VornCache {
   void refreshAvailability();
   void scheduleJournalWrite();
   // Writes both stacks to the journal in the background; with `afterEncoding`, once the encoder has no
-  // step left to encode.
-  void writeJournal(bool afterEncoding);
+  // step left to encode. A write adds a bounded number of bytes, and what it leaves is written after the
+  // next quiet period; with `finishing`, all of it at once.
+  void writeJournal(bool afterEncoding, bool finishing = false);
   void merge(const HistoryJournal& journal);
 
   std::shared_ptr<SaveScheduler> m_scheduler;
@@ -146,6 +147,11 @@ class HistoryStore : public QObject, public VornCache {
   bool m_journalWaitsForEncoding = false;
   // Bumped by every schedule and by tear-down; a write task whose number is no longer current stops.
   std::shared_ptr<std::atomic<std::uint64_t>> m_writeGeneration = std::make_shared<std::atomic<std::uint64_t>>(0);
+  // Journal writes handed to the background and not yet back.
+  int m_journalWritesOut = 0;
+  // The last write returned with its budget spent before the journal was brought to the stacks.
+  bool m_journalUnfinished = false;
+  bool m_tornDown = false;
   // Knows what the journal file holds, so a write adds only what changed.
   std::shared_ptr<HistoryJournalWriter> m_journalWriter;
 };

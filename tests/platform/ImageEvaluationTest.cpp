@@ -384,6 +384,61 @@ TEST_F(ImageEvaluationTest, KernelsOutsideTheLayerAreDrawnOnceForAllBands) {
   EXPECT_EQ(images[0], images[1]);
 }
 
+// A blend of its inputs pixel by pixel (their mean), noting every region it is asked for.
+class MeanNode final : public ImageNode {
+ public:
+  explicit MeanNode(std::vector<Image> inputs) : m_inputs(std::move(inputs)) {}
+  mutable std::vector<PixelRect> asked;
+  ImageRect extent() const override {
+    ImageRect extent = ImageRect::null();
+    for (const Image& input : m_inputs) extent = extent.united(input.extent());
+    return extent;
+  }
+  const std::vector<Image>* inputsReadInPlace() const override { return &m_inputs; }
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override {
+    asked.push_back(out.rect());
+    std::vector<PixelBuffer> buffers;
+    for (const Image& input : m_inputs) buffers.push_back(renderer.render(input, out.rect()));
+    for (int r = 0; r < out.rect().height; ++r) {
+      for (int i = 0; i < out.rect().width * 4; ++i) {
+        float sum = 0;
+        for (const PixelBuffer& buffer : buffers) sum += buffer.row(r)[i];
+        out.row(r)[i] = sum / float(buffers.size());
+      }
+    }
+  }
+
+ private:
+  std::vector<Image> m_inputs;
+};
+
+// A blend of frame-sized pictures at the same place is drawn band by band with the rest of the recipe, as
+// a layer is, rather than whole beforehand with a whole copy of every picture it blends; its pixels are
+// the general evaluation's.
+TEST_F(ImageEvaluationTest, ABlendOfPicturesAtTheSamePlaceIsDrawnBandByBand) {
+  constexpr double W = 900, H = 700;
+  const ImageRect frame{0, 0, W, H};
+  const Image scaled = opaqueSource(300, 200).transformed(AffineTransform::scale(3, 3.5));
+  const Image moved = Image::fromQImage(pattern(450, 350, [](int x, int) { return x % 256; }))
+                          .transformed(AffineTransform::scale(2, 2))
+                          .applyingPixelOperation(alphaScale(0.5f));
+  auto mean = std::make_shared<MeanNode>(std::vector<Image>{overBlack(scaled, W, H), overBlack(moved, W, H)});
+  const Image blended = overBlack(Image(mean), W, H);
+
+  const PixelBuffer plain = general.render(blended, frame);
+  ASSERT_EQ(mean->asked.size(), 1u);
+  mean->asked.clear();
+  const PixelBuffer fast = optimized.render(blended, frame);
+  expectSameBuffers(fast, plain);
+  ASSERT_GT(mean->asked.size(), 1u);
+  qint64 pixels = 0;
+  for (const PixelRect& rect : mean->asked) {
+    EXPECT_LT(rect.height, H / 4);
+    pixels += rect.pixelCount();
+  }
+  EXPECT_EQ(pixels, qint64(W * H));
+}
+
 // The vector loops against their scalar formulas over values that catch sign, NaN and rounding slips.
 TEST(PixelLoopsTest, VectorLoopsGiveTheScalarFormulaBitForBit) {
   std::mt19937 random(11);

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vorn {
 namespace {
@@ -95,6 +101,49 @@ TEST(PixelMemory, ImpossiblePicturesAreNull) {
   EXPECT_TRUE(pixelmemory::image(10, 10, 40, 399, QImage::Format_RGBA8888).isNull());
   EXPECT_TRUE(pixelmemory::image(10, -1, 40, 400, QImage::Format_RGBA8888).isNull());
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Bytes the allocator has handed out and not been given back (AddressSanitizer's allocator keeps no count).
+std::size_t allocatedBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// At a rest point every block kept for reuse is let go: those of a thread that is alive but idle, as a
+// pool thread waiting for work is, and those of the shared pool; the next buffer is simply made anew.
+TEST(PixelMemory, KeptBlocksAreLetGoAtARestPoint) {
+  constexpr std::size_t kBlock = std::size_t(3) << 20;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int stage = 0;
+  std::thread idle([&] {
+    std::size_t capacity = 0;
+    void* block = pixelmemory::take(kBlock, capacity, pixelmemory::Keeper::thisThread);
+    pixelmemory::release(block, capacity, pixelmemory::Keeper::thisThread);
+    std::unique_lock lock(mutex);
+    stage = 1;
+    changed.notify_all();
+    changed.wait(lock, [&] { return stage == 2; });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return stage == 1; });
+  }
+  std::size_t capacity = 0;
+  void* shared = pixelmemory::take(kBlock + 4096, capacity, pixelmemory::Keeper::shared);
+  pixelmemory::release(shared, capacity, pixelmemory::Keeper::shared);
+
+  const std::size_t kept = allocatedBytes();
+  pixelmemory::dropKeptBlocks();
+  EXPECT_GE(kept - allocatedBytes(), 2 * kBlock);
+  {
+    std::lock_guard lock(mutex);
+    stage = 2;
+  }
+  changed.notify_all();
+  idle.join();
+}
+#endif
 
 }  // namespace
 }  // namespace vorn

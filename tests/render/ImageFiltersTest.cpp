@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "platform/image/ImageNode.h"
 #include "render/filters/BlurFilters.h"
 #include "render/filters/ColorCubeFilter.h"
 #include "render/filters/ColorFilters.h"
@@ -288,6 +289,30 @@ TEST(CompositeFiltersTest, AdditionMultiplyAndMaskBlend) {
   const Rgba mixed = test::pixel(test::renderPixels(CompositeFilters::blendWithMask(a, opaque, halfMask)), 0, 0);
   EXPECT_NEAR(mixed[0], 0.35f, 1e-6);
   EXPECT_NEAR(mixed[2], 0.55f, 1e-6);
+}
+
+// The blends read their inputs at the same place alone, so a render draws them band by band with the
+// layers they blend instead of whole beforehand (a dissolve of two frame-sized stacks would otherwise hold
+// a whole copy of each).
+TEST(CompositeFiltersTest, BlendsNameTheInputsTheyReadInPlace) {
+  const Image a = test::flatImage(4, 4, {0.2f, 0.4f, 0.6f, 1});
+  const Image b = test::flatImage(4, 4, {0.5f, 0.5f, 0.5f, 0.5f});
+  const struct {
+    const char* name;
+    Image blend;
+    std::size_t inputs;
+  } cases[] = {
+      {"addition", CompositeFilters::addition(a, b), 2},
+      {"multiply", CompositeFilters::multiply(a, b), 2},
+      {"mask", CompositeFilters::blendWithMask(a, b, a), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Image>* inputs = c.blend.node()->inputsReadInPlace();
+    ASSERT_NE(inputs, nullptr);
+    EXPECT_EQ(inputs->size(), c.inputs);
+    EXPECT_TRUE(c.blend.node()->writesEveryPixel());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
+#include "storage/BundleFiles.h"
 #include "storage/HistoryJournal.h"
 #include "storage/HistorySnapshotCodec.h"
 #include "support/TempDir.h"
@@ -472,8 +473,9 @@ TEST(HistoryStoreTest, StepsThatMoveEveryClipAreKeptAsWhatChanged) {
   }
   EXPECT_LT(store->currentBytes(), whole * 6);
 
-  // The journal holds every step in blocks that read on their own.
-  f.scheduler->advance(300ms);
+  // The journal holds every step in blocks that read on their own. Twenty steps that each changed every
+  // clip are more than one write adds: the rest follows after the next quiet periods.
+  for (int period = 0; period < 8; ++period) f.scheduler->advance(300ms);
   const HistoryJournal journal = HistoryJournal::readUsable(f.bundle, 50);
   ASSERT_EQ(journal.undo.size(), kSteps);
   for (int step : {0, kSteps / 2, kSteps - 1}) {
@@ -602,6 +604,129 @@ TEST(HistoryStoreTest, TornAppendKeepsTheEarlierSteps) {
     reopened->tearDown();
     EXPECT_EQ(HistoryJournal::read(g.bundle).undo.size(), 3) << bytes.size();
   }
+}
+
+// The bytes of every file in the bundle, temporary ones too.
+qint64 bundleBytes(const QString& bundle) {
+  qint64 total = 0;
+  for (const QFileInfo& entry : QDir(bundle).entryInfoList(QDir::Files | QDir::Hidden)) total += entry.size();
+  return total;
+}
+
+QStringList journalLabelsOf(const QList<HistoryJournalWriter::Step>& steps) {
+  QStringList labels;
+  for (const HistoryJournalWriter::Step& step : steps) labels.append(step.label);
+  return labels;
+}
+
+QStringList journalLabels(const QString& bundle) {
+  QStringList labels;
+  for (const HistoryEntry& entry : HistoryJournal::read(bundle).undo) labels.append(entry.label);
+  return labels;
+}
+
+// What one write adds is bounded: a large project's first write, a step that changed much, and a file
+// written anew each take several writes, none adding more than its budget and a block. Until a write names
+// the stacks the journal reads as it did before (so a crash between writes leaves the journal of the one
+// before), and a file written anew takes the old one's place only once it holds the stacks; an older JSON
+// journal reads until then. A write that must finish does it in one.
+TEST(HistoryStoreTest, JournalWritesStayWithinTheirBudget) {
+  HistoryFixture f;
+  f.dir.write(QStringLiteral("H.vornproj/history.journal"), encodeJsonText(HistoryJournal{entries(2), {}}, false));
+  const QStringList older{"e0", "e1"};
+  const auto stepOf = [](const QString& label, const Project& project) {
+    const std::optional<HistorySnapshotCodec::Blocks> blocks = HistorySnapshotCodec::standAloneBlocks(project);
+    EXPECT_TRUE(blocks);
+    return HistoryJournalWriter::Step{QUuid::createUuid(), label, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC),
+                                      std::nullopt, [blocks] { return blocks; }};
+  };
+  const Project first = longProject(3000);
+  Project moved = first;
+  for (Clip& clip : moved.timeline.tracks[0].clips) clip.startTime += 0.5;
+  Project other = longProject(2500);
+  for (Clip& clip : other.timeline.tracks[0].clips) clip.name += QStringLiteral(" again");
+  const HistoryJournalWriter::Step a = stepOf(QStringLiteral("a"), first);
+  const HistoryJournalWriter::Step b = stepOf(QStringLiteral("b"), moved);
+  const HistoryJournalWriter::Step c = stepOf(QStringLiteral("c"), other);
+  qint64 largestBlock = 0;
+  for (const HistoryJournalWriter::Step* step : {&a, &b, &c}) {
+    const std::optional<HistorySnapshotCodec::Blocks> blocks = step->blocks();
+    for (const HistorySnapshotCodec::Block& block : blocks->blocks) {
+      largestBlock = std::max<qint64>(largestBlock, HistorySnapshotCodec::packedForJournal(block)->packed.size() + 64);
+    }
+  }
+  constexpr qint64 kBudget = 24 << 10;
+
+  HistoryJournalWriter writer;
+  // Brings the journal to the stacks in bounded writes; each unfinished one leaves it reading `before`.
+  const auto writeAll = [&](const QList<HistoryJournalWriter::Step>& undo, const QStringList& before) {
+    int writes = 0;
+    for (;;) {
+      const qint64 from = bundleBytes(f.bundle);
+      const HistoryJournalWriter::Outcome outcome = writer.write(f.bundle, undo, {}, std::nullopt, {}, kBudget);
+      ++writes;
+      EXPECT_LE(bundleBytes(f.bundle) - from, kBudget + largestBlock) << writes;
+      if (outcome == HistoryJournalWriter::Outcome::written || writes == 500) break;
+      EXPECT_EQ(outcome, HistoryJournalWriter::Outcome::unfinished);
+      const QStringList now = journalLabels(f.bundle);
+      EXPECT_TRUE(now == before || now == journalLabelsOf(undo)) << writes;
+    }
+    return writes;
+  };
+
+  // The first write of a large project, over an older journal that reads until the new file is whole.
+  EXPECT_GT(writeAll({a}, older), 3);
+  EXPECT_EQ(journalLabels(f.bundle), QStringList{"a"});
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo[0].decode(), first);
+  EXPECT_TRUE(BundleFiles::temporaries(f.bundle).isEmpty());
+  EXPECT_FALSE(writer.rewriting());
+
+  // A step that moved every clip is appended over several writes; the file keeps reading as {a} until then.
+  EXPECT_GT(writeAll({a, b}, {"a"}), 1);
+  EXPECT_EQ(journalLabels(f.bundle), (QStringList{"a", "b"}));
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo[1].decode(), moved);
+
+  // A stack that no longer uses most of the file: the file is written anew beside it, then replaces it.
+  const qint64 wasteful = QFileInfo(f.journalPath()).size();
+  bool sawRewrite = false;
+  for (int writes = 0; writes < 500; ++writes) {
+    const qint64 from = bundleBytes(f.bundle);
+    const HistoryJournalWriter::Outcome outcome = writer.write(f.bundle, {c}, {}, std::nullopt, {}, kBudget);
+    EXPECT_LE(bundleBytes(f.bundle) - from, kBudget + largestBlock) << writes;
+    sawRewrite |= writer.rewriting();
+    const QStringList now = journalLabels(f.bundle);
+    EXPECT_TRUE(now == (QStringList{"a", "b"}) || now == QStringList{"c"}) << writes;
+    if (outcome == HistoryJournalWriter::Outcome::written) break;
+  }
+  EXPECT_TRUE(sawRewrite);
+  EXPECT_FALSE(writer.rewriting());
+  EXPECT_LT(QFileInfo(f.journalPath()).size(), wasteful / 2);
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo[0].decode(), other);
+  EXPECT_TRUE(BundleFiles::temporaries(f.bundle).isEmpty());
+
+  // A write that must finish appends what is left in one go.
+  ASSERT_EQ(writer.write(f.bundle, {a}, {}, std::nullopt, {}, kBudget), HistoryJournalWriter::Outcome::unfinished);
+  EXPECT_EQ(journalLabels(f.bundle), QStringList{"c"});
+  EXPECT_EQ(writer.write(f.bundle, {a}, {}, std::nullopt, {}, 0), HistoryJournalWriter::Outcome::written);
+  EXPECT_EQ(journalLabels(f.bundle), QStringList{"a"});
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo[0].decode(), first);
+
+  // A rewrite left unfinished when the writer goes leaves no file behind and the older journal as it was;
+  // one that must finish replaces it in one write.
+  f.dir.write(QStringLiteral("H.vornproj/history.journal"), encodeJsonText(HistoryJournal{entries(2), {}}, false));
+  {
+    HistoryJournalWriter later;
+    ASSERT_EQ(later.write(f.bundle, {b}, {}, std::nullopt, {}, kBudget), HistoryJournalWriter::Outcome::unfinished);
+    EXPECT_TRUE(later.rewriting());
+    EXPECT_EQ(BundleFiles::temporaries(f.bundle).size(), 1);
+  }
+  EXPECT_TRUE(BundleFiles::temporaries(f.bundle).isEmpty());
+  EXPECT_EQ(journalLabels(f.bundle), older);
+  HistoryJournalWriter finishing;
+  ASSERT_EQ(finishing.write(f.bundle, {b}, {}, std::nullopt, {}, kBudget), HistoryJournalWriter::Outcome::unfinished);
+  EXPECT_EQ(finishing.write(f.bundle, {b}, {}, std::nullopt, {}, 0), HistoryJournalWriter::Outcome::written);
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo[0].decode(), moved);
+  EXPECT_TRUE(BundleFiles::temporaries(f.bundle).isEmpty());
 }
 
 // Journals written before the journal kept blocks, one JSON text of Base64 snapshots, still read; the

@@ -3,8 +3,11 @@
 #include "platform/image/ImageRect.h"
 #include "platform/image/PixelBuffer.h"
 
+#include <vector>
+
 namespace vorn {
 
+class Image;
 class ImageRenderer;
 
 // One step of an image recipe. Nodes are immutable and shared between recipes and threads; the
@@ -30,6 +33,11 @@ class ImageNode {
   // True when render() also takes an `out` that reaches past the extent, and leaves the pixels there
   // transparent itself. The optimized evaluation then draws it over the whole region at once.
   virtual bool rendersPastItsExtent() const { return false; }
+  // A custom node each of whose pixels is made from its inputs' pixels at the same place alone, every
+  // input read with renderer.render(input, out.rect()), names those inputs here; any other node names
+  // none. The optimized evaluation then draws it band by band with the rest of the recipe instead of
+  // whole beforehand, so a blend of frame-sized pictures holds a few bands of each, not every picture.
+  virtual const std::vector<Image>* inputsReadInPlace() const { return nullptr; }
 };
 
 }  // namespace vorn

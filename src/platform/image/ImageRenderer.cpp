@@ -83,7 +83,7 @@ PixelRect insideExtent(const ImageNode& node, const PixelRect& region) {
 bool drawnWhole(const ImageNode& node, const PixelRect& inside) {
   switch (node.kind()) {
     case ImageNode::Kind::custom:
-      return true;
+      return node.inputsReadInPlace() == nullptr;
     case ImageNode::Kind::transform: {
       const TransformImageNode::Warp warp = static_cast<const TransformImageNode&>(node).warp();
       const AffineTransform& t = warp.transform;
@@ -207,6 +207,10 @@ struct BandPlanner {
         return;
       }
       case ImageNode::Kind::custom:
+        ++stats.nodesRendered;
+        if (const std::vector<Image>* inputs = node->inputsReadInPlace()) {
+          for (const Image& input : *inputs) visit(input, inside);
+        }
         return;
     }
   }

@@ -1,5 +1,6 @@
 #include "platform/image/PixelMemory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -79,9 +80,39 @@ struct BlockList {
 // Trivially destructible, so it can still be read while the thread's other objects are destroyed.
 thread_local bool t_threadBlocksGone = false;
 
+struct ThreadBlocks;
+
+// Every thread's kept blocks, so that a rest point can let go of them all: a thread that rendered once and
+// then waits in its pool would otherwise keep its blocks for as long as the process runs.
+struct ThreadBlockRegistry {
+  std::mutex mutex;
+  std::vector<ThreadBlocks*> lists;
+};
+
+ThreadBlockRegistry& threadBlockRegistry() {
+  // Never destroyed: threads may end while the process shuts down.
+  static ThreadBlockRegistry* registry = new ThreadBlockRegistry;
+  return *registry;
+}
+
 struct ThreadBlocks : BlockList {
-  ThreadBlocks() : BlockList{32 * kMB, 16, {}} {}
-  ~ThreadBlocks() { t_threadBlocksGone = true; }
+  // Its own thread takes it for every block; another thread only to let go of them all. Uncontended
+  // nearly always.
+  std::mutex mutex;
+
+  ThreadBlocks() : BlockList{32 * kMB, 16, {}} {
+    ThreadBlockRegistry& registry = threadBlockRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.lists.push_back(this);
+  }
+  ~ThreadBlocks() {
+    {
+      ThreadBlockRegistry& registry = threadBlockRegistry();
+      std::lock_guard lock(registry.mutex);
+      registry.lists.erase(std::find(registry.lists.begin(), registry.lists.end(), this));
+    }
+    t_threadBlocksGone = true;
+  }
 };
 
 ThreadBlocks* threadBlocks() {
@@ -118,7 +149,10 @@ void* take(std::size_t bytes, std::size_t& capacity, Keeper keeper) {
   if (bytes == 0) bytes = 1;
   void* data = nullptr;
   if (keeper == Keeper::thisThread && bytes <= kMaxThreadBlock) {
-    if (ThreadBlocks* own = threadBlocks()) data = own->take(bytes, capacity);
+    if (ThreadBlocks* own = threadBlocks()) {
+      std::lock_guard lock(own->mutex);
+      data = own->take(bytes, capacity);
+    }
   } else {
     SharedBlocks& shared = sharedBlocks();
     std::lock_guard lock(shared.mutex);
@@ -132,6 +166,7 @@ void release(void* data, std::size_t capacity, Keeper keeper) {
   if (!data) return;
   if (keeper == Keeper::thisThread && capacity <= kMaxThreadBlock) {
     if (ThreadBlocks* own = threadBlocks()) {
+      std::lock_guard lock(own->mutex);
       own->keep(data, capacity, {});
       return;
     }
@@ -143,6 +178,20 @@ void release(void* data, std::size_t capacity, Keeper keeper) {
   std::lock_guard lock(shared.mutex);
   shared.list.dropOlderThan(now - kSharedBlockLife);
   shared.list.keep(data, capacity, now);
+}
+
+void dropKeptBlocks() {
+  {
+    ThreadBlockRegistry& registry = threadBlockRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (ThreadBlocks* list : registry.lists) {
+      std::lock_guard listLock(list->mutex);
+      while (!list->blocks.empty()) list->dropOldest();
+    }
+  }
+  SharedBlocks& shared = sharedBlocks();
+  std::lock_guard lock(shared.mutex);
+  while (!shared.list.blocks.empty()) shared.list.dropOldest();
 }
 
 QImage image(int width, int height, qsizetype bytesPerLine, std::size_t bytes, QImage::Format format) {

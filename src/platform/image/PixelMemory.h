@@ -20,6 +20,11 @@ void* take(std::size_t bytes, std::size_t& capacity, Keeper keeper);
 // Hands back memory from take() with the capacity it gave, to the keeper asked for then.
 void release(void* data, std::size_t capacity, Keeper keeper);
 
+// Lets go of every block kept for reuse, on every thread and in the shared pool; blocks in use are not
+// touched. For rest points, after work that drew many pixels: the next render faults its memory in again.
+// Thread-safe.
+void dropKeptBlocks();
+
 // An uninitialised picture of `bytes` (at least `height` lines of `bytesPerLine`) whose memory comes
 // from the shared pool and goes back to it when the last copy of the picture is gone, whatever thread
 // that is on. Null when out of memory.

@@ -31,6 +31,9 @@ void SourceOverNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
       return;
     }
   }
+  // The background comes in a buffer of its own, which takes the place of the one handed in: that one goes
+  // first, so that a stack of many layers holds one buffer a layer while the layers below are drawn.
+  out = PixelBuffer();
   out = renderer.render(m_background, region);
   if (front.isEmpty()) return;
   if (fg.isEmpty()) fg = renderer.render(m_foreground, front);

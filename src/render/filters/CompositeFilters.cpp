@@ -21,6 +21,8 @@ class CombineNode final : public ImageNode {
   }
 
   ImageRect extent() const override { return m_extent; }
+  bool writesEveryPixel() const override { return true; }
+  const std::vector<Image>* inputsReadInPlace() const override { return &m_inputs; }
 
   void render(ImageRenderer& renderer, PixelBuffer& out) const override {
     const PixelRect region = out.rect();
