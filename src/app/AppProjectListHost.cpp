@@ -194,7 +194,9 @@ ProjectListAccount AppProjectListHost::account() const {
   return account;
 }
 
-double AppProjectListHost::effectsIntensity() const { return HardwareProfile::shared().effectsIntensity(); }
+double AppProjectListHost::effectsIntensity() const {
+  return m_appState ? m_appState->hardwareProfile().effectsIntensity() : ProjectListHost::effectsIntensity();
+}
 
 void AppProjectListHost::openPlansDialog() {
   if (m_appState) m_appState->openPlansDialog();

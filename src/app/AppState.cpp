@@ -9,6 +9,7 @@
 #include "billing/CreditBalanceService.h"
 #include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
+#include "media/HardwareProfile.h"
 #include "media/VornObservability.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "platform/CrashReporter.h"
@@ -67,6 +68,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_entitlementsStream(std::move(services.entitlementsStream)),
       m_push(services.push),
       m_syncRegistry(services.syncRegistry),
+      m_hardwareProfile(services.hardwareProfile),
       m_openURL(std::move(services.openURL)),
       m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
       m_cloudOperations(std::move(services.cloudOperations)) {
@@ -355,6 +357,10 @@ void AppState::openProjectFile(const QUrl& url) {
     stub.url = url;
     weakSelf->openProject(stub);
   });
+}
+
+HardwareProfile& AppState::hardwareProfile() const {
+  return m_hardwareProfile ? *m_hardwareProfile : HardwareProfile::shared();
 }
 
 ProjectsLibraryAccess* AppState::projectsLibrary() const {

@@ -43,6 +43,7 @@ class CloudProjectsService;
 class CreditBalanceService;
 class EntitlementsEventStream;
 class FreePlanChoiceStoring;
+class HardwareProfile;
 class ModelCatalogService;
 class ProjectSyncEngineRegistry;
 class PushNotificationService;
@@ -110,6 +111,8 @@ class AppState : public PaidPlanSource {
     std::unique_ptr<EntitlementsEventStream> entitlementsStream;
     PushNotificationService* push = nullptr;
     ProjectSyncEngineRegistry* syncRegistry = nullptr;
+    // The machine the screens and editors scale their effects and budgets by; the process's profile when absent.
+    HardwareProfile* hardwareProfile = nullptr;
     // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
     // Brings the main window to the user for an accepted link; the main window presenter when absent.
@@ -232,6 +235,7 @@ class AppState : public PaidPlanSource {
   FreePlanChoiceStoring* freePlanChoiceStore() const { return m_freePlanChoiceStore.get(); }
   const std::shared_ptr<EntitlementsChangeMonitor>& entitlementsMonitor() const { return m_entitlementsMonitor; }
   EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
+  HardwareProfile& hardwareProfile() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
 
@@ -489,6 +493,7 @@ class AppState : public PaidPlanSource {
   std::unique_ptr<EntitlementsEventStream> m_entitlementsStream;
   PushNotificationService* m_push = nullptr;
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
+  HardwareProfile* m_hardwareProfile = nullptr;
   std::function<void(const QUrl&)> m_openURL;
   std::function<void()> m_bringMainWindowForward;
   CloudProjectOperations m_cloudOperations;

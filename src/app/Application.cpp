@@ -97,8 +97,10 @@ void Application::openLink(const QUrl& url) {
 }
 
 void Application::startCacheBudget() {
-  // The profile first: the coordinator sizes every share from it.
-  HardwareProfile::shared().startMonitoring();
+  // The profile first: the coordinator sizes every share from it. The launch classifies the machine here, after
+  // crash reporting has started.
+  m_hardwareProfile = &HardwareProfile::shared();
+  m_hardwareProfile->startMonitoring();
   CacheBudgetCoordinator& coordinator = CacheBudgetCoordinator::shared();
   coordinator.startObserving();
   // The process-wide text card cache outlives every registration; the registry must not delete it.
@@ -205,7 +207,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     openLink(url);
   };
   rootServices.refreshAfterActivation = [appState = m_appState.get()] { appState->refreshAfterActivation(); };
-  rootServices.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+  HardwareProfile* hardware = m_hardwareProfile;
+  rootServices.effectsIntensity = [hardware] { return hardware->effectsIntensity(); };
   // The sync engines pick their work up again when the connection comes back.
   rootServices.connectivity = m_connectivity.get();
   rootServices.updateSyncConnectivity = [](NetworkConnectivityStatus status) {
@@ -254,7 +257,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
   if (AppNotificationHost* host = m_window->notificationHost()) {
-    host->setEffectsIntensityProvider([] { return HardwareProfile::shared().effectsIntensity(); });
+    host->setEffectsIntensityProvider([hardware] { return hardware->effectsIntensity(); });
   }
   m_commands = std::make_unique<AppCommands>(m_appState.get(), m_updater.get(), m_window->menuBar(),
                                              &DebugFailureInjectionStore::shared());
@@ -290,7 +293,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
                                       .arg(kResourceFontNames.size());
 }
 
-AppState::Services Application::makeAppStateServices(QSettings& defaults) {
+AppState::Services Application::makeAppStateServices(QSettings& defaults) const {
   AppState::Services services;
   AuthSessionCoordinator* session = &AuthSessionCoordinator::shared();
   AuthService::Dependencies auth = AuthService::Dependencies::defaults(
@@ -314,6 +317,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
                                                                           &applicationAuthorizedClient);
   services.push = &PushNotificationService::shared();
   services.syncRegistry = &ProjectSyncEngineRegistry::shared();
+  services.hardwareProfile = m_hardwareProfile;
   return services;
 }
 

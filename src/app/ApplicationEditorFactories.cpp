@@ -57,8 +57,6 @@
 namespace vorn {
 namespace {
 
-double applicationEffectsIntensity() { return HardwareProfile::shared().effectsIntensity(); }
-
 EditorToolbarState applicationToolbarState(EditorView& view, EditorState& state, AppState* appState) {
   EditorToolbarState shown;
   shown.projectName = state.fullProject().name.isEmpty() ? state.project().name : state.fullProject().name;
@@ -221,12 +219,12 @@ void linkApplicationGenerationPanel(EditorCanvasAreaServices& services, EditorSt
 }
 
 QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState,
-                                      QPointer<SystemPromptsStore> systemPrompts) {
+                                      QPointer<SystemPromptsStore> systemPrompts, HardwareProfile* hardware) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<EditorView> weakView(&view);
   QPointer<EditorState> editor(&state);
   EditorCanvasAreaServices services;
-  services.effectsIntensity = &applicationEffectsIntensity;
+  services.effectsIntensity = [hardware] { return hardware->effectsIntensity(); };
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
   // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.
@@ -458,12 +456,14 @@ void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerControlle
 EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPromptsStore* systemPrompts) {
   QPointer<AppState> weakState(appState);
   QPointer<SystemPromptsStore> prompts(systemPrompts);
+  // A gallery builds the pieces without a root state; they scale by this machine then.
+  HardwareProfile* hardware = appState ? &appState->hardwareProfile() : &HardwareProfile::shared();
   EditorViewFactories factories;
   factories.toolbar = [weakState](EditorView& view, EditorState& state) {
     return makeApplicationToolbar(view, state, weakState);
   };
-  factories.canvasSection = [weakState, prompts](EditorView& view, EditorState& state) {
-    return makeApplicationCanvasSection(view, state, weakState, prompts);
+  factories.canvasSection = [weakState, prompts, hardware](EditorView& view, EditorState& state) {
+    return makeApplicationCanvasSection(view, state, weakState, prompts, hardware);
   };
   factories.assemblyWorkspace = [prompts](EditorView& view, EditorState& state) {
     return makeApplicationAssemblyWorkspace(view, state, prompts);

@@ -111,7 +111,7 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
   services.resetFeedbackRequest = [weakState] {
     if (weakState) weakState->setFeedbackRequested(false);
   };
-  services.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+  services.effectsIntensity = [hardware = &appState->hardwareProfile()] { return hardware->effectsIntensity(); };
   services.hasPaidPlan = [weakState] { return weakState && weakState->hasPaidPlan(); };
   services.openPlansDialog = [weakState](const std::optional<EditorGenerationGate>& creditPacksFor) {
     auto done = std::make_shared<QPromise<void>>();

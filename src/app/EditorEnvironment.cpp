@@ -46,10 +46,10 @@ EditorState::CloudEnvironment makeEditorCloudEnvironment() {
 }
 
 EditorState::Environment makeEditorEnvironment(const AppState& appState) {
-  EditorState::Environment environment = EditorState::Environment::standard();
+  EditorState::Environment environment = EditorState::Environment::standard(&appState.hardwareProfile());
   environment.player = std::make_shared<PlayerController>();
-  environment.previewFrameService =
-      std::make_shared<FrameEnginePreviewService>(appState.previewDiskCache(), QSizeF(1920, 1080));
+  environment.previewFrameService = std::make_shared<FrameEnginePreviewService>(
+      appState.previewDiskCache(), appState.hardwareProfile(), QSizeF(1920, 1080));
   environment.measureMediaDuration = [](const QUrl& file, Asset::AssetType) -> std::optional<double> {
     if (!file.isLocalFile()) return std::nullopt;
     return MediaImporter::durationSeconds(file.toLocalFile());

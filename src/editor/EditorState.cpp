@@ -25,8 +25,8 @@ namespace vorn {
 
 namespace {
 
-int machineHistoryDepth() {
-  return HardwareProfile::shared().scaledCount(HistoryStore::kBaseDepth, HistoryStore::kMinimumDepth);
+int machineHistoryDepth(const HardwareProfile& hardware) {
+  return hardware.scaledCount(HistoryStore::kBaseDepth, HistoryStore::kMinimumDepth);
 }
 
 double systemWallClock() {
@@ -64,11 +64,12 @@ Timeline placeholderTimeline() {
 
 }  // namespace
 
-EditorState::Environment EditorState::Environment::standard() {
+EditorState::Environment EditorState::Environment::standard(HardwareProfile* hardware) {
   Environment environment;
   environment.scheduler = std::make_shared<QtSaveScheduler>();
   environment.wallClock = systemWallClock;
-  environment.historyDepth = machineHistoryDepth();
+  environment.hardwareProfile = hardware ? hardware : &HardwareProfile::shared();
+  environment.historyDepth = machineHistoryDepth(*environment.hardwareProfile);
   environment.historyJoinsCacheBudget = true;
   environment.mediaCachesJoinCacheBudget = true;
   environment.eventSink = captureEditorEvent;
@@ -89,17 +90,19 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   m_canvasState = std::make_unique<CanvasState>();
   m_canvasSearch = std::make_unique<CanvasSearchState>();
   m_historyStore = std::make_shared<HistoryStore>(m_env.historyDepth, m_env.scheduler);
-  if (m_env.historyJoinsCacheBudget) {
-    m_historyStore->setMaximumDepthSource(machineHistoryDepth);
+  HardwareProfile* hardware = m_env.hardwareProfile;
+  if (m_env.historyJoinsCacheBudget && hardware) {
+    m_historyStore->setMaximumDepthSource([hardware] { return machineHistoryDepth(*hardware); });
     CacheBudgetCoordinator::shared().registerCache(m_historyStore);
   }
   // The waveform cache first, then the video frame cache; both share the machine's budget when joining it.
-  CacheBudgetCoordinator* coordinator = m_env.mediaCachesJoinCacheBudget ? &CacheBudgetCoordinator::shared() : nullptr;
-  m_waveformCache = WaveformCache::create({nullptr, nullptr, {}, coordinator});
-  m_videoFrameCache = VideoFrameCache::create({nullptr, nullptr, {}, coordinator});
+  CacheBudgetCoordinator* coordinator =
+      m_env.mediaCachesJoinCacheBudget && hardware ? &CacheBudgetCoordinator::shared() : nullptr;
+  m_waveformCache = WaveformCache::create({hardware, nullptr, {}, coordinator});
+  m_videoFrameCache = VideoFrameCache::create({hardware, nullptr, {}, coordinator});
   if (coordinator) {
     m_budgetObserver = connect(
-        &HardwareProfile::shared(), &HardwareProfile::budgetChanged, this,
+        hardware, &HardwareProfile::budgetChanged, this,
         [this] {
           m_videoFrameCache->trimToBudget();
           m_waveformCache->trimToBudget();

@@ -69,6 +69,7 @@ class CloudProjectsService;
 class ProjectForkService;
 class GenerationHost;
 class GenerationService;
+class HardwareProfile;
 class LibraryService;
 class SystemPromptsStore;
 class TextStudioState;
@@ -117,6 +118,8 @@ class EditorState : public QObject {
     // Measures the duration in seconds of a video or audio file; blocks, so it runs off the main thread.
     // Absent until the media services exist: then no durations are backfilled.
     std::function<std::optional<double>(const QUrl& file, Asset::AssetType type)> measureMediaDuration;
+    // The machine the history depth and the media caches scale by; required when either joins the cache budget.
+    HardwareProfile* hardwareProfile = nullptr;
     // The history depth this machine affords (50 scaled by the hardware profile, at least 25).
     int historyDepth = HistoryStore::kBaseDepth;
     // Whether the undo history joins the application's cache budget: registered with the cache budget
@@ -142,8 +145,9 @@ class EditorState : public QObject {
     CloudEnvironment cloud;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
-    // failure events sent to the observability facade, without player or preview service.
-    static Environment standard();
+    // failure events sent to the observability facade, without player or preview service. The machine is
+    // `hardware`, the process's profile when none.
+    static Environment standard(HardwareProfile* hardware = nullptr);
   };
 
   // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`. Two read-only

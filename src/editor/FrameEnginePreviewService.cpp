@@ -5,8 +5,9 @@
 namespace vorn {
 
 FrameEnginePreviewService::FrameEnginePreviewService(std::shared_ptr<DiskFrameCache> diskCache,
-                                                     QSizeF baseRenderSize)
-    : FrameEnginePreviewService(std::make_unique<PreviewFrameService>(std::move(diskCache), baseRenderSize)) {}
+                                                     HardwareProfile& hardware, QSizeF baseRenderSize)
+    : FrameEnginePreviewService(
+          std::make_unique<PreviewFrameService>(std::move(diskCache), baseRenderSize, hardware)) {}
 
 FrameEnginePreviewService::FrameEnginePreviewService(std::unique_ptr<PreviewFrameService> engine)
     : m_engine(std::move(engine)) {

@@ -1,4 +1,5 @@
 #include "editor/FrameEnginePreviewService.h"
+#include "media/HardwareProfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,7 +11,7 @@ namespace vorn {
 namespace {
 
 TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThreadAndStopAtTearDown) {
-  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{});
+  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared());
   int tierChanges = 0;
   service.onResolvedTierChanged = [&] { ++tierChanges; };
   service.engine().setQualitySetting(PreviewQualitySetting::automatic());
@@ -37,7 +38,7 @@ TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThread
 }
 
 TEST(FrameEnginePreviewServiceTest, TheFirstAssetLookupReachesTheFrameServerEvenForAnUnchangedPlan) {
-  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{});
+  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared());
   Timeline timeline;
   Track track;
   track.id = QUuid::createUuid();

@@ -24,10 +24,10 @@ namespace {
 
 // The preview frame cache's part in the application's cache budget: its slice of the machine's budget,
 // and registration with the coordinator, which lives on the main thread while inserts come from workers.
-PreviewFrameCache::BudgetHooks previewFrameBudgetHooks() {
+PreviewFrameCache::BudgetHooks previewFrameBudgetHooks(const HardwareProfile& hardware) {
   PreviewFrameCache::BudgetHooks hooks;
-  hooks.sliceBudgetBytes = [] {
-    return HardwareProfile::shared().cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::previewFrame);
+  hooks.sliceBudgetBytes = [&hardware] {
+    return hardware.cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::previewFrame);
   };
   hooks.registerCache = [](PreviewFrameCache& cache) {
     std::weak_ptr<PreviewFrameCache> weak = cache.weak_from_this();
@@ -60,9 +60,9 @@ struct PreviewFrameService::Engine {
 };
 
 PreviewFrameService::PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize,
-                                         QObject* parent)
+                                         HardwareProfile& hardware, QObject* parent)
     : PreviewQualityService(parent), m_baseRenderSize(baseRenderSize) {
-  const HardwareProfile& profile = HardwareProfile::shared();
+  const HardwareProfile& profile = hardware;
   const int tier = profile.tierIndex();
   m_engine = std::make_shared<Engine>();
   m_engine->probes = std::make_shared<AssetProbeCache>(tier + 3);
@@ -75,7 +75,7 @@ PreviewFrameService::PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCac
   auto keepAlive = std::make_shared<std::pair<std::shared_ptr<AssetProbeCache>, std::shared_ptr<SourceFrameDecoder>>>(
       m_engine->probes, m_engine->decoder);
   m_engine->rendererPort = std::make_shared<FrameRendererPort>(*m_engine->renderer, keepAlive);
-  auto cache = std::make_shared<PreviewFrameCache>(baseRenderSize, previewFrameBudgetHooks());
+  auto cache = std::make_shared<PreviewFrameCache>(baseRenderSize, previewFrameBudgetHooks(profile));
   FrameServer::Parts parts;
   parts.renderer = m_engine->rendererPort;
   parts.cache = std::make_shared<PreviewFrameCachePort>(cache);
