@@ -9,6 +9,7 @@
 #include "billing/CreditBalanceService.h"
 #include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
+#include "library/service/LibraryService.h"
 #include "media/HardwareProfile.h"
 #include "media/VornObservability.h"
 #include "media/devices/AudioDeviceStore.h"
@@ -69,6 +70,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_push(services.push),
       m_syncRegistry(services.syncRegistry),
       m_hardwareProfile(services.hardwareProfile),
+      m_mediaLibrary(services.mediaLibrary),
       m_openURL(std::move(services.openURL)),
       m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
       m_cloudOperations(std::move(services.cloudOperations)) {
@@ -358,6 +360,8 @@ void AppState::openProjectFile(const QUrl& url) {
     weakSelf->openProject(stub);
   });
 }
+
+LibraryService& AppState::mediaLibrary() const { return m_mediaLibrary ? *m_mediaLibrary : LibraryService::shared(); }
 
 HardwareProfile& AppState::hardwareProfile() const {
   return m_hardwareProfile ? *m_hardwareProfile : HardwareProfile::shared();

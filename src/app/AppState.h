@@ -44,6 +44,7 @@ class CreditBalanceService;
 class EntitlementsEventStream;
 class FreePlanChoiceStoring;
 class HardwareProfile;
+class LibraryService;
 class ModelCatalogService;
 class ProjectSyncEngineRegistry;
 class PushNotificationService;
@@ -113,6 +114,9 @@ class AppState : public PaidPlanSource {
     ProjectSyncEngineRegistry* syncRegistry = nullptr;
     // The machine the screens and editors scale their effects and budgets by; the process's profile when absent.
     HardwareProfile* hardwareProfile = nullptr;
+    // The user's media Library, which every editor, the Library screen and the agent's tools share; the process's
+    // Library when absent.
+    LibraryService* mediaLibrary = nullptr;
     // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
     // Brings the main window to the user for an accepted link; the main window presenter when absent.
@@ -236,6 +240,7 @@ class AppState : public PaidPlanSource {
   const std::shared_ptr<EntitlementsChangeMonitor>& entitlementsMonitor() const { return m_entitlementsMonitor; }
   EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
   HardwareProfile& hardwareProfile() const;
+  LibraryService& mediaLibrary() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
 
@@ -494,6 +499,7 @@ class AppState : public PaidPlanSource {
   PushNotificationService* m_push = nullptr;
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   HardwareProfile* m_hardwareProfile = nullptr;
+  LibraryService* m_mediaLibrary = nullptr;
   std::function<void(const QUrl&)> m_openURL;
   std::function<void()> m_bringMainWindowForward;
   CloudProjectOperations m_cloudOperations;

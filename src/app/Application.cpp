@@ -36,6 +36,7 @@
 #include "backend/records/DeviceRecords.h"
 #include "backend/views/SignInView.h"
 #include "backend/views/WaitlistView.h"
+#include "library/service/LibraryService.h"
 #include "library/service/assetpacks/AssetPackService.h"
 #include "library/views/LibraryView.h"
 #include "library/views/VornAssetsDownloadBar.h"
@@ -147,6 +148,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
        }});
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
+  m_mediaLibrary = &LibraryService::shared();
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap, makeAppStateServices(*m_defaults));
   wireAppState();
   // One store of saved system prompts for the whole process, shared by every window that shows them.
@@ -155,16 +157,17 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_agentHost = std::make_unique<AppAgentHost>(m_appState.get(), isTestHost);
   // The tool families in the order agents see them; the providers are stateless, so one set serves
   // every registry the switch builds.
+  const auto mediaLibrary = [library = m_mediaLibrary]() -> LibraryService& { return *library; };
   m_appState->setAgentAccess(
-      std::make_unique<AgentAccessCoordinator>(m_agentHost.get(), m_defaults.get(), isTestHost, [] {
+      std::make_unique<AgentAccessCoordinator>(m_agentHost.get(), m_defaults.get(), isTestHost, [mediaLibrary] {
         static const MetaTools meta;
         static const ProjectTools project;
         static const CanvasTools canvas;
-        static const TimelineTools timeline;
+        static const TimelineTools timeline(mediaLibrary);
         static const ModifierTools modifier;
         static const CaptionTools caption;
         static const GenerationTools generation;
-        static const LibraryTools library;
+        static const LibraryTools library(mediaLibrary);
         static const TransportTools transport;
         const QList<const AgentToolProvider*> providers{&meta,    &project,    &canvas,  &timeline, &modifier,
                                                         &caption, &generation, &library, &transport};
@@ -247,6 +250,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_agentHost->setEditorStateResolver(&editorStateOfActiveEditor);
   screens.library = [appState](RootView*) -> QWidget* {
     LibraryView::Options library;
+    library.service = &appState->mediaLibrary();
     library.onBack = [appState] { appState->closeLibrary(); };
     library.makeDownloadBar = [](QWidget* parent) -> QWidget* {
       return new VornAssetsDownloadBar(&AssetPackService::shared(), parent);
@@ -318,6 +322,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   services.push = &PushNotificationService::shared();
   services.syncRegistry = &ProjectSyncEngineRegistry::shared();
   services.hardwareProfile = m_hardwareProfile;
+  services.mediaLibrary = m_mediaLibrary;
   return services;
 }
 

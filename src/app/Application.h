@@ -17,6 +17,7 @@ class AppCommands;
 class AppNotificationCenter;
 class AppState;
 class HardwareProfile;
+class LibraryService;
 class InstanceHandoff;
 class LibraryFileNotices;
 class MainWindow;
@@ -94,6 +95,8 @@ class Application {
   // The machine the application runs on, classified once for the process; everything the root makes scales by
   // this one.
   HardwareProfile* m_hardwareProfile = nullptr;
+  // The user's media Library, one for the process.
+  LibraryService* m_mediaLibrary = nullptr;
   std::unique_ptr<AppNotificationCenter> m_notificationCenter;
   std::unique_ptr<LibraryFileNotices> m_libraryNotices;
   std::unique_ptr<VornAppDelegate> m_delegate;

@@ -219,7 +219,8 @@ void linkApplicationGenerationPanel(EditorCanvasAreaServices& services, EditorSt
 }
 
 QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState,
-                                      QPointer<SystemPromptsStore> systemPrompts, HardwareProfile* hardware) {
+                                      QPointer<SystemPromptsStore> systemPrompts, HardwareProfile* hardware,
+                                      LibraryService* library) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<EditorView> weakView(&view);
   QPointer<EditorState> editor(&state);
@@ -230,9 +231,10 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.
   services.perfMonitor = objects ? objects->perfMonitor() : nullptr;
   // The area's own floating lab rail serves as the rail.
-  services.libraryPanel = [](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
-                             QWidget* parent) -> QWidget* {
+  services.libraryPanel = [library](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
+                                    QWidget* parent) -> QWidget* {
     LibraryPanelView::Options options;
+    options.service = library;
     options.onAddToCanvas = std::move(onAddToCanvas);
     options.onClose = std::move(onClose);
     // A dragged row carries what the media browser's Library rows carry, so the timeline takes it too.
@@ -316,7 +318,7 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
 }
 
 QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
-                                          QPointer<SystemPromptsStore> systemPrompts) {
+                                          QPointer<SystemPromptsStore> systemPrompts, LibraryService* library) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   if (!objects) return nullptr;
   EditorAssemblyWorkspaceServices services;
@@ -329,9 +331,10 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
   };
   services.timelineBarServices = objects->timelineBars();
   services.inspectorFactories = applicationInspectorFactories(objects->player(), systemPrompts);
-  services.makeLeftColumn = [](EditorState& editor, bool presentsEmptyContent, QWidget* parent) -> QWidget* {
+  services.makeLeftColumn = [library](EditorState& editor, bool presentsEmptyContent, QWidget* parent) -> QWidget* {
     EditorProjectItemsPane::Options options;
     options.state = &editor;
+    options.libraryService = library;
     options.presentsEmptyContent = presentsEmptyContent;
     return new EditorProjectItemsPane(std::move(options), parent);
   };
@@ -458,15 +461,17 @@ EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPro
   QPointer<SystemPromptsStore> prompts(systemPrompts);
   // A gallery builds the pieces without a root state; they scale by this machine then.
   HardwareProfile* hardware = appState ? &appState->hardwareProfile() : &HardwareProfile::shared();
+  // Without a root state the Library views take their own default.
+  LibraryService* library = appState ? &appState->mediaLibrary() : nullptr;
   EditorViewFactories factories;
   factories.toolbar = [weakState](EditorView& view, EditorState& state) {
     return makeApplicationToolbar(view, state, weakState);
   };
-  factories.canvasSection = [weakState, prompts, hardware](EditorView& view, EditorState& state) {
-    return makeApplicationCanvasSection(view, state, weakState, prompts, hardware);
+  factories.canvasSection = [weakState, prompts, hardware, library](EditorView& view, EditorState& state) {
+    return makeApplicationCanvasSection(view, state, weakState, prompts, hardware, library);
   };
-  factories.assemblyWorkspace = [prompts](EditorView& view, EditorState& state) {
-    return makeApplicationAssemblyWorkspace(view, state, prompts);
+  factories.assemblyWorkspace = [prompts, library](EditorView& view, EditorState& state) {
+    return makeApplicationAssemblyWorkspace(view, state, prompts, library);
   };
   factories.feedbackDialog = &makeApplicationFeedbackDialog;
   factories.creditsDialog = [weakState](EditorView& view, EditorState&, std::function<void()> onClose) {

@@ -5,6 +5,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/sync/pull/ProjectForkService.h"
 #include "editor/FrameEnginePreviewService.h"
+#include "library/service/LibraryService.h"
 #include "media/MediaImporter.h"
 #include "timeline/monitor/PlayerController.h"
 
@@ -54,6 +55,7 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     if (!file.isLocalFile()) return std::nullopt;
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
+  environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
   environment.cloud = makeEditorCloudEnvironment();
   return environment;
 }
