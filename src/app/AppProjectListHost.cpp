@@ -354,7 +354,7 @@ ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, 
 }
 
 QWidget* makeApplicationProjectList(AppState* appState, RootView* root, NetworkConnectivityMonitor* connectivity) {
-  ProjectsLibrary& library = ProjectsLibrary::shared();
+  ProjectsLibrary& library = appState->projectStorage();
   ApplicationProjectListParts parts;
   parts.listState =
       new ProjectListState(ProjectListState::libraryActions(library), &library, library.cachedProjectStubs());

@@ -16,6 +16,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/MainThread.h"
 #include "platform/SystemBrowser.h"
+#include "storage/ProjectsLibrary.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -71,6 +72,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_syncRegistry(services.syncRegistry),
       m_hardwareProfile(services.hardwareProfile),
       m_mediaLibrary(services.mediaLibrary),
+      m_projectStorage(services.projectStorage),
       m_openURL(std::move(services.openURL)),
       m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
       m_cloudOperations(std::move(services.cloudOperations)) {
@@ -368,7 +370,13 @@ HardwareProfile& AppState::hardwareProfile() const {
 }
 
 ProjectsLibraryAccess* AppState::projectsLibrary() const {
-  return m_projectsLibrary ? m_projectsLibrary : &sharedProjectsLibraryAccess();
+  if (m_projectsLibrary) return m_projectsLibrary;
+  if (!m_projectStorageAccess) m_projectStorageAccess = makeProjectsLibraryAccess(projectStorage());
+  return m_projectStorageAccess.get();
+}
+
+ProjectsLibrary& AppState::projectStorage() const {
+  return m_projectStorage ? *m_projectStorage : ProjectsLibrary::shared();
 }
 
 void AppState::openProject(const ProjectStub& stub) {

@@ -47,6 +47,7 @@ class HardwareProfile;
 class LibraryService;
 class ModelCatalogService;
 class ProjectSyncEngineRegistry;
+class ProjectsLibrary;
 class PushNotificationService;
 struct AuthResult;
 
@@ -117,6 +118,9 @@ class AppState : public PaidPlanSource {
     // The user's media Library, which every editor, the Library screen and the agent's tools share; the process's
     // Library when absent.
     LibraryService* mediaLibrary = nullptr;
+    // Project storage: the bundles, the recently opened list and the cached rows; the process's projects library
+    // when absent.
+    ProjectsLibrary* projectStorage = nullptr;
     // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
     // Brings the main window to the user for an accepted link; the main window presenter when absent.
@@ -241,6 +245,7 @@ class AppState : public PaidPlanSource {
   EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
   HardwareProfile& hardwareProfile() const;
   LibraryService& mediaLibrary() const;
+  ProjectsLibrary& projectStorage() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
 
@@ -363,7 +368,7 @@ class AppState : public PaidPlanSource {
   // and kept for the life of the process.
   AudioDeviceStore& audioDevices();
 
-  // Project storage; the shared projects library unless replaced (tests).
+  // What opening a bundle asks of project storage; `projectStorage` unless replaced (tests).
   void setProjectsLibrary(ProjectsLibraryAccess* library) { m_projectsLibrary = library; }
   // Replaces the modal open panel; tests answer it without a dialog. Returns the chosen file.
   void setOpenPanelRunner(ProjectOpenPanelRunner runner) { m_openPanelRunner = std::move(runner); }
@@ -500,6 +505,8 @@ class AppState : public PaidPlanSource {
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   HardwareProfile* m_hardwareProfile = nullptr;
   LibraryService* m_mediaLibrary = nullptr;
+  ProjectsLibrary* m_projectStorage = nullptr;
+  mutable std::unique_ptr<ProjectsLibraryAccess> m_projectStorageAccess;
   std::function<void(const QUrl&)> m_openURL;
   std::function<void()> m_bringMainWindowForward;
   CloudProjectOperations m_cloudOperations;

@@ -149,6 +149,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
   m_mediaLibrary = &LibraryService::shared();
+  m_projectStorage = &ProjectsLibrary::shared();
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap, makeAppStateServices(*m_defaults));
   wireAppState();
   // One store of saved system prompts for the whole process, shared by every window that shows them.
@@ -220,7 +221,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   rootServices.assetPacks = &AssetPackService::shared();
   rootServices.notificationCenter = m_notificationCenter.get();
   rootServices.quitGuard = m_quit.get();
-  rootServices.cachedProjectStubs = [] { return ProjectsLibrary::shared().cachedProjectStubs(); };
+  rootServices.cachedProjectStubs = [projects = m_projectStorage] { return projects->cachedProjectStubs(); };
   // The screens join as they are built; until then the root shows its placeholders.
   RootView::Screens screens;
   AppState* appState = m_appState.get();
@@ -313,7 +314,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   services.modelCatalog =
       std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient));
   services.cloudProjects = std::make_unique<CloudProjectsService>(
-      CloudProjectsService::Exchanges::live(ProjectsLibrary::shared()), CloudLinkageRepairJournal::shared());
+      CloudProjectsService::Exchanges::live(*m_projectStorage), CloudLinkageRepairJournal::shared());
   services.freePlanChoiceStore =
       std::make_unique<UserDefaultsFreePlanChoiceStore>(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
   services.entitlementsMonitor = EntitlementsChangeMonitor::shared();
@@ -323,6 +324,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   services.syncRegistry = &ProjectSyncEngineRegistry::shared();
   services.hardwareProfile = m_hardwareProfile;
   services.mediaLibrary = m_mediaLibrary;
+  services.projectStorage = m_projectStorage;
   return services;
 }
 

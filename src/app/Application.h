@@ -18,6 +18,7 @@ class AppNotificationCenter;
 class AppState;
 class HardwareProfile;
 class LibraryService;
+class ProjectsLibrary;
 class InstanceHandoff;
 class LibraryFileNotices;
 class MainWindow;
@@ -97,6 +98,8 @@ class Application {
   HardwareProfile* m_hardwareProfile = nullptr;
   // The user's media Library, one for the process.
   LibraryService* m_mediaLibrary = nullptr;
+  // The projects library, one for the process.
+  ProjectsLibrary* m_projectStorage = nullptr;
   std::unique_ptr<AppNotificationCenter> m_notificationCenter;
   std::unique_ptr<LibraryFileNotices> m_libraryNotices;
   std::unique_ptr<VornAppDelegate> m_delegate;
