@@ -244,6 +244,8 @@ class AppState : public PaidPlanSource {
   const std::shared_ptr<EntitlementsChangeMonitor>& entitlementsMonitor() const { return m_entitlementsMonitor; }
   EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
   HardwareProfile& hardwareProfile() const;
+  // Where the open projects' sync engines and leases are registered; none without a sync registry.
+  ProjectSyncEngineRegistry* syncRegistry() const { return m_syncRegistry; }
   LibraryService& mediaLibrary() const;
   ProjectsLibrary& projectStorage() const;
   // Whether an entitlements refresh runs.

@@ -150,6 +150,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
   m_mediaLibrary = &LibraryService::shared();
   m_projectStorage = &ProjectsLibrary::shared();
+  m_syncRegistry = &ProjectSyncEngineRegistry::shared();
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap, makeAppStateServices(*m_defaults));
   wireAppState();
   // One store of saved system prompts for the whole process, shared by every window that shows them.
@@ -177,7 +178,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
 
   QPointer<AppState> weakState(m_appState.get());
   m_quit = std::make_unique<QuitUploadCoordinator>(
-      &ProjectSyncEngineRegistry::shared(),
+      m_syncRegistry,
       [weakState]() -> std::optional<QFuture<void>> {
         if (!weakState || !weakState->activeEditorState()) return std::nullopt;
         return weakState->activeEditorState()->saveNow();
@@ -215,8 +216,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   rootServices.effectsIntensity = [hardware] { return hardware->effectsIntensity(); };
   // The sync engines pick their work up again when the connection comes back.
   rootServices.connectivity = m_connectivity.get();
-  rootServices.updateSyncConnectivity = [](NetworkConnectivityStatus status) {
-    ProjectSyncEngineRegistry::shared().updateConnectivity(status);
+  rootServices.updateSyncConnectivity = [registry = m_syncRegistry](NetworkConnectivityStatus status) {
+    registry->updateConnectivity(status);
   };
   rootServices.assetPacks = &AssetPackService::shared();
   rootServices.notificationCenter = m_notificationCenter.get();
@@ -321,7 +322,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   services.entitlementsStream = std::make_unique<EntitlementsEventStream>(&EntitlementsEventStream::defaultLineSource,
                                                                           &applicationAuthorizedClient);
   services.push = &PushNotificationService::shared();
-  services.syncRegistry = &ProjectSyncEngineRegistry::shared();
+  services.syncRegistry = m_syncRegistry;
   services.hardwareProfile = m_hardwareProfile;
   services.mediaLibrary = m_mediaLibrary;
   services.projectStorage = m_projectStorage;

@@ -18,6 +18,7 @@ class AppNotificationCenter;
 class AppState;
 class HardwareProfile;
 class LibraryService;
+class ProjectSyncEngineRegistry;
 class ProjectsLibrary;
 class InstanceHandoff;
 class LibraryFileNotices;
@@ -100,6 +101,8 @@ class Application {
   LibraryService* m_mediaLibrary = nullptr;
   // The projects library, one for the process.
   ProjectsLibrary* m_projectStorage = nullptr;
+  // The registry of the open projects' sync engines and leases, one for the process.
+  ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   std::unique_ptr<AppNotificationCenter> m_notificationCenter;
   std::unique_ptr<LibraryFileNotices> m_libraryNotices;
   std::unique_ptr<VornAppDelegate> m_delegate;

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "backend/DeviceLabel.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/pull/ProjectForkService.h"
 #include "editor/FrameEnginePreviewService.h"
 #include "library/service/LibraryService.h"
@@ -32,7 +33,7 @@ QCoro::Task<QString> thisDevicesName() {
 
 }  // namespace
 
-EditorState::CloudEnvironment makeEditorCloudEnvironment() {
+EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectSyncEngineRegistry* registry) {
   EditorState::CloudEnvironment cloud;
   cloud.syncExchanges = [](QUuid projectID) { return ProjectSyncEngine::liveExchanges(projectID); };
   cloud.makeLeaseClient = [](QUuid projectID) {
@@ -43,6 +44,10 @@ EditorState::CloudEnvironment makeEditorCloudEnvironment() {
   cloud.deltaPullOnOpen = &pullToServerHead;
   cloud.makeForkService = [] { return std::make_unique<ProjectForkService>(ProjectForkService::liveExchanges()); };
   cloud.deviceDisplayName = &thisDevicesName;
+  if (registry) {
+    cloud.connectivity = [registry] { return registry->connectivity(); };
+    cloud.syncRegistry = registry;
+  }
   return cloud;
 }
 
@@ -56,7 +61,7 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
   environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
-  environment.cloud = makeEditorCloudEnvironment();
+  environment.cloud = makeEditorCloudEnvironment(appState.syncRegistry());
   return environment;
 }
 

@@ -71,6 +71,7 @@ class GenerationHost;
 class GenerationService;
 class HardwareProfile;
 class LibraryService;
+class ProjectSyncEngineRegistry;
 class SystemPromptsStore;
 class TextStudioState;
 class TimelineVoiceOverSession;
@@ -103,6 +104,8 @@ class EditorState : public QObject {
     std::function<QCoro::Task<QString>()> deviceDisplayName;
     // The engine's view of the network; unset reads the shared registry's.
     std::function<NetworkConnectivityStatus()> connectivity;
+    // Where the engine and the lease are registered, so sign-out and quit reach them; unset: the process's registry.
+    ProjectSyncEngineRegistry* syncRegistry = nullptr;
   };
 
   // The services and clocks an editor works with. Player and preview service may be absent (nothing
