@@ -10,6 +10,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "library/service/LibraryService.h"
+#include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "media/VornObservability.h"
 #include "media/devices/AudioDeviceStore.h"
@@ -71,6 +72,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_push(services.push),
       m_syncRegistry(services.syncRegistry),
       m_hardwareProfile(services.hardwareProfile),
+      m_cacheBudget(services.cacheBudget),
       m_mediaLibrary(services.mediaLibrary),
       m_projectStorage(services.projectStorage),
       m_openURL(std::move(services.openURL)),
@@ -364,6 +366,10 @@ void AppState::openProjectFile(const QUrl& url) {
 }
 
 LibraryService& AppState::mediaLibrary() const { return m_mediaLibrary ? *m_mediaLibrary : LibraryService::shared(); }
+
+CacheBudgetCoordinator& AppState::cacheBudget() const {
+  return m_cacheBudget ? *m_cacheBudget : CacheBudgetCoordinator::shared();
+}
 
 HardwareProfile& AppState::hardwareProfile() const {
   return m_hardwareProfile ? *m_hardwareProfile : HardwareProfile::shared();

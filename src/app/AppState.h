@@ -39,6 +39,7 @@ class AgentAccessCoordinator;
 class AudioDeviceStore;
 class AuthService;
 class BillingService;
+class CacheBudgetCoordinator;
 class CloudProjectsService;
 class CreditBalanceService;
 class EntitlementsEventStream;
@@ -115,6 +116,8 @@ class AppState : public PaidPlanSource {
     ProjectSyncEngineRegistry* syncRegistry = nullptr;
     // The machine the screens and editors scale their effects and budgets by; the process's profile when absent.
     HardwareProfile* hardwareProfile = nullptr;
+    // The budget the editors' caches join; the process's coordinator when absent.
+    CacheBudgetCoordinator* cacheBudget = nullptr;
     // The user's media Library, which every editor, the Library screen and the agent's tools share; the process's
     // Library when absent.
     LibraryService* mediaLibrary = nullptr;
@@ -244,6 +247,7 @@ class AppState : public PaidPlanSource {
   const std::shared_ptr<EntitlementsChangeMonitor>& entitlementsMonitor() const { return m_entitlementsMonitor; }
   EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
   HardwareProfile& hardwareProfile() const;
+  CacheBudgetCoordinator& cacheBudget() const;
   // Where the open projects' sync engines and leases are registered; none without a sync registry.
   ProjectSyncEngineRegistry* syncRegistry() const { return m_syncRegistry; }
   LibraryService& mediaLibrary() const;
@@ -506,6 +510,7 @@ class AppState : public PaidPlanSource {
   PushNotificationService* m_push = nullptr;
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   HardwareProfile* m_hardwareProfile = nullptr;
+  CacheBudgetCoordinator* m_cacheBudget = nullptr;
   LibraryService* m_mediaLibrary = nullptr;
   ProjectsLibrary* m_projectStorage = nullptr;
   mutable std::unique_ptr<ProjectsLibraryAccess> m_projectStorageAccess;

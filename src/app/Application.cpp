@@ -102,7 +102,8 @@ void Application::startCacheBudget() {
   // crash reporting has started.
   m_hardwareProfile = &HardwareProfile::shared();
   m_hardwareProfile->startMonitoring();
-  CacheBudgetCoordinator& coordinator = CacheBudgetCoordinator::shared();
+  m_cacheBudget = &CacheBudgetCoordinator::shared();
+  CacheBudgetCoordinator& coordinator = *m_cacheBudget;
   coordinator.startObserving();
   // The process-wide text card cache outlives every registration; the registry must not delete it.
   coordinator.registerCache(std::shared_ptr<VornCache>(&TextCardSnapshotCache::shared(), [](VornCache*) {}));
@@ -324,6 +325,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   services.push = &PushNotificationService::shared();
   services.syncRegistry = m_syncRegistry;
   services.hardwareProfile = m_hardwareProfile;
+  services.cacheBudget = m_cacheBudget;
   services.mediaLibrary = m_mediaLibrary;
   services.projectStorage = m_projectStorage;
   return services;

@@ -16,6 +16,7 @@ class AppAgentHost;
 class AppCommands;
 class AppNotificationCenter;
 class AppState;
+class CacheBudgetCoordinator;
 class HardwareProfile;
 class LibraryService;
 class ProjectSyncEngineRegistry;
@@ -97,6 +98,8 @@ class Application {
   // The machine the application runs on, classified once for the process; everything the root makes scales by
   // this one.
   HardwareProfile* m_hardwareProfile = nullptr;
+  // The budget every cache of the process joins, sized by that machine.
+  CacheBudgetCoordinator* m_cacheBudget = nullptr;
   // The user's media Library, one for the process.
   LibraryService* m_mediaLibrary = nullptr;
   // The projects library, one for the process.

@@ -52,10 +52,11 @@ EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectSyncEngineRegist
 }
 
 EditorState::Environment makeEditorEnvironment(const AppState& appState) {
-  EditorState::Environment environment = EditorState::Environment::standard(&appState.hardwareProfile());
+  EditorState::Environment environment =
+      EditorState::Environment::standard(&appState.hardwareProfile(), &appState.cacheBudget());
   environment.player = std::make_shared<PlayerController>();
   environment.previewFrameService = std::make_shared<FrameEnginePreviewService>(
-      appState.previewDiskCache(), appState.hardwareProfile(), QSizeF(1920, 1080));
+      appState.previewDiskCache(), appState.hardwareProfile(), appState.cacheBudget(), QSizeF(1920, 1080));
   environment.measureMediaDuration = [](const QUrl& file, Asset::AssetType) -> std::optional<double> {
     if (!file.isLocalFile()) return std::nullopt;
     return MediaImporter::durationSeconds(file.toLocalFile());

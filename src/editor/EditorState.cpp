@@ -64,7 +64,8 @@ Timeline placeholderTimeline() {
 
 }  // namespace
 
-EditorState::Environment EditorState::Environment::standard(HardwareProfile* hardware) {
+EditorState::Environment EditorState::Environment::standard(HardwareProfile* hardware,
+                                                            CacheBudgetCoordinator* cacheBudget) {
   Environment environment;
   environment.scheduler = std::make_shared<QtSaveScheduler>();
   environment.wallClock = systemWallClock;
@@ -72,6 +73,7 @@ EditorState::Environment EditorState::Environment::standard(HardwareProfile* har
   environment.historyDepth = machineHistoryDepth(*environment.hardwareProfile);
   environment.historyJoinsCacheBudget = true;
   environment.mediaCachesJoinCacheBudget = true;
+  environment.cacheBudget = cacheBudget ? cacheBudget : &CacheBudgetCoordinator::shared();
   environment.eventSink = captureEditorEvent;
   return environment;
 }
@@ -91,13 +93,13 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   m_canvasSearch = std::make_unique<CanvasSearchState>();
   m_historyStore = std::make_shared<HistoryStore>(m_env.historyDepth, m_env.scheduler);
   HardwareProfile* hardware = m_env.hardwareProfile;
-  if (m_env.historyJoinsCacheBudget && hardware) {
+  CacheBudgetCoordinator* budget = hardware ? m_env.cacheBudget : nullptr;
+  if (m_env.historyJoinsCacheBudget && budget) {
     m_historyStore->setMaximumDepthSource([hardware] { return machineHistoryDepth(*hardware); });
-    CacheBudgetCoordinator::shared().registerCache(m_historyStore);
+    budget->registerCache(m_historyStore);
   }
   // The waveform cache first, then the video frame cache; both share the machine's budget when joining it.
-  CacheBudgetCoordinator* coordinator =
-      m_env.mediaCachesJoinCacheBudget && hardware ? &CacheBudgetCoordinator::shared() : nullptr;
+  CacheBudgetCoordinator* coordinator = m_env.mediaCachesJoinCacheBudget ? budget : nullptr;
   m_waveformCache = WaveformCache::create({hardware, nullptr, {}, coordinator});
   m_videoFrameCache = VideoFrameCache::create({hardware, nullptr, {}, coordinator});
   if (coordinator) {
@@ -197,7 +199,7 @@ EditorState::~EditorState() {
   CardPlaybackActivityRegistry::shared().removeEdgeObserver(this);
   // Closing has already taken the history out of the registry; an editor dropped unclosed must not
   // leave its history behind in it.
-  if (m_env.historyJoinsCacheBudget) CacheBudgetCoordinator::shared().unregisterCache(m_historyStore.get());
+  if (m_env.historyJoinsCacheBudget && m_env.cacheBudget) m_env.cacheBudget->unregisterCache(m_historyStore.get());
   // Likewise the media caches: an editor dropped unclosed stops their loads and leaves the registry.
   disconnect(m_budgetObserver);
   m_videoFrameCache->tearDown();

@@ -69,6 +69,7 @@ class CloudProjectsService;
 class ProjectForkService;
 class GenerationHost;
 class GenerationService;
+class CacheBudgetCoordinator;
 class HardwareProfile;
 class LibraryService;
 class ProjectSyncEngineRegistry;
@@ -128,6 +129,8 @@ class EditorState : public QObject {
     // Whether the undo history joins the application's cache budget: registered with the cache budget
     // coordinator, its depth re-read from the hardware profile at every budget change.
     bool historyJoinsCacheBudget = false;
+    // The cache budget the history and the media caches join; required when either joins it.
+    CacheBudgetCoordinator* cacheBudget = nullptr;
     // Whether the waveform and video frame caches join the cache budget and trim on the hardware profile's
     // budget changes.
     bool mediaCachesJoinCacheBudget = false;
@@ -149,8 +152,8 @@ class EditorState : public QObject {
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service. The machine is
-    // `hardware`, the process's profile when none.
-    static Environment standard(HardwareProfile* hardware = nullptr);
+    // `hardware` and the budget `cacheBudget`, the process's profile and coordinator when none.
+    static Environment standard(HardwareProfile* hardware = nullptr, CacheBudgetCoordinator* cacheBudget = nullptr);
   };
 
   // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`. Two read-only

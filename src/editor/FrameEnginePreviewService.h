@@ -16,7 +16,7 @@ class DiskFrameCache;
 class FrameEnginePreviewService : public EditorPreviewFrameService {
  public:
   FrameEnginePreviewService(std::shared_ptr<DiskFrameCache> diskCache, HardwareProfile& hardware,
-                            QSizeF baseRenderSize = QSizeF(1920, 1080));
+                            CacheBudgetCoordinator& cacheBudget, QSizeF baseRenderSize = QSizeF(1920, 1080));
   // Over an engine made elsewhere (tests).
   explicit FrameEnginePreviewService(std::unique_ptr<PreviewFrameService> engine);
 

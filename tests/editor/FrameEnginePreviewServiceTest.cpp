@@ -1,4 +1,5 @@
 #include "editor/FrameEnginePreviewService.h"
+#include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,8 @@ namespace vorn {
 namespace {
 
 TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThreadAndStopAtTearDown) {
-  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared());
+  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared(),
+                                    CacheBudgetCoordinator::shared());
   int tierChanges = 0;
   service.onResolvedTierChanged = [&] { ++tierChanges; };
   service.engine().setQualitySetting(PreviewQualitySetting::automatic());
@@ -38,7 +40,8 @@ TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThread
 }
 
 TEST(FrameEnginePreviewServiceTest, TheFirstAssetLookupReachesTheFrameServerEvenForAnUnchangedPlan) {
-  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared());
+  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared(),
+                                    CacheBudgetCoordinator::shared());
   Timeline timeline;
   Track track;
   track.id = QUuid::createUuid();

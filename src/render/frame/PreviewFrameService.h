@@ -24,6 +24,7 @@ class QThreadPool;
 
 namespace vorn {
 
+class CacheBudgetCoordinator;
 class DiskFrameCache;
 class HardwareProfile;
 
@@ -37,10 +38,10 @@ class PreviewFrameService : public PreviewQualityService {
  public:
   static constexpr const char* kWorkLabel = "Rendering preview";
 
-  // The engine for one editor, sized by `hardware`, which outlives it; `diskCache` absent keeps frames in memory
-  // only.
+  // The engine for one editor, sized by `hardware`, its memory cache in `cacheBudget`; both outlive it.
+  // `diskCache` absent keeps frames in memory only.
   PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize, HardwareProfile& hardware,
-                      QObject* parent = nullptr);
+                      CacheBudgetCoordinator& cacheBudget, QObject* parent = nullptr);
   // The frame server over the given parts (tests, or callers that build their own engine).
   PreviewFrameService(FrameServer::Parts parts, QSizeF baseRenderSize, int hardwareTierIndex,
                       QObject* parent = nullptr);
