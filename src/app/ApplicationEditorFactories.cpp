@@ -331,6 +331,7 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
   };
   services.timelineBarServices = objects->timelineBars();
   services.inspectorFactories = applicationInspectorFactories(objects->player(), systemPrompts);
+  services.library = library;
   services.makeLeftColumn = [library](EditorState& editor, bool presentsEmptyContent, QWidget* parent) -> QWidget* {
     EditorProjectItemsPane::Options options;
     options.state = &editor;
