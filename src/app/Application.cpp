@@ -149,7 +149,6 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
        }});
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
-  m_mediaLibrary = &LibraryService::shared();
   m_projectStorage = &ProjectsLibrary::shared();
   m_syncRegistry = &ProjectSyncEngineRegistry::shared();
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap, makeAppStateServices(*m_defaults));
@@ -160,7 +159,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_agentHost = std::make_unique<AppAgentHost>(m_appState.get(), isTestHost);
   // The tool families in the order agents see them; the providers are stateless, so one set serves
   // every registry the switch builds.
-  const auto mediaLibrary = [library = m_mediaLibrary]() -> LibraryService& { return *library; };
+  // The root state's Library, which lives as long as the process, as the tools made once for it do.
+  const auto mediaLibrary = [library = &m_appState->mediaLibrary()]() -> LibraryService& { return *library; };
   m_appState->setAgentAccess(
       std::make_unique<AgentAccessCoordinator>(m_agentHost.get(), m_defaults.get(), isTestHost, [mediaLibrary] {
         static const MetaTools meta;
@@ -326,7 +326,6 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   services.syncRegistry = m_syncRegistry;
   services.hardwareProfile = m_hardwareProfile;
   services.cacheBudget = m_cacheBudget;
-  services.mediaLibrary = m_mediaLibrary;
   services.projectStorage = m_projectStorage;
   return services;
 }

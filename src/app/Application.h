@@ -18,13 +18,12 @@ class AppNotificationCenter;
 class AppState;
 class CacheBudgetCoordinator;
 class HardwareProfile;
-class LibraryService;
-class ProjectSyncEngineRegistry;
-class ProjectsLibrary;
 class InstanceHandoff;
 class LibraryFileNotices;
 class MainWindow;
 class NetworkConnectivityMonitor;
+class ProjectSyncEngineRegistry;
+class ProjectsLibrary;
 class QuitUploadCoordinator;
 class SettingsWindow;
 class SystemPromptsStore;
@@ -100,8 +99,6 @@ class Application {
   HardwareProfile* m_hardwareProfile = nullptr;
   // The budget every cache of the process joins, sized by that machine.
   CacheBudgetCoordinator* m_cacheBudget = nullptr;
-  // The user's media Library, one for the process.
-  LibraryService* m_mediaLibrary = nullptr;
   // The projects library, one for the process.
   ProjectsLibrary* m_projectStorage = nullptr;
   // The registry of the open projects' sync engines and leases, one for the process.

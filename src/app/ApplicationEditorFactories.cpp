@@ -231,8 +231,8 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.
   services.perfMonitor = objects ? objects->perfMonitor() : nullptr;
   // The area's own floating lab rail serves as the rail.
-  services.libraryPanel = [library](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
-                                    QWidget* parent) -> QWidget* {
+  services.libraryPanel = [library](std::function<void(const LibraryItem&)> onAddToCanvas,
+                                    std::function<void()> onClose, QWidget* parent) -> QWidget* {
     LibraryPanelView::Options options;
     options.service = library;
     options.onAddToCanvas = std::move(onAddToCanvas);

@@ -45,8 +45,7 @@ PreviewFrameCache::BudgetHooks previewFrameBudgetHooks(const HardwareProfile& ha
   hooks.unregisterCache = [budget](PreviewFrameCache& cache) {
     const VornCache* identity = &cache;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [budget, identity] { budget->unregisterCache(identity); },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(), [budget, identity] { budget->unregisterCache(identity); }, Qt::QueuedConnection);
   };
   return hooks;
 }
