@@ -33,7 +33,8 @@ QCoro::Task<QString> thisDevicesName() {
 
 }  // namespace
 
-EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectSyncEngineRegistry* registry) {
+EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectsLibrary& projects,
+                                                         ProjectSyncEngineRegistry* registry) {
   EditorState::CloudEnvironment cloud;
   cloud.syncExchanges = [](QUuid projectID) { return ProjectSyncEngine::liveExchanges(projectID); };
   cloud.makeLeaseClient = [](QUuid projectID) {
@@ -42,7 +43,9 @@ EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectSyncEngineRegist
   };
   cloud.makeProjectEventStream = [](QUuid projectID) { return std::make_unique<ProjectEventStream>(projectID); };
   cloud.deltaPullOnOpen = &pullToServerHead;
-  cloud.makeForkService = [] { return std::make_unique<ProjectForkService>(ProjectForkService::liveExchanges()); };
+  cloud.makeForkService = [projects = &projects] {
+    return std::make_unique<ProjectForkService>(ProjectForkService::liveExchanges(*projects), *projects);
+  };
   cloud.deviceDisplayName = &thisDevicesName;
   if (registry) {
     cloud.connectivity = [registry] { return registry->connectivity(); };
@@ -62,7 +65,7 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
   environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
-  environment.cloud = makeEditorCloudEnvironment(appState.syncRegistry());
+  environment.cloud = makeEditorCloudEnvironment(appState.projectStorage(), appState.syncRegistry());
   return environment;
 }
 
