@@ -37,9 +37,13 @@ EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectsLibrary& projec
                                                          ProjectSyncEngineRegistry* registry) {
   EditorState::CloudEnvironment cloud;
   cloud.syncExchanges = [](QUuid projectID) { return ProjectSyncEngine::liveExchanges(projectID); };
-  cloud.makeLeaseClient = [](QUuid projectID) {
+  cloud.makeLeaseClient = [registry](QUuid projectID) -> std::unique_ptr<ProjectLeaseClient> {
     QSettings defaults;
-    return ProjectLeaseClient::makeLive(projectID, CloudProjectsService::cloudDeviceID(defaults));
+    const QString deviceID = CloudProjectsService::cloudDeviceID(defaults);
+    if (registry) return ProjectLeaseClient::makeLive(projectID, deviceID, *registry);
+    // The editor registers it where its leases go.
+    return std::make_unique<ProjectLeaseClient>(projectID, deviceID,
+                                                ProjectLeaseClient::liveExchanges(projectID, deviceID));
   };
   cloud.makeProjectEventStream = [](QUuid projectID) { return std::make_unique<ProjectEventStream>(projectID); };
   cloud.deltaPullOnOpen = &pullToServerHead;
