@@ -194,7 +194,9 @@ ProjectListAccount AppProjectListHost::account() const {
   return account;
 }
 
-double AppProjectListHost::effectsIntensity() const { return HardwareProfile::shared().effectsIntensity(); }
+double AppProjectListHost::effectsIntensity() const {
+  return m_appState ? m_appState->hardwareProfile().effectsIntensity() : ProjectListHost::effectsIntensity();
+}
 
 void AppProjectListHost::openPlansDialog() {
   if (m_appState) m_appState->openPlansDialog();
@@ -352,7 +354,7 @@ ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, 
 }
 
 QWidget* makeApplicationProjectList(AppState* appState, RootView* root, NetworkConnectivityMonitor* connectivity) {
-  ProjectsLibrary& library = ProjectsLibrary::shared();
+  ProjectsLibrary& library = appState->projectStorage();
   ApplicationProjectListParts parts;
   parts.listState =
       new ProjectListState(ProjectListState::libraryActions(library), &library, library.cachedProjectStubs());

@@ -53,6 +53,6 @@ void AppSignInHost::signOut() { m_appState->signOut(); }
 
 QCoro::Task<LegalDocumentsResponse> AppSignInHost::fetchLegalDocuments() { return fetchLegalDocumentsWithoutUser(); }
 QUrl AppSignInHost::webHost() const { return webHostBaseURL(); }
-double AppSignInHost::effectsIntensity() const { return HardwareProfile::shared().effectsIntensity(); }
+double AppSignInHost::effectsIntensity() const { return m_appState->hardwareProfile().effectsIntensity(); }
 
 }  // namespace vorn

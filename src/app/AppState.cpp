@@ -9,11 +9,15 @@
 #include "billing/CreditBalanceService.h"
 #include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
+#include "library/service/LibraryService.h"
+#include "media/CacheBudgetCoordinator.h"
+#include "media/HardwareProfile.h"
 #include "media/VornObservability.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "platform/CrashReporter.h"
 #include "platform/MainThread.h"
 #include "platform/SystemBrowser.h"
+#include "storage/ProjectsLibrary.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -67,6 +71,10 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_entitlementsStream(std::move(services.entitlementsStream)),
       m_push(services.push),
       m_syncRegistry(services.syncRegistry),
+      m_hardwareProfile(services.hardwareProfile),
+      m_cacheBudget(services.cacheBudget),
+      m_mediaLibrary(services.mediaLibrary),
+      m_projectStorage(services.projectStorage),
       m_openURL(std::move(services.openURL)),
       m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
       m_cloudOperations(std::move(services.cloudOperations)) {
@@ -357,8 +365,24 @@ void AppState::openProjectFile(const QUrl& url) {
   });
 }
 
+LibraryService& AppState::mediaLibrary() const { return m_mediaLibrary ? *m_mediaLibrary : LibraryService::shared(); }
+
+CacheBudgetCoordinator& AppState::cacheBudget() const {
+  return m_cacheBudget ? *m_cacheBudget : CacheBudgetCoordinator::shared();
+}
+
+HardwareProfile& AppState::hardwareProfile() const {
+  return m_hardwareProfile ? *m_hardwareProfile : HardwareProfile::shared();
+}
+
 ProjectsLibraryAccess* AppState::projectsLibrary() const {
-  return m_projectsLibrary ? m_projectsLibrary : &sharedProjectsLibraryAccess();
+  if (m_projectsLibrary) return m_projectsLibrary;
+  if (!m_projectStorageAccess) m_projectStorageAccess = makeProjectsLibraryAccess(projectStorage());
+  return m_projectStorageAccess.get();
+}
+
+ProjectsLibrary& AppState::projectStorage() const {
+  return m_projectStorage ? *m_projectStorage : ProjectsLibrary::shared();
 }
 
 void AppState::openProject(const ProjectStub& stub) {

@@ -39,12 +39,16 @@ class AgentAccessCoordinator;
 class AudioDeviceStore;
 class AuthService;
 class BillingService;
+class CacheBudgetCoordinator;
 class CloudProjectsService;
 class CreditBalanceService;
 class EntitlementsEventStream;
 class FreePlanChoiceStoring;
+class HardwareProfile;
+class LibraryService;
 class ModelCatalogService;
 class ProjectSyncEngineRegistry;
+class ProjectsLibrary;
 class PushNotificationService;
 struct AuthResult;
 
@@ -110,6 +114,16 @@ class AppState : public PaidPlanSource {
     std::unique_ptr<EntitlementsEventStream> entitlementsStream;
     PushNotificationService* push = nullptr;
     ProjectSyncEngineRegistry* syncRegistry = nullptr;
+    // The machine the screens and editors scale their effects and budgets by; the process's profile when absent.
+    HardwareProfile* hardwareProfile = nullptr;
+    // The budget the editors' caches join; the process's coordinator when absent.
+    CacheBudgetCoordinator* cacheBudget = nullptr;
+    // The user's media Library, which every editor, the Library screen and the agent's tools share; the process's
+    // Library when absent.
+    LibraryService* mediaLibrary = nullptr;
+    // Project storage: the bundles, the recently opened list and the cached rows; the process's projects library
+    // when absent.
+    ProjectsLibrary* projectStorage = nullptr;
     // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
     // Brings the main window to the user for an accepted link; the main window presenter when absent.
@@ -232,6 +246,12 @@ class AppState : public PaidPlanSource {
   FreePlanChoiceStoring* freePlanChoiceStore() const { return m_freePlanChoiceStore.get(); }
   const std::shared_ptr<EntitlementsChangeMonitor>& entitlementsMonitor() const { return m_entitlementsMonitor; }
   EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
+  HardwareProfile& hardwareProfile() const;
+  CacheBudgetCoordinator& cacheBudget() const;
+  // Where the open projects' sync engines and leases are registered; none without a sync registry.
+  ProjectSyncEngineRegistry* syncRegistry() const { return m_syncRegistry; }
+  LibraryService& mediaLibrary() const;
+  ProjectsLibrary& projectStorage() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
 
@@ -354,7 +374,7 @@ class AppState : public PaidPlanSource {
   // and kept for the life of the process.
   AudioDeviceStore& audioDevices();
 
-  // Project storage; the shared projects library unless replaced (tests).
+  // What opening a bundle asks of project storage; `projectStorage` unless replaced (tests).
   void setProjectsLibrary(ProjectsLibraryAccess* library) { m_projectsLibrary = library; }
   // Replaces the modal open panel; tests answer it without a dialog. Returns the chosen file.
   void setOpenPanelRunner(ProjectOpenPanelRunner runner) { m_openPanelRunner = std::move(runner); }
@@ -489,6 +509,11 @@ class AppState : public PaidPlanSource {
   std::unique_ptr<EntitlementsEventStream> m_entitlementsStream;
   PushNotificationService* m_push = nullptr;
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
+  HardwareProfile* m_hardwareProfile = nullptr;
+  CacheBudgetCoordinator* m_cacheBudget = nullptr;
+  LibraryService* m_mediaLibrary = nullptr;
+  ProjectsLibrary* m_projectStorage = nullptr;
+  mutable std::unique_ptr<ProjectsLibraryAccess> m_projectStorageAccess;
   std::function<void(const QUrl&)> m_openURL;
   std::function<void()> m_bringMainWindowForward;
   CloudProjectOperations m_cloudOperations;

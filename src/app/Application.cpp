@@ -36,6 +36,7 @@
 #include "backend/records/DeviceRecords.h"
 #include "backend/views/SignInView.h"
 #include "backend/views/WaitlistView.h"
+#include "library/service/LibraryService.h"
 #include "library/service/assetpacks/AssetPackService.h"
 #include "library/views/LibraryView.h"
 #include "library/views/VornAssetsDownloadBar.h"
@@ -97,9 +98,12 @@ void Application::openLink(const QUrl& url) {
 }
 
 void Application::startCacheBudget() {
-  // The profile first: the coordinator sizes every share from it.
-  HardwareProfile::shared().startMonitoring();
-  CacheBudgetCoordinator& coordinator = CacheBudgetCoordinator::shared();
+  // The profile first: the coordinator sizes every share from it. The launch classifies the machine here, after
+  // crash reporting has started.
+  m_hardwareProfile = &HardwareProfile::shared();
+  m_hardwareProfile->startMonitoring();
+  m_cacheBudget = &CacheBudgetCoordinator::shared();
+  CacheBudgetCoordinator& coordinator = *m_cacheBudget;
   coordinator.startObserving();
   // The process-wide text card cache outlives every registration; the registry must not delete it.
   coordinator.registerCache(std::shared_ptr<VornCache>(&TextCardSnapshotCache::shared(), [](VornCache*) {}));
@@ -145,6 +149,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
        }});
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
+  m_projectStorage = &ProjectsLibrary::shared();
+  m_syncRegistry = &ProjectSyncEngineRegistry::shared();
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap, makeAppStateServices(*m_defaults));
   wireAppState();
   // One store of saved system prompts for the whole process, shared by every window that shows them.
@@ -153,16 +159,18 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_agentHost = std::make_unique<AppAgentHost>(m_appState.get(), isTestHost);
   // The tool families in the order agents see them; the providers are stateless, so one set serves
   // every registry the switch builds.
+  // The root state's Library, which lives as long as the process, as the tools made once for it do.
+  const auto mediaLibrary = [library = &m_appState->mediaLibrary()]() -> LibraryService& { return *library; };
   m_appState->setAgentAccess(
-      std::make_unique<AgentAccessCoordinator>(m_agentHost.get(), m_defaults.get(), isTestHost, [] {
+      std::make_unique<AgentAccessCoordinator>(m_agentHost.get(), m_defaults.get(), isTestHost, [mediaLibrary] {
         static const MetaTools meta;
         static const ProjectTools project;
         static const CanvasTools canvas;
-        static const TimelineTools timeline;
+        static const TimelineTools timeline(mediaLibrary);
         static const ModifierTools modifier;
         static const CaptionTools caption;
         static const GenerationTools generation;
-        static const LibraryTools library;
+        static const LibraryTools library(mediaLibrary);
         static const TransportTools transport;
         const QList<const AgentToolProvider*> providers{&meta,    &project,    &canvas,  &timeline, &modifier,
                                                         &caption, &generation, &library, &transport};
@@ -171,7 +179,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
 
   QPointer<AppState> weakState(m_appState.get());
   m_quit = std::make_unique<QuitUploadCoordinator>(
-      &ProjectSyncEngineRegistry::shared(),
+      m_syncRegistry,
       [weakState]() -> std::optional<QFuture<void>> {
         if (!weakState || !weakState->activeEditorState()) return std::nullopt;
         return weakState->activeEditorState()->saveNow();
@@ -205,16 +213,17 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     openLink(url);
   };
   rootServices.refreshAfterActivation = [appState = m_appState.get()] { appState->refreshAfterActivation(); };
-  rootServices.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+  HardwareProfile* hardware = m_hardwareProfile;
+  rootServices.effectsIntensity = [hardware] { return hardware->effectsIntensity(); };
   // The sync engines pick their work up again when the connection comes back.
   rootServices.connectivity = m_connectivity.get();
-  rootServices.updateSyncConnectivity = [](NetworkConnectivityStatus status) {
-    ProjectSyncEngineRegistry::shared().updateConnectivity(status);
+  rootServices.updateSyncConnectivity = [registry = m_syncRegistry](NetworkConnectivityStatus status) {
+    registry->updateConnectivity(status);
   };
   rootServices.assetPacks = &AssetPackService::shared();
   rootServices.notificationCenter = m_notificationCenter.get();
   rootServices.quitGuard = m_quit.get();
-  rootServices.cachedProjectStubs = [] { return ProjectsLibrary::shared().cachedProjectStubs(); };
+  rootServices.cachedProjectStubs = [projects = m_projectStorage] { return projects->cachedProjectStubs(); };
   // The screens join as they are built; until then the root shows its placeholders.
   RootView::Screens screens;
   AppState* appState = m_appState.get();
@@ -244,6 +253,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_agentHost->setEditorStateResolver(&editorStateOfActiveEditor);
   screens.library = [appState](RootView*) -> QWidget* {
     LibraryView::Options library;
+    library.service = &appState->mediaLibrary();
     library.onBack = [appState] { appState->closeLibrary(); };
     library.makeDownloadBar = [](QWidget* parent) -> QWidget* {
       return new VornAssetsDownloadBar(&AssetPackService::shared(), parent);
@@ -254,7 +264,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
   if (AppNotificationHost* host = m_window->notificationHost()) {
-    host->setEffectsIntensityProvider([] { return HardwareProfile::shared().effectsIntensity(); });
+    host->setEffectsIntensityProvider([hardware] { return hardware->effectsIntensity(); });
   }
   m_commands = std::make_unique<AppCommands>(m_appState.get(), m_updater.get(), m_window->menuBar(),
                                              &DebugFailureInjectionStore::shared());
@@ -290,7 +300,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
                                       .arg(kResourceFontNames.size());
 }
 
-AppState::Services Application::makeAppStateServices(QSettings& defaults) {
+AppState::Services Application::makeAppStateServices(QSettings& defaults) const {
   AppState::Services services;
   AuthSessionCoordinator* session = &AuthSessionCoordinator::shared();
   AuthService::Dependencies auth = AuthService::Dependencies::defaults(
@@ -306,14 +316,17 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
   services.modelCatalog =
       std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient));
   services.cloudProjects = std::make_unique<CloudProjectsService>(
-      CloudProjectsService::Exchanges::live(ProjectsLibrary::shared()), CloudLinkageRepairJournal::shared());
+      CloudProjectsService::Exchanges::live(*m_projectStorage), CloudLinkageRepairJournal::shared());
   services.freePlanChoiceStore =
       std::make_unique<UserDefaultsFreePlanChoiceStore>(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
   services.entitlementsMonitor = EntitlementsChangeMonitor::shared();
   services.entitlementsStream = std::make_unique<EntitlementsEventStream>(&EntitlementsEventStream::defaultLineSource,
                                                                           &applicationAuthorizedClient);
   services.push = &PushNotificationService::shared();
-  services.syncRegistry = &ProjectSyncEngineRegistry::shared();
+  services.syncRegistry = m_syncRegistry;
+  services.hardwareProfile = m_hardwareProfile;
+  services.cacheBudget = m_cacheBudget;
+  services.projectStorage = m_projectStorage;
   return services;
 }
 

@@ -16,10 +16,14 @@ class AppAgentHost;
 class AppCommands;
 class AppNotificationCenter;
 class AppState;
+class CacheBudgetCoordinator;
+class HardwareProfile;
 class InstanceHandoff;
 class LibraryFileNotices;
 class MainWindow;
 class NetworkConnectivityMonitor;
+class ProjectSyncEngineRegistry;
+class ProjectsLibrary;
 class QuitUploadCoordinator;
 class SettingsWindow;
 class SystemPromptsStore;
@@ -73,10 +77,10 @@ class Application {
   int run();
 
  private:
-  // Classifies the machine, starts following its live signals and registers the process-wide caches.
-  static void startCacheBudget();
+  // Starts following the machine's live signals and registers the process-wide caches.
+  void startCacheBudget();
   // The services the root state owns, as the application makes them.
-  static AppState::Services makeAppStateServices(QSettings& defaults);
+  AppState::Services makeAppStateServices(QSettings& defaults) const;
   // Connects the process-wide services to the root state.
   void wireAppState();
   // Handles a link or file the program was given.
@@ -90,6 +94,15 @@ class Application {
     ~RequestsInFlightEnd();
   } m_requestsInFlightEnd;
   std::unique_ptr<UnixSignalQuitter> m_signals;
+  // The machine the application runs on, classified once for the process; everything the root makes scales by
+  // this one.
+  HardwareProfile* m_hardwareProfile = nullptr;
+  // The budget every cache of the process joins, sized by that machine.
+  CacheBudgetCoordinator* m_cacheBudget = nullptr;
+  // The projects library, one for the process.
+  ProjectsLibrary* m_projectStorage = nullptr;
+  // The registry of the open projects' sync engines and leases, one for the process.
+  ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   std::unique_ptr<AppNotificationCenter> m_notificationCenter;
   std::unique_ptr<LibraryFileNotices> m_libraryNotices;
   std::unique_ptr<VornAppDelegate> m_delegate;

@@ -60,8 +60,6 @@
 namespace vorn {
 namespace {
 
-double applicationEffectsIntensity() { return HardwareProfile::shared().effectsIntensity(); }
-
 EditorToolbarState applicationToolbarState(EditorView& view, EditorState& state, AppState* appState) {
   EditorToolbarState shown;
   shown.projectName = state.fullProject().name.isEmpty() ? state.project().name : state.fullProject().name;
@@ -231,22 +229,27 @@ EditorCanvasAreaServices makeApplicationCanvasAreaServices(EditorView& view, Edi
                                                            SystemPromptsStore* prompts) {
   const QPointer<AppState> appState(application);
   const QPointer<SystemPromptsStore> systemPrompts(prompts);
+  // A gallery builds the pieces without a root state; they scale by this machine then.
+  HardwareProfile* hardware = application ? &application->hardwareProfile() : &HardwareProfile::shared();
+  // Without a root state the Library views take their own default.
+  LibraryService* library = application ? &application->mediaLibrary() : nullptr;
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<EditorView> weakView(&view);
   QPointer<EditorState> editor(&state);
   EditorCanvasAreaServices services;
   // The docks' timed steps run on Qt timers.
   services.scheduler = std::make_shared<QtSaveScheduler>();
-  services.effectsIntensity = &applicationEffectsIntensity;
+  services.effectsIntensity = [hardware] { return hardware->effectsIntensity(); };
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
   // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.
   services.perfMonitor = objects ? objects->perfMonitor() : nullptr;
   // The floating lab rail, its importer on the application's file panel.
   services.labRail = EditorCanvasArea::floatingLabRail();
-  services.libraryPanel = [](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
-                             QWidget* parent) -> QWidget* {
+  services.libraryPanel = [library](std::function<void(const LibraryItem&)> onAddToCanvas,
+                                    std::function<void()> onClose, QWidget* parent) -> QWidget* {
     LibraryPanelView::Options options;
+    options.service = library;
     options.onAddToCanvas = std::move(onAddToCanvas);
     options.onClose = std::move(onClose);
     // A dragged row carries what the media browser's Library rows carry, so the timeline takes it too.
@@ -338,7 +341,7 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
 }
 
 QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
-                                          QPointer<SystemPromptsStore> systemPrompts) {
+                                          QPointer<SystemPromptsStore> systemPrompts, LibraryService* library) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   if (!objects) return nullptr;
   EditorAssemblyWorkspaceServices services;
@@ -351,9 +354,11 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
   };
   services.timelineBarServices = objects->timelineBars();
   services.inspectorFactories = applicationInspectorFactories(objects->player(), systemPrompts);
-  services.makeLeftColumn = [](EditorState& editor, bool presentsEmptyContent, QWidget* parent) -> QWidget* {
+  services.library = library;
+  services.makeLeftColumn = [library](EditorState& editor, bool presentsEmptyContent, QWidget* parent) -> QWidget* {
     EditorProjectItemsPane::Options options;
     options.state = &editor;
+    options.libraryService = library;
     options.presentsEmptyContent = presentsEmptyContent;
     return new EditorProjectItemsPane(std::move(options), parent);
   };
@@ -479,6 +484,8 @@ void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerControlle
 EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPromptsStore* systemPrompts) {
   QPointer<AppState> weakState(appState);
   QPointer<SystemPromptsStore> prompts(systemPrompts);
+  // Without a root state the Library views take their own default.
+  LibraryService* library = appState ? &appState->mediaLibrary() : nullptr;
   EditorViewFactories factories;
   factories.toolbar = [weakState](EditorView& view, EditorState& state) {
     return makeApplicationToolbar(view, state, weakState);
@@ -486,8 +493,8 @@ EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPro
   factories.canvasSection = [weakState, prompts](EditorView& view, EditorState& state) {
     return makeApplicationCanvasSection(view, state, weakState, prompts);
   };
-  factories.assemblyWorkspace = [prompts](EditorView& view, EditorState& state) {
-    return makeApplicationAssemblyWorkspace(view, state, prompts);
+  factories.assemblyWorkspace = [prompts, library](EditorView& view, EditorState& state) {
+    return makeApplicationAssemblyWorkspace(view, state, prompts, library);
   };
   factories.feedbackDialog = &makeApplicationFeedbackDialog;
   factories.creditsDialog = [weakState](EditorView& view, EditorState&, std::function<void()> onClose) {

@@ -116,7 +116,7 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
   services.resetFeedbackRequest = [weakState] {
     if (weakState) weakState->setFeedbackRequested(false);
   };
-  services.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+  services.effectsIntensity = [hardware = &appState->hardwareProfile()] { return hardware->effectsIntensity(); };
   services.hasPaidPlan = [weakState] { return weakState && weakState->hasPaidPlan(); };
   services.openPlansDialog = [weakState](const std::optional<EditorGenerationGate>& creditPacksFor) {
     auto done = std::make_shared<QPromise<void>>();

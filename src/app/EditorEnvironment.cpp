@@ -3,8 +3,10 @@
 #include "app/AppState.h"
 #include "backend/DeviceLabel.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/pull/ProjectForkService.h"
 #include "editor/FrameEnginePreviewService.h"
+#include "library/service/LibraryService.h"
 #include "media/MediaImporter.h"
 #include "timeline/monitor/PlayerController.h"
 
@@ -31,30 +33,43 @@ QCoro::Task<QString> thisDevicesName() {
 
 }  // namespace
 
-EditorState::CloudEnvironment makeEditorCloudEnvironment() {
+EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectsLibrary& projects,
+                                                         ProjectSyncEngineRegistry* registry) {
   EditorState::CloudEnvironment cloud;
   cloud.syncExchanges = [](QUuid projectID) { return ProjectSyncEngine::liveExchanges(projectID); };
-  cloud.makeLeaseClient = [](QUuid projectID) {
+  cloud.makeLeaseClient = [registry](QUuid projectID) -> std::unique_ptr<ProjectLeaseClient> {
     QSettings defaults;
-    return ProjectLeaseClient::makeLive(projectID, CloudProjectsService::cloudDeviceID(defaults));
+    const QString deviceID = CloudProjectsService::cloudDeviceID(defaults);
+    if (registry) return ProjectLeaseClient::makeLive(projectID, deviceID, *registry);
+    // The editor registers it where its leases go.
+    return std::make_unique<ProjectLeaseClient>(projectID, deviceID,
+                                                ProjectLeaseClient::liveExchanges(projectID, deviceID));
   };
   cloud.makeProjectEventStream = [](QUuid projectID) { return std::make_unique<ProjectEventStream>(projectID); };
   cloud.deltaPullOnOpen = &pullToServerHead;
-  cloud.makeForkService = [] { return std::make_unique<ProjectForkService>(ProjectForkService::liveExchanges()); };
+  cloud.makeForkService = [projects = &projects] {
+    return std::make_unique<ProjectForkService>(ProjectForkService::liveExchanges(*projects), *projects);
+  };
   cloud.deviceDisplayName = &thisDevicesName;
+  if (registry) {
+    cloud.connectivity = [registry] { return registry->connectivity(); };
+    cloud.syncRegistry = registry;
+  }
   return cloud;
 }
 
 EditorState::Environment makeEditorEnvironment(const AppState& appState) {
-  EditorState::Environment environment = EditorState::Environment::standard();
+  EditorState::Environment environment =
+      EditorState::Environment::standard(&appState.hardwareProfile(), &appState.cacheBudget());
   environment.player = std::make_shared<PlayerController>();
-  environment.previewFrameService =
-      std::make_shared<FrameEnginePreviewService>(appState.previewDiskCache(), QSizeF(1920, 1080));
+  environment.previewFrameService = std::make_shared<FrameEnginePreviewService>(
+      appState.previewDiskCache(), appState.hardwareProfile(), appState.cacheBudget(), QSizeF(1920, 1080));
   environment.measureMediaDuration = [](const QUrl& file, Asset::AssetType) -> std::optional<double> {
     if (!file.isLocalFile()) return std::nullopt;
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
-  environment.cloud = makeEditorCloudEnvironment();
+  environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
+  environment.cloud = makeEditorCloudEnvironment(appState.projectStorage(), appState.syncRegistry());
   return environment;
 }
 

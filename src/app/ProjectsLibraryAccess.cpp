@@ -7,8 +7,10 @@
 namespace vorn {
 namespace {
 
-class SharedProjectsLibraryAccess : public ProjectsLibraryAccess {
+class StoredProjectsLibraryAccess : public ProjectsLibraryAccess {
  public:
+  explicit StoredProjectsLibraryAccess(ProjectsLibrary& library) : m_library(library) {}
+
   void loadProject(const QUrl& url, std::function<void(std::optional<Project>)> done) override {
     auto* watcher = new QFutureWatcher<Project>;
     QObject::connect(watcher, &QFutureWatcher<Project>::finished, watcher, [watcher, done = std::move(done)] {
@@ -21,19 +23,21 @@ class SharedProjectsLibraryAccess : public ProjectsLibraryAccess {
       }
       done(project);
     });
-    watcher->setFuture(ProjectsLibrary::shared().loadProject(url));
+    watcher->setFuture(m_library.loadProject(url));
   }
 
-  void recordRecentProject(const QUrl& url) override { ProjectsLibrary::shared().recordRecentProject(url); }
+  void recordRecentProject(const QUrl& url) override { m_library.recordRecentProject(url); }
 
   QString locationKey(const QUrl& url) const override { return ProjectsLibrary::locationKey(url); }
+
+ private:
+  ProjectsLibrary& m_library;
 };
 
 }  // namespace
 
-ProjectsLibraryAccess& sharedProjectsLibraryAccess() {
-  static SharedProjectsLibraryAccess access;
-  return access;
+std::unique_ptr<ProjectsLibraryAccess> makeProjectsLibraryAccess(ProjectsLibrary& library) {
+  return std::make_unique<StoredProjectsLibraryAccess>(library);
 }
 
 }  // namespace vorn

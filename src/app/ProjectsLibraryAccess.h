@@ -5,13 +5,16 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorn {
 
+class ProjectsLibrary;
+
 // What the root state needs of project storage to open a bundle chosen in the open panel: load it
 // (off the main thread; the answer comes back on it) and record it as recently opened. The running
-// application uses the shared projects library; tests answer with a fake.
+// application uses its projects library; tests answer with a fake.
 class ProjectsLibraryAccess {
  public:
   virtual ~ProjectsLibraryAccess() = default;
@@ -23,7 +26,7 @@ class ProjectsLibraryAccess {
   virtual QString locationKey(const QUrl& url) const = 0;
 };
 
-// The shared projects library of the process.
-ProjectsLibraryAccess& sharedProjectsLibraryAccess();
+// Over `library`, which outlives it.
+std::unique_ptr<ProjectsLibraryAccess> makeProjectsLibraryAccess(ProjectsLibrary& library);
 
 }  // namespace vorn

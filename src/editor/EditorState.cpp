@@ -29,8 +29,8 @@ namespace vorn {
 
 namespace {
 
-int machineHistoryDepth() {
-  return HardwareProfile::shared().scaledCount(HistoryStore::kBaseDepth, HistoryStore::kMinimumDepth);
+int machineHistoryDepth(const HardwareProfile& hardware) {
+  return hardware.scaledCount(HistoryStore::kBaseDepth, HistoryStore::kMinimumDepth);
 }
 
 double systemWallClock() {
@@ -68,13 +68,16 @@ Timeline placeholderTimeline() {
 
 }  // namespace
 
-EditorState::Environment EditorState::Environment::standard() {
+EditorState::Environment EditorState::Environment::standard(HardwareProfile* hardware,
+                                                            CacheBudgetCoordinator* cacheBudget) {
   Environment environment;
   environment.scheduler = std::make_shared<QtSaveScheduler>();
   environment.wallClock = systemWallClock;
-  environment.historyDepth = machineHistoryDepth();
+  environment.hardwareProfile = hardware ? hardware : &HardwareProfile::shared();
+  environment.historyDepth = machineHistoryDepth(*environment.hardwareProfile);
   environment.historyJoinsCacheBudget = true;
   environment.mediaCachesJoinCacheBudget = true;
+  environment.cacheBudget = cacheBudget ? cacheBudget : &CacheBudgetCoordinator::shared();
   environment.eventSink = captureEditorEvent;
   return environment;
 }
@@ -97,17 +100,19 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   m_canvasState = std::make_unique<CanvasState>();
   m_canvasSearch = std::make_unique<CanvasSearchState>();
   m_historyStore = std::make_shared<HistoryStore>(m_env.historyDepth, m_env.scheduler);
-  if (m_env.historyJoinsCacheBudget) {
-    m_historyStore->setMaximumDepthSource(machineHistoryDepth);
-    CacheBudgetCoordinator::shared().registerCache(m_historyStore);
+  HardwareProfile* hardware = m_env.hardwareProfile;
+  CacheBudgetCoordinator* budget = hardware ? m_env.cacheBudget : nullptr;
+  if (m_env.historyJoinsCacheBudget && budget) {
+    m_historyStore->setMaximumDepthSource([hardware] { return machineHistoryDepth(*hardware); });
+    budget->registerCache(m_historyStore);
   }
   // The waveform cache first, then the video frame cache; both share the machine's budget when joining it.
-  CacheBudgetCoordinator* coordinator = m_env.mediaCachesJoinCacheBudget ? &CacheBudgetCoordinator::shared() : nullptr;
-  m_waveformCache = WaveformCache::create({nullptr, nullptr, {}, coordinator});
-  m_videoFrameCache = VideoFrameCache::create({nullptr, nullptr, {}, coordinator});
+  CacheBudgetCoordinator* coordinator = m_env.mediaCachesJoinCacheBudget ? budget : nullptr;
+  m_waveformCache = WaveformCache::create({hardware, nullptr, {}, coordinator});
+  m_videoFrameCache = VideoFrameCache::create({hardware, nullptr, {}, coordinator});
   if (coordinator) {
     m_budgetObserver = connect(
-        &HardwareProfile::shared(), &HardwareProfile::budgetChanged, this,
+        hardware, &HardwareProfile::budgetChanged, this,
         [this] {
           m_videoFrameCache->trimToBudget();
           m_waveformCache->trimToBudget();
@@ -203,7 +208,7 @@ EditorState::~EditorState() {
   CardPlaybackActivityRegistry::shared().removeEdgeObserver(this);
   // Closing has already taken the history out of the registry; an editor dropped unclosed must not
   // leave its history behind in it.
-  if (m_env.historyJoinsCacheBudget) CacheBudgetCoordinator::shared().unregisterCache(m_historyStore.get());
+  if (m_env.historyJoinsCacheBudget && m_env.cacheBudget) m_env.cacheBudget->unregisterCache(m_historyStore.get());
   // Likewise the media caches: an editor dropped unclosed stops their loads and leaves the registry.
   disconnect(m_budgetObserver);
   m_videoFrameCache->tearDown();

@@ -67,7 +67,10 @@ class EditorPlayback;
 class ProjectForkService;
 class GenerationHost;
 class GenerationService;
+class CacheBudgetCoordinator;
+class HardwareProfile;
 class LibraryService;
+class ProjectSyncEngineRegistry;
 class SystemPromptsStore;
 class TextStudioState;
 class TimelineVoiceOverSession;
@@ -100,6 +103,8 @@ class EditorState : public QObject {
     std::function<QCoro::Task<QString>()> deviceDisplayName;
     // The engine's view of the network; unset reads the shared registry's.
     std::function<NetworkConnectivityStatus()> connectivity;
+    // Where the engine and the lease are registered, so sign-out and quit reach them; unset: the process's registry.
+    ProjectSyncEngineRegistry* syncRegistry = nullptr;
   };
 
   // The services and clocks an editor works with. Player and preview service may be absent (nothing
@@ -115,11 +120,15 @@ class EditorState : public QObject {
     // Measures the duration in seconds of a video or audio file; blocks, so it runs off the main thread.
     // Absent until the media services exist: then no durations are backfilled.
     std::function<std::optional<double>(const QUrl& file, Asset::AssetType type)> measureMediaDuration;
+    // The machine the history depth and the media caches scale by; required when either joins the cache budget.
+    HardwareProfile* hardwareProfile = nullptr;
     // The history depth this machine affords (50 scaled by the hardware profile, at least 25).
     int historyDepth = HistoryStore::kBaseDepth;
     // Whether the undo history joins the application's cache budget: registered with the cache budget
     // coordinator, its depth re-read from the hardware profile at every budget change.
     bool historyJoinsCacheBudget = false;
+    // The cache budget the history and the media caches join; required when either joins it.
+    CacheBudgetCoordinator* cacheBudget = nullptr;
     // Whether the waveform and video frame caches join the cache budget and trim on the hardware profile's
     // budget changes.
     bool mediaCachesJoinCacheBudget = false;
@@ -140,8 +149,9 @@ class EditorState : public QObject {
     CloudEnvironment cloud;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
-    // failure events sent to the observability facade, without player or preview service.
-    static Environment standard();
+    // failure events sent to the observability facade, without player or preview service. The machine is
+    // `hardware` and the budget `cacheBudget`, the process's profile and coordinator when none.
+    static Environment standard(HardwareProfile* hardware = nullptr, CacheBudgetCoordinator* cacheBudget = nullptr);
   };
 
   // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`. Two read-only

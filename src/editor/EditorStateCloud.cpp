@@ -95,7 +95,8 @@ QCoro::Task<ProjectFork> EditorState::forkThroughEditor(QPointer<EditorState> se
 
 void EditorState::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
   assertMainThread();
-  ProjectSyncEngineRegistry& registry = ProjectSyncEngineRegistry::shared();
+  ProjectSyncEngineRegistry& registry =
+      m_env.cloud.syncRegistry ? *m_env.cloud.syncRegistry : ProjectSyncEngineRegistry::shared();
   if (m_syncEngine && m_syncEngine != engine) registry.unregisterEngine(m_syncEngine.get());
   const bool changed = m_syncEngine != engine;
   m_syncEngine = std::move(engine);

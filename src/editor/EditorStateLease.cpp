@@ -80,7 +80,7 @@ void EditorState::startLease(const std::optional<CloudLinkage>& linkage) {
   m_leaseClient = client;
   Q_EMIT leaseClientChanged();
   // Sign-out and quit give the lease back through the registry.
-  client->registerIn(ProjectSyncEngineRegistry::shared());
+  client->registerIn(m_env.cloud.syncRegistry ? *m_env.cloud.syncRegistry : ProjectSyncEngineRegistry::shared());
   QPointer<EditorState> self(this);
   QPointer<ProjectLeaseClient> reporting(client.get());
   client->setOnLostLease([self, reporting](const LeaseHolder& holder) {

@@ -5,8 +5,10 @@
 namespace vorn {
 
 FrameEnginePreviewService::FrameEnginePreviewService(std::shared_ptr<DiskFrameCache> diskCache,
+                                                     HardwareProfile& hardware, CacheBudgetCoordinator& cacheBudget,
                                                      QSizeF baseRenderSize)
-    : FrameEnginePreviewService(std::make_unique<PreviewFrameService>(std::move(diskCache), baseRenderSize)) {}
+    : FrameEnginePreviewService(
+          std::make_unique<PreviewFrameService>(std::move(diskCache), baseRenderSize, hardware, cacheBudget)) {}
 
 FrameEnginePreviewService::FrameEnginePreviewService(std::unique_ptr<PreviewFrameService> engine)
     : m_engine(std::move(engine)) {

@@ -15,7 +15,8 @@ class DiskFrameCache;
 // picker reaches the same engine through engine().
 class FrameEnginePreviewService : public EditorPreviewFrameService {
  public:
-  FrameEnginePreviewService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize = QSizeF(1920, 1080));
+  FrameEnginePreviewService(std::shared_ptr<DiskFrameCache> diskCache, HardwareProfile& hardware,
+                            CacheBudgetCoordinator& cacheBudget, QSizeF baseRenderSize = QSizeF(1920, 1080));
   // Over an engine made elsewhere (tests).
   explicit FrameEnginePreviewService(std::unique_ptr<PreviewFrameService> engine);
 

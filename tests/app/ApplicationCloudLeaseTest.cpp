@@ -48,7 +48,7 @@ TEST_F(ApplicationCloudLeaseTest, QuittingGivesTheOpenProjectsEditLeaseBack) {
   backend.projects().insert(projectText, QJsonObject{{QStringLiteral("id"), projectText},
                                                      {QStringLiteral("name"), QStringLiteral("Harbour")}});
   const std::unique_ptr<ProjectLeaseClient> lease =
-      ProjectLeaseClient::makeLive(projectID, QStringLiteral("2f1c0b5e-this-computer"));
+      ProjectLeaseClient::makeLive(projectID, QStringLiteral("2f1c0b5e-this-computer"), *state->syncRegistry());
   const auto acquired = test::awaitTask(lease->acquire(false));
   ASSERT_EQ(acquired.value, ProjectLeaseClient::AcquireOutcome::granted());
   ASSERT_EQ(backend.leases().value(projectText).deviceId, QStringLiteral("2f1c0b5e-this-computer"));
@@ -75,7 +75,7 @@ TEST_F(ApplicationCloudLeaseTest, SigningOutGivesTheEditLeaseBackBeforeTheTokens
   backend.projects().insert(projectText, QJsonObject{{QStringLiteral("id"), projectText},
                                                      {QStringLiteral("name"), QStringLiteral("Harbour")}});
   const std::unique_ptr<ProjectLeaseClient> lease =
-      ProjectLeaseClient::makeLive(projectID, QStringLiteral("2f1c0b5e-this-computer"));
+      ProjectLeaseClient::makeLive(projectID, QStringLiteral("2f1c0b5e-this-computer"), *state->syncRegistry());
   ASSERT_EQ(test::awaitTask(lease->acquire(false)).value, ProjectLeaseClient::AcquireOutcome::granted());
   ASSERT_TRUE(backend.leases().contains(projectText));
 

@@ -1,4 +1,6 @@
 #include "editor/FrameEnginePreviewService.h"
+#include "media/CacheBudgetCoordinator.h"
+#include "media/HardwareProfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,7 +12,8 @@ namespace vorn {
 namespace {
 
 TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThreadAndStopAtTearDown) {
-  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{});
+  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared(),
+                                    CacheBudgetCoordinator::shared());
   int tierChanges = 0;
   service.onResolvedTierChanged = [&] { ++tierChanges; };
   service.engine().setQualitySetting(PreviewQualitySetting::automatic());
@@ -37,7 +40,8 @@ TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThread
 }
 
 TEST(FrameEnginePreviewServiceTest, TheFirstAssetLookupReachesTheFrameServerEvenForAnUnchangedPlan) {
-  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{});
+  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared(),
+                                    CacheBudgetCoordinator::shared());
   Timeline timeline;
   Track track;
   track.id = QUuid::createUuid();

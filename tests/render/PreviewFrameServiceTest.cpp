@@ -1,5 +1,7 @@
 #include "FrameServerFakes.h"
 #include "TimelineFixtures.h"
+#include "media/CacheBudgetCoordinator.h"
+#include "media/HardwareProfile.h"
 #include "render/frame/PreviewFrameService.h"
 
 #include <QCoreApplication>
@@ -94,7 +96,7 @@ TEST(PreviewFrameServiceTest, AfterTearDownNothingIsServed) {
 }
 
 TEST(PreviewFrameServiceTest, TheEditorsOwnEngineAnswersNothingForAnEmptyTimelineAndTearsDown) {
-  PreviewFrameService service(nullptr, QSizeF(1920, 1080));
+  PreviewFrameService service(nullptr, QSizeF(1920, 1080), HardwareProfile::shared(), CacheBudgetCoordinator::shared());
   EXPECT_FALSE(awaitOnMain(service.frame(0.0, 0)));
   awaitOnMain(service.tearDown());
   EXPECT_TRUE(service.isTornDown());

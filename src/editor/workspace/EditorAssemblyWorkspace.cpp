@@ -152,7 +152,7 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   m_timelineView =
       new TimelineView(state.timelineState(), *m_trackRows, m_isActive, m_presentsEmptyTimeline, m_timelineHost);
   // Media dropped on the timeline goes to this editor; a take recorded from its bar shows its heads-up panel.
-  m_timelineView->dropDelegate()->setServices(TimelineDropServices::forEditor(state));
+  m_timelineView->dropDelegate()->setServices(TimelineDropServices::forEditor(state, m_services.library));
   m_timelineView->setVoiceOverSession(&state.voiceOverSession());
   if (m_services.timelineBarServices) {
     new TimelineToolbar(*m_timelineView, m_services.timelineBarServices);

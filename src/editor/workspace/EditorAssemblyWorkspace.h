@@ -22,6 +22,7 @@ class EditorState;
 class EditorTrackRowServices;
 class EditorWorkspaceInspectorPane;
 class FloatingPreviewCardSession;
+class LibraryService;
 class PaneDivider;
 class PlayerController;
 class ProgramGizmoController;
@@ -47,6 +48,8 @@ struct EditorAssemblyWorkspaceServices {
   InspectorPaneFactories inspectorFactories;
   // The media browser column; none leaves the left column empty until setLeftColumn() gives one.
   std::function<QWidget*(EditorState&, bool presentsEmptyContent, QWidget* parent)> makeLeftColumn;
+  // The Library a timeline drop finds its items in; none: the process's Library.
+  LibraryService* library = nullptr;
 };
 
 // The editor section's assembly layout: the media browser column (288) on the left, the program monitor in the

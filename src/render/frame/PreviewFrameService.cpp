@@ -24,27 +24,28 @@ namespace {
 
 // The preview frame cache's part in the application's cache budget: its slice of the machine's budget,
 // and registration with the coordinator, which lives on the main thread while inserts come from workers.
-PreviewFrameCache::BudgetHooks previewFrameBudgetHooks() {
+PreviewFrameCache::BudgetHooks previewFrameBudgetHooks(const HardwareProfile& hardware,
+                                                       CacheBudgetCoordinator& cacheBudget) {
   PreviewFrameCache::BudgetHooks hooks;
-  hooks.sliceBudgetBytes = [] {
-    return HardwareProfile::shared().cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::previewFrame);
+  hooks.sliceBudgetBytes = [&hardware] {
+    return hardware.cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::previewFrame);
   };
-  hooks.registerCache = [](PreviewFrameCache& cache) {
+  CacheBudgetCoordinator* budget = &cacheBudget;
+  hooks.registerCache = [budget](PreviewFrameCache& cache) {
     std::weak_ptr<PreviewFrameCache> weak = cache.weak_from_this();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [weak] {
+        [budget, weak] {
           // A cache torn down before this ran has already left, or is about to; it must not come back.
           const std::shared_ptr<PreviewFrameCache> strong = weak.lock();
-          if (strong && !strong->isTornDown()) CacheBudgetCoordinator::shared().registerCache(strong);
+          if (strong && !strong->isTornDown()) budget->registerCache(strong);
         },
         Qt::QueuedConnection);
   };
-  hooks.unregisterCache = [](PreviewFrameCache& cache) {
+  hooks.unregisterCache = [budget](PreviewFrameCache& cache) {
     const VornCache* identity = &cache;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [identity] { CacheBudgetCoordinator::shared().unregisterCache(identity); },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(), [budget, identity] { budget->unregisterCache(identity); }, Qt::QueuedConnection);
   };
   return hooks;
 }
@@ -60,9 +61,10 @@ struct PreviewFrameService::Engine {
 };
 
 PreviewFrameService::PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize,
+                                         HardwareProfile& hardware, CacheBudgetCoordinator& cacheBudget,
                                          QObject* parent)
     : PreviewQualityService(parent), m_baseRenderSize(baseRenderSize) {
-  const HardwareProfile& profile = HardwareProfile::shared();
+  const HardwareProfile& profile = hardware;
   const int tier = profile.tierIndex();
   m_engine = std::make_shared<Engine>();
   m_engine->probes = std::make_shared<AssetProbeCache>(tier + 3);
@@ -75,7 +77,7 @@ PreviewFrameService::PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCac
   auto keepAlive = std::make_shared<std::pair<std::shared_ptr<AssetProbeCache>, std::shared_ptr<SourceFrameDecoder>>>(
       m_engine->probes, m_engine->decoder);
   m_engine->rendererPort = std::make_shared<FrameRendererPort>(*m_engine->renderer, keepAlive);
-  auto cache = std::make_shared<PreviewFrameCache>(baseRenderSize, previewFrameBudgetHooks());
+  auto cache = std::make_shared<PreviewFrameCache>(baseRenderSize, previewFrameBudgetHooks(profile, cacheBudget));
   FrameServer::Parts parts;
   parts.renderer = m_engine->rendererPort;
   parts.cache = std::make_shared<PreviewFrameCachePort>(cache);

@@ -24,7 +24,9 @@ class QThreadPool;
 
 namespace vorn {
 
+class CacheBudgetCoordinator;
 class DiskFrameCache;
+class HardwareProfile;
 
 // The editor's single entry into the frame engine, one per open editor. Owns the engine's parts
 // (probe cache, decoder, renderer, memory cache, frame server, prefetch scheduler) and hands it the
@@ -36,8 +38,10 @@ class PreviewFrameService : public PreviewQualityService {
  public:
   static constexpr const char* kWorkLabel = "Rendering preview";
 
-  // The engine for one editor; `diskCache` absent keeps frames in memory only.
-  PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize, QObject* parent = nullptr);
+  // The engine for one editor, sized by `hardware`, its memory cache in `cacheBudget`; both outlive it.
+  // `diskCache` absent keeps frames in memory only.
+  PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize, HardwareProfile& hardware,
+                      CacheBudgetCoordinator& cacheBudget, QObject* parent = nullptr);
   // The frame server over the given parts (tests, or callers that build their own engine).
   PreviewFrameService(FrameServer::Parts parts, QSizeF baseRenderSize, int hardwareTierIndex,
                       QObject* parent = nullptr);

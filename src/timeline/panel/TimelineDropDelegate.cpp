@@ -59,7 +59,8 @@ QString canonicalText(const QUuid& id) { return id.toString(QUuid::WithoutBraces
 
 }  // namespace
 
-TimelineDropServices TimelineDropServices::forEditor(EditorState& editor) {
+TimelineDropServices TimelineDropServices::forEditor(EditorState& editor, LibraryService* library) {
+  if (!library) library = &LibraryService::shared();
   QPointer<EditorState> weak(&editor);
   TimelineDropServices services;
   services.dropDuration = [weak](const CanvasCardDragPayload& payload) {
@@ -72,21 +73,21 @@ TimelineDropServices TimelineDropServices::forEditor(EditorState& editor) {
   services.dropLibraryItem = [weak](const LibraryItem& item, const std::optional<QUuid>& trackID, double at) {
     if (weak) weak->dropLibraryItem(item, trackID, at);
   };
-  services.findLibraryItem = [](const LibraryItemTimelineDragPayload& payload) -> std::optional<LibraryItem> {
-    for (const LibraryItem& item : LibraryService::shared().items()) {
+  services.findLibraryItem = [library](const LibraryItemTimelineDragPayload& payload) -> std::optional<LibraryItem> {
+    for (const LibraryItem& item : library->items()) {
       if (item.id != payload.itemID || item.kind != payload.kind) continue;
       if (!existingFileURL(item)) return std::nullopt;
       return item;
     }
     return std::nullopt;
   };
-  services.ensureLibraryLoaded = [](std::function<void()> then) {
+  services.ensureLibraryLoaded = [library](std::function<void()> then) {
     auto* watcher = new QFutureWatcher<void>();
     QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, then = std::move(then)] {
       watcher->deleteLater();
       then();
     });
-    watcher->setFuture(LibraryService::shared().ensureLoaded());
+    watcher->setFuture(library->ensureLoaded());
   };
   return services;
 }

@@ -18,6 +18,7 @@ class QMimeData;
 namespace vorn {
 
 class EditorState;
+class LibraryService;
 class TimelineState;
 
 // What a drop needs of the editor and the Library. Each member may be empty: a missing lookup finds nothing, a
@@ -34,8 +35,8 @@ struct TimelineDropServices {
   // arrives, so only its arrival is deferred.
   std::function<void(std::function<void()> deliver)> deliverPayload;
 
-  // The services of an open editor and the shared Library.
-  static TimelineDropServices forEditor(EditorState& editor);
+  // The services of an open editor and its Library (the process's when none).
+  static TimelineDropServices forEditor(EditorState& editor, LibraryService* library = nullptr);
 };
 
 // The timeline's drop target: it follows a drag of a canvas card or a Library item over the timeline area (the

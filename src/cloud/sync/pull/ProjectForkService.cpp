@@ -26,15 +26,9 @@
 namespace vorn {
 namespace {
 
-QString defaultLibraryDirectory() {
-  ProjectsLibrary& library = ProjectsLibrary::shared();
+QString forkLibraryDirectory(ProjectsLibrary& library) {
   if (const std::optional<QUrl> preferred = library.preferredProjectsDirectory()) return preferred->toLocalFile();
   return library.libraryRootURL();
-}
-
-QCoro::Task<void> registerForkInShared(QUrl bundleURL) {
-  QCoro::Task<void> registering = ProjectDownloader::registeringIn(ProjectsLibrary::shared())(std::move(bundleURL));
-  co_await registering;
 }
 
 void removeQuietly(const QString& path) {
@@ -93,18 +87,24 @@ ProjectForkError::ProjectForkError(Kind kind, QString text)
 ProjectForkService::ProjectForkService(Exchanges exchanges, std::function<QString()> libraryDirectory,
                                        ProjectDownloader::RegisterInLibrary registerInLibrary)
     : m_exchanges(std::move(exchanges)),
-      m_libraryDirectory(libraryDirectory ? std::move(libraryDirectory) : &defaultLibraryDirectory),
-      m_registerInLibrary(registerInLibrary ? std::move(registerInLibrary) : &registerForkInShared) {}
+      m_libraryDirectory(std::move(libraryDirectory)),
+      m_registerInLibrary(std::move(registerInLibrary)) {}
 
-ProjectForkService::Exchanges ProjectForkService::liveExchanges() { return liveExchanges(LiveCalls{}); }
+ProjectForkService::ProjectForkService(Exchanges exchanges, ProjectsLibrary& library)
+    : ProjectForkService(
+          std::move(exchanges), [library = &library] { return forkLibraryDirectory(*library); },
+          ProjectDownloader::registeringIn(library)) {}
+
+ProjectForkService::Exchanges ProjectForkService::liveExchanges(ProjectsLibrary& library) {
+  LiveCalls calls;
+  calls.makeCloudProjectsService = [library = &library] {
+    return std::make_unique<CloudProjectsService>(CloudProjectsService::Exchanges::live(*library),
+                                                  CloudLinkageRepairJournal::shared());
+  };
+  return liveExchanges(std::move(calls));
+}
 
 ProjectForkService::Exchanges ProjectForkService::liveExchanges(LiveCalls calls) {
-  if (!calls.makeCloudProjectsService) {
-    calls.makeCloudProjectsService = [] {
-      return std::make_unique<CloudProjectsService>(CloudProjectsService::Exchanges::live(ProjectsLibrary::shared()),
-                                                    CloudLinkageRepairJournal::shared());
-    };
-  }
   Exchanges exchanges;
   exchanges.createAndPush = [makeService = calls.makeCloudProjectsService](QString bundlePath, QString name) {
     return liveCreateAndPush(makeService, std::move(bundlePath), std::move(name));

@@ -59,8 +59,7 @@ class ProjectForkService {
   };
   // What the live exchanges are made of; tests aim them at a session of their own.
   struct LiveCalls {
-    // A cloud projects service of the fork's own, over the shared session, the shared projects library and the
-    // shared linkage repair journal unless given.
+    // A cloud projects service of the fork's own; required.
     std::function<std::unique_ptr<CloudProjectsService>()> makeCloudProjectsService;
     std::function<ProjectPuller::Exchanges(QUuid projectID)> pullerExchanges;
     ProjectPuller::Sleeper pullerSleeper = &APIClient::retrySleep;
@@ -73,12 +72,15 @@ class ProjectForkService {
 
   static constexpr int kLastBundleNumber = 998;
 
-  // Without a folder source, the user's preferred projects folder, else the projects library's; without a
-  // registration, the downloader's (noted as recent in the shared projects library).
-  explicit ProjectForkService(Exchanges exchanges, std::function<QString()> libraryDirectory = nullptr,
-                              ProjectDownloader::RegisterInLibrary registerInLibrary = nullptr);
+  // Copies go to the folder `libraryDirectory` names and are registered by `registerInLibrary`.
+  ProjectForkService(Exchanges exchanges, std::function<QString()> libraryDirectory,
+                     ProjectDownloader::RegisterInLibrary registerInLibrary);
+  // Copies go to the user's preferred projects folder, else `library`'s, and are registered the downloader's way
+  // (noted as recent in `library`), which outlives the service.
+  ProjectForkService(Exchanges exchanges, ProjectsLibrary& library);
 
-  static Exchanges liveExchanges();
+  // Over the shared session, `library` and the shared linkage repair journal.
+  static Exchanges liveExchanges(ProjectsLibrary& library);
   static Exchanges liveExchanges(LiveCalls calls);
 
   // Throws ProjectForkError, or what createAndPush throws.

@@ -87,10 +87,11 @@ ProjectLeaseClient::Exchanges ProjectLeaseClient::liveExchanges(QUuid projectID,
   return exchanges;
 }
 
-std::unique_ptr<ProjectLeaseClient> ProjectLeaseClient::makeLive(QUuid projectID, QString deviceID) {
+std::unique_ptr<ProjectLeaseClient> ProjectLeaseClient::makeLive(QUuid projectID, QString deviceID,
+                                                                 ProjectSyncEngineRegistry& registry) {
   Exchanges exchanges = liveExchanges(projectID, deviceID);
   auto client = std::make_unique<ProjectLeaseClient>(projectID, std::move(deviceID), std::move(exchanges));
-  client->registerIn(ProjectSyncEngineRegistry::shared());
+  client->registerIn(registry);
   return client;
 }
 

@@ -81,8 +81,9 @@ class ProjectLeaseClient : public EditLeaseClient {
                                  LiveProjectsAPI::ClientSource authorizedClient = nullptr,
                                  ProjectsAPI::DeviceLabel deviceLabel = nullptr);
   // The editor's client: this installation's device id, the live requests and the 30 s heartbeat, registered with
-  // the shared registry.
-  static std::unique_ptr<ProjectLeaseClient> makeLive(QUuid projectID, QString deviceID);
+  // `registry`.
+  static std::unique_ptr<ProjectLeaseClient> makeLive(QUuid projectID, QString deviceID,
+                                                      ProjectSyncEngineRegistry& registry);
 
   void setWallClock(WallClock clock) { m_wallClock = std::move(clock); }
   void setJitter(Jitter jitter) { m_jitter = std::move(jitter); }
