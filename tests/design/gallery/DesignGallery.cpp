@@ -7,10 +7,16 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <cmath>
@@ -257,6 +263,57 @@ void addFoundation(QList<Entry>& all) {
   all.append({QStringLiteral("Typography"), QStringLiteral("sheet"), [] { return new TypeSheet(); }, {}});
 }
 
+// A text as one line of the properties: breaks shown as "\n", long texts (a document) cut, as their start tells
+// them apart, and what differs from run to run masked: the ids the entries make fresh and what the clock gives
+// (times of day, dates, today or yesterday).
+QString propertyText(const QString& text) {
+  constexpr qsizetype kLongest = 120;
+  static const QRegularExpression uuid(
+      QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
+  static const QRegularExpression revision(QStringLiteral("\\b(?=[A-F]*[0-9])[0-9A-F]{8}\\b"));
+  static const QRegularExpression time(QStringLiteral("\\b\\d{1,2}:\\d{2}(:\\d{2})?\\b"));
+  static const QRegularExpression date(QStringLiteral("\\b\\d{1,2} [A-Z][a-z]{2}\\b( \\d{1,4})?"));
+  static const QRegularExpression day(QStringLiteral("\\b(Today|Yesterday)\\b"));
+  QString line = text;
+  line.replace(uuid, QStringLiteral("<id>"))
+      .replace(revision, QStringLiteral("<id>"))
+      .replace(time, QStringLiteral("<time>"))
+      .replace(date, QStringLiteral("<date>"))
+      .replace(day, QStringLiteral("<day>"));
+  const bool cut = line.size() > kLongest;
+  line.truncate(kLongest);
+  line.replace(u'\\', QStringLiteral("\\\\"))
+      .replace(u'\n', QStringLiteral("\\n"))
+      .replace(u'\t', QStringLiteral("\\t"));
+  return cut ? line + QStringLiteral("…") : line;
+}
+
+void appendProperties(const QWidget* root, const QWidget* widget, QStringList& lines) {
+  if (widget != root && !widget->isVisibleTo(root)) return;
+  QStringList texts;
+  const auto add = [&texts](const QString& text) {
+    if (!text.isEmpty() && !texts.contains(propertyText(text))) texts.append(propertyText(text));
+  };
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) add(label->text());
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) add(button->text());
+  if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+    add(field->text());
+    add(field->placeholderText());
+  }
+  if (const auto* editor = qobject_cast<const QPlainTextEdit*>(widget)) add(editor->toPlainText());
+  if (const auto* editor = qobject_cast<const QTextEdit*>(widget)) add(editor->toPlainText());
+  add(widget->accessibleName());
+  add(widget->accessibleDescription());
+  const QString name = widget->objectName().startsWith(QStringLiteral("qt_")) ? QString() : widget->objectName();
+  if (!name.isEmpty() || !texts.isEmpty()) {
+    lines.append((name.isEmpty() ? QStringLiteral("-") : propertyText(name)) + QStringLiteral(": ") +
+                 texts.join(QStringLiteral(" | ")));
+  }
+  for (const QObject* child : widget->children()) {
+    if (child->isWidgetType()) appendProperties(root, static_cast<const QWidget*>(child), lines);
+  }
+}
+
 std::map<QString, void (*)(QList<Entry>&)>& sections() {
   static std::map<QString, void (*)(QList<Entry>&)> map;
   return map;
@@ -297,7 +354,9 @@ Rendering render(const Entry& entry, double scale) {
   image.setDevicePixelRatio(scale);
   image.fill(Palette::panel());
   widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return {widget->objectName() + QStringLiteral("--") + entry.state + QStringLiteral(".png"), image};
+  QStringList properties{QStringLiteral("%1x%2").arg(widget->width()).arg(widget->height())};
+  appendProperties(widget.get(), widget.get(), properties);
+  return {widget->objectName() + QStringLiteral("--") + entry.state + QStringLiteral(".png"), image, properties};
 }
 
 }  // namespace vorn::DesignGallery
