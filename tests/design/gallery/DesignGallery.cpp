@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -264,8 +265,8 @@ void addFoundation(QList<Entry>& all) {
 }
 
 // A text as one line of the properties: breaks shown as "\n", long texts (a document) cut, as their start tells
-// them apart, and what differs from run to run masked: the ids the entries make fresh and what the clock gives
-// (times of day, dates, today or yesterday).
+// them apart, and what differs from run to run or machine to machine masked: the ids the entries make fresh, what
+// the clock gives (times of day, dates, today or yesterday) and the temporary folder.
 QString propertyText(const QString& text) {
   constexpr qsizetype kLongest = 120;
   static const QRegularExpression uuid(
@@ -274,8 +275,11 @@ QString propertyText(const QString& text) {
   static const QRegularExpression time(QStringLiteral("\\b\\d{1,2}:\\d{2}(:\\d{2})?\\b"));
   static const QRegularExpression date(QStringLiteral("\\b\\d{1,2} [A-Z][a-z]{2}\\b( \\d{1,4})?"));
   static const QRegularExpression day(QStringLiteral("\\b(Today|Yesterday)\\b"));
+  const QString temporary = QDir::tempPath();
   QString line = text;
-  line.replace(uuid, QStringLiteral("<id>"))
+  line.replace(temporary, QStringLiteral("<temporary>"))
+      .replace(u'“' + QDir(temporary).dirName() + u'”', QStringLiteral("“<temporary>”"))
+      .replace(uuid, QStringLiteral("<id>"))
       .replace(revision, QStringLiteral("<id>"))
       .replace(time, QStringLiteral("<time>"))
       .replace(date, QStringLiteral("<date>"))
