@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace vorn::DesignGallery {
@@ -56,18 +57,18 @@ void writeProperties(const QList<Rendering>& renderings) {
   file.write(text.toUtf8());
 }
 
-// How a picture differs from its reference, with room for glyph rasterising and antialiasing differences between
-// machines but not for a moved, recoloured, missing or different part: a pixel differs when a channel is more than
-// 24 off; the picture fails when more than 1 in 200 pixels differ, or more than a quarter of the pixels of any
-// 8-by-8 cell (a changed word or glyph, a moved edge, a missing dot).
+// How a picture differs from its reference, with room for how another machine may rasterise glyphs and edges but
+// not for a recoloured, missing, added or different part: the picture is cut into 8-by-8 cells and fails when the
+// mean of a channel over any cell moves by more than 24 (of 255). Glyphs drawn without hinting instead of with it
+// move a cell by up to 18 (the project list's titles); one added letter of body text moves its cell by 28, and a
+// recoloured tile by 38.
 struct PictureDifference {
-  bool sameSize = true;
-  int differing = 0;
-  int worstCell = 0;
-  bool acceptable(const QSize& size) const {
-    return sameSize && differing <= size.width() * size.height() / 200 && worstCell <= kCell * kCell / 4;
-  }
   static constexpr int kCell = 8;
+  static constexpr double kMostCellChange = 24;
+  bool sameSize = true;
+  double worstCellChange = 0;
+  QPoint worstCell;
+  bool acceptable() const { return sameSize && worstCellChange <= kMostCellChange; }
 };
 
 PictureDifference compare(const QImage& picture, const QImage& reference, QImage* marked) {
@@ -79,19 +80,32 @@ PictureDifference compare(const QImage& picture, const QImage& reference, QImage
   const QImage a = picture.convertToFormat(QImage::Format_ARGB32);
   const QImage b = reference.convertToFormat(QImage::Format_ARGB32);
   *marked = a;
-  const int columns = (a.width() + PictureDifference::kCell - 1) / PictureDifference::kCell;
-  QList<int> cells(columns * ((a.height() + PictureDifference::kCell - 1) / PictureDifference::kCell), 0);
+  constexpr int kCell = PictureDifference::kCell;
+  const int columns = (a.width() + kCell - 1) / kCell;
+  const int rows = (a.height() + kCell - 1) / kCell;
+  // Per cell, the summed change of each channel, and how many pixels the cell has (fewer at the right and bottom).
+  QList<std::array<int, 4>> sums(columns * rows, {0, 0, 0, 0});
+  QList<int> counts(columns * rows, 0);
   for (int y = 0; y < a.height(); ++y) {
     const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
     const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
     for (int x = 0; x < a.width(); ++x) {
-      const int delta = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
-                                  std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
-      if (delta <= 24) continue;
-      ++difference.differing;
-      int& cell = cells[(y / PictureDifference::kCell) * columns + x / PictureDifference::kCell];
-      difference.worstCell = std::max(difference.worstCell, ++cell);
-      marked->setPixel(x, y, qRgb(255, 0, 255));
+      const int index = (y / kCell) * columns + x / kCell;
+      std::array<int, 4>& sum = sums[index];
+      sum[0] += qRed(p[x]) - qRed(q[x]);
+      sum[1] += qGreen(p[x]) - qGreen(q[x]);
+      sum[2] += qBlue(p[x]) - qBlue(q[x]);
+      sum[3] += qAlpha(p[x]) - qAlpha(q[x]);
+      ++counts[index];
+      if (p[x] != q[x]) marked->setPixel(x, y, qRgb(255, 0, 255));
+    }
+  }
+  for (int index = 0; index < sums.size(); ++index) {
+    for (int channel : sums[index]) {
+      const double change = std::abs(channel) / double(counts[index]);
+      if (change <= difference.worstCellChange) continue;
+      difference.worstCellChange = change;
+      difference.worstCell = QPoint((index % columns) * kCell, (index / columns) * kCell);
     }
   }
   return difference;
@@ -111,15 +125,18 @@ void checkReferencePicture(const Entry& entry, const QString& file) {
   ASSERT_FALSE(reference.isNull()) << referencePath.toStdString();
   QImage marked;
   const PictureDifference difference = compare(rendering.image, reference, &marked);
-  if (difference.acceptable(reference.size())) return;
+  if (difference.acceptable()) return;
   const QString failures = QDir::temp().filePath(QStringLiteral("vorn-gallery-differences"));
   QDir().mkpath(failures);
   rendering.image.save(failures + u'/' + file);
   if (!marked.isNull()) marked.save(failures + QStringLiteral("/marked-") + file);
-  ADD_FAILURE() << file.toStdString()
-                << " differs from its reference: " << (difference.sameSize ? "" : "another size, ")
-                << difference.differing << " pixels, " << difference.worstCell
-                << " in one cell; the picture and the differences (magenta) are in " << failures.toStdString();
+  const QString how = !difference.sameSize ? QStringLiteral("another size")
+                                           : QStringLiteral("the cell at %1, %2 changed by %3")
+                                                 .arg(difference.worstCell.x())
+                                                 .arg(difference.worstCell.y())
+                                                 .arg(difference.worstCellChange, 0, 'f', 1);
+  ADD_FAILURE() << file.toStdString() << " differs from its reference: " << how.toStdString()
+                << "; the picture and its differing pixels (magenta) are in " << failures.toStdString();
 }
 
 // Effects off for as long as it lives, as `design_gallery` renders: fades and state changes end the moment they
