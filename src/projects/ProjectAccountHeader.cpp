@@ -27,16 +27,16 @@ namespace vorn {
 
 namespace {
 
-QColor primaryText() { return Palette::srgb(0.929, 0.910, 0.878); }
-QColor secondaryText() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor tertiaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor tileFill() { return Palette::srgb(0.176, 0.169, 0.161); }
-QColor mutedFill() { return Palette::srgb(0.231, 0.220, 0.208); }
-QColor strokeColor() { return Palette::srgb(0.275, 0.255, 0.239); }
-QColor berry() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor darkBerry() { return Palette::srgb(0.478, 0.169, 0.239); }
-QColor violet() { return Palette::srgb(0.706, 0.416, 0.796); }
-QColor nearWhite() { return Palette::srgb(0.969, 0.961, 0.949); }
+QColor primaryText() { return Palette::textPrimary(); }
+QColor secondaryText() { return Palette::textSecondary(); }
+QColor tertiaryText() { return Palette::textTertiary(); }
+QColor tileFill() { return Palette::surfaceRaised(); }
+QColor mutedFill() { return Palette::surfaceHighlight(); }
+QColor strokeColor() { return Palette::border(); }
+QColor berry() { return Palette::accent(); }
+QColor darkBerry() { return Palette::accentDeep(); }
+QColor violet() { return Palette::tintViolet(); }
+QColor nearWhite() { return Palette::paper(); }
 
 QLabel* headerLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
   QLabel* label = projectListLabel(text, role, color, parent);

@@ -31,8 +31,8 @@ constexpr int kRowPadding = 12;
 constexpr int kMeterWidth = 64;
 constexpr int kMeterHeight = 4;
 
-QColor stripMutedFill() { return Palette::srgb(0.231, 0.220, 0.208); }
-QColor stripHairlineColor() { return Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239, 0.4), 0.7); }
+QColor stripMutedFill() { return Palette::surfaceHighlight(); }
+QColor stripHairlineColor() { return Palette::withOpacity(Palette::borderSoft(), 0.7); }
 
 QLabel* stripLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
   QLabel* label = projectListLabel(text, role, color, parent);
@@ -200,7 +200,7 @@ double InlineAccountMeter::clampedFraction(double fraction) {
 }
 
 QColor InlineAccountMeter::fillColor() const {
-  return m_isOver ? Palette::srgb(0.82, 0.62, 0.28, 0.9) : Palette::srgb(0.353, 0.541, 0.71, 0.9);
+  return m_isOver ? Palette::withOpacity(Palette::warning(), 0.9) : Palette::withOpacity(Palette::tintBlue(), 0.9);
 }
 
 void InlineAccountMeter::paintEvent(QPaintEvent*) {

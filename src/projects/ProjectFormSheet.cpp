@@ -34,7 +34,7 @@ QLabel* formSectionLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(VornTypography::technical.font());
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Palette::srgb(0.51, 0.478, 0.447));
+  palette.setColor(QPalette::WindowText, Palette::textTertiary());
   label->setPalette(palette);
   return label;
 }
@@ -54,7 +54,7 @@ class ProjectFormCoverTile : public QWidget {
     const QRectF box(0, 0, kFormTileSide, kFormTileSide);
     QPainterPath shape;
     shape.addRoundedRect(box, kFormTileRadius, kFormTileRadius);
-    painter.fillPath(shape, Palette::srgb(0.176, 0.169, 0.161));
+    painter.fillPath(shape, Palette::surfaceRaised());
     const std::optional<QImage>& preview = m_state->thumbnailPreview();
     if (preview && !preview->isNull()) {
       painter.save();
@@ -65,9 +65,9 @@ class ProjectFormCoverTile : public QWidget {
       painter.drawImage(target, *preview);
       painter.restore();
     } else {
-      VornIcon(QStringLiteral("photo"), 16, Palette::srgb(0.353, 0.329, 0.31)).paint(painter, box.center());
+      VornIcon(QStringLiteral("photo"), 16, Palette::textQuaternary()).paint(painter, box.center());
     }
-    QPen pen(Palette::srgb(0.275, 0.255, 0.239, 0.4));
+    QPen pen(Palette::borderSoft());
     pen.setWidthF(0.5);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -167,7 +167,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   parts.hint = new QLabel(QStringLiteral("Optional. If unset, a colored cover is used."), cover);
   parts.hint->setFont(VornTypography::caption.font());
   QPalette hintPalette = parts.hint->palette();
-  hintPalette.setColor(QPalette::WindowText, Palette::srgb(0.353, 0.329, 0.31));
+  hintPalette.setColor(QPalette::WindowText, Palette::textQuaternary());
   parts.hint->setPalette(hintPalette);
   coverControls->addWidget(parts.hint);
   coverRow->addLayout(coverControls);
@@ -248,7 +248,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   parts.error->setWordWrap(true);
   parts.error->setFont(VornTypography::caption.font());
   QPalette errorPalette = parts.error->palette();
-  errorPalette.setColor(QPalette::WindowText, Palette::srgb(0.843, 0.345, 0.31));
+  errorPalette.setColor(QPalette::WindowText, Palette::danger());
   parts.error->setPalette(errorPalette);
   column->addWidget(parts.error);
 

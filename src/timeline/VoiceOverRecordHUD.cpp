@@ -28,12 +28,12 @@ namespace {
 
 using Phase = TimelineVoiceOverSession::Phase;
 
-QColor hudRed(double opacity = 1) { return Palette::srgb(0.843, 0.345, 0.31, opacity); }
-QColor hudAmber() { return Palette::srgb(0.82, 0.62, 0.28); }
-QColor hudGreen() { return Palette::srgb(0.365, 0.678, 0.459); }
-QColor hudPrimaryText() { return Palette::srgb(0.929, 0.91, 0.878); }
-QColor hudSecondaryText() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor hudTertiaryText() { return Palette::srgb(0.51, 0.478, 0.447); }
+QColor hudRed(double opacity = 1) { return Palette::withOpacity(Palette::danger(), opacity); }
+QColor hudAmber() { return Palette::warning(); }
+QColor hudGreen() { return Palette::tintGreen(); }
+QColor hudPrimaryText() { return Palette::textPrimary(); }
+QColor hudSecondaryText() { return Palette::textSecondary(); }
+QColor hudTertiaryText() { return Palette::textTertiary(); }
 
 QFont hudFont(double size, QFont::Weight weight, bool monospacedDigits = false) {
   const VornTypography::Role role = monospacedDigits ? VornTypography::technical : VornTypography::body;
@@ -145,8 +145,8 @@ void VoiceOverLevelMeter::paintEvent(QPaintEvent*) {
   const QRectF track = rect();
   QPainterPath trackPath;
   trackPath.addRoundedRect(track, 2, 2);
-  painter.fillPath(trackPath, Palette::srgb(0.094, 0.09, 0.086));
-  painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, 0.4), 1));
+  painter.fillPath(trackPath, Palette::backgroundDeep());
+  painter.setPen(QPen(Palette::borderSoft(), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), 1.5, 1.5);
   const QRectF bar = barRect();

@@ -22,8 +22,8 @@
 namespace vorn {
 namespace {
 
-QColor entryCanvasBackdrop() { return Palette::srgb(0.094, 0.090, 0.086); }
-QColor entryCanvasDotColor() { return Palette::srgb(0.929, 0.910, 0.878, 0.12); }
+QColor entryCanvasBackdrop() { return Palette::backgroundDeep(); }
+QColor entryCanvasDotColor() { return Palette::withOpacity(Palette::textPrimary(), 0.12); }
 
 // Keeps a centre at least half a length plus the margin inside the viewport; the upper bound wins
 // when the two cross.
@@ -387,8 +387,8 @@ void EntryCanvasShell::paintBrandTitle(QPainter& painter) {
     path.addText(QPointF(left, (metrics.ascent() - metrics.descent()) / 2), font, word);
     // A soft dark shadow under the title, 8 below it.
     for (int ring = 3; ring >= 1; --ring) {
-      painter.setPen(
-          QPen(Palette::srgb(0.094, 0.090, 0.086, 0.1), ring * 6.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.setPen(QPen(Palette::withOpacity(Palette::backgroundDeep(), 0.1), ring * 6.0, Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin));
       painter.setBrush(Qt::NoBrush);
       painter.drawPath(path.translated(0, 8));
     }
@@ -396,8 +396,8 @@ void EntryCanvasShell::paintBrandTitle(QPainter& painter) {
     painter.setBrush(color);
     painter.drawPath(path);
   };
-  drawWord(vorn, vornFont, vornMetrics, -rowWidth / 2, Palette::srgb(0.929, 0.910, 0.878));
-  drawWord(studio, studioFont, studioMetrics, -rowWidth / 2 + vornWidth + kWordGap, Palette::srgb(0.725, 0.694, 0.655));
+  drawWord(vorn, vornFont, vornMetrics, -rowWidth / 2, Palette::textPrimary());
+  drawWord(studio, studioFont, studioMetrics, -rowWidth / 2 + vornWidth + kWordGap, Palette::textSecondary());
   painter.restore();
 }
 
@@ -406,7 +406,7 @@ void EntryCanvasShell::paintNotes(QPainter& painter) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  painter.setPen(Palette::srgb(0.725, 0.694, 0.655, 0.68));
+  painter.setPen(Palette::withOpacity(Palette::textSecondary(), 0.68));
   const QList<EntryCanvasNote>& notes = entryCanvasNotes();
   for (int i = 0; i < notes.size(); ++i) {
     const std::optional<QRectF> place = notePlacement(i);

@@ -13,14 +13,14 @@
 
 namespace vorn::plans_look {
 
-QColor primaryText() { return Palette::srgb(0.929, 0.910, 0.878); }
-QColor secondaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor successGreen() { return Palette::srgb(0.365, 0.678, 0.459); }
-QColor accent() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor hoverFill() { return Palette::srgb(0.231, 0.220, 0.208); }
-QColor tableSurface() { return Palette::srgb(0.145, 0.141, 0.137); }
-QColor border() { return Palette::srgb(0.275, 0.255, 0.239); }
-QColor placeholderFill() { return Palette::srgb(0.176, 0.169, 0.161, 0.58); }
+QColor primaryText() { return Palette::textPrimary(); }
+QColor secondaryText() { return Palette::textTertiary(); }
+QColor successGreen() { return Palette::tintGreen(); }
+QColor accent() { return Palette::accent(); }
+QColor hoverFill() { return Palette::surfaceHighlight(); }
+QColor tableSurface() { return Palette::surface(); }
+QColor border() { return Palette::border(); }
+QColor placeholderFill() { return Palette::withOpacity(Palette::surfaceRaised(), 0.58); }
 QColor raisedSurface() { return Palette::surfaceRaised(); }
 QColor hairline() { return Palette::border(); }
 QColor warningAmber() { return Palette::warning(); }

@@ -522,13 +522,13 @@ QString DoodleMarkerInspectorCard::colorName(DoodleColor color) {
 QColor DoodleMarkerInspectorCard::colorValue(DoodleColor color) {
   switch (color) {
     case DoodleColor::ink:
-      return Palette::srgb(0.353, 0.541, 0.710);
+      return Palette::tintBlue();
     case DoodleColor::vorn:
-      return Palette::srgb(0.639, 0.227, 0.322);
+      return Palette::accent();
     case DoodleColor::green:
-      return Palette::srgb(0.365, 0.678, 0.459);
+      return Palette::tintGreen();
     case DoodleColor::amber:
-      return Palette::srgb(0.820, 0.620, 0.280);
+      return Palette::warning();
     case DoodleColor::onSurface:
       break;
   }

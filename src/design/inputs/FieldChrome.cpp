@@ -13,27 +13,27 @@ namespace vorn::VornFoundation::FieldChrome {
 QColor fillColor(FieldFill fill) {
   switch (fill) {
     case FieldFill::searchOrNumeric:
-      return Palette::srgb(0.145, 0.141, 0.137, 0.9);
+      return Palette::withOpacity(Palette::surface(), 0.9);
     case FieldFill::editorStandard:
-      return Palette::srgb(0.118, 0.114, 0.11);
+      return Palette::background();
     case FieldFill::editorRecessed:
-      return Palette::srgb(0.094, 0.09, 0.086, 0.78);
+      return Palette::withOpacity(Palette::backgroundDeep(), 0.78);
   }
-  return Palette::srgb(0.145, 0.141, 0.137, 0.9);
+  return Palette::withOpacity(Palette::surface(), 0.9);
 }
 
 QColor borderColor(FieldState state) {
   switch (state) {
     case FieldState::idle:
-      return Palette::srgb(0.275, 0.255, 0.239, 0.55);
+      return Palette::withOpacity(Palette::border(), 0.55);
     case FieldState::hovered:
-      return Palette::srgb(0.275, 0.255, 0.239, 0.85);
+      return Palette::withOpacity(Palette::border(), 0.85);
     case FieldState::focused:
-      return Palette::srgb(0.639, 0.227, 0.322, 0.9);
+      return Palette::withOpacity(Palette::accent(), 0.9);
     case FieldState::error:
-      return Palette::srgb(0.843, 0.345, 0.31, 0.85);
+      return Palette::withOpacity(Palette::danger(), 0.85);
   }
-  return Palette::srgb(0.275, 0.255, 0.239, 0.55);
+  return Palette::withOpacity(Palette::border(), 0.55);
 }
 
 QRectF fieldBoxRect(const QRectF& hitRect, double visualHeight) {

@@ -30,7 +30,7 @@ class RenameLabel final : public QAbstractButton {
     const QString name = options.text.get();
     QPainter painter(this);
     painter.setFont(options.font);
-    painter.setPen(name.isEmpty() ? Palette::srgb(0.353, 0.329, 0.31) : options.foreground);
+    painter.setPen(name.isEmpty() ? Palette::textQuaternary() : options.foreground);
     const QString shown = name.isEmpty() ? options.placeholder : name;
     const QFontMetricsF metrics(options.font);
     painter.drawText(QRectF(rect()), static_cast<int>(options.alignment | Qt::AlignVCenter | Qt::TextSingleLine),
@@ -82,7 +82,7 @@ InlineRenameField::InlineRenameField(InlineRenameFieldOptions options, QWidget* 
     palette.setColor(group, QPalette::Base, Qt::transparent);
     palette.setColor(group, QPalette::Window, Qt::transparent);
     palette.setColor(group, QPalette::Text, m_options.foreground);
-    palette.setColor(group, QPalette::PlaceholderText, Palette::srgb(0.353, 0.329, 0.31));
+    palette.setColor(group, QPalette::PlaceholderText, Palette::textQuaternary());
   }
   m_lineEdit->setPalette(palette);
   m_lineEdit->hide();

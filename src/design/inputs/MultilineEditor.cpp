@@ -87,7 +87,7 @@ MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Base, Qt::transparent);
     palette.setColor(group, QPalette::Window, Qt::transparent);
-    palette.setColor(group, QPalette::Text, Palette::srgb(0.929, 0.91, 0.878));
+    palette.setColor(group, QPalette::Text, Palette::textPrimary());
   }
   m_editor->setPalette(palette);
   m_editor->installEventFilter(this);
@@ -177,7 +177,7 @@ void MultilineEditor::paintEvent(QPaintEvent*) {
                                                                                    : FieldFill::editorRecessed);
   if (isPlaceholderShown()) {
     painter.setFont(VornTypography::system13Medium.font());
-    painter.setPen(Palette::srgb(0.51, 0.478, 0.447));
+    painter.setPen(Palette::textTertiary());
     painter.drawText(box.adjusted(kPlaceholderSideMargin, kPlaceholderVerticalMargin, -kPlaceholderSideMargin,
                                   -kPlaceholderVerticalMargin),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_options.placeholder);
@@ -190,7 +190,7 @@ void MultilineEditor::paintEvent(QPaintEvent*) {
     path.addRoundedRect(glow.adjusted(kGlowWidth / 2, kGlowWidth / 2, -kGlowWidth / 2, -kGlowWidth / 2),
                         kGlowRadius - kGlowWidth / 2, kGlowRadius - kGlowWidth / 2);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Palette::withOpacity(Palette::srgb(0.639, 0.227, 0.322), 0.18 * drawnGlow()), kGlowWidth));
+    painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.18 * drawnGlow()), kGlowWidth));
     painter.drawPath(path);
   }
 }

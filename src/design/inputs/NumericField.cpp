@@ -22,7 +22,7 @@ constexpr double kNumericSpacing = 6.0;
 // Space characters and tab, but not line breaks: a newline at either end is not trimmed and makes the text fail.
 bool isTrimmedNumericSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
-QColor numericMutedColor() { return Palette::srgb(0.51, 0.478, 0.447); }
+QColor numericMutedColor() { return Palette::textTertiary(); }
 
 VornTypography::Role numericLabelRole(NumericFieldDensity density) {
   return density == NumericFieldDensity::regular ? VornTypography::control10Medium : VornTypography::control9Semibold;
@@ -134,7 +134,7 @@ void NumericField::setHasError(bool hasError) {
 
 void NumericField::applyLook() {
   QPalette palette = m_lineEdit->palette();
-  const QColor text = m_hasError ? Palette::srgb(0.843, 0.345, 0.31) : Palette::srgb(0.929, 0.91, 0.878);
+  const QColor text = m_hasError ? Palette::danger() : Palette::textPrimary();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Base, Qt::transparent);
     palette.setColor(group, QPalette::Window, Qt::transparent);

@@ -21,7 +21,7 @@ constexpr double kSearchSpacing = 8.0;
 constexpr double kMagnifierWidth = 16.0;
 constexpr double kClearSize = 18.0;
 
-QColor mutedSearchColor() { return Palette::srgb(0.51, 0.478, 0.447); }
+QColor mutedSearchColor() { return Palette::textTertiary(); }
 
 // The clear button: a painted "xmark.circle.fill" in an 18-point square that never takes the focus.
 class SearchClearButton final : public QAbstractButton {
@@ -162,7 +162,7 @@ void SearchField::applyTextOpacity() {
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Base, Qt::transparent);
     palette.setColor(group, QPalette::Window, Qt::transparent);
-    palette.setColor(group, QPalette::Text, Palette::withOpacity(Palette::srgb(0.929, 0.91, 0.878), opacity));
+    palette.setColor(group, QPalette::Text, Palette::withOpacity(Palette::textPrimary(), opacity));
     palette.setColor(group, QPalette::PlaceholderText, Palette::withOpacity(mutedSearchColor(), opacity));
   }
   m_lineEdit->setPalette(palette);
@@ -215,7 +215,7 @@ void SearchField::paintEvent(QPaintEvent*) {
   const QRectF box = boxRect();
   FieldChrome::paintFill(painter, box, FieldFill::searchOrNumeric);
   const bool focused = m_lineEdit->hasFocus();
-  const QColor magnifier = focused ? Palette::srgb(0.639, 0.227, 0.322) : mutedSearchColor();
+  const QColor magnifier = focused ? Palette::accent() : mutedSearchColor();
   VornIcon(QStringLiteral("magnifyingglass"), 12, magnifier)
       .paint(painter, QPointF(box.left() + kSearchSideMargin + kMagnifierWidth / 2.0, box.center().y()));
   FieldChrome::paintBorder(painter, box,

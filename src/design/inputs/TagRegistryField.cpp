@@ -49,8 +49,8 @@ class TagSymbolButton final : public QAbstractButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (capsule)
-      paintTagCapsule(painter, QRectF(rect()), Palette::srgb(0.231, 0.22, 0.208),
-                      Palette::srgb(0.275, 0.255, 0.239, 0.6), 0.5);
+      paintTagCapsule(painter, QRectF(rect()), Palette::surfaceHighlight(),
+                      Palette::withOpacity(Palette::border(), 0.6), 0.5);
     VornIcon(m_symbol, m_glyph, color).paint(painter, QRectF(rect()).center());
   }
 
@@ -114,8 +114,8 @@ class TagAddField final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintTagCapsule(painter, QRectF(rect()), Palette::srgb(0.176, 0.169, 0.161, 0.9),
-                    Palette::srgb(0.639, 0.227, 0.322, 0.7), 1.0);
+    paintTagCapsule(painter, QRectF(rect()), Palette::withOpacity(Palette::surfaceRaised(), 0.9),
+                    Palette::withOpacity(Palette::accent(), 0.7), 1.0);
   }
 };
 
@@ -125,7 +125,7 @@ TagRegistryField::TagRegistryField(TagRegistryFieldOptions options, QWidget* par
     : QWidget(parent), m_options(std::move(options)), m_layout(new FlowLayout(4, 4, this)) {
   m_layout->setContentsMargins(0, 0, 0, 0);
   auto* add = new TagSymbolButton(QStringLiteral("plus"), 9, QSize(20, 20), this);
-  add->color = Palette::srgb(0.725, 0.694, 0.655);
+  add->color = Palette::textSecondary();
   add->capsule = true;
   add->setToolTip(tr("Add tag"));
   add->setAccessibleName(tr("Add tag"));
@@ -146,13 +146,13 @@ TagRegistryField::TagRegistryField(TagRegistryFieldOptions options, QWidget* par
   QPalette palette = m_addLineEdit->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Base, Qt::transparent);
-    palette.setColor(group, QPalette::Text, Palette::srgb(0.929, 0.91, 0.878));
+    palette.setColor(group, QPalette::Text, Palette::textPrimary());
   }
   m_addLineEdit->setPalette(palette);
   m_addLineEdit->installEventFilter(this);
   fieldLayout->addWidget(m_addLineEdit);
   auto* clear = new TagSymbolButton(QStringLiteral("xmark.circle.fill"), 10, QSize(14, 14), m_addField);
-  clear->color = Palette::srgb(0.51, 0.478, 0.447);
+  clear->color = Palette::textTertiary();
   clear->setAccessibleName(tr("Clear tag name"));
   m_clearButton = clear;
   fieldLayout->addWidget(m_clearButton);

@@ -25,7 +25,7 @@ constexpr double kTextFieldSymbolWidth = 16.0;
 constexpr double kTextFieldRevealSize = 24.0;
 constexpr double kTextFieldCornerRadius = 8.0;
 
-QColor textFieldAccent() { return Palette::srgb(0.639, 0.227, 0.322); }
+QColor textFieldAccent() { return Palette::accent(); }
 
 }  // namespace
 
@@ -46,8 +46,8 @@ TextField::TextField(TextFieldOptions options, QWidget* parent)
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Base, Qt::transparent);
     palette.setColor(group, QPalette::Window, Qt::transparent);
-    palette.setColor(group, QPalette::Text, Palette::srgb(0.929, 0.91, 0.878));
-    palette.setColor(group, QPalette::PlaceholderText, Palette::srgb(0.51, 0.478, 0.447));
+    palette.setColor(group, QPalette::Text, Palette::textPrimary());
+    palette.setColor(group, QPalette::PlaceholderText, Palette::textTertiary());
   }
   m_lineEdit->setPalette(palette);
   m_lineEdit->installEventFilter(this);
@@ -107,8 +107,8 @@ void TextField::followFocus() {
 
 QColor TextField::drawnBorderColor() const {
   const QColor resting = m_options.presentation == TextFieldPresentation::standard
-                             ? Palette::srgb(0.275, 0.255, 0.239, 0.25)
-                             : Palette::srgb(0.929, 0.91, 0.878, 0.1);
+                             ? Palette::withOpacity(Palette::border(), 0.25)
+                             : Palette::withOpacity(Palette::textPrimary(), 0.1);
   return FieldChrome::mixColors(resting, Palette::withOpacity(textFieldAccent(), 0.9), m_focusProgress->number());
 }
 
@@ -130,8 +130,8 @@ QRectF TextField::chromeRect() const {
 
 QColor TextField::borderColor() const {
   if (isFocused()) return Palette::withOpacity(textFieldAccent(), 0.9);
-  return m_options.presentation == TextFieldPresentation::standard ? Palette::srgb(0.275, 0.255, 0.239, 0.25)
-                                                                   : Palette::srgb(0.929, 0.91, 0.878, 0.1);
+  return m_options.presentation == TextFieldPresentation::standard ? Palette::withOpacity(Palette::border(), 0.25)
+                                                                   : Palette::withOpacity(Palette::textPrimary(), 0.1);
 }
 
 double TextField::borderWidth() const { return isFocused() ? 1.0 : 0.5; }
@@ -163,12 +163,11 @@ void TextField::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(chrome, kTextFieldCornerRadius, kTextFieldCornerRadius);
   painter.fillPath(shape, m_options.presentation == TextFieldPresentation::standard
-                              ? Palette::srgb(0.145, 0.141, 0.137, 0.9)
-                              : Palette::srgb(0.176, 0.169, 0.161, 0.78));
+                              ? Palette::withOpacity(Palette::surface(), 0.9)
+                              : Palette::withOpacity(Palette::surfaceRaised(), 0.78));
   if (m_options.systemImage) {
-    const QColor resting = m_options.presentation == TextFieldPresentation::standard
-                               ? Palette::srgb(0.51, 0.478, 0.447)
-                               : Palette::srgb(0.725, 0.694, 0.655);
+    const QColor resting =
+        m_options.presentation == TextFieldPresentation::standard ? Palette::textTertiary() : Palette::textSecondary();
     const QColor symbol = FieldChrome::mixColors(resting, textFieldAccent(), m_focusProgress->number());
     VornIcon(*m_options.systemImage, 12, symbol)
         .paint(painter, QPointF(chrome.left() + kTextFieldInset + kTextFieldSymbolWidth / 2.0, chrome.center().y()));

@@ -39,10 +39,11 @@ class OverlaySurfaceWidget final : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::srgb(0.176, 0.169, 0.161));
+    painter.setBrush(Palette::surfaceRaised());
     painter.drawRoundedRect(box, kSurfaceRadius, kSurfaceRadius);
     const double inset = kSurfaceBorderWidth / 2.0;
-    QPen pen(Palette::srgb(0.51, 0.478, 0.447, 0.55), kSurfaceBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(Palette::withOpacity(Palette::textTertiary(), 0.55), kSurfaceBorderWidth, Qt::SolidLine, Qt::FlatCap,
+             Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kSurfaceRadius - inset, kSurfaceRadius - inset);

@@ -25,8 +25,8 @@ constexpr int kPickerTriggerHeight = 28;
 constexpr double kPickerPressedOpacity = 0.72;
 constexpr double kPickerSideInset = 8.0;
 
-QColor pickerPrimaryText() { return Palette::srgb(0.929, 0.91, 0.878); }
-QColor pickerMutedText() { return Palette::srgb(0.51, 0.478, 0.447); }
+QColor pickerPrimaryText() { return Palette::textPrimary(); }
+QColor pickerMutedText() { return Palette::textTertiary(); }
 
 QFont spacedFont(const VornTypography::Role& role, double letterSpacing) {
   QFont font = role.font();
@@ -76,10 +76,10 @@ class PickerTriggerButton final : public QAbstractButton {
     painter.setOpacity(isDown() ? kPickerPressedOpacity : 1.0);
     const QRectF box(rect());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::srgb(0.118, 0.114, 0.11));
+    painter.setBrush(Palette::background());
     painter.drawRoundedRect(box, 5, 5);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, 0.45), 0.5));
+    painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.45), 0.5));
     painter.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 4.75, 4.75);
     const VornIcon chevron(QStringLiteral("chevron.up.chevron.down"), 9, pickerMutedText());
     const double chevronWidth = chevron.sizeHint().width();
@@ -122,7 +122,7 @@ class PickerOptionRow final : public QAbstractButton {
     const QRectF box = QRectF(rect()).adjusted(kPickerSideInset, 0, -kPickerSideInset, 0);
     double right = box.right();
     if (m_selected) {
-      const VornIcon check(QStringLiteral("checkmark"), 10, Palette::srgb(0.639, 0.227, 0.322));
+      const VornIcon check(QStringLiteral("checkmark"), 10, Palette::accent());
       check.paint(painter, QPointF(right - check.sizeHint().width() / 2.0, box.center().y()));
       right -= check.sizeHint().width() + 12;
     }
@@ -139,8 +139,7 @@ class PickerOptionRow final : public QAbstractButton {
     if (m_option.detail) {
       y += labelMetrics.height() + 1;
       painter.setFont(detailFont);
-      painter.setPen(m_option.isDisabled ? Palette::withOpacity(pickerMutedText(), 0.7)
-                                         : Palette::srgb(0.725, 0.694, 0.655));
+      painter.setPen(m_option.isDisabled ? Palette::withOpacity(pickerMutedText(), 0.7) : Palette::textSecondary());
       painter.drawText(QRectF(box.left(), y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        detailMetrics.elidedText(*m_option.detail, Qt::ElideRight, textWidth));
     }

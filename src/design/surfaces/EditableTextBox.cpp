@@ -35,10 +35,10 @@ class EditableTextBoxCard final : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kEditableBoxCornerRadius, kEditableBoxCornerRadius);
-    painter.fillPath(path, Palette::srgb(0.118, 0.114, 0.11));
+    painter.fillPath(path, Palette::background());
     if (!placeholderShown) return;
     painter.setFont(VornTypography::control11.font());
-    painter.setPen(Palette::srgb(0.51, 0.478, 0.447));
+    painter.setPen(Palette::textTertiary());
     const double padding = EditableTextBox::kPadding;
     painter.drawText(QRectF(rect()).adjusted(padding, padding, -padding, -padding),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, placeholder);
@@ -85,7 +85,7 @@ void EditableTextBox::rebuildTitleRow() {
     copyOptions.systemImage = QStringLiteral("doc.on.doc");
     copyOptions.size = kEditableBoxButtonSide;
     copyOptions.glyphSize = 10;
-    copyOptions.activeTint = Palette::srgb(0.639, 0.227, 0.322);
+    copyOptions.activeTint = Palette::accent();
     copyOptions.accessibilityLabel = m_options.copyAccessibilityLabel;
     copyOptions.accessibilityIdentifier = m_options.copyAccessibilityIdentifier;
     copyOptions.action = [this] { copy(); };

@@ -27,8 +27,8 @@ constexpr int kTextBoxTitleSpacing = 6;
 constexpr int kTextBoxTitleRowHeight = 24;
 constexpr double kTextBoxCornerRadius = 8.0;
 
-QColor textBoxBackground() { return Palette::srgb(0.118, 0.114, 0.11); }
-QColor textBoxTertiary() { return Palette::srgb(0.51, 0.478, 0.447); }
+QColor textBoxBackground() { return Palette::background(); }
+QColor textBoxTertiary() { return Palette::textTertiary(); }
 
 // Lines the text wraps into at `width`, one at least for every paragraph.
 int textBoxLineCount(const QString& text, const QFont& font, double width) {
@@ -138,7 +138,7 @@ TextBox::TextBox(TextBoxOptions options, QWidget* parent)
     m_title = new QLabel(*m_options.title, this);
     m_title->setFont(VornTypography::control11Medium.font());
     QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, primary ? Palette::srgb(0.725, 0.694, 0.655) : textBoxTertiary());
+    palette.setColor(QPalette::WindowText, primary ? Palette::textSecondary() : textBoxTertiary());
     m_title->setPalette(palette);
   }
   if (m_options.showsCopyButton) {
@@ -146,7 +146,7 @@ TextBox::TextBox(TextBoxOptions options, QWidget* parent)
     copyOptions.systemImage = QStringLiteral("doc.on.doc");
     copyOptions.size = 24;
     copyOptions.glyphSize = 10;
-    copyOptions.activeTint = Palette::srgb(0.639, 0.227, 0.322);
+    copyOptions.activeTint = Palette::accent();
     copyOptions.accessibilityLabel = m_options.copyAccessibilityLabel;
     copyOptions.accessibilityIdentifier = m_options.copyAccessibilityIdentifier;
     copyOptions.action = [this] { copy(); };
@@ -160,8 +160,7 @@ TextBox::TextBox(TextBoxOptions options, QWidget* parent)
   m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_text->setFont(VornTypography::control11.font());
   QPalette palette = m_text->palette();
-  palette.setColor(QPalette::WindowText,
-                   primary ? Palette::srgb(0.929, 0.91, 0.878) : Palette::srgb(0.725, 0.694, 0.655));
+  palette.setColor(QPalette::WindowText, primary ? Palette::textPrimary() : Palette::textSecondary());
   m_text->setPalette(palette);
   m_toggle->setObjectName(QStringLiteral("vorn-foundation-textbox-toggle"));
   QObject::connect(m_toggle, &QAbstractButton::clicked, this, [this] { toggle(); });

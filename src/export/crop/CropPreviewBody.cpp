@@ -21,8 +21,8 @@
 namespace vorn {
 namespace {
 
-QColor nearBlack(double opacity) { return Palette::srgb(0.094, 0.090, 0.086, opacity); }
-QColor nearWhite(double opacity) { return Palette::srgb(0.969, 0.961, 0.949, opacity); }
+QColor nearBlack(double opacity) { return Palette::withOpacity(Palette::backgroundDeep(), opacity); }
+QColor nearWhite(double opacity) { return Palette::withOpacity(Palette::paper(), opacity); }
 
 QFuture<std::optional<QImage>> loadPreviewPicture(const CropPreviewSource& source) {
   if (!source.url) return {};
@@ -222,10 +222,10 @@ void CropPreviewBody::paintPicture(QPainter& painter, const QRectF& image) {
         CropRotatePlacement::inBox(parameters, image.size(), image, CropRotatePlacement::PictureFit::fit);
     painter.save();
     painter.setTransform(placement.picture, true);
-    painter.fillRect(QRectF(QPointF(0, 0), image.size()), Palette::srgb(0.176, 0.169, 0.161));
+    painter.fillRect(QRectF(QPointF(0, 0), image.size()), Palette::surfaceRaised());
     painter.restore();
     if (m_source.kind == CropPreviewSource::Kind::video)
-      VornIcon(QStringLiteral("video"), 22, Palette::srgb(0.510, 0.478, 0.447)).paint(painter, image.center());
+      VornIcon(QStringLiteral("video"), 22, Palette::textTertiary()).paint(painter, image.center());
     return;
   }
   // One scaled copy per image-rectangle size; zoom, turns, flips and pans are transforms of that copy.

@@ -104,8 +104,8 @@ class CropRotateOutputBadge final : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(2);
-    row->addWidget(cropLabel(QStringLiteral("Output"), cropCaptionFont(), Palette::srgb(0.510, 0.478, 0.447), this));
-    m_value = cropLabel(QString(), cropCaptionFont(true), Palette::srgb(0.929, 0.910, 0.878), this);
+    row->addWidget(cropLabel(QStringLiteral("Output"), cropCaptionFont(), Palette::textTertiary(), this));
+    m_value = cropLabel(QString(), cropCaptionFont(true), Palette::textPrimary(), this);
     row->addWidget(m_value);
     setAccessibility(this, QStringLiteral("editor-crop-rotate-output"), QString());
   }
@@ -122,8 +122,8 @@ class CropRotateOutputBadge final : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375);
     const double radius = shape.height() / 2;
-    painter.setBrush(Palette::srgb(0.176, 0.169, 0.161, 0.7));
-    painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, 0.5), 0.75));
+    painter.setBrush(Palette::withOpacity(Palette::surfaceRaised(), 0.7));
+    painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.5), 0.75));
     painter.drawRoundedRect(shape, radius, radius);
   }
 
@@ -138,11 +138,11 @@ class CropRotateControls final : public QWidget {
       : QWidget(parent), m_aspect(aspect), m_straighten(straighten), m_flip(flip), m_zoom(zoom) {
     for (QWidget* group : {aspect, straighten, flip, zoom}) group->setParent(this);
     for (int i = 0; i < 3; ++i) {
-      auto* separator = new CropRule(Palette::srgb(0.275, 0.255, 0.239, 0.36), this);
+      auto* separator = new CropRule(Palette::withOpacity(Palette::border(), 0.36), this);
       separator->setFixedSize(1, 64);
       m_separators.append(separator);
     }
-    m_hairline = new CropRule(Palette::srgb(0.275, 0.255, 0.239, 0.34), this);
+    m_hairline = new CropRule(Palette::withOpacity(Palette::border(), 0.34), this);
     arrange(CropRotateDialog::Arrangement::column);
   }
 
@@ -163,7 +163,7 @@ class CropRotateControls final : public QWidget {
 
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), Palette::srgb(0.118, 0.114, 0.110, 0.78));
+    painter.fillRect(rect(), Palette::withOpacity(Palette::background(), 0.78));
   }
 
  private:
@@ -271,7 +271,7 @@ CropRotateDialog::CropRotateDialog(EditorState::CropRotateEditRequest request, C
                       VornTypography::Role{VornTypography::Family::system, 17, VornTypography::Weight::medium,
                                            VornTypography::TextStyle::headline, false, false}
                           .font(),
-                      Palette::srgb(0.929, 0.910, 0.878), m_panel);
+                      Palette::textPrimary(), m_panel);
   header->addWidget(m_title);
   m_badge = new CropRotateOutputBadge(m_panel);
   header->addWidget(m_badge);
@@ -282,7 +282,7 @@ CropRotateDialog::CropRotateDialog(EditorState::CropRotateEditRequest request, C
   close.glyphSize = 13;
   close.weight = VornTypography::Weight::medium;
   close.role = GlyphButtonRole::standard;
-  close.activeTint = Palette::srgb(0.639, 0.227, 0.322);
+  close.activeTint = Palette::accent();
   close.accessibilityLabel = QStringLiteral("Close crop editor");
   close.accessibilityIdentifier = QStringLiteral("editor-crop-rotate-close");
   close.action = dismiss;
@@ -294,7 +294,7 @@ CropRotateDialog::CropRotateDialog(EditorState::CropRotateEditRequest request, C
   auto* previewArea = new QWidget(m_panel);
   previewArea->setAutoFillBackground(true);
   QPalette previewPalette = previewArea->palette();
-  previewPalette.setColor(QPalette::Window, Palette::srgb(0.118, 0.114, 0.110));
+  previewPalette.setColor(QPalette::Window, Palette::background());
   previewArea->setPalette(previewPalette);
   auto* previewLayout = new QVBoxLayout(previewArea);
   previewLayout->setContentsMargins(16, 12, 16, 12);
@@ -315,17 +315,15 @@ CropRotateDialog::CropRotateDialog(EditorState::CropRotateEditRequest request, C
     chipRow->addWidget(widget, 1);
     m_chips.append(widget);
   }
-  QWidget* aspect =
-      cropGroup(cropLabel(QStringLiteral("Aspect"), cropCaptionFont(), Palette::srgb(0.725, 0.694, 0.655), m_panel),
-                chipRow, m_panel);
+  QWidget* aspect = cropGroup(cropLabel(QStringLiteral("Aspect"), cropCaptionFont(), Palette::textSecondary(), m_panel),
+                              chipRow, m_panel);
 
   // Straighten group.
   auto* straightenCaption = new QWidget(m_panel);
   auto* captionRow = new QHBoxLayout(straightenCaption);
   captionRow->setContentsMargins(0, 0, 0, 0);
   captionRow->setSpacing(8);
-  captionRow->addWidget(
-      cropLabel(QStringLiteral("Straighten"), cropCaptionFont(), Palette::srgb(0.725, 0.694, 0.655), m_panel));
+  captionRow->addWidget(cropLabel(QStringLiteral("Straighten"), cropCaptionFont(), Palette::textSecondary(), m_panel));
   captionRow->addStretch(1);
   captionRow->addSpacing(8);
   m_straightenValue = cropLabel(QString(), cropCaptionFont(true), straightenColour(0), m_panel);
@@ -394,9 +392,8 @@ CropRotateDialog::CropRotateDialog(EditorState::CropRotateEditRequest request, C
   flipRow->addWidget(m_flipHorizontal, 0, Qt::AlignVCenter);
   flipRow->addWidget(m_flipVertical, 0, Qt::AlignVCenter);
   flipRow->addStretch(1);
-  QWidget* flip =
-      cropGroup(cropLabel(QStringLiteral("Flip"), cropCaptionFont(), Palette::srgb(0.725, 0.694, 0.655), m_panel),
-                flipRow, m_panel);
+  QWidget* flip = cropGroup(cropLabel(QStringLiteral("Flip"), cropCaptionFont(), Palette::textSecondary(), m_panel),
+                            flipRow, m_panel);
 
   // Zoom.
   Property::PropertySliderOptions zoom;
@@ -491,7 +488,7 @@ QString CropRotateDialog::straightenText(double degrees) {
 }
 
 QColor CropRotateDialog::straightenColour(double degrees) {
-  return std::abs(degrees) < 0.01 ? Palette::srgb(0.510, 0.478, 0.447) : Palette::srgb(0.353, 0.541, 0.710);
+  return std::abs(degrees) < 0.01 ? Palette::textTertiary() : Palette::tintBlue();
 }
 
 CropRotateDialog::Arrangement CropRotateDialog::arrangementFor(double offeredWidth) {
@@ -542,11 +539,11 @@ void CropRotateDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF panel = QRectF(m_panel->geometry());
-  SoftShadow::paint(painter, panel, 12, Palette::srgb(0.094, 0.090, 0.086, 0.4), 24, QPointF(0, 6));
+  SoftShadow::paint(painter, panel, 12, Palette::withOpacity(Palette::backgroundDeep(), 0.4), 24, QPointF(0, 6));
   QPainterPath shape;
   shape.addRoundedRect(panel, 12, 12);
-  painter.fillPath(shape, Palette::srgb(0.145, 0.141, 0.137));
-  painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, 0.4), 0.5));
+  painter.fillPath(shape, Palette::surface());
+  painter.setPen(QPen(Palette::borderSoft(), 0.5));
   painter.drawPath(shape);
 }
 

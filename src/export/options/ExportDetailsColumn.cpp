@@ -47,10 +47,10 @@ const QString kExportDetails = QStringLiteral("Export Details");
 const QString kAudioDetails = QStringLiteral("Audio Details");
 const QString kImageDetails = QStringLiteral("Image Details");
 
-QColor panelColor() { return Palette::srgb(0.118, 0.114, 0.110); }
-QColor borderColor() { return Palette::srgb(0.275, 0.255, 0.239); }
-QColor warningColor() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor actionColor() { return Palette::srgb(0.353, 0.541, 0.71); }
+QColor panelColor() { return Palette::background(); }
+QColor borderColor() { return Palette::border(); }
+QColor warningColor() { return Palette::accent(); }
+QColor actionColor() { return Palette::tintBlue(); }
 
 QLabel* detailsText(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -81,7 +81,7 @@ constexpr VornTypography::Role kDetailDigitsRole{
     VornTypography::Family::system,      10,    VornTypography::Weight::regular,
     VornTypography::TextStyle::caption2, false, true};
 
-QColor outputAccent(double opacity = 1.0) { return Palette::srgb(0.639, 0.227, 0.322, opacity); }
+QColor outputAccent(double opacity = 1.0) { return Palette::withOpacity(Palette::accent(), opacity); }
 
 // The Output card's warning: the note on an accent capsule.
 class OutputBadge final : public QLabel {

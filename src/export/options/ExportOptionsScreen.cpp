@@ -4,6 +4,7 @@
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/controls/SegmentedControl.h"
+#include "design/controls/SelectableTile.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/DarkLook.h"
 #include "design/foundation/VornIcon.h"
@@ -39,15 +40,34 @@ namespace vorn {
 
 namespace {
 
-QColor screenBackground() { return Palette::srgb(0.094, 0.090, 0.086); }
-QColor screenPanel() { return Palette::srgb(0.118, 0.114, 0.110); }
-QColor screenBorder(double opacity) { return Palette::srgb(0.275, 0.255, 0.239, opacity); }
-QColor screenPrimaryText() { return Palette::srgb(0.929, 0.91, 0.878); }
-QColor screenSecondaryText() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor screenTertiaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor screenGreen(double opacity = 1.0) { return Palette::srgb(0.365, 0.678, 0.459, opacity); }
-QColor screenAccent(double opacity = 1.0) { return Palette::srgb(0.353, 0.541, 0.71, opacity); }
+// The screen's colours, in the palette's names.
+const QColor& screenBackground() { return Palette::backgroundDeep(); }
+const QColor& screenPanel() { return Palette::background(); }
+QColor screenBorder(double opacity) { return Palette::withOpacity(Palette::border(), opacity); }
+const QColor& screenPrimaryText() { return Palette::textPrimary(); }
+const QColor& screenSecondaryText() { return Palette::textSecondary(); }
+const QColor& screenTertiaryText() { return Palette::textTertiary(); }
+QColor screenGreen(double opacity = 1.0) { return Palette::withOpacity(Palette::success(), opacity); }
+QColor screenAccent(double opacity = 1.0) { return Palette::withOpacity(Palette::tintBlue(), opacity); }
+// A selected preset's face: the deeper blue, under light text.
+const QColor& screenSelectedFace() { return Palette::tintBlueDeep(); }
+const QColor& screenSelectedText() { return Palette::paper(); }
+// The recipe symbol's tile: a hair lighter than the ramp's surface step, a colour of this screen alone.
 QColor screenRaised() { return Palette::srgb(0.149, 0.145, 0.137); }
+
+// The screen's spacing: the inset of every card and row, and the gap between a card's glyph and its texts.
+constexpr double kCardInset = 12;
+constexpr double kGlyphGap = 12;
+// Between a row's title and its summary line.
+constexpr double kTitleSummaryGap = 3;
+// A recipe row's symbol tile.
+constexpr double kRecipeTileSize = 24;
+constexpr double kRecipeTileRadius = 5;
+constexpr int kRecipeSymbolSize = 14;
+// A preset card's glyph column: the widest preset frame fits in it.
+constexpr double kPresetGlyphColumn = 26;
+// The selected preset's checkmark.
+constexpr int kCheckmarkSize = 11;
 
 constexpr VornTypography::Role kCheckpointRole{
     VornTypography::Family::technical,   10,    VornTypography::Weight::regular,
@@ -95,7 +115,7 @@ class SummaryChip : public QWidget {
     setAccessibleName(QStringLiteral("Current export summary"));
     setFixedHeight(40);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12 + 8 + 12, 0, 12, 0);
+    row->setContentsMargins(int(kCardInset + kStatusDotColumn + kGlyphGap), 0, int(kCardInset), 0);
     row->setSpacing(12);
     for (int i = 0; i < 4; ++i) {
       QLabel* label = i == 0 ? screenText({}, VornTypography::captionEmphasis, screenPrimaryText(), this)
@@ -117,7 +137,7 @@ class SummaryChip : public QWidget {
     painter.setPen(QPen(screenBorder(0.45), 0.5));
     painter.setBrush(screenBackground());
     painter.drawRoundedRect(plate, 5, 5);
-    const QPointF centre(12 + 4, height() / 2.0);
+    const QPointF centre(kCardInset + kStatusDotColumn / 2, height() / 2.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(screenGreen(0.35 / 3));
     painter.drawEllipse(centre, 7, 7);
@@ -126,6 +146,9 @@ class SummaryChip : public QWidget {
   }
 
  private:
+  // The status dot's column before the texts.
+  static constexpr int kStatusDotColumn = 8;
+
   QList<QLabel*> m_items;
 };
 
@@ -159,26 +182,26 @@ class RecipeRow : public QAbstractButton {
     painter.setBrush(m_selected ? screenAccent(0.10) : QColor(Qt::transparent));
     painter.drawRoundedRect(face, 6, 6);
 
-    const QRectF tile(12, (height() - 24) / 2.0, 24, 24);
+    const QRectF tile(kCardInset, (height() - kRecipeTileSize) / 2.0, kRecipeTileSize, kRecipeTileSize);
     painter.setPen(Qt::NoPen);
     painter.setBrush(screenRaised());
-    painter.drawRoundedRect(tile, 5, 5);
-    VornIcon(exportRecipeSymbol(m_recipe), 14, m_selected ? screenPrimaryText() : screenSecondaryText())
+    painter.drawRoundedRect(tile, kRecipeTileRadius, kRecipeTileRadius);
+    VornIcon(exportRecipeSymbol(m_recipe), kRecipeSymbolSize, m_selected ? screenPrimaryText() : screenSecondaryText())
         .paint(painter, tile.center());
 
-    const double textLeft = tile.right() + 12;
-    const double textRight = width() - 12 - (m_selected ? 18 : 0);
+    const double textLeft = tile.right() + kGlyphGap;
+    const double textRight = width() - kCardInset - (m_selected ? kSelectedDotColumn : 0);
     const QFont titleFont = VornTypography::captionEmphasis.font();
     const QFont summaryFont = kRecipeSummaryRole.font();
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF summaryMetrics(summaryFont);
-    const double block = titleMetrics.height() + 3 + summaryMetrics.height();
+    const double block = titleMetrics.height() + kTitleSummaryGap + summaryMetrics.height();
     double y = (height() - block) / 2.0;
     painter.setFont(titleFont);
     painter.setPen(screenPrimaryText());
     painter.drawText(QRectF(textLeft, y, textRight - textLeft, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(exportRecipeTitle(m_recipe), Qt::ElideRight, textRight - textLeft));
-    y += titleMetrics.height() + 3;
+    y += titleMetrics.height() + kTitleSummaryGap;
     painter.setFont(summaryFont);
     painter.setPen(screenSecondaryText());
     painter.drawText(QRectF(textLeft, y, textRight - textLeft, summaryMetrics.height()),
@@ -187,74 +210,65 @@ class RecipeRow : public QAbstractButton {
     if (m_selected) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(screenAccent());
-      painter.drawEllipse(QPointF(width() - 12 - 3, height() / 2.0), 3, 3);
+      painter.drawEllipse(QPointF(width() - kCardInset - kSelectedDotRadius, height() / 2.0), kSelectedDotRadius,
+                          kSelectedDotRadius);
     }
   }
 
  private:
+  // The selected recipe's dot at the row's end, and the room its column takes from the texts.
+  static constexpr double kSelectedDotRadius = 3;
+  static constexpr double kSelectedDotColumn = 18;
+
   ExportDeliveryRecipe m_recipe;
   bool m_selected = false;
 };
 
 // One of the presets opening a whole-project video export: its shape, title and what it produces,
 // marked while the options are that preset.
-class PresetCard : public QAbstractButton {
+class PresetCard : public VornFoundation::SelectableTile {
  public:
   PresetCard(ExportPreset preset, QString subtitle, QWidget* parent)
-      : QAbstractButton(parent), m_preset(preset), m_subtitle(std::move(subtitle)) {
+      : SelectableTile(QStringLiteral("Not selected"), parent), m_preset(preset), m_subtitle(std::move(subtitle)) {
     setObjectName(QStringLiteral("editor.export.preset.") + exportPresetTitle(preset));
     setAccessibleName(exportPresetTitle(preset));
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
     setMinimumHeight(40);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   ExportPreset preset() const { return m_preset; }
-  void setSelected(bool selected) {
-    m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
-    update();
-  }
   QSize sizeHint() const override { return {220, 40}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor strong = Palette::srgb(0.969, 0.961, 0.949);
-    const double stroke = m_selected ? 1.0 : 0.5;
-    const QRectF face = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    painter.setPen(QPen(m_selected ? screenAccent() : screenBorder(0.5), stroke));
-    painter.setBrush(m_selected ? Palette::srgb(0.239, 0.416, 0.561) : screenPanel());
-    painter.drawRoundedRect(face, 5, 5);
+    const bool selected = isSelected();
+    const QColor& strong = screenSelectedText();
+    paintFace(painter, selected ? screenAccent() : screenBorder(0.5), selected ? 1.0 : 0.5,
+              selected ? screenSelectedFace() : screenPanel());
+    paintFrameGlyph(painter, QPointF(kCardInset + kPresetGlyphColumn / 2, height() / 2.0),
+                    exportPresetGlyphSize(m_preset),
+                    selected ? Palette::withOpacity(strong, 0.85) : screenSecondaryText());
 
-    const QSizeF glyph = exportPresetGlyphSize(m_preset);
-    const QPointF tileCentre(12 + 13, height() / 2.0);
-    painter.setPen(QPen(m_selected ? Palette::withOpacity(strong, 0.85) : screenSecondaryText(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(tileCentre.x() - glyph.width() / 2 + 0.5, tileCentre.y() - glyph.height() / 2 + 0.5,
-                                   glyph.width() - 1, glyph.height() - 1),
-                            2, 2);
-
-    const double left = 12 + 26 + 12;
-    const double right = width() - 12.0;
+    const double left = kCardInset + kPresetGlyphColumn + kGlyphGap;
+    const double right = width() - kCardInset;
     const QFont titleFont = VornTypography::captionEmphasis.font();
     const QFont detailFont = kRecipeSummaryRole.font();
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF detailMetrics(detailFont);
-    double y = (height() - titleMetrics.height() - 3 - detailMetrics.height()) / 2.0;
-    const double titleRight = right - (m_selected ? 11 * 1.2 + 8 : 0);
+    double y = (height() - titleMetrics.height() - kTitleSummaryGap - detailMetrics.height()) / 2.0;
+    // The checkmark's symbol is drawn 1.2 times its size wide, then a gap.
+    const double titleRight = right - (selected ? kCheckmarkSize * 1.2 + 8 : 0);
     painter.setFont(titleFont);
-    painter.setPen(m_selected ? strong : screenPrimaryText());
+    painter.setPen(selected ? strong : screenPrimaryText());
     painter.drawText(QRectF(left, y, titleRight - left, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(exportPresetTitle(m_preset), Qt::ElideRight, titleRight - left));
-    if (m_selected) {
-      VornIcon(QStringLiteral("checkmark"), 11, strong)
-          .paint(painter, QPointF(right - 11 * 0.6, y + titleMetrics.height() / 2));
+    if (selected) {
+      VornIcon(QStringLiteral("checkmark"), kCheckmarkSize, strong)
+          .paint(painter, QPointF(right - kCheckmarkSize * 0.6, y + titleMetrics.height() / 2));
     }
-    y += titleMetrics.height() + 3;
+    y += titleMetrics.height() + kTitleSummaryGap;
     painter.setFont(detailFont);
-    painter.setPen(m_selected ? Palette::withOpacity(strong, 0.78) : screenSecondaryText());
+    painter.setPen(selected ? Palette::withOpacity(strong, 0.78) : screenSecondaryText());
     painter.drawText(QRectF(left, y, right - left, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      detailMetrics.elidedText(m_subtitle, Qt::ElideRight, right - left));
   }
@@ -262,57 +276,49 @@ class PresetCard : public QAbstractButton {
  private:
   ExportPreset m_preset;
   QString m_subtitle;
-  bool m_selected = false;
 };
 
 // One platform's preset in the platform presets card: the platform's frame shape over its name.
-class PlatformPresetTile : public QAbstractButton {
+class PlatformPresetTile : public VornFoundation::SelectableTile {
  public:
-  PlatformPresetTile(ExportPreset preset, QWidget* parent) : QAbstractButton(parent), m_preset(preset) {
+  PlatformPresetTile(ExportPreset preset, QWidget* parent)
+      : SelectableTile(QStringLiteral("Not selected"), parent), m_preset(preset) {
     setObjectName(QStringLiteral("editor.export.platformPreset.") + exportPresetTitle(preset));
     setAccessibleName(exportPresetTitle(preset));
     // The chip's own short name: three tiles cut to "Instagra…" could not be told apart.
     setText(exportPresetChipText(preset));
     setFont(kRecipeSummaryRole.font());
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
     setMinimumSize(10, 52);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   ExportPreset preset() const { return m_preset; }
-  void setSelected(bool selected) {
-    m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
-    update();
-  }
   QSize sizeHint() const override { return {64, 52}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF face = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    painter.setPen(QPen(m_selected ? screenAccent(0.8) : screenBorder(0.4), 0.5));
-    painter.setBrush(m_selected ? screenAccent(0.16) : screenBackground());
-    painter.drawRoundedRect(face, 5, 5);
-    const QSizeF glyph = exportPresetGlyphSize(m_preset);
-    const QPointF centre(width() / 2.0, 8 + 11);
-    painter.setPen(QPen(m_selected ? screenPrimaryText() : screenSecondaryText(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(centre.x() - glyph.width() / 2 + 0.5, centre.y() - glyph.height() / 2 + 0.5,
-                                   glyph.width() - 1, glyph.height() - 1),
-                            2, 2);
+    const bool selected = isSelected();
+    paintFace(painter, selected ? screenAccent(0.8) : screenBorder(0.4), 0.5,
+              selected ? screenAccent(0.16) : screenBackground());
+    const QColor& ink = selected ? screenPrimaryText() : screenSecondaryText();
+    paintFrameGlyph(painter, QPointF(width() / 2.0, kGlyphTop + kGlyphBox / 2), exportPresetGlyphSize(m_preset), ink);
     const QFontMetricsF metrics(font());
     painter.setFont(font());
-    painter.setPen(m_selected ? screenPrimaryText() : screenSecondaryText());
-    const QRectF textRect(4, height() - 6 - metrics.height(), width() - 8, metrics.height());
+    painter.setPen(ink);
+    const QRectF textRect(kTextInset, height() - kTextBottom - metrics.height(), width() - 2 * kTextInset,
+                          metrics.height());
     painter.drawText(textRect, Qt::AlignCenter,
                      metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
   }
 
  private:
+  // The frame glyph's box from the tile's top, and the short name's insets from the sides and the bottom.
+  static constexpr double kGlyphTop = 8;
+  static constexpr double kGlyphBox = 22;
+  static constexpr double kTextInset = 4;
+  static constexpr double kTextBottom = 6;
+
   ExportPreset m_preset;
-  bool m_selected = false;
 };
 
 // The platform presets under the preset cards, outlined in blue while the options follow one of them
@@ -378,7 +384,8 @@ class SourceSettingsCard : public QWidget {
     setMinimumHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12 + 24 + 12, 8, 12, 8);
+    // The texts stand where a recipe row's do, after the symbol tile's column.
+    row->setContentsMargins(int(kCardInset + kRecipeTileSize + kGlyphGap), 8, int(kCardInset), 8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(
@@ -398,7 +405,7 @@ class SourceSettingsCard : public QWidget {
     painter.setBrush(screenAccent(0.08));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
     VornIcon(QStringLiteral("doc.badge.gearshape"), 14, screenSecondaryText())
-        .paint(painter, QPointF(12 + 12, height() / 2.0));
+        .paint(painter, QPointF(kCardInset + kRecipeTileSize / 2, height() / 2.0));
   }
 };
 
@@ -444,18 +451,22 @@ class SourceLockedRow : public QWidget {
     painter.setPen(QPen(screenBorder(0.40), 0.5));
     painter.setBrush(screenBackground());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
-    VornIcon(exportOutputTypeSymbol(m_type), 11, screenSecondaryText()).paint(painter, QPointF(8 + 7, height() / 2.0));
+    VornIcon(exportOutputTypeSymbol(m_type), 11, screenSecondaryText())
+        .paint(painter, QPointF(kInset + kSymbolColumn / 2, height() / 2.0));
     painter.setFont(VornTypography::caption.font());
     painter.setPen(screenPrimaryText());
-    painter.drawText(QRectF(8 + 14 + 8, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(kInset + kSymbolColumn + kInset, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
                      exportOutputTypeName(m_type));
     painter.setFont(kRecipeSummaryRole.font());
     painter.setPen(screenTertiaryText());
-    painter.drawText(QRectF(0, 0, width() - 8, height()), Qt::AlignRight | Qt::AlignVCenter,
+    painter.drawText(QRectF(0, 0, width() - kInset, height()), Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("Source locked"));
   }
 
  private:
+  static constexpr double kInset = 8;
+  static constexpr double kSymbolColumn = 14;
+
   ExportOutputType m_type;
 };
 
@@ -584,7 +595,7 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   m_parts->recipesLayout->addStretch(1);
   QLabel* recipesNote =
       screenText(QStringLiteral("Recipes update delivery settings without changing the timeline or source media."),
-                 kRecipeSummaryRole, Palette::srgb(0.353, 0.329, 0.310), m_parts->recipes);
+                 kRecipeSummaryRole, Palette::textQuaternary(), m_parts->recipes);
   recipesNote->setWordWrap(true);
   m_parts->recipesLayout->addWidget(recipesNote);
   columns->addWidget(m_parts->recipes);

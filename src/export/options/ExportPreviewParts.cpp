@@ -23,10 +23,10 @@ namespace {
 
 constexpr double kGridSpacing = 48;
 
-QColor previewBackdrop() { return Palette::srgb(0.094, 0.09, 0.086); }
-QColor previewPanel() { return Palette::srgb(0.118, 0.114, 0.110); }
-QColor previewTertiary() { return Palette::srgb(0.51, 0.478, 0.447); }
-QColor previewHairline(double opacity) { return Palette::srgb(0.275, 0.255, 0.239, opacity); }
+QColor previewBackdrop() { return Palette::backgroundDeep(); }
+QColor previewPanel() { return Palette::background(); }
+QColor previewTertiary() { return Palette::textTertiary(); }
+QColor previewHairline(double opacity) { return Palette::withOpacity(Palette::border(), opacity); }
 
 constexpr VornTypography::Role kCardLabelRole{
     VornTypography::Family::technical,   10,    VornTypography::Weight::medium,
@@ -174,10 +174,10 @@ void ExportCardPreview::paintEvent(QPaintEvent*) {
     const double block = 34 + 12 + metrics.height();
     const double top = centre.y() - block / 2;
     VornIcon(music ? QStringLiteral("music.note") : QStringLiteral("waveform"), 34,
-             music ? Palette::srgb(0.831, 0.529, 0.227) : Palette::srgb(0.353, 0.541, 0.71))
+             music ? Palette::cardKindMusic() : Palette::tintBlue())
         .paint(painter, QPointF(centre.x(), top + 17));
     painter.setFont(font);
-    painter.setPen(Palette::srgb(0.353, 0.329, 0.31));
+    painter.setPen(Palette::textQuaternary());
     const QRectF labelRect(8, top + 34 + 12, width() - 16, metrics.height());
     painter.drawText(labelRect, Qt::AlignCenter, metrics.elidedText(m_card.label, Qt::ElideRight, labelRect.width()));
     return;
@@ -286,8 +286,8 @@ void ExportPreviewStage::paintEvent(QPaintEvent*) {
   frame.addRoundedRect(m_frame, 5, 5);
   if (m_content == Content::placeholder) {
     QLinearGradient gradient(m_frame.topLeft(), m_frame.bottomRight());
-    gradient.setColorAt(0, Palette::srgb(0.231, 0.220, 0.208));
-    gradient.setColorAt(1, Palette::srgb(0.145, 0.141, 0.137));
+    gradient.setColorAt(0, Palette::surfaceHighlight());
+    gradient.setColorAt(1, Palette::surface());
     painter.fillPath(frame, gradient);
     painter.save();
     painter.setClipPath(frame);

@@ -25,8 +25,8 @@ using Kind = EditorExport::ExportState::Kind;
 
 const QString kProgressDot = QStringLiteral(" \u00B7 ");
 
-QColor cardPrimaryText() { return Palette::srgb(0.929, 0.91, 0.878); }
-QColor cardDetailText() { return Palette::srgb(0.725, 0.694, 0.655); }
+QColor cardPrimaryText() { return Palette::textPrimary(); }
+QColor cardDetailText() { return Palette::textSecondary(); }
 
 constexpr VornTypography::Role kCardDetailRole{
     VornTypography::Family::system,     11,    VornTypography::Weight::regular,
@@ -212,8 +212,8 @@ void ExportProgressView::setRevealFile(std::function<void(const QUrl&)> reveal) 
 void ExportProgressView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, 0.5), 0.5));
-  painter.setBrush(Palette::srgb(0.118, 0.114, 0.11));
+  painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.5), 0.5));
+  painter.setBrush(Palette::background());
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 12, 12);
 }
 
@@ -277,7 +277,7 @@ void ExportProgressView::rebuild() {
     bar->setStyleSheet(
         QStringLiteral("QProgressBar { background: rgba(255,255,255,28); border: none; border-radius: 2px; }"
                        "QProgressBar::chunk { background: %1; border-radius: 2px; }")
-            .arg(Palette::srgb(0.353, 0.541, 0.71).name()));
+            .arg(Palette::tintBlue().name()));
     QLabel* label =
         cardText(indeterminate ? QStringLiteral("Starting\u2026") : ExportProgressTexts::percent(state.progress),
                  kCardDetailRole, cardDetailText(), this);

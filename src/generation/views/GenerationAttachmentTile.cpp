@@ -30,9 +30,9 @@ constexpr VornTypography::Role kTileSymbol = GenerationPanelLook::systemRole(15,
 constexpr VornTypography::Role kTileBadge = GenerationPanelLook::systemRole(8, Weight::semibold, TextStyle::caption2);
 constexpr double kTileRadius = 8;
 
-QColor tileSurface() { return Palette::srgb(0.145, 0.141, 0.137); }
-QColor badgeGround() { return Palette::srgb(0.094, 0.090, 0.086); }
-QColor buttonGround() { return Palette::srgb(0.231, 0.220, 0.208); }
+QColor tileSurface() { return Palette::surface(); }
+QColor badgeGround() { return Palette::backgroundDeep(); }
+QColor buttonGround() { return Palette::surfaceHighlight(); }
 
 constexpr double kRemoveButtonSide = 24;
 // The remove button grows from this scale as it fades in, and shrinks back to it as it fades out.
@@ -91,18 +91,18 @@ int coveringEdge(int sidePixels) { return std::max(1, sidePixels * 2); }
 GenerationAttachmentKindLook generationAttachmentKindLook(CardKind kind) {
   switch (kind) {
     case CardKind::video:
-      return {QStringLiteral("Video"), QStringLiteral("video"), Palette::srgb(0.541, 0.471, 0.722)};
+      return {QStringLiteral("Video"), QStringLiteral("video"), Palette::tintPurple()};
     case CardKind::image:
-      return {QStringLiteral("Image"), QStringLiteral("photo"), Palette::srgb(0.365, 0.678, 0.459)};
+      return {QStringLiteral("Image"), QStringLiteral("photo"), Palette::tintGreen()};
     case CardKind::audio:
-      return {QStringLiteral("Audio"), QStringLiteral("waveform"), Palette::srgb(0.353, 0.541, 0.710)};
+      return {QStringLiteral("Audio"), QStringLiteral("waveform"), Palette::tintBlue()};
     case CardKind::music:
-      return {QStringLiteral("Music"), QStringLiteral("music.note"), Palette::srgb(0.831, 0.529, 0.227)};
+      return {QStringLiteral("Music"), QStringLiteral("music.note"), Palette::cardKindMusic()};
     case CardKind::text:
     case CardKind::stickyNote:
       break;
   }
-  return {QStringLiteral("Text"), QStringLiteral("doc.plaintext"), Palette::srgb(0.706, 0.416, 0.796)};
+  return {QStringLiteral("Text"), QStringLiteral("doc.plaintext"), Palette::tintViolet()};
 }
 
 void loadGenerationCardPicture(ReferenceThumbnailSlot& picture, std::optional<QUuid>& loadedAsset,

@@ -317,14 +317,20 @@ QString panelTitle(const std::optional<PromptDraft>& draft) {
 
 QColor kindAccentColor(const std::optional<PromptDraft>& draft) {
   switch (draftKind(draft).value_or(CardKind::image)) {
-    case CardKind::video: return Palette::srgb(0.541, 0.471, 0.722);
-    case CardKind::image: return Palette::srgb(0.365, 0.678, 0.459);
-    case CardKind::audio: return Palette::srgb(0.353, 0.541, 0.71);
-    case CardKind::music: return Palette::srgb(0.831, 0.529, 0.227);
-    case CardKind::text: return Palette::srgb(0.725, 0.694, 0.655);
-    case CardKind::stickyNote: return Palette::srgb(0.961, 0.812, 0.267);
+    case CardKind::video:
+      return Palette::tintPurple();
+    case CardKind::image:
+      return Palette::tintGreen();
+    case CardKind::audio:
+      return Palette::tintBlue();
+    case CardKind::music:
+      return Palette::cardKindMusic();
+    case CardKind::text:
+      return Palette::textSecondary();
+    case CardKind::stickyNote:
+      return Palette::cardKindStickyNote();
   }
-  return Palette::srgb(0.365, 0.678, 0.459);
+  return Palette::tintGreen();
 }
 
 QString promptLabel(const std::optional<PromptDraft>& draft) {

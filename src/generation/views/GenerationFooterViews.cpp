@@ -33,11 +33,11 @@ constexpr Role kReadinessGlyph{Family::system, 9, Weight::semibold, TextStyle::c
 constexpr Role kReadinessText{Family::system, 11, Weight::regular, TextStyle::caption, false, false};
 constexpr Role kNoticeText{Family::system, 11, Weight::regular, TextStyle::caption, false, false};
 
-QColor brightText() { return Palette::srgb(0.969, 0.961, 0.949); }
-QColor dimText() { return Palette::srgb(0.51, 0.478, 0.447); }
-QColor accentFill() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor accentBorder() { return Palette::srgb(0.478, 0.169, 0.239); }
-QColor warningText() { return Palette::srgb(0.82, 0.62, 0.28); }
+QColor brightText() { return Palette::paper(); }
+QColor dimText() { return Palette::textTertiary(); }
+QColor accentFill() { return Palette::accent(); }
+QColor accentBorder() { return Palette::accentDeep(); }
+QColor warningText() { return Palette::warning(); }
 
 QColor mixColour(const QColor& from, const QColor& to, double t) {
   if (t <= 0) return from;
@@ -192,9 +192,9 @@ void GenerateDraftSubmitButton::paintEvent(QPaintEvent*) {
   const double loading = m_loadingness->number();
   const QColor text = mixColour(dimText(), brightText(), enabled);
   const QPainterPath shape = roundedShape(QRectF(rect()), kCornerRadius);
-  painter.fillPath(shape, mixColour(Palette::srgb(0.176, 0.169, 0.161), accentFill(), enabled));
+  painter.fillPath(shape, mixColour(Palette::surfaceRaised(), accentFill(), enabled));
   if (hovered > 0) painter.fillPath(shape, Palette::withOpacity(brightText(), 0.1 * hovered));
-  const QColor border = mixColour(Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239), 0.52),
+  const QColor border = mixColour(Palette::withOpacity(Palette::border(), 0.52),
                                   Palette::withOpacity(accentBorder(), 0.76 + (0.92 - 0.76) * hovered), enabled);
   painter.setPen(QPen(border, 1));
   painter.drawPath(roundedShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5));
@@ -205,9 +205,8 @@ void GenerateDraftSubmitButton::paintEvent(QPaintEvent*) {
     const QFont badgeFont = kSubmitBadge.font();
     const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(*m_fields.estimateLabel) + 16;
     const QRectF badge(right - badgeWidth, mid - 11, badgeWidth, 22);
-    painter.fillPath(roundedShape(badge, 5),
-                     mixColour(Palette::withOpacity(Palette::srgb(0.929, 0.91, 0.878), 0.08),
-                               Palette::withOpacity(brightText(), 0.13), enabled));
+    painter.fillPath(roundedShape(badge, 5), mixColour(Palette::withOpacity(Palette::textPrimary(), 0.08),
+                                                       Palette::withOpacity(brightText(), 0.13), enabled));
     painter.setFont(badgeFont);
     painter.setPen(mixColour(dimText(), Palette::withOpacity(brightText(), 0.88), enabled));
     painter.drawText(badge, Qt::AlignCenter, *m_fields.estimateLabel);

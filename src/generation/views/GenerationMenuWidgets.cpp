@@ -111,7 +111,7 @@ void GenerationMenuRow::paintEvent(QPaintEvent*) {
   if (m_hovered) {
     QPainterPath path;
     path.addRoundedRect(bounds.adjusted(2, 1, -2, -1), 5, 5);
-    painter.fillPath(path, Palette::srgb(0.176, 0.169, 0.161));
+    painter.fillPath(path, Palette::surfaceRaised());
   }
   double x = 8;
   if (m_options.iconSymbol) {
@@ -130,7 +130,7 @@ void GenerationMenuRow::paintEvent(QPaintEvent*) {
   const double block = titleMetrics.height() + (twoLines ? 1 + subtitleMetrics.height() : 0);
   double y = (height() - block) / 2;
   painter.setFont(titleFont);
-  painter.setPen(Palette::srgb(0.929, 0.91, 0.878));
+  painter.setPen(Palette::textPrimary());
   painter.drawText(QRectF(x, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(m_options.title, Qt::ElideRight, textWidth));
   if (twoLines) {
@@ -142,8 +142,8 @@ void GenerationMenuRow::paintEvent(QPaintEvent*) {
   }
   if (m_options.isSelected) {
     const double side = kRowCheck.size;
-    SymbolImage::draw(painter, QStringLiteral("checkmark"), QRectF(width() - 8 - side, (height() - side) / 2, side, side),
-                      Palette::srgb(0.706, 0.416, 0.796));
+    SymbolImage::draw(painter, QStringLiteral("checkmark"),
+                      QRectF(width() - 8 - side, (height() - side) / 2, side, side), Palette::tintViolet());
   }
 }
 
@@ -195,9 +195,9 @@ class SectionCountBadge : public QLabel {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 5, 5);
-    painter.fillPath(path, Palette::srgb(0.176, 0.169, 0.161));
+    painter.fillPath(path, Palette::surfaceRaised());
     painter.setFont(font());
-    painter.setPen(Palette::srgb(0.725, 0.694, 0.655));
+    painter.setPen(Palette::textSecondary());
     painter.drawText(rect(), Qt::AlignCenter, text());
   }
 };

@@ -20,19 +20,19 @@
 namespace vorn::GenerationViewPieces {
 
 namespace Colour {
-QColor violet() { return Palette::srgb(0.706, 0.416, 0.796); }
-QColor failureRed() { return Palette::srgb(0.843, 0.345, 0.31); }
-QColor success() { return Palette::srgb(0.365, 0.678, 0.459); }
-QColor textPrimary() { return Palette::srgb(0.929, 0.91, 0.878); }
-QColor textSecondary() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor textTertiary() { return Palette::srgb(0.51, 0.478, 0.447); }
-QColor faint() { return Palette::srgb(0.353, 0.329, 0.31); }
-QColor hairline() { return Palette::srgb(0.275, 0.255, 0.239); }
-QColor surface() { return Palette::srgb(0.176, 0.169, 0.161); }
-QColor well() { return Palette::srgb(0.118, 0.114, 0.11); }
-QColor backdrop() { return Palette::srgb(0.094, 0.09, 0.086); }
-QColor brand() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor bright() { return Palette::srgb(0.969, 0.961, 0.949); }
+QColor violet() { return Palette::tintViolet(); }
+QColor failureRed() { return Palette::danger(); }
+QColor success() { return Palette::tintGreen(); }
+QColor textPrimary() { return Palette::textPrimary(); }
+QColor textSecondary() { return Palette::textSecondary(); }
+QColor textTertiary() { return Palette::textTertiary(); }
+QColor faint() { return Palette::textQuaternary(); }
+QColor hairline() { return Palette::border(); }
+QColor surface() { return Palette::surfaceRaised(); }
+QColor well() { return Palette::background(); }
+QColor backdrop() { return Palette::backgroundDeep(); }
+QColor brand() { return Palette::accent(); }
+QColor bright() { return Palette::paper(); }
 }  // namespace Colour
 
 QLabel* label(const QString& text, const VornTypography::Role& role, const QColor& colour, QWidget* parent,

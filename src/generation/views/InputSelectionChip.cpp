@@ -109,7 +109,7 @@ class ChipCapsule : public QWidget {
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    painter.fillPath(capsule, Palette::srgb(0.145, 0.141, 0.137, 0.86));
+    painter.fillPath(capsule, Palette::withOpacity(Palette::surface(), 0.86));
     painter.setPen(QPen(Palette::withOpacity(Qt::white, 0.08), 1));
     painter.drawPath(capsule);
   }
@@ -117,8 +117,8 @@ class ChipCapsule : public QWidget {
 
 }  // namespace
 
-QColor InputSelectionChip::defaultCancelColor() { return Palette::srgb(0.843, 0.345, 0.310); }
-QColor InputSelectionChip::defaultConfirmColor() { return Palette::srgb(0.365, 0.678, 0.459); }
+QColor InputSelectionChip::defaultCancelColor() { return Palette::danger(); }
+QColor InputSelectionChip::defaultConfirmColor() { return Palette::tintGreen(); }
 
 InputSelectionChip::InputSelectionChip(std::function<void()> onCancel, std::function<void()> onConfirm,
                                        QColor cancelColor, QColor confirmColor, QWidget* parent)

@@ -32,9 +32,9 @@ constexpr VornTypography::Role kSlotSymbol = GenerationPanelLook::systemRole(14,
 constexpr VornTypography::Role kSlotOptional = GenerationPanelLook::systemRole(8, Weight::medium, TextStyle::caption2);
 constexpr double kSlotRadius = 8;
 
-QColor tileFill() { return Palette::srgb(0.118, 0.114, 0.110); }
-QColor lavender() { return Palette::srgb(0.541, 0.471, 0.722); }
-QColor backdrop() { return Palette::srgb(0.094, 0.090, 0.086); }
+QColor tileFill() { return Palette::background(); }
+QColor lavender() { return Palette::tintPurple(); }
+QColor backdrop() { return Palette::backgroundDeep(); }
 
 QPainterPath slotShape(const QRectF& bounds) {
   QPainterPath path;

@@ -235,10 +235,10 @@ void VoicePreviewButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF ring(1, 1, 18, 18);
-  const QColor violet = Palette::srgb(0.706, 0.416, 0.796);
+  const QColor violet = Palette::tintViolet();
   const double rings = m_rings->number();
   if (rings > 0) {
-    painter.setPen(QPen(Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239), 0.25 * rings), 1.5));
+    painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.25 * rings), 1.5));
     painter.drawEllipse(ring);
     // From twelve o'clock, clockwise.
     painter.setPen(QPen(Palette::withOpacity(violet, rings), 1.5, Qt::SolidLine, Qt::RoundCap));
@@ -249,15 +249,13 @@ void VoicePreviewButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(opacity);
     switch (glyph) {
       case Glyph::warning:
-        SymbolImage::draw(painter, QStringLiteral("exclamationmark.triangle"), QRectF(6, 6, 8, 8),
-                          Palette::srgb(0.843, 0.345, 0.310));
+        SymbolImage::draw(painter, QStringLiteral("exclamationmark.triangle"), QRectF(6, 6, 8, 8), Palette::danger());
         break;
       case Glyph::stop:
         SymbolImage::draw(painter, QStringLiteral("stop.fill"), QRectF(6.5, 6.5, 7, 7), violet);
         break;
       case Glyph::speaker:
-        SymbolImage::draw(painter, QStringLiteral("speaker.wave.2"), QRectF(5.5, 5.5, 9, 9),
-                          Palette::srgb(0.510, 0.478, 0.447));
+        SymbolImage::draw(painter, QStringLiteral("speaker.wave.2"), QRectF(5.5, 5.5, 9, 9), Palette::textTertiary());
         break;
     }
   };

@@ -68,7 +68,7 @@ QWidget* factRows(const QList<QPair<QString, QString>>& rows, QWidget* parent) {
   auto* card = new QWidget(parent);
   card->setAutoFillBackground(true);
   QPalette palette = card->palette();
-  palette.setColor(QPalette::Window, Palette::srgb(0.118, 0.114, 0.110));
+  palette.setColor(QPalette::Window, Palette::background());
   card->setPalette(palette);
   auto* stack = new QVBoxLayout(card);
   stack->setContentsMargins(8, 0, 8, 0);

@@ -205,7 +205,7 @@ void CompactModifierSwitch::paintEvent(QPaintEvent*) {
   const double trailing = track.right() - 4 - 5;
   const QPointF centre(leading + (trailing - leading) * m_knob, track.center().y());
   painter.setPen(Qt::NoPen);
-  painter.setBrush(m_isOn ? Palette::srgb(0.969, 0.961, 0.949) : Palette::textTertiary());
+  painter.setBrush(m_isOn ? Palette::paper() : Palette::textTertiary());
   painter.drawEllipse(centre, 5, 5);
 }
 

@@ -120,10 +120,10 @@ void CanvasPerfHUD::paintEvent(QPaintEvent*) {
   const QRectF box(0, 0, width(), height());
   QPainterPath shape;
   shape.addRoundedRect(box, 6, 6);
-  painter.fillPath(shape, Palette::srgb(0.176, 0.169, 0.161, 0.92));
+  painter.fillPath(shape, Palette::withOpacity(Palette::surfaceRaised(), 0.92));
   QPainterPath inner;
   inner.addRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 5.75, 5.75);
-  painter.strokePath(inner, QPen(Palette::srgb(0.275, 0.255, 0.239, 0.4), 0.5));
+  painter.strokePath(inner, QPen(Palette::borderSoft(), 0.5));
 
   const QFont font = hudFont();
   const QFontMetricsF metrics(font);
@@ -135,12 +135,12 @@ void CanvasPerfHUD::paintEvent(QPaintEvent*) {
     const Row& row = all[i];
     if (row.isDivider()) {
       painter.fillRect(QRectF(kHudPaddingX, y, width() - 2 * kHudPaddingX, kHudDividerHeight),
-                       Palette::srgb(0.275, 0.255, 0.239, 0.3));
+                       Palette::withOpacity(Palette::border(), 0.3));
       y += kHudDividerHeight;
       continue;
     }
     const double baseline = y + metrics.ascent();
-    painter.setPen(Palette::srgb(0.51, 0.478, 0.447));
+    painter.setPen(Palette::textTertiary());
     painter.drawText(QPointF(kHudPaddingX, baseline), row.label);
     painter.setPen(tintColor(row.tint));
     painter.drawText(QPointF(kHudPaddingX + kHudLabelWidth + kHudColumnGap, baseline), row.value);

@@ -26,8 +26,8 @@ QLabel* readoutText(const QColor& colour, QWidget* parent) {
   return label;
 }
 
-QColor playingGreen() { return Palette::srgb(0.365, 0.678, 0.459); }
-QColor primaryTone() { return Palette::srgb(0.929, 0.910, 0.878); }
+QColor playingGreen() { return Palette::tintGreen(); }
+QColor primaryTone() { return Palette::textPrimary(); }
 
 }  // namespace
 
@@ -40,9 +40,9 @@ TimecodeReadout::TimecodeReadout(TimelineState& state, QWidget* parent) : QWidge
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(3);
   m_current = readoutText(primaryTone(), this);
-  m_separator = readoutText(Palette::srgb(0.353, 0.329, 0.310), this);
+  m_separator = readoutText(Palette::textQuaternary(), this);
   m_separator->setText(QStringLiteral("/"));
-  m_duration = readoutText(Palette::srgb(0.510, 0.478, 0.447), this);
+  m_duration = readoutText(Palette::textTertiary(), this);
   row->addWidget(m_current);
   row->addWidget(m_separator);
   row->addWidget(m_duration);

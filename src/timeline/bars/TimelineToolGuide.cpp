@@ -134,7 +134,7 @@ class ToolGuideIcon final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    VornIcon(m_symbol, 11, Palette::srgb(0.353, 0.541, 0.710)).paint(painter, QPointF(width() / 2.0, height() / 2.0));
+    VornIcon(m_symbol, 11, Palette::tintBlue()).paint(painter, QPointF(width() / 2.0, height() / 2.0));
   }
 
  private:
@@ -163,15 +163,15 @@ TimelineToolGuidePopup::TimelineToolGuidePopup(TimelineToolGuide guide, QWidget*
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(new ToolGuideIcon(TimelineToolGuides::systemImage(guide), this), 0, Qt::AlignVCenter);
-  QLabel* title = guideText(TimelineToolGuides::title(guide), VornTypography::system12Medium.font(),
-                            Palette::srgb(0.929, 0.910, 0.878), this);
+  QLabel* title =
+      guideText(TimelineToolGuides::title(guide), VornTypography::system12Medium.font(), Palette::textPrimary(), this);
   title->setObjectName(QStringLiteral("timeline-tool-guide-title"));
   heading->addWidget(title, 1, Qt::AlignVCenter);
   stack->addLayout(heading);
   auto* body = new QVBoxLayout;
   body->setSpacing(4);
   for (const QString& line : TimelineToolGuides::lines(guide)) {
-    QLabel* text = guideText(line, VornTypography::caption.font(), Palette::srgb(0.725, 0.694, 0.655), this);
+    QLabel* text = guideText(line, VornTypography::caption.font(), Palette::textSecondary(), this);
     // Each line names itself by its text; it wraps to the card's width and is never cut.
     text->setObjectName(line);
     text->setWordWrap(true);

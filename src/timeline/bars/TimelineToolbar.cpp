@@ -31,8 +31,8 @@ namespace vorn {
 
 namespace {
 
-QColor toolbarAccent() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor toolbarRed() { return Palette::srgb(0.843, 0.345, 0.310); }
+QColor toolbarAccent() { return Palette::accent(); }
+QColor toolbarRed() { return Palette::danger(); }
 
 // A 0.5-point rule in the border tone, `height` high, with insets either side.
 class ToolbarDivider final : public QWidget {
@@ -44,7 +44,7 @@ class ToolbarDivider final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(QRectF(m_leading, 0, 0.5, height()), Palette::srgb(0.275, 0.255, 0.239, 0.3));
+    painter.fillRect(QRectF(m_leading, 0, 0.5, height()), Palette::withOpacity(Palette::border(), 0.3));
   }
 
  private:
@@ -75,8 +75,8 @@ class ToolGuideCard final : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 12, 12);
-    painter.fillPath(path, Palette::srgb(0.176, 0.169, 0.161));
-    painter.setPen(QPen(Palette::srgb(0.510, 0.478, 0.447, 0.55), 0.5));
+    painter.fillPath(path, Palette::surfaceRaised());
+    painter.setPen(QPen(Palette::withOpacity(Palette::textTertiary(), 0.55), 0.5));
     painter.drawPath(path);
   }
 

@@ -26,8 +26,8 @@ namespace vorn {
 
 namespace {
 
-QColor transportAccent() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor transportBorder(double opacity) { return Palette::srgb(0.275, 0.255, 0.239, opacity); }
+QColor transportAccent() { return Palette::accent(); }
+QColor transportBorder(double opacity) { return Palette::withOpacity(Palette::border(), opacity); }
 
 // A glyph button whose accessibility value is the transport's own ("Playing", "Muted", "Open").
 class TransportGlyph final : public VornFoundation::GlyphButton {
@@ -63,7 +63,7 @@ class TransportShuttleBadge final : public QLabel {
                 .font());
     setContentsMargins(4, 2, 4, 2);
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, Palette::srgb(0.929, 0.910, 0.878));
+    colours.setColor(QPalette::WindowText, Palette::textPrimary());
     setPalette(colours);
   }
 
@@ -75,7 +75,7 @@ class TransportShuttleBadge final : public QLabel {
       const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
       QPainterPath path;
       path.addRoundedRect(box, 4, 4);
-      painter.fillPath(path, Palette::srgb(0.176, 0.169, 0.161));
+      painter.fillPath(path, Palette::surfaceRaised());
       painter.setPen(QPen(transportBorder(0.5), 0.5));
       painter.drawPath(path);
     }

@@ -23,8 +23,8 @@ constexpr double kLabelColumnWidth = 288;
 constexpr double kRailHeight = 4;
 constexpr double kThumbHeight = 6;
 
-QColor panelTone() { return Palette::srgb(0.118, 0.114, 0.11); }
-QColor borderTone(double opacity) { return Palette::srgb(0.275, 0.255, 0.239, opacity); }
+QColor panelTone() { return Palette::background(); }
+QColor borderTone(double opacity) { return Palette::withOpacity(Palette::border(), opacity); }
 
 void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
   if (rect.width() <= 0 || rect.height() <= 0) return;
@@ -125,8 +125,8 @@ void TimelineScrollbarThumb::accessibilityDecrement() { m_bar.stepPage(-1); }
 void TimelineScrollbarThumb::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor color = m_bar.geometryNow().isScrollable() ? Palette::srgb(0.51, 0.478, 0.447, 0.72)
-                                                          : Palette::srgb(0.353, 0.329, 0.31, 0.24);
+  const QColor color = m_bar.geometryNow().isScrollable() ? Palette::withOpacity(Palette::textTertiary(), 0.72)
+                                                          : Palette::withOpacity(Palette::textQuaternary(), 0.24);
   fillCapsule(painter, QRectF(0, (height() - kThumbHeight) / 2, width(), kThumbHeight), color);
 }
 

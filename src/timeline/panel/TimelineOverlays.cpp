@@ -18,20 +18,20 @@ namespace vorn {
 
 namespace {
 
-QColor overlayBlue(double opacity = 1) { return Palette::srgb(0.353, 0.541, 0.71, opacity); }
-QColor insertionAccent() { return Palette::srgb(0.353, 0.541, 0.71); }
-QColor overlayDropGreen(double opacity) { return Palette::srgb(0.365, 0.678, 0.459, opacity); }
+QColor overlayBlue(double opacity = 1) { return Palette::withOpacity(Palette::tintBlue(), opacity); }
+QColor insertionAccent() { return Palette::tintBlue(); }
+QColor overlayDropGreen(double opacity) { return Palette::withOpacity(Palette::tintGreen(), opacity); }
 
 QColor newLaneTypeColor(Track::TrackType type) {
   switch (type) {
     case Track::TrackType::video:
-      return Palette::srgb(0.541, 0.471, 0.722);
+      return Palette::tintPurple();
     case Track::TrackType::audio:
-      return Palette::srgb(0.353, 0.541, 0.71);
+      return Palette::tintBlue();
     case Track::TrackType::text:
       break;
   }
-  return Palette::srgb(0.929, 0.91, 0.878);
+  return Palette::textPrimary();
 }
 
 QString newLaneTypeSymbol(Track::TrackType type) {
@@ -67,7 +67,7 @@ void TimelineAreaOverlay::paintNewTrackLane(QPainter& painter, const QRectF& lan
 
   // Header cell.
   const QRectF header(lane.left(), lane.top(), headerWidth, lane.height());
-  painter.fillRect(header, Palette::srgb(0.145, 0.141, 0.137, 0.86));
+  painter.fillRect(header, Palette::withOpacity(Palette::surface(), 0.86));
   QPainterPath strip;
   strip.addRoundedRect(QRectF(header.left() + 4, header.center().y() - 12, 3, 24), 1, 1);
   painter.fillPath(strip, Palette::withOpacity(newLaneTypeColor(type), 0.78));
@@ -83,11 +83,11 @@ void TimelineAreaOverlay::paintNewTrackLane(QPainter& painter, const QRectF& lan
   const double noteHeight = QFontMetricsF(noteFont).height();
   const double textTop = header.center().y() - (nameHeight + 2 + noteHeight) / 2;
   painter.setFont(nameMedium);
-  painter.setPen(Palette::srgb(0.929, 0.91, 0.878));
+  painter.setPen(Palette::textPrimary());
   painter.drawText(QRectF(textArea.left(), textTop, textArea.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(nameMedium).elidedText(name, Qt::ElideRight, textArea.width()));
   painter.setFont(noteFont);
-  painter.setPen(Palette::srgb(0.51, 0.478, 0.447));
+  painter.setPen(Palette::textTertiary());
   painter.drawText(QRectF(textArea.left(), textTop + nameHeight + 2, textArea.width(), noteHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("New track"));
   painter.fillRect(QRectF(header.right() - 1, header.top(), 1, header.height()), overlayDropGreen(0.36));
@@ -95,14 +95,14 @@ void TimelineAreaOverlay::paintNewTrackLane(QPainter& painter, const QRectF& lan
   // Clip area.
   const QRectF area(header.right(), lane.top(), std::max(lane.width() - headerWidth, 0.0), lane.height());
   painter.setClipRect(area);
-  painter.fillRect(area, Palette::srgb(0.094, 0.09, 0.086, 0.94));
+  painter.fillRect(area, Palette::withOpacity(Palette::backgroundDeep(), 0.94));
   painter.fillRect(area, overlayDropGreen(0.035));
   const double pps = layout.pixelsPerSecond();
   const double scroll = layout.scrollOffset();
   const auto [minor, major] = layout.rulerTickIntervals();
   for (const auto& [interval, opacity] : {std::pair{minor, 0.16}, std::pair{major, 0.34}}) {
     if (!(interval > 0) || !(pps > 0)) continue;
-    painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, opacity), 0.5));
+    painter.setPen(QPen(Palette::withOpacity(Palette::border(), opacity), 0.5));
     for (double t = interval * std::floor(scroll / interval); t <= scroll + area.width() / pps + interval;
          t += interval) {
       const double x = (t - scroll) * pps;

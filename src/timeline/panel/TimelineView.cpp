@@ -44,12 +44,12 @@ namespace {
 
 constexpr double kPanelLabelWidth = TimelineLayoutState::kTrackLabelWidth;
 
-QColor panelBackground() { return Palette::srgb(0.094, 0.090, 0.086); }
-QColor barTone(double opacity = 1) { return Palette::srgb(0.145, 0.141, 0.137, opacity); }
-QColor panelHairline(double opacity) { return Palette::srgb(0.275, 0.255, 0.239, opacity); }
-QColor hintColor() { return Palette::srgb(0.353, 0.329, 0.310); }
-QColor readoutColor() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor controlAccent() { return Palette::srgb(0.639, 0.227, 0.322); }
+QColor panelBackground() { return Palette::backgroundDeep(); }
+QColor barTone(double opacity = 1) { return Palette::withOpacity(Palette::surface(), opacity); }
+QColor panelHairline(double opacity) { return Palette::withOpacity(Palette::border(), opacity); }
+QColor hintColor() { return Palette::textQuaternary(); }
+QColor readoutColor() { return Palette::textTertiary(); }
+QColor controlAccent() { return Palette::accent(); }
 
 // Halves away from zero, as the readouts round.
 long roundedPercent(double value) { return std::lround(value * 100); }

@@ -25,12 +25,12 @@ namespace vorn {
 namespace {
 
 namespace HeaderColors {
-QColor ground() { return Palette::srgb(0.145, 0.141, 0.137); }
-QColor controlFill(double opacity) { return Palette::srgb(0.231, 0.22, 0.208, opacity); }
-QColor border(double opacity) { return Palette::srgb(0.275, 0.255, 0.239, opacity); }
-QColor selectionBlue(double opacity) { return Palette::srgb(0.353, 0.541, 0.71, opacity); }
-QColor lightText() { return Palette::srgb(0.929, 0.91, 0.878); }
-QColor mutedText(double opacity = 1) { return Palette::srgb(0.725, 0.694, 0.655, opacity); }
+QColor ground() { return Palette::surface(); }
+QColor controlFill(double opacity) { return Palette::withOpacity(Palette::surfaceHighlight(), opacity); }
+QColor border(double opacity) { return Palette::withOpacity(Palette::border(), opacity); }
+QColor selectionBlue(double opacity) { return Palette::withOpacity(Palette::tintBlue(), opacity); }
+QColor lightText() { return Palette::textPrimary(); }
+QColor mutedText(double opacity = 1) { return Palette::withOpacity(Palette::textSecondary(), opacity); }
 }  // namespace HeaderColors
 
 constexpr VornTypography::Role kNameRole{VornTypography::Family::technical,   10,    VornTypography::Weight::bold,
@@ -282,13 +282,13 @@ void TrackHeaderView::refresh() {
         on = m_track.isMuted;
         icon = on ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.fill");
         tooltip = on ? tr("Unmute Track") : tr("Mute Track");
-        active = Palette::srgb(0.843, 0.345, 0.31);
+        active = Palette::danger();
         break;
       case TrackHeaderControl::solo:
         on = m_track.isSolo;
         icon = on ? QStringLiteral("s.square.fill") : QStringLiteral("s.square");
         tooltip = on ? tr("Remove Solo") : tr("Solo Track");
-        active = Palette::srgb(0.82, 0.62, 0.28);
+        active = Palette::warning();
         break;
       case TrackHeaderControl::visibility:
         on = !m_track.isVisible;

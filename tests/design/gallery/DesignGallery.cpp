@@ -7,10 +7,18 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <cmath>
@@ -257,6 +265,129 @@ void addFoundation(QList<Entry>& all) {
   all.append({QStringLiteral("Typography"), QStringLiteral("sheet"), [] { return new TypeSheet(); }, {}});
 }
 
+// A text as one line of the properties: breaks shown as "\n", long texts (a document) cut, as their start tells
+// them apart, and what differs from run to run or machine to machine masked: the ids the entries make fresh, what
+// the clock gives (times of day, dates, today or yesterday) and the temporary folder.
+QString propertyText(const QString& text) {
+  constexpr qsizetype kLongest = 120;
+  static const QRegularExpression uuid(
+      QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
+  static const QRegularExpression revision(QStringLiteral("\\b(?=[A-F]*[0-9])[0-9A-F]{8}\\b"));
+  static const QRegularExpression time(QStringLiteral("\\b\\d{1,2}:\\d{2}(:\\d{2})?\\b"));
+  static const QRegularExpression date(QStringLiteral("\\b\\d{1,2} [A-Z][a-z]{2}\\b( \\d{1,4})?"));
+  static const QRegularExpression day(QStringLiteral("\\b(Today|Yesterday)\\b"));
+  const QString temporary = QDir::tempPath();
+  QString line = text;
+  line.replace(temporary, QStringLiteral("<temporary>"))
+      .replace(u'“' + QDir(temporary).dirName() + u'”', QStringLiteral("“<temporary>”"))
+      .replace(uuid, QStringLiteral("<id>"))
+      .replace(revision, QStringLiteral("<id>"))
+      .replace(time, QStringLiteral("<time>"))
+      .replace(date, QStringLiteral("<date>"))
+      .replace(day, QStringLiteral("<day>"));
+  const bool cut = line.size() > kLongest;
+  line.truncate(kLongest);
+  line.replace(u'\\', QStringLiteral("\\\\"))
+      .replace(u'\n', QStringLiteral("\\n"))
+      .replace(u'\t', QStringLiteral("\\t"));
+  return cut ? line + QStringLiteral("…") : line;
+}
+
+// A paint device that draws nothing and keeps the texts painted on it: what a control shows in text, also the texts
+// it paints itself (a tile's title, a chip's label), cut where the control cuts them.
+class TextRecorder : public QPaintDevice {
+ public:
+  explicit TextRecorder(const QSize& size) : m_metrics(size, QImage::Format_ARGB32_Premultiplied) {}
+  ~TextRecorder() override = default;
+  QPaintEngine* paintEngine() const override { return &m_engine; }
+  const QStringList& texts() const { return m_engine.texts; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return m_metrics.width();
+      case PdmHeight:
+        return m_metrics.height();
+      case PdmWidthMM:
+        return m_metrics.widthMM();
+      case PdmHeightMM:
+        return m_metrics.heightMM();
+      case PdmNumColors:
+        return m_metrics.colorCount();
+      case PdmDepth:
+        return m_metrics.depth();
+      case PdmDpiX:
+        return m_metrics.logicalDpiX();
+      case PdmDpiY:
+        return m_metrics.logicalDpiY();
+      case PdmPhysicalDpiX:
+        return m_metrics.physicalDpiX();
+      case PdmPhysicalDpiY:
+        return m_metrics.physicalDpiY();
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(QPaintDevice::devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override {
+      if (!item.text().trimmed().isEmpty()) texts.append(item.text());
+    }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+  };
+  QImage m_metrics;
+  mutable Engine m_engine;
+};
+
+void appendProperties(const QWidget* root, const QWidget* widget, QStringList& lines) {
+  if (widget != root && !widget->isVisibleTo(root)) return;
+  QStringList texts;
+  const auto add = [&texts](const QString& text) {
+    if (!text.isEmpty() && !texts.contains(propertyText(text))) texts.append(propertyText(text));
+  };
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) add(label->text());
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) add(button->text());
+  if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+    add(field->text());
+    add(field->placeholderText());
+  }
+  if (const auto* editor = qobject_cast<const QPlainTextEdit*>(widget)) add(editor->toPlainText());
+  if (const auto* editor = qobject_cast<const QTextEdit*>(widget)) add(editor->toPlainText());
+  add(widget->accessibleName());
+  add(widget->accessibleDescription());
+  const QString name = widget->objectName().startsWith(QStringLiteral("qt_")) ? QString() : widget->objectName();
+  if (!name.isEmpty() || !texts.isEmpty()) {
+    lines.append((name.isEmpty() ? QStringLiteral("-") : propertyText(name)) + QStringLiteral(": ") +
+                 texts.join(QStringLiteral(" | ")));
+  }
+  for (const QObject* child : widget->children()) {
+    if (child->isWidgetType()) appendProperties(root, static_cast<const QWidget*>(child), lines);
+  }
+}
+
 std::map<QString, void (*)(QList<Entry>&)>& sections() {
   static std::map<QString, void (*)(QList<Entry>&)> map;
   return map;
@@ -297,7 +428,14 @@ Rendering render(const Entry& entry, double scale) {
   image.setDevicePixelRatio(scale);
   image.fill(Palette::panel());
   widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return {widget->objectName() + QStringLiteral("--") + entry.state + QStringLiteral(".png"), image};
+  QStringList properties{QStringLiteral("%1x%2").arg(widget->width()).arg(widget->height())};
+  appendProperties(widget.get(), widget.get(), properties);
+  TextRecorder recorder(widget->size());
+  widget->render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+  QStringList painted;
+  for (const QString& text : recorder.texts()) painted.append(propertyText(text));
+  properties.append(QStringLiteral("painted: ") + painted.join(QStringLiteral(" | ")));
+  return {widget->objectName() + QStringLiteral("--") + entry.state + QStringLiteral(".png"), image, properties};
 }
 
 }  // namespace vorn::DesignGallery

@@ -37,6 +37,12 @@ bool addSection(const QString& key, void (*add)(QList<Entry>& entries));
 struct Rendering {
   QString fileName;  // "<objectName>--<state>.png"
   QImage image;      // the control at `scale` device pixels per logical pixel, over the panel colour
+  // What the control shows, as lines a reference file holds: its logical size, then one line per widget that would
+  // be visible with a name or a text, "<objectName or ->: <texts>" in the order of the widget tree, then
+  // "painted: <texts>", the texts its painting draws, as drawn (cut where the control cuts them). The widgets' texts
+  // are what labels, buttons and fields hold and the accessible name and description (a painted control's title and
+  // state). Texts drawn into an image first (a cached layer) are not among the painted ones.
+  QStringList properties;
 };
 
 // Builds, prepares and renders one entry with QWidget::render. The control is not shown, so state changes settle

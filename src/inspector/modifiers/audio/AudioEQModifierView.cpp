@@ -27,8 +27,8 @@ namespace {
 constexpr double kEQRange = 12.0;
 constexpr double kCurveInset = 6.0;
 
-QColor eqAccent() { return Palette::srgb(0.353, 0.541, 0.71); }
-QColor eqCream() { return Palette::srgb(0.929, 0.91, 0.878); }
+QColor eqAccent() { return Palette::tintBlue(); }
+QColor eqCream() { return Palette::textPrimary(); }
 
 // "Reset to Flat": an arrow and the title, accent while there is something to reset, grey otherwise.
 class EQResetButton final : public QAbstractButton {
@@ -50,7 +50,7 @@ class EQResetButton final : public QAbstractButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isDown() ? 0.76 : 1.0);
-    const QColor ink = isEnabled() ? eqAccent() : Palette::srgb(0.353, 0.329, 0.31);
+    const QColor ink = isEnabled() ? eqAccent() : Palette::textQuaternary();
     const double cy = height() / 2.0;
     painter.setPen(QPen(ink, 1.2));
     painter.drawArc(QRectF(1, cy - 4, 8, 8), 100 * 16, 280 * 16);
@@ -104,7 +104,7 @@ void EQResponseCurve::paintEvent(QPaintEvent*) {
   const QRectF bounds(0, 0, width(), height());
   QPainterPath panel;
   panel.addRoundedRect(bounds, 8, 8);
-  painter.fillPath(panel, Palette::srgb(0.145, 0.141, 0.137));
+  painter.fillPath(panel, Palette::surface());
   painter.setClipPath(panel);
   painter.setPen(QPen(Palette::withOpacity(eqCream(), 0.05), 0.75));
   painter.drawRoundedRect(bounds.adjusted(0.375, 0.375, -0.375, -0.375), 8, 8);
@@ -183,7 +183,7 @@ AudioEQModifierView::AudioEQModifierView(Binding<Modifier> modifier, QWidget* pa
   divider->setFixedHeight(1);
   divider->setAutoFillBackground(true);
   QPalette dividerPalette = divider->palette();
-  dividerPalette.setColor(QPalette::Window, Palette::srgb(0.275, 0.255, 0.239, 0.34));
+  dividerPalette.setColor(QPalette::Window, Palette::withOpacity(Palette::border(), 0.34));
   divider->setPalette(dividerPalette);
   column->addSpacing(4);
   column->addWidget(divider);

@@ -32,14 +32,14 @@ using EnvironmentPreset = AudioEnvironmentModifier::Preset;
 
 namespace {
 
-QColor envSecondary() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor envAccent() { return Palette::srgb(0.353, 0.541, 0.71); }
-QColor envQuiet() { return Palette::srgb(0.353, 0.329, 0.31); }
-QColor envSelectedName() { return Palette::srgb(0.929, 0.91, 0.878); }
-QColor envRose() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor envCheck() { return Palette::srgb(0.969, 0.961, 0.949); }
-QColor envChevron() { return Palette::srgb(0.51, 0.478, 0.447); }
-QColor envBorder() { return Palette::srgb(0.275, 0.255, 0.239); }
+QColor envSecondary() { return Palette::textSecondary(); }
+QColor envAccent() { return Palette::tintBlue(); }
+QColor envQuiet() { return Palette::textQuaternary(); }
+QColor envSelectedName() { return Palette::textPrimary(); }
+QColor envRose() { return Palette::accent(); }
+QColor envCheck() { return Palette::paper(); }
+QColor envChevron() { return Palette::textTertiary(); }
+QColor envBorder() { return Palette::border(); }
 
 QFont envLabelFont() {
   return VornTypography::Role{VornTypography::Family::system,      10,    VornTypography::Weight::medium,
@@ -153,7 +153,7 @@ void EnvironmentPresetTile::paintEvent(QPaintEvent*) {
   const QRectF bounds(0, 0, width(), height());
   QPainterPath shape;
   shape.addRoundedRect(bounds, 8, 8);
-  painter.fillPath(shape, Palette::srgb(0.118, 0.114, 0.11, 0.9));
+  painter.fillPath(shape, Palette::withOpacity(Palette::background(), 0.9));
 
   const QRectF content = bounds.adjusted(8, 3, -8, -3);
   const double titleHeight = 14;
@@ -191,11 +191,11 @@ void EnvironmentPresetTile::paintEvent(QPaintEvent*) {
   const QRectF textRect(content.right() - textWidth, rowY, textWidth, 12);
   const QRectF track(content.left(), rowY + 4.5, std::max(0.0, textRect.left() - 4 - content.left()), 3);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(Palette::srgb(0.176, 0.169, 0.161));
+  painter.setBrush(Palette::surfaceRaised());
   painter.drawRoundedRect(track, 1.5, 1.5);
   if (track.width() > 0) {
     QLinearGradient bar(track.topLeft(), track.topRight());
-    bar.setColorAt(0, Palette::srgb(0.239, 0.416, 0.561));
+    bar.setColorAt(0, Palette::tintBlueDeep());
     bar.setColorAt(1, envAccent());
     painter.setBrush(bar);
     painter.drawRoundedRect(QRectF(track.left(), track.top(), decayBarWidth(m_preset.decay, track.width()), 3), 1.5,
@@ -318,7 +318,7 @@ AudioEnvironmentModifierView::AudioEnvironmentModifierView(Binding<Modifier> mod
     options.value = bindingFor(QString::fromLatin1(row.key), row.fallback);
     options.lower = 0;
     options.upper = 100;
-    options.gradient = {{0.0, Palette::srgb(0.231, 0.22, 0.208)},
+    options.gradient = {{0.0, Palette::surfaceHighlight()},
                         {0.5, Palette::withOpacity(envAccent(), row.middleOpacity)},
                         {1.0, envAccent()}};
     options.step = 1;

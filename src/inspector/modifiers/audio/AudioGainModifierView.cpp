@@ -35,15 +35,15 @@ namespace {
 
 const QString kGainKey = QStringLiteral("gain");
 
-QColor gainAccent() { return Palette::srgb(0.353, 0.541, 0.710); }
-QColor gainWarmGrey() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor gainAmber() { return Palette::srgb(0.820, 0.620, 0.280); }
-QColor gainRed() { return Palette::srgb(0.843, 0.345, 0.310); }
-QColor gainMidGrey() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor gainCream() { return Palette::srgb(0.929, 0.910, 0.878); }
-QColor gainRaspberry() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor gainPanel() { return Palette::srgb(0.118, 0.114, 0.110); }
-QColor gainBorder() { return Palette::srgb(0.275, 0.255, 0.239); }
+QColor gainAccent() { return Palette::tintBlue(); }
+QColor gainWarmGrey() { return Palette::textSecondary(); }
+QColor gainAmber() { return Palette::warning(); }
+QColor gainRed() { return Palette::danger(); }
+QColor gainMidGrey() { return Palette::textTertiary(); }
+QColor gainCream() { return Palette::textPrimary(); }
+QColor gainRaspberry() { return Palette::accent(); }
+QColor gainPanel() { return Palette::background(); }
+QColor gainBorder() { return Palette::border(); }
 
 QFont gainFont(VornTypography::Family family, double size, VornTypography::Weight weight,
                VornTypography::TextStyle style, bool monospacedDigits) {

@@ -26,9 +26,9 @@ namespace {
 const QString kVolumeKey = QStringLiteral("volume");
 const QString kMutedKey = QStringLiteral("muted");
 
-QColor volumeAccent() { return Palette::srgb(0.353, 0.541, 0.710); }
-QColor volumeRaspberry() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor volumeBorder() { return Palette::srgb(0.275, 0.255, 0.239); }
+QColor volumeAccent() { return Palette::tintBlue(); }
+QColor volumeRaspberry() { return Palette::accent(); }
+QColor volumeBorder() { return Palette::border(); }
 
 QFont volumeButtonFont(VornTypography::Weight weight) {
   return VornTypography::Role{VornTypography::Family::system,      9,     weight,
@@ -67,9 +67,10 @@ void VolumeMuteButton::paintEvent(QPaintEvent*) {
   const QRectF capsule = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
   painter.setPen(
       QPen(m_muted ? Palette::withOpacity(volumeRaspberry(), 0.6) : Palette::withOpacity(volumeBorder(), 0.7), 0.5));
-  painter.setBrush(m_muted ? Palette::withOpacity(volumeRaspberry(), 0.9) : Palette::srgb(0.176, 0.169, 0.161, 0.85));
+  painter.setBrush(m_muted ? Palette::withOpacity(volumeRaspberry(), 0.9)
+                           : Palette::withOpacity(Palette::surfaceRaised(), 0.85));
   painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-  const QColor ink = m_muted ? Palette::srgb(0.969, 0.961, 0.949) : Palette::srgb(0.725, 0.694, 0.655);
+  const QColor ink = m_muted ? Palette::paper() : Palette::textSecondary();
   // The speaker: a small body and cone, crossed out while muted, waves otherwise.
   const double cy = height() / 2.0;
   QPainterPath speaker;
@@ -110,7 +111,7 @@ void VolumeInlineButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(isDown() ? 0.76 : 1.0);
-  const QColor ink = isEnabled() ? volumeAccent() : Palette::srgb(0.353, 0.329, 0.310);
+  const QColor ink = isEnabled() ? volumeAccent() : Palette::textQuaternary();
   // A counter-clockwise arrow before the title.
   const double cy = height() / 2.0;
   painter.setPen(QPen(ink, 1.2));
@@ -148,7 +149,7 @@ AudioVolumeModifierView::AudioVolumeModifierView(Binding<Modifier> modifier, QWi
       });
   slider.lower = 0;
   slider.upper = 100;
-  slider.gradient = {{0.0, Palette::srgb(0.231, 0.220, 0.208)},
+  slider.gradient = {{0.0, Palette::surfaceHighlight()},
                      {0.5, Palette::withOpacity(volumeAccent(), 0.55)},
                      {1.0, Palette::withOpacity(volumeAccent(), 0.95)}};
   slider.step = 1;

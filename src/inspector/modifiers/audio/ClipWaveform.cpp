@@ -77,8 +77,8 @@ namespace {
 constexpr double kFullScaleShare = 0.46 * 0.96;
 constexpr double kPieceHeight = 12.0;
 
-QColor stripAccent() { return Palette::srgb(0.353, 0.541, 0.710); }
-QColor stripRed() { return Palette::srgb(0.843, 0.345, 0.310); }
+QColor stripAccent() { return Palette::tintBlue(); }
+QColor stripRed() { return Palette::danger(); }
 
 }  // namespace
 
@@ -163,8 +163,8 @@ void AudioWaveformStrip::paint(QPainter& painter, const QSizeF& size) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds(QPointF(0, 0), size);
   QLinearGradient ground(0, 0, 0, bounds.height());
-  ground.setColorAt(0, Palette::srgb(0.094, 0.090, 0.086));
-  ground.setColorAt(1, Palette::srgb(0.118, 0.114, 0.110));
+  ground.setColorAt(0, Palette::backgroundDeep());
+  ground.setColorAt(1, Palette::background());
   painter.setPen(Qt::NoPen);
   painter.setBrush(ground);
   painter.drawRoundedRect(bounds, 8, 8);
@@ -172,7 +172,7 @@ void AudioWaveformStrip::paint(QPainter& painter, const QSizeF& size) const {
   const double w = bounds.width();
   const double h = bounds.height();
   const double mid = h / 2;
-  painter.setPen(QPen(Palette::srgb(0.353, 0.329, 0.310, 0.5), 1.0));
+  painter.setPen(QPen(Palette::withOpacity(Palette::textQuaternary(), 0.5), 1.0));
   painter.drawLine(QPointF(0, mid), QPointF(w, mid));
   if (m_style == Style::gain) {
     const double fs = h * kFullScaleShare;
@@ -182,7 +182,7 @@ void AudioWaveformStrip::paint(QPainter& painter, const QSizeF& size) const {
     painter.drawLine(QPointF(0, mid - fs), QPointF(w, mid - fs));
     painter.drawLine(QPointF(0, mid + fs), QPointF(w, mid + fs));
   } else if (m_muted) {
-    painter.setPen(QPen(Palette::srgb(0.510, 0.478, 0.447, 0.55), 1.5));
+    painter.setPen(QPen(Palette::withOpacity(Palette::textTertiary(), 0.55), 1.5));
     painter.drawLine(QPointF(6, mid), QPointF(w - 6, mid));
   }
 
@@ -215,7 +215,7 @@ void AudioWaveformStrip::paint(QPainter& painter, const QSizeF& size) const {
   fill(level, Palette::withOpacity(stripAccent(), 0.9));
   fill(clipped, Palette::withOpacity(stripRed(), 0.95));
 
-  painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, 0.55), 1.0));
+  painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.55), 1.0));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
 }

@@ -31,9 +31,9 @@ using FontWeight = CaptionStyleModifier::FontWeight;
 
 namespace {
 
-QColor captionLabelGrey() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor captionInkBlue() { return Palette::srgb(0.353, 0.541, 0.71); }
-QColor captionDimGrey() { return Palette::srgb(0.353, 0.329, 0.31); }
+QColor captionLabelGrey() { return Palette::textSecondary(); }
+QColor captionInkBlue() { return Palette::tintBlue(); }
+QColor captionDimGrey() { return Palette::textQuaternary(); }
 
 QLabel* captionText(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -66,7 +66,7 @@ QWidget* captionDivider(QWidget* parent) {
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
   QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, Palette::srgb(0.275, 0.255, 0.239, 0.34));
+  palette.setColor(QPalette::Window, Palette::withOpacity(Palette::border(), 0.34));
   line->setPalette(palette);
   layout->addWidget(line);
   return holder;
@@ -255,7 +255,7 @@ CaptionStyleModifierView::CaptionStyleModifierView(Binding<Modifier> modifier, Q
       [this] { return readBool(m_modifier.get().parameters, QStringLiteral("backgroundEnabled"), false); },
       [this](const bool& on) { write(QStringLiteral("backgroundEnabled"), ModifierValue::makeBool(on), true); });
   background.accessibilityIdentifier = QStringLiteral("inspector-caption-style-background-enabled");
-  background.activeTrack = Palette::srgb(0.639, 0.227, 0.322);
+  background.activeTrack = Palette::accent();
   m_background = new VornFoundation::Input::Switch(std::move(background), this);
   m_background->setMinimumHeight(28);
   column->addWidget(m_background);

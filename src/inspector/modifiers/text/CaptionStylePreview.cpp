@@ -279,13 +279,12 @@ void CaptionPresetTile::paintEvent(QPaintEvent*) {
   }
   painter.restore();
   const double line = m_selected ? 1.5 : 0.75;
-  painter.setPen(
-      QPen(m_selected ? Palette::srgb(0.639, 0.227, 0.322) : Palette::srgb(0.275, 0.255, 0.239, 0.45), line));
+  painter.setPen(QPen(m_selected ? Palette::accent() : Palette::withOpacity(Palette::border(), 0.45), line));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(area.adjusted(line / 2, line / 2, -line / 2, -line / 2), 5 - line / 2, 5 - line / 2);
 
   painter.setFont(captionTileFont());
-  painter.setPen(m_selected ? Palette::srgb(0.353, 0.541, 0.71) : Palette::srgb(0.725, 0.694, 0.655));
+  painter.setPen(m_selected ? Palette::tintBlue() : Palette::textSecondary());
   const QRectF title(0, 44, width(), height() - 44);
   painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                    painter.fontMetrics().elidedText(text(), Qt::ElideRight, width()));

@@ -32,7 +32,7 @@ const QString kColorKey = QStringLiteral("color");
 const QString kBoldKey = QStringLiteral("bold");
 const QString kItalicKey = QStringLiteral("italic");
 
-QColor textStyleAccent() { return Palette::srgb(0.639, 0.227, 0.322); }
+QColor textStyleAccent() { return Palette::accent(); }
 
 std::optional<ModifierColor> storedColor(const Modifier& modifier) {
   if (auto value = modifier.parameters.value(kColorKey))
@@ -46,7 +46,7 @@ QLabel* rowLabel(const QString& text, double width, QWidget* parent) {
                                       VornTypography::TextStyle::caption, false, false}
                      .font());
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Palette::srgb(0.725, 0.694, 0.655));
+  palette.setColor(QPalette::WindowText, Palette::textSecondary());
   label->setPalette(palette);
   if (width > 0) label->setFixedWidth(int(width));
   return label;
@@ -114,7 +114,7 @@ void TextColorPresetButton::paintEvent(QPaintEvent*) {
   painter.setBrush(VornFoundation::ColorSwatch::fillColor(m_color));
   painter.drawEllipse(circle);
   const double line = m_selected ? 2.0 : 0.75;
-  painter.setPen(QPen(m_selected ? textStyleAccent() : Palette::srgb(0.275, 0.255, 0.239, 0.55), line));
+  painter.setPen(QPen(m_selected ? textStyleAccent() : Palette::withOpacity(Palette::border(), 0.55), line));
   painter.setBrush(Qt::NoBrush);
   painter.drawEllipse(circle.adjusted(line / 2, line / 2, -line / 2, -line / 2));
 }

@@ -15,20 +15,20 @@ namespace vorn::inspector {
 
 namespace VisualEditorStyle {
 
-QColor surface() { return Palette::srgb(0.118, 0.114, 0.11); }
-QColor raisedSurface() { return Palette::srgb(0.145, 0.141, 0.137); }
-QColor elevatedSurface() { return Palette::srgb(0.176, 0.169, 0.161); }
-QColor track() { return Palette::srgb(0.231, 0.22, 0.208); }
-QColor border() { return Palette::srgb(0.275, 0.255, 0.239); }
-QColor mutedText() { return Palette::srgb(0.353, 0.329, 0.31); }
-QColor tertiaryText() { return Palette::srgb(0.51, 0.478, 0.447); }
-QColor secondaryText() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor primaryText() { return Palette::srgb(0.929, 0.91, 0.878); }
-QColor blue() { return Palette::srgb(0.353, 0.541, 0.71); }
-QColor rose() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor violet() { return Palette::srgb(0.541, 0.471, 0.722); }
-QColor green() { return Palette::srgb(0.365, 0.678, 0.459); }
-QColor amber() { return Palette::srgb(0.82, 0.62, 0.28); }
+QColor surface() { return Palette::background(); }
+QColor raisedSurface() { return Palette::surface(); }
+QColor elevatedSurface() { return Palette::surfaceRaised(); }
+QColor track() { return Palette::surfaceHighlight(); }
+QColor border() { return Palette::border(); }
+QColor mutedText() { return Palette::textQuaternary(); }
+QColor tertiaryText() { return Palette::textTertiary(); }
+QColor secondaryText() { return Palette::textSecondary(); }
+QColor primaryText() { return Palette::textPrimary(); }
+QColor blue() { return Palette::tintBlue(); }
+QColor rose() { return Palette::accent(); }
+QColor violet() { return Palette::tintPurple(); }
+QColor green() { return Palette::tintGreen(); }
+QColor amber() { return Palette::warning(); }
 
 namespace {
 QFont roleFont(double size, VornTypography::Weight weight, VornTypography::TextStyle style, bool digits = false) {

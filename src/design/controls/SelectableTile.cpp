@@ -1,0 +1,40 @@
+#include "design/controls/SelectableTile.h"
+
+#include <QPainter>
+
+#include <utility>
+
+namespace vorn::VornFoundation {
+
+SelectableTile::SelectableTile(QString idleDescription, QWidget* parent)
+    : QAbstractButton(parent), m_idleDescription(std::move(idleDescription)) {
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SelectableTile::setSelected(bool selected) {
+  m_selected = selected;
+  setAccessibleDescription(selected ? QStringLiteral("Selected") : m_idleDescription);
+  update();
+}
+
+void SelectableTile::paintFace(QPainter& painter, const QColor& outline, double stroke, const QColor& fill) const {
+  painter.setPen(QPen(outline, stroke));
+  painter.setBrush(fill);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), kCornerRadius,
+                          kCornerRadius);
+}
+
+void SelectableTile::paintFrameGlyph(QPainter& painter, const QPointF& centre, const QSizeF& glyph,
+                                     const QColor& color) {
+  painter.setPen(QPen(color, kGlyphStroke));
+  painter.setBrush(Qt::NoBrush);
+  // Half the stroke in from the glyph's edges, so the drawn outline spans exactly the glyph's size.
+  painter.drawRoundedRect(
+      QRectF(centre.x() - glyph.width() / 2 + kGlyphStroke / 2, centre.y() - glyph.height() / 2 + kGlyphStroke / 2,
+             glyph.width() - kGlyphStroke, glyph.height() - kGlyphStroke),
+      kGlyphCornerRadius, kGlyphCornerRadius);
+}
+
+}  // namespace vorn::VornFoundation
