@@ -6,10 +6,10 @@
 //
 //   vorn_large_project_bundle <bundle path>.vornproj [asset count] [source count] [WIDTHxHEIGHT]
 
+#include "mediasupport/TestClip.h"
 #include "model/CanvasCard.h"
 #include "model/Clip.h"
 #include "model/Project.h"
-#include "mediasupport/TestClip.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 

@@ -14,8 +14,8 @@
 #include "editor/CanvasState.h"
 #include "platform/layers/LayerPainter.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "mediasupport/TestClip.h"
+#include "platform/audio/NullAudioOutput.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/VideoCompositionReader.h"
 #include "render/preview/PreviewEngine.h"
-#include "platform/audio/NullAudioOutput.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <benchmark/benchmark.h>

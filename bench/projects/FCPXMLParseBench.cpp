@@ -3,8 +3,8 @@
 // element's name and attributes. The goal is at most 1.5 times the floor. Run: bench_projects
 #include "projects/fcpxml/FCPXMLParser.h"
 
-#include <QByteArray>
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // What one undo step of a large project costs the history's background encoder: a project of about
 // 28.6 MB of compact JSON (four tracks of 26,000 clips) through the snapshot encoding, and where that time
 // goes (the JSON tree, its text, the compression), and decoding it back for an undo.
-#include "model/JsonText.h"
 #include "LongProject.h"
 #include "ProcessCpuTime.h"
+#include "model/JsonText.h"
 #include "storage/HistorySnapshotCodec.h"
 
 #include <benchmark/benchmark.h>

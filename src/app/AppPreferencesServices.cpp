@@ -10,9 +10,9 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "media/recording/AudioInputLevelMonitor.h"
 #include "media/recording/MicrophoneAudioSource.h"
+#include "platform/Logging.h"
 #include "preferences/DiskFrameCacheControl.h"
 #include "preferences/PreferencesAccount.h"
-#include "platform/Logging.h"
 #include "storage/SaveScheduler.h"
 
 #include <QPointer>

@@ -14,8 +14,8 @@
 #include "platform/MainThread.h"
 #include "platform/SystemBrowser.h"
 
-#include <QUrl>
 #include <QPointer>
+#include <QUrl>
 
 namespace vorn {
 namespace {

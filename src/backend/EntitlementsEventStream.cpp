@@ -3,8 +3,8 @@
 #include "backend/BackendDecoder.h"
 #include "backend/VornError.h"
 #include "platform/Logging.h"
-#include "platform/network/EventDataLine.h"
 #include "platform/MainThread.h"
+#include "platform/network/EventDataLine.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/URLSession.h"
 

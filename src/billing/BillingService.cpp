@@ -7,12 +7,12 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
-#include <QPointer>
 
 namespace vorn {
 namespace {

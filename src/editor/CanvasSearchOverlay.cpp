@@ -1,8 +1,8 @@
 #include "editor/CanvasSearchOverlay.h"
 
+#include "design/foundation/ControlConventions.h"
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasSearchThumbnailPreview.h"
-#include "design/foundation/ControlConventions.h"
 #include "platform/MainThread.h"
 
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorPlayback.h"
+#include "editor/TimelineState.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/recording/VoiceRecorderController.h"
-#include "editor/TimelineState.h"
 #include "platform/MainThread.h"
 
 #include <QDateTime>

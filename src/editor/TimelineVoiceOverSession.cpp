@@ -16,8 +16,8 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <variant>
 #include <utility>
+#include <variant>
 
 namespace vorn {
 

@@ -1,8 +1,8 @@
 #include "media/AudioWaveformGenerator.h"
 
-#include "platform/Sha256Hasher.h"
 #include "media/WaveformMipmap.h"
 #include "platform/Logging.h"
+#include "platform/Sha256Hasher.h"
 #include "platform/media/AudioDecoder.h"
 
 #include <QDir>

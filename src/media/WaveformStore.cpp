@@ -1,8 +1,8 @@
 #include "media/WaveformStore.h"
 
-#include "platform/Sha256Hasher.h"
 #include "media/WaveformSidecarCodec.h"
 #include "platform/Logging.h"
+#include "platform/Sha256Hasher.h"
 
 #include <QDir>
 #include <QFile>

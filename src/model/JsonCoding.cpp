@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <thread>
 #include <vector>
-#include <limits>
 
 namespace vorn {
 

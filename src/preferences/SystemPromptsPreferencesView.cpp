@@ -4,9 +4,9 @@
 #include "design/foundation/DarkLook.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "generation/SystemPromptsStore.h"
 #include "platform/MainThread.h"
 #include "preferences/PreferencesLook.h"
-#include "generation/SystemPromptsStore.h"
 
 #include <QAbstractButton>
 #include <QFrame>

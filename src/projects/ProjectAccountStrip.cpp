@@ -1,5 +1,6 @@
 #include "projects/ProjectAccountStrip.h"
 
+#include "cloud/ProjectListState.h"
 #include "design/foundation/VornIcon.h"
 #include "design/shared/AccountProfilePopover.h"
 #include "design/tokens/Palette.h"
@@ -7,7 +8,6 @@
 #include "platform/ByteCountText.h"
 #include "platform/MainThread.h"
 #include "projects/ProjectListSections.h"
-#include "cloud/ProjectListState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "backend/records/CloudProjectRecords.h"
 #include "cloud/ProjectDownloadFailure.h"
 #include "cloud/ProjectListState.h"
-#include "projects/ProjectListHost.h"
 #include "projects/ProjectItemPresentation.h"
+#include "projects/ProjectListHost.h"
 
 #include <QList>
 #include <QPointer>

@@ -20,11 +20,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <future>
-#include <vector>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vorn {
 

@@ -1,7 +1,7 @@
 #include "storage/ProjectStub.h"
 
-#include "storage/ProjectsLibrary.h"
 #include "platform/PlatformText.h"
+#include "storage/ProjectsLibrary.h"
 
 #include <QHashFunctions>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "timeline/PlayheadView.h"
 
-#include "design/tokens/Palette.h"
 #include "design/SymbolImage.h"
+#include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/TimecodeText.h"
 #include "editor/TimelineState.h"

@@ -1,7 +1,7 @@
 #include "timeline/TimelineClipDrawing.h"
 
-#include "design/tokens/Palette.h"
 #include "design/SymbolImage.h"
+#include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "modifiers/ModifierParameterReading.h"
 

@@ -1,6 +1,6 @@
 // Adjustment faces, text labels and chips of timeline clips.
-#include "design/tokens/Palette.h"
 #include "design/SymbolImage.h"
+#include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "modifiers/ModifierRegistry.h"
 #include "timeline/TimelineClipDrawing.h"

@@ -13,11 +13,11 @@
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
 
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
-#include <QFuture>
 
 #include <gtest/gtest.h>
 

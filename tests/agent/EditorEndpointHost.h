@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QUuid>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +14,7 @@
 #include <QString>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUuid>
 
 #include <memory>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "app/AppState.h"
 #include "app/AppAgentHost.h"
+#include "app/AppState.h"
 #include "media/devices/AudioDeviceStore.h"
 
 #include "FakeEditor.h"

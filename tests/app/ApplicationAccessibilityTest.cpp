@@ -1,8 +1,8 @@
 // What a screen reader reads of the running application: the QAccessible tree of the main window, walked from
 // its root the way assistive tools walk it, over the project list and over the editor with a project open.
+#include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "app/Application.h"
-#include "app/AppCommands.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
@@ -22,8 +22,8 @@
 #include "support/TestUuid.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QAccessible>
+#include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+#include "AccountFlowFixture.h"
 #include "app/AppPlansHost.h"
 #include "app/AppState.h"
 #include "app/ApplicationBilling.h"
@@ -8,7 +9,6 @@
 #include "billing/views/PlansView.h"
 #include "design/controls/ActionButton.h"
 #include "design/surfaces/Modals.h"
-#include "AccountFlowFixture.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"

@@ -1,8 +1,8 @@
 // A cropped, turned and mirrored image card: what the canvas draws for the card is what its still export writes.
 
 #include "ApplicationEditorFixture.h"
-#include "editor/CanvasState.h"
 #include "canvas/cards/CardMediaPicture.h"
+#include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "mediasupport/PictureDifference.h"

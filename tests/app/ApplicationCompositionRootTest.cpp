@@ -1,10 +1,10 @@
 #include "ApplicationEditorFixture.h"
-#include "support/QtPrinters.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/EditorViewFactories.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QStringList>

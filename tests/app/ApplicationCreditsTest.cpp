@@ -1,3 +1,4 @@
+#include "AccountFlowFixture.h"
 #include "app/AppState.h"
 #include "app/ApplicationCreditBalance.h"
 #include "app/ApplicationEditorScreen.h"
@@ -11,7 +12,6 @@
 #include "editor/dialogs/CreditsHistoryDialog.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/toolbar/CreditBalanceButton.h"
-#include "AccountFlowFixture.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"

@@ -5,7 +5,9 @@
 #include "app/MainWindow.h"
 #include "backend/BackendDecoder.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/playback/SeekTransportBar.h"
 #include "design/shared/Avatar.h"
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
@@ -18,9 +20,7 @@
 #include "editor/view/toolbar/EditorToolbar.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
-#include "editor/CanvasVoiceRecordingSession.h"
 #include "export/options/ExportOptionsScreen.h"
-#include "design/playback/SeekTransportBar.h"
 #include "export/progress/ExportProgressView.h"
 #include "media/views/CanvasRecorderPanel.h"
 #include "timeline/bars/TimelineToolbar.h"
@@ -29,8 +29,8 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
-#include <QSet>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>

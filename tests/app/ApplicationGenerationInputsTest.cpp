@@ -1,8 +1,8 @@
 #include "ApplicationEditorFixture.h"
 
 #include "app/Application.h"
-#include "canvas/renderer/CanvasCARendererHost.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"

@@ -9,15 +9,15 @@
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
-#include "generation/views/GenerationFooterViews.h"
 #include "generation/service/GenerationService.h"
+#include "generation/views/GenerationFooterViews.h"
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanel.h"
 #include "generation/views/GenerationVoiceViews.h"
 #include "mediasupport/TestAudio.h"
-#include "support/TempDir.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/TempDir.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

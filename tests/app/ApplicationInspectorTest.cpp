@@ -2,12 +2,13 @@
 
 #include "ApplicationEditorFixture.h"
 
-#include "app/AppState.h"
 #include "app/AppCommands.h"
+#include "app/AppState.h"
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/controls/SegmentedControl.h"
 #include "design/inputs/MultilineEditor.h"
 #include "design/inputs/SearchField.h"
 #include "design/overlay/OverlayHost.h"
@@ -26,18 +27,17 @@
 #include "inspector/editors/ProjectThumbnailSettingsSection.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
-#include "design/controls/SegmentedControl.h"
 #include "media/CanvasPerfMonitor.h"
-#include "timeline/monitor/PlayerController.h"
 #include "media/views/CanvasPerfHUD.h"
 #include "timeline/bars/TimelineToolbar.h"
+#include "timeline/monitor/PlayerController.h"
 #include "timeline/panel/TimelineView.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>

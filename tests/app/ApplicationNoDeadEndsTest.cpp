@@ -1,6 +1,6 @@
 #include "ApplicationEditorFixture.h"
-#include "app/AppNotificationCenter.h"
 #include "app/AppCommands.h"
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
@@ -12,8 +12,8 @@
 #include "editor/view/toolbar/CreditBalanceButton.h"
 #include "projects/ProjectListView.h"
 
-#include "support/QtPrinters.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -6,9 +6,9 @@
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
-#include "render/export/ExportScope.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/EditorViewerSurface.h"
+#include "render/export/ExportScope.h"
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/monitor/PlayerController.h"
 

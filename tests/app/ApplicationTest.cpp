@@ -7,10 +7,10 @@
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
 #include "app/VornAppDelegate.h"
+#include "backend/push/PushNotificationService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "media/VornObservability.h"
 #include "platform/CrashReporter.h"
-#include "backend/push/PushNotificationService.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -8,8 +8,8 @@
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorSideDocks.h"
 #include "generation/textstudio/TextStudioState.h"
-#include "generation/views/textstudio/TextStudioLook.h"
 #include "generation/views/GenerationViewPieces.h"
+#include "generation/views/textstudio/TextStudioLook.h"
 #include "generation/views/textstudio/TextStudioPanel.h"
 #include "generation/views/textstudio/TextStudioReaderColumn.h"
 #include "generation/views/textstudio/TextStudioResultPanels.h"
@@ -20,8 +20,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QWindow>
 
 #include <gtest/gtest.h>

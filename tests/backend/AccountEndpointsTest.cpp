@@ -2,9 +2,9 @@
 
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
-#include "support/FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/FakeBackendSession.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
-#include "backend/BackendDecoder.h"
 #include "RecordTestSupport.h"
+#include "backend/BackendDecoder.h"
 #include "backend/records/AccountRecords.h"
 #include "backend/records/AuthRecords.h"
 #include "backend/records/DeviceRecords.h"

@@ -2,8 +2,8 @@
 
 #include "backend/auth/AccountEndpoints.h"
 #include "backend/auth/AuthService.h"
-#include "support/FakeBackendSession.h"
 #include "support/AwaitTask.h"
+#include "support/FakeBackendSession.h"
 #include "support/LogCapture.h"
 
 #include <QHostAddress>

@@ -3,9 +3,9 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "backend/records/DeviceRecords.h"
-#include "support/FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/FakeBackendSession.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -1,10 +1,10 @@
+#include "RecordTestSupport.h"
 #include "backend/records/AuthRecords.h"
 #include "backend/records/CloudProjectRecords.h"
 #include "backend/records/DeviceRecords.h"
 #include "backend/records/FeedbackRecords.h"
 #include "backend/records/ProfileRecords.h"
 #include "backend/records/SecondFactorRecords.h"
-#include "RecordTestSupport.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "CreditServiceFixture.h"
 #include "billing/CreditBalanceService.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
-#include "CreditServiceFixture.h"
 
 #include "backend/APIClientTransport.h"
 #include "backend/APIEnvironment.h"

@@ -1,6 +1,6 @@
+#include "agent/AgentMCPServer.h"
 #include "bridge/BridgeProcess.h"
 #include "bridge/FakeEndpoint.h"
-#include "agent/AgentMCPServer.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -17,10 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>

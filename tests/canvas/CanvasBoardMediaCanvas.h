@@ -1,8 +1,8 @@
 #pragma once
 
+#include "editor/CanvasState.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
-#include "editor/CanvasState.h"
 #include "model/Asset.h"
 
 #include <QColor>

@@ -2,7 +2,6 @@
 #include "canvas/board/CanvasAlignmentOverlay.h"
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasEmptyState.h"
-#include "canvas/layers/CanvasAppearancePalette.h"
 #include "canvas/board/FileDropPlaceholder.h"
 #include "canvas/layers/CanvasAppearancePalette.h"
 #include "canvas/renderer/CanvasCARenderView.h"
@@ -10,7 +9,6 @@
 #include "design/foundation/VornIcon.h"
 #include "editor/CanvasState.h"
 
-#include <QImage>
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>

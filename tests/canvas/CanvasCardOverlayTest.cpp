@@ -1,3 +1,4 @@
+#include "canvas/cards/StickyNoteCardView.h"
 #include "canvas/layers/CanvasOverlayPositioner.h"
 #include "canvas/layers/CanvasOverlayStacking.h"
 #include "canvas/layers/CanvasOverlayState.h"
@@ -5,7 +6,6 @@
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "canvas/renderer/CanvasCardOverlayContainer.h"
 #include "canvas/renderer/CanvasOverlayHitTestContainerView.h"
-#include "canvas/cards/StickyNoteCardView.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
 #include "platform/layers/Layer.h"

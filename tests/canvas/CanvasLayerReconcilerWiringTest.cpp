@@ -1,8 +1,8 @@
 #include "canvas/layers/CanvasRegionBoardBackdropReconciler.h"
 #include "canvas/layers/CanvasSelectionChromeReconciler.h"
 #include "canvas/layers/CanvasTextCardActionReconciler.h"
-#include "canvas/renderer/CanvasCARendererHost.h"
 #include "canvas/renderer/CanvasCARenderView.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
 #include "editor/CanvasState.h"
 
 #include <QCoreApplication>

@@ -10,11 +10,11 @@
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
-#include <QSignalSpy>
-#include <QUrl>
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "FloatingPreviewTestSupport.h"
 #include "canvas/preview/CardPlayerItem.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
-#include "FloatingPreviewTestSupport.h"
 #include "editor/CardPlaybackActivityRegistry.h"
 #include "mediasupport/TestClip.h"
 #include "modifiers/clip/OpacityModifier.h"

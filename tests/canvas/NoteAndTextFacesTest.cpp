@@ -10,8 +10,8 @@
 #include "modifiers/text/TextStyleModifier.h"
 
 #include <QPlainTextEdit>
-#include <QVariantAnimation>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "cloud/download/ProjectAssetFetcher.h"
 
-#include "cloud/ProjectDownloadFailure.h"
 #include "CloudFetchFixture.h"
+#include "cloud/ProjectDownloadFailure.h"
 #include "support/AwaitTask.h"
 
 #include <QDir>

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 namespace vorn {
 namespace {

@@ -4,9 +4,9 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>

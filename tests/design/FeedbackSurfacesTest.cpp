@@ -5,16 +5,15 @@
 #include "design/controls/NumberStepper.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/controls/Switch.h"
+#include "design/foundation/VornIcon.h"
 #include "design/surfaces/ActivityToast.h"
 #include "design/surfaces/Banner.h"
 #include "design/surfaces/FeedbackKind.h"
 #include "design/surfaces/MeterBar.h"
 #include "design/surfaces/PropertyRow.h"
-#include "design/tokens/Typography.h"
 #include "design/surfaces/SectionHeader.h"
-#include "design/tokens/Typography.h"
-#include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -16,12 +16,12 @@
 #include <QAccessible>
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringList>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "CanvasTestCards.h"
-#include "support/TempDir.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasSearchOverlay.h"
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasSearchThumbnailPreview.h"
+#include "support/TempDir.h"
 
 #include <QImage>
 #include <QLineEdit>

@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QFuture>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>

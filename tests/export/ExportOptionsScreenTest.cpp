@@ -2,9 +2,9 @@
 
 #include "design/controls/ActionButton.h"
 #include "design/controls/SegmentedControl.h"
+#include "design/playback/SeekTransportBar.h"
 #include "export/options/ExportDetailsColumn.h"
 #include "media/HardwareProfile.h"
-#include "design/playback/SeekTransportBar.h"
 #include "support/FakePlayer.h"
 
 #include <QAbstractButton>

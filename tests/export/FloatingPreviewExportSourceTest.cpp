@@ -1,7 +1,7 @@
 #include "export/options/FloatingPreviewExportSource.h"
 
-#include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/FloatingPreviewTestSupport.h"
+#include "canvas/preview/FloatingPreviewCardSession.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "design/property/PropertySlider.h"
 #include "design/selection/SlidingOptionSelector.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
-#include "inspector/modifiers/audio/ClipWaveform.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/audio/ClipWaveform.h"
 #include "modifiers/ModifierParameterReading.h"
 
 #include <QCoreApplication>

@@ -13,8 +13,8 @@
 
 #include <clocale>
 #include <cmath>
-#include <string>
 #include <limits>
+#include <string>
 
 namespace vorn::inspector {
 namespace {

@@ -1,6 +1,6 @@
+#include "media/FakeAudioDevices.h"
 #include "media/devices/AudioDevicePreference.h"
 #include "media/devices/AudioDeviceStore.h"
-#include "media/FakeAudioDevices.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "model/JsonCoding.h"
 #include "model/Hasher.h"
+#include "model/JsonCoding.h"
 #include "model/JsonText.h"
 
 #include <QJsonArray>

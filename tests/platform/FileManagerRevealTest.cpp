@@ -6,8 +6,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusVirtualObject>
 #include <QDBusServer>
+#include <QDBusVirtualObject>
 #include <QTest>
 #include <QUrl>
 

@@ -2,9 +2,9 @@
 #include "platform/Sha256Hasher.h"
 #include "platform/network/DownloadDigest.h"
 #include "platform/network/NetworkFailure.h"
+#include "platform/network/TransferProgressDelegate.h"
 #include "platform/network/URLSession.h"
 #include "support/AwaitTask.h"
-#include "platform/network/TransferProgressDelegate.h"
 #include "support/FakeHttpServer.h"
 #include "support/TempDir.h"
 

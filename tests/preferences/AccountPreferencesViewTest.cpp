@@ -1,7 +1,7 @@
+#include "backend/UserFacingErrorMessage.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/surfaces/Modals.h"
-#include "backend/UserFacingErrorMessage.h"
 #include "preferences/AccountPreferencesView.h"
 #include "preferences/PreferencesFakes.h"
 #include "support/QtPrinters.h"

@@ -1,12 +1,12 @@
 #include "preferences/GeneralPreferencesView.h"
 
-#include "support/LogCapture.h"
 #include "PreferencesFakes.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/controls/Switch.h"
 #include "platform/SoftwareUpdater.h"
 #include "preferences/AgentConnectSection.h"
+#include "support/LogCapture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -2,6 +2,7 @@
 
 #include "backend/APIEnvironment.h"
 #include "backend/auth/AccountEndpoints.h"
+#include "generation/SystemPromptsStore.h"
 #include "media/FakeAudioDevices.h"
 #include "media/ManualAudioSource.h"
 #include "media/devices/AudioDeviceStore.h"
@@ -9,7 +10,6 @@
 #include "platform/SuspendInto.h"
 #include "preferences/PreferencesAccount.h"
 #include "preferences/PreferencesServices.h"
-#include "generation/SystemPromptsStore.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 

@@ -1,11 +1,11 @@
+#include "design/ManualAnimationClock.h"
+#include "design/controls/SegmentedControl.h"
 #include "design/editor/ProjectCard.h"
 #include "design/inputs/SearchField.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListView.h"
 #include "projects/ProjectRow.h"
 #include "projects/ProjectViewModeToggle.h"
-#include "design/ManualAnimationClock.h"
-#include "design/controls/SegmentedControl.h"
 
 #include <QSignalSpy>
 
@@ -13,8 +13,8 @@
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>

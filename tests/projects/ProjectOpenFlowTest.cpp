@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTimeZone>
 #include <QFuture>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "platform/image/ImageContext.h"
 #include "render/export/RenderFrame.h"
 #include "render/export/VideoCompositionReader.h"
-#include "platform/image/ImageContext.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
 

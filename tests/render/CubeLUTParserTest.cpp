@@ -1,8 +1,8 @@
 #include "ImageTestSupport.h"
 #include "render/color/CubeLUTParser.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 

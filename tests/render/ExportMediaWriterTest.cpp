@@ -1,6 +1,6 @@
 #include "ExportTestSupport.h"
-#include "render/export/ExportMediaWriter.h"
 #include "platform/media/VideoFrameReader.h"
+#include "render/export/ExportMediaWriter.h"
 #include "render/export/ExportOptions.h"
 #include "support/TempDir.h"
 

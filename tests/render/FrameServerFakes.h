@@ -1,9 +1,9 @@
 #pragma once
 
-#include "render/frame/FrameServer.h"
-#include "render/frame/FrameServerPorts.h"
 #include "platform/image/ImageContext.h"
 #include "platform/image/ImageRect.h"
+#include "render/frame/FrameServer.h"
+#include "render/frame/FrameServerPorts.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "render/plan/RenderPlanInterpreter.h"
 #include "render/plan/RenderPlanBuilder.h"
+#include "render/plan/RenderPlanInterpreter.h"
 #include "render/plan/SHA256Digest.h"
 
 #include "TimelineFixtures.h"

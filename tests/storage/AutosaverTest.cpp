@@ -2,8 +2,8 @@
 
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
-#include "storage/ProjectDocumentIO.h"
 #include "storage/BundleLock.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
 

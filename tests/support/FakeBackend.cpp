@@ -1,11 +1,11 @@
 #include "support/FakeBackend.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>

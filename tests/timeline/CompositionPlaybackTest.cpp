@@ -1,6 +1,6 @@
 #include "mediasupport/TestClip.h"
-#include "support/TempDir.h"
 #include "platform/audio/NullAudioOutput.h"
+#include "support/TempDir.h"
 #include "support/TestUuid.h"
 #include "timeline/monitor/PlayerController.h"
 

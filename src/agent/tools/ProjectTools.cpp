@@ -1,9 +1,9 @@
 #include "agent/tools/ProjectTools.h"
 
+#include "agent/AgentHost.h"
 #include "agent/AgentToolArguments.h"
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolSchema.h"
-#include "agent/AgentHost.h"
 #include "agent/tools/AgentEditorLookup.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "editor/EditorState.h"

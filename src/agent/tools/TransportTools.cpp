@@ -32,8 +32,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace vorn {

@@ -5,13 +5,13 @@
 
 #include <QColor>
 #include <QList>
-#include <QPointer>
-#include <QWindow>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>

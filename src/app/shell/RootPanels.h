@@ -4,12 +4,12 @@
 #include "storage/ProjectStub.h"
 
 #include <QHash>
-#include <map>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
+#include <map>
 
 #include <functional>
 

@@ -18,6 +18,7 @@
 #include "media/views/CanvasPerfHUD.h"
 #include "platform/MainThread.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -27,7 +28,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QAbstractScrollArea>
 
 #include <algorithm>
 #include <cmath>

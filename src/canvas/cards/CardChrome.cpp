@@ -9,8 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace vorn {

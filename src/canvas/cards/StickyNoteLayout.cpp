@@ -1,7 +1,7 @@
 #include "canvas/cards/StickyNoteLayout.h"
 
-#include "modifiers/text/TextFontCatalog.h"
 #include "model/Hasher.h"
+#include "modifiers/text/TextFontCatalog.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -7,8 +7,8 @@
 #include "canvas/renderer/CanvasCAZoomRenderState.h"
 #include "canvas/renderer/CanvasCardsCull.h"
 #include "canvas/renderer/CanvasCardsReconciler.h"
-#include "editor/CanvasCardPresentationResolver.h"
 #include "editor/CanvasCardFidelity.h"
+#include "editor/CanvasCardPresentationResolver.h"
 #include "editor/ImageZoomBucket.h"
 #include "model/Asset.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/VornCache.h"
 #include "model/CanvasCard.h"
 #include "modifiers/text/TextStyleModifier.h"
+#include "platform/VornCache.h"
 
 #include <QHash>
 #include <QImage>

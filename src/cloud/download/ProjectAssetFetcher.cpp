@@ -1,11 +1,11 @@
 #include "cloud/download/ProjectAssetFetcher.h"
 
+#include "backend/VornError.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/ProjectDownloadFailure.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/ProjectManifest.h"
 #include "cloud/sync/api/TransferLinkCheck.h"
-#include "backend/VornError.h"
 #include "model/GraphemeText.h"
 #include "platform/MainThread.h"
 #include "platform/network/NetworkFailure.h"

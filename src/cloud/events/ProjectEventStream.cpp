@@ -1,13 +1,13 @@
 #include "cloud/events/ProjectEventStream.h"
 
 #include "backend/BackendDecoder.h"
+#include "backend/ProjectsAPIPath.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthSessionCoordinator.h"
-#include "backend/ProjectsAPIPath.h"
 #include "cloud/CloudLogText.h"
 #include "platform/Logging.h"
-#include "platform/network/EventDataLine.h"
 #include "platform/MainThread.h"
+#include "platform/network/EventDataLine.h"
 
 #include <QPointer>
 

@@ -3,9 +3,9 @@
 #include "media/HardwareProfile.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QEasingCurve>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 

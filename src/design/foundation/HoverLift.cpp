@@ -3,10 +3,10 @@
 #include "design/foundation/ControlConventions.h"
 
 #include <QColor>
-#include <QPen>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QVariantAnimation>
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "design/overlay/OverlayHost.h"
 
 #include "design/interaction/EventShield.h"
-#include "design/overlay/EscapeKeyMonitor.h"
 #include "design/interaction/InteractionSurface.h"
 #include "design/interaction/PassThroughOutsideInteractionObserver.h"
+#include "design/overlay/EscapeKeyMonitor.h"
 #include "design/tokens/Palette.h"
 
 #include <QGraphicsOpacityEffect>
@@ -12,8 +12,8 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRegion>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 

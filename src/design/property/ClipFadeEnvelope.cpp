@@ -13,8 +13,8 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>

@@ -6,10 +6,10 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
-#include <QRgba64>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRgba64>
 #include <QString>
 #include <QWidget>
 

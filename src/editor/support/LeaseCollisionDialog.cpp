@@ -5,9 +5,9 @@
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
-#include "platform/RelativeTimePhrase.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformText.h"
+#include "platform/RelativeTimePhrase.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

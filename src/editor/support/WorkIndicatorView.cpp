@@ -2,9 +2,9 @@
 
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/surfaces/MeterBar.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
-#include "design/surfaces/MeterBar.h"
 #include "platform/MainThread.h"
 
 #include <QHBoxLayout>

@@ -29,14 +29,14 @@
 #include "render/export/ExportScope.h"
 #include "storage/SaveScheduler.h"
 
-#include <QFutureWatcher>
-#include <QHash>
 #include <QEasingCurve>
+#include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTimer>

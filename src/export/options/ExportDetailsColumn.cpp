@@ -2,9 +2,9 @@
 
 #include "export/options/ExportScreenRules.h"
 
+#include "design/controls/Switch.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/VornIcon.h"
-#include "design/controls/Switch.h"
 #include "design/inputs/NumericField.h"
 #include "design/overlay/PopupPicker.h"
 #include "design/selection/QualityControl.h"

@@ -1,6 +1,5 @@
 #include "export/options/ExportOptionsScreen.h"
 
-#include "design/foundation/DarkLook.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/controls/SegmentedControl.h"
@@ -8,10 +7,10 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/DarkLook.h"
 #include "design/foundation/VornIcon.h"
+#include "design/playback/SeekTransportBar.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/EditorPlayer.h"
-#include "design/playback/SeekTransportBar.h"
 #include "export/options/ExportDetailsColumn.h"
 #include "export/options/ExportTimelineTransport.h"
 #include "render/export/ExportEngine.h"

@@ -1,6 +1,6 @@
 // The input upload of GenerationService: the request's input media, uploaded once each by content hash.
-#include "backend/VornError.h"
 #include "backend/PresignedTransfer.h"
+#include "backend/VornError.h"
 #include "generation/records/GenerationRequestOperations.h"
 #include "generation/service/GenerationMimeType.h"
 #include "generation/service/GenerationService.h"

@@ -20,8 +20,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
-#include <QUrl>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>

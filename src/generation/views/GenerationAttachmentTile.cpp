@@ -2,8 +2,8 @@
 
 #include "design/SymbolImage.h"
 #include "design/foundation/ControlConventions.h"
-#include "design/foundation/ReduceMotion.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "generation/views/GenerationPanelLook.h"

@@ -1,6 +1,5 @@
 #include "generation/views/GenerationPanel.h"
 
-#include "design/foundation/DarkLook.h"
 #include "design/SymbolImage.h"
 #include "design/foundation/DarkLook.h"
 #include "design/foundation/FoundationAccessibility.h"

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QHBoxLayout>
-#include <QImage>
 #include <QScrollArea>
 #include <QVBoxLayout>
 

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
-#include <QString>
 #include <QPen>
+#include <QString>
 
 namespace vorn {
 namespace {

@@ -4,6 +4,7 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/overlay/PopupPicker.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "design/surfaces/PropertyRow.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -12,7 +13,6 @@
 #include "editor/TimelineState.h"
 #include "inspector/editors/ProjectSettingsRows.h"
 #include "inspector/editors/ProjectThumbnailSettingsSection.h"
-#include "design/surfaces/PropSectionViews.h"
 #include "platform/MainThread.h"
 #include "timeline/monitor/PlayerController.h"
 

@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QHBoxLayout>
 
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 
 #include <locale.h>

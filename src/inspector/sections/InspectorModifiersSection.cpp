@@ -1,11 +1,11 @@
 #include "inspector/sections/InspectorModifiersSection.h"
 
 #include "design/controls/GlyphButton.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/ModifierEditorHost.h"
-#include "design/surfaces/PropSectionViews.h"
 #include "modifiers/ModifierDescriptor.h"
 #include "modifiers/ModifierRegistry.h"
 

@@ -1,9 +1,9 @@
 #include "inspector/sections/InspectorSourceSection.h"
 
 #include "design/foundation/VornIcon.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
-#include "design/surfaces/PropSectionViews.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

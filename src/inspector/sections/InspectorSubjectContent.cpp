@@ -2,6 +2,7 @@
 
 #include "design/controls/GlyphButton.h"
 #include "design/inputs/TagRegistryField.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
@@ -22,7 +23,6 @@
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSourceSection.h"
 #include "inspector/sections/InspectorSubjectFacts.h"
-#include "design/surfaces/PropSectionViews.h"
 #include "inspector/sections/TextContentSections.h"
 #include "model/Timeline.h"
 #include "modifiers/ModifierRegistry.h"

@@ -1,9 +1,9 @@
 #include "inspector/sections/TextContentSections.h"
 
 #include "design/inputs/MultilineEditor.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
-#include "design/surfaces/PropSectionViews.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -9,10 +9,10 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>

@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QUuid>
 #include <QPromise>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <cmath>
 #include <memory>

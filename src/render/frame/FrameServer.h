@@ -6,8 +6,8 @@
 
 #include <QFuture>
 #include <QHash>
-#include <QPromise>
 #include <QImage>
+#include <QPromise>
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/image/Image.h"
 #include "render/frame/FrameSourceIndex.h"
 #include "render/frame/PersistableRenderFrameKey.h"
 #include "render/frame/PreviewQuality.h"
 #include "render/frame/RenderFrameKey.h"
 #include "render/plan/RenderPlan.h"
-#include "platform/image/Image.h"
 
 #include <QImage>
 #include <QSizeF>

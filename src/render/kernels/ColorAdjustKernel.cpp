@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <vector>
 #include <numbers>
+#include <vector>
 
 namespace vorn {
 

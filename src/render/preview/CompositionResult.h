@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/MediaTime.h"
-#include "render/preview/AudioMix.h"
 #include "render/export/CompositorConfig.h"
+#include "render/preview/AudioMix.h"
 #include "render/preview/Composition.h"
 #include "render/preview/VideoComposition.h"
 

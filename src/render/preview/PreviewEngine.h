@@ -21,9 +21,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
-#include <QSet>
 #include <QUrl>
 #include <QUuid>
 

@@ -11,11 +11,11 @@
 #include "editor/support/WorkIndicatorView.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 #include "platform/WorkActivityRegistry.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/panel/TimelineView.h"
-#include "platform/PlatformText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -7,11 +7,11 @@
 #include "design/tokens/Typography.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 #include "timeline/bars/PlaybackSpeedPicker.h"
 #include "timeline/bars/TimecodeReadout.h"
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/monitor/PlayerController.h"
-#include "platform/PlatformText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,11 +2,11 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
-#include "timeline/monitor/CompositionPlayerItem.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/PlayerAudioRing.h"
-#include "timeline/monitor/PlayerDecodeThread.h"
 #include "platform/audio/QtAudioOutput.h"
+#include "timeline/monitor/CompositionPlayerItem.h"
+#include "timeline/monitor/PlayerDecodeThread.h"
 
 #include <QCoreApplication>
 #include <QMediaDevices>

@@ -1,7 +1,7 @@
 #include "timeline/monitor/PlayerDecodeThread.h"
 
-#include "render/preview/AudioMixReader.h"
 #include "platform/audio/PlayerAudioOutput.h"
+#include "render/preview/AudioMixReader.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,10 +8,10 @@
 #include "editor/TimelineTypes.h"
 
 #include <QFontMetricsF>
-#include <algorithm>
-#include <iterator>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <iterator>
 
 #include <utility>
 

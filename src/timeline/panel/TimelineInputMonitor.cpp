@@ -1,8 +1,8 @@
 #include "timeline/panel/TimelineInputMonitor.h"
 
 #include "design/interaction/WindowInteractionCoordinator.h"
-#include "editor/TimelineState.h"
 #include "editor/TimelineScrollAxisLatch.h"
+#include "editor/TimelineState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "timeline/panel/TimelineViewportMotion.h"

@@ -5,12 +5,12 @@
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
-#include "timeline/transitions/TransitionJunctions.h"
 #include "timeline/TimelineClipDrawing.h"
 #include "timeline/TimelineClipPalette.h"
 #include "timeline/tracks/TrackLaneAccessibility.h"
 #include "timeline/tracks/TrackPreviewLoader.h"
 #include "timeline/tracks/TrackRowServices.h"
+#include "timeline/transitions/TransitionJunctions.h"
 
 #include <QAccessible>
 #include <QEasingCurve>

@@ -6,10 +6,10 @@
 #include "design/tokens/Typography.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 #include "render/preview/TransitionFrameRenderer.h"
 #include "timeline/TimelineJunctionInteraction.h"
 #include "timeline/tracks/TrackRowServices.h"
-#include "platform/PlatformText.h"
 
 #include <QPainter>
 #include <QPainterPath>

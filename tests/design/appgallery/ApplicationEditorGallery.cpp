@@ -7,26 +7,26 @@
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/foundation/DarkLook.h"
+#include "design/overlay/PopupPicker.h"
+#include "design/overlay/PopupPortal.h"
+#include "design/overlay/PopupPortalContainer.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
-#include "design/overlay/PopupPicker.h"
-#include "design/overlay/PopupPortal.h"
-#include "design/overlay/PopupPortalContainer.h"
+#include "storage/SaveScheduler.h"
 #include "support/TestUuid.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
-#include "storage/SaveScheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSettings>
-#include <QVariantAnimation>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 
 #include <memory>
 

@@ -10,8 +10,8 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
 #include "generation/views/InputSelectionChip.h"
-#include "support/TestUuid.h"
 #include "storage/SaveScheduler.h"
+#include "support/TestUuid.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "design/foundation/DarkLook.h"
 #include "editor/EditorExport.h"
-#include "export/options/ExportOptionsScreen.h"
 #include "editor/EditorPlayer.h"
+#include "export/options/ExportOptionsScreen.h"
 #include "export/options/ExportPreviewParts.h"
 #include "export/progress/ExportProgressView.h"
 

@@ -2,6 +2,7 @@
 // Remove button, the header, the shared section views, and the whole pane with nothing selected, while a
 // transition is edited and for a card whose generation failed.
 #include "DesignGallery.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
@@ -10,7 +11,6 @@
 #include "inspector/pane/InspectorSelectionTabStrip.h"
 #include "inspector/pane/TimelineTransitionInspector.h"
 #include "inspector/sections/InspectorHeaderView.h"
-#include "design/surfaces/PropSectionViews.h"
 #include "support/TestUuid.h"
 
 #include <QCoreApplication>

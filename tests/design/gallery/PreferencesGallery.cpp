@@ -1,23 +1,23 @@
 #include "DesignGallery.h"
 
 #include "agent/AgentClient.h"
+#include "generation/SystemPromptsStore.h"
 #include "media/FakeAudioDevices.h"
 #include "media/ManualAudioSource.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "media/recording/AudioInputLevelMonitor.h"
 #include "preferences/AccountPreferencesView.h"
-#include "preferences/TwoFactorSection.h"
 #include "preferences/AgentConnectSection.h"
 #include "preferences/AudioInputLevelMeter.h"
 #include "preferences/AudioPreferencesView.h"
+#include "preferences/GeneralPreferencesView.h"
 #include "preferences/LegalPreferencesView.h"
 #include "preferences/NotificationsPreferencesView.h"
 #include "preferences/PreferencesAccount.h"
-#include "preferences/GeneralPreferencesView.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/SystemPromptsPreferencesView.h"
-#include "generation/SystemPromptsStore.h"
+#include "preferences/TwoFactorSection.h"
 #include "storage/SaveScheduler.h"
 
 #include "design/foundation/DarkLook.h"
@@ -40,9 +40,9 @@
 #include <chrono>
 #include <coroutine>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
-#include <stdexcept>
 
 namespace vorn::DesignGallery {
 namespace {

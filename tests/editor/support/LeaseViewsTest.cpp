@@ -2,9 +2,9 @@
 #include "editor/support/EditorReadOnlyInert.h"
 #include "editor/support/LeaseCollisionDialog.h"
 #include "editor/support/ReadOnlyBanner.h"
-#include "platform/RelativeTimePhrase.h"
 #include "editor/support/SingleFlightAction.h"
 #include "media/HardwareProfile.h"
+#include "platform/RelativeTimePhrase.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,18 +1,18 @@
-#include "EditorViewFixture.h"
 #include "CanvasTestCards.h"
+#include "EditorViewFixture.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
-#include "editor/EditorInterfaceFlags.h"
-#include "storage/ProjectDocumentIO.h"
 #include "editor/CanvasEnvironment.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/view/EditorEntryItemPresentation.h"
-#include "support/TestUuid.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/LogCapture.h"
+#include "support/TestUuid.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QSequentialAnimationGroup>
-#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "GenerationViewFixture.h"
+#include "design/tokens/Palette.h"
 #include "generation/GenerationPropertyText.h"
 #include "generation/views/PropertyLineField.h"
 #include "generation/views/PropertyNumberField.h"
 #include "generation/views/PropertySeedField.h"
 #include "generation/views/PropertySymbolButton.h"
 #include "generation/views/PropertyTextArea.h"
-#include "design/tokens/Palette.h"
 #include "support/QtPrinters.h"
 
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #include "generation/views/PropertyTileGrid.h"
 
 #include "GenerationViewFixture.h"
+#include "design/tokens/Palette.h"
 #include "generation/GenerationTestFields.h"
 #include "generation/views/PropertySymbolButton.h"
 #include "generation/views/PropertyValueTile.h"
-#include "design/tokens/Palette.h"
 #include "support/QtPrinters.h"
 
 #include <QAbstractButton>

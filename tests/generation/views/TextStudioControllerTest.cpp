@@ -4,8 +4,8 @@
 #include "generation/TextRewriteJob.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/textstudio/TextStudioController.h"
-#include "support/TestUuid.h"
 #include "support/NetworkSettled.h"
+#include "support/TestUuid.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

@@ -6,8 +6,8 @@
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
-#include "support/TestUuid.h"
 #include "editor/EditorGeneration.h"
+#include "support/TestUuid.h"
 
 #include "editor/EditorGenerationFixture.h"
 #include "generation/textstudio/TextStudioState.h"

@@ -1,9 +1,11 @@
 #include "InspectorPaneFixture.h"
 #include "design/controls/GlyphButton.h"
+#include "design/inputs/InlineRenameField.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/TimelineBuilders.h"
 #include "editor/TimelineState.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
@@ -11,13 +13,11 @@
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/pane/TimelineTransitionInspector.h"
 #include "inspector/sections/InspectorHeaderView.h"
-#include "design/inputs/InlineRenameField.h"
-#include "editor/TimelineBuilders.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 

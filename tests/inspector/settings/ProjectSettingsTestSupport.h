@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/EditorStateFixture.h"
 #include "design/controls/LimitedText.h"
 #include "design/surfaces/PropertyRow.h"
+#include "editor/EditorStateFixture.h"
 #include "inspector/editors/ProjectSettingsRows.h"
 #include "support/QtPrinters.h"
 

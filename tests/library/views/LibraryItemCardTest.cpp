@@ -1,9 +1,9 @@
 #include "LibraryViewsFixture.h"
 
+#include "design/tokens/Palette.h"
 #include "library/views/LibraryGrid.h"
 #include "library/views/LibraryItemCard.h"
 #include "library/views/LibraryViewParts.h"
-#include "design/tokens/Palette.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -5,12 +5,12 @@
 #include "library/views/LibraryToolbar.h"
 #include "library/views/LibraryViewParts.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAbstractScrollArea>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QMimeData>
+#include <QScrollBar>
 
 #include <cmath>
 #include <limits>

@@ -12,8 +12,8 @@
 #include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
 
-#include <QFile>
 #include <QDateTime>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>

@@ -1,13 +1,13 @@
 #include "TimelineBarsTestSupport.h"
+#include "design/controls/GlyphButton.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorStateFixture.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/ManualAudioSource.h"
 #include "support/TestUuid.h"
-#include "timeline/bars/TransportControlsView.h"
 #include "timeline/bars/TimelineToolbar.h"
-#include "design/controls/GlyphButton.h"
+#include "timeline/bars/TransportControlsView.h"
 #include "timeline/tracks/TrackRowServices.h"
 
 #include <QEnterEvent>

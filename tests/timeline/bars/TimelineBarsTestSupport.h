@@ -3,11 +3,11 @@
 #include "TrackRowTestSupport.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/tokens/Palette.h"
-#include "timeline/panel/TimelineView.h"
 #include "platform/WorkActivityRegistry.h"
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/bars/TimelineCommands.h"
 #include "timeline/bars/TimelineToolbar.h"
+#include "timeline/panel/TimelineView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

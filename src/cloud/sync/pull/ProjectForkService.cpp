@@ -2,8 +2,8 @@
 
 #include "backend/VornError.h"
 #include "cloud/CloudLinkageRepairJournal.h"
-#include "cloud/PoolTask.h"
 #include "cloud/CloudLogText.h"
+#include "cloud/PoolTask.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/BundleFiles.h"

@@ -1,8 +1,8 @@
 #include "generation/views/textstudio/TextStudioFigures.h"
 
-#include "platform/RelativeTimePhrase.h"
 #include "generation/textstudio/TextStudioText.h"
 #include "model/GraphemeText.h"
+#include "platform/RelativeTimePhrase.h"
 
 #include <QChar>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "EditorStateFixture.h"
 #include "canvas/board/CanvasBoard.h"
-#include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/board/CanvasZoomControls.h"
+#include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
@@ -19,8 +19,8 @@
 #include "media/CanvasPerfMonitor.h"
 #include "media/views/CanvasPerfHUD.h"
 #include "render/export/ExportScope.h"
-#include "support/TestUuid.h"
 #include "support/LogCapture.h"
+#include "support/TestUuid.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "support/TestUuid.h"
-#include "view/EditorViewFixture.h"
 #include "cloud/views/CloudNoticeBanner.h"
 #include "design/controls/ActionButton.h"
+#include "support/TestUuid.h"
+#include "view/EditorViewFixture.h"
 
 #include <QTest>
 

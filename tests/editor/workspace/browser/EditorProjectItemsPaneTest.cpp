@@ -1,7 +1,7 @@
 #include "EditorStateFixture.h"
 #include "MediaBrowserTestData.h"
-#include "support/TestUuid.h"
 #include "editor/EditorPlayback.h"
+#include "support/TestUuid.h"
 
 #include "editor/TimelineExternalDragBroker.h"
 #include "editor/workspace/browser/EditorLibraryItemRow.h"
