@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -384,10 +385,12 @@ TEST_F(ImageEvaluationTest, KernelsOutsideTheLayerAreDrawnOnceForAllBands) {
   EXPECT_EQ(images[0], images[1]);
 }
 
-// A blend of its inputs pixel by pixel (their mean), noting every region it is asked for.
+// A blend of its inputs pixel by pixel (their mean), noting every region it is asked for. Bands are drawn on
+// several threads at once, so the notes are taken under a lock.
 class MeanNode final : public ImageNode {
  public:
   explicit MeanNode(std::vector<Image> inputs) : m_inputs(std::move(inputs)) {}
+  mutable std::mutex askedLock;
   mutable std::vector<PixelRect> asked;
   ImageRect extent() const override {
     ImageRect extent = ImageRect::null();
@@ -396,7 +399,10 @@ class MeanNode final : public ImageNode {
   }
   const std::vector<Image>* inputsReadInPlace() const override { return &m_inputs; }
   void render(ImageRenderer& renderer, PixelBuffer& out) const override {
-    asked.push_back(out.rect());
+    {
+      const std::lock_guard<std::mutex> noting(askedLock);
+      asked.push_back(out.rect());
+    }
     std::vector<PixelBuffer> buffers;
     for (const Image& input : m_inputs) buffers.push_back(renderer.render(input, out.rect()));
     for (int r = 0; r < out.rect().height; ++r) {
