@@ -209,12 +209,14 @@ TEST_F(EditorStateCloudTest, TakingOverAfterACollision) {
 }
 
 // The lease taken by another computer while this one edits: the edit is saved and handed to the engine, the push
-// gets at most 10 s (the other holder's lease makes the back end refuse it, so it never ends), then read-only.
+// gets at most 10 s, then read-only. The back end holds the push's revision upload unanswered, so the push never
+// ends by itself (a refusal would end it, and the editor would rightly go at once).
 TEST_F(EditorStateCloudTest, LosingTheLeaseWhileEditingSavesPushesBoundedAndTurnsReadOnly) {
   pushOnce();
   EditorState& e = openEditor();
   ASSERT_TRUE(leaseSettled());
   ASSERT_TRUE(e.leaseClient()->holdsLease());
+  cloud.backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), FakeHttpServer::Response::stalled(), 10);
   editInEditor();
   const qsizetype tracks = e.timelineState().timeline().tracks.size();
   cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
