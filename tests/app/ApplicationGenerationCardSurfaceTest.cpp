@@ -15,6 +15,7 @@
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
+#include "mediasupport/PictureDifference.h"
 #include "platform/layers/Layer.h"
 
 #include <QImage>
@@ -32,23 +33,6 @@ namespace {
 using Surface = VornFoundation::Editor::CanvasCardSurface;
 
 const QString kSurfaceFailure = QStringLiteral("The model is busy.");
-
-int surfacePictureDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 255;
-  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  int largest = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-    for (int column = 0; column < x.width(); ++column) {
-      largest = std::max(
-          {largest, std::abs(qRed(p[column]) - qRed(q[column])), std::abs(qGreen(p[column]) - qGreen(q[column])),
-           std::abs(qBlue(p[column]) - qBlue(q[column])), std::abs(qAlpha(p[column]) - qAlpha(q[column]))});
-    }
-  }
-  return largest;
-}
 
 // The surface of a failed card drawn alone around the failed face, into `face` (points) under the painter's scale.
 void paintFailedSurface(QPainter& painter, const QRectF& face, bool selected, bool hovered, double scale,
@@ -107,26 +91,31 @@ class ApplicationGenerationCardSurface : public test::ApplicationEditorFixture {
     return nullptr;
   }
 
+  // Opens a project of `card` with a note laid over its right edge and shows the canvas. A hovered card that
+  // nothing covers keeps its layer, while a covered one is drawn live by the overlay, its chrome above the note.
+  void openWithCoveringNote(const QString& name, const CanvasCard& card) {
+    Project made = project(name, {Track::TrackType::video});
+    CanvasCard note;
+    note.id = QUuid::createUuid();
+    note.kind = CardKind::stickyNote;
+    note.label = QStringLiteral("Note");
+    note.worldPosition = {-400, -150};
+    note.worldSize = {200, 150};
+    note.metadata.scriptText = QStringLiteral("Try a warmer sky");
+    made.canvas.cards = {card, note};
+    ASSERT_NE(open(made), nullptr);
+    view->selectSection(EditorSection::canvas);
+    board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
+    ASSERT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+  }
+
   CanvasCard failed;
   QWidget* board = nullptr;
 };
 
 TEST_F(ApplicationGenerationCardSurface, AFailedCardIsTheCardSurfaceAtRestAndUnderThePointer) {
-  Project made = project(QStringLiteral("Failed generation"), {Track::TrackType::video});
-  // A note laid over its right edge: a hovered card that nothing covers keeps its layer, while a covered one is
-  // drawn live by the overlay so its chrome shows above the note.
-  CanvasCard note;
-  note.id = QUuid::createUuid();
-  note.kind = CardKind::stickyNote;
-  note.label = QStringLiteral("Note");
-  note.worldPosition = {-400, -150};
-  note.worldSize = {200, 150};
-  note.metadata.scriptText = QStringLiteral("Try a warmer sky");
-  made.canvas.cards = {failed, note};
-  ASSERT_NE(open(made), nullptr);
-  view->selectSection(EditorSection::canvas);
-  board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
-  ASSERT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+  openWithCoveringNote(QStringLiteral("Failed generation"), failed);
+  if (HasFatalFailure()) return;
 
   // At rest: the layer's picture is the idle surface, drawn at the raster size of one of the fidelities.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !layerPicture().isNull(); }, 10000));
@@ -153,7 +142,7 @@ TEST_F(ApplicationGenerationCardSurface, AFailedCardIsTheCardSurfaceAtRestAndUnd
     paintFailedSurface(painter, QRectF(16 * s, 16 * s, shown->worldSize.width * s, shown->worldSize.height * s), false,
                        false, s, CanvasEnvironment());
   }
-  EXPECT_LE(surfacePictureDifference(atRest, restingSurface), 2);
+  EXPECT_LE(test::largestChannelDifference(atRest, restingSurface), 2);
 
   // The pointer on it: as the note covers part of it, the overlay draws it live with the hovered surface's border.
   ASSERT_EQ(liveEntry(), nullptr);
@@ -186,27 +175,15 @@ TEST_F(ApplicationGenerationCardSurface, AFailedCardIsTheCardSurfaceAtRestAndUnd
     paintFailedSurface(painter, QRectF(QPointF(0, 0), face), false, true, s,
                        container->entryEnvironment(entry->entry()));
   }
-  EXPECT_LE(surfacePictureDifference(live, hoveredSurface), 2);
+  EXPECT_LE(test::largestChannelDifference(live, hoveredSurface), 2);
 }
 
 TEST_F(ApplicationGenerationCardSurface, AGeneratingCardUnderThePointerTurnsItsRingUntilThePointerLeaves) {
-  Project made = project(QStringLiteral("Generating"), {Track::TrackType::video});
   CanvasCard generating = failed;
   generating.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::generating(0.3);
   generating.metadata.estimatedGenerationCredits = 4;
-  // A note over its right edge, so that under the pointer the card is drawn live by the overlay.
-  CanvasCard note;
-  note.id = QUuid::createUuid();
-  note.kind = CardKind::stickyNote;
-  note.label = QStringLiteral("Note");
-  note.worldPosition = {-400, -150};
-  note.worldSize = {200, 150};
-  note.metadata.scriptText = QStringLiteral("Try a warmer sky");
-  made.canvas.cards = {generating, note};
-  ASSERT_NE(open(made), nullptr);
-  view->selectSection(EditorSection::canvas);
-  board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
-  ASSERT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+  openWithCoveringNote(QStringLiteral("Generating"), generating);
+  if (HasFatalFailure()) return;
   CanvasCardOverlayContainer* container = view->findChild<CanvasCardOverlayContainer*>();
   ASSERT_NE(container, nullptr);
   double clock = 1'800'000'000.0;
@@ -254,7 +231,7 @@ TEST_F(ApplicationGenerationCardSurface, AGeneratingCardUnderThePointerTurnsItsR
   const QImage before = entry->grab().toImage();
   clock += 0.5;
   const QImage after = entry->grab().toImage();
-  EXPECT_GT(surfacePictureDifference(before, after), 40);
+  EXPECT_GT(test::largestChannelDifference(before, after), 40);
 
   // The pointer leaves for empty canvas: the card goes back to its layer and the overlay stops ticking.
   QTest::mouseMove(window, board->mapTo(board->window(), away));

@@ -9,6 +9,7 @@
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
 #include "editor/InputSelectionMode.h"
+#include "mediasupport/PictureDifference.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -56,24 +57,6 @@ void paintGenerationSurfaceFace(QPainter& painter, const CanvasCard& card, const
     face.setClock([] { return kGenerationSurfaceFaceClock; });
     face.paintFace(painter, frame);
   }
-}
-
-// The largest difference of any channel between two pictures of one size.
-int generationSurfaceLargestDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 255;
-  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  int largest = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-    for (int column = 0; column < x.width(); ++column) {
-      largest = std::max(
-          {largest, std::abs(qRed(p[column]) - qRed(q[column])), std::abs(qGreen(p[column]) - qGreen(q[column])),
-           std::abs(qBlue(p[column]) - qBlue(q[column])), std::abs(qAlpha(p[column]) - qAlpha(q[column]))});
-    }
-  }
-  return largest;
 }
 
 // The generating card of the ring tests, idle, as the surface alone draws it around its face at `clockSeconds`,
@@ -160,15 +143,15 @@ TEST(GenerationCardSurface, TheOverlaysRingTurnsWithTheClockAsTheSurfaceDrawsItA
     SCOPED_TRACE(seconds);
     fixture.clock = 1'800'000'000.0 + seconds;
     const QImage drawn = view->grab().toImage();
-    EXPECT_LE(generationSurfaceLargestDifference(
+    EXPECT_LE(test::largestChannelDifference(
                   drawn, generationSurfaceRingPicture(drawn.size(), card, environment, fixture.clock)),
               2);
     if (seconds == 0.0) {
       atRest = drawn;
     } else if (seconds == 2.0) {
-      EXPECT_LE(generationSurfaceLargestDifference(drawn, atRest), 2) << "a whole turn comes back to the start";
+      EXPECT_LE(test::largestChannelDifference(drawn, atRest), 2) << "a whole turn comes back to the start";
     } else {
-      EXPECT_GT(generationSurfaceLargestDifference(drawn, atRest), 40) << "the ring has moved on";
+      EXPECT_GT(test::largestChannelDifference(drawn, atRest), 40) << "the ring has moved on";
     }
   }
 
@@ -179,7 +162,7 @@ TEST(GenerationCardSurface, TheOverlaysRingTurnsWithTheClockAsTheSurfaceDrawsItA
   const QImage zooming = view->grab().toImage();
   CanvasEnvironment stillEnvironment = environment;
   stillEnvironment.canvasIsZooming = true;
-  EXPECT_LE(generationSurfaceLargestDifference(
+  EXPECT_LE(test::largestChannelDifference(
                 zooming, generationSurfaceRingPicture(zooming.size(), card, stillEnvironment, 1'800'000'000.0)),
             2);
 }
@@ -340,7 +323,7 @@ TEST(GenerationCardSurface, TheOverlayDrawsEveryStateOfAGeneratingOrFailedCardAs
         paintGenerationSurfaceFace(p, card, QRectF(QPointF(0, 0), face), environment);
       });
     }
-    EXPECT_LE(generationSurfaceLargestDifference(drawn, expected), 2);
+    EXPECT_LE(test::largestChannelDifference(drawn, expected), 2);
   }
 }
 
@@ -371,7 +354,7 @@ TEST(GenerationCardSurface, TheSnapshotOfAFailedCardIsTheSurfaceAroundTheFailedF
       Surface::paint(painter, face, options, canvas, std::nullopt,
                      [&](QPainter& p) { paintGenerationSurfaceFace(p, card, face, CanvasEnvironment()); });
     }
-    EXPECT_LE(generationSurfaceLargestDifference(snapshot, expected), 2) << renderScale(fidelity);
+    EXPECT_LE(test::largestChannelDifference(snapshot, expected), 2) << renderScale(fidelity);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "mediasupport/PictureDifference.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace vorn::test {
 
@@ -17,6 +19,23 @@ double picturePSNR(const QImage& a, const QImage& b) {
   }
   const double mean = squares / (3.0 * a.width() * a.height());
   return mean > 0 ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 255;
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int largest = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int column = 0; column < x.width(); ++column) {
+      largest = std::max(
+          {largest, std::abs(qRed(p[column]) - qRed(q[column])), std::abs(qGreen(p[column]) - qGreen(q[column])),
+           std::abs(qBlue(p[column]) - qBlue(q[column])), std::abs(qAlpha(p[column]) - qAlpha(q[column]))});
+    }
+  }
+  return largest;
 }
 
 }  // namespace vorn::test

@@ -8,4 +8,8 @@ namespace vorn::test {
 // 99 for pictures that are the same. The parity tests hold two paths to one picture to a figure of this.
 double picturePSNR(const QImage& a, const QImage& b);
 
+// The largest difference of any channel, alpha included, between two pictures of one size, compared in their
+// premultiplied form; 255 when the sizes differ. The tests that hold one drawing to another allow a step or two.
+int largestChannelDifference(const QImage& a, const QImage& b);
+
 }  // namespace vorn::test
