@@ -7,6 +7,7 @@
 #include "backend/auth/AuthService.h"
 #include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
+#include "canvas/cards/ImageThumbnailCache.h"
 #include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "library/service/LibraryService.h"
@@ -73,6 +74,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_syncRegistry(services.syncRegistry),
       m_hardwareProfile(services.hardwareProfile),
       m_cacheBudget(services.cacheBudget),
+      m_imageThumbnails(services.imageThumbnails),
       m_mediaLibrary(services.mediaLibrary),
       m_projectStorage(services.projectStorage),
       m_openURL(std::move(services.openURL)),
@@ -369,6 +371,10 @@ LibraryService& AppState::mediaLibrary() const { return m_mediaLibrary ? *m_medi
 
 CacheBudgetCoordinator& AppState::cacheBudget() const {
   return m_cacheBudget ? *m_cacheBudget : CacheBudgetCoordinator::shared();
+}
+
+ImageThumbnailCache& AppState::imageThumbnails() const {
+  return m_imageThumbnails ? *m_imageThumbnails : ImageThumbnailCache::shared();
 }
 
 HardwareProfile& AppState::hardwareProfile() const {

@@ -45,6 +45,7 @@ class CreditBalanceService;
 class EntitlementsEventStream;
 class FreePlanChoiceStoring;
 class HardwareProfile;
+class ImageThumbnailCache;
 class LibraryService;
 class ModelCatalogService;
 class ProjectSyncEngineRegistry;
@@ -118,6 +119,8 @@ class AppState : public PaidPlanSource {
     HardwareProfile* hardwareProfile = nullptr;
     // The budget the editors' caches join; the process's coordinator when absent.
     CacheBudgetCoordinator* cacheBudget = nullptr;
+    // The decoded image thumbnails the project list and its form show; the process's cache when absent.
+    ImageThumbnailCache* imageThumbnails = nullptr;
     // The user's media Library, which every editor, the Library screen and the agent's tools share; the process's
     // Library when absent.
     LibraryService* mediaLibrary = nullptr;
@@ -248,6 +251,7 @@ class AppState : public PaidPlanSource {
   EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
   HardwareProfile& hardwareProfile() const;
   CacheBudgetCoordinator& cacheBudget() const;
+  ImageThumbnailCache& imageThumbnails() const;
   // Where the open projects' sync engines and leases are registered; none without a sync registry.
   ProjectSyncEngineRegistry* syncRegistry() const { return m_syncRegistry; }
   LibraryService& mediaLibrary() const;
@@ -511,6 +515,7 @@ class AppState : public PaidPlanSource {
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   HardwareProfile* m_hardwareProfile = nullptr;
   CacheBudgetCoordinator* m_cacheBudget = nullptr;
+  ImageThumbnailCache* m_imageThumbnails = nullptr;
   LibraryService* m_mediaLibrary = nullptr;
   ProjectsLibrary* m_projectStorage = nullptr;
   mutable std::unique_ptr<ProjectsLibraryAccess> m_projectStorageAccess;
