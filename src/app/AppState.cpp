@@ -5,6 +5,7 @@
 #include "app/MainWindowPresenter.h"
 #include "backend/EntitlementsEventStream.h"
 #include "backend/auth/AuthService.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
 #include "canvas/cards/ImageThumbnailCache.h"
@@ -77,6 +78,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_imageThumbnails(services.imageThumbnails),
       m_mediaLibrary(services.mediaLibrary),
       m_projectStorage(services.projectStorage),
+      m_authSession(services.authSession),
       m_openURL(std::move(services.openURL)),
       m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
       m_cloudOperations(std::move(services.cloudOperations)) {
@@ -385,6 +387,10 @@ ProjectsLibraryAccess* AppState::projectsLibrary() const {
   if (m_projectsLibrary) return m_projectsLibrary;
   if (!m_projectStorageAccess) m_projectStorageAccess = makeProjectsLibraryAccess(projectStorage());
   return m_projectStorageAccess.get();
+}
+
+AuthSessionCoordinator& AppState::authSession() const {
+  return m_authSession ? *m_authSession : AuthSessionCoordinator::shared();
 }
 
 ProjectsLibrary& AppState::projectStorage() const {

@@ -38,6 +38,7 @@ namespace vorn {
 class AgentAccessCoordinator;
 class AudioDeviceStore;
 class AuthService;
+class AuthSessionCoordinator;
 class BillingService;
 class CacheBudgetCoordinator;
 class CloudProjectsService;
@@ -127,6 +128,8 @@ class AppState : public PaidPlanSource {
     // Project storage: the bundles, the recently opened list and the cached rows; the process's projects library
     // when absent.
     ProjectsLibrary* projectStorage = nullptr;
+    // The signed-in session the back-end calls are made with; the process's session when absent.
+    AuthSessionCoordinator* authSession = nullptr;
     // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
     // Brings the main window to the user for an accepted link; the main window presenter when absent.
@@ -256,6 +259,7 @@ class AppState : public PaidPlanSource {
   ProjectSyncEngineRegistry* syncRegistry() const { return m_syncRegistry; }
   LibraryService& mediaLibrary() const;
   ProjectsLibrary& projectStorage() const;
+  AuthSessionCoordinator& authSession() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
 
@@ -518,6 +522,7 @@ class AppState : public PaidPlanSource {
   ImageThumbnailCache* m_imageThumbnails = nullptr;
   LibraryService* m_mediaLibrary = nullptr;
   ProjectsLibrary* m_projectStorage = nullptr;
+  AuthSessionCoordinator* m_authSession = nullptr;
   mutable std::unique_ptr<ProjectsLibraryAccess> m_projectStorageAccess;
   std::function<void(const QUrl&)> m_openURL;
   std::function<void()> m_bringMainWindowForward;

@@ -329,6 +329,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   services.cacheBudget = m_cacheBudget;
   services.imageThumbnails = m_imageThumbnails.get();
   services.projectStorage = m_projectStorage;
+  services.authSession = session;
   return services;
 }
 
