@@ -61,7 +61,8 @@ std::optional<qint64> AppAgentHost::cloudProjectBytesUsed(const QUuid& projectID
 bool AppAgentHost::isSignedIn() const {
   assertMainThread();
   if (m_appState && m_appState->currentUser()) return true;
-  return AuthSessionCoordinator::shared().accessToken().has_value();
+  AuthSessionCoordinator& session = m_appState ? m_appState->authSession() : AuthSessionCoordinator::shared();
+  return session.accessToken().has_value();
 }
 
 }  // namespace vorn

@@ -92,7 +92,7 @@ class AppPreferencesServices::Account : public PreferencesAccount {
     if (!m_auth) {
       const APIEnvironment env = APIEnvironment::production();
       m_auth = std::make_unique<AuthService>(AuthService::Dependencies::defaults(
-          env, &AuthSessionCoordinator::shared(), std::make_shared<AccountEndpoints>(env)));
+          env, &m_appState->authSession(), std::make_shared<AccountEndpoints>(env)));
     }
     return *m_auth;
   }

@@ -359,7 +359,9 @@ QWidget* makeApplicationProjectList(AppState* appState, RootView* root, NetworkC
   parts.listState =
       new ProjectListState(ProjectListState::libraryActions(library), &library, library.cachedProjectStubs());
   parts.openFlow = ProjectOpenFlow::libraryServices(library, std::make_shared<QSettings>());
-  parts.form = ProjectFormState::applicationServices(library);
+  ImageThumbnailCache* thumbnails = &appState->imageThumbnails();
+  parts.form = ProjectFormState::applicationServices(library, thumbnails);
+  parts.thumbnailLoader = projectThumbnailLoader(thumbnails);
   parts.connectivity = connectivity;
   return makeApplicationProjectList(appState, root, std::move(parts));
 }

@@ -5,8 +5,10 @@
 #include "app/MainWindowPresenter.h"
 #include "backend/EntitlementsEventStream.h"
 #include "backend/auth/AuthService.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
+#include "canvas/cards/ImageThumbnailCache.h"
 #include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "library/service/LibraryService.h"
@@ -73,8 +75,10 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_syncRegistry(services.syncRegistry),
       m_hardwareProfile(services.hardwareProfile),
       m_cacheBudget(services.cacheBudget),
+      m_imageThumbnails(services.imageThumbnails),
       m_mediaLibrary(services.mediaLibrary),
       m_projectStorage(services.projectStorage),
+      m_authSession(services.authSession),
       m_openURL(std::move(services.openURL)),
       m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
       m_cloudOperations(std::move(services.cloudOperations)) {
@@ -371,6 +375,10 @@ CacheBudgetCoordinator& AppState::cacheBudget() const {
   return m_cacheBudget ? *m_cacheBudget : CacheBudgetCoordinator::shared();
 }
 
+ImageThumbnailCache& AppState::imageThumbnails() const {
+  return m_imageThumbnails ? *m_imageThumbnails : ImageThumbnailCache::shared();
+}
+
 HardwareProfile& AppState::hardwareProfile() const {
   return m_hardwareProfile ? *m_hardwareProfile : HardwareProfile::shared();
 }
@@ -379,6 +387,10 @@ ProjectsLibraryAccess* AppState::projectsLibrary() const {
   if (m_projectsLibrary) return m_projectsLibrary;
   if (!m_projectStorageAccess) m_projectStorageAccess = makeProjectsLibraryAccess(projectStorage());
   return m_projectStorageAccess.get();
+}
+
+AuthSessionCoordinator& AppState::authSession() const {
+  return m_authSession ? *m_authSession : AuthSessionCoordinator::shared();
 }
 
 ProjectsLibrary& AppState::projectStorage() const {

@@ -38,6 +38,7 @@ namespace vorn {
 class AgentAccessCoordinator;
 class AudioDeviceStore;
 class AuthService;
+class AuthSessionCoordinator;
 class BillingService;
 class CacheBudgetCoordinator;
 class CloudProjectsService;
@@ -45,6 +46,7 @@ class CreditBalanceService;
 class EntitlementsEventStream;
 class FreePlanChoiceStoring;
 class HardwareProfile;
+class ImageThumbnailCache;
 class LibraryService;
 class ModelCatalogService;
 class ProjectSyncEngineRegistry;
@@ -118,12 +120,16 @@ class AppState : public PaidPlanSource {
     HardwareProfile* hardwareProfile = nullptr;
     // The budget the editors' caches join; the process's coordinator when absent.
     CacheBudgetCoordinator* cacheBudget = nullptr;
+    // The decoded image thumbnails the project list and its form show; the process's cache when absent.
+    ImageThumbnailCache* imageThumbnails = nullptr;
     // The user's media Library, which every editor, the Library screen and the agent's tools share; the process's
     // Library when absent.
     LibraryService* mediaLibrary = nullptr;
     // Project storage: the bundles, the recently opened list and the cached rows; the process's projects library
     // when absent.
     ProjectsLibrary* projectStorage = nullptr;
+    // The signed-in session the back-end calls are made with; the process's session when absent.
+    AuthSessionCoordinator* authSession = nullptr;
     // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
     // Brings the main window to the user for an accepted link; the main window presenter when absent.
@@ -248,10 +254,12 @@ class AppState : public PaidPlanSource {
   EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
   HardwareProfile& hardwareProfile() const;
   CacheBudgetCoordinator& cacheBudget() const;
+  ImageThumbnailCache& imageThumbnails() const;
   // Where the open projects' sync engines and leases are registered; none without a sync registry.
   ProjectSyncEngineRegistry* syncRegistry() const { return m_syncRegistry; }
   LibraryService& mediaLibrary() const;
   ProjectsLibrary& projectStorage() const;
+  AuthSessionCoordinator& authSession() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
 
@@ -511,8 +519,10 @@ class AppState : public PaidPlanSource {
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   HardwareProfile* m_hardwareProfile = nullptr;
   CacheBudgetCoordinator* m_cacheBudget = nullptr;
+  ImageThumbnailCache* m_imageThumbnails = nullptr;
   LibraryService* m_mediaLibrary = nullptr;
   ProjectsLibrary* m_projectStorage = nullptr;
+  AuthSessionCoordinator* m_authSession = nullptr;
   mutable std::unique_ptr<ProjectsLibraryAccess> m_projectStorageAccess;
   std::function<void(const QUrl&)> m_openURL;
   std::function<void()> m_bringMainWindowForward;

@@ -107,7 +107,8 @@ void Application::startCacheBudget() {
   coordinator.startObserving();
   // The process-wide text card cache outlives every registration; the registry must not delete it.
   coordinator.registerCache(std::shared_ptr<VornCache>(&TextCardSnapshotCache::shared(), [](VornCache*) {}));
-  coordinator.registerCache(ImageThumbnailCache::sharedPointer());
+  m_imageThumbnails = ImageThumbnailCache::sharedPointer();
+  coordinator.registerCache(m_imageThumbnails);
   coordinator.registerCache(VideoThumbnailExtractor::sharedPointer());
   // Canvas card snapshots preview image modifiers with the export pipeline's kernels, which the canvas
   // cannot reach by itself.
@@ -326,7 +327,9 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   services.syncRegistry = m_syncRegistry;
   services.hardwareProfile = m_hardwareProfile;
   services.cacheBudget = m_cacheBudget;
+  services.imageThumbnails = m_imageThumbnails.get();
   services.projectStorage = m_projectStorage;
+  services.authSession = session;
   return services;
 }
 

@@ -18,6 +18,7 @@ class AppNotificationCenter;
 class AppState;
 class CacheBudgetCoordinator;
 class HardwareProfile;
+class ImageThumbnailCache;
 class InstanceHandoff;
 class LibraryFileNotices;
 class MainWindow;
@@ -99,6 +100,8 @@ class Application {
   HardwareProfile* m_hardwareProfile = nullptr;
   // The budget every cache of the process joins, sized by that machine.
   CacheBudgetCoordinator* m_cacheBudget = nullptr;
+  // The decoded image thumbnails, one cache for the process, in that budget.
+  std::shared_ptr<ImageThumbnailCache> m_imageThumbnails;
   // The projects library, one for the process.
   ProjectsLibrary* m_projectStorage = nullptr;
   // The registry of the open projects' sync engines and leases, one for the process.

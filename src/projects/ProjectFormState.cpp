@@ -28,9 +28,16 @@ namespace {
 
 bool isFormNameSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 
+// Read when a preview loads, not when the services are made: a form without an owner's cache makes the
+// process's cache no earlier than it did.
+ImageThumbnailCache& formThumbnailCache(ImageThumbnailCache* given) {
+  return given ? *given : ImageThumbnailCache::shared();
+}
+
 }  // namespace
 
-ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary& library) {
+ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary& library,
+                                                                 ImageThumbnailCache* thumbnails) {
   QPointer<ProjectsLibrary> guarded(&library);
   Services services;
   services.runSavePanel = [](const ProjectSavePanelRequest& request) -> std::optional<QUrl> {
@@ -78,13 +85,16 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     });
     return future;
   };
-  services.invalidateThumbnails = [](const QUuid& projectID) { ImageThumbnailCache::shared().invalidate(projectID); };
+  services.invalidateThumbnails = [thumbnails](const QUuid& projectID) {
+    formThumbnailCache(thumbnails).invalidate(projectID);
+  };
   services.refreshLibrary = [guarded](std::function<void()> done) {
     if (!guarded) return done();
     guarded->knownProjectLocations().then(guarded.data(), [done](QFuture<QList<ProjectStub>>) { done(); });
   };
-  services.loadPreview = [](const QUrl& url, const QUuid& cacheID, const QString& sourceVersion, int maxPixels) {
-    return ImageThumbnailCache::shared().thumbnail(url, cacheID, sourceVersion, maxPixels);
+  services.loadPreview = [thumbnails](const QUrl& url, const QUuid& cacheID, const QString& sourceVersion,
+                                      int maxPixels) {
+    return formThumbnailCache(thumbnails).thumbnail(url, cacheID, sourceVersion, maxPixels);
   };
   return services;
 }

@@ -20,6 +20,7 @@
 
 namespace vorn {
 
+class ImageThumbnailCache;
 class ProjectListState;
 
 // The one flag that refuses a second submit of the project form. A plain object, not observed: the submit
@@ -78,8 +79,9 @@ class ProjectFormState : public QObject {
 
   static constexpr int kPreviewMaxPixels = 768;
 
-  // Panels on QFileDialog, the shared library and the shared image thumbnail cache.
-  static Services applicationServices(ProjectsLibrary& library);
+  // Panels on QFileDialog, the given projects library and image thumbnail cache (the process's cache when none
+  // is given).
+  static Services applicationServices(ProjectsLibrary& library, ImageThumbnailCache* thumbnails = nullptr);
 
   ProjectFormState(Mode mode, ProjectListState* listState, Services services, std::function<void()> onDismiss,
                    std::function<void(const ProjectStub&)> onOpen, QObject* parent = nullptr);

@@ -249,11 +249,13 @@ EntryLook entryLook(double visibility) {
 
 }  // namespace ProjectItemPresentation
 
-ProjectThumbnailLoader defaultProjectThumbnailLoader() {
-  return [](const ProjectStub& project, std::function<void(QImage)> done) {
-    const auto decode = [done](const QUrl& url, const QUuid& id, const QString& version) {
+ProjectThumbnailLoader defaultProjectThumbnailLoader() { return projectThumbnailLoader(nullptr); }
+
+ProjectThumbnailLoader projectThumbnailLoader(ImageThumbnailCache* thumbnails) {
+  return [thumbnails](const ProjectStub& project, std::function<void(QImage)> done) {
+    const auto decode = [thumbnails, done](const QUrl& url, const QUuid& id, const QString& version) {
       QObject* context = QCoreApplication::instance();
-      ImageThumbnailCache::shared()
+      (thumbnails ? *thumbnails : ImageThumbnailCache::shared())
           .thumbnail(url, id, version, ProjectItemPresentation::kThumbnailMaxPixels)
           .then(context, [done](const std::optional<QImage>& image) { done(image.value_or(QImage())); });
     };

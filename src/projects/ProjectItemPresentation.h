@@ -16,6 +16,8 @@
 
 namespace vorn {
 
+class ImageThumbnailCache;
+
 // What the project list hands each card and row: the project, its list state, where its cloud badge comes
 // from and what its actions do. The item only reports gestures; the list acts on them.
 struct ProjectItemInputs {
@@ -95,6 +97,9 @@ EntryLook entryLook(double visibility);
 // project's remote thumbnail through the remote thumbnail cache, at most 768 pixels on its longer side.
 // Calls back once on the main thread; a null image when there is none.
 using ProjectThumbnailLoader = std::function<void(const ProjectStub& project, std::function<void(QImage)> done)>;
+// Decodes through `thumbnails`, the application's cache; the process's cache when none is given (views built
+// without an owner).
+ProjectThumbnailLoader projectThumbnailLoader(ImageThumbnailCache* thumbnails);
 ProjectThumbnailLoader defaultProjectThumbnailLoader();
 
 // The item's thumbnail task: loads again exactly when the project's thumbnail identity changes, and drops a
