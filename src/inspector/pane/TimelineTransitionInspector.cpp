@@ -59,13 +59,7 @@ TimelineTransitionDescription TimelineTransitionDescription::of(const TimelineSt
   description.incomingName = QStringLiteral("Incoming clip");
   description.trackName = QStringLiteral("Timeline").toUpper();
   description.timeText = QString::number(selection.time, 'f', 2) + QLatin1Char('s');
-  const Track* track = nullptr;
-  for (const Track& candidate : timelineState.timeline().tracks) {
-    if (candidate.id == selection.trackID) {
-      track = &candidate;
-      break;
-    }
-  }
+  const Track* track = timelineState.timeline().findTrack(selection.trackID);
   if (!track) return description;
   for (const TimelineTransition& transition : track->transitions) {
     if (transition.fromClipID == selection.fromClipID && transition.toClipID == selection.toClipID) {
@@ -75,12 +69,8 @@ TimelineTransitionDescription TimelineTransitionDescription::of(const TimelineSt
   }
   // The cut lies at the outgoing clip's end. An edit (Make overlap, a trim) moves it while the
   // transition stays selected, so it is read from the track rather than kept from the selection.
-  for (const Clip& clip : track->clips) {
-    if (clip.id == selection.fromClipID) {
-      description.timeText = QString::number(clip.startTime + clip.duration, 'f', 2) + QLatin1Char('s');
-      break;
-    }
-  }
+  if (const Clip* outgoing = track->findClip(selection.fromClipID))
+    description.timeText = QString::number(outgoing->startTime + outgoing->duration, 'f', 2) + QLatin1Char('s');
   description.outgoingName = transitionClipName(*track, selection.fromClipID, description.outgoingName);
   description.incomingName = transitionClipName(*track, selection.toClipID, description.incomingName);
   description.trackName = track->name.toUpper();
@@ -143,15 +133,7 @@ TimelineTransitionInspectorHeader::TimelineTransitionInspectorHeader(TimelineSta
 }
 
 TimelineTransitionDescription TimelineTransitionInspectorHeader::description() const {
-  // The cut is where the outgoing clip ends now: "Make overlap" or a trim moves it while the card stays open.
-  TimelineTransitionEditSelection live = m_selection;
-  for (const Track& track : m_timelineState.timeline().tracks) {
-    if (track.id != m_selection.trackID) continue;
-    for (const Clip& clip : track.clips) {
-      if (clip.id == m_selection.fromClipID) live.time = clip.startTime + clip.duration;
-    }
-  }
-  return TimelineTransitionDescription::of(m_timelineState, live);
+  return TimelineTransitionDescription::of(m_timelineState, m_selection);
 }
 
 void TimelineTransitionInspectorHeader::refresh() {

@@ -1,15 +1,10 @@
 #include "cloud/sync/api/HeadDocument.h"
 
 #include "cloud/sync/api/Gzip.h"
+#include "platform/PoolTask.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectRepairs.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
-#include <exception>
 #include <optional>
 
 namespace vorn {
@@ -47,45 +42,18 @@ Project HeadDocument::decodeProject(const QByteArray& projectJSON) {
 }
 
 QCoro::Task<Project> HeadDocument::decodeProjectInBackground(QByteArray projectJSON) {
-  // The decoder's error travels back as it was thrown: QFuture would wrap a type it does not know.
-  struct Outcome {
-    std::optional<Project> project;
-    std::exception_ptr error;
-  };
-  QFuture<Outcome> decoding = QtConcurrent::run([json = std::move(projectJSON)] {
-    Outcome outcome;
-    try {
-      outcome.project = decodeProject(json);
-    } catch (...) {
-      outcome.error = std::current_exception();
-    }
-    return outcome;
-  });
-  Outcome outcome = co_await decoding;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(*outcome.project);
+  QCoro::Task<Project> decoding = runOnPool<Project>([json = std::move(projectJSON)] { return decodeProject(json); });
+  co_return co_await std::move(decoding);
 }
 
 QCoro::Task<std::optional<QByteArray>> HeadDocument::readDocumentInBackground(QString documentGzipBase64,
-                                                                               qint64 maxDocumentBytes) {
-  struct Outcome {
-    std::optional<QByteArray> json;
-    std::exception_ptr error;
-  };
-  QFuture<Outcome> reading = QtConcurrent::run([text = std::move(documentGzipBase64), maxDocumentBytes] {
-    Outcome outcome;
-    try {
-      if (const std::optional<QByteArray> member = strictBase64(text)) {
-        outcome.json = Gzip::decode(*member, maxDocumentBytes);
-      }
-    } catch (...) {
-      outcome.error = std::current_exception();
-    }
-    return outcome;
-  });
-  Outcome outcome = co_await reading;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(outcome.json);
+                                                                              qint64 maxDocumentBytes) {
+  QCoro::Task<std::optional<QByteArray>> reading = runOnPool<std::optional<QByteArray>>(
+      [text = std::move(documentGzipBase64), maxDocumentBytes]() -> std::optional<QByteArray> {
+        if (const std::optional<QByteArray> member = strictBase64(text)) return Gzip::decode(*member, maxDocumentBytes);
+        return std::nullopt;
+      });
+  co_return co_await std::move(reading);
 }
 
 }  // namespace vorn
