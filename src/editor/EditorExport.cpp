@@ -2,6 +2,7 @@
 
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
+#include "editor/ScheduledWork.h"
 #include "editor/TimelineState.h"
 #include "media/VornObservability.h"
 #include "model/MediaTime.h"
@@ -156,10 +157,7 @@ EditorExport::EditorExport(EditorState& editor, Environment environment, QObject
 EditorExport::~EditorExport() = default;
 
 void EditorExport::later(std::chrono::milliseconds delay, std::function<void(EditorExport&)> work) {
-  QPointer<EditorExport> self(this);
-  m_editor.scheduler().startTimer(delay, [self, work = std::move(work)] {
-    if (self) work(*self);
-  });
+  runLaterOn(m_editor.scheduler(), this, delay, std::move(work));
 }
 
 void EditorExport::setExportState(const ExportState& state) {

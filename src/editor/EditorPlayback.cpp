@@ -29,28 +29,15 @@ EditorPlayback::~EditorPlayback() {
 }
 
 void EditorPlayback::later(std::chrono::milliseconds delay, std::function<void(EditorPlayback&)> work) {
-  QPointer<EditorPlayback> self(this);
-  m_env.scheduler->startTimer(delay, [self, work = std::move(work)] {
-    if (self) work(*self);
-  });
+  runLaterOn(*m_env.scheduler, this, delay, std::move(work));
 }
 
 void EditorPlayback::startWait(Wait EditorPlayback::*wait, std::chrono::milliseconds delay,
                                std::function<void(EditorPlayback&)> work) {
-  cancelWait(this->*wait);
-  QPointer<EditorPlayback> self(this);
-  (this->*wait).id = m_env.scheduler->startTimer(delay, [self, wait, work = std::move(work)] {
-    if (!self) return;
-    ((*self).*wait).id.reset();
-    work(*self);
-  });
+  startScheduledWait(*m_env.scheduler, this, wait, delay, std::move(work));
 }
 
-void EditorPlayback::cancelWait(Wait& wait) {
-  if (!wait.id) return;
-  m_env.scheduler->cancelTimer(*wait.id);
-  wait.id.reset();
-}
+void EditorPlayback::cancelWait(Wait& wait) { cancelScheduledWait(*m_env.scheduler, wait); }
 
 bool EditorPlayback::isClosed() const { return m_editor.isClosed(); }
 

@@ -3,6 +3,7 @@
 #include "editor/EditorPlayer.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/PausedPreviewFramePipeline.h"
+#include "editor/ScheduledWork.h"
 #include "model/Timeline.h"
 #include "storage/SaveScheduler.h"
 
@@ -109,10 +110,7 @@ class EditorPlayback : public QObject {
   void livePreviewFallbackRenderCountChanged();
 
  private:
-  // A pending wait on the scheduler, cancelled by id.
-  struct Wait {
-    std::optional<std::uint64_t> id;
-  };
+  using Wait = ScheduledWait;
 
   // Runs `work` after `delay` unless the playback is gone by then.
   void later(std::chrono::milliseconds delay, std::function<void(EditorPlayback&)> work);

@@ -240,28 +240,15 @@ EditorState::~EditorState() {
 // ---- Scheduling -------------------------------------------------------------------------------------
 
 std::uint64_t EditorState::later(std::chrono::milliseconds delay, std::function<void(EditorState&)> work) {
-  QPointer<EditorState> self(this);
-  return m_env.scheduler->startTimer(delay, [self, work = std::move(work)] {
-    if (self) work(*self);
-  });
+  return runLaterOn(*m_env.scheduler, this, delay, std::move(work));
 }
 
 void EditorState::startWait(Wait EditorState::*wait, std::chrono::milliseconds delay,
                             std::function<void(EditorState&)> work) {
-  cancelWait(this->*wait);
-  QPointer<EditorState> self(this);
-  (this->*wait).id = m_env.scheduler->startTimer(delay, [self, wait, work = std::move(work)] {
-    if (!self) return;
-    ((*self).*wait).id.reset();
-    work(*self);
-  });
+  startScheduledWait(*m_env.scheduler, this, wait, delay, std::move(work));
 }
 
-void EditorState::cancelWait(Wait& wait) {
-  if (!wait.id) return;
-  m_env.scheduler->cancelTimer(*wait.id);
-  wait.id.reset();
-}
+void EditorState::cancelWait(Wait& wait) { cancelScheduledWait(*m_env.scheduler, wait); }
 
 void EditorState::reportEvent(const QString& name, const QVariantMap& attributes) const {
   if (m_env.eventSink) m_env.eventSink(name, attributes);

@@ -15,6 +15,7 @@
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorSection.h"
 #include "editor/FrameExtraction.h"
+#include "editor/ScheduledWork.h"
 #include "editor/TimelineState.h"
 #include "editor/VideoFrameCache.h"
 #include "editor/WaveformCache.h"
@@ -629,11 +630,7 @@ class EditorState : public QObject {
   void thumbnailTokenChanged();
 
  private:
-  // A pending wait on the scheduler, cancelled by id.
-  struct Wait {
-    std::optional<std::uint64_t> id;
-    bool isPending() const { return id.has_value(); }
-  };
+  using Wait = ScheduledWait;
 
   // Runs `work` on the editor after `delay` unless the editor is gone by then.
   std::uint64_t later(std::chrono::milliseconds delay, std::function<void(EditorState&)> work);
