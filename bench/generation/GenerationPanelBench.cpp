@@ -118,8 +118,8 @@ void BM_GenerationPanelPromptEdits(benchmark::State& state) {
     GenerationPanelServices services;
     services.systemPrompts = fixture.store.get();
     services.paidPlan = &fixture.plan;
-    GenerationPanel panel(*fixture.editor, fixture.editor->generation().activeGenerationDraft()->id,
-                          std::move(services));
+    GenerationPanel panel(fixture.editor->generation(), generationPanelProject(*fixture.editor),
+                          fixture.editor->generation().activeGenerationDraft()->id, std::move(services));
     panel.resize(GenerationPanel::kWidth, 900);
     panel.show();
     QApplication::processEvents();

@@ -219,7 +219,8 @@ void linkApplicationGenerationPanel(EditorCanvasAreaServices& services, EditorSt
     panel.fallbackDraft = [lastDraft] { return *lastDraft; };
     panel.systemPrompts = systemPrompts;
     panel.paidPlan = appState.data();
-    return new GenerationPanel(*editor, draftID, std::move(panel), parent);
+    return new GenerationPanel(editor->generation(), generationPanelProject(*editor), draftID, std::move(panel),
+                               parent);
   };
 }
 

@@ -55,6 +55,8 @@ class EditorGeneration : public QObject {
   EditorGeneration(EditorState& editor, Environment environment, QObject* parent = nullptr);
   ~EditorGeneration() override;
 
+  // Where every wait of generation runs; views that wait on generation's behalf (a draft's price) wait on it too.
+  SaveScheduler& scheduler() const { return *m_env.scheduler; }
   // The generation client of this editor, made with it and working on its canvas; the owner sets its links.
   GenerationService& generationService() { return *m_generationService; }
   // The account's credit balance as the gate reads it; unset, or none, never refuses for credits.

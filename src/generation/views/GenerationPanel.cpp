@@ -9,7 +9,6 @@
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorGeneration.h"
-#include "editor/EditorState.h"
 #include "editor/PaidPlanSource.h"
 #include "editor/support/EditorReadOnlyInert.h"
 #include "generation/SystemPromptsStore.h"
@@ -210,10 +209,11 @@ QWidget* makeTriggerChip(QWidget* parent, std::initializer_list<QWidget*> childr
 
 }  // namespace
 
-GenerationPanel::GenerationPanel(EditorState& state, QUuid draftID, GenerationPanelServices services,
-                                 QWidget* parent)
+GenerationPanel::GenerationPanel(EditorGeneration& generation, GenerationPanelProject project, QUuid draftID,
+                                 GenerationPanelServices services, QWidget* parent)
     : QWidget(parent),
-      m_state(&state),
+      m_generation(&generation),
+      m_project(std::move(project)),
       m_draftID(draftID),
       m_services(std::move(services)),
       m_systemPromptOverlayID(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
@@ -236,16 +236,16 @@ GenerationPanel::~GenerationPanel() {
 // ---- The draft and the write-back rule --------------------------------------------------------------------------
 
 std::optional<PromptDraft> GenerationPanel::draft() const {
-  if (!m_state) return std::nullopt;
-  if (std::optional<PromptDraft> open = m_state->generation().activeDraft(m_draftID)) return open;
+  if (!m_generation) return std::nullopt;
+  if (std::optional<PromptDraft> open = m_generation->activeDraft(m_draftID)) return open;
   return m_services.fallbackDraft ? m_services.fallbackDraft() : std::nullopt;
 }
 
 GenerationDraftSources GenerationPanel::sources() const {
   GenerationDraftSources sources;
   sources.draft = draft();
-  if (!m_state) return sources;
-  GenerationService& service = m_state->generation().generationService();
+  if (!m_generation) return sources;
+  GenerationService& service = m_generation->generationService();
   const GenerationRequest::Kind kind = GenerationDraftValues::generationKind(sources.draft);
   sources.modelOptions = service.modelOptions(kind);
   sources.defaultModelID = service.defaultModelID(kind);
@@ -254,10 +254,9 @@ GenerationDraftSources GenerationPanel::sources() const {
       return catalog ? catalog->descriptor(id) : std::nullopt;
     };
   }
-  QPointer<EditorState> state = m_state;
-  sources.cardKind = [state](const QUuid& id) -> std::optional<CardKind> {
-    if (!state) return std::nullopt;
-    const CanvasCard* card = state->canvasState().findCard(id);
+  sources.cardKind = [canvas = m_project.canvas](const QUuid& id) -> std::optional<CardKind> {
+    if (!canvas) return std::nullopt;
+    const CanvasCard* card = canvas->findCard(id);
     return card ? std::optional(card->kind) : std::nullopt;
   };
   return sources;
@@ -267,11 +266,11 @@ bool GenerationPanel::hasPaidPlan() const { return m_services.paidPlan && m_serv
 
 void GenerationPanel::writeDraft(const std::function<void(PromptDraft&)>& edit) {
   assertMainThread();
-  if (!m_state) return;
-  std::optional<PromptDraft> open = m_state->generation().activeGenerationDraft();
+  if (!m_generation) return;
+  std::optional<PromptDraft> open = m_generation->activeGenerationDraft();
   if (!open || open->id != m_draftID) return;
   edit(*open);
-  m_state->generation().setActiveGenerationDraft(open);
+  m_generation->setActiveGenerationDraft(open);
 }
 
 void GenerationPanel::setTitle(const QString& title) {
@@ -284,8 +283,8 @@ void GenerationPanel::setPrompt(const QString& prompt) {
 
 void GenerationPanel::selectModel(const ModelOption& option) {
   std::optional<ModelDescriptor> descriptor;
-  if (m_state) {
-    if (ModelCatalogService* catalog = m_state->generation().generationService().modelCatalog())
+  if (m_generation) {
+    if (ModelCatalogService* catalog = m_generation->generationService().modelCatalog())
       descriptor = catalog->descriptor(option.value);
   }
   writeDraft([&](PromptDraft& draft) { draft = GenerationDraftValues::withModel(draft, option.value, descriptor); });
@@ -304,14 +303,14 @@ void GenerationPanel::removeProperty(const QString& key) {
 }
 
 void GenerationPanel::close() {
-  if (m_state) m_state->generation().closeGenerationDraft(m_draftID);
+  if (m_generation) m_generation->closeGenerationDraft(m_draftID);
 }
 
 std::optional<GenerationEstimateSnapshot> GenerationPanel::estimateSnapshot() {
   if (!m_snapshotMemo) {
     ++m_snapshotBuilds;
     m_snapshotMemo =
-        m_state ? m_state->generation().estimateSnapshot(m_draftID, m_services.systemPrompts.data()) : std::nullopt;
+        m_generation ? m_generation->estimateSnapshot(m_draftID, m_services.systemPrompts.data()) : std::nullopt;
   }
   return *m_snapshotMemo;
 }
@@ -320,11 +319,11 @@ std::optional<GenerationEstimateSnapshot> GenerationPanel::estimateSnapshot() {
 
 void GenerationPanel::observe() {
   const auto schedule = [this] { scheduleRefresh(); };
-  connect(&m_state->generation(), &EditorGeneration::activeGenerationDraftChanged, this, schedule);
-  connect(m_state, &EditorState::fullProjectChanged, this, schedule);
-  connect(&m_state->canvasState(), &CanvasState::cardsChanged, this, schedule);
-  connect(&m_state->canvasState(), &CanvasState::inputSelectionChanged, this, schedule);
-  GenerationService* service = &m_state->generation().generationService();
+  connect(m_generation, &EditorGeneration::activeGenerationDraftChanged, this, schedule);
+  if (m_project.observeProject) m_project.observeProject(this, schedule);
+  connect(m_project.canvas, &CanvasState::cardsChanged, this, schedule);
+  connect(m_project.canvas, &CanvasState::inputSelectionChanged, this, schedule);
+  GenerationService* service = &m_generation->generationService();
   const auto followCatalog = [this, service] {
     ModelCatalogService* catalog = service->modelCatalog();
     if (catalog == m_observedCatalog) return;
@@ -343,7 +342,7 @@ void GenerationPanel::observe() {
   if (m_services.paidPlan) connect(m_services.paidPlan, &PaidPlanSource::paidPlanChanged, this, schedule);
   connect(service, &GenerationService::availableVoicesChanged, this, schedule);
   // The footer follows the canvas picking and the plans dialog's preparation.
-  connect(&m_state->canvasState(), &CanvasState::inputSelectionChanged, this, schedule);
+  connect(m_project.canvas, &CanvasState::inputSelectionChanged, this, schedule);
   if (m_services.paidPlan)
     connect(m_services.paidPlan, &PaidPlanSource::plansDialogLoadingChanged, this, schedule);
 }
@@ -401,19 +400,19 @@ void GenerationPanel::refreshHeader(const std::optional<PromptDraft>& shown) {
 
 void GenerationPanel::refreshDetails(const std::optional<PromptDraft>& shown) {
   // Controls read the open draft only; the fallback shows empty values.
-  const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+  const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
   const QString title = open ? open->title : QString();
   m_writingControls = true;
   if (m_title->text() != title) m_title->setText(title);
   m_writingControls = false;
   m_titleRequired->setVisible(!GenerationDraftValues::hasTitle(shown));
   const QList<QUuid> tagIDs = shown ? shown->tagIDs : QList<QUuid>{};
-  const TagRegistry& registry = m_state->fullProject().tagRegistry;
+  const TagRegistry registry = m_project.tagRegistry ? m_project.tagRegistry() : TagRegistry();
   if (m_tags->options().tagIDs != tagIDs || !(m_tags->options().registry == registry)) m_tags->setTags(tagIDs, registry);
 }
 
 void GenerationPanel::refreshPrompt(const std::optional<PromptDraft>& shown) {
-  const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+  const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
   const QString prompt = open ? open->prompt : QString();
   m_writingControls = true;
   if (m_prompt->toPlainText() != prompt) m_prompt->setPlainText(prompt);
@@ -500,7 +499,7 @@ void GenerationPanel::refreshProperties(const GenerationDraftSources& sources) {
   }
   m_addPropertyTrigger->refresh();
 
-  const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+  const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
   PropertyTileGridOptions options = m_grid->options();
   options.fields = active;
   options.values = open ? open->extraProperties : QMap<QString, GenerationPropertyValue>{};
@@ -613,7 +612,7 @@ void GenerationPanel::refreshMenuOverlay() {
     if (m_propertyEditor) {
       if (const std::optional<CanonicalField> field = GenerationDraftValues::propertyField(sources(), id->key)) {
         PropertyEditorOverlayOptions editor = m_propertyEditor->options();
-        const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+        const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
         editor.field = *field;
         editor.values = open ? open->extraProperties : QMap<QString, GenerationPropertyValue>{};
         m_propertyEditor->setOptions(std::move(editor));
@@ -635,7 +634,7 @@ QWidget* GenerationPanel::menuContent(const GenerationPromptMenuID& id, double w
     case GenerationPromptMenuID::Kind::model: return modelMenu();
     case GenerationPromptMenuID::Kind::addProperty: return addPropertyMenu();
     case GenerationPromptMenuID::Kind::audioVoice: {
-      const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+      const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
       QPointer<GenerationPanel> self(this);
       return voiceMenu(open ? GenerationVoices::stringValue(open->extraProperties, QStringLiteral("voice")) : std::nullopt,
                        [self](const QString& voiceID) {
@@ -643,7 +642,7 @@ QWidget* GenerationPanel::menuContent(const GenerationPromptMenuID& id, double w
                        });
     }
     case GenerationPromptMenuID::Kind::speakerVoice: {
-      const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+      const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
       QPointer<GenerationPanel> self(this);
       const int index = id.index;
       return voiceMenu(open ? GenerationVoices::stringValue(open->extraProperties,
@@ -656,7 +655,7 @@ QWidget* GenerationPanel::menuContent(const GenerationPromptMenuID& id, double w
     case GenerationPromptMenuID::Kind::propertyEditor: {
       const std::optional<CanonicalField> field = GenerationDraftValues::propertyField(sources(), id.key);
       if (!field) return nullptr;
-      const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+      const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
       QPointer<GenerationPanel> self(this);
       PropertyEditorOverlayOptions options;
       options.field = *field;
@@ -699,7 +698,7 @@ QWidget* GenerationPanel::modelMenu() {
                                             menu));
   }
   if (current.modelOptions.isEmpty()) {
-    ModelCatalogService* catalog = m_state ? m_state->generation().generationService().modelCatalog() : nullptr;
+    ModelCatalogService* catalog = m_generation ? m_generation->generationService().modelCatalog() : nullptr;
     layout->addWidget(makeGenerationMenuEmptyText(
         catalog && catalog->isLoading() ? QStringLiteral("Loading models…") : QStringLiteral("No models available"),
         menu));
@@ -757,7 +756,7 @@ void GenerationPanel::updateSystemPromptAnchor(const QRectF& frame) {
 void GenerationPanel::presentSystemPromptOverlay(const QRectF& anchor) {
   if (anchor.isEmpty()) return;
   VornFoundation::PopupPortal* host = portal();
-  if (!host || !m_services.systemPrompts || !m_state) return;
+  if (!host || !m_services.systemPrompts || !m_generation) return;
   constexpr double kGap = 12;
   if (host->isPresenting(m_systemPromptOverlayID)) {
     VornFoundation::PopupOverlayItem item = *host->activeItem();
@@ -773,7 +772,7 @@ void GenerationPanel::presentSystemPromptOverlay(const QRectF& anchor) {
   }
   if (host->activeItem() && host->activeItem()->id != m_systemPromptOverlayID) host->dismiss(host->activeItem()->id);
   QPointer<GenerationPanel> self(this);
-  QPointer<EditorState> state = m_state;
+  QPointer<EditorGeneration> generation = m_generation;
   QPointer<SystemPromptsStore> store = m_services.systemPrompts;
   const QUuid draftID = m_draftID;
   VornFoundation::PopupOverlayItem item;
@@ -785,9 +784,9 @@ void GenerationPanel::presentSystemPromptOverlay(const QRectF& anchor) {
   item.onDismiss = [self] {
     if (self) self->dismissMenu();
   };
-  item.content = [self, state, store, draftID]() -> QWidget* {
-    if (!state || !store) return new QWidget;
-    return new GenerationSystemPromptOverlay(state->generation(), draftID, *store, [self] {
+  item.content = [self, generation, store, draftID]() -> QWidget* {
+    if (!generation || !store) return new QWidget;
+    return new GenerationSystemPromptOverlay(*generation, draftID, *store, [self] {
       if (self) self->dismissMenu();
     });
   };
@@ -929,7 +928,7 @@ void GenerationPanel::build() {
   VornFoundation::TagRegistryFieldOptions tagOptions;
   QPointer<GenerationPanel> self(this);
   tagOptions.onChange = [self](const QList<QUuid>& tagIDs, const TagRegistry& registry) {
-    if (self && self->m_state) self->m_state->updateDraftTags(self->m_draftID, tagIDs, registry);
+    if (self && self->m_project.updateDraftTags) self->m_project.updateDraftTags(self->m_draftID, tagIDs, registry);
   };
   m_tags = new VornFoundation::TagRegistryField(std::move(tagOptions), details);
   detailsLayout->addWidget(m_tags);
@@ -973,7 +972,7 @@ void GenerationPanel::build() {
   connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
     if (m_writingControls) return;
     const QString text = m_prompt->toPlainText();
-    const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+    const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
     if (open && open->prompt == text) return;
     setPrompt(text);
     scheduleRefresh();
@@ -1091,16 +1090,13 @@ void GenerationPanel::buildAttachmentsSection() {
   actions.clearStartFrame = [this] { clearStartFrame(); };
   actions.clearEndFrame = [this] { clearEndFrame(); };
   actions.removeAttachment = [this](const QUuid& cardID) { removeAttachment(cardID); };
-  QPointer<EditorState> state = m_state;
-  GenerationAssetResolver resolve = [state](const QUuid& assetID) -> std::optional<QUrl> {
-    return state ? state->assetURL(assetID) : std::nullopt;
-  };
+  GenerationAssetResolver resolve = m_project.assetURL;
   m_attachmentsSection = new GenerationAttachmentsSection(std::move(actions), std::move(resolve), m_attachmentsSlot);
   m_attachmentsLayout->addWidget(m_attachmentsSection);
 }
 
 void GenerationPanel::refreshAttachments(const GenerationDraftSources& sources) {
-  const CanvasState& canvas = m_state->canvasState();
+  const CanvasState& canvas = *m_project.canvas;
   GenerationAttachmentsInput input;
   input.hasDraft = sources.draft.has_value();
   if (sources.draft) {
@@ -1128,14 +1124,14 @@ void GenerationPanel::refreshAttachments(const GenerationDraftSources& sources) 
 
 void GenerationPanel::beginReferencePick() {
   assertMainThread();
-  if (!m_state) return;
-  if (const std::optional<PromptDraft> shown = draft()) m_state->generation().beginReferenceSelection(*shown);
+  if (!m_generation) return;
+  if (const std::optional<PromptDraft> shown = draft()) m_generation->beginReferenceSelection(*shown);
 }
 
 void GenerationPanel::beginFramePick(InputSelectionMode::VideoFrameTarget target) {
   assertMainThread();
-  if (!m_state) return;
-  if (const std::optional<PromptDraft> shown = draft()) m_state->generation().beginFrameSelection(target, *shown);
+  if (!m_generation) return;
+  if (const std::optional<PromptDraft> shown = draft()) m_generation->beginFrameSelection(target, *shown);
 }
 
 void GenerationPanel::clearStartFrame() {
@@ -1156,14 +1152,14 @@ QString GenerationPanel::attachButtonTitle() const {
 }
 
 bool GenerationPanel::isPickingReferences() const {
-  if (!m_state) return false;
-  const std::optional<InputSelectionMode>& picking = m_state->canvasState().inputSelection();
+  if (!m_project.canvas) return false;
+  const std::optional<InputSelectionMode>& picking = m_project.canvas->inputSelection();
   return picking && picking->sourceDraftID == m_draftID && !picking->videoFrameTarget;
 }
 
 QList<QUuid> GenerationPanel::stagedReferenceIDs() const {
-  if (!m_state) return {};
-  const std::optional<InputSelectionMode>& picking = m_state->canvasState().inputSelection();
+  if (!m_project.canvas) return {};
+  const std::optional<InputSelectionMode>& picking = m_project.canvas->inputSelection();
   return picking ? picking->picked : QList<QUuid>{};
 }
 
@@ -1191,7 +1187,7 @@ void GenerationPanel::buildFooter(QVBoxLayout* footerLayout) {
   QPointer<GenerationPanel> self(this);
   GenerationEstimateTask::Environment environment;
   environment.scheduler = [self]() -> SaveScheduler* {
-    return self && self->m_state ? &self->m_state->scheduler() : nullptr;
+    return self && self->m_generation ? &self->m_generation->scheduler() : nullptr;
   };
   environment.clock = m_services.estimateClock;
   if (!environment.clock) {
@@ -1201,8 +1197,8 @@ void GenerationPanel::buildFooter(QVBoxLayout* footerLayout) {
   }
   environment.fetch = [self](GenerationJobEstimateBody body,
                              CancellationToken cancel) -> QCoro::Task<JobEstimateResponse> {
-    if (!self || !self->m_state) return GenerationEstimateTask::cancelledFetch();
-    return self->m_state->generation().generationService().fetchEstimate(std::move(body), std::move(cancel));
+    if (!self || !self->m_generation) return GenerationEstimateTask::cancelledFetch();
+    return self->m_generation->generationService().fetchEstimate(std::move(body), std::move(cancel));
   };
   m_estimateTask = new GenerationEstimateTask(
       std::move(environment),
@@ -1233,7 +1229,7 @@ GenerationReadinessInputs GenerationPanel::readinessInputs() {
   GenerationReadinessInputs inputs;
   inputs.sources = sources();
   inputs.draftID = m_draftID;
-  if (m_state) inputs.inputSelection = m_state->canvasState().inputSelection();
+  if (m_project.canvas) inputs.inputSelection = m_project.canvas->inputSelection();
   inputs.hasPaidPlan = hasPaidPlan();
   inputs.estimate = estimateState();
   if (const std::optional<GenerationEstimateSnapshot> snapshot = estimateSnapshot())
@@ -1282,9 +1278,8 @@ void GenerationPanel::generate() {
   assertMainThread();
   const GenerationReadinessInputs inputs = readinessInputs();
   // A press that reaches a button which has meanwhile turned disabled does nothing.
-  if (!m_state || !GenerationReadiness::canGenerate(inputs)) return;
-  m_state->generation().submitDraft(m_draftID, m_services.systemPrompts.data(),
-                                    GenerationReadiness::quotedCredits(inputs));
+  if (!m_generation || !GenerationReadiness::canGenerate(inputs)) return;
+  m_generation->submitDraft(m_draftID, m_services.systemPrompts.data(), GenerationReadiness::quotedCredits(inputs));
 }
 
 void GenerationPanel::openPlans() {
@@ -1329,8 +1324,8 @@ void GenerationPanel::buildVoices() {
 }
 
 QList<VoiceOption> GenerationPanel::availableVoiceOptions() const {
-  return m_state ? GenerationVoices::voiceList(m_state->generation().generationService().availableVoices())
-                 : QList<VoiceOption>{};
+  return m_generation ? GenerationVoices::voiceList(m_generation->generationService().availableVoices())
+                      : QList<VoiceOption>{};
 }
 
 bool GenerationPanel::isMultiSpeakerMode() const { return GenerationVoices::isMultiSpeakerMode(sources()); }
@@ -1406,7 +1401,7 @@ void GenerationPanel::refreshVoices(const GenerationDraftSources& current) {
     return;
   }
   // The rows read the open draft only; the fallback shows empty names and default voices.
-  const std::optional<PromptDraft> open = m_state ? m_state->generation().activeDraft(m_draftID) : std::nullopt;
+  const std::optional<PromptDraft> open = m_generation ? m_generation->activeDraft(m_draftID) : std::nullopt;
   const QMap<QString, GenerationPropertyValue> values = open ? open->extraProperties : QMap<QString, GenerationPropertyValue>{};
   QList<GenerationSpeakersBlock::Row> rows;
   const int count = GenerationVoices::speakerCount(current.draft->extraProperties);

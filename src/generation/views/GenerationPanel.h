@@ -8,6 +8,7 @@
 #include "generation/records/GenerationEstimateRecords.h"
 #include "generation/records/GenerationFileRecords.h"
 #include "generation/views/GenerationDraftValues.h"
+#include "generation/views/GenerationPanelProject.h"
 #include "generation/views/GenerationPromptMenuID.h"
 #include "generation/views/GenerationReadiness.h"
 #include "generation/views/VoicePreviewButton.h"
@@ -29,7 +30,7 @@ class QVBoxLayout;
 
 namespace vorn {
 
-class EditorState;
+class EditorGeneration;
 class GenerationAttachmentsSection;
 class GenerateDraftSubmitButton;
 class GenerationAudioDeliveryRow;
@@ -48,7 +49,7 @@ namespace VornFoundation {
 class TagRegistryField;
 }
 
-// What the host hands the panel besides the editor and the draft id.
+// What the host hands the panel besides the editor's generation, the project and the draft id.
 struct GenerationPanelServices {
   // The last draft the editor had open, shown while the editor has no open draft with the panel's id.
   std::function<std::optional<PromptDraft>()> fallbackDraft;
@@ -56,7 +57,7 @@ struct GenerationPanelServices {
   // The account's plan; none reads as a free plan.
   QPointer<PaidPlanSource> paidPlan;
   // Seconds on a clock that does not go back, for how long estimate failures have lasted; none means the machine's
-  // steady clock. The estimate's waits run on the editor's scheduler.
+  // steady clock. The estimate's waits run on the generation's scheduler.
   std::function<double()> estimateClock;
   // How voice samples are fetched and played; the default downloads with a manager of the button's own and plays on
   // the default output device.
@@ -77,7 +78,8 @@ class GenerationPanel : public QWidget {
  public:
   static constexpr int kWidth = 428;
 
-  GenerationPanel(EditorState& state, QUuid draftID, GenerationPanelServices services, QWidget* parent = nullptr);
+  GenerationPanel(EditorGeneration& generation, GenerationPanelProject project, QUuid draftID,
+                  GenerationPanelServices services, QWidget* parent = nullptr);
   ~GenerationPanel() override;
 
   const QUuid& draftID() const { return m_draftID; }
@@ -226,7 +228,8 @@ class GenerationPanel : public QWidget {
   void refreshVoices(const GenerationDraftSources& sources);
   QWidget* voiceMenu(const std::optional<QString>& currentVoiceID, const std::function<void(const QString&)>& onSelect);
 
-  QPointer<EditorState> m_state;
+  QPointer<EditorGeneration> m_generation;
+  GenerationPanelProject m_project;
   QPointer<ModelCatalogService> m_observedCatalog;
   QUuid m_draftID;
   GenerationPanelServices m_services;

@@ -91,8 +91,8 @@ class GenerationPanelGalleryHost : public QWidget {
   GenerationPanel* addPanel() {
     GenerationPanelServices services;
     services.systemPrompts = m_store.get();
-    auto* panel =
-        new GenerationPanel(*m_editor, m_editor->generation().activeGenerationDraft()->id, std::move(services), this);
+    auto* panel = new GenerationPanel(m_editor->generation(), generationPanelProject(*m_editor),
+                                      m_editor->generation().activeGenerationDraft()->id, std::move(services), this);
     m_layout->addWidget(panel);
     // Not shown, so the layouts are settled here before the panel measures its menu anchors.
     m_layout->activate();

@@ -54,7 +54,8 @@ class GenerationPanelTest : public EditorGenerationFixture {
     if (paid) services.paidPlan = &plan;
     // The estimate's retry pacing reads the same manual clock its waits run on.
     services.estimateClock = [this] { return scheduler->seconds(); };
-    auto* panel = new GenerationPanel(*editor, draftID, std::move(services));
+    auto* panel =
+        new GenerationPanel(editor->generation(), generationPanelProject(*editor), draftID, std::move(services));
     panel->setFixedWidth(GenerationPanel::kWidth);
     layout->addWidget(panel);
     portal = new VornFoundation::PopupPortal;
