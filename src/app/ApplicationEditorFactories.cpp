@@ -462,7 +462,7 @@ QWidget* makeApplicationExportDialog(EditorView& view, EditorState& state, const
     return screen;
   };
   services.onClose = inputs.onClose;
-  return ExportDialog::present(state, std::move(services), &view);
+  return ExportDialog::present(state.exports(), exportProjectSource(state), std::move(services), &view);
 }
 
 QWidget* makeApplicationExportProgress(EditorView& view, EditorState& state, std::function<void()> onChooseAgain) {

@@ -2,9 +2,6 @@
 
 #include "design/surfaces/Banner.h"
 #include "editor/EditorExport.h"
-#include "editor/EditorPlayback.h"
-#include "editor/EditorState.h"
-#include "editor/TimelineState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -63,44 +60,44 @@ class ExportDialogSurface final : public QWidget {
 
 }  // namespace
 
-ExportDialogContent exportDialogContent(EditorState& state) {
+ExportDialogContent exportDialogContent(EditorExport& exports, const ExportProjectSource& project) {
   ExportDialogContent content;
-  const Project& project = state.fullProject();
-  content.projectResolution = project.resolution;
-  const std::optional<ExportOptions>& pending = state.exports().pendingExportOptions();
-  content.options = pending.value_or(ExportOptions(project.resolution, ExportRange{}));
+  content.projectResolution = project.projectResolution ? project.projectResolution() : ProjectResolution();
+  const std::optional<ExportOptions>& pending = exports.pendingExportOptions();
+  content.options = pending.value_or(ExportOptions(content.projectResolution, ExportRange{}));
   if (pending) content.externalChannelCountHint = pending->projectAudioChannelCount;
-  content.livePreviewFrame = state.playback().livePreviewFrame();
-  content.duration = std::max(state.timelineState().timeline().duration(), kExportDialogMinimumDuration);
-  content.scope = state.exports().pendingExportScope().value_or(ExportScope::project());
-  content.scopeDisplayName = exportSubjectName(state);
-  content.previewCard = exportCard(state);
-  content.missingMedia = [editor = QPointer<EditorState>(&state)](const ExportOptions& options) {
-    return editor ? editor->exports().exportMissingMedia(options) : QStringList();
+  if (project.livePreviewFrame) content.livePreviewFrame = project.livePreviewFrame();
+  content.duration =
+      std::max(project.timelineDuration ? project.timelineDuration() : 0.0, kExportDialogMinimumDuration);
+  content.scope = exports.pendingExportScope().value_or(ExportScope::project());
+  content.scopeDisplayName = exportSubjectName(exports, project);
+  content.previewCard = exportCard(exports, project);
+  content.missingMedia = [editorExport = QPointer<EditorExport>(&exports)](const ExportOptions& options) {
+    return editorExport ? editorExport->exportMissingMedia(options) : QStringList();
   };
-  if (content.previewCard) {
-    if (const AssetURLResolver resolve = state.assetURLResolver())
-      content.previewCardURL = resolve(content.previewCard->assetID);
-  }
+  if (content.previewCard && project.assetURL) content.previewCardURL = project.assetURL(content.previewCard->assetID);
   return content;
 }
 
-ExportDialog* ExportDialog::present(EditorState& state, ExportDialogServices services, QWidget* parent) {
+ExportDialog* ExportDialog::present(EditorExport& exports, ExportProjectSource project, ExportDialogServices services,
+                                    QWidget* parent) {
   if (!services.makeOptionsScreen) {
     qCCritical(logEditor).noquote() << QStringLiteral("Export dialog not shown: no export options screen is wired");
     if (services.onClose) services.onClose();
     return nullptr;
   }
-  return new ExportDialog(state, std::move(services), parent);
+  return new ExportDialog(exports, std::move(project), std::move(services), parent);
 }
 
-ExportDialog::ExportDialog(EditorState& state, ExportDialogServices services, QWidget* parent)
+ExportDialog::ExportDialog(EditorExport& exports, ExportProjectSource project, ExportDialogServices services,
+                           QWidget* parent)
     : EditorModalDialogFrame(
           EditorModalDialogKind::exportOptions, [this] { requestClose(); }, [this] { requestClose(); }, parent),
-      m_state(&state),
+      m_export(&exports),
+      m_project(std::move(project)),
       m_services(std::move(services)) {
   assertMainThread();
-  ExportDialogContent content = exportDialogContent(state);
+  ExportDialogContent content = exportDialogContent(exports, m_project);
   content.onCancel = [this] { requestClose(); };
   content.onConfirm = [this](const ExportOptions& options) { confirm(options); };
   auto* surface = new ExportDialogSurface;
@@ -116,8 +113,9 @@ void ExportDialog::requestClose() {
 }
 
 void ExportDialog::confirm(const ExportOptions& options) {
-  if (!m_state) return;
-  const ExportStartOutcome outcome = runExportSavePanel(*m_state, options, m_services.runSavePanel, window());
+  if (!m_export) return;
+  const ExportStartOutcome outcome =
+      runExportSavePanel(*m_export, m_project, options, m_services.runSavePanel, window());
   if (outcome.started) {
     showError(std::nullopt);
     requestClose();

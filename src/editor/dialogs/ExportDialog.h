@@ -19,7 +19,7 @@ class QLabel;
 
 namespace vorn {
 
-class EditorState;
+class EditorExport;
 
 // What the export dialog hands the export options screen it hosts. The screen's own state (its copy of the
 // options, its card preview session, the transport) is the screen's; the editor's player comes with the factory.
@@ -47,7 +47,7 @@ struct ExportDialogContent {
 inline constexpr double kExportDialogMinimumDuration = 10;
 
 // The content for the editor's pending export, without the callbacks.
-ExportDialogContent exportDialogContent(EditorState& state);
+ExportDialogContent exportDialogContent(EditorExport& exports, const ExportProjectSource& project);
 
 // Builds the export options screen for the content; the screen never closes itself.
 using ExportOptionsScreenFactory = std::function<QWidget*(ExportDialogContent content, QWidget* parent)>;
@@ -70,9 +70,10 @@ class ExportDialog final : public EditorModalDialogFrame {
 
  public:
   // None, after logging and closing, when there is no options screen to host.
-  static ExportDialog* present(EditorState& state, ExportDialogServices services, QWidget* parent);
+  static ExportDialog* present(EditorExport& exports, ExportProjectSource project, ExportDialogServices services,
+                               QWidget* parent);
 
-  ExportDialog(EditorState& state, ExportDialogServices services, QWidget* parent);
+  ExportDialog(EditorExport& exports, ExportProjectSource project, ExportDialogServices services, QWidget* parent);
 
   QWidget* optionsScreen() const { return m_screen; }
   // Why the last confirmed file started no export; none once the panel is run again.
@@ -85,7 +86,8 @@ class ExportDialog final : public EditorModalDialogFrame {
   void requestClose();
   void showError(const std::optional<QString>& message);
 
-  QPointer<EditorState> m_state;
+  QPointer<EditorExport> m_export;
+  ExportProjectSource m_project;
   ExportDialogServices m_services;
   QWidget* m_screen = nullptr;
   QLabel* m_error = nullptr;

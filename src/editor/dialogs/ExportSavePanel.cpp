@@ -1,9 +1,6 @@
 #include "editor/dialogs/ExportSavePanel.h"
 
-#include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
-#include "editor/EditorState.h"
-#include "editor/TimelineState.h"
 #include "model/MediaTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -70,49 +67,46 @@ QString defaultExportSubjectName(CardKind kind) {
   return {};
 }
 
-std::optional<QString> exportSubjectName(EditorState& state) {
-  const std::optional<ExportScope>& scope = state.exports().pendingExportScope();
+std::optional<QString> exportSubjectName(const EditorExport& exports, const ExportProjectSource& project) {
+  const std::optional<ExportScope>& scope = exports.pendingExportScope();
   if (!scope) return std::nullopt;
-  const Project& project = state.fullProject();
   const auto assetName = [&](const QUuid& assetID) -> std::optional<QString> {
-    const Asset* asset = project.asset(assetID);
-    if (!asset || asset->name.isEmpty()) return std::nullopt;
-    return asset->name;
+    return project.assetName ? project.assetName(assetID) : std::nullopt;
   };
   switch (scope->kind) {
     case ExportScope::Kind::frameAtPlayhead:
     case ExportScope::Kind::project:
       return std::nullopt;
     case ExportScope::Kind::canvasCard: {
-      const std::optional<CanvasCard> card = state.canvasState().card(scope->id);
+      const std::optional<CanvasCard> card = project.card ? project.card(scope->id) : std::nullopt;
       if (!card) return std::nullopt;
       const QString label = card->label.trimmed();
       if (!label.isEmpty()) return label;
       return assetName(card->assetID).value_or(defaultExportSubjectName(card->kind));
     }
     case ExportScope::Kind::timelineClip: {
-      for (const Clip& clip : state.timelineState().timeline().allClips()) {
-        if (clip.id != scope->id) continue;
-        const QString name = clip.name.trimmed();
-        if (!name.isEmpty()) return name;
-        return assetName(clip.assetID).value_or(QStringLiteral("Clip"));
-      }
-      return std::nullopt;
+      const std::optional<Clip> clip = project.clip ? project.clip(scope->id) : std::nullopt;
+      if (!clip) return std::nullopt;
+      const QString name = clip->name.trimmed();
+      if (!name.isEmpty()) return name;
+      return assetName(clip->assetID).value_or(QStringLiteral("Clip"));
     }
   }
   return std::nullopt;
 }
 
-std::optional<CanvasCard> exportCard(EditorState& state) {
-  const std::optional<ExportScope>& scope = state.exports().pendingExportScope();
-  if (!scope || scope->kind != ExportScope::Kind::canvasCard) return std::nullopt;
-  return state.canvasState().card(scope->id);
+std::optional<CanvasCard> exportCard(const EditorExport& exports, const ExportProjectSource& project) {
+  const std::optional<ExportScope>& scope = exports.pendingExportScope();
+  if (!scope || scope->kind != ExportScope::Kind::canvasCard || !project.card) return std::nullopt;
+  return project.card(scope->id);
 }
 
-ExportSavePanelRequest exportSavePanelRequest(EditorState& state, const ExportOptions& options) {
+ExportSavePanelRequest exportSavePanelRequest(const EditorExport& exports, const ExportProjectSource& project,
+                                              const ExportOptions& options) {
   const ExportOptions normalized = options.normalized();
-  const ExportScope scope = state.exports().pendingExportScope().value_or(ExportScope::project());
-  const QString subject = exportSubjectName(state).value_or(state.fullProject().name);
+  const ExportScope scope = exports.pendingExportScope().value_or(ExportScope::project());
+  const QString subject =
+      exportSubjectName(exports, project).value_or(project.projectName ? project.projectName() : QString());
   std::optional<MediaTime> playhead;
   if (normalized.playheadTime) playhead = MediaTime::fromSeconds(*normalized.playheadTime);
 
@@ -145,42 +139,38 @@ ExportSavePanelRunner fileDialogSavePanelRunner() {
   };
 }
 
-std::optional<QString> exportDestinationProblem(EditorState& state, const QUrl& destination) {
+std::optional<QString> exportDestinationProblem(const ExportProjectSource& project, const QUrl& destination) {
   if (!destination.isLocalFile() || destination.toLocalFile().isEmpty()) {
     return QStringLiteral("Choose a file on this computer to export to.");
   }
   const QString path = destination.toLocalFile();
-  QStringList sources;
-  const AssetURLResolver resolve = state.assetURLResolver();
-  for (const Asset& asset : state.fullProject().assets) {
-    const std::optional<QUrl> url = resolve ? resolve(asset.id) : std::optional<QUrl>(asset.url);
-    if (url && url->isLocalFile()) sources.append(url->toLocalFile());
-  }
+  const QStringList sources = project.mediaFiles ? project.mediaFiles() : QStringList();
   const std::optional<QString> refusal = ExportOutputFile::checkTarget(path, sources);
   if (!refusal) return std::nullopt;
   return QStringLiteral("Can't export to “%1”: %2. Choose another file.").arg(QFileInfo(path).fileName(), *refusal);
 }
 
-ExportStartOutcome runExportSavePanel(EditorState& state, const ExportOptions& options,
-                                      const ExportSavePanelRunner& runPanel, QWidget* parent) {
+ExportStartOutcome runExportSavePanel(EditorExport& exports, const ExportProjectSource& project,
+                                      const ExportOptions& options, const ExportSavePanelRunner& runPanel,
+                                      QWidget* parent) {
   assertMainThread();
   if (!runPanel) return {};
-  const std::optional<QUrl> chosen = runPanel(exportSavePanelRequest(state, options), parent);
+  const std::optional<QUrl> chosen = runPanel(exportSavePanelRequest(exports, project, options), parent);
   if (!chosen || chosen->isEmpty()) return {};
-  if (std::optional<QString> problem = exportDestinationProblem(state, *chosen)) {
+  if (std::optional<QString> problem = exportDestinationProblem(project, *chosen)) {
     qCWarning(logEditor).noquote() << QStringLiteral("Export destination refused → %1").arg(*problem);
     return {false, problem};
   }
   // beginExport ignores a second export without a word; the dialog must not close as if it had started.
-  if (state.exports().exportState().isRunning()) {
+  if (exports.exportState().isRunning()) {
     return {false, QStringLiteral("An export is already running. Export again once it has finished.")};
   }
-  state.exports().beginExport(*chosen, options);
-  if (state.exports().exportState().kind == EditorExport::ExportState::Kind::preparing) {
+  exports.beginExport(*chosen, options);
+  if (exports.exportState().kind == EditorExport::ExportState::Kind::preparing) {
     lastExportFolder() = QFileInfo(chosen->toLocalFile()).absolutePath();
     return {true, std::nullopt};
   }
-  return {false, state.exports().exportState().message};
+  return {false, exports.exportState().message};
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/dialogs/ExportProjectSource.h"
 #include "model/CanvasCard.h"
 #include "model/CardKind.h"
 #include "render/export/ExportOptions.h"
@@ -15,7 +16,7 @@ class QWidget;
 
 namespace vorn {
 
-class EditorState;
+class EditorExport;
 
 // The name a canvas card of this kind goes by when it has neither a label nor a named asset.
 QString defaultExportSubjectName(CardKind kind);
@@ -23,10 +24,10 @@ QString defaultExportSubjectName(CardKind kind);
 // The name of what the editor's pending export covers: a card's trimmed label, else its asset's name, else the
 // kind's default name; a clip's trimmed name, else its asset's name, else "Clip". None for a still frame, the
 // whole project, no pending scope, or a card or clip that no longer exists.
-std::optional<QString> exportSubjectName(EditorState& state);
+std::optional<QString> exportSubjectName(const EditorExport& exports, const ExportProjectSource& project);
 
 // The canvas card of a pending card export, as the export dialog previews it.
-std::optional<CanvasCard> exportCard(EditorState& state);
+std::optional<CanvasCard> exportCard(const EditorExport& exports, const ExportProjectSource& project);
 
 // What the save panel asks for when an export is confirmed.
 struct ExportSavePanelRequest {
@@ -50,11 +51,12 @@ ExportSavePanelRunner fileDialogSavePanelRunner();
 
 // The save panel request for exporting the pending scope with these options (normalised first, as the export
 // writes them); the subject falls back to the project's name.
-ExportSavePanelRequest exportSavePanelRequest(EditorState& state, const ExportOptions& options);
+ExportSavePanelRequest exportSavePanelRequest(const EditorExport& exports, const ExportProjectSource& project,
+                                              const ExportOptions& options);
 
 // Why the export would refuse to write to this file (not a local file, a folder, a missing folder, one of the
 // project's media files), in words for the user; none when it would write there.
-std::optional<QString> exportDestinationProblem(EditorState& state, const QUrl& destination);
+std::optional<QString> exportDestinationProblem(const ExportProjectSource& project, const QUrl& destination);
 
 // The outcome of a confirmed export dialog.
 struct ExportStartOutcome {
@@ -66,7 +68,8 @@ struct ExportStartOutcome {
 // Runs the save panel and starts the export to the chosen file with the options as given. A cancelled panel,
 // a refused file or an export already running starts nothing. The folder of a started export is where the next
 // panel opens.
-ExportStartOutcome runExportSavePanel(EditorState& state, const ExportOptions& options,
-                                      const ExportSavePanelRunner& runPanel, QWidget* parent);
+ExportStartOutcome runExportSavePanel(EditorExport& exports, const ExportProjectSource& project,
+                                      const ExportOptions& options, const ExportSavePanelRunner& runPanel,
+                                      QWidget* parent);
 
 }  // namespace vorn

@@ -122,7 +122,8 @@ std::function<QWidget*()> exportDialog(const QString& name, QSize window, bool r
     services.runSavePanel = [](const ExportSavePanelRequest&, QWidget*) -> std::optional<QUrl> {
       return QUrl::fromLocalFile(QDir::tempPath());
     };
-    ExportDialog* dialog = ExportDialog::present(host->editor(), std::move(services), host);
+    ExportDialog* dialog =
+        ExportDialog::present(host->editor().exports(), exportProjectSource(host->editor()), std::move(services), host);
     if (refusedFile) dialog->confirm(ExportOptions(ProjectResolution{1920, 1080}, ExportRange{}));
     return host;
   };

@@ -37,7 +37,7 @@ class ExportDialogTest : public test::DialogsFixture {
       ++closes;
       if (dialog) dialog->deleteLater();
     };
-    dialog = ExportDialog::present(state, std::move(services), &showWindow());
+    dialog = ExportDialog::present(state.exports(), exportProjectSource(state), std::move(services), &showWindow());
     if (dialog) dialog->show();
     return dialog;
   }
@@ -79,7 +79,7 @@ TEST_F(ExportDialogTest, TheDurationIsTheTimelinesWhenLongerThanTenSeconds) {
     project.timeline.tracks[0].clips[0].duration = c.clipSeconds;
     project.timeline.tracks[0].clips[0].sourceDuration = c.clipSeconds;
     EditorState& state = openWithExporter(project);
-    EXPECT_DOUBLE_EQ(exportDialogContent(state).duration, c.duration);
+    EXPECT_DOUBLE_EQ(exportDialogContent(state.exports(), exportProjectSource(state)).duration, c.duration);
     editor.reset();
     QDir(bundlePath).removeRecursively();
   }
@@ -89,7 +89,7 @@ TEST_F(ExportDialogTest, APendingCardExportStartsFromItsOptionsAndPreviewsTheCar
   EditorState& state = openWithExporter(sampleProject());
   state.exports().requestExportDialog(ExportScope::canvasCard(uuid(kCardID)));
   ASSERT_TRUE(state.exports().pendingExportOptions());
-  const ExportDialogContent content = exportDialogContent(state);
+  const ExportDialogContent content = exportDialogContent(state.exports(), exportProjectSource(state));
   EXPECT_EQ(content.options, *state.exports().pendingExportOptions());
   EXPECT_EQ(content.scope, ExportScope::canvasCard(uuid(kCardID)));
   EXPECT_EQ(content.scopeDisplayName, QStringLiteral("Card"));
@@ -208,7 +208,8 @@ TEST_F(ExportDialogTest, WithoutAnOptionsScreenNoEmptyDialogIsShownAndTheRequest
   int closed = 0;
   ExportDialogServices services;
   services.onClose = [&] { ++closed; };
-  EXPECT_EQ(ExportDialog::present(state, std::move(services), &showWindow()), nullptr);
+  EXPECT_EQ(ExportDialog::present(state.exports(), exportProjectSource(state), std::move(services), &showWindow()),
+            nullptr);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(window->findChild<ExportDialog*>(), nullptr);
 }

@@ -51,7 +51,8 @@ class ExportProgressModalTest : public test::DialogsFixture {
     services.onClose = [this] {
       if (exportDialog) exportDialog->deleteLater();
     };
-    exportDialog = ExportDialog::present(*editor, std::move(services), window.get());
+    exportDialog =
+        ExportDialog::present(editor->exports(), exportProjectSource(*editor), std::move(services), window.get());
     exportDialog->show();
   }
 

@@ -85,9 +85,9 @@ TEST_F(ExportSavePanelTest, TheSubjectIsTheTrimmedLabelThenTheAssetNameThenTheKi
     SCOPED_TRACE(c.name);
     EditorState& state = openWithExporter(projectWith(c.cardLabel, c.clipName, c.assetName));
     state.exports().setPendingExportScope(c.scope);
-    EXPECT_EQ(exportSubjectName(state), c.subject);
+    EXPECT_EQ(exportSubjectName(state.exports(), exportProjectSource(state)), c.subject);
     const bool cardScope = c.scope && c.scope->kind == ExportScope::Kind::canvasCard && c.subject;
-    EXPECT_EQ(exportCard(state).has_value(), cardScope);
+    EXPECT_EQ(exportCard(state.exports(), exportProjectSource(state)).has_value(), cardScope);
     editor.reset();
     QDir(bundlePath).removeRecursively();
   }
@@ -126,7 +126,8 @@ TEST_F(ExportSavePanelTest, ThePanelOffersTheNormalisedExtensionAndNamesTheSubje
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     state.exports().setPendingExportScope(c.scope);
-    const ExportSavePanelRequest request = exportSavePanelRequest(state, c.options);
+    const ExportSavePanelRequest request =
+        exportSavePanelRequest(state.exports(), exportProjectSource(state), c.options);
     EXPECT_EQ(request.title, c.title);
     EXPECT_EQ(request.prompt, QStringLiteral("Export"));
     EXPECT_EQ(request.initialName, c.initialName);
@@ -137,7 +138,7 @@ TEST_F(ExportSavePanelTest, ThePanelOffersTheNormalisedExtensionAndNamesTheSubje
     }
   }
   // A movie is always offered as its container's type.
-  EXPECT_EQ(exportSavePanelRequest(state, movie).nameFilters.size(), 1);
+  EXPECT_EQ(exportSavePanelRequest(state.exports(), exportProjectSource(state), movie).nameFilters.size(), 1);
 }
 
 TEST_F(ExportSavePanelTest, ThePanelOpensInTheVideosFolderThenWhereTheLastExportWentNeverTheWorkingFolder) {
@@ -156,7 +157,9 @@ TEST_F(ExportSavePanelTest, ThePanelOpensInTheVideosFolderThenWhereTheLastExport
         panel->reject();
       }
     });
-    EXPECT_EQ(fileDialogSavePanelRunner()(exportSavePanelRequest(state, options), nullptr), std::nullopt);
+    EXPECT_EQ(fileDialogSavePanelRunner()(exportSavePanelRequest(state.exports(), exportProjectSource(state), options),
+                                          nullptr),
+              std::nullopt);
     return shown;
   };
 
@@ -164,7 +167,7 @@ TEST_F(ExportSavePanelTest, ThePanelOpensInTheVideosFolderThenWhereTheLastExport
   QDir().mkpath(exports);
   const auto exportTo = [&](const QString& folder) {
     const ExportStartOutcome outcome = runExportSavePanel(
-        state, options,
+        state.exports(), exportProjectSource(state), options,
         [&](const ExportSavePanelRequest&, QWidget*) {
           return std::optional<QUrl>(QUrl::fromLocalFile(folder + QStringLiteral("/cut.mp4")));
         },
@@ -181,13 +184,14 @@ TEST_F(ExportSavePanelTest, ThePanelOpensInTheVideosFolderThenWhereTheLastExport
   QDir().mkpath(gone);
   exportTo(gone);
   QDir(gone).removeRecursively();
-  EXPECT_EQ(exportSavePanelRequest(state, options).startDirectory, home + QStringLiteral("/Videos"));
+  EXPECT_EQ(exportSavePanelRequest(state.exports(), exportProjectSource(state), options).startDirectory,
+            home + QStringLiteral("/Videos"));
   EXPECT_EQ(shownFolder(), home + QStringLiteral("/Videos"));
   QDir(home + QStringLiteral("/Videos")).removeRecursively();
   EXPECT_EQ(shownFolder(), home);
 
   exportTo(exports);
-  EXPECT_EQ(exportSavePanelRequest(state, options).startDirectory, exports);
+  EXPECT_EQ(exportSavePanelRequest(state.exports(), exportProjectSource(state), options).startDirectory, exports);
   EXPECT_EQ(shownFolder(), exports);
 }
 
