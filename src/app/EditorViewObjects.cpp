@@ -19,7 +19,8 @@ EditorViewObjects::EditorViewObjects(EditorState& state, std::shared_ptr<PlayerC
       m_cardSession(new FloatingPreviewCardSession(FloatingPreviewCardSession::Options{}, this)),
       m_livePreviewHost(std::make_shared<VornFoundation::LivePreviewLayerHost>()),
       m_perfMonitor(new CanvasPerfMonitor(CanvasPerfMonitor::standardLinkFactory(), this)) {
-  m_timelineBars = new EditorTimelineBarServices(state, m_player.get(), frameEngine(), this);
+  m_timelineBars = new EditorTimelineBarServices(state.playback(), editorTimelineBarLinks(state), m_player.get(),
+                                                 frameEngine(), this);
 }
 
 EditorViewObjects::~EditorViewObjects() = default;

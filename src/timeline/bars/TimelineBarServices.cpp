@@ -1,8 +1,6 @@
 #include "timeline/bars/TimelineBarServices.h"
 
 #include "editor/EditorPlayback.h"
-#include "editor/EditorState.h"
-#include "editor/GenerateCaptionsCommand.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/views/CaptionLanguageChooserView.h"
 #include "render/frame/PreviewQuality.h"
@@ -19,39 +17,37 @@ QWidget* TimelineBarServices::makeCaptionLanguageChooser(LanguageChosen onGenera
   return new CaptionLanguageChooserView(std::move(onGenerate), std::move(onCancel));
 }
 
-EditorTimelineBarServices::EditorTimelineBarServices(EditorState& editor, PlayerController* player,
-                                                     PreviewQualityService* quality, QObject* parent)
-    : TimelineBarServices(parent), m_editor(&editor), m_player(player), m_quality(quality) {
-  connect(&editor.playback(), &EditorPlayback::transportPlayingChanged, this,
-          &TimelineBarServices::transportPlayingChanged);
+EditorTimelineBarServices::EditorTimelineBarServices(EditorPlayback& playback, EditorTimelineBarLinks links,
+                                                     PlayerController* player, PreviewQualityService* quality,
+                                                     QObject* parent)
+    : TimelineBarServices(parent),
+      m_playback(&playback),
+      m_links(std::move(links)),
+      m_player(player),
+      m_quality(quality) {
+  connect(&playback, &EditorPlayback::transportPlayingChanged, this, &TimelineBarServices::transportPlayingChanged);
 }
 
-TimelineVoiceOverSession* EditorTimelineBarServices::voiceOverSession() {
-  return m_editor ? &m_editor->voiceOverSession() : nullptr;
-}
+TimelineVoiceOverSession* EditorTimelineBarServices::voiceOverSession() { return m_links.voiceOverSession; }
 
-WorkActivityRegistry* EditorTimelineBarServices::workActivity() {
-  return m_editor ? &m_editor->workActivity() : nullptr;
-}
+WorkActivityRegistry* EditorTimelineBarServices::workActivity() { return m_links.workActivity; }
 
 PlayerController* EditorTimelineBarServices::player() { return m_player; }
 
 PreviewQualityService* EditorTimelineBarServices::previewQualityService() { return m_quality; }
 
-bool EditorTimelineBarServices::isTransportPlaying() const {
-  return m_editor && m_editor->playback().isTransportPlaying();
-}
+bool EditorTimelineBarServices::isTransportPlaying() const { return m_playback && m_playback->isTransportPlaying(); }
 
 void EditorTimelineBarServices::toggleTransportPlayback() {
-  if (m_editor) m_editor->playback().toggleTransportPlayback();
+  if (m_playback) m_playback->toggleTransportPlayback();
 }
 
 void EditorTimelineBarServices::generateCaptions(const QString& locale, std::function<void()> finished) {
-  if (!m_editor) {
+  if (!m_links.generateCaptions) {
     if (finished) finished();
     return;
   }
-  GenerateCaptionsCommand::generateForSelection(locale, *m_editor, std::move(finished));
+  m_links.generateCaptions(locale, std::move(finished));
 }
 
 }  // namespace vorn

@@ -10,6 +10,7 @@ class QWidget;
 
 namespace vorn {
 
+class EditorPlayback;
 class EditorState;
 class PlayerController;
 class PreviewQualityService;
@@ -50,25 +51,40 @@ class TimelineBarServices : public QObject {
   void transportPlayingChanged();
 };
 
-// The services of an open editor, with the player and quality service its host made for it.
+// What the bars of an open editor use of it besides its playback.
+struct EditorTimelineBarLinks {
+  QPointer<TimelineVoiceOverSession> voiceOverSession;
+  QPointer<WorkActivityRegistry> workActivity;
+  // Transcribes the editor's selection in the language; `finished` runs on the main thread when the command has
+  // ended, failure included.
+  std::function<void(const QString& locale, std::function<void()> finished)> generateCaptions;
+};
+
+// The editor's voice-over session, running work and caption command; the command finishes at once once the editor
+// is gone.
+EditorTimelineBarLinks editorTimelineBarLinks(EditorState& editor);
+
+// The services of an open editor: the transport is its playback's, with the player and quality service its host
+// made for it.
 class EditorTimelineBarServices final : public TimelineBarServices {
   Q_OBJECT
 
  public:
-  EditorTimelineBarServices(EditorState& editor, PlayerController* player, PreviewQualityService* quality,
-                            QObject* parent = nullptr);
+  EditorTimelineBarServices(EditorPlayback& playback, EditorTimelineBarLinks links, PlayerController* player,
+                            PreviewQualityService* quality, QObject* parent = nullptr);
 
   TimelineVoiceOverSession* voiceOverSession() override;
   WorkActivityRegistry* workActivity() override;
   PlayerController* player() override;
   PreviewQualityService* previewQualityService() override;
-  bool hasEditorTransport() const override { return !m_editor.isNull(); }
+  bool hasEditorTransport() const override { return !m_playback.isNull(); }
   bool isTransportPlaying() const override;
   void toggleTransportPlayback() override;
   void generateCaptions(const QString& locale, std::function<void()> finished) override;
 
  private:
-  QPointer<EditorState> m_editor;
+  QPointer<EditorPlayback> m_playback;
+  EditorTimelineBarLinks m_links;
   QPointer<PlayerController> m_player;
   QPointer<PreviewQualityService> m_quality;
 };

@@ -37,7 +37,8 @@ class TimelineBarsEditorTest : public EditorStateFixture {
                                          QPointer<VornFoundation::HotkeyRegistry>(&registry));
     auto* layout = new QVBoxLayout(&window);
     rowServices = std::make_unique<EditorTrackRowServices>(*editor);
-    barServices = std::make_unique<EditorTimelineBarServices>(*editor, nullptr, nullptr);
+    barServices = std::make_unique<EditorTimelineBarServices>(editor->playback(), editorTimelineBarLinks(*editor),
+                                                              nullptr, nullptr);
     view = new TimelineView(editor->timelineState(), *rowServices, true, false, &window);
     layout->addWidget(view);
     TimelineCommands::attach(*view, barServices.get());
