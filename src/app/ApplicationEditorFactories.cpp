@@ -14,6 +14,7 @@
 #include "editor/CanvasState.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorGeneration.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/CreditsHistoryDialog.h"
 #include "editor/dialogs/ExportDialog.h"
@@ -182,7 +183,7 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player,
                                                      QPointer<SystemPromptsStore> systemPrompts) {
   InspectorPaneFactories factories;
   factories.markerCard = [](EditorState& state, const QList<double>& thicknessPresets) -> QWidget* {
-    return new DoodleMarkerInspectorCard(state, thicknessPresets);
+    return new DoodleMarkerInspectorCard(state.canvasState(), state.interfaceFlags(), thicknessPresets);
   };
   factories.subjectContent = &InspectorSubjectContent::make;
   // A generated card's Refine, Retry or Regenerate and Continue Shot, in the pane's context dock.

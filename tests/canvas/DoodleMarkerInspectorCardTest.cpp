@@ -76,7 +76,7 @@ TEST_F(DoodleMarkerInspectorCardEditor, ResetCloseAndSwatchesWriteTheCanvasState
   CanvasState& canvas = editor.canvasState();
   canvas.setDoodleColor(DoodleColor::green);
   canvas.setDoodleBaseThickness(9);
-  Card card(editor, {1, 3, 6, 12});
+  Card card(canvas, editor.interfaceFlags(), {1, 3, 6, 12});
   card.resize(320, 640);
   card.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));

@@ -8,7 +8,6 @@
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorInterfaceFlags.h"
-#include "editor/EditorState.h"
 #include "platform/MainThread.h"
 
 #include <QAbstractButton>
@@ -143,16 +142,15 @@ QString markerWholeNumber(double value) { return QString::number(static_cast<lon
 
 }  // namespace
 
-DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<double> thicknessPresets,
-                                                     QWidget* parent)
-    : QWidget(parent), m_state(&state), m_presets(std::move(thicknessPresets)) {
+DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(CanvasState& canvas, EditorInterfaceFlags& flags,
+                                                     QList<double> thicknessPresets, QWidget* parent)
+    : QWidget(parent), m_canvas(&canvas), m_flags(&flags), m_presets(std::move(thicknessPresets)) {
   assertMainThread();
   setObjectName(QStringLiteral("canvas.markerSettings"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  CanvasState& canvas = state.canvasState();
 
   // Header.
   auto* header = new MarkerBand(false, std::nullopt, this);
@@ -161,8 +159,8 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
   headerRow->setSpacing(8);
   m_toolIcon = new MarkerPaintedView(
       [this](QPainter& painter, const QRectF& rect) {
-        if (!m_state) return;
-        const CanvasState& s = m_state->canvasState();
+        if (!m_canvas) return;
+        const CanvasState& s = *m_canvas;
         const QColor tint = isEraserMode() ? Palette::textPrimary() : colorValue(s.doodleColor());
         VornIcon(modeTexts(isEraserMode()).headerSymbol, kMarkerHeaderIconRole.size, tint)
             .paint(painter, rect.center());
@@ -240,10 +238,9 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
     for (const ModeButton& b : buttons) {
       auto* button = new MarkerTileButton(
           [this, b](QPainter& painter, const QRectF& rect) {
-            if (!m_state) return;
+            if (!m_canvas) return;
             const bool active = (b.tool == Tool::eraser) == isEraserMode();
-            const QColor tint =
-                isEraserMode() ? Palette::textPrimary() : colorValue(m_state->canvasState().doodleColor());
+            const QColor tint = isEraserMode() ? Palette::textPrimary() : colorValue(m_canvas->doodleColor());
             paintMarkerTile(painter, rect,
                             active ? markerTone(tint, 0.14) : markerTone(Palette::surfaceHighlight(), 0.42),
                             active ? markerTone(tint, 0.52) : markerTone(Palette::border(), 0.3));
@@ -268,7 +265,7 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
       button->setAccessibleName(b.title);
       const Tool tool = b.tool;
       connect(button, &QAbstractButton::clicked, this, [this, tool] {
-        if (m_state) m_state->canvasState().setActiveTool(tool);
+        if (m_canvas) m_canvas->setActiveTool(tool);
       });
       row->addWidget(button, 1);
       m_modeButtons.append(button);
@@ -285,8 +282,8 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
     for (DoodleColor color : kAllDoodleColors) {
       auto* swatch = new MarkerTileButton(
           [this, color](QPainter& painter, const QRectF& rect) {
-            if (!m_state) return;
-            const bool selected = m_state->canvasState().doodleColor() == color;
+            if (!m_canvas) return;
+            const bool selected = m_canvas->doodleColor() == color;
             painter.setRenderHint(QPainter::Antialiasing);
             QPainterPath shape;
             shape.addRoundedRect(rect.adjusted(2, 0, -2, 0), kMarkerCorner, kMarkerCorner);
@@ -333,8 +330,8 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
 
     m_preview = new MarkerPaintedView(
         [this](QPainter& painter, const QRectF& rect) {
-          if (!m_state) return;
-          const CanvasState& s = m_state->canvasState();
+          if (!m_canvas) return;
+          const CanvasState& s = *m_canvas;
           const bool eraser = isEraserMode();
           painter.setRenderHint(QPainter::Antialiasing);
           QPainterPath box;
@@ -380,12 +377,12 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
     stack->addWidget(m_preview);
 
     VornFoundation::Property::PropertySliderOptions slider;
-    QPointer<EditorState> editor = m_state;
-    slider.value =
-        VornFoundation::Binding<double>([editor] { return editor ? editor->canvasState().doodleBaseThickness() : 3.0; },
-                                        [editor](const double& value) {
-                                          if (editor) editor->canvasState().setDoodleBaseThickness(value);
-                                        });
+    QPointer<CanvasState> canvasState = m_canvas;
+    slider.value = VornFoundation::Binding<double>(
+        [canvasState] { return canvasState ? canvasState->doodleBaseThickness() : 3.0; },
+        [canvasState](const double& value) {
+          if (canvasState) canvasState->setDoodleBaseThickness(value);
+        });
     slider.lower = 1;
     slider.upper = 12;
     slider.step = 0.5;
@@ -402,8 +399,8 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
     for (double preset : m_presets) {
       auto* chip = new MarkerTileButton(
           [this, preset](QPainter& painter, const QRectF& rect) {
-            if (!m_state) return;
-            const bool current = isChipCurrent(m_state->canvasState().doodleBaseThickness(), preset);
+            if (!m_canvas) return;
+            const bool current = isChipCurrent(m_canvas->doodleBaseThickness(), preset);
             paintMarkerTile(
                 painter, rect,
                 current ? markerTone(Palette::accent(), 0.13) : markerTone(Palette::surfaceHighlight(), 0.48),
@@ -488,9 +485,7 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
 
 DoodleMarkerInspectorCard::~DoodleMarkerInspectorCard() = default;
 
-bool DoodleMarkerInspectorCard::isEraserMode() const {
-  return m_state && m_state->canvasState().activeTool() == Tool::eraser;
-}
+bool DoodleMarkerInspectorCard::isEraserMode() const { return m_canvas && m_canvas->activeTool() == Tool::eraser; }
 
 DoodleMarkerInspectorCard::ModeTexts DoodleMarkerInspectorCard::modeTexts(bool eraser) {
   if (eraser) {
@@ -577,15 +572,15 @@ DoodleStroke DoodleMarkerInspectorCard::previewStroke(bool eraser, DoodleColor c
 
 void DoodleMarkerInspectorCard::closeSettings() {
   assertMainThread();
-  if (!m_state) return;
-  m_state->canvasState().setActiveTool(Tool::select);
-  m_state->interfaceFlags().setMarkerSettingsVisible(false);
+  if (!m_canvas || !m_flags) return;
+  m_canvas->setActiveTool(Tool::select);
+  m_flags->setMarkerSettingsVisible(false);
 }
 
 void DoodleMarkerInspectorCard::resetSettings() {
   assertMainThread();
-  if (!m_state) return;
-  CanvasState& canvas = m_state->canvasState();
+  if (!m_canvas) return;
+  CanvasState& canvas = *m_canvas;
   canvas.setActiveTool(Tool::doodle);
   if (canvas.doodleColor() != DoodleColor::ink) canvas.setDoodleColor(DoodleColor::ink);
   canvas.setDoodleBaseThickness(3);
@@ -593,12 +588,12 @@ void DoodleMarkerInspectorCard::resetSettings() {
 
 void DoodleMarkerInspectorCard::selectColor(DoodleColor color) {
   assertMainThread();
-  if (m_state && m_state->canvasState().doodleColor() != color) m_state->canvasState().setDoodleColor(color);
+  if (m_canvas && m_canvas->doodleColor() != color) m_canvas->setDoodleColor(color);
 }
 
 void DoodleMarkerInspectorCard::selectThickness(double thickness) {
   assertMainThread();
-  if (m_state) m_state->canvasState().setDoodleBaseThickness(thickness);
+  if (m_canvas) m_canvas->setDoodleBaseThickness(thickness);
 }
 
 void DoodleMarkerInspectorCard::enterEvent(QEnterEvent* event) {
@@ -608,8 +603,8 @@ void DoodleMarkerInspectorCard::enterEvent(QEnterEvent* event) {
 }
 
 void DoodleMarkerInspectorCard::refresh() {
-  if (!m_state) return;
-  const CanvasState& canvas = m_state->canvasState();
+  if (!m_canvas) return;
+  const CanvasState& canvas = *m_canvas;
   const bool eraser = isEraserMode();
   const ModeTexts texts = modeTexts(eraser);
   m_subtitle->setText(texts.subtitle);

@@ -14,7 +14,8 @@ class QAbstractButton;
 
 namespace vorn {
 
-class EditorState;
+class CanvasState;
+class EditorInterfaceFlags;
 namespace VornFoundation::Property {
 class PropertySlider;
 }
@@ -26,7 +27,8 @@ class PropertySlider;
 class DoodleMarkerInspectorCard final : public QWidget {
  public:
   // The presets must be finite whole-number-sized values; the inspector passes 1, 3, 6 and 12.
-  DoodleMarkerInspectorCard(EditorState& state, QList<double> thicknessPresets, QWidget* parent = nullptr);
+  DoodleMarkerInspectorCard(CanvasState& canvas, EditorInterfaceFlags& flags, QList<double> thicknessPresets,
+                            QWidget* parent = nullptr);
   ~DoodleMarkerInspectorCard() override;
 
   // The tool becomes select and the editor hides the marker settings.
@@ -65,7 +67,9 @@ class DoodleMarkerInspectorCard final : public QWidget {
  private:
   void refresh();
 
-  QPointer<EditorState> m_state;
+  QPointer<CanvasState> m_canvas;
+  // Where the editor keeps whether the marker settings show.
+  QPointer<EditorInterfaceFlags> m_flags;
   QList<double> m_presets;
   QWidget* m_toolIcon = nullptr;
   QLabel* m_subtitle = nullptr;

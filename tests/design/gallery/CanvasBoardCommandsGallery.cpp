@@ -7,6 +7,7 @@
 #include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "design/foundation/DarkLook.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 
 #include <QMenu>
@@ -148,7 +149,7 @@ class MarkerCardGalleryHost : public QWidget {
                                              EditorState::Environment::standard());
     m_editor->canvasState().setDoodleColor(color);
     m_editor->canvasState().setDoodleBaseThickness(thickness);
-    m_card = new DoodleMarkerInspectorCard(*m_editor, {1, 3, 6, 12}, this);
+    m_card = new DoodleMarkerInspectorCard(m_editor->canvasState(), m_editor->interfaceFlags(), {1, 3, 6, 12}, this);
     m_card->setGeometry(rect());
   }
   ~MarkerCardGalleryHost() override { delete m_card; }

@@ -82,7 +82,7 @@ class CanvasAreaGalleryHost : public QWidget {
     services.previewCardSession = new FloatingPreviewCardSession({}, this);
     services.labRail = EditorCanvasArea::floatingLabRail();
     services.inspectorFactories.markerCard = [](EditorState& editor, const QList<double>& presets) -> QWidget* {
-      return new DoodleMarkerInspectorCard(editor, presets);
+      return new DoodleMarkerInspectorCard(editor.canvasState(), editor.interfaceFlags(), presets);
     };
     services.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
       auto* panel = new QWidget(parent);

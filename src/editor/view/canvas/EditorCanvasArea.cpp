@@ -110,7 +110,7 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
     if (name.startsWith(QLatin1String("inspectorFactories."))) logMissingEditorPiece(name);
   }
   m_leftDock = std::make_unique<LeftDockController>(std::move(scheduler));
-  m_markerLifecycle = new MarkerSettingsLifecycleModifier(state, this);
+  m_markerLifecycle = new MarkerSettingsLifecycleModifier(state.canvasState(), state.interfaceFlags(), this);
 
   CanvasBoardWiring::Inputs inputs;
   inputs.isActive = m_isActive;

@@ -1,21 +1,23 @@
 #include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
 
 #include "editor/EditorInterfaceFlags.h"
-#include "editor/EditorState.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "platform/MainThread.h"
 
 namespace vorn {
 
-MarkerSettingsLifecycleModifier::MarkerSettingsLifecycleModifier(EditorState& state, QObject* parent)
-    : QObject(parent), m_state(&state), m_lastMarkerSettingsVisible(state.interfaceFlags().isMarkerSettingsVisible()) {
-  connect(&state.canvasState(), &CanvasState::activeToolChanged, this,
-          &MarkerSettingsLifecycleModifier::activeToolDidChange);
+MarkerSettingsLifecycleModifier::MarkerSettingsLifecycleModifier(CanvasState& canvas, EditorInterfaceFlags& flags,
+                                                                 QObject* parent)
+    : QObject(parent),
+      m_canvas(&canvas),
+      m_flags(&flags),
+      m_lastMarkerSettingsVisible(flags.isMarkerSettingsVisible()) {
+  connect(&canvas, &CanvasState::activeToolChanged, this, &MarkerSettingsLifecycleModifier::activeToolDidChange);
   // The flag shares its change signal with the editor's other interface flags; only a real change of this one
   // runs the rule.
-  connect(&state.interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, [this]() {
-    if (!m_state || m_state->interfaceFlags().isMarkerSettingsVisible() == m_lastMarkerSettingsVisible) return;
-    m_lastMarkerSettingsVisible = m_state->interfaceFlags().isMarkerSettingsVisible();
+  connect(&flags, &EditorInterfaceFlags::interfaceFlagsChanged, this, [this]() {
+    if (!m_flags || m_flags->isMarkerSettingsVisible() == m_lastMarkerSettingsVisible) return;
+    m_lastMarkerSettingsVisible = m_flags->isMarkerSettingsVisible();
     markerSettingsVisibilityDidChange();
   });
 }
@@ -32,19 +34,17 @@ std::optional<CanvasState::CanvasTool> MarkerSettingsLifecycleModifier::toolAfte
 
 void MarkerSettingsLifecycleModifier::activeToolDidChange() {
   assertMainThread();
-  if (!m_state) return;
-  if (hidesSettingsAfterToolChange(m_state->canvasState().activeTool(),
-                                   m_state->interfaceFlags().isMarkerSettingsVisible())) {
-    m_state->interfaceFlags().setMarkerSettingsVisible(false);
+  if (!m_canvas || !m_flags) return;
+  if (hidesSettingsAfterToolChange(m_canvas->activeTool(), m_flags->isMarkerSettingsVisible())) {
+    m_flags->setMarkerSettingsVisible(false);
   }
 }
 
 void MarkerSettingsLifecycleModifier::markerSettingsVisibilityDidChange() {
   assertMainThread();
-  if (!m_state) return;
-  if (const auto tool = toolAfterSettingsChange(m_state->interfaceFlags().isMarkerSettingsVisible(),
-                                                m_state->canvasState().activeTool())) {
-    m_state->canvasState().setActiveTool(*tool);
+  if (!m_canvas || !m_flags) return;
+  if (const auto tool = toolAfterSettingsChange(m_flags->isMarkerSettingsVisible(), m_canvas->activeTool())) {
+    m_canvas->setActiveTool(*tool);
   }
 }
 

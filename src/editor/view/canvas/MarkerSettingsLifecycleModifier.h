@@ -9,7 +9,7 @@
 
 namespace vorn {
 
-class EditorState;
+class EditorInterfaceFlags;
 
 // Keeps the marker settings and the canvas drawing tools in step, whichever side changes first: leaving the
 // drawing tools (doodle, eraser) hides the settings, and hiding the settings while drawing goes back to the
@@ -19,7 +19,7 @@ class MarkerSettingsLifecycleModifier : public QObject {
   Q_OBJECT
 
  public:
-  explicit MarkerSettingsLifecycleModifier(EditorState& state, QObject* parent = nullptr);
+  MarkerSettingsLifecycleModifier(CanvasState& canvas, EditorInterfaceFlags& flags, QObject* parent = nullptr);
 
   // The two rules: whether a change to `tool` hides visible settings, and the tool that hiding the settings
   // leaves (none: the tool stays).
@@ -32,7 +32,8 @@ class MarkerSettingsLifecycleModifier : public QObject {
   void markerSettingsVisibilityDidChange();
 
  private:
-  QPointer<EditorState> m_state;
+  QPointer<CanvasState> m_canvas;
+  QPointer<EditorInterfaceFlags> m_flags;
   bool m_lastMarkerSettingsVisible = false;
 };
 

@@ -57,7 +57,7 @@ class EditorCanvasAreaTest : public EditorStateFixture {
     sessions.push_back(std::make_unique<FloatingPreviewCardSession>(FloatingPreviewCardSession::Options{}));
     made.previewCardSession = sessions.back().get();
     made.inspectorFactories.markerCard = [](EditorState& state, const QList<double>& presets) -> QWidget* {
-      return new DoodleMarkerInspectorCard(state, presets);
+      return new DoodleMarkerInspectorCard(state.canvasState(), state.interfaceFlags(), presets);
     };
     made.labRail = [](EditorCanvasArea&, QWidget* parent) {
       auto* rail = new QWidget(parent);
@@ -583,7 +583,7 @@ TEST(MarkerSettingsRulesTest, DrawingToolsAndTheSettingsFollowEachOther) {
 }
 
 TEST_F(EditorCanvasAreaTest, TheMarkerSettingsFollowTheCanvasTool) {
-  MarkerSettingsLifecycleModifier lifecycle(*editor);
+  MarkerSettingsLifecycleModifier lifecycle(editor->canvasState(), editor->interfaceFlags());
   CanvasState& canvas = editor->canvasState();
   editor->interfaceFlags().setMarkerSettingsVisible(true);
   EXPECT_EQ(canvas.activeTool(), CanvasState::CanvasTool::select) << "showing the settings changes no tool";
