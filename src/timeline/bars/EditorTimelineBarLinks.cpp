@@ -1,8 +1,11 @@
+// The editor's side of its timeline bars, kept apart so the bars' services need no more of the editor than its
+// playback.
+#include "timeline/bars/TimelineBarServices.h"
+
 #include "editor/EditorState.h"
 #include "editor/GenerateCaptionsCommand.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "platform/WorkActivityRegistry.h"
-#include "timeline/bars/TimelineBarServices.h"
 
 namespace vorn {
 

@@ -3,6 +3,7 @@
 #include "editor/EditorPlayback.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/views/CaptionLanguageChooserView.h"
+#include "platform/WorkActivityRegistry.h"
 #include "render/frame/PreviewQuality.h"
 #include "timeline/monitor/PlayerController.h"
 
