@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <cstring>
@@ -33,6 +35,17 @@ void spinUntil(Done done, int timeoutMs = 600'000) {
   tick.start(100);
   while (!done() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Turns the event loop for `ms` milliseconds, resting half a millisecond between passes so that the loop does not
+// keep a core busy.
+inline void turnFor(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(500);
+  } while (waited.elapsed() < ms);
 }
 
 }  // namespace vorn::bench

@@ -4,9 +4,11 @@
 // nothing else in flight.
 
 #include "BenchEventLoop.h"
+#include "BenchTiming.h"
 #include "agent/AgentHost.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
+#include "agent/EditorEndpointHost.h"
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
@@ -29,55 +31,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace vorn {
 namespace {
 
-// The application as the endpoint sees it, with the benchmark's editor as the open project.
-class BenchEndpointHost : public AgentHost {
- public:
-  class Access : public AgentEditorAccess {
-   public:
-    explicit Access(EditorState* editor) : m_editor(editor) {}
-    bool isEditable() const override { return true; }
-    void setAgentUndoLabel(const std::optional<QString>& label) override {
-      if (m_editor) m_editor->setAgentUndoLabel(label);
-    }
-    EditorState* editorState() const override { return m_editor.data(); }
-
-   private:
-    QPointer<EditorState> m_editor;
-  };
-
-  EditorState* editor = nullptr;
-  std::shared_ptr<AgentEditorAccess> activeEditor() const override {
-    return editor ? std::make_shared<Access>(editor) : nullptr;
-  }
-};
-
+// A tools/call request to the endpoint.
 QByteArray toolCall(const QString& token, int id, const QString& name, const QJsonObject& arguments) {
-  const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                                    {"id", id},
-                                                    {"method", "tools/call"},
-                                                    {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
-                              .toJson(QJsonDocument::Compact);
-  return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() +
-         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-// Whether `received` holds a whole answer with a Content-Length.
-bool isWholeAnswer(const QByteArray& received) {
-  const qsizetype headEnd = received.indexOf("\r\n\r\n");
-  if (headEnd < 0) return false;
-  const QByteArray head = received.left(headEnd).toLower();
-  const qsizetype field = head.indexOf("content-length:");
-  if (field < 0) return false;
-  const qsizetype lineEnd = head.indexOf("\r\n", field);
-  const qint64 length = head.mid(field + 15, lineEnd < 0 ? -1 : lineEnd - field - 15).trimmed().toLongLong();
-  return received.size() - headEnd - 4 >= length;
+  return test::mcpRequest(token, id, QStringLiteral("tools/call"), {{"name", name}, {"arguments", arguments}});
 }
 
 // Sends one call and runs the event loop until its whole answer is in; false when it did not come.
@@ -90,10 +52,10 @@ bool callOnce(quint16 port, const QByteArray& request) {
   bench::spinUntil(
       [&] {
         received += socket.readAll();
-        return isWholeAnswer(received);
+        return test::isWholeAnswer(received);
       },
       20'000);
-  return isWholeAnswer(received) && received.startsWith("HTTP/1.1 200");
+  return test::isWholeAnswer(received) && received.startsWith("HTTP/1.1 200");
 }
 
 struct OpenEditorEndpoint {
@@ -142,7 +104,7 @@ struct OpenEditorEndpoint {
   QTemporaryDir dir;
   std::shared_ptr<QSettings> settings;
   std::unique_ptr<EditorState> editor;
-  BenchEndpointHost host;
+  test::EditorEndpointHost host;
   MetaTools meta;
   ProjectTools projectTools;
   TimelineTools timeline;
@@ -186,7 +148,7 @@ void BM_ObserveThroughTheAgentEndpoint(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     failed |= !callOnce(port, toolCall(endpoint.server->token(), ++id, QStringLiteral("observe"), {}));
-    const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double milliseconds = bench::elapsedMilliseconds(timer);
     state.SetIterationTime(milliseconds / 1e3);
     samples.push_back(milliseconds);
   }
@@ -198,15 +160,14 @@ void BM_ObserveThroughTheAgentEndpoint(benchmark::State& state) {
     bench::spinUntil(
         [&] {
           received += rendering.readAll();
-          return isWholeAnswer(received);
+          return test::isWholeAnswer(received);
         },
         60'000);
   }
   QThreadPool::globalInstance()->waitForDone();
   if (failed) return state.SkipWithError("a read failed");
   if (!renderWaited) return state.SkipWithError("the render did not wait for a worker");
-  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  state.counters["median_ms"] = samples[samples.size() / 2];
+  state.counters["median_ms"] = bench::medianOf(samples);
 }
 BENCHMARK(BM_ObserveThroughTheAgentEndpoint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -2,6 +2,7 @@
 // entitlements monitor and decoding into a record) against the fake back end on loopback, beside the same GETs
 // made with a bare QNetworkAccessManager and a QJsonDocument parse. Each reports the median of its requests.
 
+#include "BenchTiming.h"
 #include "backend/APIClient.h"
 #include "support/FakeBackend.h"
 
@@ -14,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -73,11 +73,10 @@ void timeRequests(benchmark::State& state, OneRequest oneRequest) {
     QElapsedTimer timer;
     timer.start();
     failed |= !oneRequest();
-    samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    samples.push_back(bench::elapsedMilliseconds(timer));
   }
   if (failed) state.SkipWithError("a request failed");
-  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  state.counters["median_ms"] = samples[samples.size() / 2];
+  state.counters["median_ms"] = bench::medianOf(samples);
 }
 
 void BM_APIClientGetMe(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // from the start to the end of the send or the wait.
 
 #include "BenchEventLoop.h"
+#include "BenchTiming.h"
 #include "backend/APIClient.h"
 #include "support/FakeAPITransport.h"
 
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -38,11 +38,6 @@ QCoro::Task<> sleepToEnd(QCoro::Task<void> sleep, bool* ended) {
   *ended = true;
 }
 
-double medianOf(std::vector<double> samples) {
-  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  return samples[samples.size() / 2];
-}
-
 void BM_CancellingDuringARetryWaitEndsTheSend(benchmark::State& state) {
   bench::benchApplication("bench_backend_waits");
   std::vector<double> samples;
@@ -65,13 +60,13 @@ void BM_CancellingDuringARetryWaitEndsTheSend(benchmark::State& state) {
     runToEnd(APIClient::send(client, {"GET", QStringLiteral("/v1/me"), std::nullopt, {}, client.token}), &ended,
              &cancelled);
     bench::spinUntil([&] { return ended; }, 20'000);
-    const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double milliseconds = bench::elapsedMilliseconds(timer);
     state.SetIterationTime(milliseconds / 1e3);
     samples.push_back(milliseconds);
     failed |= !cancelled || transport->requests.size() != 1;
   }
   if (failed) state.SkipWithError("the send did not end on its cancellation");
-  state.counters["median_ms"] = medianOf(samples);
+  state.counters["median_ms"] = bench::medianOf(samples);
 }
 BENCHMARK(BM_CancellingDuringARetryWaitEndsTheSend)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
@@ -88,11 +83,11 @@ void BM_TheRealSleeperEndsAtOnceWhenNoWaitIsDue(benchmark::State& state) {
     timer.start();
     sleepToEnd(APIClient::retrySleep(seconds, cancel), &ended);
     bench::spinUntil([&] { return ended; }, 20'000);
-    const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double milliseconds = bench::elapsedMilliseconds(timer);
     state.SetIterationTime(milliseconds / 1e3);
     samples.push_back(milliseconds);
   }
-  state.counters["median_ms"] = medianOf(samples);
+  state.counters["median_ms"] = bench::medianOf(samples);
 }
 BENCHMARK(BM_TheRealSleeperEndsAtOnceWhenNoWaitIsDue)
     ->Arg(0)

@@ -3,6 +3,7 @@
 // the signal to the end of the process.
 
 #include "BenchEventLoop.h"
+#include "BenchTiming.h"
 #include "bridge/BridgeProcess.h"
 #include "bridge/FakeEndpoint.h"
 
@@ -10,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -39,13 +39,12 @@ void BM_TerminationAbandonsAHungExchange(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     failed |= bridge.terminate(10'000) != 0;
-    const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double milliseconds = bench::elapsedMilliseconds(timer);
     state.SetIterationTime(milliseconds / 1e3);
     samples.push_back(milliseconds);
   }
   if (failed || samples.empty()) return state.SkipWithError("the bridge did not end with status 0");
-  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  state.counters["median_ms"] = samples[samples.size() / 2];
+  state.counters["median_ms"] = bench::medianOf(samples);
 }
 BENCHMARK(BM_TerminationAbandonsAHungExchange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -2,6 +2,7 @@
 // beside Fusion's QSlider (linear controls) or QDial (dials) at the same size; the cost of one drag step (mouse
 // move, binding write, repaint); and the straightening dial over a huge range against a narrow one.
 
+#include "BenchTiming.h"
 #include "design/property/AngleDial.h"
 #include "design/property/ClipFadeEnvelope.h"
 #include "design/property/CompactVerticalFader.h"
@@ -253,12 +254,7 @@ void BM_DragStep(benchmark::State& run) {
 BENCHMARK(BM_DragStep)
     ->DenseRange(0, 7)
     ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("median",
-                        [](const std::vector<double>& v) {
-                          std::vector<double> sorted = v;
-                          std::sort(sorted.begin(), sorted.end());
-                          return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
-                        })
+    ->ComputeStatistics("median", [](const std::vector<double>& v) { return bench::medianOf(v); })
     ->Repetitions(5);
 
 // The tick strip draws only the visible degrees, so the range's width must not matter.

@@ -2,6 +2,7 @@
 // runs on, and the wait ends on the cancellation alone. Reports the median from the cancellation to the wait's end.
 
 #include "BenchEventLoop.h"
+#include "BenchTiming.h"
 #include "platform/CancellationToken.h"
 
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -47,7 +47,7 @@ void BM_AWaitOnOtherWorkEndsWhenCancelled(benchmark::State& state) {
     timer.start();
     cancel.cancel();
     bench::spinUntil([&] { return ended; }, 10'000);
-    const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double milliseconds = bench::elapsedMilliseconds(timer);
     state.SetIterationTime(milliseconds / 1e3);
     samples.push_back(milliseconds);
     failed |= !cancelled || workDone;
@@ -56,8 +56,7 @@ void BM_AWaitOnOtherWorkEndsWhenCancelled(benchmark::State& state) {
     bench::spinUntil([&] { return workDone; }, 10'000);
   }
   if (failed) state.SkipWithError("the wait did not end on its cancellation");
-  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  state.counters["median_ms"] = samples[samples.size() / 2];
+  state.counters["median_ms"] = bench::medianOf(samples);
 }
 BENCHMARK(BM_AWaitOnOtherWorkEndsWhenCancelled)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

@@ -5,6 +5,7 @@
 // pause, the resident high-water mark's growth, and how long closing takes with a write pending until the
 // journal is complete on disk.
 //   history_journal_probe [edits] [depth] [clipsPerTrack] [intervalMs] [pauseEvery]
+#include "BenchEventLoop.h"
 #include "LongProject.h"
 #include "model/JsonCoding.h"
 #include "storage/HistoryJournal.h"
@@ -45,15 +46,6 @@ qint64 writtenBytes() {
     if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
   }
   return -1;
-}
-
-void turnFor(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(500);
-  } while (waited.elapsed() < ms);
 }
 
 void drain() {
@@ -102,21 +94,21 @@ int main(int argc, char** argv) {
     if (pauseEvery > 0 && i % pauseEvery == pauseEvery - 1) {
       // A pause past the quiet period: the journal is written, and what that write cost is measured.
       const qint64 from = writtenBytes();
-      turnFor(400);
+      bench::turnFor(400);
       drain();
       const qint64 pause = writtenBytes() - from;
       mostInOnePause = std::max(mostInOnePause, pause);
       if (!perPause.isEmpty()) mostAfterTheFirst = std::max(mostAfterTheFirst, pause);
       perPause.append(pause);
     } else {
-      turnFor(interval);
+      bench::turnFor(interval);
     }
   }
   const qint64 editsMs = clock.restart();
   // An edit, then closing within the quiet period: the close writes the journal, and is done once it is.
   const qint64 held = store->currentBytes();
   store->record(QStringLiteral("Last"), std::nullopt, project);
-  turnFor(50);
+  bench::turnFor(50);
   clock.restart();
   store->tearDown();
   drain();

@@ -5,6 +5,7 @@
 // resident high-water mark (VmHWM) before the edits and after, and how long the background work took to
 // drain once the edits stopped.
 //   history_memory_probe [edits] [depth] [clipsPerTrack] [intervalMs] [ripple|one]
+#include "BenchEventLoop.h"
 #include "LongProject.h"
 #include "model/JsonCoding.h"
 #include "storage/HistoryStore.h"
@@ -46,16 +47,6 @@ void oneClipEdit(Project& project, int edit) {
   track.clips[edit % track.clips.size()].name = QStringLiteral("Edit %1").arg(edit);
 }
 
-// Turns the event loop for `ms` milliseconds.
-void turnFor(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(500);
-  } while (waited.elapsed() < ms);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +72,7 @@ int main(int argc, char** argv) {
       oneClipEdit(project, i);
     }
     if (interval > 0) {
-      turnFor(interval);
+      bench::turnFor(interval);
     } else {
       QCoreApplication::processEvents();
     }

@@ -9,6 +9,7 @@
 #include "modifiers/ModifierRegistry.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
+#include "support/ModelBuilders.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
 
@@ -61,25 +62,17 @@ Modifier builtInModifier(const QString& kindID, int id) {
 }
 
 Clip fixtureClip(int id, ClipKind kind, QUuid assetID, double start, double duration, QList<Modifier> modifiers) {
-  Clip clip;
-  clip.id = uuid(id);
-  clip.kind = kind;
-  clip.assetID = assetID;
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceDuration = duration;
+  Clip clip = test::clipAt(start, duration).withID(uuid(id)).ofKind(kind).withAsset(assetID);
   clip.modifiers = std::move(modifiers);
   return clip;
 }
 
 Track fixtureTrack(int id, Track::TrackType type, QList<Clip> clips, bool locked = false) {
-  Track track;
-  track.id = uuid(id);
-  track.name = QStringLiteral("Track %1").arg(id);
-  track.type = type;
-  track.clips = std::move(clips);
-  track.isLocked = locked;
-  return track;
+  return test::trackOf(type)
+      .withID(uuid(id))
+      .named(QStringLiteral("Track %1").arg(id))
+      .holding(std::move(clips))
+      .locked(locked);
 }
 
 class ModifierToolsEndpoint : public test::EditorEndpointFixture {

@@ -5,6 +5,7 @@
 #include "editor/EditorState.h"
 #include "model/TrimRules.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ModelBuilders.h"
 #include "support/TempDir.h"
 #include "timeline/tracks/TrackLaneView.h"
 
@@ -89,18 +90,13 @@ Asset mediaAsset(const test::TempDir& dir, const char* name, Asset::AssetType ty
 }
 
 Clip clipOf(const Asset& asset, double start, double duration, double sourceStart) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = asset.id;
-  clip.mediaKind = asset.type == Asset::AssetType::image   ? CardKind::image
-                   : asset.type == Asset::AssetType::audio ? CardKind::audio
-                                                           : CardKind::video;
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceStartTime = sourceStart;
-  clip.sourceDuration = duration;
-  clip.name = asset.name;
-  return clip;
+  return test::clipAt(start, duration)
+      .withAsset(asset.id)
+      .showing(asset.type == Asset::AssetType::image   ? CardKind::image
+               : asset.type == Asset::AssetType::audio ? CardKind::audio
+                                                       : CardKind::video)
+      .withSource(sourceStart, duration)
+      .named(asset.name);
 }
 
 // Media of every kind the trim rules tell apart (video of known and unknown length, a still, sound), with

@@ -1,198 +1,26 @@
 #include "gallery/DesignGallery.h"
+#include "oracle/GalleryOracle.h"
 
-#include "design/tokens/Palette.h"
-#include "media/HardwareProfile.h"
-
-#include <QDir>
-#include <QFile>
-#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <array>
-#include <cstdlib>
 
 namespace vorn::DesignGallery {
 namespace {
 
 // What every entry shows (its size, named widgets and texts) and pictures of the states that matter, beside this
-// file. Both are rewritten from the entries with VORN_UPDATE_REFERENCE_IMAGES=1 set; a new reference picture joins
-// by copying the entry's picture from `design_gallery --out DIR` (at scale 1) into the folder.
+// file's gallery (GalleryOracle.h says how to update them). The application's own views (appgallery/) are not
+// linked here; vorn_app_gallery_tests checks them against their own references.
 const QString kReferenceFolder = QStringLiteral(VORN_GALLERY_REFERENCE_DIR);
-const QString kPropertiesFile = kReferenceFolder + QStringLiteral("/entries.txt");
 
-// Entries that catch a passing phase, so what they show depends on the machine's speed: the download bar's
-// "adding" holds only while the pack's archive is being taken apart.
+// The download bar's "adding" holds only while the pack's archive is being taken apart.
 const QSet<QString> kPassingPhaseEntries{QStringLiteral("library.downloadBar--adding.png")};
-
-bool updatingReferences() { return qEnvironmentVariableIsSet("VORN_UPDATE_REFERENCE_IMAGES"); }
-
-// entries.txt: a line with the file name, then the entry's properties each indented by two spaces.
-QHash<QString, QStringList> readProperties() {
-  QHash<QString, QStringList> properties;
-  QFile file(kPropertiesFile);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return properties;
-  QString current;
-  for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-    if (line.startsWith(QStringLiteral("  "))) {
-      properties[current].append(line.mid(2));
-    } else {
-      current = line;
-      properties.insert(current, {});
-    }
-  }
-  return properties;
-}
-
-void writeProperties(const QList<Rendering>& renderings) {
-  QString text;
-  for (const Rendering& rendering : renderings) {
-    text += rendering.fileName + u'\n';
-    for (const QString& line : rendering.properties) text += QStringLiteral("  ") + line + u'\n';
-  }
-  QFile file(kPropertiesFile);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << kPropertiesFile.toStdString();
-  file.write(text.toUtf8());
-}
-
-// How a picture differs from its reference, with room for how another machine may rasterise glyphs and edges but
-// not for a recoloured, missing, added or different part: the picture is cut into 8-by-8 cells and fails when the
-// mean of a channel over any cell moves by more than 24 (of 255). Glyphs drawn without hinting instead of with it
-// move a cell by up to 18 (the project list's titles); one added letter of body text moves its cell by 28, and a
-// recoloured tile by 38.
-struct PictureDifference {
-  static constexpr int kCell = 8;
-  static constexpr double kMostCellChange = 24;
-  bool sameSize = true;
-  double worstCellChange = 0;
-  QPoint worstCell;
-  bool acceptable() const { return sameSize && worstCellChange <= kMostCellChange; }
-};
-
-PictureDifference compare(const QImage& picture, const QImage& reference, QImage* marked) {
-  PictureDifference difference;
-  if (picture.size() != reference.size()) {
-    difference.sameSize = false;
-    return difference;
-  }
-  const QImage a = picture.convertToFormat(QImage::Format_ARGB32);
-  const QImage b = reference.convertToFormat(QImage::Format_ARGB32);
-  *marked = a;
-  constexpr int kCell = PictureDifference::kCell;
-  const int columns = (a.width() + kCell - 1) / kCell;
-  const int rows = (a.height() + kCell - 1) / kCell;
-  // Per cell, the summed change of each channel, and how many pixels the cell has (fewer at the right and bottom).
-  QList<std::array<int, 4>> sums(columns * rows, {0, 0, 0, 0});
-  QList<int> counts(columns * rows, 0);
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x) {
-      const int index = (y / kCell) * columns + x / kCell;
-      std::array<int, 4>& sum = sums[index];
-      sum[0] += qRed(p[x]) - qRed(q[x]);
-      sum[1] += qGreen(p[x]) - qGreen(q[x]);
-      sum[2] += qBlue(p[x]) - qBlue(q[x]);
-      sum[3] += qAlpha(p[x]) - qAlpha(q[x]);
-      ++counts[index];
-      if (p[x] != q[x]) marked->setPixel(x, y, qRgb(255, 0, 255));
-    }
-  }
-  for (int index = 0; index < sums.size(); ++index) {
-    for (int channel : sums[index]) {
-      const double change = std::abs(channel) / double(counts[index]);
-      if (change <= difference.worstCellChange) continue;
-      difference.worstCellChange = change;
-      difference.worstCell = QPoint((index % columns) * kCell, (index / columns) * kCell);
-    }
-  }
-  return difference;
-}
-
-// Renders `entry` at one device pixel per logical pixel, as `design_gallery` does by default, and compares it
-// with its reference picture, or writes the picture when the references are being updated.
-void checkReferencePicture(const Entry& entry, const QString& file) {
-  const Rendering rendering = render(entry, 1.0);
-  const QString referencePath = kReferenceFolder + u'/' + file;
-  if (updatingReferences()) {
-    // The smallest file: the pictures are kept in the repository.
-    EXPECT_TRUE(rendering.image.save(referencePath, "PNG", 0)) << referencePath.toStdString();
-    return;
-  }
-  const QImage reference(referencePath);
-  ASSERT_FALSE(reference.isNull()) << referencePath.toStdString();
-  QImage marked;
-  const PictureDifference difference = compare(rendering.image, reference, &marked);
-  if (difference.acceptable()) return;
-  const QString failures = QDir::temp().filePath(QStringLiteral("vorn-gallery-differences"));
-  QDir().mkpath(failures);
-  rendering.image.save(failures + u'/' + file);
-  if (!marked.isNull()) marked.save(failures + QStringLiteral("/marked-") + file);
-  const QString how = !difference.sameSize ? QStringLiteral("another size")
-                                           : QStringLiteral("the cell at %1, %2 changed by %3")
-                                                 .arg(difference.worstCell.x())
-                                                 .arg(difference.worstCell.y())
-                                                 .arg(difference.worstCellChange, 0, 'f', 1);
-  ADD_FAILURE() << file.toStdString() << " differs from its reference: " << how.toStdString()
-                << "; the picture and its differing pixels (magenta) are in " << failures.toStdString();
-}
-
-// Effects off for as long as it lives, as `design_gallery` renders: fades and state changes end the moment they
-// start, so what an entry shows does not depend on how fast the machine reaches it.
-struct SettledEffects {
-  SettledEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical); }
-  ~SettledEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal); }
-  SettledEffects(const SettledEffects&) = delete;
-  SettledEffects& operator=(const SettledEffects&) = delete;
-};
 
 TEST(DesignGallery, EveryEntryRendersSizedNotBlankAndUniquelyNamed) {
   const SettledEffects settled;
   QSet<QString> names;
-  const QRgb ground = Palette::panel().rgba();
-  const QHash<QString, QStringList> expected = updatingReferences() ? QHash<QString, QStringList>() : readProperties();
-  ASSERT_TRUE(updatingReferences() || !expected.isEmpty()) << "no entries in " << kPropertiesFile.toStdString();
-  const QStringList pictures = QDir(kReferenceFolder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-  EXPECT_GE(pictures.size(), 20) << "reference pictures in " << kReferenceFolder.toStdString();
-  QList<Rendering> renderings;
-  for (const Entry& entry : entries()) {
-    Rendering rendering = render(entry, 2.0);
-    const std::string label = (entry.control + u' ' + entry.state).toStdString();
-    EXPECT_TRUE(rendering.fileName.endsWith(QStringLiteral("--") + entry.state + QStringLiteral(".png"))) << label;
-    EXPECT_FALSE(rendering.fileName.startsWith(QStringLiteral("--"))) << label << ": unnamed control";
-    EXPECT_FALSE(names.contains(rendering.fileName)) << rendering.fileName.toStdString();
-    names.insert(rendering.fileName);
-    ASSERT_GE(rendering.image.width(), 20) << label;
-    ASSERT_GE(rendering.image.height(), 20) << label;
-    EXPECT_EQ(rendering.image.width() % 2, 0) << label << ": drawn at twice the logical size";
-    int differing = 0;
-    for (int y = 0; y < rendering.image.height(); y += 2) {
-      for (int x = 0; x < rendering.image.width(); x += 2) differing += rendering.image.pixel(x, y) != ground;
-    }
-    EXPECT_GT(differing, 10) << label << " is blank";
-    if (!updatingReferences() && !kPassingPhaseEntries.contains(rendering.fileName)) {
-      const auto found = expected.constFind(rendering.fileName);
-      if (found == expected.constEnd()) {
-        ADD_FAILURE() << rendering.fileName.toStdString() << " is not in " << kPropertiesFile.toStdString();
-      } else {
-        EXPECT_EQ(rendering.properties.join(u'\n').toStdString(), found->join(u'\n').toStdString())
-            << rendering.fileName.toStdString() << " shows something else than " << kPropertiesFile.toStdString()
-            << " says";
-      }
-    }
-    if (pictures.contains(rendering.fileName)) checkReferencePicture(entry, rendering.fileName);
-    rendering.image = QImage();
-    renderings.append(rendering);
-  }
-  for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-    EXPECT_TRUE(names.contains(it.key())) << it.key().toStdString() << " is no longer an entry of the gallery";
-  }
-  for (const QString& picture : pictures) {
-    EXPECT_TRUE(names.contains(picture)) << picture.toStdString() << " is a reference of no entry of the gallery";
-  }
-  if (updatingReferences()) writeProperties(renderings);
+  checkEntries(entries(), {kReferenceFolder, kPassingPhaseEntries, 20}, names);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(names.contains(QStringLiteral("vorn-foundation-action-primary-regular--hovered.png")));
   EXPECT_TRUE(names.contains(QStringLiteral("vorn-foundation-palette-sheet--sheet.png")));
   EXPECT_TRUE(names.contains(QStringLiteral("vorn-foundation-type-sheet--sheet.png")));

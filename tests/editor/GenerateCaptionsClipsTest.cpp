@@ -2,6 +2,7 @@
 #include "editor/GenerateCaptionsCommand.h"
 #include "editor/TimelineState.h"
 #include "modifiers/text/CaptionStyleModifier.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@ CaptionWord spoken(const char* text, double start, double end) {
 }
 
 Clip sourceClip(std::optional<CardKind> kind, ClipKind clipKind = ClipKind::media, bool muted = false) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = QUuid::createUuid();
-  clip.kind = clipKind;
-  clip.mediaKind = kind;
-  clip.audioMuted = muted;
-  clip.duration = 4;
-  clip.sourceDuration = 4;
-  return clip;
+  return test::clipAt(0, 4).withAsset(QUuid::createUuid()).ofKind(clipKind).showing(kind).muted(muted);
 }
 
 TEST(CaptionClipRules, WhichClipsCanBeCaptioned) {

@@ -2,6 +2,7 @@
 #include "editor/TimelineVoiceOverSession.h"
 #include "editor/voiceover/VoiceOverLanePlanner.h"
 #include "media/ManualAudioSource.h"
+#include "support/ModelBuilders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,17 +18,8 @@ namespace Planner = VoiceOverLanePlanner;
 
 Track plannerTrack(const QString& name, Track::TrackType type = Track::TrackType::audio,
                    std::initializer_list<std::pair<double, double>> clips = {}) {
-  Track track;
-  track.id = QUuid::createUuid();
-  track.name = name;
-  track.type = type;
-  for (const auto& [start, duration] : clips) {
-    Clip clip;
-    clip.id = QUuid::createUuid();
-    clip.startTime = start;
-    clip.duration = duration;
-    track.clips.append(clip);
-  }
+  Track track = test::trackOf(type).named(name);
+  for (const auto& [start, duration] : clips) track.clips.append(test::clipAt(start, duration).withSource(0, 0));
   return track;
 }
 

@@ -1,4 +1,5 @@
 #include "model/EditOperations.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,13 @@ using namespace EditOperations;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 Clip clipAt(double start, double duration, double sourceStart = 0, std::optional<double> sourceDuration = {}) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = QUuid::createUuid();
-  clip.mediaKind = CardKind::video;
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceStartTime = sourceStart;
-  clip.sourceDuration = sourceDuration.value_or(duration);
-  return clip;
+  return test::clipAt(start, duration)
+      .withAsset(QUuid::createUuid())
+      .showing(CardKind::video)
+      .withSource(sourceStart, sourceDuration.value_or(duration));
 }
 
-Track trackOf(QList<Clip> clips) {
-  Track track;
-  track.id = QUuid::createUuid();
-  track.clips = std::move(clips);
-  return track;
-}
+Track trackOf(QList<Clip> clips) { return test::trackOf(Track::TrackType::video).holding(std::move(clips)); }
 
 TimelineTransition transitionBetween(const Clip& from, const Clip& to, double duration,
                                      TimelineTransitionKind kind = TimelineTransitionKind::crossDissolve,

@@ -1,5 +1,6 @@
 #include "model/Timeline.h"
 #include "model/Track.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +8,11 @@ namespace vorn {
 namespace {
 
 Clip lookupTestClip(const QUuid& id, double start, const QString& name) {
-  Clip clip;
-  clip.id = id;
-  clip.assetID = QUuid::createUuid();
-  clip.startTime = start;
-  clip.duration = 1;
-  clip.sourceDuration = 1;
-  clip.name = name;
-  return clip;
+  return test::clipAt(start, 1).withID(id).withAsset(QUuid::createUuid()).named(name);
 }
 
 Track lookupTestTrack(const QUuid& id, Track::TrackType type, const QList<Clip>& clips) {
-  Track track;
-  track.id = id;
-  track.type = type;
-  track.clips = clips;
-  return track;
+  return test::trackOf(type).withID(id).holding(clips);
 }
 
 // Two video tracks and an audio track; `shared` names a clip on the second and on the third track, and

@@ -3,6 +3,7 @@
 #include "model/Timeline.h"
 #include "model/TimelineTransition.h"
 #include "model/Track.h"
+#include "support/ModelBuilders.h"
 
 #include <QSet>
 
@@ -16,14 +17,7 @@ namespace {
 using Kind = JsonCodingError::Kind;
 
 Clip clipAt(double start, double duration, const QString& name = QString()) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = QUuid::createUuid();
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceDuration = duration;
-  clip.name = name;
-  return clip;
+  return test::clipAt(start, duration).withAsset(QUuid::createUuid()).named(name);
 }
 
 QByteArray clipObject(double start, const char* name) {

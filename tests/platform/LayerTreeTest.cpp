@@ -1,3 +1,4 @@
+#include "ManySmallLayers.h"
 #include "platform/layers/GradientLayer.h"
 #include "platform/layers/Layer.h"
 #include "platform/layers/LayerHostWidget.h"
@@ -195,44 +196,17 @@ TEST(LayerPainter, DrawsBackgroundsClipsMasksAndSkipsHiddenLayers) {
   EXPECT_TRUE(hidden->lastDrawnRect().isEmpty());
 }
 
-// Many small rounded, bordered, half-transparent layers at fractional places: fills of more than a hundred
-// spans each, which Qt's raster engine would hand to its global pool.
-std::shared_ptr<Layer> manySmallLayers() {
-  auto root = std::make_shared<Layer>();
-  root->setAnchorPoint(QPointF(0, 0));
-  root->setBounds(QRectF(0, 0, 300, 300));
-  root->setBackgroundColor(Qt::white);
-  for (int i = 0; i < 64; ++i) {
-    auto card = std::make_shared<Layer>();
-    card->setFrame(QRectF(3.3 + (i % 8) * 36.7, 2.6 + (i / 8) * 36.1, 33.4, 33.7));
-    card->setCornerRadius(6);
-    card->setBackgroundColor(QColor::fromHsv(i * 5, 200, 220, 200));
-    card->setBorderWidth(1.5);
-    card->setBorderColor(QColor(20, 20, 20, 160));
-    root->addSublayer(card);
-  }
-  return root;
-}
-
-QImage paintManySmallLayers(Layer& root) {
-  QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  LayerPainter::paint(painter, root, 0);
-  return image;
-}
-
 // The tree is drawn on a thread of Qt's global pool: it is drawn at once even while long jobs hold every thread
 // of that pool, and drawing from one of those threads draws there; the picture is the same each way.
 TEST(LayerPainter, DrawsAtOnceWhileLongJobsHoldEveryThreadOfTheGlobalPool) {
-  const std::shared_ptr<Layer> root = manySmallLayers();
-  const QImage idle = paintManySmallLayers(*root);
+  const std::shared_ptr<Layer> root = test::manySmallLayers();
+  const QImage idle = test::paintManySmallLayers(*root);
 
   QThreadPool* pool = QThreadPool::globalInstance();
   QImage fromPool;
   QSemaphore poolDrawn;
   pool->start([&] {
-    fromPool = paintManySmallLayers(*root);
+    fromPool = test::paintManySmallLayers(*root);
     poolDrawn.release();
   });
   ASSERT_TRUE(poolDrawn.tryAcquire(1, 10000));
@@ -257,7 +231,7 @@ TEST(LayerPainter, DrawsAtOnceWhileLongJobsHoldEveryThreadOfTheGlobalPool) {
     release.release(jobs);
   });
   // How long the drawing takes either way is measured by bench_platform (BM_PaintManySmallLayers).
-  const QImage busy = paintManySmallLayers(*root);
+  const QImage busy = test::paintManySmallLayers(*root);
   busyDrawn.release();
   watchdog.join();
   if (!jobsEndedByWatchdog) release.release(jobs);

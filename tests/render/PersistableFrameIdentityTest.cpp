@@ -1,4 +1,5 @@
 #include "render/frame/PersistableFrameIdentity.h"
+#include "support/ModelBuilders.h"
 
 #include "TimelineFixtures.h"
 #include "support/TempDir.h"
@@ -13,13 +14,7 @@ namespace {
 using test::fixedId;
 
 Clip clipOf(int id, int asset, double start) {
-  Clip clip;
-  clip.id = fixedId(id);
-  clip.assetID = fixedId(asset);
-  clip.startTime = start;
-  clip.duration = 1;
-  clip.sourceDuration = 1;
-  return clip;
+  return test::clipAt(start, 1).withID(fixedId(id)).withAsset(fixedId(asset));
 }
 
 struct Fixture {

@@ -173,7 +173,9 @@ TEST_F(TimelineExportTest, TheSourcesAreReadOnlyAFewTimesAhead) {
   ASSERT_GT(plan.sourceTimes.size(), 4 * CompositionFrameSource::kDecodeAhead);
   const auto readsNoFurther = [&] {
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames->decodedAhead() == CompositionFrameSource::kDecodeAhead; }, 5000));
-    EXPECT_FALSE(QTest::qWaitFor([&] { return frames->decodedAhead() > CompositionFrameSource::kDecodeAhead; }, 300));
+    // Once the read-ahead is idle nothing more is read until a frame is taken, so what it holds then is all it reads.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames->readingAheadIsIdle(); }, 5000));
+    EXPECT_FALSE(frames->decodedAhead() > CompositionFrameSource::kDecodeAhead);
   };
 
   frames->plan(plan.sourceTimes);

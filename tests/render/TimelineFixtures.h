@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Timeline.h"
+#include "support/ModelBuilders.h"
 #include "support/QtPrinters.h"
 #include "support/TestUuid.h"
 
@@ -14,23 +15,16 @@ inline QUuid fixedId(int n) { return uuid(n, kZeroUuidSeries); }
 
 inline Clip makeClip(int id, double start, double duration, ClipKind kind = ClipKind::media,
                      std::optional<CardKind> mediaKind = CardKind::video) {
-  Clip clip;
-  clip.id = fixedId(id);
-  clip.assetID = fixedId(1000 + id);
-  clip.kind = kind;
-  clip.mediaKind = kind == ClipKind::media ? mediaKind : std::nullopt;
-  clip.startTime = start;
-  clip.duration = duration;
-  clip.sourceDuration = duration;
-  clip.name = QStringLiteral("clip %1").arg(id);
-  return clip;
+  return clipAt(start, duration)
+      .withID(fixedId(id))
+      .withAsset(fixedId(1000 + id))
+      .ofKind(kind)
+      .showing(kind == ClipKind::media ? mediaKind : std::nullopt)
+      .named(QStringLiteral("clip %1").arg(id));
 }
 
 inline Track makeTrack(int id, Track::TrackType type, QList<Clip> clips, QList<TimelineTransition> transitions = {}) {
-  Track track;
-  track.id = fixedId(500 + id);
-  track.type = type;
-  track.clips = std::move(clips);
+  Track track = trackOf(type).withID(fixedId(500 + id)).holding(std::move(clips));
   track.transitions = std::move(transitions);
   return track;
 }

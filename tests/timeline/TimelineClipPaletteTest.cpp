@@ -1,3 +1,4 @@
+#include "support/ModelBuilders.h"
 #include "timeline/TimelineClipPalette.h"
 
 #include "design/tokens/Palette.h"
@@ -10,10 +11,7 @@ namespace {
 namespace P = TimelineClipPalette;
 
 Clip clipOf(ClipKind kind, std::optional<CardKind> mediaKind) {
-  Clip clip;
-  clip.kind = kind;
-  clip.mediaKind = mediaKind;
-  return clip;
+  return test::clipAt(0, 0).withID(QUuid()).ofKind(kind).showing(mediaKind);
 }
 
 bool close(const QColor& a, const QColor& b) {

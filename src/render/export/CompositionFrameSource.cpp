@@ -41,6 +41,12 @@ std::size_t CompositionFrameSource::decodedAhead() {
   return m_untaken;
 }
 
+bool CompositionFrameSource::readingAheadIsIdle() {
+  // What readAhead() waits on: it decodes only while fewer than kDecodeAhead are untaken and times are left.
+  std::lock_guard lock(m_mutex);
+  return !m_decoding && (m_untaken >= kDecodeAhead || m_nextPlanned >= m_planned.size());
+}
+
 void CompositionFrameSource::plan(const std::vector<double>& times) {
   // A new plan starts over: the reader of the old one finishes its decode and stops first.
   stopReadingAhead();

@@ -43,6 +43,10 @@ class CompositionFrameSource : public ExportFrameSource {
 
   // Planned times decoded that no thread has taken yet.
   std::size_t decodedAhead();
+  // No decode runs and the read-ahead has no more to do until a thread takes a frame: it holds kDecodeAhead
+  // times, or the plan is decoded (or was never read ahead). Until a frame is taken or the source is planned
+  // again, decodedAhead() stays as it is.
+  bool readingAheadIsIdle();
 
  private:
   CompositionResult m_result;

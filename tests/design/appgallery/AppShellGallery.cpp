@@ -1,6 +1,6 @@
 // The main window's root view in every route and entry stage. It lives apart from the design gallery's
 // own sections because the root view belongs to the application library, which only the gallery program
-// links.
+// and the application gallery's tests link.
 #include "DesignGallery.h"
 
 #include "app/AppNotificationCenter.h"
@@ -246,10 +246,10 @@ void addRootPanels(QList<Entry>& entries) {
   }
 }
 
-const bool registered = addSection(QStringLiteral("90-app-shell"), &addAppShell);
-const bool panelsRegistered = addSection(QStringLiteral("92-root-panels"), &addRootPanels);
-const bool canvasRegistered = addSection(QStringLiteral("91-entry-canvas"), &addEntryCanvas);
-const bool signInReturnRegistered = addSection(QStringLiteral("93-sign-in-return"), &addSignInReturn);
+const bool registered = addApplicationSection(QStringLiteral("90-app-shell"), &addAppShell);
+const bool panelsRegistered = addApplicationSection(QStringLiteral("92-root-panels"), &addRootPanels);
+const bool canvasRegistered = addApplicationSection(QStringLiteral("91-entry-canvas"), &addEntryCanvas);
+const bool signInReturnRegistered = addApplicationSection(QStringLiteral("93-sign-in-return"), &addSignInReturn);
 
 }  // namespace
 }  // namespace vorn::DesignGallery

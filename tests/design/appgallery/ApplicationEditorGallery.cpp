@@ -221,7 +221,7 @@ void addApplicationEditor(QList<Entry>& entries) {
        &settleApplicationEditorWithQualityList});
 }
 
-const bool editorRegistered = addSection(QStringLiteral("92-app-editor"), &addApplicationEditor);
+const bool editorRegistered = addApplicationSection(QStringLiteral("92-app-editor"), &addApplicationEditor);
 
 }  // namespace
 }  // namespace vorn::DesignGallery

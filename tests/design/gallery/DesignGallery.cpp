@@ -388,25 +388,40 @@ void appendProperties(const QWidget* root, const QWidget* widget, QStringList& l
   }
 }
 
-std::map<QString, void (*)(QList<Entry>&)>& sections() {
-  static std::map<QString, void (*)(QList<Entry>&)> map;
+struct Section {
+  void (*add)(QList<Entry>&);
+  bool showsApplication;
+};
+
+std::map<QString, Section>& sections() {
+  static std::map<QString, Section> map;
   return map;
+}
+
+bool registerSection(const QString& key, Section section) {
+  const bool fresh = sections().emplace(key, section).second;
+  Q_ASSERT_X(fresh, "DesignGallery::addSection", "each section key is used once");
+  return fresh;
 }
 
 const bool foundationRegistered = addSection(QStringLiteral("10-foundation"), &addFoundation);
 
 }  // namespace
 
-bool addSection(const QString& key, void (*add)(QList<Entry>& entries)) {
-  const bool fresh = sections().emplace(key, add).second;
-  Q_ASSERT_X(fresh, "DesignGallery::addSection", "each section key is used once");
-  return fresh;
+bool addSection(const QString& key, void (*add)(QList<Entry>& entries)) { return registerSection(key, {add, false}); }
+
+bool addApplicationSection(const QString& key, void (*add)(QList<Entry>& entries)) {
+  return registerSection(key, {add, true});
 }
 
 const QList<Entry>& entries() {
   static const QList<Entry> list = [] {
     QList<Entry> all;
-    for (const auto& [key, add] : sections()) add(all);
+    for (const auto& [key, section] : sections()) {
+      const qsizetype first = all.size();
+      section.add(all);
+      for (qsizetype i = first; i < all.size(); ++i) all[i].showsApplication = section.showsApplication;
+    }
     return all;
   }();
   return list;

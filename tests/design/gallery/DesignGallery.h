@@ -22,6 +22,7 @@ struct Entry {
   QString state;
   std::function<QWidget*()> build;
   std::function<void(QWidget*)> prepare;
+  bool showsApplication{};  // added by an application section (set by entries())
 };
 
 // Every entry, in a stable order: the sections sorted by their keys, each in the order it adds its entries.
@@ -33,6 +34,11 @@ const QList<Entry>& entries();
 // sections; each key is used once. The flag is named after the section because the section files are compiled
 // in batches, where file-local names must differ.
 bool addSection(const QString& key, void (*add)(QList<Entry>& entries));
+
+// Adds a section that shows the application's own views (appgallery/), registered as addSection does. Only the
+// gallery program and the application gallery's tests (vorn_app_gallery_tests) link these sections, and those tests
+// check their entries against references of their own.
+bool addApplicationSection(const QString& key, void (*add)(QList<Entry>& entries));
 
 struct Rendering {
   QString fileName;  // "<objectName>--<state>.png"

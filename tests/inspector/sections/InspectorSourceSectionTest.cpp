@@ -1,4 +1,5 @@
 #include "inspector/sections/InspectorSourceSection.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +7,7 @@ namespace vorn {
 namespace {
 
 Clip sourceClip(ClipKind kind, std::optional<CardKind> mediaKind) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.kind = kind;
-  clip.mediaKind = mediaKind;
-  return clip;
+  return test::clipAt(0, 0).ofKind(kind).showing(mediaKind);
 }
 
 TEST(InspectorSourceIdentity, IdentifierLikeNamesAreRecognised) {

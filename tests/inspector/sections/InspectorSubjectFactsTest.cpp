@@ -1,4 +1,5 @@
 #include "inspector/sections/InspectorSubjectFacts.h"
+#include "support/ModelBuilders.h"
 
 #include "editor/TimelineState.h"
 #include "modifiers/ModifierRegistry.h"
@@ -20,21 +21,13 @@ Modifier factsModifier(const char* kindID) {
 }
 
 Clip factsClip(CardKind mediaKind, QList<Modifier> modifiers = {}) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = QUuid::createUuid();
-  clip.kind = ClipKind::media;
-  clip.mediaKind = mediaKind;
-  clip.duration = 2;
-  clip.sourceDuration = 2;
+  Clip clip = test::clipAt(0, 2).withAsset(QUuid::createUuid()).ofKind(ClipKind::media).showing(mediaKind);
   clip.modifiers = std::move(modifiers);
   return clip;
 }
 
 Track factsTrack(Track::TrackType type, QList<Clip> clips) {
-  Track track;
-  track.id = QUuid::createUuid();
-  track.type = type;
+  Track track = test::trackOf(type);
   double start = 0;
   for (Clip& clip : clips) {
     clip.startTime = start;

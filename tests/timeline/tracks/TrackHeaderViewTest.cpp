@@ -1,3 +1,4 @@
+#include "support/ModelBuilders.h"
 #include "timeline/tracks/TrackHeaderView.h"
 
 #include "TrackRowTestSupport.h"
@@ -19,13 +20,7 @@ using test::makeTrack;
 using C = TrackHeaderControl;
 
 Clip headerClip(ClipKind kind, std::optional<CardKind> mediaKind = std::nullopt) {
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.kind = kind;
-  clip.mediaKind = mediaKind;
-  clip.duration = 1;
-  clip.sourceDuration = 1;
-  return clip;
+  return test::clipAt(0, 1).ofKind(kind).showing(mediaKind);
 }
 
 Track namedTrack(Track::TrackType type, const QString& name, TrackLaneRole role = TrackLaneRole::media) {
