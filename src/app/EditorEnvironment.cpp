@@ -68,6 +68,7 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     if (!file.isLocalFile()) return std::nullopt;
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
+  environment.imageThumbnails = &appState.imageThumbnails();
   environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
   environment.cloud = makeEditorCloudEnvironment(appState.projectStorage(), appState.syncRegistry());
   return environment;
