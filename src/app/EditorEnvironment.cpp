@@ -1,11 +1,13 @@
 #include "app/EditorEnvironment.h"
 
 #include "app/AppState.h"
+#include "app/ApplicationAuthorizedClient.h"
 #include "backend/DeviceLabel.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/pull/ProjectForkService.h"
 #include "editor/FrameEnginePreviewService.h"
+#include "generation/service/GenerationService.h"
 #include "library/service/LibraryService.h"
 #include "media/MediaImporter.h"
 #include "timeline/monitor/PlayerController.h"
@@ -70,6 +72,12 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
   };
   environment.imageThumbnails = &appState.imageThumbnails();
   environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
+  // The editor's generation client asks with the root state's session.
+  environment.makeGenerationService = [session = &appState.authSession()] {
+    GenerationService::Dependencies dependencies = GenerationService::Dependencies::live();
+    dependencies.authorizedClient = applicationAuthorizedClient(*session);
+    return std::make_unique<GenerationService>(std::move(dependencies));
+  };
   environment.cloud = makeEditorCloudEnvironment(appState.projectStorage(), appState.syncRegistry());
   return environment;
 }
