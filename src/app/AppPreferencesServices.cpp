@@ -2,6 +2,7 @@
 
 #include "agent/AgentAccessCoordinator.h"
 #include "app/AppState.h"
+#include "app/ApplicationAuthorizedClient.h"
 #include "backend/APIEnvironment.h"
 #include "backend/VornError.h"
 #include "backend/WebHost.h"
@@ -91,8 +92,9 @@ class AppPreferencesServices::Account : public PreferencesAccount {
     if (AuthService* shared = m_appState->auth()) return *shared;
     if (!m_auth) {
       const APIEnvironment env = APIEnvironment::production();
+      AuthSessionCoordinator& session = m_appState->authSession();
       m_auth = std::make_unique<AuthService>(AuthService::Dependencies::defaults(
-          env, &m_appState->authSession(), std::make_shared<AccountEndpoints>(env)));
+          env, &session, std::make_shared<AccountEndpoints>(env, applicationAuthorizedClient(session))));
     }
     return *m_auth;
   }

@@ -272,7 +272,7 @@ void presentApplicationProjectForm(ProjectListView* view, ProjectFormState::Mode
 }
 
 // The list's feedback form, unless one is already up; closing it ends the list's feedback state.
-void presentApplicationFeedbackForm(ProjectListView* view) {
+void presentApplicationFeedbackForm(ProjectListView* view, const std::function<APIClient()>& authorizedClient) {
   if (view->findChild<FeedbackDialog*>(QString(), Qt::FindDirectChildrenOnly)) return;
   QPointer<ProjectListView> guardedView(view);
   auto shown = std::make_shared<QPointer<FeedbackDialog>>();
@@ -296,7 +296,7 @@ void presentApplicationFeedbackForm(ProjectListView* view) {
     }
     if (guardedView) guardedView->setFeedbackPresented(false);
   };
-  options.authorizedClient = &applicationAuthorizedClient;
+  options.authorizedClient = authorizedClient;
   auto* dialog = new FeedbackDialog(std::move(options), view);
   *shown = dialog;
   view->presentOverlay(dialog, ProjectListView::kFeedbackZ);
@@ -335,8 +335,8 @@ ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, 
   host->setNewProjectFormPresenter([viewSlot, form = parts.form, open] {
     if (ProjectListView* view = *viewSlot) presentApplicationProjectForm(view, ProjectFormState::Create{}, form, open);
   });
-  host->setFeedbackFormPresenter([viewSlot] {
-    if (ProjectListView* view = *viewSlot) presentApplicationFeedbackForm(view);
+  host->setFeedbackFormPresenter([viewSlot, feedbackClient = applicationAuthorizedClient(appState)] {
+    if (ProjectListView* view = *viewSlot) presentApplicationFeedbackForm(view, feedbackClient);
   });
 
   const std::function<bool()> admitsFCPXML = parts.openFlow.isFCPXMLImportEnabled;

@@ -39,6 +39,7 @@
 #include "app/shell/RootView.h"
 #include "app/shell/SignInReturnControl.h"
 #include "backend/APIClient.h"
+#include "backend/DeviceLabel.h"
 #include "backend/EntitlementsChangeMonitor.h"
 #include "backend/EntitlementsEventStream.h"
 #include "backend/auth/AccountEndpoints.h"
@@ -82,7 +83,19 @@
 
 #include <csignal>
 
+#include <qcoro/qcorofuture.h>
+
 namespace vorn {
+
+namespace {
+
+// This computer's name as the cloud revisions it pushes carry it.
+QCoro::Task<QString> applicationDeviceLabel() {
+  const QFuture<QString> naming = defaultDeviceLabel();
+  co_return co_await naming;
+}
+
+}  // namespace
 
 Application::LaunchInputs Application::processInputs() {
   return {QCoreApplication::arguments(), currentLaunchEnvironment(), {}};
@@ -305,24 +318,27 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) const 
   AppState::Services services;
   AuthSessionCoordinator* session = &AuthSessionCoordinator::shared();
   AuthService::Dependencies auth = AuthService::Dependencies::defaults(
-      APIEnvironment::production(), session, std::make_shared<AccountEndpoints>(APIEnvironment::production()));
+      APIEnvironment::production(), session,
+      std::make_shared<AccountEndpoints>(APIEnvironment::production(), applicationAuthorizedClient(*session)));
   auth.googleIdentityProvider = makeGoogleIdentityProvider(AppLaunchConfiguration::buildInfoDictionary());
   auth.appleIdentityProvider = std::make_shared<AppleSignInIdentityProvider>();
   auth.reportSignInFailure = [](const std::exception_ptr& error, const QString& provider) {
     VornObservability::capture(observability::AuthSignInFailed{provider}, error);
   };
   services.auth = std::make_unique<AuthService>(std::move(auth));
-  services.billing = makeApplicationBillingService(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
-  services.creditBalance = makeApplicationCreditBalanceService();
-  services.modelCatalog =
-      std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient));
+  services.billing = makeApplicationBillingService(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}), session);
+  services.creditBalance = makeApplicationCreditBalanceService(session);
+  services.modelCatalog = std::make_unique<ModelCatalogService>(
+      ModelCatalogService::fetchFromBackend(applicationAuthorizedClient(*session)));
   services.cloudProjects = std::make_unique<CloudProjectsService>(
-      CloudProjectsService::Exchanges::live(*m_projectStorage), CloudLinkageRepairJournal::shared());
+      CloudProjectsService::Exchanges::live(*m_projectStorage, applicationAuthorizedClient(*session),
+                                            &applicationDeviceLabel),
+      CloudLinkageRepairJournal::shared());
   services.freePlanChoiceStore =
       std::make_unique<UserDefaultsFreePlanChoiceStore>(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
   services.entitlementsMonitor = EntitlementsChangeMonitor::shared();
   services.entitlementsStream = std::make_unique<EntitlementsEventStream>(&EntitlementsEventStream::defaultLineSource,
-                                                                          &applicationAuthorizedClient);
+                                                                          applicationAuthorizedClient(*session));
   services.push = &PushNotificationService::shared();
   services.syncRegistry = m_syncRegistry;
   services.hardwareProfile = m_hardwareProfile;

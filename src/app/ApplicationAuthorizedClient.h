@@ -2,12 +2,21 @@
 
 #include "backend/APIClient.h"
 
+#include <functional>
+
 namespace vorn {
 
-// The authorised back-end client the application's services ask with: the production back end (VORN_API_BASE_URL
-// at launch points it elsewhere) over the application's URL session, with the session's stored token, renewed once
-// on a 401. With nobody signed in it throws VornError::notAuthenticated: the feedback dialog says the session has
-// expired and the model catalog records the failure, instead of sending without credentials. Main thread.
-APIClient applicationAuthorizedClient();
+class AppState;
+class AuthSessionCoordinator;
+
+// The authorised back-end client the application's services ask with, over the root's `session` (which outlives
+// them): the production back end (VORN_API_BASE_URL at launch points it elsewhere) over the application's URL
+// session, with the session's stored token, renewed once on a 401. With nobody signed in a call throws
+// VornError::notAuthenticated: the feedback dialog says the session has expired and the model catalog records the
+// failure, instead of sending without credentials. Main thread.
+std::function<APIClient()> applicationAuthorizedClient(AuthSessionCoordinator& session);
+// The same over the root state's session; without a root state (the gallery builds the views without one) over the
+// process's, looked up at each call.
+std::function<APIClient()> applicationAuthorizedClient(const AppState* appState);
 
 }  // namespace vorn

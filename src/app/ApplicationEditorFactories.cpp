@@ -379,7 +379,8 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
   return workspace;
 }
 
-QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std::function<void()> onDismiss) {
+QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std::function<void()> onDismiss,
+                                       std::function<APIClient()> authorizedClient) {
   QPointer<EditorState> editor(&state);
   FeedbackDialogOptions options;
   options.surface = FeedbackSurface::editor;
@@ -387,7 +388,7 @@ QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std
     return editor ? editorFeedbackContext(*editor, FeedbackSystemFacts::current()) : QJsonObject();
   };
   options.onDismiss = std::move(onDismiss);
-  options.authorizedClient = &applicationAuthorizedClient;
+  options.authorizedClient = std::move(authorizedClient);
   return new FeedbackDialog(std::move(options), &view);
 }
 
@@ -498,7 +499,10 @@ EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPro
   factories.assemblyWorkspace = [prompts, library](EditorView& view, EditorState& state) {
     return makeApplicationAssemblyWorkspace(view, state, prompts, library);
   };
-  factories.feedbackDialog = &makeApplicationFeedbackDialog;
+  factories.feedbackDialog = [client = applicationAuthorizedClient(appState)](EditorView& view, EditorState& state,
+                                                                              std::function<void()> onDismiss) {
+    return makeApplicationFeedbackDialog(view, state, std::move(onDismiss), client);
+  };
   factories.creditsDialog = [weakState](EditorView& view, EditorState&, std::function<void()> onClose) {
     return makeApplicationCreditsDialog(view, weakState, std::move(onClose));
   };

@@ -1,11 +1,15 @@
 #include "app/EditorEnvironment.h"
 
 #include "app/AppState.h"
+#include "app/ApplicationAuthorizedClient.h"
 #include "backend/DeviceLabel.h"
+#include "backend/projects/LiveProjectsAPI.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "cloud/sync/api/ProjectsAPI.h"
 #include "cloud/sync/pull/ProjectForkService.h"
 #include "editor/FrameEnginePreviewService.h"
+#include "generation/service/GenerationService.h"
 #include "library/service/LibraryService.h"
 #include "media/MediaImporter.h"
 #include "timeline/monitor/PlayerController.h"
@@ -18,9 +22,9 @@ namespace vorn {
 
 namespace {
 
-QCoro::Task<ProjectPuller::Outcome> pullToServerHead(QString bundlePath, CloudLinkage linkage,
-                                                     QDateTime localModifiedAt) {
-  ProjectPuller puller(ProjectPuller::liveExchanges(linkage.projectID));
+QCoro::Task<ProjectPuller::Outcome> pullToServerHead(LiveProjectsAPI::ClientSource client, QString bundlePath,
+                                                     CloudLinkage linkage, QDateTime localModifiedAt) {
+  ProjectPuller puller(ProjectPuller::liveExchanges(linkage.projectID, nullptr, std::move(client)));
   QCoro::Task<ProjectPuller::Outcome> pulling =
       puller.pull(std::move(bundlePath), std::move(linkage), std::move(localModifiedAt));
   co_return co_await pulling;
@@ -33,22 +37,40 @@ QCoro::Task<QString> thisDevicesName() {
 
 }  // namespace
 
-EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectsLibrary& projects,
+EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectsLibrary& projects, AuthSessionCoordinator& session,
                                                          ProjectSyncEngineRegistry* registry) {
+  const LiveProjectsAPI::ClientSource client = applicationAuthorizedClient(session);
   EditorState::CloudEnvironment cloud;
-  cloud.syncExchanges = [](QUuid projectID) { return ProjectSyncEngine::liveExchanges(projectID); };
-  cloud.makeLeaseClient = [registry](QUuid projectID) -> std::unique_ptr<ProjectLeaseClient> {
+  cloud.syncExchanges = [client](QUuid projectID) {
+    return ProjectSyncEngine::liveExchanges(
+        projectID, std::make_shared<ProjectsAPI>(std::make_shared<LiveProjectsAPI>(client), client, &thisDevicesName));
+  };
+  cloud.makeLeaseClient = [registry, client](QUuid projectID) -> std::unique_ptr<ProjectLeaseClient> {
     QSettings defaults;
     const QString deviceID = CloudProjectsService::cloudDeviceID(defaults);
-    if (registry) return ProjectLeaseClient::makeLive(projectID, deviceID, *registry);
-    // The editor registers it where its leases go.
-    return std::make_unique<ProjectLeaseClient>(projectID, deviceID,
-                                                ProjectLeaseClient::liveExchanges(projectID, deviceID));
+    auto lease = std::make_unique<ProjectLeaseClient>(
+        projectID, deviceID, ProjectLeaseClient::liveExchanges(projectID, deviceID, nullptr, client));
+    // Without a registry the editor registers it where its leases go.
+    if (registry) lease->registerIn(*registry);
+    return lease;
   };
-  cloud.makeProjectEventStream = [](QUuid projectID) { return std::make_unique<ProjectEventStream>(projectID); };
-  cloud.deltaPullOnOpen = &pullToServerHead;
-  cloud.makeForkService = [projects = &projects] {
-    return std::make_unique<ProjectForkService>(ProjectForkService::liveExchanges(*projects), *projects);
+  cloud.makeProjectEventStream = [client](QUuid projectID) {
+    return std::make_unique<ProjectEventStream>(projectID, nullptr, client);
+  };
+  cloud.deltaPullOnOpen = [client](QString bundlePath, CloudLinkage linkage, QDateTime localModifiedAt) {
+    return pullToServerHead(client, std::move(bundlePath), std::move(linkage), std::move(localModifiedAt));
+  };
+  cloud.makeForkService = [projects = &projects, client] {
+    ProjectForkService::LiveCalls calls;
+    calls.makeCloudProjectsService = [projects, client] {
+      return std::make_unique<CloudProjectsService>(
+          CloudProjectsService::Exchanges::live(*projects, client, &thisDevicesName),
+          CloudLinkageRepairJournal::shared());
+    };
+    calls.pullerExchanges = [client](QUuid projectID) {
+      return ProjectPuller::liveExchanges(projectID, nullptr, client);
+    };
+    return std::make_unique<ProjectForkService>(ProjectForkService::liveExchanges(std::move(calls)), *projects);
   };
   cloud.deviceDisplayName = &thisDevicesName;
   if (registry) {
@@ -68,8 +90,16 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     if (!file.isLocalFile()) return std::nullopt;
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
+  environment.imageThumbnails = &appState.imageThumbnails();
   environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
-  environment.cloud = makeEditorCloudEnvironment(appState.projectStorage(), appState.syncRegistry());
+  // The editor's generation client asks with the root state's session.
+  environment.makeGenerationService = [session = &appState.authSession()] {
+    GenerationService::Dependencies dependencies = GenerationService::Dependencies::live();
+    dependencies.authorizedClient = applicationAuthorizedClient(*session);
+    return std::make_unique<GenerationService>(std::move(dependencies));
+  };
+  environment.cloud =
+      makeEditorCloudEnvironment(appState.projectStorage(), appState.authSession(), appState.syncRegistry());
   return environment;
 }
 

@@ -5,6 +5,7 @@
 namespace vorn {
 
 class AppState;
+class AuthSessionCoordinator;
 class ProjectSyncEngineRegistry;
 class ProjectsLibrary;
 
@@ -14,12 +15,12 @@ class ProjectsLibrary;
 // every EditorState it makes. A cloud-linked bundle gets the live cloud machinery (makeEditorCloudEnvironment).
 EditorState::Environment makeEditorEnvironment(const AppState& appState);
 
-// The editor's cloud side over the signed-in session: the sync engine's calls, the lease client under this
+// The editor's cloud side over the signed-in `session`: the sync engine's calls, the lease client under this
 // installation's cloud device id (30 s heartbeat, registered where sign-out and quit find it), the project's event
 // stream, the delta pull (6 s head deadline), the conflict fork service, whose copies go into `projects`, and this
 // computer's device label. The engine and the lease join `registry` and the engine reads the network from it; none
 // leaves both to the process's registry.
-EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectsLibrary& projects,
+EditorState::CloudEnvironment makeEditorCloudEnvironment(ProjectsLibrary& projects, AuthSessionCoordinator& session,
                                                          ProjectSyncEngineRegistry* registry = nullptr);
 
 }  // namespace vorn

@@ -18,6 +18,8 @@ class QObject;
 namespace vorn {
 
 class CanvasPerfMonitor;
+class HardwareProfile;
+class ImageThumbnailCache;
 
 // Canvas facts, actions and resolvers handed down to card faces and the chrome around them, wherever
 // those are built: live on the canvas, off screen for snapshots, or inside panels such as search
@@ -49,6 +51,10 @@ struct CanvasEnvironment {
   bool canvasSuppressSnapshotChrome = false;
   double canvasZoom = 1.0;
   CanvasCardFidelity canvasCardFidelity = CanvasCardFidelity::standard;
+  // The machine the card faces lower their media quality by and the cache image faces decode through, as the
+  // editor has them; none: the process's.
+  HardwareProfile* hardwareProfile = nullptr;
+  ImageThumbnailCache* imageThumbnails = nullptr;
 
   // The values in effect at `object`: the nearest installed on it or an ancestor, else the defaults.
   static CanvasEnvironment of(const QObject* object);

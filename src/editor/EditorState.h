@@ -70,6 +70,7 @@ class GenerationHost;
 class GenerationService;
 class CacheBudgetCoordinator;
 class HardwareProfile;
+class ImageThumbnailCache;
 class LibraryService;
 class ProjectSyncEngineRegistry;
 class SystemPromptsStore;
@@ -123,6 +124,9 @@ class EditorState : public QObject {
     std::function<std::optional<double>(const QUrl& file, Asset::AssetType type)> measureMediaDuration;
     // The machine the history depth and the media caches scale by; required when either joins the cache budget.
     HardwareProfile* hardwareProfile = nullptr;
+    // The image thumbnails the editor's views and its canvas decode through; unset: the process's cache (the
+    // cache sits in the canvas library, above this one, so the views resolve it).
+    ImageThumbnailCache* imageThumbnails = nullptr;
     // The history depth this machine affords (50 scaled by the hardware profile, at least 25).
     int historyDepth = HistoryStore::kBaseDepth;
     // Whether the undo history joins the application's cache budget: registered with the cache budget
@@ -358,6 +362,10 @@ class EditorState : public QObject {
   // The same cache, for views that keep it (or a weak reference to it) beyond one call.
   const std::shared_ptr<WaveformCache>& sharedWaveformCache() const { return m_waveformCache; }
   VideoFrameCache& videoFrameCache() { return *m_videoFrameCache; }
+  // The machine the editor scales by and the image thumbnail cache its views decode through, as the environment
+  // gave them; none: the views take the process's.
+  HardwareProfile* hardwareProfile() const { return m_env.hardwareProfile; }
+  ImageThumbnailCache* imageThumbnails() const { return m_env.imageThumbnails; }
   // The idle sweep over the frame engine's disk cache; none without a frame engine or once closed.
   IdleSweepDriver* idleSweepDriver() { return m_idleSweepDriver.get(); }
 

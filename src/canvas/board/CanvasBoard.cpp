@@ -72,6 +72,7 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   layout->addWidget(m_host);
   m_host->setAssetResolvers(m_options.assetURLResolver, m_options.assetResolver);
   m_host->setWaveformCache(m_options.waveformCache);
+  m_host->setMachineServices(m_options.hardwareProfile, m_options.imageThumbnails);
 
   CanvasCARenderView* view = m_host->renderView();
   view->onExternalFileDrop = [this](const QList<QUrl>& urls, const QPointF& point) {
@@ -164,6 +165,8 @@ void CanvasBoard::publishEnvironment() {
   environment.canvasMediaOpenInPlaybackAction = m_options.onOpenMediaInPlayback;
   environment.canvasContextRetryAction = m_options.onContextRetry;
   environment.canvasContextAttachToAction = m_options.onContextAttachTo;
+  if (m_options.hardwareProfile) environment.hardwareProfile = m_options.hardwareProfile;
+  if (m_options.imageThumbnails) environment.imageThumbnails = m_options.imageThumbnails;
   CanvasEnvironment::install(this, environment);
 }
 

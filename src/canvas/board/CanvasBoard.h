@@ -31,6 +31,8 @@ class CanvasPerfMonitor;
 class CanvasPlanningOverlay;
 class CanvasZoomControlsBar;
 class EditorState;
+class HardwareProfile;
+class ImageThumbnailCache;
 class WaveformCache;
 class CanvasAlignmentOverlay;
 class CanvasEmptyState;
@@ -78,6 +80,10 @@ class CanvasBoard : public QWidget {
     std::function<void(const QUuid&)> onContextExportCard;
     // The editor's performance monitor; without one the board keeps its own.
     CanvasPerfMonitor* perfMonitor = nullptr;
+    // The machine the board's motion and its cards' quality scale by, and the cache the image cards decode
+    // through; none: the process's.
+    HardwareProfile* hardwareProfile = nullptr;
+    ImageThumbnailCache* imageThumbnails = nullptr;
     bool showsPerfHUD = false;
     // The editor whose Delete key and shortcuts the board's key monitor serves while the board is active;
     // without one no key monitor runs.

@@ -65,9 +65,11 @@ void VideoCardMediaSurface::setExtractor(std::shared_ptr<VideoThumbnailExtractor
 
 VideoThumbnailTier VideoCardMediaSurface::desiredTier() const {
   const CanvasEnvironment environment = CanvasEnvironment::of(m_host);
+  const HardwareProfile& hardware =
+      environment.hardwareProfile ? *environment.hardwareProfile : HardwareProfile::shared();
   return desiredVideoThumbnailTier(environment.canvasIsPanning, environment.canvasIsZooming, m_lastLoadedTier,
                                    environment.canvasCardFidelity, environment.canvasImageZoomBucket,
-                                   shouldReduceMediaQuality(HardwareProfile::shared()));
+                                   shouldReduceMediaQuality(hardware));
 }
 
 void VideoCardMediaSurface::refresh() {

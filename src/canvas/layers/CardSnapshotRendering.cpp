@@ -110,11 +110,14 @@ void loadMedia(const CanvasCard& card, CanvasCardFidelity fidelity, CardSnapshot
                          std::move(reply));
       return;
     }
-    case CardKind::image:
-      replyWithThumbnail(ImageThumbnailCache::shared().thumbnail(*url, card.assetID, std::nullopt,
-                                                                 imageThumbnailMaxPixels(fidelity, quality)),
-                         replyContext, std::move(reply));
+    case CardKind::image: {
+      ImageThumbnailCache& thumbnails =
+          context.imageThumbnails ? *context.imageThumbnails : ImageThumbnailCache::shared();
+      replyWithThumbnail(
+          thumbnails.thumbnail(*url, card.assetID, std::nullopt, imageThumbnailMaxPixels(fidelity, quality)),
+          replyContext, std::move(reply));
       return;
+    }
     default:
       reply(std::nullopt);
       return;
@@ -215,6 +218,8 @@ QImage renderImage(const CanvasCard& card, CanvasCardFidelity fidelity, const Ca
   environment.canvasSuppressSnapshotChrome = false;
   if (context.assetURLResolver) environment.assetURLResolver = context.assetURLResolver;
   if (context.assetResolver) environment.assetResolver = context.assetResolver;
+  environment.hardwareProfile = context.hardwareProfile;
+  environment.imageThumbnails = context.imageThumbnails;
   CanvasEnvironment::install(&host, environment);
 
   CardContentContext content;

@@ -19,6 +19,8 @@
 namespace vorn {
 
 class CanvasState;
+class HardwareProfile;
+class ImageThumbnailCache;
 class WaveformCache;
 
 // The media quality of a snapshot: `full` asks for the larger image thumbnail even below full fidelity.
@@ -32,6 +34,10 @@ struct CardSnapshotRenderContext {
   std::function<std::optional<QUrl>(const QUuid&)> assetURLResolver;
   std::function<std::optional<Asset>(const QUuid&)> assetResolver;
   std::weak_ptr<WaveformCache> waveformCache;
+  // The machine the faces lower their media quality by and the cache image media decode through; none: the
+  // process's.
+  HardwareProfile* hardwareProfile = nullptr;
+  ImageThumbnailCache* imageThumbnails = nullptr;
 };
 
 // Turns one card into one raster: loads the media its face would load by itself, adds the preview of

@@ -47,6 +47,11 @@ bool isGenerating(const CanvasCard& card) {
          card.metadata.generationPhase->kind == CanvasCardMetadata::GenerationPhase::Kind::generating;
 }
 
+// The coordinator's machine, or the process's once the coordinator is gone.
+const HardwareProfile& rendererHardware(const QPointer<CanvasCARendererCoordinator>& coordinator) {
+  return coordinator ? coordinator->hardwareProfile() : HardwareProfile::shared();
+}
+
 }  // namespace
 
 CanvasCardFidelity cardFidelity(const CanvasCard& card, ImageZoomBucket bucket, bool isEditing, bool isDragging,
@@ -73,8 +78,7 @@ int snapshotQualityLevel(int hardwareTier, int performanceBudget) {
   return 1;
 }
 
-int currentSnapshotQualityLevel() {
-  const HardwareProfile& profile = HardwareProfile::shared();
+int currentSnapshotQualityLevel(const HardwareProfile& profile) {
   return snapshotQualityLevel(static_cast<int>(profile.tier()), static_cast<int>(profile.performanceBudget()));
 }
 
@@ -137,7 +141,10 @@ void CanvasCARendererCoordinator::attach(CanvasState& state, CanvasCARenderView&
   policies.fidelity = [self](const CanvasCard& card) {
     return self ? self->resolveFidelity(card)
                 : cardFidelity(card, ImageZoomBucket::standard, false, false, false, false,
-                               currentSnapshotQualityLevel());
+                               currentSnapshotQualityLevel(rendererHardware(self)));
+  };
+  policies.entryAnimationIsEnabled = [self](CanvasCardEntryAnimation animation) {
+    return CanvasCardsReconciler::isEntryAnimationEnabled(animation, rendererHardware(self));
   };
   policies.mediaQuality = [](const CanvasCard&) { return CardSnapshotMediaQuality::standard; };
   policies.snapshotReadyHandler = apply;
@@ -151,6 +158,8 @@ void CanvasCARendererCoordinator::attach(CanvasState& state, CanvasCARenderView&
   m_doodleReconciler = std::make_unique<CanvasDoodleReconciler>(view.doodleLayer());
   m_chromeReconciler =
       std::make_unique<CanvasSelectionChromeReconciler>(view.marqueeLayer(), view.selectionChromeLayer());
+  m_chromeReconciler->setEffectsBudget({[self] { return rendererHardware(self).effectsIntensity(); },
+                                        [self] { return rendererHardware(self).isUnconstrained(); }});
   m_textCardActionReconciler = std::make_unique<CanvasTextCardActionReconciler>(view.textCardActionLayer());
   // The turning generation cards (and every other canvas animation) need no more than 60 frames a second.
   view.setMaximumAnimationFrameRate(60);
@@ -220,6 +229,10 @@ bool CanvasCARendererCoordinator::storeEnvironment(AssetURLResolver urlResolver,
   return needsApply;
 }
 
+const HardwareProfile& CanvasCARendererCoordinator::hardwareProfile() const {
+  return m_hardwareProfile ? *m_hardwareProfile : HardwareProfile::shared();
+}
+
 void CanvasCARendererCoordinator::redrawSnapshots() {
   m_snapshotCache->discardAll();
   if (m_reconciler) m_reconciler->forgetSnapshots();
@@ -240,7 +253,7 @@ CanvasCardFidelity CanvasCARendererCoordinator::resolveFidelity(const CanvasCard
   }
   const bool previewing = m_state && m_state->previewingCardID() == card.id;
   return cardFidelity(card, m_zoomRenderState.currentImageZoomBucket, editing, dragging, resizing, previewing,
-                      currentSnapshotQualityLevel());
+                      currentSnapshotQualityLevel(hardwareProfile()));
 }
 
 CanvasPerfMonitor* CanvasCARendererCoordinator::enabledPerfMonitor() const {
@@ -388,6 +401,8 @@ void CanvasCARendererCoordinator::applyCurrent() {
     context.assetResolver =
         m_assetResolver ? m_assetResolver : AssetResolver([](const QUuid&) { return std::optional<Asset>(); });
     context.waveformCache = m_waveformCache;
+    context.hardwareProfile = m_hardwareProfile;
+    context.imageThumbnails = m_imageThumbnails;
     m_reconciler->reconcile(visible, draggingIDs, context, state.hoveredHostObservation(), visualScales,
                             m_entryAnimation, state.cardsVersion(), dragDelta);
     if (isDragging) {
@@ -531,7 +546,7 @@ void CanvasCARendererCoordinator::updateOverlay(const QList<CanvasCard>& overlay
   } else {
     overlay->resetGesture();
     const double clamped = canvasgeometry::clampedZoom(zoom);
-    const int quality = currentSnapshotQualityLevel();
+    const int quality = currentSnapshotQualityLevel(hardwareProfile());
     const QSet<QUuid>& dragging = store.draggingCardIDs();
     const QSizeF dragDelta = store.liveDragWorldDelta();
     QList<CanvasOverlayState::Entry> newEntries;

@@ -37,6 +37,8 @@ class CanvasCARenderView;
 class CanvasOverlayHitTestContainerView;
 class CanvasPerfMonitor;
 class CanvasState;
+class HardwareProfile;
+class ImageThumbnailCache;
 class WaveformCache;
 
 // The fidelity a card's snapshot is wanted at: text and notes at full unless dragged; interaction and
@@ -45,7 +47,7 @@ CanvasCardFidelity cardFidelity(const CanvasCard& card, ImageZoomBucket bucket, 
                                 bool isResizing, bool isPreviewing, int snapshotQualityLevel);
 // 0 when the live budget is critical, or strained on the entry tier; 2 on the pro and max tiers; else 1.
 int snapshotQualityLevel(int hardwareTier, int performanceBudget);
-int currentSnapshotQualityLevel();
+int currentSnapshotQualityLevel(const HardwareProfile& hardware);
 
 // The cards the live overlay shows, by the stacking rule: the card edited inline is pinned; the
 // selection, the picked inputs and the hovered card are emphasized, each with its chrome ring (3 for
@@ -83,6 +85,13 @@ class CanvasCARendererCoordinator : public QObject {
                         CanvasCardEntryAnimation entryAnimation, const std::shared_ptr<WaveformCache>& waveformCache);
   // Drops every card raster, drawn or rendering, and runs a pass that asks for them all again.
   void redrawSnapshots();
+  // The machine the snapshot quality, the cards' entry motion and the chrome's lifts scale by, and the cache image
+  // snapshots decode through; none: the process's.
+  void setMachineServices(HardwareProfile* hardwareProfile, ImageThumbnailCache* imageThumbnails) {
+    m_hardwareProfile = hardwareProfile;
+    m_imageThumbnails = imageThumbnails;
+  }
+  const HardwareProfile& hardwareProfile() const;
   void setOverlayCardSelector(OverlayCardSelector selector) { m_overlayCardSelector = std::move(selector); }
   // The live overlay's model; without one the pass keeps no overlay.
   void setOverlayState(CanvasOverlayState* overlayState) { m_overlayState = overlayState; }
@@ -154,6 +163,8 @@ class CanvasCARendererCoordinator : public QObject {
   AssetResolver m_assetResolver;
   CanvasCardEntryAnimation m_entryAnimation = CanvasCardEntryAnimation::none;
   std::weak_ptr<WaveformCache> m_waveformCache;
+  HardwareProfile* m_hardwareProfile = nullptr;
+  ImageThumbnailCache* m_imageThumbnails = nullptr;
   bool m_didSetEnvironment = false;
   bool m_attached = false;
   bool m_isActive = true;
@@ -192,6 +203,10 @@ class CanvasCARendererHost : public QWidget {
   void setWaveformCache(const std::shared_ptr<WaveformCache>& cache);
   void setAssetResolvers(CanvasCARendererCoordinator::AssetURLResolver urlResolver,
                          CanvasCARendererCoordinator::AssetResolver assetResolver);
+  // The machine and the image cache the surface draws by; none: the process's.
+  void setMachineServices(HardwareProfile* hardwareProfile, ImageThumbnailCache* imageThumbnails) {
+    m_coordinator->setMachineServices(hardwareProfile, imageThumbnails);
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

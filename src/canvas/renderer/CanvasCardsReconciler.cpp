@@ -31,8 +31,7 @@ QList<QUuid> sortedByText(QList<QUuid> ids) {
 }
 
 bool defaultEntryAnimationIsEnabled(CanvasCardEntryAnimation animation) {
-  return animation == CanvasCardEntryAnimation::projectLoad &&
-         HardwareProfile::shared().performanceBudget() == HardwareProfile::PerformanceBudget::unconstrained;
+  return CanvasCardsReconciler::isEntryAnimationEnabled(animation, HardwareProfile::shared());
 }
 
 double hostTime(const Layer& layer) {
@@ -41,6 +40,12 @@ double hostTime(const Layer& layer) {
 }
 
 }  // namespace
+
+bool CanvasCardsReconciler::isEntryAnimationEnabled(CanvasCardEntryAnimation animation,
+                                                    const HardwareProfile& hardware) {
+  return animation == CanvasCardEntryAnimation::projectLoad &&
+         hardware.performanceBudget() == HardwareProfile::PerformanceBudget::unconstrained;
+}
 
 CanvasCardsReconciler::CanvasCardsReconciler(std::shared_ptr<Layer> cardsLayer, std::shared_ptr<Layer> dragProxyLayer,
                                              CardSnapshotCache& snapshotCache, CardLayerPool& layerPool,

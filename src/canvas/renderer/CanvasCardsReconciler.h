@@ -21,6 +21,7 @@
 namespace vorn {
 
 class CardLayerPool;
+class HardwareProfile;
 
 // The animation new card layers arrive with: none, or the staggered fade of a project opening.
 enum class CanvasCardEntryAnimation { none, projectLoad };
@@ -62,6 +63,8 @@ class CanvasCardsReconciler : public QObject {
     std::function<bool(const CanvasCard&)> isDimmed;
   };
 
+  // The default entry policy on `hardware`: a project load on a machine whose performance budget is unconstrained.
+  static bool isEntryAnimationEnabled(CanvasCardEntryAnimation animation, const HardwareProfile& hardware);
 
   CanvasCardsReconciler(std::shared_ptr<Layer> cardsLayer, std::shared_ptr<Layer> dragProxyLayer,
                         CardSnapshotCache& snapshotCache, CardLayerPool& layerPool, Policies policies);

@@ -206,6 +206,8 @@ void EditorView::ensureEditorState() {
   }
   m_state = m_services.makeEditorState(m_project, sections);
   if (!m_state) return;
+  // Set before the shell is built: the generation views below decode their pictures as they are made.
+  ViewEnvironment::set(this, GenerationViewEnvironment::imageThumbnails, m_state->imageThumbnails());
   if (m_services.makeLeaseControl) m_lease = m_services.makeLeaseControl(*m_state);
   buildShell();
   observeState();
@@ -378,6 +380,8 @@ void EditorView::installSectionEnvironments() {
     return asset ? std::optional<Asset>(*asset) : std::nullopt;
   };
   shared.missingAssetIDs = state->missingAssetIDs();
+  shared.hardwareProfile = state->hardwareProfile();
+  shared.imageThumbnails = state->imageThumbnails();
 
   CanvasEnvironment canvas = shared;
   canvas.canvasContextSaveToLibraryAction = [state](const QUuid& cardID) { state->saveCardToLibrary(cardID); };

@@ -154,6 +154,7 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   // Media dropped on the timeline goes to this editor; a take recorded from its bar shows its heads-up panel.
   m_timelineView->dropDelegate()->setServices(TimelineDropServices::forEditor(state, m_services.library));
   m_timelineView->setVoiceOverSession(&state.voiceOverSession());
+  m_timelineView->setHardwareProfile(state.hardwareProfile());
   if (m_services.timelineBarServices) {
     new TimelineToolbar(*m_timelineView, m_services.timelineBarServices);
     TimelineCommands::attach(*m_timelineView, m_services.timelineBarServices);

@@ -8,6 +8,7 @@
 #include "design/tokens/Typography.h"
 #include "generation/views/GenerationPanelLook.h"
 #include "generation/views/GenerationReferenceThumbnails.h"
+#include "generation/views/GenerationViewEnvironment.h"
 #include "model/JsonCoding.h"
 #include "platform/MainThread.h"
 
@@ -106,7 +107,8 @@ GenerationAttachmentKindLook generationAttachmentKindLook(CardKind kind) {
 }
 
 void loadGenerationCardPicture(ReferenceThumbnailSlot& picture, std::optional<QUuid>& loadedAsset,
-                               const CanvasCard* card, const GenerationAssetResolver& resolve, int sidePixels) {
+                               const CanvasCard* card, const GenerationAssetResolver& resolve, int sidePixels,
+                               ImageThumbnailCache* thumbnails) {
   assertMainThread();
   const std::optional<QUuid> key = card ? std::optional<QUuid>(card->assetID) : std::nullopt;
   if (key == loadedAsset) return;
@@ -114,7 +116,7 @@ void loadGenerationCardPicture(ReferenceThumbnailSlot& picture, std::optional<QU
   if (!card || (card->kind != CardKind::image && card->kind != CardKind::video)) return picture.clear();
   const std::optional<QUrl> url = resolve ? resolve(card->assetID) : std::nullopt;
   if (!url) return picture.clear();
-  picture.load(imageFileThumbnailAttempts(*url, card->assetID, coveringEdge(sidePixels)));
+  picture.load(imageFileThumbnailAttempts(*url, card->assetID, coveringEdge(sidePixels), thumbnails));
 }
 
 void drawGenerationCardPicture(QPainter& painter, const QRectF& bounds, const QImage& picture) {
@@ -171,7 +173,8 @@ void GenerationAttachmentTile::applyCard() {
 void GenerationAttachmentTile::reload() {
   // Read once at the widest a tile gets, so resizing within the column range never reads again.
   const int side = int(std::ceil(GenerationAttachmentTileGrid::kMaximumColumn * devicePixelRatioF()));
-  loadGenerationCardPicture(*m_picture, m_loadedAsset, &m_card, m_resolve, side);
+  loadGenerationCardPicture(*m_picture, m_loadedAsset, &m_card, m_resolve, side,
+                            VornFoundation::ViewEnvironment::value(this, GenerationViewEnvironment::imageThumbnails));
 }
 
 bool GenerationAttachmentTile::hasPicture() const { return m_picture->image().has_value(); }

@@ -21,6 +21,7 @@ class QVariantAnimation;
 
 namespace vorn {
 
+class ImageThumbnailCache;
 class ReferenceThumbnailSlot;
 
 // How a card kind reads on an attachment tile: its badge text, its placeholder symbol and its accent.
@@ -38,8 +39,10 @@ using GenerationAssetResolver = std::function<std::optional<QUrl>(const QUuid& a
 // scaled so the picture covers `sidePixels` square, never decoded whole; a video file gives up at its header and
 // keeps the placeholder. The load is keyed by the card's asset: loading the same asset again keeps the picture,
 // and a result for an asset that is no longer the card's is dropped. Main thread.
+// `thumbnails` is the image cache to read through; none: the process's.
 void loadGenerationCardPicture(ReferenceThumbnailSlot& picture, std::optional<QUuid>& loadedAsset,
-                               const CanvasCard* card, const GenerationAssetResolver& resolve, int sidePixels);
+                               const CanvasCard* card, const GenerationAssetResolver& resolve, int sidePixels,
+                               ImageThumbnailCache* thumbnails = nullptr);
 
 // Draws `picture` over `bounds` keeping its shape, cropped to cover it whole (the tiles' and frame slots' fill).
 void drawGenerationCardPicture(QPainter& painter, const QRectF& bounds, const QImage& picture);

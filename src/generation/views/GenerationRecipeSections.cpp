@@ -6,6 +6,7 @@
 #include "design/surfaces/PropSectionViews.h"
 #include "design/tokens/Palette.h"
 #include "generation/views/GenerationReferenceThumbnails.h"
+#include "generation/views/GenerationViewEnvironment.h"
 #include "generation/views/GenerationViewPieces.h"
 #include "model/JsonCoding.h"
 #include "platform/MainThread.h"
@@ -136,7 +137,10 @@ GenerationRecipeReferenceThumb::GenerationRecipeReferenceThumb(const GenerationR
   caption->setToolTip(QString());
   stack->addWidget(caption);
   connect(m_slot, &ReferenceThumbnailSlot::imageChanged, picture, qOverload<>(&QWidget::update));
-  if (item.asset) m_slot->load(recipeReferenceThumbnailAttempts(*item.asset));
+  if (item.asset) {
+    m_slot->load(recipeReferenceThumbnailAttempts(
+        *item.asset, VornFoundation::ViewEnvironment::value(this, GenerationViewEnvironment::imageThumbnails)));
+  }
 }
 
 bool GenerationRecipeReferenceThumb::hasPicture() const { return m_slot->image().has_value(); }

@@ -53,17 +53,21 @@ void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceTh
   watcher->setFuture(next ? next() : QFuture<std::optional<QImage>>());
 }
 
-QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID, int maxPixels) {
-  return {[url, assetID, maxPixels] {
-    return ImageThumbnailCache::shared().thumbnail(url, assetID, std::nullopt, maxPixels);
+QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID, int maxPixels,
+                                                            ImageThumbnailCache* thumbnails) {
+  return {[url, assetID, maxPixels, thumbnails] {
+    ImageThumbnailCache& cache = thumbnails ? *thumbnails : ImageThumbnailCache::shared();
+    return cache.thumbnail(url, assetID, std::nullopt, maxPixels);
   }};
 }
 
-QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& asset) {
+QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& asset, ImageThumbnailCache* thumbnails) {
   switch (asset.type) {
     case Asset::AssetType::video: {
       QList<ReferenceThumbnailAttempt> attempts;
-      if (asset.thumbnailURL) attempts += imageFileThumbnailAttempts(*asset.thumbnailURL, asset.id);
+      if (asset.thumbnailURL) {
+        attempts += imageFileThumbnailAttempts(*asset.thumbnailURL, asset.id, kReferenceThumbnailMaxPixels, thumbnails);
+      }
       if (asset.url) {
         attempts.append([url = *asset.url, id = asset.id] {
           return VideoThumbnailExtractor::shared().thumbnail(url, id, VideoThumbnailTier::standard);
@@ -74,7 +78,7 @@ QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& a
     case Asset::AssetType::image: {
       const std::optional<QUrl> url = asset.thumbnailURL ? asset.thumbnailURL : asset.url;
       if (!url) return {};
-      return imageFileThumbnailAttempts(*url, asset.id);
+      return imageFileThumbnailAttempts(*url, asset.id, kReferenceThumbnailMaxPixels, thumbnails);
     }
     case Asset::AssetType::audio:
       return {};

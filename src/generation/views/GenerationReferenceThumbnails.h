@@ -15,6 +15,8 @@
 
 namespace vorn {
 
+class ImageThumbnailCache;
+
 // One attempt at a reference picture; started only when the attempts before it gave nothing.
 using ReferenceThumbnailAttempt = std::function<QFuture<std::optional<QImage>>()>;
 
@@ -51,10 +53,14 @@ class ReferenceThumbnailSlot : public QObject {
 };
 
 // Where the recipe's thumbnail of an asset comes from: an image's thumbnail file or the image itself through the
-// shared image cache; a video's thumbnail file, then its poster frame at the standard tier; nothing for audio.
-QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& asset);
-// An image file through the shared image cache, scaled to at most `maxPixels` on its longest edge.
+// image cache `thumbnails` (none: the process's); a video's thumbnail file, then its poster frame at the standard
+// tier; nothing for audio.
+QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& asset,
+                                                                  ImageThumbnailCache* thumbnails = nullptr);
+// An image file through the image cache `thumbnails` (none: the process's), scaled to at most `maxPixels` on its
+// longest edge.
 QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID,
-                                                            int maxPixels = kReferenceThumbnailMaxPixels);
+                                                            int maxPixels = kReferenceThumbnailMaxPixels,
+                                                            ImageThumbnailCache* thumbnails = nullptr);
 
 }  // namespace vorn

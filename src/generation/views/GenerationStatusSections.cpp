@@ -283,7 +283,9 @@ void GenerationAttachmentThumb::reloadIfNeeded(bool force) {
     m_slot->clear();
     return;
   }
-  m_slot->load(imageFileThumbnailAttempts(*url, m_item.assetID));
+  m_slot->load(imageFileThumbnailAttempts(
+      *url, m_item.assetID, kReferenceThumbnailMaxPixels,
+      VornFoundation::ViewEnvironment::value(this, GenerationViewEnvironment::imageThumbnails)));
 }
 
 bool GenerationAttachmentThumb::hasPicture() const { return m_slot->image().has_value(); }

@@ -12,6 +12,8 @@
 
 namespace vorn {
 
+class ImageThumbnailCache;
+
 // Finds the file of a project asset; none when it has none.
 using GenerationAssetURLResolver = std::function<std::optional<QUrl>(const QUuid& assetID)>;
 
@@ -24,6 +26,8 @@ inline const VornFoundation::EnvironmentKey<ModelDisplayNameResolver> modelDispl
 // The files of the project's assets, for reference thumbnails; resolves nothing unless a view installs one.
 inline const VornFoundation::EnvironmentKey<GenerationAssetURLResolver> assetURLResolver{
     "generationAssetURLResolver", [](const QUuid&) { return std::optional<QUrl>(); }};
+// The image thumbnail cache reference pictures decode through; none: the process's cache.
+inline const VornFoundation::EnvironmentKey<ImageThumbnailCache*> imageThumbnails{"generationImageThumbnails", nullptr};
 }  // namespace GenerationViewEnvironment
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "design/tokens/Palette.h"
 #include "generation/views/GenerationPanelLook.h"
 #include "generation/views/GenerationReferenceThumbnails.h"
+#include "generation/views/GenerationViewEnvironment.h"
 #include "platform/MainThread.h"
 
 #include <QAbstractButton>
@@ -242,7 +243,8 @@ void VideoFrameSlot::set(const std::optional<QUuid>& cardID, const QList<CanvasC
   }
   // Keyed by the asset: another card with the same asset keeps the picture.
   loadGenerationCardPicture(*m_picture, m_loadedAsset, card, m_resolve,
-                            int(std::ceil(VideoFrameSlotShell::kContentSide * devicePixelRatioF())));
+                            int(std::ceil(VideoFrameSlotShell::kContentSide * devicePixelRatioF())),
+                            VornFoundation::ViewEnvironment::value(this, GenerationViewEnvironment::imageThumbnails));
   refreshFace();
 }
 

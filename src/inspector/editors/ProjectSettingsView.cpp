@@ -94,11 +94,13 @@ std::function<QString(const QString&)> orDefaultModelName(std::function<QString(
   return [](const QString& identifier) { return modelDisplayName(identifier); };
 }
 
-ProjectSettingsServices withDefaults(ProjectSettingsServices services) {
+ProjectSettingsServices withDefaults(ProjectSettingsServices services, ImageThumbnailCache* thumbnails) {
   services.modelDisplayName = orDefaultModelName(std::move(services.modelDisplayName));
   if (!services.loadThumbnail) {
-    services.loadThumbnail = [](const QUrl& url, const QUuid& assetID, const QString& version, int maxPixels) {
-      return ImageThumbnailCache::shared().thumbnail(url, assetID, version, maxPixels);
+    services.loadThumbnail = [thumbnails](const QUrl& url, const QUuid& assetID, const QString& version,
+                                          int maxPixels) {
+      ImageThumbnailCache& cache = thumbnails ? *thumbnails : ImageThumbnailCache::shared();
+      return cache.thumbnail(url, assetID, version, maxPixels);
     };
   }
   if (!services.isPlayerReady) services.isPlayerReady = [] { return false; };
@@ -369,7 +371,7 @@ ProjectSettingsView::ProjectSettingsView(EditorState& state, ProjectSettingsServ
     : QWidget(parent) {
   assertMainThread();
   setObjectName(QStringLiteral("project-settings-view"));
-  services = withDefaults(std::move(services));
+  services = withDefaults(std::move(services), state.imageThumbnails());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 12, 0, 24);
   column->setSpacing(16);

@@ -34,10 +34,12 @@ InspectorClipEnvironment InspectorClipEnvironment::make(EditorState& editor, con
   if ((isImage || isVideo) && url && editor.fullProject().asset(clip.assetID)) {
     const QUuid assetID = clip.assetID;
     const QUrl file = *url;
+    ImageThumbnailCache* thumbnails = editor.imageThumbnails();
     values.sourceFrameProvider = inspector::InspectorSourceFrameProvider{
-        sourceKey(assetID, file, isImage), [assetID, file, isImage]() -> QFuture<std::optional<QImage>> {
+        sourceKey(assetID, file, isImage), [assetID, file, isImage, thumbnails]() -> QFuture<std::optional<QImage>> {
           if (isImage) {
-            return ImageThumbnailCache::shared().thumbnail(file, assetID, std::nullopt, kSourceFrameMaxPixels);
+            ImageThumbnailCache& cache = thumbnails ? *thumbnails : ImageThumbnailCache::shared();
+            return cache.thumbnail(file, assetID, std::nullopt, kSourceFrameMaxPixels);
           }
           return VideoThumbnailExtractor::shared().thumbnail(file, assetID, VideoThumbnailTier::standard);
         }};

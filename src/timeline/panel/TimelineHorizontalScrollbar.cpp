@@ -208,8 +208,9 @@ void TimelineHorizontalScrollbar::storeOffset(double offset, bool animated) {
     layout.setScrollOffset(offset);
     return;
   }
-  const int ms = static_cast<int>(std::lround(
-      1000 * VornFoundation::effectsScaledDuration(kPagingSeconds, HardwareProfile::shared().effectsIntensity())));
+  const HardwareProfile& hardware = m_hardware ? *m_hardware : HardwareProfile::shared();
+  const int ms = static_cast<int>(
+      std::lround(1000 * VornFoundation::effectsScaledDuration(kPagingSeconds, hardware.effectsIntensity())));
   if (ms <= 0) {
     layout.setScrollOffset(offset);
     return;

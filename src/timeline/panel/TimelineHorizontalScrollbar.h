@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class HardwareProfile;
 class TimelineState;
 
 // What the scrollbar shows for a track area `areaWidth` points wide; lengths in points, times in seconds.
@@ -88,6 +89,9 @@ class TimelineHorizontalScrollbar final : public QWidget {
   void thumbDragChanged(QPointF startLocation, QPointF location);
   void thumbDragEnded();
   void stepPage(int direction);
+  // The machine whose effects intensity scales the paging animation; none: the process's.
+  void setHardwareProfile(HardwareProfile* hardware) { m_hardware = hardware; }
+  HardwareProfile* hardwareProfile() const { return m_hardware; }
 
   QSize sizeHint() const override { return {600, kHeight}; }
 
@@ -105,6 +109,7 @@ class TimelineHorizontalScrollbar final : public QWidget {
   TimelineScrollbarThumb* m_thumb = nullptr;
   std::optional<double> m_dragGrabOffsetX;
   QPointer<QVariantAnimation> m_paging;
+  HardwareProfile* m_hardware = nullptr;
 };
 
 }  // namespace vorn

@@ -381,6 +381,8 @@ void TimelineView::setActive(bool active) {
   recordFrame();
 }
 
+void TimelineView::setHardwareProfile(HardwareProfile* hardware) { m_scrollbar->setHardwareProfile(hardware); }
+
 void TimelineView::setPresentsEmptyContent(bool value) {
   if (m_presentsEmptyContent == value) return;
   m_presentsEmptyContent = value;

@@ -25,6 +25,7 @@ class OverlayAttachment;
 class VornConfirmationModal;
 }  // namespace VornFoundation
 
+class HardwareProfile;
 class PlayheadView;
 class RulerView;
 class TimelineAreaOverlay;
@@ -80,6 +81,8 @@ class TimelineView final : public QWidget {
   void setActive(bool active);
   bool presentsEmptyContent() const { return m_presentsEmptyContent; }
   void setPresentsEmptyContent(bool value);
+  // The machine whose effects intensity scales the view's motion; none: the process's.
+  void setHardwareProfile(HardwareProfile* hardware);
 
   // ---- Pieces ----
   // The 36-point top bar; the tool and transport controls go into its layout.

@@ -42,6 +42,8 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
     return asset ? std::optional<Asset>(*asset) : std::nullopt;
   };
   options.waveformCache = state.sharedWaveformCache();
+  options.hardwareProfile = state.hardwareProfile();
+  options.imageThumbnails = state.imageThumbnails();
   options.isCanvasPasteEnabled = [editor]() { return editor && isCanvasPasteEnabled(*editor); };
   options.isGenerationPanelOpen = inputs.hasGenerationDraft;
   options.onContextNewGenerationAt = [editor](CardKind kind, const QPointF& point) {

@@ -118,6 +118,12 @@ QWidget* mediaPaneHairline(double opacity, QWidget* parent) {
   return line;
 }
 
+// The editor's cache, or the process's one for a pane shown without an editor that has one.
+ImageThumbnailCache& paneImageThumbnails(const EditorState* editor) {
+  ImageThumbnailCache* given = editor ? editor->imageThumbnails() : nullptr;
+  return given ? *given : ImageThumbnailCache::shared();
+}
+
 }  // namespace
 
 // ---- Chrome controls ------------------------------------------------------------------------------------
@@ -692,14 +698,14 @@ EditorProjectItemRow* EditorProjectItemsPane::cardRow(const QString& key, const 
       if (!editor) return QtFuture::makeReadyFuture(std::optional<QImage>());
       const Asset* shownAsset = editor->fullProject().asset(shown.assetID);
       if (shownAsset && shownAsset->thumbnailURL) {
-        return ImageThumbnailCache::shared().thumbnail(*shownAsset->thumbnailURL, shown.assetID, std::nullopt, 160);
+        return paneImageThumbnails(editor).thumbnail(*shownAsset->thumbnailURL, shown.assetID, std::nullopt, 160);
       }
       const std::optional<QUrl> url = editor->assetURL(shown.assetID);
       if (url && shown.kind == CardKind::video) {
         return VideoThumbnailExtractor::shared().thumbnail(*url, shown.assetID, VideoThumbnailTier::standard);
       }
       if (url && shown.kind == CardKind::image) {
-        return ImageThumbnailCache::shared().thumbnail(*url, shown.assetID, std::nullopt, 160);
+        return paneImageThumbnails(editor).thumbnail(*url, shown.assetID, std::nullopt, 160);
       }
       return QtFuture::makeReadyFuture(std::optional<QImage>());
     };
@@ -739,7 +745,8 @@ EditorLibraryItemRow* EditorProjectItemsPane::libraryRow(const LibraryItem& item
   }
   LibraryThumbnailSource source = m_options.libraryThumbnail;
   if (!source) {
-    source = [](const LibraryItem& shown) -> QFuture<std::optional<QImage>> {
+    QPointer<EditorState> editor(m_options.state);
+    source = [editor](const LibraryItem& shown) -> QFuture<std::optional<QImage>> {
       std::optional<QUrl> url;
       if (shown.kind == LibraryItem::Kind::image) {
         url = existingThumbnailURL(shown);
@@ -748,7 +755,7 @@ EditorLibraryItemRow* EditorProjectItemsPane::libraryRow(const LibraryItem& item
         url = existingThumbnailURL(shown);
       }
       if (!url) return QtFuture::makeReadyFuture(std::optional<QImage>());
-      return ImageThumbnailCache::shared().thumbnail(*url, shown.id, std::nullopt, 160);
+      return paneImageThumbnails(editor).thumbnail(*url, shown.id, std::nullopt, 160);
     };
   }
   row->loadThumbnail(mediaIDText(item.id), [source, item] { return source(item); });
