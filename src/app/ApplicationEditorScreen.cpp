@@ -82,7 +82,7 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
     auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
     linkEditorGeneration(*state, weakState, connectivity);
     // A push refreshes the account's cloud project list.
-    state->setCloudProjects(&weakState->cloudProjects());
+    state->cloudLink().setCloudProjects(&weakState->cloudProjects());
     attachEditorViewObjects(*state, player, previewFrames);
     if (player) {
       // The program monitor plays on the chosen output while it is connected, else on the system default.

@@ -106,11 +106,11 @@ std::optional<QUuid> EditorStateActiveEditor::projectID() const {
   return m_state->fullProject().id;
 }
 void EditorStateActiveEditor::disconnectCloudSync() {
-  if (m_state) m_state->disconnectCloudSync();
+  if (m_state) m_state->cloudLink().disconnectCloudSync();
 }
 void EditorStateActiveEditor::connectCloudSync(std::function<void()> done) {
   if (m_state) {
-    m_state->connectCloudSync(std::move(done));
+    m_state->cloudLink().connectCloudSync(std::move(done));
   } else if (done) {
     done();
   }

@@ -2,6 +2,7 @@
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationHost.h"
@@ -123,6 +124,15 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
   m_generation = std::make_unique<EditorGeneration>(
       *this, EditorGeneration::Environment{m_env.scheduler, m_env.makeGenerationService, m_env.eventSink});
+  m_cloudLink = std::make_unique<EditorCloudLink>(
+      *this, EditorCloudLink::Environment{
+                 m_env.scheduler, m_env.cloud, [this] { return m_editGeneration; },
+                 [this] { return m_editGenerationAtTakeBack; },
+                 [this](std::optional<QUuid> revisionID) { setBaseRevisionWithoutHistory(revisionID); },
+                 [this](const Project& project) {
+                   applyRestoredProject(project);
+                   m_playback->rebuildPlayback();
+                 }});
 
   // The remembered workspace decides the first section; without one, loading chooses it.
   std::optional<EditorSection> remembered;
@@ -457,6 +467,15 @@ void EditorState::setEditingMode(const EditingMode& mode) {
   if (m_editingMode.readOnly && !mode.readOnly) m_editGenerationAtTakeBack = m_editGeneration;
   m_editingMode = mode;
   Q_EMIT editingModeChanged();
+}
+
+void EditorState::setBaseRevisionWithoutHistory(std::optional<QUuid> revisionID) {
+  const bool previous = m_suppressHistoryRecord;
+  setSuppressHistoryRecord(true);
+  Project project = m_fullProject;
+  project.baseRevisionID = revisionID;
+  setFullProject(std::move(project));
+  later(std::chrono::milliseconds(0), [previous](EditorState& editor) { editor.setSuppressHistoryRecord(previous); });
 }
 
 // ---- Transient messages ---------------------------------------------------------------------------------

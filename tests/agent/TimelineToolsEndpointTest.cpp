@@ -271,7 +271,7 @@ TEST_F(TimelineToolsEndpoint, ProjectGetReportsTheSyncEnginesStateAndTheListedBy
   EXPECT_EQ(call("project_get").value("cloud").toObject().value("bytesUsed"), QJsonValue::Null) << "no engine";
   EXPECT_FALSE(call("project_get").value("cloud").toObject().value("enabled").toBool());
   auto engine = std::make_shared<ProjectSyncEngine>();
-  editor->setSyncEngine(engine);
+  editor->cloudLink().setSyncEngine(engine);
   struct Case {
     SyncState state;
     const char* syncState;
@@ -312,7 +312,7 @@ TEST_F(TimelineToolsEndpoint, ProjectGetReportsTheSyncEnginesStateAndTheListedBy
   EXPECT_EQ(readOnly.value("bytesUsed").toDouble(), 123456);
   host.cloudBytesUsed.clear();
   EXPECT_EQ(call("project_get").value("cloud").toObject().value("bytesUsed"), QJsonValue::Null) << "not listed";
-  editor->setSyncEngine(nullptr);
+  editor->cloudLink().setSyncEngine(nullptr);
 }
 
 TEST_F(TimelineToolsEndpoint, EditsTheTimelineOneUndoStepPerCallAndSavesTheBundle) {

@@ -289,8 +289,8 @@ TEST_F(AgentToolsApplication, ProjectGetReportsTheSyncOfACloudProject) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           state = editorStateOfActiveEditor(app.appState()->activeEditorState());
-          return state && !state->isLoadingProject() && state->syncEngine() && state->leaseClient() &&
-                 state->leaseClient()->holdsLease();
+          return state && !state->isLoadingProject() && state->cloudLink().syncEngine() &&
+                 state->cloudLink().leaseClient() && state->cloudLink().leaseClient()->holdsLease();
         },
         10'000));
     ASSERT_TRUE(*test::awaitTask(app.appState()->cloudProjects().refresh()).value);

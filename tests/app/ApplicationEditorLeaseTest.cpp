@@ -77,7 +77,7 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
 TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndCanBeTakenBack) {
   EditorState* state = openHeldProject();
   ASSERT_TRUE(state);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return state->isCloudLinked(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().isCloudLinked(); }, 5000));
 
   // The collision dialog names the other desk, and the project stays editable until the person answers.
   LeaseCollisionDialog* dialog = nullptr;

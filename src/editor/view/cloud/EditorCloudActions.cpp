@@ -23,7 +23,7 @@ void callService(const std::function<void()>& service) {
 QCoro::Task<void> awaitConnect(QPointer<EditorState> editor) {
   if (!editor) co_return;
   const auto flight = std::make_shared<SharedFlight>();
-  editor->connectCloudSync([flight] { flight->finish(); });
+  editor->cloudLink().connectCloudSync([flight] { flight->finish(); });
   SharedFlightAwaiter connected{flight};
   co_await connected;
 }
@@ -65,7 +65,7 @@ QCoro::Task<bool> EditorCloudActions::detachAndRemove(EditorCloudActions actions
   assertMainThread();
   QPointer<EditorState> editor = actions.editor;
   const ProjectStub stub = actions.stub;
-  if (editor) editor->disconnectCloudSync();
+  if (editor) editor->cloudLink().disconnectCloudSync();
   std::optional<QString> failure;
   if (!actions.service) {
     failure = QStringLiteral("The cloud projects service is gone.");
@@ -109,7 +109,7 @@ QCoro::Task<void> EditorCloudActions::replaceWithThisCopy(EditorCloudActions act
 void EditorCloudActions::syncNow() const {
   assertMainThread();
   if (!editor) return;
-  ProjectSyncEngine* engine = editor->syncEngine();
+  ProjectSyncEngine* engine = editor->cloudLink().syncEngine();
   if (!engine) return;
   engine->resume();
   engine->flush();
@@ -117,7 +117,7 @@ void EditorCloudActions::syncNow() const {
 
 void EditorCloudActions::stopUpload() const {
   assertMainThread();
-  ProjectSyncEngine* engine = editor ? editor->syncEngine() : nullptr;
+  ProjectSyncEngine* engine = editor ? editor->cloudLink().syncEngine() : nullptr;
   if (!engine && service) engine = service->inFlightMoveEngine(stub.id);
   if (engine) engine->pause();
 }
@@ -126,12 +126,12 @@ void EditorCloudActions::takeBack() const {
   assertMainThread();
   if (!editor) return;
   // The editor's mode follows the outcome; nothing else is done with it.
-  editor->takeBackEditing();
+  editor->cloudLink().takeBackEditing();
 }
 
 void EditorCloudActions::showConflictedCopy(const QUuid&) const {
   assertMainThread();
-  if (editor) editor->setCloudForkNotice(std::nullopt);
+  if (editor) editor->cloudLink().setCloudForkNotice(std::nullopt);
   callService(services.showProjectList);
 }
 

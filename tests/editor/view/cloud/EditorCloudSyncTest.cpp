@@ -275,9 +275,9 @@ TEST_F(EditorCloudSyncTest, EditorActionsWithoutAnEngineOrEditorDoNothing) {
   p.onSyncNow();
   p.onStopUpload();
   // The fork's Show Copy clears the notice and goes to the project list.
-  editor->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Harbour (2)"), cloudViewID(5)));
+  editor->cloudLink().setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Harbour (2)"), cloudViewID(5)));
   p.onShowConflictedCopy(cloudViewID(5));
-  EXPECT_FALSE(editor->cloudForkNotice());
+  EXPECT_FALSE(editor->cloudLink().cloudForkNotice());
   EXPECT_EQ(projectLists, 1);
   p.onManageStorage();
   EXPECT_EQ(storagePanels, 1);
