@@ -8,6 +8,7 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/shell/RootView.h"
 #include "billing/CreditBalanceService.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorState.h"

@@ -69,7 +69,8 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
   environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
-  environment.cloud = makeEditorCloudEnvironment(appState.projectStorage(), appState.syncRegistry());
+  environment.cloud = std::make_shared<const EditorState::CloudEnvironment>(
+      makeEditorCloudEnvironment(appState.projectStorage(), appState.syncRegistry()));
   return environment;
 }
 

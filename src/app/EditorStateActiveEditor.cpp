@@ -1,5 +1,6 @@
 #include "app/EditorStateActiveEditor.h"
 
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"

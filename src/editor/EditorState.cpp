@@ -124,15 +124,18 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
   m_generation = std::make_unique<EditorGeneration>(
       *this, EditorGeneration::Environment{m_env.scheduler, m_env.makeGenerationService, m_env.eventSink});
-  m_cloudLink = std::make_unique<EditorCloudLink>(
-      *this, EditorCloudLink::Environment{
-                 m_env.scheduler, m_env.cloud, [this] { return m_editGeneration; },
-                 [this] { return m_editGenerationAtTakeBack; },
-                 [this](std::optional<QUuid> revisionID) { setBaseRevisionWithoutHistory(revisionID); },
-                 [this](const Project& project) {
-                   applyRestoredProject(project);
-                   m_playback->rebuildPlayback();
-                 }});
+  // The cloud link reaches the editor's own state only through these operations.
+  EditorCloudLink::Environment cloudLink;
+  cloudLink.scheduler = m_env.scheduler;
+  if (m_env.cloud) cloudLink.cloud = *m_env.cloud;
+  cloudLink.editGeneration = [this] { return m_editGeneration; };
+  cloudLink.editGenerationAtTakeBack = [this] { return m_editGenerationAtTakeBack; };
+  cloudLink.setBaseRevision = [this](std::optional<QUuid> revisionID) { setBaseRevisionWithoutHistory(revisionID); };
+  cloudLink.adoptProject = [this](const Project& project) {
+    applyRestoredProject(project);
+    m_playback->rebuildPlayback();
+  };
+  m_cloudLink = std::make_unique<EditorCloudLink>(*this, std::move(cloudLink));
 
   // The remembered workspace decides the first section; without one, loading chooses it.
   std::optional<EditorSection> remembered;

@@ -1,16 +1,8 @@
 #pragma once
 
-#include "backend/records/CloudProjectRecords.h"
-#include "cloud/CloudDetachNotice.h"
-#include "cloud/CloudForkNotice.h"
-#include "cloud/ProjectSyncEngine.h"
-#include "cloud/events/ProjectEventStream.h"
-#include "cloud/sync/ProjectFork.h"
-#include "cloud/sync/pull/ProjectLeaseClient.h"
-#include "cloud/sync/pull/ProjectPuller.h"
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasState.h"
-#include "editor/EditorCloudLink.h"
+#include "editor/EditingMode.h"
 #include "editor/EditorExporter.h"
 #include "editor/EditorPlayer.h"
 #include "editor/EditorPreviewFrameService.h"
@@ -36,7 +28,6 @@
 #include "storage/ProjectStub.h"
 #include "storage/SaveScheduler.h"
 
-#include <QDateTime>
 #include <QFuture>
 #include <QHash>
 #include <QImage>
@@ -63,6 +54,7 @@ namespace vorn {
 class CanvasVoiceRecordingSession;
 class CloudProjectsService;
 class EditorCloudLink;
+struct EditorCloudEnvironment;
 class EditorExport;
 class EditorGeneration;
 class EditorInterfaceFlags;
@@ -129,8 +121,8 @@ class EditorState : public QObject {
     std::function<LibraryService&()> library;
     // Makes the editor's generation client; unset means one on the application's services.
     std::function<std::unique_ptr<GenerationService>()> makeGenerationService;
-    // The cloud side of a linked bundle; empty keeps every project local.
-    CloudEnvironment cloud;
+    // The cloud side of a linked bundle (editor/EditorCloudLink.h); none keeps every project local.
+    std::shared_ptr<const CloudEnvironment> cloud;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service. The machine is
@@ -138,19 +130,8 @@ class EditorState : public QObject {
     static Environment standard(HardwareProfile* hardware = nullptr, CacheBudgetCoordinator* cacheBudget = nullptr);
   };
 
-  // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`. Two read-only
-  // modes are equal only when their holders agree in device id, name and expiry, so a renewed lease notifies.
-  struct EditingMode {
-    // The device that holds the lease while read-only; none while editable.
-    std::optional<LeaseHolder> holder;
-    bool readOnly = false;
-
-    static EditingMode editable() { return {}; }
-    static EditingMode readOnlyHeldBy(const LeaseHolder& holder) { return {holder, true}; }
-    // A holder known only by its name (pictures and tests that need no lease).
-    static EditingMode readOnlyHeldBy(const QString& deviceName) { return {LeaseHolder{{}, deviceName, {}}, true}; }
-    friend bool operator==(const EditingMode&, const EditingMode&) = default;
-  };
+  // What edits, undo and redo need (editor/EditingMode.h).
+  using EditingMode = vorn::EditingMode;
 
   enum class ProjectLoadPhase { preparing, readingFile, restoringState, finalizing };
 

@@ -6,6 +6,7 @@
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"

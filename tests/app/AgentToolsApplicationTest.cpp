@@ -15,6 +15,7 @@
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/pull/ProjectLeaseClient.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "storage/BundleFiles.h"

@@ -10,6 +10,7 @@
 #include "cloud/views/CloudNoticeBanner.h"
 #include "cloud/views/CloudSyncStatusView.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "storage/BundleFiles.h"

@@ -15,6 +15,7 @@
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/support/LeaseCollisionDialog.h"
 #include "editor/support/ReadOnlyBanner.h"

@@ -34,6 +34,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
 
+#include "editor/EditorCloudLink.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>

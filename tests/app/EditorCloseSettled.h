@@ -2,6 +2,7 @@
 
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/pull/ProjectLeaseClient.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "support/NetworkSettled.h"
 

@@ -5,6 +5,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/SchedulerAwait.h"
 #include "cloud/sync/pull/ProjectForkService.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "storage/ProjectsLibrary.h"
 #include "support/AwaitTask.h"
@@ -137,7 +138,7 @@ class EditorCloudFixture : public ::testing::Test {
     EditorState::Environment env;
     env.scheduler = std::shared_ptr<SaveScheduler>(&cloud.scheduler, [](SaveScheduler*) {});
     env.wallClock = [this] { return cloud.scheduler.seconds(); };
-    env.cloud = cloudEnvironment();
+    env.cloud = std::make_shared<const EditorState::CloudEnvironment>(cloudEnvironment());
     return env;
   }
 

@@ -83,7 +83,7 @@ void runChild() {
   EditorState::Environment editorEnvironment;
   editorEnvironment.scheduler = std::shared_ptr<SaveScheduler>(&scheduler, [](SaveScheduler*) {});
   editorEnvironment.wallClock = [&scheduler] { return scheduler.seconds(); };
-  editorEnvironment.cloud = cloud;
+  editorEnvironment.cloud = std::make_shared<const EditorState::CloudEnvironment>(cloud);
   const auto waitFor = [&scheduler](const std::function<bool()>& done) {
     return CloudPushFixture::waitFor([&] {
       scheduler.settle();

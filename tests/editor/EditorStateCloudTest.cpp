@@ -1,4 +1,5 @@
 #include "EditorCloudFixture.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorStateFixture.h"
 #include "storage/BundleLock.h"
 

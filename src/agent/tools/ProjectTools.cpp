@@ -6,6 +6,7 @@
 #include "agent/AgentToolSchema.h"
 #include "agent/tools/AgentEditorLookup.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 
 #include <QJsonArray>

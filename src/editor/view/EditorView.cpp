@@ -8,6 +8,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"

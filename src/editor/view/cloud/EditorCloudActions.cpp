@@ -4,6 +4,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/CloudProjectsServiceError.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"

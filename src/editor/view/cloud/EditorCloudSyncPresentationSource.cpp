@@ -2,6 +2,7 @@
 
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/cloud/EditorCloudActions.h"
 #include "platform/MainThread.h"

@@ -1,5 +1,6 @@
 #include "cloud/views/CloudNoticeBanner.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorCloudLink.h"
 #include "support/TestUuid.h"
 #include "view/EditorViewFixture.h"
 

@@ -1,6 +1,7 @@
 #include "EditorStateFixture.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/cloud/EditorCloudActions.h"
 #include "editor/view/cloud/EditorCloudSyncPresentationSource.h"
