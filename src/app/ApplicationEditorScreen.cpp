@@ -140,7 +140,7 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
 
   // The edit lease of a cloud project: the collision found at open, read-only, take back and take over.
   services.makeLeaseControl = [](EditorState& state) -> std::unique_ptr<EditorLeaseControl> {
-    return std::make_unique<EditorStateLeaseControl>(state);
+    return std::make_unique<EditorStateLeaseControl>(state.cloudLink());
   };
 
   // Generations that waited for the network (a card still generating with its request) go out again.

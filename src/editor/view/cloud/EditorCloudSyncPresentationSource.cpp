@@ -113,7 +113,7 @@ CloudSyncPresentation EditorCloudSyncPresentationSource::build(EditorState* stat
   }
   if (state && state->editingMode().readOnly) p.readOnlyHolder = state->editingMode().holder;
 
-  const EditorCloudActions actions{state, services, stub, service, listed};
+  const EditorCloudActions actions{state ? &state->cloudLink() : nullptr, services, stub, service, listed};
   p.onMoveToCloud = [actions] { actions.moveToCloud(); };
   p.onDeleteFromCloud = [actions] { actions.deleteFromCloud(); };
   p.onSyncNow = [actions] { actions.syncNow(); };
