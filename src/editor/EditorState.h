@@ -52,20 +52,17 @@
 namespace vorn {
 
 class CanvasVoiceRecordingSession;
-class CloudProjectsService;
 class EditorCloudLink;
 struct EditorCloudEnvironment;
 class EditorExport;
 class EditorGeneration;
 class EditorInterfaceFlags;
 class EditorPlayback;
-class ProjectForkService;
 class GenerationHost;
 class GenerationService;
 class CacheBudgetCoordinator;
 class HardwareProfile;
 class LibraryService;
-class ProjectSyncEngineRegistry;
 class SystemPromptsStore;
 class TextStudioState;
 class TimelineVoiceOverSession;
