@@ -8,6 +8,7 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/shell/RootView.h"
 #include "billing/CreditBalanceService.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorState.h"
@@ -82,7 +83,7 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
     auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
     linkEditorGeneration(*state, weakState, connectivity);
     // A push refreshes the account's cloud project list.
-    state->setCloudProjects(&weakState->cloudProjects());
+    state->cloudLink().setCloudProjects(&weakState->cloudProjects());
     attachEditorViewObjects(*state, player, previewFrames);
     if (player) {
       // The program monitor plays on the chosen output while it is connected, else on the system default.
@@ -139,7 +140,7 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
 
   // The edit lease of a cloud project: the collision found at open, read-only, take back and take over.
   services.makeLeaseControl = [](EditorState& state) -> std::unique_ptr<EditorLeaseControl> {
-    return std::make_unique<EditorStateLeaseControl>(state);
+    return std::make_unique<EditorStateLeaseControl>(state.cloudLink());
   };
 
   // Generations that waited for the network (a card still generating with its request) go out again.

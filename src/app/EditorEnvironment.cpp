@@ -98,8 +98,8 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     dependencies.authorizedClient = applicationAuthorizedClient(*session);
     return std::make_unique<GenerationService>(std::move(dependencies));
   };
-  environment.cloud =
-      makeEditorCloudEnvironment(appState.projectStorage(), appState.authSession(), appState.syncRegistry());
+  environment.cloud = std::make_shared<const EditorState::CloudEnvironment>(
+      makeEditorCloudEnvironment(appState.projectStorage(), appState.authSession(), appState.syncRegistry()));
   return environment;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 
 namespace vorn {

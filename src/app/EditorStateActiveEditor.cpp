@@ -1,5 +1,6 @@
 #include "app/EditorStateActiveEditor.h"
 
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
@@ -106,11 +107,11 @@ std::optional<QUuid> EditorStateActiveEditor::projectID() const {
   return m_state->fullProject().id;
 }
 void EditorStateActiveEditor::disconnectCloudSync() {
-  if (m_state) m_state->disconnectCloudSync();
+  if (m_state) m_state->cloudLink().disconnectCloudSync();
 }
 void EditorStateActiveEditor::connectCloudSync(std::function<void()> done) {
   if (m_state) {
-    m_state->connectCloudSync(std::move(done));
+    m_state->cloudLink().connectCloudSync(std::move(done));
   } else if (done) {
     done();
   }

@@ -6,15 +6,15 @@
 
 namespace vorn {
 
-class EditorState;
+class EditorCloudLink;
 
-// The editor view's lease control over one editor state: the collision is the state's pending lease collision, and
-// the read-only, take-back and take-over actions are the state's own. The application makes one per editor
+// The editor view's lease control over one editor's cloud link: the collision is the link's pending lease collision,
+// and the read-only, take-back and take-over actions are the link's own. The application makes one per editor
 // (EditorViewServices::makeLeaseControl). Main thread.
 class EditorStateLeaseControl : public EditorLeaseControl {
   Q_OBJECT
  public:
-  explicit EditorStateLeaseControl(EditorState& state, QObject* parent = nullptr);
+  explicit EditorStateLeaseControl(EditorCloudLink& link, QObject* parent = nullptr);
 
   std::optional<LeaseHolder> pendingCollision() const override;
   void openReadOnlyFromCollision() override;
@@ -22,7 +22,7 @@ class EditorStateLeaseControl : public EditorLeaseControl {
   QFuture<void> takeOverEditLease() override;
 
  private:
-  QPointer<EditorState> m_state;
+  QPointer<EditorCloudLink> m_link;
 };
 
 }  // namespace vorn

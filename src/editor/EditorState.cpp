@@ -2,6 +2,7 @@
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorGenerationHost.h"
@@ -123,6 +124,18 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
   m_generation = std::make_unique<EditorGeneration>(
       *this, EditorGeneration::Environment{m_env.scheduler, m_env.makeGenerationService, m_env.eventSink});
+  // The cloud link reaches the editor's own state only through these operations.
+  EditorCloudLink::Environment cloudLink;
+  cloudLink.scheduler = m_env.scheduler;
+  if (m_env.cloud) cloudLink.cloud = *m_env.cloud;
+  cloudLink.editGeneration = [this] { return m_editGeneration; };
+  cloudLink.editGenerationAtTakeBack = [this] { return m_editGenerationAtTakeBack; };
+  cloudLink.setBaseRevision = [this](std::optional<QUuid> revisionID) { setBaseRevisionWithoutHistory(revisionID); };
+  cloudLink.adoptProject = [this](const Project& project) {
+    applyRestoredProject(project);
+    m_playback->rebuildPlayback();
+  };
+  m_cloudLink = std::make_unique<EditorCloudLink>(*this, std::move(cloudLink));
 
   // The remembered workspace decides the first section; without one, loading chooses it.
   std::optional<EditorSection> remembered;
@@ -457,6 +470,15 @@ void EditorState::setEditingMode(const EditingMode& mode) {
   if (m_editingMode.readOnly && !mode.readOnly) m_editGenerationAtTakeBack = m_editGeneration;
   m_editingMode = mode;
   Q_EMIT editingModeChanged();
+}
+
+void EditorState::setBaseRevisionWithoutHistory(std::optional<QUuid> revisionID) {
+  const bool previous = m_suppressHistoryRecord;
+  setSuppressHistoryRecord(true);
+  Project project = m_fullProject;
+  project.baseRevisionID = revisionID;
+  setFullProject(std::move(project));
+  later(std::chrono::milliseconds(0), [previous](EditorState& editor) { editor.setSuppressHistoryRecord(previous); });
 }
 
 // ---- Transient messages ---------------------------------------------------------------------------------

@@ -1,15 +1,8 @@
 #pragma once
 
-#include "backend/records/CloudProjectRecords.h"
-#include "cloud/CloudDetachNotice.h"
-#include "cloud/CloudForkNotice.h"
-#include "cloud/ProjectSyncEngine.h"
-#include "cloud/events/ProjectEventStream.h"
-#include "cloud/sync/ProjectFork.h"
-#include "cloud/sync/pull/ProjectLeaseClient.h"
-#include "cloud/sync/pull/ProjectPuller.h"
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasState.h"
+#include "editor/EditingMode.h"
 #include "editor/EditorExporter.h"
 #include "editor/EditorPlayer.h"
 #include "editor/EditorPreviewFrameService.h"
@@ -35,7 +28,6 @@
 #include "storage/ProjectStub.h"
 #include "storage/SaveScheduler.h"
 
-#include <QDateTime>
 #include <QFuture>
 #include <QHash>
 #include <QImage>
@@ -60,19 +52,18 @@
 namespace vorn {
 
 class CanvasVoiceRecordingSession;
-class CloudProjectsService;
+class EditorCloudLink;
+struct EditorCloudEnvironment;
 class EditorExport;
 class EditorGeneration;
 class EditorInterfaceFlags;
 class EditorPlayback;
-class ProjectForkService;
 class GenerationHost;
 class GenerationService;
 class CacheBudgetCoordinator;
 class HardwareProfile;
 class ImageThumbnailCache;
 class LibraryService;
-class ProjectSyncEngineRegistry;
 class SystemPromptsStore;
 class TextStudioState;
 class TimelineVoiceOverSession;
@@ -87,27 +78,8 @@ class EditorState : public QObject {
   Q_OBJECT
 
  public:
-  // How an editor reaches the cloud for a cloud-linked bundle. A factory left unset keeps that piece away: without
-  // `syncExchanges` the project is never linked (no engine, lease or event stream), without `deltaPullOnOpen` the
-  // bundle opens as it is. The application sets the live ones (src/app/EditorEnvironment.cpp); tests aim them at
-  // the fake back end.
-  struct CloudEnvironment {
-    // The sync engine's back-end calls for a cloud project.
-    std::function<ProjectSyncEngine::Exchanges(QUuid projectID)> syncExchanges;
-    std::function<std::unique_ptr<ProjectLeaseClient>(QUuid projectID)> makeLeaseClient;
-    std::function<std::unique_ptr<ProjectEventStream>(QUuid projectID)> makeProjectEventStream;
-    // Brings a linked bundle to the server's head unless it holds unpushed edits (the open and read-only pulls).
-    std::function<QCoro::Task<ProjectPuller::Outcome>(QString bundlePath, CloudLinkage linkage,
-                                                      QDateTime localModifiedAt)>
-        deltaPullOnOpen;
-    std::function<std::unique_ptr<ProjectForkService>()> makeForkService;
-    // This computer's name as conflicted copies carry it.
-    std::function<QCoro::Task<QString>()> deviceDisplayName;
-    // The engine's view of the network; unset reads the shared registry's.
-    std::function<NetworkConnectivityStatus()> connectivity;
-    // Where the engine and the lease are registered, so sign-out and quit reach them; unset: the process's registry.
-    ProjectSyncEngineRegistry* syncRegistry = nullptr;
-  };
+  // How an editor reaches the cloud for a cloud-linked bundle (editor/EditorCloudLink.h).
+  using CloudEnvironment = EditorCloudEnvironment;
 
   // The services and clocks an editor works with. Player and preview service may be absent (nothing
   // plays and no paused picture is produced); the scheduler and the clock are required.
@@ -150,8 +122,8 @@ class EditorState : public QObject {
     std::function<LibraryService&()> library;
     // Makes the editor's generation client; unset means one on the application's services.
     std::function<std::unique_ptr<GenerationService>()> makeGenerationService;
-    // The cloud side of a linked bundle; empty keeps every project local.
-    CloudEnvironment cloud;
+    // The cloud side of a linked bundle (editor/EditorCloudLink.h); none keeps every project local.
+    std::shared_ptr<const CloudEnvironment> cloud;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service. The machine is
@@ -159,19 +131,8 @@ class EditorState : public QObject {
     static Environment standard(HardwareProfile* hardware = nullptr, CacheBudgetCoordinator* cacheBudget = nullptr);
   };
 
-  // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`. Two read-only
-  // modes are equal only when their holders agree in device id, name and expiry, so a renewed lease notifies.
-  struct EditingMode {
-    // The device that holds the lease while read-only; none while editable.
-    std::optional<LeaseHolder> holder;
-    bool readOnly = false;
-
-    static EditingMode editable() { return {}; }
-    static EditingMode readOnlyHeldBy(const LeaseHolder& holder) { return {holder, true}; }
-    // A holder known only by its name (pictures and tests that need no lease).
-    static EditingMode readOnlyHeldBy(const QString& deviceName) { return {LeaseHolder{{}, deviceName, {}}, true}; }
-    friend bool operator==(const EditingMode&, const EditingMode&) = default;
-  };
+  // What edits, undo and redo need (editor/EditingMode.h).
+  using EditingMode = vorn::EditingMode;
 
   enum class ProjectLoadPhase { preparing, readingFile, restoringState, finalizing };
 
@@ -243,85 +204,11 @@ class EditorState : public QObject {
   Autosaver& autosaver() { return *m_autosaver; }
   // The scheduler every wait of this editor goes through; views that wait on the editor's behalf use it too.
   SaveScheduler& scheduler() const { return *m_env.scheduler; }
-  // Detaches the open project from its cloud copy without a last push: the engine is shut down, the event stream
-  // stopped and the lease given back. The editor stays open on its local copy. The application's delete-from-cloud
-  // flow calls it before the cloud copy goes. (EditorStateCloud.cpp)
-  void disconnectCloudSync();
-  // Links the editor to the cloud when its bundle carries a linkage (read off the main thread) and no engine is
-  // installed; `done` runs afterwards in every case.
-  void connectCloudSync(std::function<void()> done = {});
 
   // ---- Cloud link ---------------------------------------------------------------------------------
-  // The engine that pushes this project's saved revisions; none while the project is local.
-  ProjectSyncEngine* syncEngine() const { return m_syncEngine.get(); }
-  // True exactly while an engine is installed; the cloud views follow it.
-  bool isCloudLinked() const { return m_isCloudLinked; }
-  // The account's cloud project list, refreshed after each push; set by whoever shows the editor.
-  CloudProjectsService* cloudProjects() const;
-  void setCloudProjects(CloudProjectsService* service);
-  ProjectEventStream* projectEventStream() const { return m_projectEventStream.get(); }
-  // Set once the open project was unlinked because its cloud copy was deleted elsewhere; the banner's Dismiss
-  // clears it. Notifies only on a change.
-  const std::optional<CloudDetachNotice>& cloudDetachNotice() const { return m_cloudDetachNotice; }
-  void setCloudDetachNotice(const std::optional<CloudDetachNotice>& notice);
-  // Set after this computer's diverged work was saved as a separate copy; cleared by the banner.
-  const std::optional<CloudForkNotice>& cloudForkNotice() const { return m_cloudForkNotice; }
-  void setCloudForkNotice(const std::optional<CloudForkNotice>& notice);
-
-  // ---- Edit lease ---------------------------------------------------------------------------------
-  using LeaseOutcome = ProjectLeaseClient::AcquireOutcome;
-  // The longest a lost lease waits for the last push before the editor turns read-only.
-  static constexpr std::chrono::seconds kReadOnlyPushDeadline{10};
-  // The longest the closing push may take before the engine is shut down with the revision unpushed.
-  static constexpr std::chrono::seconds kClosingPushDeadline{10};
-  ProjectLeaseClient* leaseClient() const { return m_leaseClient.get(); }
-  // Another device held the lease when the project opened; the collision dialog shows while it is set.
-  const std::optional<LeaseHolder>& pendingLeaseCollision() const { return m_pendingLeaseCollision; }
-  // The read-only banner's "Take Back Editing": forces the lease to this computer.
-  QCoro::Task<LeaseOutcome> takeBackEditing();
-  // The collision dialog's take-over: forces the lease and closes the collision.
-  QCoro::Task<LeaseOutcome> takeOverAfterCollision();
-  // The collision dialog's read-only answer: read-only, held by the collision's device.
-  void openReadOnlyAfterCollision();
-
-  // ---- Cloud machinery (EditorStateCloud.cpp, EditorStateLease.cpp) ------------------------------------------
-  // An engine for the bundle's cloud project, seeded so that a bundle that holds what was pushed last pushes
-  // nothing until the next edit; none without a linkage or without the cloud.
-  std::shared_ptr<ProjectSyncEngine> makeSyncEngine(const std::optional<CloudLinkage>& linkage,
-                                                    const QString& bundlePath);
-  // Installs (or, with none, removes) the engine and its row in the shared registry.
-  void setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine);
-  // The engine pushed `head`: it becomes the project's base, and the cloud project list is refreshed.
-  void handleDidPush(const QUuid& head);
-  // Makes the revision the project's base without an undo step or a save of its own.
-  void recordPushedRevision(const QUuid& revisionID);
-  // The name the quit flow shows for this project's engine.
-  QString registryDisplayName() const;
-  // The cloud copy was deleted elsewhere: once per editor, unlinks the bundle (keeping every byte), stops the cloud
-  // machinery and sets the detach notice.
-  QCoro::Task<void> detachFromDeletedCloudProject();
-  // The engine's fork hook: saves the live states, then copies the bundle as a separate cloud project and brings
-  // the bundle to the server's head.
-  QCoro::Task<ProjectFork> forkDivergedWork(QString bundlePath);
-  QCoro::Task<void> saveBeforeFork();
-  // After a fork: the open project follows the bundle, now at the server's head, and the fork notice is set.
-  QCoro::Task<void> adoptServerHeadAfterFork(ProjectFork fork);
-  // Makes the lease client for the linked project, registers it and asks for the lease.
-  void startLease(const std::optional<CloudLinkage>& linkage);
-  // The lease went to `holder` while this computer edited: save, push (bounded), then read-only.
-  QCoro::Task<void> handleLeaseLost(LeaseHolder holder);
-  // Waits for the engine's push, at most kReadOnlyPushDeadline.
-  QCoro::Task<void> pushBeforeReadOnly(std::shared_ptr<ProjectSyncEngine> engine);
-  // Drops the lease client, leaves read-only mode and gives the lease back in the background.
-  void tearDownLease();
-  // Starts the linked project's event stream.
-  void startProjectEvents(const std::optional<CloudLinkage>& linkage);
-  QCoro::Task<void> handleProjectEvent(ProjectEvent event);
-  QCoro::Task<void> handleHeadMoved(QUuid head, QString deviceName);
-  // Pulls a head another computer pushed into the read-only project: bundle, then live states.
-  QCoro::Task<void> followRemoteHead(QUuid head);
-  // The modification time the bundle's project records; none when it cannot be read. Blocking.
-  static std::optional<QDateTime> bundleModifiedAt(const QString& bundlePath);
+  // The sync engine, the edit lease, the event stream and its pulls, forks and the detach of a deleted cloud copy.
+  EditorCloudLink& cloudLink() { return *m_cloudLink; }
+  const EditorCloudLink& cloudLink() const { return *m_cloudLink; }
 
   // ---- Voice recording ---------------------------------------------------------------------------
   // The canvas recorder and the timeline's voice-over, each created with the editor and living as long.
@@ -619,13 +506,6 @@ class EditorState : public QObject {
   void missingAssetIDsChanged();
   void activeSectionChanged();
   void editingModeChanged();
-  void syncEngineChanged();
-  void isCloudLinkedChanged();
-  void projectEventStreamChanged();
-  void cloudDetachNoticeChanged();
-  void cloudForkNoticeChanged();
-  void leaseClientChanged();
-  void pendingLeaseCollisionChanged();
   void suppressHistoryRecordChanged();
   void agentUndoLabelChanged();
   void transientMessageChanged();
@@ -669,27 +549,9 @@ class EditorState : public QObject {
   void stepHistory(bool isUndo);
   void copyLiveStatesIntoProject();
   void setSuppressHistoryRecord(bool value);
-  void setPendingLeaseCollision(const std::optional<LeaseHolder>& holder);
-  QCoro::Task<void> runConnectCloudSync(std::function<void()> done);
-  // Engine, lease and events for a linkage, as the end of loading and a connect install them.
-  void linkCloud(const CloudLinkage& linkage);
-  void setIsCloudLinked(bool linked);
-  void stopProjectEvents();
-  // The hand-off of one saved snapshot to the engine.
-  void handSnapshotToSyncEngine();
-  // Closing: the last push (bounded), the engine's shut-down and the lease's release, after `lastSave`.
-  void closeCloudLink(std::optional<QFuture<void>> lastSave);
+  // The cloud link's way to make a revision (none: no revision) the project's base: no undo step, no save of its own.
+  void setBaseRevisionWithoutHistory(std::optional<QUuid> revisionID);
   QCoro::Task<void> continueLoadAfterPull(std::uint64_t loadID, QString bundlePath, BundleContents contents);
-  QCoro::Task<void> acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client);
-  void applyLeaseRule(const LeaseHolder& holder);
-  // Edits made since the bundle last matched the live states must survive a pull or a fork that replaced the
-  // bundle's document: the live states are saved over it on the revision they were made on, and the linkage is
-  // put back to `linkage` so that the head the bundle was brought to never becomes their base. `remote`, the
-  // document the bundle was brought to, tells the engine where its next push starts.
-  QCoro::Task<void> keepEditsOverRemoteHead(CloudLinkage linkage, std::optional<Project> remote);
-  static QCoro::Task<ProjectFork> forkThroughEditor(QPointer<EditorState> self, QString bundlePath);
-  static QCoro::Task<void> deliverProjectEvent(QPointer<EditorState> self, QPointer<ProjectEventStream> stream,
-                                               ProjectEvent event);
   void setFullProject(Project project);
   void setIsLoadingProject(bool value);
   void setIsCanvasHydrating(bool value);
@@ -731,21 +593,11 @@ class EditorState : public QObject {
   bool m_shouldResolveWorkspaceSectionAfterLoad = false;
 
   EditingMode m_editingMode;
-  // Shared with the closing task, which pushes and shuts it down after the editor is gone.
-  std::shared_ptr<ProjectSyncEngine> m_syncEngine;
-  bool m_isCloudLinked = false;
-  QPointer<CloudProjectsService> m_cloudProjects;
-  std::unique_ptr<ProjectEventStream> m_projectEventStream;
-  std::optional<CloudDetachNotice> m_cloudDetachNotice;
-  std::optional<CloudForkNotice> m_cloudForkNotice;
-  std::shared_ptr<ProjectLeaseClient> m_leaseClient;
-  std::optional<LeaseHolder> m_pendingLeaseCollision;
-  bool m_hasDetachedFromTombstone = false;
+  std::unique_ptr<EditorCloudLink> m_cloudLink;
   // Bumped by every edit, undo and redo that reaches the live states; a pull or a fork that lands after them must
   // not replace them.
   std::uint64_t m_editGeneration = 0;
   std::uint64_t m_editGenerationAtTakeBack = 0;
-  std::optional<std::uint64_t> m_editGenerationAtForkSave;
   bool m_suppressHistoryRecord = false;
   std::optional<QString> m_agentUndoLabel;
   qint64 m_undoCoalescingDepth = 0;

@@ -2,6 +2,7 @@
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorPlayback.h"
@@ -27,7 +28,7 @@ void EditorState::close() {
   // A load still in flight must never apply its result now, nor a draft sync waiting on the catalog.
   ++m_loadID;
   m_generation->close();
-  stopProjectEvents();
+  m_cloudLink->stopProjectEvents();
 
   if (m_chromaKeyEyedropperRequest) {
     m_chromaKeyEyedropperRequest.reset();
@@ -43,9 +44,9 @@ void EditorState::close() {
   if (!m_isLoadingProject && !m_projectLoadErrorMessage && m_projectPath) {
     commitLiveStatesToProject();
     lastSave = m_autosaver->flush(m_fullProject, *m_projectPath);
-    handSnapshotToSyncEngine();
+    m_cloudLink->handSnapshotToSyncEngine();
   }
-  closeCloudLink(lastSave);
+  m_cloudLink->close(lastSave);
 
   setIsLoadingProject(false);
   setIsCanvasHydrating(false);

@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "generation/service/GenerationService.h"
 #include "platform/Logging.h"
@@ -223,7 +224,7 @@ std::optional<QFuture<void>> EditorState::saveNow() {
   // A project that is loading, or failed to load, holds the placeholder: it must never reach the bundle.
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return std::nullopt;
   commitLiveStatesToProject();
-  handSnapshotToSyncEngine();
+  m_cloudLink->handSnapshotToSyncEngine();
   return m_autosaver->flush(m_fullProject, *m_projectPath);
 }
 
@@ -231,7 +232,7 @@ void EditorState::scheduleSave() {
   assertMainThread();
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return;
   m_autosaver->schedule(m_fullProject, *m_projectPath);
-  handSnapshotToSyncEngine();
+  m_cloudLink->handSnapshotToSyncEngine();
 }
 
 void EditorState::reportSaveFailure(const Autosaver::SaveFailure&) {

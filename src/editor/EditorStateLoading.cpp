@@ -1,6 +1,7 @@
 #include "editor/EditorState.h"
 
 #include "cloud/SchedulerAwait.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorPlayback.h"
 #include "platform/FreedMemory.h"
 #include "platform/Logging.h"
@@ -79,6 +80,14 @@ EditorState::BundleContents EditorState::readProjectBundle(const QString& bundle
   return resolved(second, bundlePath);
 }
 
+std::optional<EditorState::BundleContents> EditorState::reloadBundle(const QString& bundlePath) {
+  try {
+    return readProjectBundle(bundlePath);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 bool EditorState::loadIsCurrent(std::uint64_t loadID) const {
   return loadID == m_loadID && !m_isClosed && m_isLoadingProject;
 }
@@ -128,7 +137,7 @@ void EditorState::loadProject(const QString& bundlePath) {
 }
 
 void EditorState::continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents) {
-  if (!contents.cloudLinkage || !m_env.cloud.deltaPullOnOpen) {
+  if (!contents.cloudLinkage || !m_cloudLink->pullsOnOpen()) {
     waitForCanvasGesturesThenApply(loadID, std::move(contents));
     return;
   }
@@ -140,7 +149,7 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
   QPointer<EditorState> self(this);
   const CloudLinkage linkage = *contents.cloudLinkage;
   QCoro::Task<ProjectPuller::Outcome> pulling =
-      m_env.cloud.deltaPullOnOpen(bundlePath, linkage, contents.project.modifiedAt);
+      m_cloudLink->pullOnOpen(bundlePath, linkage, contents.project.modifiedAt);
   const ProjectPuller::Outcome outcome = co_await pulling;
   if (!self || !self->loadIsCurrent(loadID)) co_return;
   switch (outcome.kind) {
@@ -157,7 +166,7 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
       // The cloud copy is gone: the project opens local, with no engine, lease or event stream.
       contents.project.baseRevisionID.reset();
       contents.cloudLinkage.reset();
-      QCoro::Task<void> detaching = self->detachFromDeletedCloudProject();
+      QCoro::Task<void> detaching = self->m_cloudLink->detachFromDeletedCloudProject();
       co_await detaching;
       if (self && self->loadIsCurrent(loadID)) self->waitForCanvasGesturesThenApply(loadID, contents);
       co_return;
@@ -231,7 +240,7 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   const std::optional<CloudLinkage> linkage = contents.cloudLinkage;
   later(kWiringDelay, [loadID, linkage](EditorState& editor) {
     if (editor.m_isClosed || loadID != editor.m_loadID) return;
-    if (linkage) editor.linkCloud(*linkage);
+    if (linkage) editor.m_cloudLink->linkCloud(*linkage);
     editor.m_playback->rebuildPlayback();
     editor.armSaveLoop();
     editor.startFollowUpTasks(true);

@@ -6,6 +6,7 @@
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
@@ -271,7 +272,7 @@ TEST_F(TimelineToolsEndpoint, ProjectGetReportsTheSyncEnginesStateAndTheListedBy
   EXPECT_EQ(call("project_get").value("cloud").toObject().value("bytesUsed"), QJsonValue::Null) << "no engine";
   EXPECT_FALSE(call("project_get").value("cloud").toObject().value("enabled").toBool());
   auto engine = std::make_shared<ProjectSyncEngine>();
-  editor->setSyncEngine(engine);
+  editor->cloudLink().setSyncEngine(engine);
   struct Case {
     SyncState state;
     const char* syncState;
@@ -312,7 +313,7 @@ TEST_F(TimelineToolsEndpoint, ProjectGetReportsTheSyncEnginesStateAndTheListedBy
   EXPECT_EQ(readOnly.value("bytesUsed").toDouble(), 123456);
   host.cloudBytesUsed.clear();
   EXPECT_EQ(call("project_get").value("cloud").toObject().value("bytesUsed"), QJsonValue::Null) << "not listed";
-  editor->setSyncEngine(nullptr);
+  editor->cloudLink().setSyncEngine(nullptr);
 }
 
 TEST_F(TimelineToolsEndpoint, EditsTheTimelineOneUndoStepPerCallAndSavesTheBundle) {

@@ -15,6 +15,7 @@
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/pull/ProjectLeaseClient.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "storage/BundleFiles.h"
@@ -289,8 +290,8 @@ TEST_F(AgentToolsApplication, ProjectGetReportsTheSyncOfACloudProject) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           state = editorStateOfActiveEditor(app.appState()->activeEditorState());
-          return state && !state->isLoadingProject() && state->syncEngine() && state->leaseClient() &&
-                 state->leaseClient()->holdsLease();
+          return state && !state->isLoadingProject() && state->cloudLink().syncEngine() &&
+                 state->cloudLink().leaseClient() && state->cloudLink().leaseClient()->holdsLease();
         },
         10'000));
     ASSERT_TRUE(*test::awaitTask(app.appState()->cloudProjects().refresh()).value);

@@ -10,6 +10,7 @@
 #include "cloud/views/CloudNoticeBanner.h"
 #include "cloud/views/CloudSyncStatusView.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "storage/BundleFiles.h"
@@ -61,7 +62,8 @@ TEST_F(ApplicationCloudSyncTest, TheCloudGlyphOffersTheMoveOnceSignedIn) {
 // person back to the project list, where the copy is.
 TEST_F(ApplicationCloudSyncTest, AForkNoticeShowsItsBannerAndShowCopyGoesToTheProjectList) {
   ASSERT_NE(open(project(QStringLiteral("Harbour"), {Track::TrackType::video})), nullptr);
-  editor()->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Harbour (2)"), QUuid::createUuid()));
+  editor()->cloudLink().setCloudForkNotice(
+      CloudForkNotice::separateCopy(QStringLiteral("Harbour (2)"), QUuid::createUuid()));
   CloudNoticeBanner* banner = view->cloudForkBanner();
   ASSERT_NE(banner, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 2000));
@@ -156,8 +158,9 @@ class ApplicationCloudSyncOnBackendTest : public test::ApplicationEditorFixture 
 TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunningUpload) {
   ASSERT_NE(openSyncedProject(), nullptr);
   EditorState* state = editor();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->isCloudLinked() && state->syncEngine(); }, 5000));
-  ProjectSyncEngine* engine = state->syncEngine();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return state->cloudLink().isCloudLinked() && state->cloudLink().syncEngine(); }, 5000));
+  ProjectSyncEngine* engine = state->cloudLink().syncEngine();
   CloudSyncStatusView* glyph = cloudGlyph(view);
   ASSERT_NE(glyph, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, 5000));
@@ -214,10 +217,12 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunnin
 TEST_F(ApplicationCloudSyncOnBackendTest, SigningOutShutsTheOpenProjectsSyncEngineDown) {
   ASSERT_NE(openSyncedProject(), nullptr);
   EditorState* state = editor();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->isCloudLinked() && state->syncEngine(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->leaseClient() && state->leaseClient()->holdsLease(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return state->cloudLink().isCloudLinked() && state->cloudLink().syncEngine(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return state->cloudLink().leaseClient() && state->cloudLink().leaseClient()->holdsLease(); }, 5000));
   ASSERT_TRUE(backend.leases().contains(cloudText()));
-  QPointer<ProjectSyncEngine> engine = state->syncEngine();
+  QPointer<ProjectSyncEngine> engine = state->cloudLink().syncEngine();
   ASSERT_EQ(ProjectSyncEngineRegistry::shared().entryCount(), 1);
 
   app->appState()->signOut();

@@ -15,6 +15,7 @@
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -100,8 +101,8 @@ std::optional<QUuid> addNote(Application& app, int index, bool waitForPush = tru
         return false;
       },
       10'000);
-  if (!saved || !state->syncEngine()) return std::nullopt;
-  ProjectSyncEngine* engine = state->syncEngine();
+  if (!saved || !state->cloudLink().syncEngine()) return std::nullopt;
+  ProjectSyncEngine* engine = state->cloudLink().syncEngine();
   // The save hands the project to the engine; pushing it at once spares the quiet interval.
   if (!QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 5000)) return std::nullopt;
   engine->flush();
@@ -121,11 +122,11 @@ QStringList cardIDs(Application& app) {
 
 QString syncStateText(Application& app) {
   EditorState* state = editorOf(app);
-  if (!state || !state->syncEngine()) return QStringLiteral("none");
-  const SyncState sync = state->syncEngine()->state();
+  if (!state || !state->cloudLink().syncEngine()) return QStringLiteral("none");
+  const SyncState sync = state->cloudLink().syncEngine()->state();
   QString text = sync.kind() == SyncState::Kind::idle ? QStringLiteral("idle") : QStringLiteral("busy-or-failed");
   if (sync.failure() && sync.failure()->kind() == SyncFailure::Kind::conflictForked) text = QStringLiteral("forked");
-  return text + (state->cloudForkNotice() ? QStringLiteral(" notice") : QString());
+  return text + (state->cloudLink().cloudForkNotice() ? QStringLiteral(" notice") : QString());
 }
 
 // Carries out one line's command; answers the reply line.
@@ -136,7 +137,8 @@ QString carryOut(Application& app, const QString& line) {
   if (!state) return QStringLiteral("failed no editor");
   if (command == QLatin1String("take-over")) {
     if (!clickWhenShown(QStringLiteral("editor.lease-collision.take-over"))) return QStringLiteral("failed no dialog");
-    return QTest::qWaitFor([&] { return !state->editingMode().readOnly && !state->pendingLeaseCollision(); }, 10'000)
+    return QTest::qWaitFor(
+               [&] { return !state->editingMode().readOnly && !state->cloudLink().pendingLeaseCollision(); }, 10'000)
                ? QStringLiteral("ok")
                : QStringLiteral("failed still read-only");
   }
@@ -183,7 +185,8 @@ void runOtherComputer() {
   const bool loaded = QTest::qWaitFor(
       [&] {
         EditorState* state = editorOf(app);
-        return state && !state->isLoadingProject() && state->fullProject().name == kProjectName && state->syncEngine();
+        return state && !state->isLoadingProject() && state->fullProject().name == kProjectName &&
+               state->cloudLink().syncEngine();
       },
       15'000);
   std::printf("%s%s\n", kReplyPrefix, loaded ? "ready" : "failed to open");
@@ -362,8 +365,9 @@ TEST_F(ApplicationCloudTwoComputers, HandingEditingOverAndBackTwiceKeepsEveryEdi
   writeLinkedBundle(here);
   ASSERT_NE(launch(here, kProjectName), nullptr);
   EditorState* state = editor();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->syncEngine() && backend.leases().contains(cloudText()); }, 10'000));
-  EXPECT_FALSE(state->syncEngine()->isDirty()) << "the bundle opens as the cloud holds it";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().syncEngine() && backend.leases().contains(cloudText()); },
+                              10'000));
+  EXPECT_FALSE(state->cloudLink().syncEngine()->isDirty()) << "the bundle opens as the cloud holds it";
 
   const QString there = otherHome.path(QStringLiteral("projects/Harbour.vornproj"));
   writeLinkedBundle(there);
@@ -402,7 +406,7 @@ TEST_F(ApplicationCloudTwoComputers, HandingEditingOverAndBackTwiceKeepsEveryEdi
   EXPECT_EQ(cardIDs(*app), inHead);
   EXPECT_EQ(other.ask(QStringLiteral("cards")), QStringLiteral("ok ") + inHead.join(QLatin1Char(',')));
   EXPECT_EQ(other.ask(QStringLiteral("sync")), QStringLiteral("ok idle"));
-  EXPECT_FALSE(state->cloudForkNotice().has_value());
+  EXPECT_FALSE(state->cloudLink().cloudForkNotice().has_value());
   EXPECT_EQ(QDir(home.path(QStringLiteral("projects"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
   EXPECT_EQ(QDir(otherHome.path(QStringLiteral("projects"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/support/LeaseCollisionDialog.h"
 #include "editor/support/ReadOnlyBanner.h"
@@ -77,7 +78,7 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
 TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndCanBeTakenBack) {
   EditorState* state = openHeldProject();
   ASSERT_TRUE(state);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return state->isCloudLinked(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().isCloudLinked(); }, 5000));
 
   // The collision dialog names the other desk, and the project stays editable until the person answers.
   LeaseCollisionDialog* dialog = nullptr;

@@ -34,6 +34,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
 
+#include "editor/EditorCloudLink.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>
@@ -323,8 +324,9 @@ TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListOpensWithItsMed
   EXPECT_EQ(file.readAll(), pictureBytes);
 
   // The opened download is the cloud project's: it syncs, holds the lease and has nothing to push.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->syncEngine() && backend.leases().contains(cloudText); }, 10'000));
-  EXPECT_FALSE(state->syncEngine()->isDirty());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return state->cloudLink().syncEngine() && backend.leases().contains(cloudText); }, 10'000));
+  EXPECT_FALSE(state->cloudLink().syncEngine()->isDirty());
   EXPECT_FALSE(state->editingMode().readOnly);
 
   // A note added and saved goes to the cloud, after the quiet interval, as the revision after the downloaded head.
@@ -335,10 +337,13 @@ TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListOpensWithItsMed
   EXPECT_EQ(pushed.value(QStringLiteral("parentRevisionId")).toString(), head);
   const QString newHead = pushed.value(QStringLiteral("revisionId")).toString();
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return state->fullProject().baseRevisionID == QUuid::fromString(newHead) && !state->syncEngine()->isRunning(); },
+      [&] {
+        return state->fullProject().baseRevisionID == QUuid::fromString(newHead) &&
+               !state->cloudLink().syncEngine()->isRunning();
+      },
       10'000));
   EXPECT_EQ(backend.projects().size(), 1) << "no copy was made in the cloud";
-  EXPECT_FALSE(state->cloudForkNotice().has_value());
+  EXPECT_FALSE(state->cloudLink().cloudForkNotice().has_value());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/SchedulerAwait.h"
 #include "cloud/sync/pull/ProjectForkService.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "storage/ProjectsLibrary.h"
 #include "support/AwaitTask.h"
@@ -37,14 +38,14 @@ class EditorCloudFixture : public ::testing::Test {
   // before the editor and then the fixture's scheduler and fake go away.
   void closeEditor() {
     if (!editor) return;
-    QPointer<ProjectSyncEngine> engine = editor->syncEngine();
-    QPointer<ProjectLeaseClient> lease = editor->leaseClient();
+    QPointer<ProjectSyncEngine> engine = editor->cloudLink().syncEngine();
+    QPointer<ProjectLeaseClient> lease = editor->cloudLink().leaseClient();
     editor->close();
     // The closing push starts once the last save has landed, and its deadline runs on the manual clock from then:
     // the clock moves past it until the push has ended and the lease has gone back.
     waitFor(
         [&] {
-          cloud.scheduler.advance(EditorState::kClosingPushDeadline + 1s);
+          cloud.scheduler.advance(EditorCloudLink::kClosingPushDeadline + 1s);
           return (!engine || (engine->isShutDown() && !engine->isRunning())) && (!lease || !lease->holdsLease());
         },
         5000);
@@ -137,7 +138,7 @@ class EditorCloudFixture : public ::testing::Test {
     EditorState::Environment env;
     env.scheduler = std::shared_ptr<SaveScheduler>(&cloud.scheduler, [](SaveScheduler*) {});
     env.wallClock = [this] { return cloud.scheduler.seconds(); };
-    env.cloud = cloudEnvironment();
+    env.cloud = std::make_shared<const EditorState::CloudEnvironment>(cloudEnvironment());
     return env;
   }
 
@@ -168,7 +169,8 @@ class EditorCloudFixture : public ::testing::Test {
   // The editor's lease client has answered its first request.
   bool leaseSettled() {
     return waitFor([this] {
-      return editor->leaseClient() && editor->leaseClient()->status() != ProjectLeaseClient::Status::none();
+      return editor->cloudLink().leaseClient() &&
+             editor->cloudLink().leaseClient()->status() != ProjectLeaseClient::Status::none();
     });
   }
   // An edit through the timeline, as a person makes one; saved once the autosave's quiet window has passed.

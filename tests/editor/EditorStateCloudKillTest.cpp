@@ -83,7 +83,7 @@ void runChild() {
   EditorState::Environment editorEnvironment;
   editorEnvironment.scheduler = std::shared_ptr<SaveScheduler>(&scheduler, [](SaveScheduler*) {});
   editorEnvironment.wallClock = [&scheduler] { return scheduler.seconds(); };
-  editorEnvironment.cloud = cloud;
+  editorEnvironment.cloud = std::make_shared<const EditorState::CloudEnvironment>(cloud);
   const auto waitFor = [&scheduler](const std::function<bool()>& done) {
     return CloudPushFixture::waitFor([&] {
       scheduler.settle();
@@ -104,8 +104,9 @@ void runChild() {
   scheduler.advance(400ms);
   ASSERT_TRUE(waitFor([&] { return !editor.isLoadingProject(); }));
   scheduler.advance(20ms);
-  ASSERT_TRUE(waitFor([&] { return editor.leaseClient() && editor.leaseClient()->holdsLease(); }));
-  ASSERT_NE(editor.syncEngine(), nullptr);
+  ASSERT_TRUE(
+      waitFor([&] { return editor.cloudLink().leaseClient() && editor.cloudLink().leaseClient()->holdsLease(); }));
+  ASSERT_NE(editor.cloudLink().syncEngine(), nullptr);
 
   editor.timelineState().addTrack(Track::TrackType::audio);
   scheduler.advance(1600ms);
@@ -215,13 +216,14 @@ TEST_P(EditorKilledWhilePushingTest, TheReopenedBundleHoldsTheEditAndNoOlderCont
   // Opened again, as after a restart: the edit is in the editor and goes out without replacing anyone's head.
   EditorState& e = openEditor();
   EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracksBefore + 1);
-  ASSERT_NE(e.syncEngine(), nullptr);
+  ASSERT_NE(e.cloudLink().syncEngine(), nullptr);
   ASSERT_TRUE(leaseSettled());
   cloud.scheduler.advance(3100ms);
   ASSERT_TRUE(waitFor(
       [&] {
-        return e.cloudForkNotice().has_value() ||
-               (!e.syncEngine()->isRunning() && !e.syncEngine()->isDirty() && e.syncEngine()->state() == SyncState::idle);
+        return e.cloudLink().cloudForkNotice().has_value() ||
+               (!e.cloudLink().syncEngine()->isRunning() && !e.cloudLink().syncEngine()->isDirty() &&
+                e.cloudLink().syncEngine()->state() == SyncState::idle);
       },
       20'000));
   const QUuid head = QUuid::fromString(cloud.headRevision());

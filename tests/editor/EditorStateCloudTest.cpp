@@ -1,4 +1,5 @@
 #include "EditorCloudFixture.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorStateFixture.h"
 #include "storage/BundleLock.h"
 
@@ -17,9 +18,9 @@ using EditorStateCloudTest = EditorCloudFixture;
 TEST_F(EditorStateCloudTest, ABundleAsLastPushedPushesNothingUntilAnEdit) {
   pushOnce();
   EditorState& e = openEditor();
-  ASSERT_TRUE(e.isCloudLinked());
-  ASSERT_NE(e.syncEngine(), nullptr);
-  EXPECT_FALSE(e.syncEngine()->isDirty());
+  ASSERT_TRUE(e.cloudLink().isCloudLinked());
+  ASSERT_NE(e.cloudLink().syncEngine(), nullptr);
+  EXPECT_FALSE(e.cloudLink().syncEngine()->isDirty());
   cloud.scheduler.advance(31s);
   waitFor([] { return false; }, 300);
   EXPECT_EQ(finalizeCount(), 1) << "nothing changed since the last push";
@@ -37,8 +38,8 @@ TEST_F(EditorStateCloudTest, ABundleSavedAfterItsLastPushIsPushedAfterTheQuietIn
   cloud.project.modifiedAt = cloud.project.modifiedAt.addSecs(5);
   ProjectDocumentIO::write(cloud.project, cloud.bundlePath);
   EditorState& e = openEditor();
-  ASSERT_TRUE(e.syncEngine());
-  EXPECT_TRUE(e.syncEngine()->isDirty());
+  ASSERT_TRUE(e.cloudLink().syncEngine());
+  EXPECT_TRUE(e.cloudLink().syncEngine()->isDirty());
   cloud.scheduler.advance(2900ms);
   waitFor([] { return false; }, 200);
   EXPECT_EQ(finalizeCount(), 1);
@@ -51,7 +52,7 @@ TEST_F(EditorStateCloudTest, ABundleSavedAfterItsLastPushIsPushedAfterTheQuietIn
 TEST_F(EditorStateCloudTest, APushedRevisionBecomesTheBaseWithoutAnUndoStepOrASave) {
   pushOnce();
   EditorState& e = openEditor();
-  ASSERT_TRUE(e.syncEngine());
+  ASSERT_TRUE(e.cloudLink().syncEngine());
   editInEditor();
   const qsizetype undoSteps = e.historyStore().undoCount();
   cloud.scheduler.advance(1600ms);
@@ -59,11 +60,11 @@ TEST_F(EditorStateCloudTest, APushedRevisionBecomesTheBaseWithoutAnUndoStepOrASa
   ASSERT_TRUE(waitFor([&] { return finalizeCount() == 2; }));
   const QUuid head = QUuid::fromString(cloud.headRevision());
   ASSERT_TRUE(waitFor([&] { return e.fullProject().baseRevisionID == head; }));
-  const qint64 handedOff = e.syncEngine()->editGeneration();
+  const qint64 handedOff = e.cloudLink().syncEngine()->editGeneration();
   cloud.scheduler.advance(5s);
   EXPECT_EQ(e.historyStore().undoCount(), undoSteps);
-  EXPECT_EQ(e.syncEngine()->editGeneration(), handedOff) << "recording the revision must not save";
-  EXPECT_FALSE(e.syncEngine()->isDirty());
+  EXPECT_EQ(e.cloudLink().syncEngine()->editGeneration(), handedOff) << "recording the revision must not save";
+  EXPECT_FALSE(e.cloudLink().syncEngine()->isDirty());
 }
 
 // The cloud copy deleted on another computer: the "deleted" event and a later "sync" with its deletion date detach
@@ -72,23 +73,23 @@ TEST_F(EditorStateCloudTest, APushedRevisionBecomesTheBaseWithoutAnUndoStepOrASa
 TEST_F(EditorStateCloudTest, ADeletedCloudCopyDetachesOnceAndKeepsTheProjectEditable) {
   pushOnce();
   EditorState& e = openEditor();
-  ASSERT_TRUE(e.isCloudLinked());
+  ASSERT_TRUE(e.cloudLink().isCloudLinked());
   LogCapture log;
-  QSignalSpy notices(&e, &EditorState::cloudDetachNoticeChanged);
+  QSignalSpy notices(&e.cloudLink(), &EditorCloudLink::cloudDetachNoticeChanged);
   cloud.backend.deleteProjectAsOtherDevice(cloud.projectText());
-  ASSERT_TRUE(waitFor([&] { return e.cloudDetachNotice().has_value(); }));
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().cloudDetachNotice().has_value(); }));
   ProjectEvent later;
   later.kind = ProjectEvent::Kind::sync;
   later.deletedAt = QDateTime::currentDateTimeUtc();
-  ASSERT_TRUE(awaitTask(e.handleProjectEvent(later)).finished);
+  ASSERT_TRUE(awaitTask(e.cloudLink().handleProjectEvent(later)).finished);
 
   EXPECT_EQ(notices.count(), 1);
-  EXPECT_EQ(*e.cloudDetachNotice(), CloudDetachNotice::removedElsewhere(QStringLiteral("Harbour 1")));
+  EXPECT_EQ(*e.cloudLink().cloudDetachNotice(), CloudDetachNotice::removedElsewhere(QStringLiteral("Harbour 1")));
   EXPECT_EQ(log.messages().filter(QStringLiteral("was removed from the cloud elsewhere")).size(), 1);
-  EXPECT_FALSE(e.isCloudLinked());
-  EXPECT_EQ(e.syncEngine(), nullptr);
-  EXPECT_EQ(e.leaseClient(), nullptr);
-  EXPECT_EQ(e.projectEventStream(), nullptr);
+  EXPECT_FALSE(e.cloudLink().isCloudLinked());
+  EXPECT_EQ(e.cloudLink().syncEngine(), nullptr);
+  EXPECT_EQ(e.cloudLink().leaseClient(), nullptr);
+  EXPECT_EQ(e.cloudLink().projectEventStream(), nullptr);
   EXPECT_FALSE(e.fullProject().baseRevisionID);
   EXPECT_FALSE(cloud.bundleLinkage());
 
@@ -104,11 +105,11 @@ TEST_F(EditorStateCloudTest, ADetachWhoseBundleRewriteFailsStillDetachesInMemory
   EditorState& e = openEditor();
   LogCapture log;
   const std::unique_ptr<BundleLock> held = BundleLock::acquire(cloud.bundlePath);
-  ASSERT_TRUE(awaitTask(e.detachFromDeletedCloudProject()).finished);
+  ASSERT_TRUE(awaitTask(e.cloudLink().detachFromDeletedCloudProject()).finished);
   EXPECT_EQ(log.messages().filter(QStringLiteral("Could not strip cloud linkage from the tombstoned project")).size(),
             1);
-  EXPECT_TRUE(e.cloudDetachNotice());
-  EXPECT_FALSE(e.isCloudLinked());
+  EXPECT_TRUE(e.cloudLink().cloudDetachNotice());
+  EXPECT_FALSE(e.cloudLink().isCloudLinked());
   EXPECT_FALSE(e.fullProject().baseRevisionID);
   EXPECT_TRUE(cloud.bundleLinkage());
   held->release();
@@ -141,19 +142,19 @@ TEST_F(EditorStateCloudTest, ACollisionAtOpenCanBeOpenedReadOnlyAndTakenBack) {
   pushOnce();
   cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
   EditorState& e = openEditor();
-  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
-  EXPECT_EQ(e.pendingLeaseCollision()->deviceId, QStringLiteral("other-device"));
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().pendingLeaseCollision().has_value(); }));
+  EXPECT_EQ(e.cloudLink().pendingLeaseCollision()->deviceId, QStringLiteral("other-device"));
   EXPECT_FALSE(e.editingMode().readOnly);
 
-  const LeaseHolder holder = *e.pendingLeaseCollision();
-  e.openReadOnlyAfterCollision();
-  EXPECT_FALSE(e.pendingLeaseCollision());
+  const LeaseHolder holder = *e.cloudLink().pendingLeaseCollision();
+  e.cloudLink().openReadOnlyAfterCollision();
+  EXPECT_FALSE(e.cloudLink().pendingLeaseCollision());
   EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(holder));
   EXPECT_FALSE(e.recordHistory(EditorSection::editor));
 
-  const auto outcome = awaitTask(e.takeBackEditing());
+  const auto outcome = awaitTask(e.cloudLink().takeBackEditing());
   ASSERT_TRUE(outcome.succeeded());
-  EXPECT_EQ(*outcome.value, EditorState::LeaseOutcome::granted());
+  EXPECT_EQ(*outcome.value, EditorCloudLink::LeaseOutcome::granted());
   EXPECT_FALSE(e.editingMode().readOnly);
   EXPECT_EQ(cloud.backend.leases().value(cloud.projectText()).deviceId, QString::fromLatin1(kDeviceID));
 }
@@ -164,7 +165,7 @@ TEST_F(EditorStateCloudTest, TakingOverAfterACollision) {
   struct Case {
     const char* name;
     std::optional<FakeHttpServer::Response> answer;
-    EditorState::LeaseOutcome::Kind outcome;
+    EditorCloudLink::LeaseOutcome::Kind outcome;
     bool collisionStays;
   };
   const LeaseHolder third{QStringLiteral("third-device"), QStringLiteral("Vorn Studio (Third Desk)"),
@@ -175,34 +176,34 @@ TEST_F(EditorStateCloudTest, TakingOverAfterACollision) {
                                 {QStringLiteral("expiresAt"), third.expiresAt.toString(Qt::ISODateWithMs)}})
           .toJson(QJsonDocument::Compact);
   const Case cases[] = {
-      {"granted", std::nullopt, EditorState::LeaseOutcome::Kind::granted, false},
+      {"granted", std::nullopt, EditorCloudLink::LeaseOutcome::Kind::granted, false},
       {"unavailable", FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")),
-       EditorState::LeaseOutcome::Kind::unavailable, false},
+       EditorCloudLink::LeaseOutcome::Kind::unavailable, false},
       {"held again",
        FakeHttpServer::Response::errorEnvelope(409, QStringLiteral("PROJECT_LEASE_HELD"),
                                                QStringLiteral("Another device edits"), thirdJSON),
-       EditorState::LeaseOutcome::Kind::heldElsewhere, true},
+       EditorCloudLink::LeaseOutcome::Kind::heldElsewhere, true},
   };
   pushOnce();
   EditorState& e = openEditor();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Each case starts from a collision with the other desk found at open.
-    e.tearDownLease();
+    e.cloudLink().tearDownLease();
     cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
-    e.startLease(cloud.bundleLinkage());
-    ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+    e.cloudLink().startLease(cloud.bundleLinkage());
+    ASSERT_TRUE(waitFor([&] { return e.cloudLink().pendingLeaseCollision().has_value(); }));
     // Enough answers for the client's own retries.
     if (c.answer) cloud.backend.script("POST", cloudLeasePath(), *c.answer, 8);
-    const auto outcome = awaitTask(e.takeOverAfterCollision());
+    const auto outcome = awaitTask(e.cloudLink().takeOverAfterCollision());
     cloud.backend.unscript("POST", cloudLeasePath());
     ASSERT_TRUE(outcome.succeeded());
     EXPECT_EQ(outcome.value->kind, c.outcome);
     if (c.collisionStays) {
-      ASSERT_TRUE(e.pendingLeaseCollision());
-      EXPECT_EQ(e.pendingLeaseCollision()->deviceId, third.deviceId);
+      ASSERT_TRUE(e.cloudLink().pendingLeaseCollision());
+      EXPECT_EQ(e.cloudLink().pendingLeaseCollision()->deviceId, third.deviceId);
     } else {
-      EXPECT_FALSE(e.pendingLeaseCollision());
+      EXPECT_FALSE(e.cloudLink().pendingLeaseCollision());
       EXPECT_FALSE(e.editingMode().readOnly);
     }
   }
@@ -215,13 +216,13 @@ TEST_F(EditorStateCloudTest, LosingTheLeaseWhileEditingSavesPushesBoundedAndTurn
   pushOnce();
   EditorState& e = openEditor();
   ASSERT_TRUE(leaseSettled());
-  ASSERT_TRUE(e.leaseClient()->holdsLease());
+  ASSERT_TRUE(e.cloudLink().leaseClient()->holdsLease());
   cloud.backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), FakeHttpServer::Response::stalled(), 10);
   editInEditor();
   const qsizetype tracks = e.timelineState().timeline().tracks.size();
   cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
   ASSERT_TRUE(waitFor([&] { return bundleProject().timeline.tracks.size() == tracks; })) << "saved before anything";
-  ASSERT_TRUE(waitFor([&] { return e.syncEngine()->isRunning() || finalizeCount() > 1; }));
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().syncEngine()->isRunning() || finalizeCount() > 1; }));
   EXPECT_FALSE(e.editingMode().readOnly) << "the push gets its time first";
   cloud.scheduler.advance(9900ms);
   EXPECT_FALSE(e.editingMode().readOnly);
@@ -229,7 +230,7 @@ TEST_F(EditorStateCloudTest, LosingTheLeaseWhileEditingSavesPushesBoundedAndTurn
   ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
   ASSERT_TRUE(e.editingMode().holder);
   EXPECT_EQ(e.editingMode().holder->deviceId, QStringLiteral("other-device"));
-  EXPECT_FALSE(e.pendingLeaseCollision());
+  EXPECT_FALSE(e.cloudLink().pendingLeaseCollision());
 }
 
 // Losing the lease with nothing left to push turns read-only at once; without an engine it saves and turns
@@ -238,11 +239,11 @@ TEST_F(EditorStateCloudTest, LosingTheLeaseWithoutAPendingPushOrWhileLoading) {
   const LeaseHolder other{QStringLiteral("other-device"), QStringLiteral("Other Desk"), QDateTime()};
   pushOnce();
   EditorState& e = openEditor();
-  ASSERT_FALSE(e.syncEngine()->isDirty());
-  ASSERT_TRUE(awaitTask(e.handleLeaseLost(other)).finished);
+  ASSERT_FALSE(e.cloudLink().syncEngine()->isDirty());
+  ASSERT_TRUE(awaitTask(e.cloudLink().handleLeaseLost(other)).finished);
   EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(other));
   const LeaseHolder later{QStringLiteral("late-device"), QStringLiteral("Late Desk"), QDateTime()};
-  ASSERT_TRUE(awaitTask(e.handleLeaseLost(later)).finished);
+  ASSERT_TRUE(awaitTask(e.cloudLink().handleLeaseLost(later)).finished);
   EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(other)) << "already read-only keeps its holder";
   closeEditor();
 
@@ -254,7 +255,7 @@ TEST_F(EditorStateCloudTest, LosingTheLeaseWithoutAPendingPushOrWhileLoading) {
   stub.url = QUrl::fromLocalFile(cloud.bundlePath);
   editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, local);
   const QByteArray before = cloud.read(cloud.bundlePath + QStringLiteral("/project.json"));
-  ASSERT_TRUE(awaitTask(editor->handleLeaseLost(other)).finished);
+  ASSERT_TRUE(awaitTask(editor->cloudLink().handleLeaseLost(other)).finished);
   EXPECT_TRUE(editor->editingMode().readOnly) << "while loading";
   EXPECT_EQ(cloud.read(cloud.bundlePath + QStringLiteral("/project.json")), before) << "the placeholder is never saved";
   closeEditor();
@@ -264,7 +265,7 @@ TEST_F(EditorStateCloudTest, LosingTheLeaseWithoutAPendingPushOrWhileLoading) {
   cloud.scheduler.advance(20ms);
   ASSERT_FALSE(editor->isLoadingProject());
   editInEditor();
-  ASSERT_TRUE(awaitTask(editor->handleLeaseLost(other)).finished);
+  ASSERT_TRUE(awaitTask(editor->cloudLink().handleLeaseLost(other)).finished);
   EXPECT_TRUE(editor->editingMode().readOnly);
   EXPECT_EQ(bundleProject().timeline.tracks.size(), editor->timelineState().timeline().tracks.size());
 }
@@ -275,26 +276,26 @@ TEST_F(EditorStateCloudTest, TakeBackUnavailableAndTearDown) {
   pushOnce();
   cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
   EditorState& e = openEditor();
-  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
-  const LeaseHolder holder = *e.pendingLeaseCollision();
-  e.openReadOnlyAfterCollision();
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().pendingLeaseCollision().has_value(); }));
+  const LeaseHolder holder = *e.cloudLink().pendingLeaseCollision();
+  e.cloudLink().openReadOnlyAfterCollision();
   cloud.backend.script("POST", cloudLeasePath(),
                        FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")));
-  const auto outcome = awaitTask(e.takeBackEditing());
+  const auto outcome = awaitTask(e.cloudLink().takeBackEditing());
   ASSERT_TRUE(outcome.succeeded());
-  EXPECT_EQ(*outcome.value, EditorState::LeaseOutcome::unavailable());
+  EXPECT_EQ(*outcome.value, EditorCloudLink::LeaseOutcome::unavailable());
   EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(holder));
 
-  const auto granted = awaitTask(e.takeBackEditing());
-  ASSERT_EQ(*granted.value, EditorState::LeaseOutcome::granted());
+  const auto granted = awaitTask(e.cloudLink().takeBackEditing());
+  ASSERT_EQ(*granted.value, EditorCloudLink::LeaseOutcome::granted());
   e.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
-  e.tearDownLease();
+  e.cloudLink().tearDownLease();
   EXPECT_FALSE(e.editingMode().readOnly);
-  EXPECT_FALSE(e.pendingLeaseCollision());
-  EXPECT_EQ(e.leaseClient(), nullptr);
+  EXPECT_FALSE(e.cloudLink().pendingLeaseCollision());
+  EXPECT_EQ(e.cloudLink().leaseClient(), nullptr);
   ASSERT_TRUE(waitFor([&] { return !cloud.backend.leases().contains(cloud.projectText()); }));
-  const auto none = awaitTask(e.takeBackEditing());
-  EXPECT_EQ(*none.value, EditorState::LeaseOutcome::unavailable()) << "no lease client";
+  const auto none = awaitTask(e.cloudLink().takeBackEditing());
+  EXPECT_EQ(*none.value, EditorCloudLink::LeaseOutcome::unavailable()) << "no lease client";
 }
 
 // ---- Project events and read-only pulls ---------------------------------------------------------------------------
@@ -314,7 +315,7 @@ TEST_F(EditorStateCloudTest, AReadOnlyProjectFollowsHeadsAnotherComputerPushes) 
 
   cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
   ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
-  const qint64 handedOff = e.syncEngine()->editGeneration();
+  const qint64 handedOff = e.cloudLink().syncEngine()->editGeneration();
   const QUuid head = pushAsOtherDevice(QStringLiteral("From the other desk"));
   ASSERT_TRUE(waitFor([&] { return e.fullProject().name == QStringLiteral("From the other desk"); }));
   EXPECT_EQ(e.fullProject().baseRevisionID, head);
@@ -323,7 +324,7 @@ TEST_F(EditorStateCloudTest, AReadOnlyProjectFollowsHeadsAnotherComputerPushes) 
   EXPECT_EQ(onDisk.name, QStringLiteral("From the other desk"));
   cloud.scheduler.advance(5s);
   EXPECT_EQ(bundleProject().modifiedAt, onDisk.modifiedAt) << "a pulled revision is not saved again";
-  EXPECT_EQ(e.syncEngine()->editGeneration(), handedOff) << "nor handed to the engine";
+  EXPECT_EQ(e.cloudLink().syncEngine()->editGeneration(), handedOff) << "nor handed to the engine";
 }
 
 // Editing taken back after the read-only project followed the other desk's revision: this computer's next push
@@ -337,15 +338,16 @@ TEST_F(EditorStateCloudTest, TakingEditingBackAfterFollowingAnotherComputerPushe
   const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
   ASSERT_TRUE(waitFor([&] { return e.fullProject().baseRevisionID == otherHead; }));
 
-  ASSERT_EQ(*awaitTask(e.takeBackEditing()).value, EditorState::LeaseOutcome::granted());
+  ASSERT_EQ(*awaitTask(e.cloudLink().takeBackEditing()).value, EditorCloudLink::LeaseOutcome::granted());
   editInEditor();
   const qsizetype tracks = e.timelineState().timeline().tracks.size();
   const int finalizesBefore = finalizeCount();
   cloud.scheduler.advance(1600ms);
   cloud.scheduler.advance(3100ms);
-  ASSERT_TRUE(waitFor([&] { return finalizeCount() > finalizesBefore && !e.syncEngine()->isRunning(); }, 20'000));
-  EXPECT_EQ(e.syncEngine()->state(), SyncState::idle);
-  EXPECT_FALSE(e.cloudForkNotice().has_value());
+  ASSERT_TRUE(
+      waitFor([&] { return finalizeCount() > finalizesBefore && !e.cloudLink().syncEngine()->isRunning(); }, 20'000));
+  EXPECT_EQ(e.cloudLink().syncEngine()->state(), SyncState::idle);
+  EXPECT_FALSE(e.cloudLink().cloudForkNotice().has_value());
   EXPECT_TRUE(registrations.isEmpty()) << "no conflicted copy";
   EXPECT_EQ(cloud.backend.projects().size(), 1);
   const QList<QJsonObject> revisions = cloud.backend.revisions(cloud.projectText());
@@ -363,29 +365,29 @@ TEST_F(EditorStateCloudTest, ProjectEventsOnAReadOnlyEditor) {
   pushOnce();
   cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
   EditorState& e = openEditor();
-  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
-  e.openReadOnlyAfterCollision();
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().pendingLeaseCollision().has_value(); }));
+  e.cloudLink().openReadOnlyAfterCollision();
   const EditorState::EditingMode readOnly = e.editingMode();
-  e.projectEventStream()->stop();  // the test hands the events in itself
+  e.cloudLink().projectEventStream()->stop();  // the test hands the events in itself
   const int pullsBefore = pulls;
 
   ProjectEvent same;
   same.kind = ProjectEvent::Kind::headMoved;
   same.headRevisionID = e.fullProject().baseRevisionID;
-  ASSERT_TRUE(awaitTask(e.handleProjectEvent(same)).finished);
+  ASSERT_TRUE(awaitTask(e.cloudLink().handleProjectEvent(same)).finished);
   EXPECT_EQ(pulls, pullsBefore) << "the project already stands on that head";
 
   ProjectEvent own;
   own.kind = ProjectEvent::Kind::leaseTaken;
   own.lease = LeaseHolder{QString::fromLatin1(kDeviceID), QStringLiteral("This Desk"), QDateTime::currentDateTimeUtc()};
-  const ProjectLeaseClient::Status statusBefore = e.leaseClient()->status();
-  ASSERT_TRUE(awaitTask(e.handleProjectEvent(own)).finished);
-  EXPECT_EQ(e.leaseClient()->status(), statusBefore);
+  const ProjectLeaseClient::Status statusBefore = e.cloudLink().leaseClient()->status();
+  ASSERT_TRUE(awaitTask(e.cloudLink().handleProjectEvent(own)).finished);
+  EXPECT_EQ(e.cloudLink().leaseClient()->status(), statusBefore);
 
   LogCapture log;
   ProjectEvent released;
   released.kind = ProjectEvent::Kind::leaseReleased;
-  ASSERT_TRUE(awaitTask(e.handleProjectEvent(released)).finished);
+  ASSERT_TRUE(awaitTask(e.cloudLink().handleProjectEvent(released)).finished);
   EXPECT_EQ(log.messages().filter(QStringLiteral("taking it back is the user's call")).size(), 1);
   EXPECT_EQ(e.editingMode(), readOnly);
 
@@ -395,9 +397,9 @@ TEST_F(EditorStateCloudTest, ProjectEventsOnAReadOnlyEditor) {
   sync.headRevisionID = head;
   sync.lease =
       LeaseHolder{QStringLiteral("third-device"), QStringLiteral("Third Desk"), QDateTime::currentDateTimeUtc()};
-  ASSERT_TRUE(awaitTask(e.handleProjectEvent(sync)).finished);
-  ASSERT_TRUE(e.leaseClient()->status().holder);
-  EXPECT_EQ(e.leaseClient()->status().holder->deviceId, QStringLiteral("third-device"));
+  ASSERT_TRUE(awaitTask(e.cloudLink().handleProjectEvent(sync)).finished);
+  ASSERT_TRUE(e.cloudLink().leaseClient()->status().holder);
+  EXPECT_EQ(e.cloudLink().leaseClient()->status().holder->deviceId, QStringLiteral("third-device"));
   EXPECT_EQ(e.fullProject().baseRevisionID, head);
   EXPECT_EQ(e.fullProject().name, QStringLiteral("Synced"));
 }
@@ -415,14 +417,15 @@ TEST_F(EditorStateCloudTest, ADivergedPushIsForkedAndTheEditorFollowsTheServerHe
   editInEditor();
   cloud.scheduler.advance(1600ms);
   cloud.scheduler.advance(3100ms);
-  ASSERT_TRUE(waitFor([&] { return e.cloudForkNotice().has_value(); }, 20'000));
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().cloudForkNotice().has_value(); }, 20'000));
 
   EXPECT_EQ(cloud.backend.projects().size(), 2);
   ASSERT_EQ(registrations.size(), 1);
   const Project copy = ProjectDocumentIO::readProject(registrations.first());
   EXPECT_TRUE(copy.name.startsWith(QStringLiteral("Harbour 1 (conflicted copy - Studio, ")));
   EXPECT_EQ(copy.timeline.tracks.size(), tracksAtServer + 1) << "this computer's edit lives on in the copy";
-  EXPECT_TRUE(cloud.backend.projects().contains(e.cloudForkNotice()->forkProjectID.toString(QUuid::WithoutBraces)));
+  EXPECT_TRUE(
+      cloud.backend.projects().contains(e.cloudLink().cloudForkNotice()->forkProjectID.toString(QUuid::WithoutBraces)));
   EXPECT_EQ(bundleProject().name, QStringLiteral("From the other desk"));
   EXPECT_EQ(e.fullProject().name, QStringLiteral("From the other desk"));
   EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracksAtServer);
@@ -441,11 +444,12 @@ TEST_F(EditorStateCloudTest, AnEditMadeWhileTheCopyUploadsSurvivesTheFork) {
   editInEditor();
   cloud.scheduler.advance(1600ms);
   cloud.scheduler.advance(3100ms);
-  ASSERT_TRUE(waitFor([&] { return e.syncEngine()->state() != SyncState::idle && !registrations.isEmpty(); }, 20'000));
+  ASSERT_TRUE(waitFor(
+      [&] { return e.cloudLink().syncEngine()->state() != SyncState::idle && !registrations.isEmpty(); }, 20'000));
   editInEditor();
   const qsizetype tracks = e.timelineState().timeline().tracks.size();
   upload.open();
-  ASSERT_TRUE(waitFor([&] { return e.cloudForkNotice().has_value(); }, 20'000));
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().cloudForkNotice().has_value(); }, 20'000));
   ASSERT_TRUE(waitFor([&] { return bundleProject().timeline.tracks.size() == tracks; }));
   EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracks);
   EXPECT_EQ(e.fullProject().baseRevisionID, firstHead);
@@ -462,14 +466,14 @@ TEST_F(EditorStateCloudTest, ATakeBackDuringAReadOnlyPullNeverOverwritesTheOther
   pushOnce();
   cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
   EditorState* e = &openEditor();
-  ASSERT_TRUE(waitFor([&] { return e->pendingLeaseCollision().has_value(); }));
-  e->openReadOnlyAfterCollision();
+  ASSERT_TRUE(waitFor([&] { return e->cloudLink().pendingLeaseCollision().has_value(); }));
+  e->cloudLink().openReadOnlyAfterCollision();
   const AwaitLatch pull;
   pullGate = pull;
   const int pullsBefore = pulls;
   const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
   ASSERT_TRUE(waitFor([&] { return pulls == pullsBefore + 1; }));
-  ASSERT_EQ(*awaitTask(e->takeBackEditing()).value, EditorState::LeaseOutcome::granted());
+  ASSERT_EQ(*awaitTask(e->cloudLink().takeBackEditing()).value, EditorCloudLink::LeaseOutcome::granted());
   editInEditor();
   const qsizetype tracks = e->timelineState().timeline().tracks.size();
   cloud.scheduler.advance(1600ms);
@@ -501,15 +505,15 @@ TEST_F(EditorStateCloudTest, AnUnsavedEditOutlivesAPullThatLandsAfterTakingBack)
   pushOnce();
   cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
   EditorState& e = openEditor();
-  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
-  e.openReadOnlyAfterCollision();
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().pendingLeaseCollision().has_value(); }));
+  e.cloudLink().openReadOnlyAfterCollision();
   const AwaitLatch pull;
   pullGate = pull;
   const qsizetype outcomesBefore = pullOutcomes.size();
   const int pullsBefore = pulls;
   pushAsOtherDevice(QStringLiteral("From the other desk"));
   ASSERT_TRUE(waitFor([&] { return pulls == pullsBefore + 1; }));
-  ASSERT_EQ(*awaitTask(e.takeBackEditing()).value, EditorState::LeaseOutcome::granted());
+  ASSERT_EQ(*awaitTask(e.cloudLink().takeBackEditing()).value, EditorCloudLink::LeaseOutcome::granted());
   editInEditor();
   const qsizetype tracks = e.timelineState().timeline().tracks.size();
   pull.open();

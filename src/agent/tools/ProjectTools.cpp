@@ -6,6 +6,7 @@
 #include "agent/AgentToolSchema.h"
 #include "agent/tools/AgentEditorLookup.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 
 #include <QJsonArray>
@@ -180,7 +181,7 @@ QJsonObject ProjectTools::projectSummary(const Project& project, const std::opti
 }
 
 QJsonObject ProjectTools::cloudStatus(EditorState& editor, const AgentHost* host) {
-  const ProjectSyncEngine* engine = editor.syncEngine();
+  const ProjectSyncEngine* engine = editor.cloudLink().syncEngine();
   QJsonValue state;
   QJsonValue error;
   QJsonValue errorPath;
@@ -240,7 +241,7 @@ QJsonObject ProjectTools::leaseStatus(EditorState& editor) {
   };
   const EditorState::EditingMode mode = editor.editingMode();
   if (mode.readOnly && mode.holder) return heldElsewhere(*mode.holder);
-  const ProjectLeaseClient* client = editor.leaseClient();
+  const ProjectLeaseClient* client = editor.cloudLink().leaseClient();
   const QString none = QStringLiteral("none");
   if (!client) return status(none, QJsonValue(), QJsonValue(), QJsonValue());
   const ProjectLeaseClient::Status& lease = client->status();

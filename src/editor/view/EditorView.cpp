@@ -8,6 +8,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
@@ -339,8 +340,8 @@ void EditorView::observeState() {
   EditorState* state = m_state.get();
   connect(state, &EditorState::activeSectionChanged, this, &EditorView::applySection);
   connect(state, &EditorState::editingModeChanged, this, &EditorView::refreshReadOnlyBanner);
-  connect(state, &EditorState::cloudDetachNoticeChanged, this, &EditorView::refreshCloudBanners);
-  connect(state, &EditorState::cloudForkNoticeChanged, this, &EditorView::refreshCloudBanners);
+  connect(&state->cloudLink(), &EditorCloudLink::cloudDetachNoticeChanged, this, &EditorView::refreshCloudBanners);
+  connect(&state->cloudLink(), &EditorCloudLink::cloudForkNoticeChanged, this, &EditorView::refreshCloudBanners);
   connect(state, &EditorState::transientMessageChanged, this, &EditorView::refreshToast);
   connect(state, &EditorState::cropRotateRequestChanged, this, &EditorView::refreshDialogs);
   // The editor decides the gate; the view shows it, and dismissing it clears the editor's.
@@ -607,24 +608,25 @@ void EditorView::refreshCloudBanners() {
     return new CloudNoticeBanner(
         notice,
         [state] {
-          if (state) state->setCloudDetachNotice(std::nullopt);
+          if (state) state->cloudLink().setCloudDetachNotice(std::nullopt);
         },
         m_shell);
   };
-  place(m_cloudDetachBanner, m_shownDetachNotice, m_state->cloudDetachNotice(), makeDetach);
-  place(m_cloudForkBanner, m_shownForkNotice, m_state->cloudForkNotice(), [this, state](const CloudForkNotice& n) {
-    const std::function<void()> showProjectList = m_factories.cloud.showProjectList;
-    return new CloudNoticeBanner(
-        n,
-        [state, showProjectList] {
-          if (state) state->setCloudForkNotice(std::nullopt);
-          if (showProjectList) showProjectList();
-        },
-        [state] {
-          if (state) state->setCloudForkNotice(std::nullopt);
-        },
-        m_shell);
-  });
+  place(m_cloudDetachBanner, m_shownDetachNotice, m_state->cloudLink().cloudDetachNotice(), makeDetach);
+  place(m_cloudForkBanner, m_shownForkNotice, m_state->cloudLink().cloudForkNotice(),
+        [this, state](const CloudForkNotice& n) {
+          const std::function<void()> showProjectList = m_factories.cloud.showProjectList;
+          return new CloudNoticeBanner(
+              n,
+              [state, showProjectList] {
+                if (state) state->cloudLink().setCloudForkNotice(std::nullopt);
+                if (showProjectList) showProjectList();
+              },
+              [state] {
+                if (state) state->cloudLink().setCloudForkNotice(std::nullopt);
+              },
+              m_shell);
+        });
 }
 
 void EditorView::refreshToast() {

@@ -4,7 +4,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/CloudProjectsServiceError.h"
 #include "cloud/ProjectSyncEngine.h"
-#include "editor/EditorState.h"
+#include "editor/EditorCloudLink.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SharedFlight.h"
@@ -20,10 +20,10 @@ void callService(const std::function<void()>& service) {
   if (service) service();
 }
 
-QCoro::Task<void> awaitConnect(QPointer<EditorState> editor) {
-  if (!editor) co_return;
+QCoro::Task<void> awaitConnect(QPointer<EditorCloudLink> link) {
+  if (!link) co_return;
   const auto flight = std::make_shared<SharedFlight>();
-  editor->connectCloudSync([flight] { flight->finish(); });
+  link->connectCloudSync([flight] { flight->finish(); });
   SharedFlightAwaiter connected{flight};
   co_await connected;
 }
@@ -32,7 +32,7 @@ QCoro::Task<void> awaitConnect(QPointer<EditorState> editor) {
 
 void EditorCloudActions::moveToCloud() const {
   assertMainThread();
-  const QPointer<EditorState> weak = editor;
+  const QPointer<EditorCloudLink> weak = cloudLink;
   if (!services.requestMoveToCloud) return;
   services.requestMoveToCloud(stub, [weak](MoveToCloudOutcome outcome) {
     // Only a finished move links the open editor to the copy it just made.
@@ -63,9 +63,9 @@ void EditorCloudActions::replaceCloudCopy() const {
 
 QCoro::Task<bool> EditorCloudActions::detachAndRemove(EditorCloudActions actions) {
   assertMainThread();
-  QPointer<EditorState> editor = actions.editor;
+  QPointer<EditorCloudLink> link = actions.cloudLink;
   const ProjectStub stub = actions.stub;
-  if (editor) editor->disconnectCloudSync();
+  if (link) link->disconnectCloudSync();
   std::optional<QString> failure;
   if (!actions.service) {
     failure = QStringLiteral("The cloud projects service is gone.");
@@ -79,7 +79,7 @@ QCoro::Task<bool> EditorCloudActions::detachAndRemove(EditorCloudActions actions
   if (failure) {
     logNonFatal(logLibrary(), QStringLiteral("Cloud detach failed for ") + stub.name, *failure);
     // A bundle still linked to its cloud copy syncs again.
-    co_await awaitConnect(editor);
+    co_await awaitConnect(link);
     co_return false;
   }
   if (actions.services.cloudProjects) {
@@ -108,8 +108,8 @@ QCoro::Task<void> EditorCloudActions::replaceWithThisCopy(EditorCloudActions act
 
 void EditorCloudActions::syncNow() const {
   assertMainThread();
-  if (!editor) return;
-  ProjectSyncEngine* engine = editor->syncEngine();
+  if (!cloudLink) return;
+  ProjectSyncEngine* engine = cloudLink->syncEngine();
   if (!engine) return;
   engine->resume();
   engine->flush();
@@ -117,21 +117,21 @@ void EditorCloudActions::syncNow() const {
 
 void EditorCloudActions::stopUpload() const {
   assertMainThread();
-  ProjectSyncEngine* engine = editor ? editor->syncEngine() : nullptr;
+  ProjectSyncEngine* engine = cloudLink ? cloudLink->syncEngine() : nullptr;
   if (!engine && service) engine = service->inFlightMoveEngine(stub.id);
   if (engine) engine->pause();
 }
 
 void EditorCloudActions::takeBack() const {
   assertMainThread();
-  if (!editor) return;
+  if (!cloudLink) return;
   // The editor's mode follows the outcome; nothing else is done with it.
-  editor->takeBackEditing();
+  cloudLink->takeBackEditing();
 }
 
 void EditorCloudActions::showConflictedCopy(const QUuid&) const {
   assertMainThread();
-  if (editor) editor->setCloudForkNotice(std::nullopt);
+  if (cloudLink) cloudLink->setCloudForkNotice(std::nullopt);
   callService(services.showProjectList);
 }
 

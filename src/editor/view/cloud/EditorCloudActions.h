@@ -15,15 +15,17 @@
 namespace vorn {
 
 class CloudProjectsService;
-class EditorState;
+class EditorCloudLink;
 
 // What the buttons of the editor's cloud glyph and details do to the open project's cloud copy: move it to the
 // cloud, delete or replace the cloud copy (the editor is detached first and linked again when the removal fails),
 // sync now or stop an upload, take editing back, reveal a file that blocks the upload, the storage panel, the plans,
 // sign-in, the conflicted copy and the account's refresh. A value of the captures fixed when the editor's
-// presentation was built; each action skips the editor's steps once the editor is gone. Main thread.
+// presentation was built; each action skips the editor's steps once the editor (and its cloud link) is gone. Main
+// thread.
 struct EditorCloudActions {
-  QPointer<EditorState> editor;
+  // The open editor's cloud link, the only part of the editor the actions reach.
+  QPointer<EditorCloudLink> cloudLink;
   EditorCloudServices services;
   ProjectStub stub;
   // The account's cloud projects service as it was when the presentation was built.

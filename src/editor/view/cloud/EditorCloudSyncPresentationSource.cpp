@@ -2,6 +2,7 @@
 
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/cloud/EditorCloudActions.h"
 #include "platform/MainThread.h"
@@ -17,9 +18,9 @@ EditorCloudSyncPresentationSource::EditorCloudSyncPresentationSource(EditorState
       m_services(std::move(services)) {
   assertMainThread();
   const auto changedNow = [this] { Q_EMIT changed(); };
-  connect(&state, &EditorState::isCloudLinkedChanged, this, changedNow);
+  connect(&state.cloudLink(), &EditorCloudLink::isCloudLinkedChanged, this, changedNow);
   connect(&state, &EditorState::editingModeChanged, this, changedNow);
-  connect(&state, &EditorState::syncEngineChanged, this, [this] {
+  connect(&state.cloudLink(), &EditorCloudLink::syncEngineChanged, this, [this] {
     observeEngine();
     Q_EMIT changed();
   });
@@ -38,7 +39,7 @@ EditorCloudSyncPresentationSource::~EditorCloudSyncPresentationSource() = defaul
 void EditorCloudSyncPresentationSource::observeEngine() {
   for (const QMetaObject::Connection& connection : std::as_const(m_engineConnections)) disconnect(connection);
   m_engineConnections.clear();
-  m_engine = m_state ? m_state->syncEngine() : nullptr;
+  m_engine = m_state ? m_state->cloudLink().syncEngine() : nullptr;
   if (!m_engine) return;
   const auto changedNow = [this] { Q_EMIT changed(); };
   for (auto signal : {&ProjectSyncEngine::stateChanged, &ProjectSyncEngine::uploadProgressChanged,
@@ -61,7 +62,7 @@ void EditorCloudSyncPresentationSource::observeService() {
 }
 
 bool EditorCloudSyncPresentationSource::isOffered() const {
-  if (m_state && m_state->isCloudLinked()) return true;
+  if (m_state && m_state->cloudLink().isCloudLinked()) return true;
   return m_services.isSignedIn && m_services.isSignedIn();
 }
 
@@ -69,7 +70,7 @@ CloudSyncPresentation EditorCloudSyncPresentationSource::presentation() const {
   assertMainThread();
   EditorState* state = m_state.data();
   // An engine counts only while the project is linked: one left over after a detach shows nothing.
-  ProjectSyncEngine* engine = state && state->isCloudLinked() ? state->syncEngine() : nullptr;
+  ProjectSyncEngine* engine = state && state->cloudLink().isCloudLinked() ? state->cloudLink().syncEngine() : nullptr;
   return build(state, engine, m_project ? m_project() : ProjectStub{},
                m_services.cloudProjects ? m_services.cloudProjects() : nullptr, m_services);
 }
@@ -112,7 +113,7 @@ CloudSyncPresentation EditorCloudSyncPresentationSource::build(EditorState* stat
   }
   if (state && state->editingMode().readOnly) p.readOnlyHolder = state->editingMode().holder;
 
-  const EditorCloudActions actions{state, services, stub, service, listed};
+  const EditorCloudActions actions{state ? &state->cloudLink() : nullptr, services, stub, service, listed};
   p.onMoveToCloud = [actions] { actions.moveToCloud(); };
   p.onDeleteFromCloud = [actions] { actions.deleteFromCloud(); };
   p.onSyncNow = [actions] { actions.syncNow(); };

@@ -1,5 +1,6 @@
 #include "cloud/views/CloudNoticeBanner.h"
 #include "design/controls/ActionButton.h"
+#include "editor/EditorCloudLink.h"
 #include "support/TestUuid.h"
 #include "view/EditorViewFixture.h"
 
@@ -26,8 +27,8 @@ TEST_F(EditorCloudBannersTest, NoticesShowTheirBannersUnderTheToolbarUntilDismis
   EXPECT_EQ(view->cloudDetachBanner(), nullptr);
   EXPECT_EQ(view->cloudForkBanner(), nullptr);
 
-  state->setCloudDetachNotice(CloudDetachNotice::removedElsewhere(QStringLiteral("Sample")));
-  state->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Sample (2)"), test::uuid(9)));
+  state->cloudLink().setCloudDetachNotice(CloudDetachNotice::removedElsewhere(QStringLiteral("Sample")));
+  state->cloudLink().setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Sample (2)"), test::uuid(9)));
   CloudNoticeBanner* detach = view->cloudDetachBanner();
   CloudNoticeBanner* fork = view->cloudForkBanner();
   ASSERT_NE(detach, nullptr);
@@ -40,18 +41,18 @@ TEST_F(EditorCloudBannersTest, NoticesShowTheirBannersUnderTheToolbarUntilDismis
   EXPECT_LE(fork->geometry().bottom(), view->canvasSectionHolder()->parentWidget()->geometry().top());
 
   // An equal notice keeps the banner; a new one replaces it.
-  state->setCloudDetachNotice(CloudDetachNotice::removedElsewhere(QStringLiteral(" Sample ")));
+  state->cloudLink().setCloudDetachNotice(CloudDetachNotice::removedElsewhere(QStringLiteral(" Sample ")));
   EXPECT_EQ(view->cloudDetachBanner(), detach);
-  state->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Sample (3)"), test::uuid(10)));
+  state->cloudLink().setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Sample (3)"), test::uuid(10)));
   ASSERT_NE(view->cloudForkBanner(), nullptr);
   EXPECT_NE(view->cloudForkBanner(), fork);
   EXPECT_TRUE(view->cloudForkBanner()->detail().contains(QStringLiteral("Sample (3)")));
 
   click(view->cloudDetachBanner(), "editor.cloud-detached.dismiss");
-  EXPECT_FALSE(state->cloudDetachNotice());
+  EXPECT_FALSE(state->cloudLink().cloudDetachNotice());
   EXPECT_EQ(view->cloudDetachBanner(), nullptr);
   click(view->cloudForkBanner(), "editor.cloud-forked.dismiss");
-  EXPECT_FALSE(state->cloudForkNotice());
+  EXPECT_FALSE(state->cloudLink().cloudForkNotice());
   EXPECT_EQ(view->cloudForkBanner(), nullptr);
 }
 

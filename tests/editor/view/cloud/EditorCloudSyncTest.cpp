@@ -1,6 +1,7 @@
 #include "EditorStateFixture.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/cloud/EditorCloudActions.h"
 #include "editor/view/cloud/EditorCloudSyncPresentationSource.h"
@@ -275,9 +276,9 @@ TEST_F(EditorCloudSyncTest, EditorActionsWithoutAnEngineOrEditorDoNothing) {
   p.onSyncNow();
   p.onStopUpload();
   // The fork's Show Copy clears the notice and goes to the project list.
-  editor->setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Harbour (2)"), cloudViewID(5)));
+  editor->cloudLink().setCloudForkNotice(CloudForkNotice::separateCopy(QStringLiteral("Harbour (2)"), cloudViewID(5)));
   p.onShowConflictedCopy(cloudViewID(5));
-  EXPECT_FALSE(editor->cloudForkNotice());
+  EXPECT_FALSE(editor->cloudLink().cloudForkNotice());
   EXPECT_EQ(projectLists, 1);
   p.onManageStorage();
   EXPECT_EQ(storagePanels, 1);

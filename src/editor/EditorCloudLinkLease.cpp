@@ -1,7 +1,8 @@
-#include "editor/EditorState.h"
+#include "editor/EditorCloudLink.h"
 
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/SchedulerAwait.h"
+#include "editor/EditorState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -20,21 +21,21 @@ QCoro::Task<void> releaseLeaseInBackground(std::shared_ptr<ProjectLeaseClient> c
 
 }  // namespace
 
-QCoro::Task<EditorState::LeaseOutcome> EditorState::takeBackEditing() {
+QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeBackEditing() {
   assertMainThread();
   const std::shared_ptr<ProjectLeaseClient> client = m_leaseClient;
   if (!client) co_return LeaseOutcome::unavailable();
-  QPointer<EditorState> self(this);
+  QPointer<EditorCloudLink> self(this);
   QCoro::Task<LeaseOutcome> acquiring = client->acquire(true);
   const LeaseOutcome outcome = co_await acquiring;
-  if (!self || self->m_isClosed) co_return outcome;
+  if (!self || self->m_editor.isClosed()) co_return outcome;
   switch (outcome.kind) {
     case LeaseOutcome::Kind::granted:
-      self->setEditingMode(EditingMode::editable());
+      self->m_editor.setEditingMode(EditorState::EditingMode::editable());
       if (self->m_syncEngine) self->m_syncEngine->resume();
       break;
     case LeaseOutcome::Kind::heldElsewhere:
-      if (outcome.holder) self->setEditingMode(EditingMode::readOnlyHeldBy(*outcome.holder));
+      if (outcome.holder) self->m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(*outcome.holder));
       break;
     case LeaseOutcome::Kind::unavailable:
       break;
@@ -42,71 +43,71 @@ QCoro::Task<EditorState::LeaseOutcome> EditorState::takeBackEditing() {
   co_return outcome;
 }
 
-QCoro::Task<EditorState::LeaseOutcome> EditorState::takeOverAfterCollision() {
+QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeOverAfterCollision() {
   assertMainThread();
   const std::shared_ptr<ProjectLeaseClient> client = m_leaseClient;
   if (!client) {
     setPendingLeaseCollision(std::nullopt);
     co_return LeaseOutcome::unavailable();
   }
-  QPointer<EditorState> self(this);
+  QPointer<EditorCloudLink> self(this);
   QCoro::Task<LeaseOutcome> acquiring = client->acquire(true);
   const LeaseOutcome outcome = co_await acquiring;
-  if (!self || self->m_isClosed) co_return outcome;
+  if (!self || self->m_editor.isClosed()) co_return outcome;
   if (outcome.kind == LeaseOutcome::Kind::heldElsewhere) {
     // The dialog stays up, naming whoever holds it now.
     self->setPendingLeaseCollision(outcome.holder);
   } else {
     // Unreachable counts as taken: the person asked to edit, and the next renewal settles it.
     self->setPendingLeaseCollision(std::nullopt);
-    self->setEditingMode(EditingMode::editable());
+    self->m_editor.setEditingMode(EditorState::EditingMode::editable());
   }
   co_return outcome;
 }
 
-void EditorState::openReadOnlyAfterCollision() {
+void EditorCloudLink::openReadOnlyAfterCollision() {
   assertMainThread();
   if (!m_pendingLeaseCollision) return;
   const LeaseHolder holder = *m_pendingLeaseCollision;
   setPendingLeaseCollision(std::nullopt);
-  setEditingMode(EditingMode::readOnlyHeldBy(holder));
+  m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
 }
 
-void EditorState::startLease(const std::optional<CloudLinkage>& linkage) {
+void EditorCloudLink::startLease(const std::optional<CloudLinkage>& linkage) {
   assertMainThread();
-  if (m_leaseClient || m_isClosed || !linkage || !m_env.cloud.makeLeaseClient) return;
+  if (m_leaseClient || m_editor.isClosed() || !linkage || !m_env.cloud.makeLeaseClient) return;
   std::shared_ptr<ProjectLeaseClient> client(m_env.cloud.makeLeaseClient(linkage->projectID));
   if (!client) return;
   m_leaseClient = client;
   Q_EMIT leaseClientChanged();
   // Sign-out and quit give the lease back through the registry.
   client->registerIn(m_env.cloud.syncRegistry ? *m_env.cloud.syncRegistry : ProjectSyncEngineRegistry::shared());
-  QPointer<EditorState> self(this);
+  QPointer<EditorCloudLink> self(this);
   QPointer<ProjectLeaseClient> reporting(client.get());
   client->setOnLostLease([self, reporting](const LeaseHolder& holder) {
-    if (!self || self->m_isClosed || !reporting || self->m_leaseClient.get() != reporting.data()) return;
+    if (!self || self->m_editor.isClosed() || !reporting || self->m_leaseClient.get() != reporting.data()) return;
     self->handleLeaseLost(holder);
   });
   acquireLeaseAtOpen(client);
 }
 
-QCoro::Task<void> EditorState::acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client) {
-  QPointer<EditorState> self(this);
+QCoro::Task<void> EditorCloudLink::acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client) {
+  QPointer<EditorCloudLink> self(this);
   QCoro::Task<LeaseOutcome> acquiring = client->acquire(false);
   const LeaseOutcome outcome = co_await acquiring;
-  if (!self || self->m_isClosed || self->m_leaseClient != client) co_return;
+  if (!self || self->m_editor.isClosed() || self->m_leaseClient != client) co_return;
   // The editor stays editable until the person answers the collision dialog.
   if (outcome.kind == LeaseOutcome::Kind::heldElsewhere && outcome.holder)
     self->setPendingLeaseCollision(outcome.holder);
 }
 
-QCoro::Task<void> EditorState::handleLeaseLost(LeaseHolder holder) {
+QCoro::Task<void> EditorCloudLink::handleLeaseLost(LeaseHolder holder) {
   assertMainThread();
-  if (m_isClosed || m_editingMode.readOnly) co_return;
-  QPointer<EditorState> self(this);
-  if (!m_isLoadingProject && !m_projectLoadErrorMessage && m_projectPath) {
-    commitLiveStatesToProject();
-    QFuture<void> saving = m_autosaver->flush(m_fullProject, *m_projectPath);
+  if (m_editor.isClosed() || m_editor.editingMode().readOnly) co_return;
+  QPointer<EditorCloudLink> self(this);
+  if (!m_editor.isLoadingProject() && !m_editor.projectLoadErrorMessage() && m_editor.projectPath()) {
+    m_editor.commitLiveStatesToProject();
+    QFuture<void> saving = m_editor.autosaver().flush(m_editor.fullProject(), *m_editor.projectPath());
     co_await saving;
     if (!self) co_return;
     // Every edit since the last push is pending, so the push below carries it.
@@ -117,14 +118,14 @@ QCoro::Task<void> EditorState::handleLeaseLost(LeaseHolder holder) {
     co_await pushing;
     if (!self) co_return;
   }
-  if (self->m_isClosed) co_return;
-  self->setEditingMode(EditingMode::readOnlyHeldBy(holder));
+  if (self->m_editor.isClosed()) co_return;
+  self->m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
   self->setPendingLeaseCollision(std::nullopt);
   qCInfo(logSync).noquote() << QStringLiteral("Editor for %1 is read-only: the edit lease moved to another device")
-                                   .arg(self->m_fullProject.id.toString(QUuid::WithoutBraces));
+                                   .arg(self->m_editor.fullProject().id.toString(QUuid::WithoutBraces));
 }
 
-QCoro::Task<void> EditorState::pushBeforeReadOnly(std::shared_ptr<ProjectSyncEngine> engine) {
+QCoro::Task<void> EditorCloudLink::pushBeforeReadOnly(std::shared_ptr<ProjectSyncEngine> engine) {
   assertMainThread();
   // Whichever comes first lets the editor go; a push still running at the deadline goes on by itself.
   const AwaitLatch latch;
@@ -134,7 +135,7 @@ QCoro::Task<void> EditorState::pushBeforeReadOnly(std::shared_ptr<ProjectSyncEng
   co_await latch;
 }
 
-void EditorState::tearDownLease() {
+void EditorCloudLink::tearDownLease() {
   assertMainThread();
   if (!m_leaseClient) return;
   const std::shared_ptr<ProjectLeaseClient> client = std::move(m_leaseClient);
@@ -143,11 +144,11 @@ void EditorState::tearDownLease() {
   client->setOnLostLease(nullptr);
   Q_EMIT leaseClientChanged();
   setPendingLeaseCollision(std::nullopt);
-  setEditingMode(EditingMode::editable());
+  m_editor.setEditingMode(EditorState::EditingMode::editable());
   releaseLeaseInBackground(client);
 }
 
-void EditorState::setPendingLeaseCollision(const std::optional<LeaseHolder>& holder) {
+void EditorCloudLink::setPendingLeaseCollision(const std::optional<LeaseHolder>& holder) {
   if (m_pendingLeaseCollision == holder) return;
   m_pendingLeaseCollision = holder;
   Q_EMIT pendingLeaseCollisionChanged();

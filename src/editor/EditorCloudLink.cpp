@@ -1,11 +1,11 @@
-#include "editor/EditorState.h"
+#include "editor/EditorCloudLink.h"
 
 #include "backend/VornError.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/SchedulerAwait.h"
 #include "cloud/sync/pull/ProjectForkService.h"
-#include "editor/EditorPlayback.h"
+#include "editor/EditorState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/ProjectDocumentIO.h"
@@ -20,33 +20,38 @@ namespace vorn {
 
 namespace {
 
-QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+QString cloudLinkIDText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
 
 }  // namespace
 
+EditorCloudLink::EditorCloudLink(EditorState& editor, Environment environment, QObject* parent)
+    : QObject(parent), m_editor(editor), m_env(std::move(environment)) {}
+
+EditorCloudLink::~EditorCloudLink() = default;
+
 // ---- Linking ----------------------------------------------------------------------------------------------------
 
-CloudProjectsService* EditorState::cloudProjects() const { return m_cloudProjects.data(); }
+CloudProjectsService* EditorCloudLink::cloudProjects() const { return m_cloudProjects.data(); }
 
-void EditorState::setCloudProjects(CloudProjectsService* service) {
+void EditorCloudLink::setCloudProjects(CloudProjectsService* service) {
   assertMainThread();
   m_cloudProjects = service;
 }
 
-void EditorState::connectCloudSync(std::function<void()> done) {
+void EditorCloudLink::connectCloudSync(std::function<void()> done) {
   assertMainThread();
   runConnectCloudSync(std::move(done));
 }
 
-QCoro::Task<void> EditorState::runConnectCloudSync(std::function<void()> done) {
-  QPointer<EditorState> self(this);
-  if (!m_syncEngine && m_projectPath && !m_isClosed && m_env.cloud.syncExchanges) {
-    const QString bundlePath = *m_projectPath;
+QCoro::Task<void> EditorCloudLink::runConnectCloudSync(std::function<void()> done) {
+  QPointer<EditorCloudLink> self(this);
+  if (!m_syncEngine && m_editor.projectPath() && !m_editor.isClosed() && m_env.cloud.syncExchanges) {
+    const QString bundlePath = *m_editor.projectPath();
     QCoro::Task<std::optional<CloudLinkage>> reading = inBackgroundResult<std::optional<CloudLinkage>>(
         m_env.scheduler, [bundlePath] { return CloudProjectsService::readCloudLinkage(bundlePath); });
     const std::optional<CloudLinkage> linkage = co_await reading;
-    if (self && !self->m_isClosed && !self->m_syncEngine && linkage) {
-      if (linkage->baseRevisionID && linkage->baseRevisionID != self->m_fullProject.baseRevisionID)
+    if (self && !self->m_editor.isClosed() && !self->m_syncEngine && linkage) {
+      if (linkage->baseRevisionID && linkage->baseRevisionID != self->m_editor.fullProject().baseRevisionID)
         self->recordPushedRevision(*linkage->baseRevisionID);
       self->linkCloud(*linkage);
     }
@@ -54,15 +59,15 @@ QCoro::Task<void> EditorState::runConnectCloudSync(std::function<void()> done) {
   if (done) done();
 }
 
-void EditorState::linkCloud(const CloudLinkage& linkage) {
-  if (!m_projectPath) return;
-  setSyncEngine(makeSyncEngine(linkage, *m_projectPath));
+void EditorCloudLink::linkCloud(const CloudLinkage& linkage) {
+  if (!m_editor.projectPath()) return;
+  setSyncEngine(makeSyncEngine(linkage, *m_editor.projectPath()));
   startLease(linkage);
   startProjectEvents(linkage);
 }
 
-std::shared_ptr<ProjectSyncEngine> EditorState::makeSyncEngine(const std::optional<CloudLinkage>& linkage,
-                                                               const QString& bundlePath) {
+std::shared_ptr<ProjectSyncEngine> EditorCloudLink::makeSyncEngine(const std::optional<CloudLinkage>& linkage,
+                                                                   const QString& bundlePath) {
   assertMainThread();
   if (!linkage || !m_env.cloud.syncExchanges) return nullptr;
   ProjectSyncEngine::Environment environment;
@@ -70,7 +75,7 @@ std::shared_ptr<ProjectSyncEngine> EditorState::makeSyncEngine(const std::option
   environment.connectivity = m_env.cloud.connectivity;
   auto engine = std::make_shared<ProjectSyncEngine>(linkage->projectID, bundlePath,
                                                     m_env.cloud.syncExchanges(linkage->projectID), false, environment);
-  QPointer<EditorState> self(this);
+  QPointer<EditorCloudLink> self(this);
   engine->onDidPush = [self](QUuid head) {
     if (self) self->handleDidPush(head);
   };
@@ -78,22 +83,22 @@ std::shared_ptr<ProjectSyncEngine> EditorState::makeSyncEngine(const std::option
   engine->onDidFork = [self](const ProjectFork& fork) {
     if (self) self->adoptServerHeadAfterFork(fork);
   };
-  if (linkage->lastPushedModifiedAt && *linkage->lastPushedModifiedAt == m_fullProject.modifiedAt) {
+  if (linkage->lastPushedModifiedAt && *linkage->lastPushedModifiedAt == m_editor.fullProject().modifiedAt) {
     // The bundle holds what was pushed last: nothing goes out until the next edit.
-    if (!engine->isShutDown()) engine->setBaseline(m_fullProject, m_fullProject.baseRevisionID);
+    if (!engine->isShutDown()) engine->setBaseline(m_editor.fullProject(), m_editor.fullProject().baseRevisionID);
   } else {
-    engine->projectDidChange(m_fullProject);
+    engine->projectDidChange(m_editor.fullProject());
   }
   return engine;
 }
 
-QCoro::Task<ProjectFork> EditorState::forkThroughEditor(QPointer<EditorState> self, QString bundlePath) {
+QCoro::Task<ProjectFork> EditorCloudLink::forkThroughEditor(QPointer<EditorCloudLink> self, QString bundlePath) {
   if (!self) throw ProjectForkError::originalUnreadable(QStringLiteral("the editor is gone"));
   QCoro::Task<ProjectFork> forking = self->forkDivergedWork(std::move(bundlePath));
   co_return co_await forking;
 }
 
-void EditorState::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
+void EditorCloudLink::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
   assertMainThread();
   ProjectSyncEngineRegistry& registry =
       m_env.cloud.syncRegistry ? *m_env.cloud.syncRegistry : ProjectSyncEngineRegistry::shared();
@@ -101,16 +106,21 @@ void EditorState::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
   const bool changed = m_syncEngine != engine;
   m_syncEngine = std::move(engine);
   if (m_syncEngine) {
-    QPointer<EditorState> self(this);
-    registry.registerEngine(m_fullProject.id, m_syncEngine.get(),
+    QPointer<EditorCloudLink> self(this);
+    registry.registerEngine(m_editor.fullProject().id, m_syncEngine.get(),
                             [self] { return self ? self->registryDisplayName() : QString(); });
   }
   if (changed) Q_EMIT syncEngineChanged();
   setIsCloudLinked(m_syncEngine != nullptr);
 }
 
-void EditorState::handSnapshotToSyncEngine() {
-  if (m_syncEngine) m_syncEngine->projectDidChange(m_fullProject);
+QCoro::Task<ProjectPuller::Outcome> EditorCloudLink::pullOnOpen(const QString& bundlePath, const CloudLinkage& linkage,
+                                                                const QDateTime& localModifiedAt) {
+  return m_env.cloud.deltaPullOnOpen(bundlePath, linkage, localModifiedAt);
+}
+
+void EditorCloudLink::handSnapshotToSyncEngine() {
+  if (m_syncEngine) m_syncEngine->projectDidChange(m_editor.fullProject());
 }
 
 namespace {
@@ -123,7 +133,7 @@ QCoro::Task<void> finishCloudLinkAfterClose(std::shared_ptr<SaveScheduler> sched
   co_await lastSave;
   std::weak_ptr<ProjectSyncEngine> watched = engine;
   const std::uint64_t watchdog = scheduler->startTimer(
-      std::chrono::duration_cast<std::chrono::milliseconds>(EditorState::kClosingPushDeadline), [watched] {
+      std::chrono::duration_cast<std::chrono::milliseconds>(EditorCloudLink::kClosingPushDeadline), [watched] {
         if (const auto stuck = watched.lock()) stuck->shutDown();
       });
   const AwaitLatch pushed;
@@ -143,7 +153,7 @@ QCoro::Task<void> releaseClosedLease(std::shared_ptr<ProjectLeaseClient> lease) 
 
 }  // namespace
 
-void EditorState::closeCloudLink(std::optional<QFuture<void>> lastSave) {
+void EditorCloudLink::close(std::optional<QFuture<void>> lastSave) {
   const std::shared_ptr<ProjectSyncEngine> engine = m_syncEngine;
   const std::shared_ptr<ProjectLeaseClient> lease = m_leaseClient;
   if (lease) {
@@ -158,15 +168,15 @@ void EditorState::closeCloudLink(std::optional<QFuture<void>> lastSave) {
   if (lease) releaseClosedLease(lease);
 }
 
-void EditorState::setIsCloudLinked(bool linked) {
+void EditorCloudLink::setIsCloudLinked(bool linked) {
   if (m_isCloudLinked == linked) return;
   m_isCloudLinked = linked;
   Q_EMIT isCloudLinkedChanged();
 }
 
-QString EditorState::registryDisplayName() const { return m_fullProject.name; }
+QString EditorCloudLink::registryDisplayName() const { return m_editor.fullProject().name; }
 
-void EditorState::disconnectCloudSync() {
+void EditorCloudLink::disconnectCloudSync() {
   assertMainThread();
   if (m_syncEngine) m_syncEngine->shutDown();
   setSyncEngine(nullptr);
@@ -174,7 +184,7 @@ void EditorState::disconnectCloudSync() {
   tearDownLease();
 }
 
-void EditorState::stopProjectEvents() {
+void EditorCloudLink::stopProjectEvents() {
   if (!m_projectEventStream) return;
   m_projectEventStream->stop();
   // The stream may be delivering the event that stopped it: it goes once that call has returned.
@@ -182,30 +192,25 @@ void EditorState::stopProjectEvents() {
   Q_EMIT projectEventStreamChanged();
 }
 
-void EditorState::handleDidPush(const QUuid& head) {
+void EditorCloudLink::handleDidPush(const QUuid& head) {
   assertMainThread();
   recordPushedRevision(head);
   if (CloudProjectsService* projects = cloudProjects()) projects->refresh();
 }
 
-void EditorState::recordPushedRevision(const QUuid& revisionID) {
+void EditorCloudLink::recordPushedRevision(const QUuid& revisionID) {
   assertMainThread();
-  const bool previous = m_suppressHistoryRecord;
-  setSuppressHistoryRecord(true);
-  Project project = m_fullProject;
-  project.baseRevisionID = revisionID;
-  setFullProject(std::move(project));
-  later(std::chrono::milliseconds(0), [previous](EditorState& editor) { editor.setSuppressHistoryRecord(previous); });
+  m_env.setBaseRevision(revisionID);
 }
 
-QCoro::Task<void> EditorState::detachFromDeletedCloudProject() {
+QCoro::Task<void> EditorCloudLink::detachFromDeletedCloudProject() {
   assertMainThread();
-  if (m_isClosed || m_hasDetachedFromTombstone || !m_projectPath) co_return;
+  if (m_editor.isClosed() || m_hasDetachedFromTombstone || !m_editor.projectPath()) co_return;
   m_hasDetachedFromTombstone = true;
   if (m_syncEngine) m_syncEngine->shutDown();
-  QPointer<EditorState> self(this);
-  const QString bundlePath = *m_projectPath;
-  const QString projectID = idText(m_fullProject.id);
+  QPointer<EditorCloudLink> self(this);
+  const QString bundlePath = *m_editor.projectPath();
+  const QString projectID = cloudLinkIDText(m_editor.fullProject().id);
   try {
     if (CloudProjectsService* projects = cloudProjects()) {
       QCoro::Task<void> detaching = projects->detachLocalBundle(bundlePath);
@@ -219,25 +224,18 @@ QCoro::Task<void> EditorState::detachFromDeletedCloudProject() {
     qCCritical(logSync).noquote() << QStringLiteral("Could not strip cloud linkage from the tombstoned project %1 — %2")
                                          .arg(projectID, describeError(std::current_exception()));
   }
-  if (!self || self->m_isClosed) co_return;
-  if (self->m_fullProject.baseRevisionID) {
-    const bool previous = self->m_suppressHistoryRecord;
-    self->setSuppressHistoryRecord(true);
-    Project project = self->m_fullProject;
-    project.baseRevisionID.reset();
-    self->setFullProject(std::move(project));
-    self->later(std::chrono::milliseconds(0),
-                [previous](EditorState& editor) { editor.setSuppressHistoryRecord(previous); });
-  }
+  if (!self || self->m_editor.isClosed()) co_return;
+  if (self->m_editor.fullProject().baseRevisionID) self->m_env.setBaseRevision(std::nullopt);
   self->disconnectCloudSync();
-  self->setCloudDetachNotice(CloudDetachNotice::removedElsewhere(self->m_fullProject.name));
-  qCInfo(logSync).noquote() << QStringLiteral(
-                                   "Project %1 was removed from the cloud elsewhere; detached the local bundle and left "
-                                   "every byte of it in place.")
-                                   .arg(projectID);
+  self->setCloudDetachNotice(CloudDetachNotice::removedElsewhere(self->m_editor.fullProject().name));
+  qCInfo(logSync).noquote()
+      << QStringLiteral(
+             "Project %1 was removed from the cloud elsewhere; detached the local bundle and left "
+             "every byte of it in place.")
+             .arg(projectID);
 }
 
-void EditorState::setCloudDetachNotice(const std::optional<CloudDetachNotice>& notice) {
+void EditorCloudLink::setCloudDetachNotice(const std::optional<CloudDetachNotice>& notice) {
   assertMainThread();
   if (m_cloudDetachNotice == notice) return;
   m_cloudDetachNotice = notice;
@@ -246,14 +244,14 @@ void EditorState::setCloudDetachNotice(const std::optional<CloudDetachNotice>& n
 
 // ---- Forks ------------------------------------------------------------------------------------------------------
 
-QCoro::Task<ProjectFork> EditorState::forkDivergedWork(QString bundlePath) {
+QCoro::Task<ProjectFork> EditorCloudLink::forkDivergedWork(QString bundlePath) {
   assertMainThread();
-  QPointer<EditorState> self(this);
+  QPointer<EditorCloudLink> self(this);
   QCoro::Task<void> saving = saveBeforeFork();
   co_await saving;
   if (!self) throw ProjectForkError::originalUnreadable(QStringLiteral("the editor is gone"));
   std::shared_ptr<ProjectForkService> service(self->m_env.cloud.makeForkService ? self->m_env.cloud.makeForkService()
-                                                                                  : nullptr);
+                                                                                : nullptr);
   if (!service) throw ProjectForkError::originalUnreadable(QStringLiteral("no fork service"));
   QString deviceName;
   if (self->m_env.cloud.deviceDisplayName) {
@@ -264,51 +262,52 @@ QCoro::Task<ProjectFork> EditorState::forkDivergedWork(QString bundlePath) {
   co_return co_await forking;
 }
 
-QCoro::Task<void> EditorState::saveBeforeFork() {
+QCoro::Task<void> EditorCloudLink::saveBeforeFork() {
   assertMainThread();
-  if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) co_return;
-  commitLiveStatesToProject();
-  m_editGenerationAtForkSave = m_editGeneration;
-  QFuture<void> saving = m_autosaver->flush(m_fullProject, *m_projectPath);
+  if (m_editor.isLoadingProject() || m_editor.projectLoadErrorMessage() || !m_editor.projectPath()) co_return;
+  m_editor.commitLiveStatesToProject();
+  m_editGenerationAtForkSave = m_env.editGeneration();
+  QFuture<void> saving = m_editor.autosaver().flush(m_editor.fullProject(), *m_editor.projectPath());
   co_await saving;
 }
 
-QCoro::Task<void> EditorState::adoptServerHeadAfterFork(ProjectFork fork) {
+QCoro::Task<void> EditorCloudLink::adoptServerHeadAfterFork(ProjectFork fork) {
   assertMainThread();
-  if (m_isClosed || !m_projectPath) co_return;
-  QPointer<EditorState> self(this);
-  const QString bundlePath = *m_projectPath;
-  QCoro::Task<std::optional<BundleContents>> reloading = inBackgroundResult<std::optional<BundleContents>>(
-      m_env.scheduler, [bundlePath] { return reloadBundle(bundlePath); });
-  const std::optional<BundleContents> reloaded = co_await reloading;
-  if (!self || self->m_isClosed) co_return;
+  if (m_editor.isClosed() || !m_editor.projectPath()) co_return;
+  QPointer<EditorCloudLink> self(this);
+  const QString bundlePath = *m_editor.projectPath();
+  QCoro::Task<std::optional<EditorState::BundleContents>> reloading =
+      inBackgroundResult<std::optional<EditorState::BundleContents>>(
+          m_env.scheduler, [bundlePath] { return EditorState::reloadBundle(bundlePath); });
+  const std::optional<EditorState::BundleContents> reloaded = co_await reloading;
+  if (!self || self->m_editor.isClosed()) co_return;
   const bool editedSinceCopy =
-      self->m_editGenerationAtForkSave && *self->m_editGenerationAtForkSave != self->m_editGeneration;
+      self->m_editGenerationAtForkSave && *self->m_editGenerationAtForkSave != self->m_env.editGeneration();
   if (editedSinceCopy && reloaded && reloaded->cloudLinkage) {
     // The copy was taken before these edits: replacing the live states would lose them. They are saved instead, on
     // the revision they were made on, so the engine's next push forks them in turn.
     CloudLinkage linkage = *reloaded->cloudLinkage;
-    linkage.baseRevisionID = self->m_fullProject.baseRevisionID;
+    linkage.baseRevisionID = self->m_editor.fullProject().baseRevisionID;
     linkage.lastPushedModifiedAt.reset();
     QCoro::Task<void> keeping = self->keepEditsOverRemoteHead(linkage, reloaded->project);
     co_await keeping;
     if (!self) co_return;
   } else if (reloaded) {
-    self->applyRestoredProject(reloaded->project);
-    self->m_playback->rebuildPlayback();
+    self->m_env.adoptProject(reloaded->project);
   }
   self->m_editGenerationAtForkSave.reset();
   self->setCloudForkNotice(CloudForkNotice::separateCopy(fork.name, fork.projectID));
   qCInfo(logSync).noquote() << QStringLiteral(
                                    "Project %1 diverged; this Mac's work was forked into %2 and the open bundle now "
                                    "follows the server head.")
-                                   .arg(idText(self->m_fullProject.id), idText(fork.projectID));
+                                   .arg(cloudLinkIDText(self->m_editor.fullProject().id),
+                                        cloudLinkIDText(fork.projectID));
 }
 
-QCoro::Task<void> EditorState::keepEditsOverRemoteHead(CloudLinkage linkage, std::optional<Project> remote) {
-  if (!m_projectPath || m_isLoadingProject || m_projectLoadErrorMessage) co_return;
-  QPointer<EditorState> self(this);
-  const QString bundlePath = *m_projectPath;
+QCoro::Task<void> EditorCloudLink::keepEditsOverRemoteHead(CloudLinkage linkage, std::optional<Project> remote) {
+  if (!m_editor.projectPath() || m_editor.isLoadingProject() || m_editor.projectLoadErrorMessage()) co_return;
+  QPointer<EditorCloudLink> self(this);
+  const QString bundlePath = *m_editor.projectPath();
   if (linkage.baseRevisionID) {
     try {
       QCoro::Task<> writing = inBackground(*m_env.scheduler, [bundlePath, linkage] {
@@ -320,30 +319,22 @@ QCoro::Task<void> EditorState::keepEditsOverRemoteHead(CloudLinkage linkage, std
       logNonFatal(logSync(), QStringLiteral("Could not put back the cloud linkage of ") + bundlePath,
                   describeError(std::current_exception()));
     }
-    if (!self || self->m_isClosed) co_return;
+    if (!self || self->m_editor.isClosed()) co_return;
   }
-  self->commitLiveStatesToProject();
-  QFuture<void> saving = self->m_autosaver->flush(self->m_fullProject, bundlePath);
+  self->m_editor.commitLiveStatesToProject();
+  QFuture<void> saving = self->m_editor.autosaver().flush(self->m_editor.fullProject(), bundlePath);
   co_await saving;
-  if (!self || self->m_isClosed || !self->m_syncEngine) co_return;
+  if (!self || self->m_editor.isClosed() || !self->m_syncEngine) co_return;
   // The engine's next push carries the revision the edits were made on, so the server refuses it and it forks.
   if (remote) self->m_syncEngine->setBaseline(*remote, linkage.baseRevisionID);
-  self->m_syncEngine->projectDidChange(self->m_fullProject);
+  self->m_syncEngine->projectDidChange(self->m_editor.fullProject());
   qCInfo(logSync).noquote() << QStringLiteral(
                                    "Kept the edits made on %1 over the head the bundle was brought to; they go out "
                                    "on their own revision.")
-                                   .arg(idText(self->m_fullProject.id));
+                                   .arg(cloudLinkIDText(self->m_editor.fullProject().id));
 }
 
-std::optional<EditorState::BundleContents> EditorState::reloadBundle(const QString& bundlePath) {
-  try {
-    return readProjectBundle(bundlePath);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-void EditorState::setCloudForkNotice(const std::optional<CloudForkNotice>& notice) {
+void EditorCloudLink::setCloudForkNotice(const std::optional<CloudForkNotice>& notice) {
   assertMainThread();
   if (m_cloudForkNotice == notice) return;
   m_cloudForkNotice = notice;
@@ -352,29 +343,29 @@ void EditorState::setCloudForkNotice(const std::optional<CloudForkNotice>& notic
 
 // ---- Project events and read-only pulls ------------------------------------------------------------------------
 
-void EditorState::startProjectEvents(const std::optional<CloudLinkage>& linkage) {
+void EditorCloudLink::startProjectEvents(const std::optional<CloudLinkage>& linkage) {
   assertMainThread();
-  if (m_projectEventStream || m_isClosed || !linkage || !m_env.cloud.makeProjectEventStream) return;
+  if (m_projectEventStream || m_editor.isClosed() || !linkage || !m_env.cloud.makeProjectEventStream) return;
   m_projectEventStream = m_env.cloud.makeProjectEventStream(linkage->projectID);
   if (!m_projectEventStream) return;
   Q_EMIT projectEventStreamChanged();
-  QPointer<EditorState> self(this);
+  QPointer<EditorCloudLink> self(this);
   QPointer<ProjectEventStream> stream(m_projectEventStream.get());
   m_projectEventStream->start(
       [self, stream](ProjectEvent event) { return deliverProjectEvent(self, stream, std::move(event)); });
 }
 
-QCoro::Task<void> EditorState::deliverProjectEvent(QPointer<EditorState> self, QPointer<ProjectEventStream> stream,
-                                                   ProjectEvent event) {
+QCoro::Task<void> EditorCloudLink::deliverProjectEvent(QPointer<EditorCloudLink> self,
+                                                       QPointer<ProjectEventStream> stream, ProjectEvent event) {
   // A stream the editor replaced or dropped delivers nothing more.
-  if (!self || !stream || self->m_isClosed || self->m_projectEventStream.get() != stream.data()) co_return;
+  if (!self || !stream || self->m_editor.isClosed() || self->m_projectEventStream.get() != stream.data()) co_return;
   QCoro::Task<void> handling = self->handleProjectEvent(std::move(event));
   co_await handling;
 }
 
-QCoro::Task<void> EditorState::handleProjectEvent(ProjectEvent event) {
+QCoro::Task<void> EditorCloudLink::handleProjectEvent(ProjectEvent event) {
   assertMainThread();
-  if (m_isClosed) co_return;
+  if (m_editor.isClosed()) co_return;
   switch (event.kind) {
     case ProjectEvent::Kind::sync:
       if (event.deletedAt) {
@@ -398,9 +389,9 @@ QCoro::Task<void> EditorState::handleProjectEvent(ProjectEvent event) {
       if (event.lease) applyLeaseRule(*event.lease);
       co_return;
     case ProjectEvent::Kind::leaseReleased:
-      qCInfo(logSync).noquote()
-          << QStringLiteral("Edit lease released elsewhere for %1; taking it back is the user's call.")
-                 .arg(idText(m_fullProject.id));
+      qCInfo(logSync).noquote() << QStringLiteral(
+                                       "Edit lease released elsewhere for %1; taking it back is the user's call.")
+                                       .arg(cloudLinkIDText(m_editor.fullProject().id));
       co_return;
     case ProjectEvent::Kind::deleted: {
       QCoro::Task<void> detaching = detachFromDeletedCloudProject();
@@ -410,73 +401,76 @@ QCoro::Task<void> EditorState::handleProjectEvent(ProjectEvent event) {
   }
 }
 
-void EditorState::applyLeaseRule(const LeaseHolder& holder) {
+void EditorCloudLink::applyLeaseRule(const LeaseHolder& holder) {
   if (!m_leaseClient || holder.deviceId == m_leaseClient->deviceID()) return;
   m_leaseClient->markHeldElsewhere(holder);
 }
 
-QCoro::Task<void> EditorState::handleHeadMoved(QUuid head, QString deviceName) {
+QCoro::Task<void> EditorCloudLink::handleHeadMoved(QUuid head, QString deviceName) {
   assertMainThread();
-  if (!m_editingMode.readOnly) {
-    qCInfo(logSync).noquote() << QStringLiteral(
-                                     "Head moved to %1 on %2 while this Mac holds the edit lease; leaving it to the next "
-                                     "push's parent-revision check.")
-                                     .arg(idText(head), deviceName);
+  if (!m_editor.editingMode().readOnly) {
+    qCInfo(logSync).noquote()
+        << QStringLiteral(
+               "Head moved to %1 on %2 while this Mac holds the edit lease; leaving it to the next "
+               "push's parent-revision check.")
+               .arg(cloudLinkIDText(head), deviceName);
     co_return;
   }
   QCoro::Task<void> following = followRemoteHead(head);
   co_await following;
 }
 
-QCoro::Task<void> EditorState::followRemoteHead(QUuid head) {
+QCoro::Task<void> EditorCloudLink::followRemoteHead(QUuid head) {
   assertMainThread();
-  if (!m_editingMode.readOnly || m_isClosed || m_isLoadingProject || !m_projectPath) co_return;
-  if (m_fullProject.baseRevisionID == head) co_return;
+  if (!m_editor.editingMode().readOnly || m_editor.isClosed() || m_editor.isLoadingProject() || !m_editor.projectPath())
+    co_return;
+  if (m_editor.fullProject().baseRevisionID == head) co_return;
   if (!m_env.cloud.deltaPullOnOpen) co_return;
-  QPointer<EditorState> self(this);
-  const QString bundlePath = *m_projectPath;
+  QPointer<EditorCloudLink> self(this);
+  const QString bundlePath = *m_editor.projectPath();
   QCoro::Task<std::optional<CloudLinkage>> readingLinkage = inBackgroundResult<std::optional<CloudLinkage>>(
       m_env.scheduler, [bundlePath] { return CloudProjectsService::readCloudLinkage(bundlePath); });
   const std::optional<CloudLinkage> linkage = co_await readingLinkage;
-  if (!self || self->m_isClosed || !linkage) co_return;
+  if (!self || self->m_editor.isClosed() || !linkage) co_return;
   QCoro::Task<std::optional<QDateTime>> readingDate = inBackgroundResult<std::optional<QDateTime>>(
       self->m_env.scheduler, [bundlePath] { return bundleModifiedAt(bundlePath); });
   const std::optional<QDateTime> modifiedAt = co_await readingDate;
-  if (!self || self->m_isClosed || !modifiedAt) co_return;
+  if (!self || self->m_editor.isClosed() || !modifiedAt) co_return;
   QCoro::Task<ProjectPuller::Outcome> pulling = self->m_env.cloud.deltaPullOnOpen(bundlePath, *linkage, *modifiedAt);
   const ProjectPuller::Outcome outcome = co_await pulling;
-  if (!self || self->m_isClosed || outcome.kind != ProjectPuller::Outcome::Kind::pulled) co_return;
+  if (!self || self->m_editor.isClosed() || outcome.kind != ProjectPuller::Outcome::Kind::pulled) co_return;
   // Editing was taken back while the pull ran, and edits followed: the bundle now holds the other computer's
   // revision under them. They stay, saved back on the revision they were made on, so their push forks.
   const auto editedSinceTakeBack = [&self] {
-    return !self->m_editingMode.readOnly && self->m_editGeneration != self->m_editGenerationAtTakeBack;
+    return !self->m_editor.editingMode().readOnly &&
+           self->m_env.editGeneration() != self->m_env.editGenerationAtTakeBack();
   };
   if (editedSinceTakeBack()) {
     QCoro::Task<void> keeping = self->keepEditsOverRemoteHead(*linkage, std::nullopt);
     co_await keeping;
     co_return;
   }
-  QCoro::Task<std::optional<BundleContents>> reloading = inBackgroundResult<std::optional<BundleContents>>(
-      self->m_env.scheduler, [bundlePath] { return reloadBundle(bundlePath); });
-  const std::optional<BundleContents> reloaded = co_await reloading;
-  if (!self || self->m_isClosed) co_return;
+  QCoro::Task<std::optional<EditorState::BundleContents>> reloading =
+      inBackgroundResult<std::optional<EditorState::BundleContents>>(
+          self->m_env.scheduler, [bundlePath] { return EditorState::reloadBundle(bundlePath); });
+  const std::optional<EditorState::BundleContents> reloaded = co_await reloading;
+  if (!self || self->m_editor.isClosed()) co_return;
   if (editedSinceTakeBack()) {
     QCoro::Task<void> keeping = self->keepEditsOverRemoteHead(*linkage, std::nullopt);
     co_await keeping;
     co_return;
   }
   if (!reloaded) co_return;
-  self->applyRestoredProject(reloaded->project);
-  self->m_playback->rebuildPlayback();
+  self->m_env.adoptProject(reloaded->project);
   // The open project now stands on the pulled revision, read-only or taken back with nothing edited since: that
   // revision is where this computer's next push starts. Left on the head this computer pushed last, the first push
   // after taking editing back would name a parent the server has moved past, and fork.
   if (self->m_syncEngine) self->m_syncEngine->setBaseline(reloaded->project, outcome.head);
   qCInfo(logSync).noquote() << QStringLiteral("Pulled %1 into the open read-only project %2.")
-                                   .arg(idText(head), idText(self->m_fullProject.id));
+                                   .arg(cloudLinkIDText(head), cloudLinkIDText(self->m_editor.fullProject().id));
 }
 
-std::optional<QDateTime> EditorState::bundleModifiedAt(const QString& bundlePath) {
+std::optional<QDateTime> EditorCloudLink::bundleModifiedAt(const QString& bundlePath) {
   try {
     return ProjectDocumentIO::readProject(bundlePath).modifiedAt;
   } catch (...) {
