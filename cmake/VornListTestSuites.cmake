@@ -11,6 +11,7 @@ endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(content "")
+set(suite_count 0)
 foreach(line IN LISTS lines)
   # Suite lines start in the first column and end with '.', optionally followed by "  # TypeParam = ...".
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
@@ -18,6 +19,7 @@ foreach(line IN LISTS lines)
     if(suite MATCHES "^DISABLED_|/DISABLED_")
       continue()
     endif()
+    math(EXPR suite_count "${suite_count} + 1")
     string(APPEND content
       "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
@@ -26,9 +28,11 @@ foreach(line IN LISTS lines)
 endforeach()
 # Every suite in one process as well: state one suite leaves behind (a process-wide token, a cache, a message
 # handler) fails the next one here, where a process per suite would hide it. Labelled "whole" too, so a quick local
-# run can leave these out (ctest -LE whole).
-string(APPEND content
-  "add_test([==[${TARGET}_whole]==] [==[${EXE}]==])\n"
-  "set_tests_properties([==[${TARGET}_whole]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
-  "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${WHOLE_TIMEOUT} LABELS [==[${TARGET};whole]==])\n")
+# run can leave these out (ctest -LE whole). A program of one suite already runs whole as that suite.
+if(NOT suite_count EQUAL 1)
+  string(APPEND content
+    "add_test([==[${TARGET}_whole]==] [==[${EXE}]==])\n"
+    "set_tests_properties([==[${TARGET}_whole]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
+    "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${WHOLE_TIMEOUT} LABELS [==[${TARGET};whole]==])\n")
+endif()
 file(WRITE "${OUT}" "${content}")
