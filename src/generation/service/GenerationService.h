@@ -98,6 +98,8 @@ class GenerationService : public QObject {
   ModelCatalogService* modelCatalog() const { return m_modelCatalog; }
   void setModelCatalog(ModelCatalogService* catalog);
   // Refreshes the account's credit balance; absent until the credit balance service exists.
+  // The client the service asks with; what else asks on behalf of the same editor (a Text Studio rewrite) uses it.
+  const std::function<APIClient()>& authorizedClient() const { return m_dependencies.authorizedClient; }
   const CreditRefresh& creditBalance() const { return m_creditBalance; }
   void setCreditBalance(CreditRefresh refresh);
   const std::function<std::optional<qint64>()>& concurrentJobLimitProvider() const { return m_concurrentJobLimit; }

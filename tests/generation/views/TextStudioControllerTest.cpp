@@ -266,6 +266,31 @@ TEST_F(TextStudioControllerTest, ACancelledRunWritesNothingAndNeverLeavesTheStud
   }
 }
 
+TEST_F(TextStudioControllerTest, TheApplicationsRewriteAsksWithTheEditorsGenerationClient) {
+  // The job the application runs when none is injected: it signs in as the editor's generation client does (here
+  // the fake back end's account), not through whatever the process's own session holds.
+  controller.reset();
+  TextStudioController::Dependencies deps;
+  deps.refreshCredits = [this]() -> QCoro::Task<void> {
+    ++creditRefreshes;
+    co_return;
+  };
+  controller = std::make_unique<TextStudioController>(*editor, *studio, deps);
+  const auto jobSubmissions = [&] {
+    qsizetype count = 0;
+    for (const FakeHttpServer::Request& request : backend.requests())
+      count += request.method == "POST" && request.path == QStringLiteral("/v1/jobs");
+    return count;
+  };
+  compose(QStringLiteral("warmer"));
+  controller->submitRewrite(*studio->phase().scope);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobSubmissions() > 0 || !controller->isRewriteRunning(); }, 10000));
+  EXPECT_EQ(jobSubmissions(), 1) << "the rewrite reached the back end with the editor's client";
+  EXPECT_EQ(studio->phase().kind, Kind::running);
+  controller->escape();
+  EXPECT_EQ(studio->phase(), TextStudioPhase::reading());
+}
+
 TEST_F(TextStudioControllerTest, TypingAsksForOneEstimate0_32SecondsAfterTheLastKey) {
   backend.setEstimateCredits(7);
   controller->panelDidAppear();

@@ -25,7 +25,10 @@ using PhaseKind = TextStudioPhase::Kind;
 QCoro::Task<TextRewriteJob::Result> runApplicationRewrite(GenerationRequest request,
                                                           std::optional<ModelDescriptor> descriptor,
                                                           GenerationService* service, CancellationToken cancel) {
-  const TextRewriteJob job;
+  // The rewrite asks with the editor's generation client, so both sign in through the same session.
+  TextRewriteJob::Dependencies dependencies = TextRewriteJob::Dependencies::live();
+  if (service && service->authorizedClient()) dependencies.authorizedClient = service->authorizedClient();
+  const TextRewriteJob job(std::move(dependencies));
   QCoro::Task<TextRewriteJob::Result> running = job.run(std::move(request), std::move(descriptor), service, cancel);
   co_return co_await running;
 }
