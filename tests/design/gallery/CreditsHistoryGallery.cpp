@@ -42,7 +42,9 @@ CreditLedgerEntry galleryEntry(const char* id, CreditLedgerType type, qint64 del
 }
 
 CreditLedgerResponse galleryLedger(std::optional<QString> cursor) {
-  const QDateTime now = QDateTime::currentDateTime();
+  // Noon today: the list groups its rows by day, and rows minutes or an hour from midnight would change group with
+  // the time of day the gallery runs at.
+  const QDateTime now(QDate::currentDate(), QTime(12, 0));
   const QDateTime yesterday = now.addDays(-1);
   CreditLedgerResponse page;
   page.entries = {
