@@ -137,10 +137,20 @@ GenerationRecipeReferenceThumb::GenerationRecipeReferenceThumb(const GenerationR
   caption->setToolTip(QString());
   stack->addWidget(caption);
   connect(m_slot, &ReferenceThumbnailSlot::imageChanged, picture, qOverload<>(&QWidget::update));
-  if (item.asset) {
-    m_slot->load(recipeReferenceThumbnailAttempts(
-        *item.asset, VornFoundation::ViewEnvironment::value(this, GenerationViewEnvironment::imageThumbnails)));
-  }
+  if (!item.asset) return;
+  // The strip makes its thumbnails before they join the editor's window, whose environment names the cache: the
+  // picture is read again through that cache once it is known, unless it is the one already asked.
+  auto* thumbnails = new VornFoundation::EnvironmentValue<ImageThumbnailCache*>(
+      this, GenerationViewEnvironment::imageThumbnails, [this] { loadThroughEnvironmentCache(false); });
+  m_thumbnails = thumbnails;
+  loadThroughEnvironmentCache(true);
+}
+
+void GenerationRecipeReferenceThumb::loadThroughEnvironmentCache(bool force) {
+  ImageThumbnailCache& cache = referenceThumbnailCache(m_thumbnails->get());
+  if (!force && &cache == m_loadedThrough) return;
+  m_loadedThrough = &cache;
+  m_slot->load(recipeReferenceThumbnailAttempts(*m_item.asset, &cache));
 }
 
 bool GenerationRecipeReferenceThumb::hasPicture() const { return m_slot->image().has_value(); }

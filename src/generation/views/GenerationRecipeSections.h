@@ -12,11 +12,14 @@ class QVBoxLayout;
 
 namespace vorn {
 
+class ImageThumbnailCache;
 class ReferenceThumbnailSlot;
 
 namespace VornFoundation {
 class GlyphButton;
-}
+template <typename T>
+class EnvironmentValue;
+}  // namespace VornFoundation
 
 // The sections of the recipe group below its prompts. Main thread.
 
@@ -51,8 +54,13 @@ class GenerationRecipeReferenceThumb : public QWidget {
   bool hasPicture() const;
 
  private:
+  void loadThroughEnvironmentCache(bool force);
+
   GenerationRecipeReferenceItem m_item;
   ReferenceThumbnailSlot* m_slot;
+  VornFoundation::EnvironmentValue<ImageThumbnailCache*>* m_thumbnails = nullptr;
+  // The cache the picture was last asked of.
+  const ImageThumbnailCache* m_loadedThrough = nullptr;
 };
 
 // The inputs of the recorded request: "Inputs · References" over a sideways-scrolling strip of thumbnails, then

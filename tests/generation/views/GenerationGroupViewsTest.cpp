@@ -4,12 +4,14 @@
 #include "generation/views/GenerationPropertyGroups.h"
 
 #include "GenerationViewFixture.h"
+#include "canvas/cards/ImageThumbnailCache.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/surfaces/MeterBar.h"
 #include "generation/views/GenerationRecipeActionDock.h"
 #include "generation/views/GenerationRecipeSections.h"
+#include "generation/views/GenerationReferenceThumbnails.h"
 #include "generation/views/GenerationStatusSections.h"
 #include "generation/views/GenerationViewEnvironment.h"
 #include "generation/views/GenerationViewPieces.h"
@@ -21,6 +23,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+
+#include <atomic>
 
 namespace vorn {
 namespace {
@@ -239,6 +243,37 @@ TEST_F(GenerationGroupViewsTest, AReferenceThumbnailShowsTheFileOfItsCurrentAsse
   EXPECT_FALSE(thumb->hasPicture()) << "a missing source loads nothing";
   EXPECT_EQ(thumb->toolTip(), QStringLiteral("Missing reference ") + shown.toString(QUuid::WithoutBraces).toUpper().left(8));
   VornFoundation::ViewEnvironment::remove(&m_window, GenerationViewEnvironment::assetURLResolver);
+}
+
+TEST_F(GenerationGroupViewsTest, ARecipeReferenceMadeBeforeItJoinsTheEditorsWindowDecodesThroughTheWindowsCache) {
+  test::TempDir folder;
+  QImage picture(640, 480, QImage::Format_RGB32);
+  picture.fill(QColor(160, 90, 30));
+  const QString file = folder.path(QStringLiteral("recipe-reference.png"));
+  ASSERT_TRUE(picture.save(file));
+  // The editor's own cache, which its window names; the process's cache must not be the one asked.
+  std::atomic<int> decodes = 0;
+  ImageThumbnailCache::Options options;
+  options.decoder = [&decodes](const QString& path, int maxPixels) {
+    ++decodes;
+    return ImageThumbnailCache::decodeThumbnail(path, maxPixels);
+  };
+  const std::shared_ptr<ImageThumbnailCache> editorCache = ImageThumbnailCache::create(std::move(options));
+  VornFoundation::ViewEnvironment::set(&m_window, GenerationViewEnvironment::imageThumbnails, editorCache.get());
+  Asset asset;
+  asset.id = QUuid::createUuid();
+  asset.type = Asset::AssetType::image;
+  asset.url = QUrl::fromLocalFile(file);
+  GenerationRecipeReferenceItem item;
+  item.role = QStringLiteral("Reference 1");
+  item.assetID = asset.id;
+  item.asset = asset;
+  // As the inputs strip makes them: without a parent, then moved into the window.
+  auto* thumb = place(new GenerationRecipeReferenceThumb(item));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->hasPicture() && decodes.load() > 0; }, 5000));
+  EXPECT_EQ(decodes.load(), 1);
+  EXPECT_TRUE(editorCache->contains(asset.id, std::nullopt, kReferenceThumbnailMaxPixels));
+  VornFoundation::ViewEnvironment::remove(&m_window, GenerationViewEnvironment::imageThumbnails);
 }
 
 }  // namespace
