@@ -4,6 +4,7 @@
 #include "platform/AwaitLatch.h"
 #include "platform/MainThread.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QMetaObject>
@@ -154,7 +155,8 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
     // No further redirect can reach a finished sign-in. The listener outlives the attempt a moment, so a page it
     // is answering the browser with (a refusal ends the sign-in before the page is written) still reaches it.
     m_replyHandler->close();
-    m_replyHandler->setParent(nullptr);
+    // Held by the application object meanwhile, so it also goes when the application ends before the page is out.
+    m_replyHandler->setParent(QCoreApplication::instance());
     QTimer::singleShot(kAnswerFlushMilliseconds, m_replyHandler, &QObject::deleteLater);
     // Later, so that the flow's own signal handling is off the stack before the sign-in lets go of it.
     m_finished.open(Resumption::queued);
