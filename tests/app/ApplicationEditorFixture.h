@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -64,7 +65,8 @@ class ApplicationEditorFixture : public ::testing::Test {
   ScopedEnvironmentVariable configHome;
   ScopedEnvironmentVariable libraryRoot;
   std::unique_ptr<Application> app;
-  EditorView* view = nullptr;
+  // The application closes and deletes its editor view itself (signing out, closing the project).
+  QPointer<EditorView> view;
 };
 
 }  // namespace test
