@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <functional>
@@ -209,16 +209,21 @@ TEST_F(BillingServiceTest, AFailedCatalogueReadKeepsThePreviousOneAndSaysWhy) {
 // The application can go while a catalogue read is out (its requests end with it); the read then ends without
 // touching the service it was started on.
 TEST_F(BillingServiceTest, AReadStillOutWhenTheServiceGoesEndsWithoutTouchingIt) {
+  // The reads wait on the timer itself (not on its private timeout signal, whose missing argument the signal
+  // awaiter would bind), so it runs until the test lets them go.
   QTimer release;
   release.setSingleShot(true);
+  release.start(std::chrono::hours(1));
   BillingService::Dependencies deps =
       BillingService::Dependencies::live([this] { return fake.session.authorizedClient(); }, defaults);
   deps.tiersFetcher = [&release]() -> QCoro::Task<BillingTiersResponse> {
-    co_await qCoro(&release, &QTimer::timeout);
+    QTimer* timer = &release;
+    co_await timer;
     co_return BillingTiersResponse{};
   };
   deps.packsFetcher = [&release]() -> QCoro::Task<BillingPacksResponse> {
-    co_await qCoro(&release, &QTimer::timeout);
+    QTimer* timer = &release;
+    co_await timer;
     co_return BillingPacksResponse{};
   };
   service = std::make_unique<BillingService>(std::move(deps));
