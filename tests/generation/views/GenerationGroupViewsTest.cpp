@@ -55,6 +55,13 @@ class GenerationGroupViewsTest : public GenerationViewFixture {
     for (auto* text : m_window.findChildren<GenerationViewPieces::ElidedText*>()) texts << text->text();
     return texts;
   }
+  // A picture of one colour saved in `folder`; its path, or empty when it could not be written.
+  static QString writePicture(const test::TempDir& folder, const QString& name, QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    const QString file = folder.path(name);
+    return picture.save(file) ? file : QString();
+  }
   QStringList actionIdentifiers() const {
     QStringList names;
     for (auto* button : m_window.findChildren<VornFoundation::ActionButton*>()) names << button->objectName();
@@ -217,10 +224,8 @@ TEST_F(GenerationGroupViewsTest, TheInlineDockCallsItsActions) {
 // it drops the old picture at once and shows the new one's, or its placeholder when that has no file.
 TEST_F(GenerationGroupViewsTest, AReferenceThumbnailShowsTheFileOfItsCurrentAsset) {
   test::TempDir folder;
-  QImage picture(1600, 1200, QImage::Format_RGB32);
-  picture.fill(QColor(30, 90, 160));
-  const QString file = folder.path(QStringLiteral("reference.png"));
-  ASSERT_TRUE(picture.save(file));
+  const QString file = writePicture(folder, QStringLiteral("reference.png"), {1600, 1200}, QColor(30, 90, 160));
+  ASSERT_FALSE(file.isEmpty());
   const QUuid shown = QUuid::createUuid();
   const QUuid unsaved = QUuid::createUuid();
   VornFoundation::ViewEnvironment::set(&m_window, GenerationViewEnvironment::assetURLResolver,
@@ -247,10 +252,8 @@ TEST_F(GenerationGroupViewsTest, AReferenceThumbnailShowsTheFileOfItsCurrentAsse
 
 TEST_F(GenerationGroupViewsTest, ARecipeReferenceMadeBeforeItJoinsTheEditorsWindowDecodesThroughTheWindowsCache) {
   test::TempDir folder;
-  QImage picture(640, 480, QImage::Format_RGB32);
-  picture.fill(QColor(160, 90, 30));
-  const QString file = folder.path(QStringLiteral("recipe-reference.png"));
-  ASSERT_TRUE(picture.save(file));
+  const QString file = writePicture(folder, QStringLiteral("recipe-reference.png"), {640, 480}, QColor(160, 90, 30));
+  ASSERT_FALSE(file.isEmpty());
   // The editor's own cache, which its window names; the process's cache must not be the one asked.
   std::atomic<int> decodes = 0;
   ImageThumbnailCache::Options options;
