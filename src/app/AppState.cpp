@@ -375,13 +375,9 @@ CacheBudgetCoordinator& AppState::cacheBudget() const {
   return m_cacheBudget ? *m_cacheBudget : CacheBudgetCoordinator::shared();
 }
 
-ImageThumbnailCache& AppState::imageThumbnails() const {
-  return m_imageThumbnails ? *m_imageThumbnails : ImageThumbnailCache::shared();
-}
+ImageThumbnailCache& AppState::imageThumbnails() const { return ImageThumbnailCache::orShared(m_imageThumbnails); }
 
-HardwareProfile& AppState::hardwareProfile() const {
-  return m_hardwareProfile ? *m_hardwareProfile : HardwareProfile::shared();
-}
+HardwareProfile& AppState::hardwareProfile() const { return HardwareProfile::orShared(m_hardwareProfile); }
 
 ProjectsLibraryAccess* AppState::projectsLibrary() const {
   if (m_projectsLibrary) return m_projectsLibrary;
@@ -389,9 +385,7 @@ ProjectsLibraryAccess* AppState::projectsLibrary() const {
   return m_projectStorageAccess.get();
 }
 
-AuthSessionCoordinator& AppState::authSession() const {
-  return m_authSession ? *m_authSession : AuthSessionCoordinator::shared();
-}
+AuthSessionCoordinator& AppState::authSession() const { return AuthSessionCoordinator::orShared(m_authSession); }
 
 ProjectsLibrary& AppState::projectStorage() const {
   return m_projectStorage ? *m_projectStorage : ProjectsLibrary::shared();

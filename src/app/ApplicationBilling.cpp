@@ -8,7 +8,7 @@ namespace vorn {
 
 std::unique_ptr<BillingService> makeApplicationBillingService(std::shared_ptr<QSettings> defaults,
                                                               AuthSessionCoordinator* session) {
-  AuthSessionCoordinator& signedIn = session ? *session : AuthSessionCoordinator::shared();
+  AuthSessionCoordinator& signedIn = AuthSessionCoordinator::orShared(session);
   return std::make_unique<BillingService>(
       BillingService::Dependencies::live(applicationAuthorizedClient(signedIn), std::move(defaults)));
 }

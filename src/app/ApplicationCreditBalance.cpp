@@ -7,7 +7,7 @@
 namespace vorn {
 
 std::unique_ptr<CreditBalanceService> makeApplicationCreditBalanceService(AuthSessionCoordinator* session) {
-  AuthSessionCoordinator& signedIn = session ? *session : AuthSessionCoordinator::shared();
+  AuthSessionCoordinator& signedIn = AuthSessionCoordinator::orShared(session);
   return std::make_unique<CreditBalanceService>(
       CreditBalanceService::Dependencies::live(applicationAuthorizedClient(signedIn)));
 }

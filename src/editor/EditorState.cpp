@@ -74,7 +74,7 @@ EditorState::Environment EditorState::Environment::standard(HardwareProfile* har
   Environment environment;
   environment.scheduler = std::make_shared<QtSaveScheduler>();
   environment.wallClock = systemWallClock;
-  environment.hardwareProfile = hardware ? hardware : &HardwareProfile::shared();
+  environment.hardwareProfile = &HardwareProfile::orShared(hardware);
   environment.historyDepth = machineHistoryDepth(*environment.hardwareProfile);
   environment.historyJoinsCacheBudget = true;
   environment.mediaCachesJoinCacheBudget = true;

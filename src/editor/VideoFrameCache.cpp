@@ -115,7 +115,7 @@ std::shared_ptr<VideoFrameCache> VideoFrameCache::create(Services services) {
 }
 
 VideoFrameCache::VideoFrameCache(Services services)
-    : m_profile(services.profile ? *services.profile : HardwareProfile::shared()),
+    : m_profile(HardwareProfile::orShared(services.profile)),
       m_frameSource(services.frameSource ? std::move(services.frameSource) : FilmstripFrameSource::standard()),
       m_budgetBytes(std::move(services.budgetBytes)),
       m_coordinator(services.coordinator),

@@ -53,7 +53,7 @@ std::shared_ptr<WaveformCache> WaveformCache::create(Services services) {
 }
 
 WaveformCache::WaveformCache(Services services)
-    : m_profile(services.profile ? *services.profile : HardwareProfile::shared()),
+    : m_profile(HardwareProfile::orShared(services.profile)),
       m_source(services.source ? std::move(services.source) : WaveformEnvelopeSource::standard()),
       m_budgetBytes(std::move(services.budgetBytes)),
       m_coordinator(services.coordinator) {

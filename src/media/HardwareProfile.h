@@ -56,6 +56,8 @@ class HardwareProfile : public QObject {
 
   // The profile of this machine, made on first use from the system's readings.
   static HardwareProfile& shared();
+  // `given`, or the process's profile when none is given (a view or cache made without an owner that has one).
+  static HardwareProfile& orShared(HardwareProfile* given) { return given ? *given : shared(); }
 
   // A profile over any source of readings: its facts are read once here, the live state starts from
   // its current thermal state and low-power mode with nominal memory pressure.

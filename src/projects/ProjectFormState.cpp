@@ -28,12 +28,6 @@ namespace {
 
 bool isFormNameSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 
-// Read when a preview loads, not when the services are made: a form without an owner's cache makes the
-// process's cache no earlier than it did.
-ImageThumbnailCache& formThumbnailCache(ImageThumbnailCache* given) {
-  return given ? *given : ImageThumbnailCache::shared();
-}
-
 }  // namespace
 
 ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary& library,
@@ -85,8 +79,10 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     });
     return future;
   };
+  // The cache is looked up when a preview loads, not when the services are made: a form without an owner's cache
+  // makes the process's cache no earlier than it did.
   services.invalidateThumbnails = [thumbnails](const QUuid& projectID) {
-    formThumbnailCache(thumbnails).invalidate(projectID);
+    ImageThumbnailCache::orShared(thumbnails).invalidate(projectID);
   };
   services.refreshLibrary = [guarded](std::function<void()> done) {
     if (!guarded) return done();
@@ -94,7 +90,7 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
   };
   services.loadPreview = [thumbnails](const QUrl& url, const QUuid& cacheID, const QString& sourceVersion,
                                       int maxPixels) {
-    return formThumbnailCache(thumbnails).thumbnail(url, cacheID, sourceVersion, maxPixels);
+    return ImageThumbnailCache::orShared(thumbnails).thumbnail(url, cacheID, sourceVersion, maxPixels);
   };
   return services;
 }

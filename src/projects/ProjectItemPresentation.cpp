@@ -255,7 +255,7 @@ ProjectThumbnailLoader projectThumbnailLoader(ImageThumbnailCache* thumbnails) {
   return [thumbnails](const ProjectStub& project, std::function<void(QImage)> done) {
     const auto decode = [thumbnails, done](const QUrl& url, const QUuid& id, const QString& version) {
       QObject* context = QCoreApplication::instance();
-      (thumbnails ? *thumbnails : ImageThumbnailCache::shared())
+      ImageThumbnailCache::orShared(thumbnails)
           .thumbnail(url, id, version, ProjectItemPresentation::kThumbnailMaxPixels)
           .then(context, [done](const std::optional<QImage>& image) { done(image.value_or(QImage())); });
     };

@@ -80,6 +80,8 @@ class AuthSessionCoordinator final : public AccessTokenProvider {
   // The process's session: the production back end, defaultTokenStore(), the live renewal exchange and the default
   // device label over the application's URL session. Made on first use.
   static AuthSessionCoordinator& shared();
+  // `given`, or the process's session when none is given.
+  static AuthSessionCoordinator& orShared(AuthSessionCoordinator* given) { return given ? *given : shared(); }
 
   // What the launch passes down before shared() is first used: whether this process runs as a test host (its
   // tokens then never reach the keyring) and the reporter of failure events. A test host stays one: a later false

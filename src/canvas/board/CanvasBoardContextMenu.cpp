@@ -189,7 +189,7 @@ double CanvasBoard::tidyUpDuration(double effectsIntensity) {
 void CanvasBoard::tidyUpAnimated() {
   assertMainThread();
   if (!m_state) return;
-  const HardwareProfile& hardware = m_options.hardwareProfile ? *m_options.hardwareProfile : HardwareProfile::shared();
+  const HardwareProfile& hardware = HardwareProfile::orShared(m_options.hardwareProfile);
   const double seconds = tidyUpDuration(hardware.effectsIntensity());
   // The state takes the new arrangement at once (one undo step); the card layers ease from where they were
   // drawn to it.

@@ -69,8 +69,7 @@ void ImageCardMediaSurface::setScheduler(std::shared_ptr<SaveScheduler> schedule
 
 ImageZoomBucket ImageCardMediaSurface::effectiveBucket() const {
   const CanvasEnvironment environment = CanvasEnvironment::of(m_host);
-  const HardwareProfile& hardware =
-      environment.hardwareProfile ? *environment.hardwareProfile : HardwareProfile::shared();
+  const HardwareProfile& hardware = HardwareProfile::orShared(environment.hardwareProfile);
   return effectiveImageBucket(environment.canvasIsPanning, environment.canvasIsZooming, m_lastLoadedBucket,
                               environment.canvasCardFidelity, shouldReduceMediaQuality(hardware),
                               environment.canvasImageZoomBucket);
@@ -108,8 +107,7 @@ void ImageCardMediaSurface::startLoad(const LoadKey& key) {
 void ImageCardMediaSurface::continueLoad(std::uint64_t token, const QUrl& url, ImageZoomBucket bucket) {
   const auto fetch = [this, token, url, bucket] {
     if (token != m_loadToken) return;
-    ImageThumbnailCache* given = CanvasEnvironment::of(m_host).imageThumbnails;
-    (given ? *given : ImageThumbnailCache::shared())
+    ImageThumbnailCache::orShared(CanvasEnvironment::of(m_host).imageThumbnails)
         .thumbnail(url, m_inputs.card.assetID, std::nullopt, imageZoomBucketMaxPixels(bucket))
         .then(this, [this, token, bucket](std::optional<QImage> image) {
           if (token != m_loadToken || !image) return;

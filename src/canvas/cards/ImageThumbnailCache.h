@@ -47,6 +47,8 @@ class ImageThumbnailCache final : public VornCache, public std::enable_shared_fr
   static constexpr std::int64_t kMinimumBudgetBytes = 16LL * 1024 * 1024;
 
   static ImageThumbnailCache& shared();
+  // `given`, or the process's cache when none is given (a view made without an owner that has one).
+  static ImageThumbnailCache& orShared(ImageThumbnailCache* given) { return given ? *given : shared(); }
   static std::shared_ptr<ImageThumbnailCache> sharedPointer();
   static std::shared_ptr<ImageThumbnailCache> create(Options options);
 

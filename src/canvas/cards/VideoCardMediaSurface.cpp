@@ -65,8 +65,7 @@ void VideoCardMediaSurface::setExtractor(std::shared_ptr<VideoThumbnailExtractor
 
 VideoThumbnailTier VideoCardMediaSurface::desiredTier() const {
   const CanvasEnvironment environment = CanvasEnvironment::of(m_host);
-  const HardwareProfile& hardware =
-      environment.hardwareProfile ? *environment.hardwareProfile : HardwareProfile::shared();
+  const HardwareProfile& hardware = HardwareProfile::orShared(environment.hardwareProfile);
   return desiredVideoThumbnailTier(environment.canvasIsPanning, environment.canvasIsZooming, m_lastLoadedTier,
                                    environment.canvasCardFidelity, environment.canvasImageZoomBucket,
                                    shouldReduceMediaQuality(hardware));

@@ -111,8 +111,7 @@ void loadMedia(const CanvasCard& card, CanvasCardFidelity fidelity, CardSnapshot
       return;
     }
     case CardKind::image: {
-      ImageThumbnailCache& thumbnails =
-          context.imageThumbnails ? *context.imageThumbnails : ImageThumbnailCache::shared();
+      ImageThumbnailCache& thumbnails = ImageThumbnailCache::orShared(context.imageThumbnails);
       replyWithThumbnail(
           thumbnails.thumbnail(*url, card.assetID, std::nullopt, imageThumbnailMaxPixels(fidelity, quality)),
           replyContext, std::move(reply));

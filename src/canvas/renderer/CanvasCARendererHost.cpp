@@ -230,7 +230,7 @@ bool CanvasCARendererCoordinator::storeEnvironment(AssetURLResolver urlResolver,
 }
 
 const HardwareProfile& CanvasCARendererCoordinator::hardwareProfile() const {
-  return m_hardwareProfile ? *m_hardwareProfile : HardwareProfile::shared();
+  return HardwareProfile::orShared(m_hardwareProfile);
 }
 
 void CanvasCARendererCoordinator::redrawSnapshots() {

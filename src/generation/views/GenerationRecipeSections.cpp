@@ -1,5 +1,6 @@
 #include "generation/views/GenerationRecipeSections.h"
 
+#include "canvas/cards/ImageThumbnailCache.h"
 #include "design/SymbolImage.h"
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/AccessibilitySlug.h"
@@ -140,14 +141,13 @@ GenerationRecipeReferenceThumb::GenerationRecipeReferenceThumb(const GenerationR
   if (!item.asset) return;
   // The strip makes its thumbnails before they join the editor's window, whose environment names the cache: the
   // picture is read again through that cache once it is known, unless it is the one already asked.
-  auto* thumbnails = new VornFoundation::EnvironmentValue<ImageThumbnailCache*>(
+  m_thumbnails = new VornFoundation::EnvironmentValue<ImageThumbnailCache*>(
       this, GenerationViewEnvironment::imageThumbnails, [this] { loadThroughEnvironmentCache(false); });
-  m_thumbnails = thumbnails;
   loadThroughEnvironmentCache(true);
 }
 
 void GenerationRecipeReferenceThumb::loadThroughEnvironmentCache(bool force) {
-  ImageThumbnailCache& cache = referenceThumbnailCache(m_thumbnails->get());
+  ImageThumbnailCache& cache = ImageThumbnailCache::orShared(m_thumbnails->get());
   if (!force && &cache == m_loadedThrough) return;
   m_loadedThrough = &cache;
   m_slot->load(recipeReferenceThumbnailAttempts(*m_item.asset, &cache));

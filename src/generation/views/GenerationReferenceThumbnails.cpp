@@ -53,14 +53,10 @@ void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceTh
   watcher->setFuture(next ? next() : QFuture<std::optional<QImage>>());
 }
 
-ImageThumbnailCache& referenceThumbnailCache(ImageThumbnailCache* given) {
-  return given ? *given : ImageThumbnailCache::shared();
-}
-
 QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID, int maxPixels,
                                                             ImageThumbnailCache* thumbnails) {
   return {[url, assetID, maxPixels, thumbnails] {
-    ImageThumbnailCache& cache = referenceThumbnailCache(thumbnails);
+    ImageThumbnailCache& cache = ImageThumbnailCache::orShared(thumbnails);
     return cache.thumbnail(url, assetID, std::nullopt, maxPixels);
   }};
 }

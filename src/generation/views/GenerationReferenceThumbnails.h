@@ -52,8 +52,6 @@ class ReferenceThumbnailSlot : public QObject {
   bool m_loading = false;
 };
 
-// The image cache `given` names, or the process's when it names none.
-ImageThumbnailCache& referenceThumbnailCache(ImageThumbnailCache* given);
 // Where the recipe's thumbnail of an asset comes from: an image's thumbnail file or the image itself through the
 // image cache `thumbnails` (none: the process's); a video's thumbnail file, then its poster frame at the standard
 // tier; nothing for audio.

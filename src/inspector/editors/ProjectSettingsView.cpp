@@ -99,8 +99,7 @@ ProjectSettingsServices withDefaults(ProjectSettingsServices services, ImageThum
   if (!services.loadThumbnail) {
     services.loadThumbnail = [thumbnails](const QUrl& url, const QUuid& assetID, const QString& version,
                                           int maxPixels) {
-      ImageThumbnailCache& cache = thumbnails ? *thumbnails : ImageThumbnailCache::shared();
-      return cache.thumbnail(url, assetID, version, maxPixels);
+      return ImageThumbnailCache::orShared(thumbnails).thumbnail(url, assetID, version, maxPixels);
     };
   }
   if (!services.isPlayerReady) services.isPlayerReady = [] { return false; };

@@ -38,8 +38,8 @@ InspectorClipEnvironment InspectorClipEnvironment::make(EditorState& editor, con
     values.sourceFrameProvider = inspector::InspectorSourceFrameProvider{
         sourceKey(assetID, file, isImage), [assetID, file, isImage, thumbnails]() -> QFuture<std::optional<QImage>> {
           if (isImage) {
-            ImageThumbnailCache& cache = thumbnails ? *thumbnails : ImageThumbnailCache::shared();
-            return cache.thumbnail(file, assetID, std::nullopt, kSourceFrameMaxPixels);
+            return ImageThumbnailCache::orShared(thumbnails)
+                .thumbnail(file, assetID, std::nullopt, kSourceFrameMaxPixels);
           }
           return VideoThumbnailExtractor::shared().thumbnail(file, assetID, VideoThumbnailTier::standard);
         }};

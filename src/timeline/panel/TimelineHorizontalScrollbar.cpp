@@ -208,7 +208,7 @@ void TimelineHorizontalScrollbar::storeOffset(double offset, bool animated) {
     layout.setScrollOffset(offset);
     return;
   }
-  const HardwareProfile& hardware = m_hardware ? *m_hardware : HardwareProfile::shared();
+  const HardwareProfile& hardware = HardwareProfile::orShared(m_hardware);
   const int ms = static_cast<int>(
       std::lround(1000 * VornFoundation::effectsScaledDuration(kPagingSeconds, hardware.effectsIntensity())));
   if (ms <= 0) {

@@ -120,8 +120,7 @@ QWidget* mediaPaneHairline(double opacity, QWidget* parent) {
 
 // The editor's cache, or the process's one for a pane shown without an editor that has one.
 ImageThumbnailCache& paneImageThumbnails(const EditorState* editor) {
-  ImageThumbnailCache* given = editor ? editor->imageThumbnails() : nullptr;
-  return given ? *given : ImageThumbnailCache::shared();
+  return ImageThumbnailCache::orShared(editor ? editor->imageThumbnails() : nullptr);
 }
 
 }  // namespace
