@@ -19,10 +19,8 @@ ExportProjectSource exportProjectSource(EditorState& state) {
   };
   source.clip = [editor](const QUuid& clipID) -> std::optional<Clip> {
     if (!editor) return std::nullopt;
-    for (const Clip& clip : editor->timelineState().timeline().allClips()) {
-      if (clip.id == clipID) return clip;
-    }
-    return std::nullopt;
+    const Timeline::ClipLocation found = editor->timelineState().timeline().findClip(clipID);
+    return found ? std::optional<Clip>(*found.clip) : std::nullopt;
   };
   source.assetName = [editor](const QUuid& assetID) -> std::optional<QString> {
     const Asset* asset = editor ? editor->fullProject().asset(assetID) : nullptr;
