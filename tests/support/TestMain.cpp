@@ -2,12 +2,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -44,6 +46,53 @@ void letPendingWorkEnd(QCoreApplication& app) {
   }
 }
 
+// The packages of the faces the tests render with: the font packages scripts/install-deps installs.
+constexpr const char* kProjectFontPackages[] = {"fonts-noto-core", "fonts-dejavu-core"};
+
+// Points fontconfig at a configuration of this run's own, in `folder`: the machine's configuration (its rules for
+// hinting, antialiasing and family preferences) with every face rejected but those of the project's font packages
+// (an empty pattern matches every face; a face is accepted by its file, one pattern each, as a rejected glob would
+// shut out the folders too).
+// Another font package (ghostscript brings Noto Sans Mono and the URW faces) would otherwise take "monospace", or a
+// glyph the chosen face lacks, and every size and picture a test compares would move with what else the machine has.
+// Leaves fontconfig as it is, saying why, when a package's file list cannot be read.
+void renderWithTheProjectsFontsOnly(const QString& folder) {
+  QString accepted;
+  for (const char* package : kProjectFontPackages) {
+    QFile list(QStringLiteral("/var/lib/dpkg/info/%1.list").arg(QLatin1String(package)));
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+      fprintf(stderr, "The tests render with the machine's fonts: %s is not installed (scripts/install-deps).\n",
+              package);
+      return;
+    }
+    for (const QByteArray& line : list.readAll().split('\n')) {
+      const QString path = QString::fromUtf8(line.trimmed());
+      const QString suffix = QFileInfo(path).suffix().toLower();
+      if (suffix != u"ttf" && suffix != u"otf" && suffix != u"ttc") continue;
+      accepted += QStringLiteral("      <pattern><patelt name=\"file\"><string>%1</string></patelt></pattern>\n")
+                      .arg(path.toHtmlEscaped());
+    }
+  }
+  // The caller's own configuration when it names one, the system's otherwise.
+  const QString base = qEnvironmentVariableIsEmpty("FONTCONFIG_FILE") ? QStringLiteral("/etc/fonts/fonts.conf")
+                                                                       : qEnvironmentVariable("FONTCONFIG_FILE");
+  const QString configuration =
+      QStringLiteral(
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+          "  <include ignore_missing=\"yes\">%1</include>\n"
+          "  <selectfont>\n    <rejectfont>\n      <pattern/>\n    </rejectfont>\n"
+          "    <acceptfont>\n%2    </acceptfont>\n  </selectfont>\n</fontconfig>\n")
+          .arg(QFileInfo(base).absoluteFilePath().toHtmlEscaped(), accepted);
+  QFile file(folder + QStringLiteral("/fonts.conf"));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(configuration.toUtf8()) < 0) {
+    fprintf(stderr, "The tests render with the machine's fonts: %s cannot be written.\n",
+            qPrintable(file.fileName()));
+    return;
+  }
+  file.close();
+  qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
+}
+
 }  // namespace
 
 // One main for every test executable: a QApplication on the offscreen platform unless the caller
@@ -60,6 +109,9 @@ int main(int argc, char** argv) {
   // And the user's data (the saved system prompts of an application, for one).
   QTemporaryDir dataFolder;
   if (dataFolder.isValid()) qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder.path()));
+  // Before the application: fontconfig reads its configuration once.
+  QTemporaryDir fontFolder;
+  if (fontFolder.isValid()) renderWithTheProjectsFontsOnly(fontFolder.path());
   // A test host: the process-wide session keeps its tokens in memory and never touches the user's keyring.
   qputenv("XCTestBundlePath", "vorn-tests");
   ::testing::InitGoogleTest(&argc, argv);
