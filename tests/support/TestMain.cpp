@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,22 @@ void letPendingWorkEnd(QCoreApplication& app) {
     QThread::msleep(5);
   }
 }
+
+// Each test starts with the pointer away from every window and no button held. QTest's pointer outlives a test:
+// the buttons it last pressed stay down for the next test's moves, and Qt drops a move to the place of the last
+// pointer event, so a test whose first move lands where an earlier test last clicked never reaches its control
+// (no enter, no hover). A move that no window receives puts the pointer far away.
+class PointerReset : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    QTestPrivate::qtestMouseButtons = Qt::NoButton;
+    const QPointF nowhere(-100000, -100000);
+    // Far enough on, too, that a test's first click never makes a double click with the last one.
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    qt_handleMouseEvent(nullptr, nowhere, nowhere, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
+                        QTest::lastMouseTimestamp);
+  }
+};
 
 // The packages of the faces the tests render with: the font packages scripts/install-deps installs.
 constexpr const char* kProjectFontPackages[] = {"fonts-noto-core", "fonts-dejavu-core"};
@@ -118,6 +135,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorn Studio Tests"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
   const int result = RUN_ALL_TESTS();
   letPendingWorkEnd(app);
   return result;
