@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,17 @@ PictureDifference compare(const QImage& picture, const QImage& reference, QImage
   return difference;
 }
 
+// The folder for the pictures of this run's failures, made at the first: a folder of the run's own, so two runs at
+// once (two clones on one machine) do not write over each other's pictures. It stays after the run, to be looked at.
+QString differencesFolder() {
+  static const QString folder = [] {
+    QTemporaryDir made(QDir::temp().filePath(QStringLiteral("vorn-gallery-differences-XXXXXX")));
+    made.setAutoRemove(false);
+    return made.isValid() ? made.path() : QString();
+  }();
+  return folder;
+}
+
 // Renders `entry` at one device pixel per logical pixel, as `design_gallery` does by default, and compares it
 // with its reference picture, or writes the picture when the references are being updated.
 void checkReferencePicture(const Entry& entry, const QString& folder, const QString& file) {
@@ -112,10 +124,11 @@ void checkReferencePicture(const Entry& entry, const QString& folder, const QStr
   QImage marked;
   const PictureDifference difference = compare(rendering.image, reference, &marked);
   if (difference.acceptable()) return;
-  const QString failures = QDir::temp().filePath(QStringLiteral("vorn-gallery-differences"));
-  QDir().mkpath(failures);
-  rendering.image.save(failures + u'/' + file);
-  if (!marked.isNull()) marked.save(failures + QStringLiteral("/marked-") + file);
+  const QString failures = differencesFolder();
+  if (!failures.isEmpty()) {
+    rendering.image.save(failures + u'/' + file);
+    if (!marked.isNull()) marked.save(failures + QStringLiteral("/marked-") + file);
+  }
   const QString how = !difference.sameSize ? QStringLiteral("another size")
                                            : QStringLiteral("the cell at %1, %2 changed by %3")
                                                  .arg(difference.worstCell.x())
