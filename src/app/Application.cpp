@@ -306,12 +306,10 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_delegate->pushNotifications = &PushNotificationService::shared();
   m_delegate->applicationDidFinishLaunching();
 
-  qCInfo(logRuntime).noquote() << QStringLiteral("Launched in %1 mode on route %2; %3 of %4 interface fonts")
+  qCInfo(logRuntime).noquote() << QStringLiteral("Launched in %1 mode on route %2; %3")
                                       .arg(m_launchConfiguration.isVerification() ? QStringLiteral("verification")
                                                                                   : QStringLiteral("standard"),
-                                           m_appState->route().name())
-                                      .arg(m_registeredFonts.size())
-                                      .arg(kResourceFontNames.size());
+                                           m_appState->route().name(), describeRegisteredFonts(m_registeredFonts));
 }
 
 AppState::Services Application::makeAppStateServices(QSettings& defaults) const {

@@ -29,4 +29,14 @@ QStringList registerResourceFonts(const QStringList& folders) {
   return registered;
 }
 
+QString describeRegisteredFonts(const QStringList& registered) {
+  QStringList missing;
+  for (const QString& name : kResourceFontNames) {
+    if (!registered.contains(name)) missing << name;
+  }
+  const QString count = QStringLiteral("%1 of %2 interface fonts").arg(registered.size()).arg(kResourceFontNames.size());
+  if (missing.isEmpty()) return count;
+  return QStringLiteral("%1 (not found, the system face stands in: %2)").arg(count, missing.join(QStringLiteral(", ")));
+}
+
 }  // namespace vorn

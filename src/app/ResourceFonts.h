@@ -17,4 +17,8 @@ QStringList resourceFontFolders();
 // are skipped and registration failures ignored. Returns the names that were registered.
 QStringList registerResourceFonts(const QStringList& folders);
 
+// How many of the interface's typefaces `registered` holds, for the launch log, naming those that were not found
+// (Debian packages none of Space Grotesk and Caveat: without the application's own copies the system face stands in).
+QString describeRegisteredFonts(const QStringList& registered);
+
 }  // namespace vorn

@@ -148,5 +148,20 @@ TEST(ResourceFonts, RegistersFontsThatLoadAndSkipsMissingOrBrokenOnes) {
   EXPECT_EQ(registerResourceFonts({first.path(QStringLiteral("missing"))}), QStringList{});
 }
 
+TEST(ResourceFonts, TheLaunchLogNamesTheFontsThatWereNotFound) {
+  const struct {
+    QStringList registered;
+    const char* described;
+  } cases[] = {
+      {kResourceFontNames, "5 of 5 interface fonts"},
+      {{QStringLiteral("NotoSerifDisplay-Regular"), QStringLiteral("NotoSerifDisplay-Italic")},
+       "2 of 5 interface fonts (not found, the system face stands in: SpaceGrotesk-Regular, SpaceGrotesk-Medium, "
+       "Caveat-Regular)"},
+      {{}, "0 of 5 interface fonts (not found, the system face stands in: NotoSerifDisplay-Regular, "
+           "NotoSerifDisplay-Italic, SpaceGrotesk-Regular, SpaceGrotesk-Medium, Caveat-Regular)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(describeRegisteredFonts(c.registered).toStdString(), c.described);
+}
+
 }  // namespace
 }  // namespace vorn
