@@ -48,9 +48,9 @@ double DisplayLink::refreshRate(QScreen* screen) {
 DisplayLink::DisplayLink(Delivery delivery, Callback callback, QScreen* screen)
     : m_delivery(delivery), m_callback(std::move(callback)), m_interval(1.0 / refreshRate(screen)) {
   m_pacer = std::make_unique<DisplayLinkPacer>(this, m_interval);
-  if (delivery == Delivery::mainThread) {
+  if (delivery == Delivery::mainThread || delivery == Delivery::manual) {
     assertMainThread();
-    m_pacer->begin();
+    if (delivery == Delivery::mainThread) m_pacer->begin();
     return;
   }
   m_thread = std::make_unique<QThread>();

@@ -15,18 +15,19 @@ class DisplayLinkPacer;
 // timer paced at the screen's refresh rate (60 Hz when the screen does not say). Each callback gets
 // the time of the refresh and the time the frame being prepared now will be shown (the next
 // refresh), both in seconds of hostClockSeconds(). Delivery is on the main thread, or on a thread of
-// the link's own named "display-link". Runs from construction until stop() or destruction; no
-// callback runs after either has returned (unless stop() is called from inside the callback, which
-// only prevents the next one).
+// the link's own named "display-link", or only through tickManually() (a manual link has no timer:
+// tests that step the display themselves make their owners' links manual, so no real refresh comes
+// between theirs). Runs from construction until stop() or destruction; no callback runs after either
+// has returned (unless stop() is called from inside the callback, which only prevents the next one).
 class DisplayLink {
  public:
-  enum class Delivery { mainThread, ownThread };
+  enum class Delivery { mainThread, ownThread, manual };
   using Callback = std::function<void(double hostTime, double targetPresentTime)>;
 
   static constexpr double kFallbackRefreshRate = 60.0;
 
-  // `screen` paces the link (the primary screen when null). A main-thread link must be created on
-  // the main thread.
+  // `screen` paces the link (the primary screen when null). A main-thread or manual link must be
+  // created on the main thread.
   DisplayLink(Delivery delivery, Callback callback, QScreen* screen = nullptr);
   ~DisplayLink();
 

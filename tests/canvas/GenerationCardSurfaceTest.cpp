@@ -10,6 +10,7 @@
 #include "editor/CanvasState.h"
 #include "editor/InputSelectionMode.h"
 #include "mediasupport/PictureDifference.h"
+#include "platform/DisplayLink.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -85,7 +86,8 @@ QImage generationSurfaceRingPicture(const QSize& size, const CanvasCard& card, c
   return picture;
 }
 
-// A shown overlay holding one card's entry, with its rings on a clock the test steps.
+// A shown overlay holding one card's entry, with its rings on a clock the test steps and refreshed only by the
+// test: its display link is manual, so no real refresh redraws between the test's own.
 struct GenerationRingOverlay {
   CanvasState state;
   CanvasOverlayState overlay;
@@ -96,6 +98,7 @@ struct GenerationRingOverlay {
   explicit GenerationRingOverlay(const CanvasCard& card) {
     window.resize(400, 300);
     container = new CanvasCardOverlayContainer(state, overlay, &window);
+    container->setRingLinkDelivery(DisplayLink::Delivery::manual);
     container->setGeometry(window.rect());
     container->setClock([this] { return clock; });
     state.setCards({card});
@@ -175,9 +178,10 @@ TEST(GenerationCardSurface, TheOverlayRedrawsATurningRingAtMostThirtyTimesASecon
   ASSERT_TRUE(fixture.container->isRingTicking());
   QCoreApplication::processEvents();
   GenerationRingPaintCounter counter(view);
+  ASSERT_NE(fixture.container->ringLink(), nullptr);
   const auto paintsAfterRefresh = [&](double hostTime) {
     const int before = counter.paints;
-    fixture.container->refreshGeneratingRings(hostTime);
+    fixture.container->ringLink()->tickManually(hostTime, hostTime + 1.0 / 60);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return counter.paints - before;

@@ -13,11 +13,9 @@ struct PerfMonitorFixture {
   int linksMade = 0;
   CanvasPerfMonitor monitor{[this](std::function<void(double)> tick) -> std::unique_ptr<DisplayLink> {
     ++linksMade;
-    // A link on its own thread that the test stops at once: only its existence matters here.
-    auto link = std::make_unique<DisplayLink>(DisplayLink::Delivery::ownThread, [](double, double) {});
-    link->stop();
+    // A manual link: only its existence matters here.
     (void)tick;
-    return link;
+    return std::make_unique<DisplayLink>(DisplayLink::Delivery::manual, [](double, double) {});
   }};
 };
 

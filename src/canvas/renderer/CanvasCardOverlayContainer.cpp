@@ -729,8 +729,7 @@ void CanvasCardOverlayContainer::updateRingTicking() {
   }
   if (!m_ringLink) {
     m_ringLink = std::make_unique<DisplayLink>(
-        DisplayLink::Delivery::mainThread, [this](double hostTime, double) { refreshGeneratingRings(hostTime); },
-        screen());
+        m_ringLinkDelivery, [this](double hostTime, double) { refreshGeneratingRings(hostTime); }, screen());
   }
 }
 

@@ -3,6 +3,7 @@
 #include "canvas/layers/CanvasOverlayState.h"
 #include "canvas/renderer/CanvasCAInteractionRouter.h"
 #include "editor/CanvasEnvironment.h"
+#include "platform/DisplayLink.h"
 
 #include <QColor>
 #include <QHash>
@@ -24,7 +25,6 @@ namespace vorn {
 class AudioCardMediaSurface;
 class CanvasCardOverlayContainer;
 class CanvasState;
-class DisplayLink;
 class ImageCardMediaSurface;
 class VideoCardMediaSurface;
 
@@ -178,8 +178,12 @@ class CanvasCardOverlayContainer : public QWidget {
   // The clock the generating cards' rings read (seconds since the epoch); tests and pictures pin it.
   void setClock(std::function<double()> clock);
   double ringClockSeconds() const;
+  // How the rings' display link delivers its refreshes, for the links made from now on: on the main thread by
+  // default; tests that step the refreshes themselves make it manual, so no real refresh comes between theirs.
+  void setRingLinkDelivery(DisplayLink::Delivery delivery) { m_ringLinkDelivery = delivery; }
   // True while the display link runs: only while a generating card's turning ring is on screen.
   bool isRingTicking() const { return m_ringLink != nullptr; }
+  DisplayLink* ringLink() const { return m_ringLink.get(); }
   // One display refresh at `hostTime`: redraws the turning rings unless the last redraw was too recent. The
   // display link calls it; tests call it with times of their own.
   void refreshGeneratingRings(double hostTime);
@@ -204,6 +208,7 @@ class CanvasCardOverlayContainer : public QWidget {
   bool m_overlayInteractionStartIsBlocked = false;
   bool m_reloadScheduled = false;
   std::function<double()> m_clock;
+  DisplayLink::Delivery m_ringLinkDelivery = DisplayLink::Delivery::mainThread;
   std::unique_ptr<DisplayLink> m_ringLink;
   std::optional<double> m_lastRingRefresh;
 };
