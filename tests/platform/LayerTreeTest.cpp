@@ -307,8 +307,10 @@ struct HostFixture {
   LayerHostWidget host;
   std::shared_ptr<Layer> square = std::make_shared<Layer>();
 
+  // The host's refreshes are the test's alone: its display link is manual, so no real refresh comes between them.
   HostFixture() {
     host.setClock([this] { return now; });
+    host.setDisplayLinkDelivery(DisplayLink::Delivery::manual);
     host.resize(200, 100);
     host.rootLayer()->setBackgroundColor(Qt::white);
     square->setFrame(QRectF(10, 10, 20, 20));

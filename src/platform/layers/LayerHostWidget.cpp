@@ -93,8 +93,7 @@ void LayerHostWidget::updateDisplayLink(std::vector<std::weak_ptr<Layer>> animat
   }
   if (!m_displayLink) {
     m_displayLink = std::make_unique<DisplayLink>(
-        DisplayLink::Delivery::mainThread, [this](double hostTime, double) { refreshAnimatedLayers(hostTime); },
-        screen());
+        m_displayLinkDelivery, [this](double hostTime, double) { refreshAnimatedLayers(hostTime); }, screen());
   }
 }
 

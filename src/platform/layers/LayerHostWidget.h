@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DisplayLink.h"
 #include "platform/layers/Layer.h"
 
 #include <QRectF>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace vorn {
-
-class DisplayLink;
 
 // A raster widget that shows one layer tree. It repaints only the rectangles that changed layers
 // covered before and cover now, and runs a display link only while some layer has an animation left
@@ -29,6 +28,9 @@ class LayerHostWidget : public QWidget, public LayerHost {
   void setClock(std::function<double()> clock);
   double currentTime() const override;
 
+  // How the display link delivers its refreshes, for the links made from now on: on the main thread by default;
+  // tests that step the refreshes themselves make it manual, so no real refresh comes between theirs.
+  void setDisplayLinkDelivery(DisplayLink::Delivery delivery) { m_displayLinkDelivery = delivery; }
   bool isDisplayLinkRunning() const { return m_displayLink != nullptr; }
   // Animated layers repaint at most this many times a second; 0 (the default) repaints at every display
   // refresh. Spares a fast display's extra frames where animations do not need them.
@@ -61,6 +63,7 @@ class LayerHostWidget : public QWidget, public LayerHost {
   bool m_flushQueued = false;
   bool m_everythingDirty = false;
   std::vector<std::weak_ptr<Layer>> m_animated;
+  DisplayLink::Delivery m_displayLinkDelivery = DisplayLink::Delivery::mainThread;
   std::unique_ptr<DisplayLink> m_displayLink;
   double m_maximumAnimationFrameRate = 0;
   std::optional<double> m_lastAnimationRefresh;
