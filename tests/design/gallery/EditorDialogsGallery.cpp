@@ -16,7 +16,6 @@
 #include "gallery/DesignGallery.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPainter>
 #include <QSettings>
 #include <QUuid>
@@ -119,8 +118,10 @@ std::function<QWidget*()> exportDialog(const QString& name, QSize window, bool r
     // Qt draws the scroll bars of the dialog's columns; the application gives them its dark palette.
     host->setPalette(VornFoundation::darkPalette());
     ExportDialogServices services = exportServices();
+    // A folder every machine has, at the same path everywhere: the refusal names it, and a temporary folder's
+    // path, as long as the machine makes it, would wrap the message differently from machine to machine.
     services.runSavePanel = [](const ExportSavePanelRequest&, QWidget*) -> std::optional<QUrl> {
-      return QUrl::fromLocalFile(QDir::tempPath());
+      return QUrl::fromLocalFile(QStringLiteral("/usr"));
     };
     ExportDialog* dialog =
         ExportDialog::present(host->editor().exports(), exportProjectSource(host->editor()), std::move(services), host);
