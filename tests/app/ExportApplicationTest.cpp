@@ -9,6 +9,7 @@
 #include "editor/view/EditorView.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "export/progress/ExportProgressView.h"
+#include "mediasupport/DamagedMedia.h"
 #include "mediasupport/MediaProbe.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
@@ -393,8 +394,7 @@ TEST_F(ExportApplication, MissingFilesAreNamedWhereverTheExportIsAskedFor) {
   ASSERT_NE(editor, nullptr);
 
   EXPECT_EQ(failure("render_frame", {{"time", 1.5}}),
-            QStringLiteral("Internal error: render_frame failed: Export failed: Missing media: sky.mov. Locate the "
-                           "file or remove its clip, then export again."));
+            QStringLiteral("Not found: Missing media: sky.mov. Locate the file or remove its clip, then export again."));
   const QString movie = home.path("out/lost.mp4");
   QDir().mkpath(home.path("out"));
   call("export_start", {{"path", movie}});
@@ -499,6 +499,59 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
   EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished"));
   EXPECT_EQ(status.value("missingMedia").toArray(), QJsonArray{"gone.mov"});
   EXPECT_EQ(status.value("warning").toString(), warning);
+}
+
+// A file that is there but cannot be read is missing media too: the export screen names its clip as the
+// timeline shows it (not its file), the movie keeps the clip's place as a gap instead of ending before it, and
+// the agent is told the same.
+TEST_F(ExportApplication, AClipWhoseFileCannotBeReadIsNamedInTheExportScreenAndKeepsItsPlace) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  writeClip(media + "/damaged.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Damaged"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1.0);
+  made.add(0, QStringLiteral("damaged.mov"), 1.0, 1.0);
+  made.project.timeline.tracks[0].clips[1].name = QStringLiteral("Second Take");
+  const QString bundle = made.write(home.path("projects"));
+  ASSERT_TRUE(test::cutFileTo(media + "/damaged.mov", 60));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  auto* view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  const QString warning =
+      QStringLiteral("Missing media: Second Take. The export is black and silent where its clip is.");
+
+  editor->exports().requestExportDialog(ExportScope::project());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  auto* screen = view->findChild<ExportOptionsScreen*>();
+  ASSERT_NE(screen, nullptr);
+  QLabel* told = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        told = screen->findChild<QLabel*>(QStringLiteral("editor.export.missingMedia"));
+        return told && told->isVisible() && !told->text().isEmpty();
+      },
+      20000));
+  EXPECT_EQ(told->text(), warning);
+  ExportOptions options = screen->effectiveOptions();
+  options.quality = ExportQuality::low;
+  screen->inputs().onCancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+
+  const QString movie = home.path("out/damaged.mp4");
+  QDir().mkpath(home.path("out"));
+  editor->exports().beginExport(QUrl::fromLocalFile(movie), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  EXPECT_EQ(end.missingMedia, QStringList{"Second Take"});
+  EXPECT_NEAR(test::probeFile(movie).duration, 2.0, 0.1) << "the movie stops where the damaged clip starts";
+  editor->exports().dismissExport();
+
+  const QJsonObject started = call("export_start", {{"path", home.path("out/again.mp4")}});
+  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{"Second Take"});
+  EXPECT_EQ(started.value("warning").toString(), warning);
+  agentExportEnd();
 }
 
 // A movie cut short while it was copied promises more than it holds. Imported into the Library and put

@@ -460,6 +460,15 @@ AgentTool renderFrame() {
           << QStringLiteral("render_frame could not build time=%1s → %2").arg(frameTime).arg(error.description());
       throw AgentToolError::internalError(QStringLiteral("render_frame failed: ") + error.description());
     }
+    // A frame that would show nothing but a clip whose file is gone or unreadable is the project's state, not a
+    // fault of the tool: the agent is told which clip, as the export would tell it.
+    {
+      const ExportRequest asked = job->request(QString());
+      if (const std::optional<QString> problem = ExportEngine::missingMediaProblem(asked.options.normalized(), asked)) {
+        qCWarning(logMedia).noquote() << QStringLiteral("render_frame time=%1s → %2").arg(frameTime).arg(*problem);
+        throw AgentToolError::notFound(*problem);
+      }
+    }
     const QString path = renderFrameFilePath();
     auto race = std::make_shared<RenderRace>();
     auto clock = std::make_shared<QElapsedTimer>();
