@@ -313,6 +313,10 @@ AgentTool exportStart() {
     const QString path = requiredString(QStringLiteral("path"), arguments);
     const bool overwrite = optionalBool(QStringLiteral("overwrite"), arguments).value_or(false);
     const QUrl destination = validateExportDestination(path, overwrite);
+    // The open project's own files, and the files its clips play from, are never written over.
+    if (const std::optional<QString> problem = editor.exports().exportDestinationProblem(destination)) {
+      throw AgentToolError::invalidParams(*problem);
+    }
     const std::optional<QString> format = optionalString(QStringLiteral("format"), arguments);
     const ExportContainer container =
         format ? exportContainer(*format) : exportContainerFromExtension(destination).value_or(ExportContainer::mp4);
