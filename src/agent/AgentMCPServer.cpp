@@ -452,6 +452,8 @@ void AgentMCPServer::closeConnection(QTcpSocket* socket) {
   if (entry->idleTimer) entry->idleTimer->stop();
   if (entry->keepAliveTimer) entry->keepAliveTimer->stop();
   socket->disconnect(m_queueContext);
+  // An answer written just before (a call cancelled as the application quits) goes out before the connection does.
+  socket->flush();
   socket->abort();
   socket->deleteLater();
 }

@@ -59,6 +59,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "editor/GenerateCaptionsCommand.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "library/service/LibraryService.h"
@@ -464,6 +465,10 @@ void Application::receiveHandoff(const QStringList& arguments, const QString& wo
 int Application::run() {
   m_window->show();
   const int code = QApplication::exec();
+  // Recognitions for captions stop now rather than hold the exit until they end, and an agent waiting on one is
+  // told it was cancelled before the endpoint closes.
+  GenerateCaptionsCommand::cancelAll(QStringLiteral("Vorn Studio quit before the captions were made."));
+  QCoreApplication::sendPostedEvents();
   // A termination signal ends the loop without the quit decision; the open project still gets its
   // bounded flush before the process goes.
   m_quit->flushBeforeExit();
