@@ -553,10 +553,13 @@ TEST_F(ExportApplication, AClipWhoseFileCannotBeReadIsNamedInTheExportScreenAndK
   EXPECT_NEAR(test::probeFile(movie).duration, 2.0, 0.1) << "the movie stops where the damaged clip starts";
   editor->exports().dismissExport();
 
-  const QJsonObject started = call("export_start", {{"path", home.path("out/again.mp4")}});
+  // The agent is told the same; its sound alone is quick to write, and the clip's sound is a gap in it too.
+  const QJsonObject started = call("export_start", {{"path", home.path("out/again.wav")}});
   EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{"Second Take"});
   EXPECT_EQ(started.value("warning").toString(), warning);
-  agentExportEnd();
+  const QJsonObject status = agentExportEnd();
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished"));
+  EXPECT_NEAR(test::probeFile(home.path("out/again.wav")).duration, 2.0, 0.05);
 }
 
 // The open project's own folder is no place for an export: written over its document the project would never
