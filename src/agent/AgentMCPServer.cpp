@@ -338,8 +338,9 @@ void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray
     }
     return;
   }
-  // Tools touch the editor, so they run on the main thread; the connection waits without a time-out.
-  armKeepAlive(socket);
+  // Tools touch the editor, so they run on the main thread. The line is kept alive only once the main thread has
+  // taken the call up: while it is held up the connection stays silent, so that the caller's own time-out answers
+  // instead of an endless wait.
   QPointer<AgentMCPServer> self(this);
   QPointer<QTcpSocket> connection(socket);
   QMetaObject::invokeMethod(
@@ -353,6 +354,13 @@ void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray
 void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection) {
   if (!isRunning()) return;  // stopped before the call began: the connection is already closed
   QPointer<AgentMCPServer> self(this);
+  // Queued before the answer can be, so the keep-alive is armed before the answer stops it.
+  QMetaObject::invokeMethod(
+      m_queueContext,
+      [self, connection] {
+        if (self && connection) self->armKeepAlive(connection.data());
+      },
+      Qt::QueuedConnection);
   m_dispatcher->runToolCall(route, [self, connection](QByteArray body) {
     if (!self) return;
     QMetaObject::invokeMethod(
@@ -444,6 +452,8 @@ void AgentMCPServer::closeConnection(QTcpSocket* socket) {
   if (entry->idleTimer) entry->idleTimer->stop();
   if (entry->keepAliveTimer) entry->keepAliveTimer->stop();
   socket->disconnect(m_queueContext);
+  // An answer written just before (a call cancelled as the application quits) goes out before the connection does.
+  socket->flush();
   socket->abort();
   socket->deleteLater();
 }

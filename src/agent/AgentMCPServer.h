@@ -48,7 +48,8 @@ class AgentMCPServer : public QObject {
     // Where the discovery file goes; the default data-folder location when unset.
     std::optional<QString> discoveryFilePath;
     // While a tool call runs this long or longer, the answer starts early, as a chunked 200 response,
-    // and a white-space chunk follows at this interval until the answer itself.
+    // and a white-space chunk follows at this interval until the answer itself. The interval counts from when
+    // the main thread takes the call up; before that the line stays silent.
     std::chrono::milliseconds keepAliveInterval = kKeepAliveInterval;
   };
 

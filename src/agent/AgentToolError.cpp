@@ -22,6 +22,8 @@ QString AgentToolError::code() const {
       return QStringLiteral("internal_error");
     case Kind::noProjectOpen:
       return QStringLiteral("no_project_open");
+    case Kind::cancelled:
+      return QStringLiteral("cancelled");
   }
   return QStringLiteral("internal_error");
 }
@@ -42,6 +44,8 @@ QString AgentToolError::message() const {
       return QStringLiteral("Internal error: ") + m_text;
     case Kind::noProjectOpen:
       return QStringLiteral("No project is open in the editor.");
+    case Kind::cancelled:
+      return QStringLiteral("Cancelled: ") + m_text;
   }
   return m_text;
 }

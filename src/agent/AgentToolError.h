@@ -12,7 +12,7 @@ namespace vorn {
 // "internal_error" with its what() text.
 class AgentToolError : public std::exception {
  public:
-  enum class Kind { notFound, invalidParams, gated, busy, toolNotFound, internalError, noProjectOpen };
+  enum class Kind { notFound, invalidParams, gated, busy, toolNotFound, internalError, noProjectOpen, cancelled };
 
   static AgentToolError notFound(const QString& text) { return {Kind::notFound, text}; }
   static AgentToolError invalidParams(const QString& text) { return {Kind::invalidParams, text}; }
@@ -21,6 +21,8 @@ class AgentToolError : public std::exception {
   static AgentToolError toolNotFound(const QString& name) { return {Kind::toolNotFound, name}; }
   static AgentToolError internalError(const QString& text) { return {Kind::internalError, text}; }
   static AgentToolError noProjectOpen() { return {Kind::noProjectOpen, QString()}; }
+  // The work the call started was stopped before it finished (the application quitting); `text` says why.
+  static AgentToolError cancelled(const QString& text) { return {Kind::cancelled, text}; }
 
   Kind kind() const { return m_kind; }
   // The case's own text (the tool name for toolNotFound; empty for noProjectOpen).

@@ -13,6 +13,7 @@
 #include "agent/tools/TransportTools.h"
 #include "app/AppAgentHost.h"
 #include "app/AppCommands.h"
+#include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppNotificationHost.h"
 #include "app/AppProjectListHost.h"
@@ -58,6 +59,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "editor/GenerateCaptionsCommand.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "library/service/LibraryService.h"
@@ -77,6 +79,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
@@ -88,6 +91,21 @@
 namespace vorn {
 
 namespace {
+
+// Why a project named on the command line (or by a later launch) cannot be opened at all, in words for the user;
+// none when there is a folder to try. File names reach the application decoded as UTF-8 text: a folder named in
+// another encoding (Latin-1 "Caf\xe9") arrives with its stray bytes replaced and cannot be reached by that name.
+std::optional<QString> projectFileRefusal(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isDir()) return std::nullopt;
+  if (path.contains(QChar::ReplacementCharacter)) {
+    return QStringLiteral("\u201c%1\u201d could not be opened: its name is not UTF-8 text, and Vorn Studio reads file "
+                          "names as UTF-8. Rename the folder in the file manager, then open it again.")
+        .arg(info.fileName());
+  }
+  return QStringLiteral("\u201c%1\u201d could not be opened: there is no project folder at %2.")
+      .arg(info.fileName(), QDir::toNativeSeparators(info.absoluteFilePath()));
+}
 
 // This computer's name as the cloud revisions it pushes carry it.
 QCoro::Task<QString> applicationDeviceLabel() {
@@ -218,8 +236,17 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   // A project bundle given on the command line or handed over by a later launch opens in the editor; a deep link
   // becomes the root state's pending link (the root view carries it out); anything else is offered to Google
   // sign-in.
-  rootServices.handleLink = [appState = m_appState.get()](const QUrl& url) {
+  rootServices.handleLink = [appState = m_appState.get(), notices = m_notificationCenter.get()](const QUrl& url) {
     if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".vornproj"), Qt::CaseInsensitive)) {
+      if (const std::optional<QString> reason = projectFileRefusal(url.toLocalFile())) {
+        logNonFatal(logRuntime(), QStringLiteral("Could not open the project given on the command line"), *reason);
+        AppNotification notice(QStringLiteral("launch.projectNotOpened"));
+        notice.kind = AppNotification::Kind::error;
+        notice.title = QStringLiteral("The project could not be opened");
+        notice.message = *reason;
+        notices->post(notice);
+        return;
+      }
       appState->openProjectFile(url);
       return;
     }
@@ -436,6 +463,10 @@ void Application::receiveHandoff(const QStringList& arguments, const QString& wo
 int Application::run() {
   m_window->show();
   const int code = QApplication::exec();
+  // Recognitions for captions stop now rather than hold the exit until they end, and an agent waiting on one is
+  // told it was cancelled before the endpoint closes.
+  GenerateCaptionsCommand::cancelAll(QStringLiteral("Vorn Studio quit before the captions were made."));
+  QCoreApplication::sendPostedEvents();
   // A termination signal ends the loop without the quit decision; the open project still gets its
   // bounded flush before the process goes.
   m_quit->flushBeforeExit();

@@ -61,6 +61,19 @@ VornError VornError::decoding(std::exception_ptr underlying) {
 
 VornError VornError::network(std::exception_ptr underlying) {
   VornError error(Kind::network);
+  // An answer that came but was refused is no back end out of reach: the text says what was wrong with it.
+  if (underlying) {
+    try {
+      std::rethrow_exception(underlying);
+    } catch (const NetworkFailure& failure) {
+      if (failure.code == URLErrorCode::dataLengthExceedsMaximum) {
+        error.m_what = "The back end's answer was longer than this request takes";
+      } else if (failure.code == URLErrorCode::cannotDecodeContentData) {
+        error.m_what = "The back end's answer could not be decompressed";
+      }
+    } catch (...) {
+    }
+  }
   error.m_underlying = std::move(underlying);
   return error;
 }
@@ -130,6 +143,12 @@ QString describeError(const std::exception_ptr& error) {
     if (vornError.underlying()) text += QStringLiteral(" (%1)").arg(describeError(vornError.underlying()));
     return text;
   } catch (const NetworkFailure& failure) {
+    // These two are answers refused for what they held, named by that rather than by a transport code.
+    if ((failure.code == URLErrorCode::dataLengthExceedsMaximum ||
+         failure.code == URLErrorCode::cannotDecodeContentData) &&
+        !failure.description.isEmpty()) {
+      return failure.description;
+    }
     return QStringLiteral("network failure %1: %2").arg(static_cast<int>(failure.code)).arg(failure.description);
   } catch (const DecodingFailure& failure) {
     return failure.description;

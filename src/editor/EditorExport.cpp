@@ -11,10 +11,13 @@
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
 #include "render/export/ExportError.h"
+#include "render/export/ExportOutputFile.h"
 #include "render/export/ExportSettings.h"
 #include "render/export/TimelineExport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -295,12 +298,55 @@ QDateTime EditorExport::exportClockNow() const {
   return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(m_env.wallClock() * 1000.0)), Qt::UTC);
 }
 
+std::optional<QString> EditorExport::exportDestinationProblem(const QUrl& destination) const {
+  if (!destination.isLocalFile() || destination.toLocalFile().isEmpty()) {
+    return QStringLiteral("Choose a file on this computer to export to.");
+  }
+  const QString path = destination.toLocalFile();
+  const QString fileName = QFileInfo(path).fileName();
+  if (const std::optional<QString>& bundle = m_editor.projectPath()) {
+    // Judged by where the names lead, so another name of the bundle or a link into it is refused as well.
+    const auto resolved = [](const QString& name) -> QString {
+      const QFileInfo info(name);
+      const QString canonical = info.canonicalFilePath();
+      if (!canonical.isEmpty()) return canonical;
+      const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+      if (folder.isEmpty()) return QDir::cleanPath(info.absoluteFilePath());
+      return QString(folder + QLatin1Char('/') + info.fileName());
+    };
+    const QString bundleFolder = resolved(*bundle);
+    const QString target = resolved(path);
+    if (target == bundleFolder || target.startsWith(bundleFolder + QLatin1Char('/'))) {
+      return QStringLiteral("Can\u2019t export to \u201c%1\u201d: it is inside the project\u2019s own folder, which holds "
+                            "its document, history and media. Choose a folder outside the project.")
+          .arg(fileName);
+    }
+  }
+  QStringList sources;
+  const AssetURLResolver resolve = m_editor.assetURLResolver();
+  for (const Asset& asset : m_editor.fullProject().assets) {
+    const std::optional<QUrl> url = resolve ? resolve(asset.id) : std::optional<QUrl>(asset.url);
+    if (url && url->isLocalFile()) sources.append(url->toLocalFile());
+  }
+  if (ExportOutputFile::sourceAt(path, sources)) {
+    return QStringLiteral("Can\u2019t export to \u201c%1\u201d: the project\u2019s media plays from that file, and the "
+                          "export would replace it. Choose another file.")
+        .arg(fileName);
+  }
+  return std::nullopt;
+}
+
 void EditorExport::beginExport(const QUrl& destination, const ExportOptions& options) {
   assertMainThread();
   // A second export never starts while one runs, and nothing is reported.
   if (m_exportState.isRunning()) return;
   if (!options.isCompatible()) {
     setExportState(ExportState::failed(kIncompatibleExportSettingsMessage, options));
+    return;
+  }
+  if (const std::optional<QString> problem = exportDestinationProblem(destination)) {
+    qCWarning(logEditor).noquote() << QStringLiteral("Export destination refused → %1").arg(*problem);
+    setExportState(ExportState::failed(*problem, options));
     return;
   }
 

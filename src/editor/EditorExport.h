@@ -110,8 +110,13 @@ class EditorExport : public QObject {
   void setExportDialogRequested(bool value);
   // Whether an export task is held (running, or ended and not yet dismissed).
   bool hasExportTask() const { return m_exportTask != nullptr; }
+  // Why an export may not write to this file, in words for the user: not a local file, a file inside the open
+  // project's bundle (the project's own document, history and media live there), or a file one of the project's
+  // clips plays from. None when it may.
+  std::optional<QString> exportDestinationProblem(const QUrl& destination) const;
   // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
-  // an export is preparing or running; options that normalising would change fail without exporting.
+  // an export is preparing or running; options that normalising would change, and a destination
+  // exportDestinationProblem refuses, fail without exporting.
   void beginExport(const QUrl& destination, const ExportOptions& options);
   // Asks the running export to stop; its end then returns the state to idle.
   void cancelExport();

@@ -237,7 +237,7 @@ void EditorState::scheduleSave() {
 
 void EditorState::reportSaveFailure(const Autosaver::SaveFailure&) {
   // The autosaver has logged the error itself; the toast only tells the user.
-  showTransientMessage(QStringLiteral("Couldn't save project to disk — check Console.app for details."),
+  showTransientMessage(QStringLiteral("Couldn't save project to disk — check the system log (journalctl) for details."),
                        TransientMessage::Kind::error, kSaveFailureToastTime);
 }
 

@@ -137,6 +137,9 @@ void EditorState::addLibraryItemToCanvas(const LibraryItem& item, std::optional<
       [self, imported, item, path, done] {
         if (!self || !*imported) {
           if (self) {
+            if (const std::optional<QString> refusal = MediaImporter::importRefusal(path)) {
+              self->showTransientMessage(*refusal, TransientMessage::Kind::error, kLibraryToastTime);
+            }
             QVariantMap attributes{{QStringLiteral("source"), QStringLiteral("library_item")},
                                    {QStringLiteral("input_count"), 1},
                                    {QStringLiteral("imported_count"), 0}};
@@ -193,6 +196,11 @@ void EditorState::importExternalFiles(const QList<QUrl>& files, std::optional<Wo
                              {QStringLiteral("input_count"), static_cast<int>(paths.size())},
                              {QStringLiteral("imported_count"), static_cast<int>(imported->cards.size())},
                              {QStringLiteral("extensions"), extensions.join(QLatin1Char(','))}});
+        }
+        // Each file it could not read is named, with why; the others still come in.
+        if (!imported->refusals.isEmpty()) {
+          self->showTransientMessage(imported->refusals.join(QLatin1Char(' ')), TransientMessage::Kind::error,
+                                     kLibraryToastTime);
         }
         if (!self->addImportedCards(imported->cards, imported->assets, ImportedCardPlacement::nearestFreeSpot)) {
           done({});

@@ -52,14 +52,29 @@ struct CaptionRun {
   int noSpeechCount = 0;
   QList<Clip> captionClips;
   GenerateCaptionsCommand::Completion done;
+  // The recognition under way, which cancelAll stops.
+  QFuture<CaptionTranscriptionResult> transcription;
+  bool finished = false;
 };
+
+// The runs not yet finished, for cancelAll; main thread only.
+QList<std::weak_ptr<CaptionRun>>& unfinishedCaptionRuns() {
+  static QList<std::weak_ptr<CaptionRun>> runs;
+  return runs;
+}
 
 void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run);
 
 void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<GenerateCaptionsCommand::Failure> failure) {
+  if (run->finished) return;
+  run->finished = true;
+  unfinishedCaptionRuns().removeIf(
+      [&](const std::weak_ptr<CaptionRun>& held) { return held.expired() || held.lock() == run; });
   if (run->editor && run->ticket) run->editor->workActivity().end(*run->ticket);
   run->ticket.reset();
-  if (run->done) run->done(std::move(failure));
+  // Taken out first: the run may be held only by the continuation that calls this.
+  const GenerateCaptionsCommand::Completion done = std::move(run->done);
+  if (done) done(std::move(failure));
 }
 
 std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun& run) {
@@ -167,6 +182,7 @@ void handleCaptionTranscription(const std::shared_ptr<CaptionRun>& run, const Cl
 }
 
 void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
+  if (run->finished) return;
   while (run->editor && run->index < run->clips.size()) {
     const qsizetype j = run->index;
     const Clip clip = run->clips.at(j);
@@ -181,6 +197,10 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
     QtConcurrent::run([mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration] {
       return GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
     }).then(run->editor.data(), [run, clip, audioPath](std::optional<QString> extractionError) {
+      if (run->finished) {
+        QFile::remove(audioPath);
+        return;
+      }
       if (extractionError) {
         qCCritical(logEditor, "Caption audio extraction failed clip=%s error=%s",
                    qUtf8Printable(clip.id.toString(QUuid::WithoutBraces)), qUtf8Printable(*extractionError));
@@ -193,11 +213,20 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
       auto progress = [run, j, n](double p) {
         if (run->editor && run->ticket) run->editor->workActivity().update(*run->ticket, double(j) / n + p / n);
       };
-      run->transcriber->transcribe(audioPath, run->locale, progress)
+      qCInfo(logEditor, "Caption transcription started clip=%s", qUtf8Printable(clip.id.toString(QUuid::WithoutBraces)));
+      run->transcription = run->transcriber->transcribe(audioPath, run->locale, progress);
+      run->transcription
           .then([audioPath](CaptionTranscriptionResult result) {
             // The file goes as soon as the transcriber is done with it, whatever becomes of the run.
             QFile::remove(audioPath);
             return result;
+          })
+          // Before the failure handler, which would read a result a cancelled future does not have (a failure
+          // still passes through to it).
+          .onCanceled([audioPath] {
+            QFile::remove(audioPath);
+            return CaptionTranscriptionResult{CaptionTranscriptionError{
+                CaptionTranscriptionError::Kind::recognizerFailed, {}, QStringLiteral("cancelled")}};
           })
           .onFailed([audioPath] {
             QFile::remove(audioPath);
@@ -205,7 +234,7 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
                 CaptionTranscriptionError::Kind::recognizerFailed, {}, QStringLiteral("transcription failed")}};
           })
           .then(run->editor.data(), [run, clip](CaptionTranscriptionResult result) {
-            if (!run->editor) return;
+            if (!run->editor || run->finished) return;
             handleCaptionTranscription(run, clip, result);
             if (const auto* error = std::get_if<CaptionTranscriptionError>(&result);
                 error && (error->kind == CaptionTranscriptionError::Kind::audioUnreadable ||
@@ -274,7 +303,23 @@ void GenerateCaptionsCommand::run(const QList<QUuid>& clipIDs, std::shared_ptr<C
   captionRun->clips = std::move(clips);
   captionRun->done = std::move(done);
   captionRun->ticket = editor.workActivity().begin(QStringLiteral("Generating Captions"));
+  unfinishedCaptionRuns().append(captionRun);
   advanceCaptionRun(captionRun);
+}
+
+void GenerateCaptionsCommand::cancelAll(const QString& reason) {
+  assertMainThread();
+  const QList<std::weak_ptr<CaptionRun>> held = std::exchange(unfinishedCaptionRuns(), {});
+  for (const std::weak_ptr<CaptionRun>& weak : held) {
+    const std::shared_ptr<CaptionRun> run = weak.lock();
+    if (!run || run->finished) continue;
+    qCInfo(logEditor, "Caption generation cancelled: %s", qUtf8Printable(reason));
+    run->transcription.cancel();
+    Failure failure;
+    failure.description = reason;
+    failure.cancelled = true;
+    finishCaptionRun(run, failure);
+  }
 }
 
 void GenerateCaptionsCommand::generateForSelection(const QString& locale, EditorState& editor,

@@ -30,6 +30,8 @@ class GenerateCaptionsCommand {
   struct Failure {
     std::optional<CommandError> command;
     QString description;
+    // The run was stopped (see cancelAll) before it could finish; nothing was placed.
+    bool cancelled = false;
   };
   using Completion = std::function<void(std::optional<Failure>)>;
 
@@ -41,6 +43,11 @@ class GenerateCaptionsCommand {
   // Runs over the timeline's selected clips with the on-device transcriber and shows a failure; `finished`
   // (optional) runs on the main thread when the run has ended, whatever its outcome.
   static void generateForSelection(const QString& locale, EditorState& editor, std::function<void()> finished = {});
+
+  // Stops every run still going: its recognition is cancelled, nothing is placed, and its `done` hears a
+  // cancelled failure with `reason` now. The application calls it when it quits, so that neither the exit
+  // nor an agent waiting on a run waits for recognitions to end.
+  static void cancelAll(const QString& reason);
 
   static bool isCaptionable(const Clip& clip);
   static bool canGenerate(const QSet<QUuid>& selectedClipIDs, const Timeline& timeline);

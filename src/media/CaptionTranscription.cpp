@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPromise>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,7 +160,8 @@ struct DecoderDeleter {
 };
 
 CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QString& audioPath, const QString& locale,
-                                          const CaptionTranscriber::Progress& progress) {
+                                          const CaptionTranscriber::Progress& progress,
+                                          const std::function<bool()>& cancelled) {
   using Kind = CaptionTranscriptionError::Kind;
   AppleSpeechTranscriber catalog(modelRoot);
   const std::optional<QString> matched = CaptionLocaleCatalog::bestMatch(locale, catalog.supportedLocales());
@@ -179,6 +182,7 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
       samples.push_back(std::int16_t(std::lround(std::clamp(buffer[std::size_t(i)], -1.0f, 1.0f) * 32767.0f)));
   }
   const double duration = double(samples.size()) / kSampleRate;
+  if (cancelled()) return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("cancelled")};
 
   // The recogniser logs every setting and every utterance; none of it is ours to show.
   err_set_logfp(nullptr);
@@ -200,6 +204,8 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
       return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("utterance did not start")};
     constexpr std::size_t kChunk = 4096;
     for (std::size_t at = begin; at < end; at += kChunk) {
+      // A cancelled run (the application quitting) stops within a chunk instead of at the end of the file.
+      if (cancelled()) return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("cancelled")};
       const std::size_t count = std::min(kChunk, end - at);
       if (ps_process_raw(recognizer.get(), samples.data() + at, count, FALSE, FALSE) < 0)
         return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("recognition failed")};
@@ -308,8 +314,10 @@ QStringList AppleSpeechTranscriber::installedLocales() const {
 
 QFuture<CaptionTranscriptionResult> AppleSpeechTranscriber::transcribe(const QString& audioPath, const QString& locale,
                                                                        Progress progress) {
-  return QtConcurrent::run([root = m_modelRoot, audioPath, locale, progress = std::move(progress)] {
-    return transcribeFile(root, audioPath, locale, progress);
+  // The future's cancel() stops the recognition.
+  return QtConcurrent::run([root = m_modelRoot, audioPath, locale,
+                            progress = std::move(progress)](QPromise<CaptionTranscriptionResult>& promise) {
+    promise.addResult(transcribeFile(root, audioPath, locale, progress, [&promise] { return promise.isCanceled(); }));
   });
 }
 

@@ -60,7 +60,8 @@ std::optional<QString> bestMatch(const QString& wanted, const QStringList& candi
 
 // Turns the speech of an audio file into a timed transcript. `progress` receives the transcribed
 // fraction (0 to 1) of the file on the main thread, in separate queued calls that the transcription
-// never waits for. Word times are seconds from the start of the file.
+// never waits for. Word times are seconds from the start of the file. Cancelling the future stops
+// the work soon after.
 class CaptionTranscriber {
  public:
   using Progress = std::function<void(double)>;

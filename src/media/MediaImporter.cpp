@@ -1,6 +1,7 @@
 #include "media/MediaImporter.h"
 
 #include "platform/media/MediaFile.h"
+#include "platform/media/MediaReadability.h"
 #include "platform/media/VideoFrameReader.h"
 
 #include <QBuffer>
@@ -205,6 +206,10 @@ MediaImporter::ImportResult MediaImporter::importFilesNow(const QList<QString>& 
   ImportResult result;
   for (qsizetype index = 0; index < paths.size(); ++index) {
     const WorldPoint at{point.x + kCascadeStep * double(index), point.y + kCascadeStep * double(index)};
+    if (std::optional<QString> refusal = importRefusal(paths[index])) {
+      result.refusals.append(*refusal);
+      continue;
+    }
     if (std::optional<Imported> made = importFileNow(paths[index], projectPath, at)) {
       result.cards.append(std::move(made->card));
       result.assets.append(std::move(made->asset));
@@ -218,6 +223,8 @@ std::optional<MediaImporter::Imported> MediaImporter::importFileNow(const QStrin
                                                                     WorldPoint point) {
   const std::optional<ImportKind> kind = kindOf(path);
   if (!kind) return std::nullopt;
+  // A file that is there but does not decode would come in as a blank card of a made-up length.
+  if (importRefusal(path, *kind)) return std::nullopt;
   switch (*kind) {
     case ImportKind::video:
       return importVideo(path, projectPath, point);
@@ -229,6 +236,33 @@ std::optional<MediaImporter::Imported> MediaImporter::importFileNow(const QStrin
       return importText(path, point);
   }
   return std::nullopt;
+}
+
+std::optional<QString> MediaImporter::importRefusal(const QString& path, ImportKind kind) {
+  std::optional<QString> problem;
+  switch (kind) {
+    case ImportKind::video:
+      // A movie file may carry sound alone; it still plays.
+      problem = MediaReadability::problem(path, MediaReadability::Expected::video);
+      if (problem && !MediaReadability::problem(path, MediaReadability::Expected::audio)) problem.reset();
+      break;
+    case ImportKind::image:
+      problem = MediaReadability::problem(path, MediaReadability::Expected::picture);
+      break;
+    case ImportKind::audio:
+      problem = MediaReadability::problem(path, MediaReadability::Expected::audio);
+      break;
+    case ImportKind::text:
+      break;
+  }
+  if (!problem) return std::nullopt;
+  return MediaReadability::importRefusal(QFileInfo(path).fileName(), *problem);
+}
+
+std::optional<QString> MediaImporter::importRefusal(const QString& path) {
+  const std::optional<ImportKind> kind = kindOf(path);
+  if (!kind) return std::nullopt;
+  return importRefusal(path, *kind);
 }
 
 std::optional<MediaImporter::Imported> MediaImporter::importImageNow(const QImage& image, const QString& name,

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,8 @@ class MediaImporter {
   struct ImportResult {
     QList<CanvasCard> cards;
     QList<Asset> assets;
+    // One sentence for each file refused because it cannot be read (see importRefusal), in input order.
+    QStringList refusals;
   };
 
   enum class ImportKind { video, image, audio, text };
@@ -65,8 +68,13 @@ class MediaImporter {
   // one after the other; the cards and assets come back in input order.
   static ImportResult importFilesNow(const QList<QString>& paths, const std::optional<QString>& projectPath,
                                      WorldPoint point);
+  // None for a file it does not import, and for one it cannot read (importRefusal says why).
   static std::optional<Imported> importFileNow(const QString& path, const std::optional<QString>& projectPath,
                                                WorldPoint point);
+  // Why a file of a kind it imports cannot be taken in, as a sentence naming the file ("“Broken.mp4” was not
+  // imported: not a video this build can read."); none when it reads as its kind, or is text.
+  static std::optional<QString> importRefusal(const QString& path, ImportKind kind);
+  static std::optional<QString> importRefusal(const QString& path);
   // Writes the image into the project's assets as PNG and makes it an image card; none without a
   // project or when the PNG cannot be written.
   static std::optional<Imported> importImageNow(const QImage& image, const QString& name,

@@ -249,7 +249,14 @@ void JsonReader::failTypeMismatch(const char* expected) const {
 
 QString JsonReader::readString() const {
   if (!m_value.isString()) failTypeMismatch("a string");
-  return m_value.toString();
+  QString text = m_value.toString();
+  if (text.size() > kMaximumStringLength) {
+    fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("A text of %1 characters is longer than the %2 a stored "
+                                                              "text may hold.")
+                                                   .arg(text.size())
+                                                   .arg(kMaximumStringLength));
+  }
+  return text;
 }
 
 double JsonReader::readDouble() const {

@@ -307,6 +307,11 @@ class JsonReader {
   [[noreturn]] void fail(JsonCodingError::Kind kind, const QString& description) const;
   [[noreturn]] void failTypeMismatch(const char* expected) const;
 
+  // The longest text a stored record may hold, in UTF-16 code units: far more than any name, script or caption
+  // a person writes, far less than what holds the application up when it is measured and drawn.
+  static constexpr qsizetype kMaximumStringLength = qsizetype(16) << 20;
+
+  // Fails with dataCorrupted past kMaximumStringLength.
   QString readString() const;
   double readDouble() const;  // any finite JSON number
   qint64 readInt64() const;   // a whole JSON number within signed 64 bits

@@ -43,6 +43,13 @@ QStringList BundleFiles::temporaries(const QString& bundlePath) {
   return found;
 }
 
+namespace {
+// Taken when the program starts, before any write of this run.
+const QDateTime kBundleFilesProcessStart = QDateTime::currentDateTimeUtc();
+}  // namespace
+
+const QDateTime& BundleFiles::processStartedAt() { return kBundleFilesProcessStart; }
+
 void BundleFiles::removeStaleTemporaries(const QString& bundlePath, const QDateTime& now) {
   const QDateTime untouchedSince = now.addSecs(-std::chrono::seconds(kUnlockedTemporaryGrace).count());
   const QString bundleFolder = QFileInfo(bundlePath).canonicalFilePath();
@@ -52,7 +59,10 @@ void BundleFiles::removeStaleTemporaries(const QString& bundlePath, const QDateT
     isTemporaryName(info.fileName(), &target);
     const bool lockedWriter =
         target == QLatin1String(kProjectFileName) && QFileInfo(info.absolutePath()).canonicalFilePath() == bundleFolder;
-    if (lockedWriter || info.lastModified() < untouchedSince) QFile::remove(path);
+    // A temporary last written before this run began is no write of this run: one of a run that was killed (a
+    // save stopped half-way), which reopening the bundle clears at once instead of after the grace.
+    const QDateTime modified = info.lastModified().toUTC();
+    if (lockedWriter || modified < untouchedSince || modified < processStartedAt()) QFile::remove(path);
   }
 }
 

@@ -67,9 +67,12 @@ class BundleFiles {
   // Paths of the regular files of our temporary naming in the bundle folder and its assets folder (when
   // that is a folder of the bundle, not a link to elsewhere).
   static QStringList temporaries(const QString& bundlePath);
+  // When this program started.
+  static const QDateTime& processStartedAt();
   // Removes the temporaries that no write can still be using: every one of project.json, whose only
-  // writers hold the bundle lock, and those of other files not modified for kUnlockedTemporaryGrace
-  // before `now`. Call it only while holding the bundle lock. Removal failures are ignored.
+  // writers hold the bundle lock, and those of other files not modified since this program started or
+  // for kUnlockedTemporaryGrace before `now`. Call it only while holding the bundle lock. Removal
+  // failures are ignored.
   static void removeStaleTemporaries(const QString& bundlePath, const QDateTime& now);
 };
 

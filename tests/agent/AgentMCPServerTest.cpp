@@ -383,6 +383,38 @@ TEST_F(EndpointFixture, ALongToolCallKeepsTheConnectionAliveUntilItsAnswer) {
   EXPECT_EQ(jsonBody(quick).value("id"), 2);
 }
 
+// The line is kept alive for a tool that runs, not for a call the main thread has not taken up: while the main
+// thread is held up the connection stays silent, so the caller's own time-out answers instead of a wait without
+// end. Once the call is taken up, the keep-alive starts.
+TEST_F(EndpointFixture, ACallTheMainThreadHasNotTakenUpIsNotKeptAlive) {
+  startServer(AgentMCPServer::kIdleTimeout, 20ms);
+  QTcpSocket caller;
+  caller.connectToHost(QHostAddress::LocalHost, port());
+  ASSERT_TRUE(caller.waitForConnected(5000));
+  caller.write(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})"));
+  ASSERT_TRUE(caller.waitForBytesWritten(5000));
+  // Waiting on the socket alone holds the main thread up: the call stays queued for it.
+  EXPECT_FALSE(caller.waitForReadyRead(400)) << caller.readAll().constData();
+  EXPECT_FALSE(slowReply);
+  QByteArray received;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += caller.readAll();
+        return bool(slowReply) && received.count("1\r\n\n\r\n") >= 2;
+      },
+      5000));
+  slowReply(AgentToolOutcome::success({QJsonObject{{"done", true}}, {}}));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += caller.readAll();
+        return caller.state() == QAbstractSocket::UnconnectedState;
+      },
+      5000));
+  received += caller.readAll();
+  const QJsonObject answer = QJsonDocument::fromJson(test::httpAnswerBody(received).value_or("<bad chunks>")).object();
+  EXPECT_EQ(answer.value("result").toObject().value("structuredContent"), (QJsonObject{{"done", true}}));
+}
+
 // A browser page can reach a loopback port; it cannot hide its Origin or the name it connected to.
 TEST_F(EndpointFixture, RequestsFromWebPagesAreRefusedWhateverTheirToken) {
   const QByteArray body = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"where"}})";

@@ -405,6 +405,7 @@ TEST_F(GenerationToolsEndpoint, SignedOutTheToolsSaySignInIsMissing) {
   const QJsonObject request{{"kind", "image"}, {"model", "img-a"}, {"prompt", "a lighthouse"}};
   const QString text = "Gated: not_signed_in: sign in to Vorn Studio to use AI generation";
   EXPECT_EQ(failure("models_list", QJsonObject{}), text);
+  EXPECT_EQ(failure("credits_get", QJsonObject{}), text);
   EXPECT_EQ(failure("generation_estimate", request), text);
   EXPECT_EQ(failure("generation_start", request), text);
   EXPECT_EQ(failure("generation_regenerate", QJsonObject{{"cardID", idText(20)}}), text);

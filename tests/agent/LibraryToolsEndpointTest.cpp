@@ -8,6 +8,7 @@
 #include "editor/CanvasPlacement.h"
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
+#include "mediasupport/TestAudio.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
@@ -179,7 +180,10 @@ TEST_F(LibraryToolsEndpoint, ListOfAnEmptyLibraryIsAnEmptyArray) {
 // ---- Import
 
 TEST_F(LibraryToolsEndpoint, ImportChecksThePathThenTheKindAndFilesWhatItCanTell) {
-  writeFile("in/song.mp3");
+  // A sound the import can read, whatever its name says of its coding.
+  QDir().mkpath(dir.path("in"));
+  ASSERT_EQ(test::writeTestAudio(dir.path("in/song.wav"), std::vector<float>(4800 * 2, 0.0f), 2, 48000), QString());
+  ASSERT_TRUE(QFile::rename(dir.path("in/song.wav"), dir.path("in/song.mp3")));
   writeFile("in/RAW.NEF");
   writeFile("in/SHOT.CR3");
   writeFile("in/notes.txt", "some notes");
@@ -202,8 +206,11 @@ TEST_F(LibraryToolsEndpoint, ImportChecksThePathThenTheKindAndFilesWhatItCanTell
        "Invalid parameters: path is a directory, not a file: " + dir.path("in/folder")},
       {dir.path("in/song.mp3"), std::nullopt, "audio", {}},
       {dir.path("in/song.mp3"), QStringLiteral("music"), "music", {}},
-      {dir.path("in/RAW.NEF"), std::nullopt, "image", {}},
-      {dir.path("in/SHOT.CR3"), std::nullopt, "image", {}},
+      // Filed as pictures by their names, then refused for what they hold, by name and with why.
+      {dir.path("in/RAW.NEF"), std::nullopt, {},
+       "Invalid parameters: \u201cRAW.NEF\u201d was not imported: not a picture this build can read."},
+      {dir.path("in/SHOT.CR3"), std::nullopt, {},
+       "Invalid parameters: \u201cSHOT.CR3\u201d was not imported: not a picture this build can read."},
       {dir.path("in/notes.txt"), std::nullopt, "text", {}},
       {dir.path("in/blob.qqzx"),
        std::nullopt,

@@ -209,18 +209,31 @@ TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
   expectBlack("sound only");
 }
 
-// A frame the clip of a missing file would draw is not answered with black as if all were well: the
-// render fails and names the file.
-TEST_F(TransportToolsEndpoint, RenderFrameInsideAClipWhoseFileIsMissingNamesTheFile) {
+// A frame the clip of a missing or unreadable file would draw is not answered with black as if all were well:
+// the render fails, names the clip as the timeline shows it, and files it as something not found rather than a
+// fault of the tool.
+TEST_F(TransportToolsEndpoint, RenderFrameInsideAClipWhoseFileIsMissingNamesTheClip) {
   const Asset shot = makeMovieAsset(42, Asset::AssetType::video, QStringLiteral("shot.mov"), test::TestClipRecipe());
+  const Asset cut = makeMovieAsset(43, Asset::AssetType::video, QStringLiteral("cut.mov"), test::TestClipRecipe());
   ASSERT_FALSE(HasFailure());
-  const QString moviePath = shot.url->toLocalFile();
-  open({shot});
+  open({shot, cut});
   call("timeline_add_clip", {{"source", "asset"}, {"id", shot.id.toString(QUuid::WithoutBraces)}, {"startTime", 0}});
-  ASSERT_TRUE(QFile::remove(moviePath));
-  EXPECT_EQ(failure("render_frame", {{"time", 1}}),
-            QStringLiteral("Internal error: render_frame failed: Export failed: Missing media: shot.mov. Locate the "
-                           "file or remove its clip, then export again."));
+  call("timeline_add_clip", {{"source", "asset"}, {"id", cut.id.toString(QUuid::WithoutBraces)}, {"startTime", 2}});
+  ASSERT_EQ(liveTimeline().tracks.size(), 1);
+  ASSERT_EQ(liveTimeline().tracks[0].clips.size(), 2);
+  QStringList names;
+  for (const Clip& clip : liveTimeline().tracks[0].clips) names.append(clip.name);
+  ASSERT_EQ(names, (QStringList{"shot.mov", "cut.mov"}));
+  // One file gone, the other there but cut to a quarter, before the index that makes it a movie.
+  ASSERT_TRUE(QFile::remove(shot.url->toLocalFile()));
+  QFile damaged(cut.url->toLocalFile());
+  ASSERT_TRUE(damaged.resize(damaged.size() / 4));
+  for (const auto& [time, name] : {std::pair{1.0, QStringLiteral("shot.mov")}, {3.0, QStringLiteral("cut.mov")}}) {
+    SCOPED_TRACE(time);
+    EXPECT_EQ(failure("render_frame", {{"time", time}}),
+              QStringLiteral("Not found: Missing media: %1. Locate the file or remove its clip, then export again.")
+                  .arg(name));
+  }
 }
 
 TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheFrameRender) {

@@ -1,3 +1,5 @@
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/InstanceHandoff.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +27,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -168,6 +175,43 @@ TEST_F(ApplicationDeepLinkTest, ALinkThatIsNoDeepLinkIsLoggedWithoutItsQuery) {
   EXPECT_TRUE(log.text().contains(QStringLiteral("otherapp://callback/path"))) << log.text().toStdString();
   EXPECT_FALSE(log.text().contains(QStringLiteral("secretcode1"))) << log.text().toStdString();
   EXPECT_FALSE(state->pendingDeepLink());
+}
+
+// A project folder named in Latin-1 ("Caf\xe9.vornproj") reaches the application as its argument is decoded, with
+// the stray byte replaced: there is no folder by that name to open. The person is told why, by name, instead of
+// nothing happening; a name that leads nowhere is said to lead nowhere.
+TEST_F(ApplicationDeepLinkTest, AProjectGivenOnTheCommandLineThatCannotBeReachedSaysWhy) {
+  const QByteArray latin1 = QFile::encodeName(home.path(QStringLiteral("projects"))) + "/Caf\xe9.vornproj";
+  ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("projects"))));
+  ASSERT_EQ(::mkdir(latin1.constData(), 0700), 0);
+  const QString asDecoded = QString::fromLocal8Bit(latin1);
+  const QString missing = home.path(QStringLiteral("projects/Gone.vornproj"));
+  const struct {
+    QString argument;
+    QString message;
+  } cases[] = {
+      {asDecoded, QStringLiteral("\u201cCaf\ufffd.vornproj\u201d could not be opened: its name is not UTF-8 text, and "
+                                 "Vorn Studio reads file names as UTF-8. Rename the folder in the file manager, then "
+                                 "open it again.")},
+      {missing, QStringLiteral("\u201cGone.vornproj\u201d could not be opened: there is no project folder at %1.")
+                    .arg(missing)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument.toStdString());
+    Application app({QStringList{QStringLiteral("/usr/bin/vorn-studio"), c.argument},
+                     {},
+                     home.path(QStringLiteral("settings.ini"))});
+    app.mainWindow()->show();
+    const auto shown = [&]() -> std::optional<AppNotification> {
+      for (const AppNotification& notice : app.notificationCenter()->visibleNotifications()) {
+        if (notice.id() == QStringLiteral("launch.projectNotOpened")) return notice;
+      }
+      return std::nullopt;
+    };
+    ASSERT_TRUE(settle([&] { return shown().has_value(); }));
+    EXPECT_EQ(shown()->message, c.message);
+    EXPECT_EQ(shown()->kind, AppNotification::Kind::error);
+  }
 }
 
 }  // namespace

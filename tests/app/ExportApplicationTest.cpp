@@ -9,6 +9,7 @@
 #include "editor/view/EditorView.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "export/progress/ExportProgressView.h"
+#include "mediasupport/DamagedMedia.h"
 #include "mediasupport/MediaProbe.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
@@ -18,10 +19,15 @@
 #include "support/TestData.h"
 #include "support/TestUuid.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
+#include <QTimer>
 
 #include <cmath>
 
@@ -393,8 +399,7 @@ TEST_F(ExportApplication, MissingFilesAreNamedWhereverTheExportIsAskedFor) {
   ASSERT_NE(editor, nullptr);
 
   EXPECT_EQ(failure("render_frame", {{"time", 1.5}}),
-            QStringLiteral("Internal error: render_frame failed: Export failed: Missing media: sky.mov. Locate the "
-                           "file or remove its clip, then export again."));
+            QStringLiteral("Not found: Missing media: sky.mov. Locate the file or remove its clip, then export again."));
   const QString movie = home.path("out/lost.mp4");
   QDir().mkpath(home.path("out"));
   call("export_start", {{"path", movie}});
@@ -499,6 +504,139 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
   EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished"));
   EXPECT_EQ(status.value("missingMedia").toArray(), QJsonArray{"gone.mov"});
   EXPECT_EQ(status.value("warning").toString(), warning);
+}
+
+// A file that is there but cannot be read is missing media too: the export screen names its clip as the
+// timeline shows it (not its file), the movie keeps the clip's place as a gap instead of ending before it, and
+// the agent is told the same.
+TEST_F(ExportApplication, AClipWhoseFileCannotBeReadIsNamedInTheExportScreenAndKeepsItsPlace) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  writeClip(media + "/damaged.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Damaged"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1.0);
+  made.add(0, QStringLiteral("damaged.mov"), 1.0, 1.0);
+  made.project.timeline.tracks[0].clips[1].name = QStringLiteral("Second Take");
+  const QString bundle = made.write(home.path("projects"));
+  ASSERT_TRUE(test::cutFileTo(media + "/damaged.mov", 60));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  auto* view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  const QString warning =
+      QStringLiteral("Missing media: Second Take. The export is black and silent where its clip is.");
+
+  editor->exports().requestExportDialog(ExportScope::project());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  auto* screen = view->findChild<ExportOptionsScreen*>();
+  ASSERT_NE(screen, nullptr);
+  QLabel* told = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        told = screen->findChild<QLabel*>(QStringLiteral("editor.export.missingMedia"));
+        return told && told->isVisible() && !told->text().isEmpty();
+      },
+      20000));
+  EXPECT_EQ(told->text(), warning);
+  ExportOptions options = screen->effectiveOptions();
+  options.quality = ExportQuality::low;
+  screen->inputs().onCancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+
+  const QString movie = home.path("out/damaged.mp4");
+  QDir().mkpath(home.path("out"));
+  editor->exports().beginExport(QUrl::fromLocalFile(movie), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  EXPECT_EQ(end.missingMedia, QStringList{"Second Take"});
+  EXPECT_NEAR(test::probeFile(movie).duration, 2.0, 0.1) << "the movie stops where the damaged clip starts";
+  editor->exports().dismissExport();
+
+  // The agent is told the same; its sound alone is quick to write, and the clip's sound is a gap in it too.
+  const QJsonObject started = call("export_start", {{"path", home.path("out/again.wav")}});
+  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{"Second Take"});
+  EXPECT_EQ(started.value("warning").toString(), warning);
+  const QJsonObject status = agentExportEnd();
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished"));
+  EXPECT_NEAR(test::probeFile(home.path("out/again.wav")).duration, 2.0, 0.05);
+}
+
+// The open project's own folder is no place for an export: written over its document the project would never
+// open again, over its history the undo steps would be gone. The export screen's save panel and the agent both
+// refuse it with the reason, as they refuse the file a clip plays from, and nothing in the bundle changes.
+TEST_F(ExportApplication, AnExportIntoTheProjectsOwnFolderIsRefusedWithTheReason) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Home"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1.0);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  auto* view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  // The bundle's files by name; an export left in it would show as one more.
+  const auto contents = [&] {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(bundle, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      if (path.endsWith(QStringLiteral("project.json")) && file.open(QIODevice::ReadOnly)) {
+        files.insert(path, file.readAll());
+      } else {
+        files.insert(path, QByteArray());
+      }
+    }
+    return files;
+  };
+  const QMap<QString, QByteArray> before = contents();
+  ASSERT_TRUE(before.contains(bundle + "/project.json"));
+  const QString inside =
+      QStringLiteral("Can\u2019t export to \u201c%1\u201d: it is inside the project\u2019s own folder, which holds its "
+                     "document, history and media. Choose a folder outside the project.");
+
+  // The save panel: a new file in the bundle, chosen as a person would.
+  editor->exports().requestExportDialog(ExportScope::project());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  auto* screen = view->findChild<ExportOptionsScreen*>();
+  ASSERT_NE(screen, nullptr);
+  bool chosen = false;
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!panel || chosen) return;
+    chosen = true;
+    panel->selectFile(bundle + "/Home.mp4");
+    static_cast<QDialog*>(panel)->accept();
+  });
+  chooser.start(10);
+  screen->inputs().onConfirm(screen->effectiveOptions());
+  chooser.stop();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::exportOptions) << "the screen stays open to choose again";
+  QStringList shown;
+  for (const QLabel* label : view->findChildren<QLabel*>()) {
+    if (label->isVisible()) shown.append(label->text());
+  }
+  EXPECT_TRUE(shown.contains(inside.arg("Home.mp4"))) << shown.join('|').toStdString();
+  EXPECT_FALSE(editor->exports().exportState().isRunning());
+  screen->inputs().onCancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+
+  // The agent, over the project's document and its history, replacing allowed.
+  for (const QString& name : {QStringLiteral("project.json"), QStringLiteral("history.journal")}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(failure("export_start", {{"path", bundle + "/" + name}, {"overwrite", true}}),
+              QStringLiteral("Invalid parameters: ") + inside.arg(name));
+  }
+  // Over the file the clip plays from: refused with why, not a failed export that says to try again.
+  EXPECT_EQ(failure("export_start", {{"path", media + "/here.mov"}, {"overwrite", true}}),
+            QStringLiteral("Invalid parameters: Can\u2019t export to \u201chere.mov\u201d: the project\u2019s media plays "
+                           "from that file, and the export would replace it. Choose another file."));
+  EXPECT_FALSE(editor->exports().exportState().isRunning());
+  EXPECT_EQ(contents(), before);
 }
 
 // A movie cut short while it was copied promises more than it holds. Imported into the Library and put

@@ -1,9 +1,21 @@
+#include "mediasupport/MediaProbe.h"
+#include "model/Project.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/HttpAnswer.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +148,146 @@ TEST(ProcessLifecycle, AgentAccessRunsItsEndpointUntilTheApplicationQuits) {
   ASSERT_TRUE(program.process().waitForFinished(kProcessWaitMs));
   EXPECT_EQ(program.process().exitCode(), 0);
   EXPECT_FALSE(QFile::exists(discovery));
+}
+
+// One POST of a JSON-RPC message to the program's agent endpoint, on a connection of its own.
+class AgentCall {
+ public:
+  AgentCall(const QJsonObject& discovery, const QJsonObject& message) {
+    const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    m_socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(discovery.value("port").toInt()));
+    EXPECT_TRUE(m_socket.waitForConnected(kProcessWaitMs));
+    m_socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                   discovery.value("token").toString().toUtf8() + "\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    m_socket.flush();
+  }
+  // The answer's JSON-RPC result, once the whole answer has come; empty when the connection ended without one.
+  QJsonObject result(int timeoutMs = kProcessWaitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<QByteArray> answer;
+    while (!(answer = vorn::test::httpAnswerBody(m_received)) && timer.elapsed() < timeoutMs) {
+      if (!m_socket.waitForReadyRead(100) && m_socket.state() == QAbstractSocket::UnconnectedState) break;
+      m_received += m_socket.readAll();
+    }
+    m_received += m_socket.readAll();
+    answer = vorn::test::httpAnswerBody(m_received);
+    return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
+  }
+
+ private:
+  QTcpSocket m_socket;
+  QByteArray m_received;
+};
+
+QJsonObject toolCall(const QString& name, const QJsonObject& arguments) {
+  return {{"jsonrpc", "2.0"},
+          {"id", 1},
+          {"method", "tools/call"},
+          {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
+}
+
+// Quitting while captions are being made (SIGTERM, as the session's end sends it) used to wait for the recognition
+// to end, 22 s for a minute of speech, and closed the agent's call without an answer. The recognition is cancelled:
+// the call is answered as cancelled and the program is gone within two seconds.
+TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent) {
+  vorn::test::TempDir home;
+  const QString flite = QStandardPaths::findExecutable(QStringLiteral("flite"));
+  if (flite.isEmpty()) GTEST_SKIP() << "flite is not installed";
+  // About a minute of speech: far longer to recognise than the quit may take.
+  QStringList sentences;
+  for (int i = 0; i < 12; ++i) {
+    sentences.append(QStringLiteral("The quick brown fox jumps over the lazy dog while the morning light comes over "
+                                    "the hills."));
+  }
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  const QString speech = home.path(QStringLiteral("media/speech.wav"));
+  QProcess speaking;
+  speaking.start(flite, {QStringLiteral("-voice"), QStringLiteral("slt"), QStringLiteral("-t"),
+                         sentences.join(QLatin1Char(' ')), QStringLiteral("-o"), speech});
+  ASSERT_TRUE(speaking.waitForFinished(kProcessWaitMs));
+  const double seconds = vorn::test::probeFile(speech).duration;
+  ASSERT_GT(seconds, 40.0);
+
+  vorn::Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = QStringLiteral("Speech");
+  project.shortID = QStringLiteral("SP-0002");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  vorn::Asset asset;
+  asset.id = QUuid::createUuid();
+  asset.type = vorn::Asset::AssetType::audio;
+  asset.name = QStringLiteral("speech.wav");
+  asset.url = QUrl::fromLocalFile(speech);
+  asset.duration = seconds;
+  asset.createdAt = project.createdAt;
+  project.assets.append(asset);
+  vorn::Track track;
+  track.id = QUuid::createUuid();
+  track.type = vorn::Track::TrackType::audio;
+  vorn::Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = asset.id;
+  clip.kind = vorn::ClipKind::media;
+  clip.mediaKind = vorn::CardKind::audio;
+  clip.duration = seconds;
+  clip.sourceDuration = seconds;
+  clip.name = asset.name;
+  track.clips.append(clip);
+  project.timeline.tracks.append(track);
+  const QString bundle = home.path(QStringLiteral("projects/Speech.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
+
+  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  IsolatedProgram program(home.path());
+  QProcessEnvironment env = program.environment();
+  env.insert(QStringLiteral("QT_LOGGING_RULES"),
+             QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.editor.info=true"));
+  program.process().setProcessEnvironment(env);
+  program.start({QStringLiteral("--vorn-verification-mode"), bundle});
+  ASSERT_TRUE(program.waitForOutput(kReady)) << program.output().toStdString();
+  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
+  QElapsedTimer waiting;
+  waiting.start();
+  while (!QFile::exists(discoveryPath) && waiting.elapsed() < kProcessWaitMs) program.process().waitForFinished(20);
+  QFile discoveryFile(discoveryPath);
+  ASSERT_TRUE(discoveryFile.open(QIODevice::ReadOnly)) << program.output().toStdString();
+  const QJsonObject discovery = QJsonDocument::fromJson(discoveryFile.readAll()).object();
+  // The project is open once the agent sees it.
+  bool open = false;
+  while (!open && waiting.elapsed() < kProcessWaitMs) {
+    open = AgentCall(discovery, toolCall("observe", {})).result().value("structuredContent").toObject()
+               .value("projectOpen").toBool();
+    if (!open) program.process().waitForFinished(50);
+  }
+  ASSERT_TRUE(open) << program.output().toStdString();
+
+  AgentCall captions(discovery, toolCall("captions_generate",
+                                         {{"clipIDs", QJsonArray{clip.id.toString(QUuid::WithoutBraces)}},
+                                          {"locale", "en-US"}}));
+  ASSERT_TRUE(program.waitForOutput(QStringLiteral("Caption transcription started")))
+      << program.output().toStdString();
+  QElapsedTimer quitting;
+  quitting.start();
+  program.signal(SIGTERM);
+  const QJsonObject answer = captions.result();
+  EXPECT_TRUE(answer.value("isError").toBool()) << QJsonDocument(answer).toJson().toStdString();
+  const QString text = answer.value("content").toArray().at(0).toObject().value("text").toString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Cancelled: Vorn Studio quit before the captions were made.")))
+      << text.toStdString();
+  ASSERT_TRUE(program.process().waitForFinished(kProcessWaitMs));
+  EXPECT_EQ(program.process().exitCode(), 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own work at exit (the leak check) takes seconds of its own.
+  constexpr qint64 kQuitBoundMs = 30000;
+#else
+  constexpr qint64 kQuitBoundMs = 2000;
+#endif
+  EXPECT_LT(quitting.elapsed(), kQuitBoundMs) << program.output().toStdString();
 }
 
 }  // namespace

@@ -228,6 +228,18 @@ TEST(PresignedTransfer, AFailedDownloadSaysWhy) {
                                                          dir.path(QStringLiteral("blocked/x.bin"))));
   EXPECT_TRUE(blocked.errorAs<std::filesystem::filesystem_error>().has_value());
   EXPECT_TRUE(backend.requests().size() == 1) << "nothing is requested when the file cannot be stored";
+
+  // A body longer than the download takes is said to be that, not a back end out of reach.
+  backend.blobs().insert(QStringLiteral("long"), QByteArray(64 * 1024, 'l'));
+  const auto tooLong =
+      test::awaitTask(presignedDownload(backend.presignedURL("GET", QStringLiteral("long")),
+                                        dir.path(QStringLiteral("long.bin")), {}, {}, DownloadSync::eachFile, 1024));
+  ASSERT_TRUE(tooLong.finished);
+  ASSERT_FALSE(tooLong.succeeded());
+  const QString said = describeError(tooLong.error);
+  EXPECT_EQ(said, QStringLiteral("The back end's answer was longer than this request takes (The answer is longer than "
+                                 "1024 bytes)"));
+  EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("long.bin"))));
 }
 
 TEST(PresignedTransfer, AnUploadStreamsTheFileWithItsLengthAndNoToken) {

@@ -56,6 +56,20 @@ TEST(TextCardSnapshotCache, RendersTheTextBoxAtTheScaleAndNothingForACardWithout
   EXPECT_EQ(cache.count(), 1);
 }
 
+// A card of one long run without a space (pasted, or written by an agent) is broken anywhere and fills its box line
+// after line; looking for a word boundary from every line made the picture of a million characters take more than a
+// minute, and the window with it.
+TEST(TextCardSnapshotCache, AVeryLongUnbrokenRunWrapsAnywhereAndFillsTheBox) {
+  TextCardSnapshotCache cache;
+  const std::optional<QImage> image = cache.image(textCard(QStringLiteral("Start") + QString(300'000, QLatin1Char('x'))), 2);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), QSize(540, 260));
+  const QRect ink = inkBounds(*image);
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_GT(ink.width(), image->width() * 3 / 4) << "the run is broken at the box's edge, not left on one line";
+  EXPECT_GT(ink.bottom(), image->height() * 3 / 4) << "line after line down the box";
+}
+
 // A card smaller than its face's header and insets shows its text over the whole card.
 TEST(TextCardSnapshotCache, ACardTooSmallForItsChromeGivesTheWholeCardToItsText) {
   TextCardSnapshotCache cache;

@@ -365,6 +365,15 @@ TEST(ProjectAssetFetcher, ValidatesPathsAndDigests) {
       {"the undo history", QStringLiteral("history.journal"), hash, false},
       {"the sync's unanswered revisions", QStringLiteral("unanswered-revisions.json"), hash, false},
       {"a document-named asset in a folder", QStringLiteral("assets/project.json"), hash, true},
+      // The assets folder itself is no file's destination, nor is any folder.
+      {"the assets folder", QStringLiteral("assets/"), hash, false},
+      {"the assets folder without its slash", QStringLiteral("assets"), hash, false},
+      {"the assets folder behind a dot", QStringLiteral("./assets/."), hash, false},
+      {"a folder inside the assets", QStringLiteral("assets/takes/"), hash, false},
+      // Control characters in a name.
+      {"a line break", QStringLiteral("assets/a\nb.mov"), hash, false},
+      {"a carriage return", QStringLiteral("assets/a.mov\r"), hash, false},
+      {"a tab", QStringLiteral("assets/a\tb.mov"), hash, false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

@@ -22,6 +22,14 @@ using Kind = EditorExport::ExportState::Kind;
 // own doing; one test runs the real export engine to prove the wiring.
 class EditorStateExportTest : public test::EditorStateFixture {
  protected:
+  // The sample clip's file is a movie that decodes: one that does not is missing media to an export.
+  void SetUp() override {
+    test::EditorStateFixture::SetUp();
+    test::TestClipRecipe movie;
+    movie.frameCount = 48;
+    ASSERT_EQ(test::writeTestClip(mediaPath, movie), QString());
+  }
+
   EditorState& open(const Project& project, bool realEngine = false) {
     writeBundle(project);
     EditorState::Environment env = environment();
@@ -152,9 +160,11 @@ TEST_F(EditorStateExportTest, AnExportWithAClipWhoseFileIsGoneNamesItFromStartTo
   second.id = uuid(kClipID + 1);
   second.assetID = gone.id;
   second.startTime = 4;
+  second.name = QStringLiteral("Gone Take");
   project.timeline.tracks[0].clips.append(second);
   EditorState& state = open(project);
-  const QStringList named{QStringLiteral("gone.mov")};
+  // Named as the timeline shows the clip, not by its file.
+  const QStringList named{QStringLiteral("Gone Take")};
 
   ExportOptions options = videoOptions();
   EXPECT_EQ(state.exports().exportMissingMedia(options), named) << "the export screen's warning";

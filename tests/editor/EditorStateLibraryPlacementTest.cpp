@@ -1,6 +1,7 @@
 #include "editor/EditorStateFixture.h"
 
 #include "editor/CanvasGeometry.h"
+#include "mediasupport/TestAudio.h"
 #include "support/TestUuid.h"
 
 #include <QFileInfo>
@@ -48,6 +49,17 @@ class LibraryPlacement : public EditorStateFixture {
     });
     EXPECT_TRUE(called);
     return placed;
+  }
+
+  // A tenth of a second of silence as a sound file at `relative` in the test folder, whatever its name says.
+  QString sound(const QString& relative) const {
+    const QString path = dir.path(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    const QString wav = path + QStringLiteral(".wav");
+    EXPECT_EQ(writeTestAudio(wav, std::vector<float>(4800 * 2, 0.0f), 2, 48000), QString());
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::rename(wav, path));
+    return path;
   }
 
   QString toastText() const { return editor->transientMessage() ? editor->transientMessage()->text : QString(); }
@@ -111,7 +123,7 @@ TEST_F(LibraryPlacement, MediaItemsAreImportedIntoTheBundleAsOneUndoStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
     const qsizetype steps = editor->historyStore().undoLabels().size();
-    const std::optional<CanvasCard> card = place(item(++n, c.kind, dir.write(c.file, "sound")), WorldPoint{10, 20});
+    const std::optional<CanvasCard> card = place(item(++n, c.kind, sound(c.file)), WorldPoint{10, 20});
     ASSERT_TRUE(card);
     EXPECT_EQ(card->kind, c.cardKind);
     EXPECT_EQ(card->label, QStringLiteral("Item %1").arg(n));
@@ -137,6 +149,7 @@ TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {
 
   // Not a picture at all: the import makes nothing and reports it.
   EXPECT_FALSE(place(item(71, LibraryItem::Kind::image, dir.write("lib/broken.PNG", "not a picture"))));
+  EXPECT_EQ(toastText(), QStringLiteral("\u201cbroken.PNG\u201d was not imported: not a picture this build can read."));
   ASSERT_TRUE(events.contains("media_import_failed"));
   EXPECT_EQ(
       events.value("media_import_failed"),
@@ -144,7 +157,7 @@ TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {
 
   editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
   EXPECT_FALSE(place(textItem(72, QStringLiteral("Words"))));
-  EXPECT_FALSE(place(item(73, LibraryItem::Kind::audio, dir.write("lib/a.wav", "sound"))));
+  EXPECT_FALSE(place(item(73, LibraryItem::Kind::audio, sound("lib/a.wav"))));
   EXPECT_EQ(editor->canvasState().cards().size(), cards);
 }
 
@@ -153,9 +166,9 @@ TEST_F(LibraryPlacement, DroppedFilesBecomeCardsAsOneUndoStepAndFailuresAreCount
   const qsizetype cards = editor->canvasState().cards().size();
   const qsizetype assets = editor->fullProject().assets.size();
   const qsizetype steps = editor->historyStore().undoLabels().size();
-  const QList<QUrl> files = {QUrl::fromLocalFile(dir.write("drop/a.mp3", "sound")),
+  const QList<QUrl> files = {QUrl::fromLocalFile(sound("drop/a.mp3")),
                              QUrl::fromLocalFile(dir.write("drop/b.PNG", "not a picture")),
-                             QUrl::fromLocalFile(dir.write("drop/c.wav", "sound"))};
+                             QUrl::fromLocalFile(sound("drop/c.wav"))};
   const auto importFiles = [&](const QList<QUrl>& dropped) {
     std::optional<QList<CanvasCard>> added;
     editor->importExternalFiles(dropped, WorldPoint{0, 0}, [&](QList<CanvasCard> made) { added = made; });
@@ -166,6 +179,9 @@ TEST_F(LibraryPlacement, DroppedFilesBecomeCardsAsOneUndoStepAndFailuresAreCount
 
   const QList<CanvasCard> added = importFiles(files);
   ASSERT_EQ(added.size(), 2);
+  // The file that cannot be read is named, with why.
+  EXPECT_EQ(toastText(), QStringLiteral("\u201cb.PNG\u201d was not imported: not a picture this build can read."));
+  EXPECT_EQ(editor->transientMessage()->kind, EditorState::TransientMessage::Kind::error);
   EXPECT_EQ(editor->canvasState().cards().size(), cards + 2);
   EXPECT_EQ(editor->fullProject().assets.size(), assets + 2);
   for (const CanvasCard& card : added) EXPECT_TRUE(editor->fullProject().asset(card.assetID));
@@ -189,8 +205,8 @@ TEST_F(LibraryPlacement, DroppedFilesBecomeCardsAsOneUndoStepAndFailuresAreCount
 TEST_F(LibraryPlacement, ImportedCardsTakeFreeSpotsNearThePointInsteadOfPilingUp) {
   open();
   const CanvasCard existing = editor->canvasState().cards().first();
-  const QList<QUrl> files = {QUrl::fromLocalFile(dir.write("drop/a.mp3", "sound")),
-                             QUrl::fromLocalFile(dir.write("drop/b.wav", "sound")),
+  const QList<QUrl> files = {QUrl::fromLocalFile(sound("drop/a.mp3")),
+                             QUrl::fromLocalFile(sound("drop/b.wav")),
                              QUrl::fromLocalFile(dir.write("drop/c.txt", "words"))};
   QList<CanvasCard> placed;
   // Twice onto the existing card: neither import may cover it or anything placed before.

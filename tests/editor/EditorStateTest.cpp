@@ -221,7 +221,7 @@ TEST_F(EditorStateTest, SaveFailureShowsAToastThatANewerMessageOutlives) {
   e.reportSaveFailure({});
   ASSERT_TRUE(e.transientMessage());
   EXPECT_EQ(e.transientMessage()->text,
-            QStringLiteral("Couldn't save project to disk — check Console.app for details."));
+            QStringLiteral("Couldn't save project to disk — check the system log (journalctl) for details."));
   EXPECT_EQ(e.transientMessage()->kind, EditorState::TransientMessage::Kind::error);
   scheduler->advance(5s);
   e.reportSaveFailure({});

@@ -185,9 +185,16 @@ TEST(AssetPackExtraction, AnArchivePastItsEntryOrByteLimitIsRefused) {
     for (const QFileInfo& file : QDir(into).entryInfoList(QDir::Files)) written += file.size();
     EXPECT_LE(written, c.limits.maxTotalBytes);
   }
-  // The pack's own limit follows the size the back end announced for its archive.
-  EXPECT_EQ(AssetPackService::extractedBytesLimit(100 * 1024 * 1024), 264 * 1024 * 1024);
+  // The pack's own limit follows the size the back end announced for its archive, under a ceiling of its own
+  // whatever is announced, and under the space free on the disk, less a reserve.
+  constexpr qint64 kMiB = 1024 * 1024;
+  EXPECT_EQ(AssetPackService::extractedBytesLimit(100 * kMiB), 264 * kMiB);
   EXPECT_EQ(AssetPackService::extractedBytesLimit(0), AssetPackService::kMaxExtractedBytes);
+  EXPECT_EQ(AssetPackService::extractedBytesLimit(4096 * kMiB), AssetPackService::kMaxExtractedBytes);
+  EXPECT_EQ(AssetPackService::kMaxExtractedBytes, 2048 * kMiB);
+  EXPECT_EQ(AssetPackService::extractedBytesLimit(4096 * kMiB, 1024 * kMiB), 768 * kMiB);
+  EXPECT_EQ(AssetPackService::extractedBytesLimit(100 * kMiB, 100 * kMiB), 0);
+  EXPECT_EQ(AssetPackService::extractedBytesLimit(100 * kMiB, 100'000 * kMiB), 264 * kMiB);
   EXPECT_EQ(AssetPackService::kMaxArchiveEntries, 10'000);
 }
 

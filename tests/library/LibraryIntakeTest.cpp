@@ -1,10 +1,14 @@
 #include "LibraryServiceFixture.h"
 
+#include "mediasupport/DamagedMedia.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
+#include "platform/media/MediaReadability.h"
 
 #include <QImage>
 #include <QImageWriter>
+
+#include <cmath>
 
 namespace vorn::test {
 namespace {
@@ -120,6 +124,46 @@ TEST_F(LibraryIntake, ImportedFilesAreCopiedNamedAndDescribedByKind) {
   // The audio-only movie has no picture to make a thumbnail from.
   EXPECT_EQ(log.count(QStringLiteral("Could not create library video thumbnail")), 1);
   EXPECT_EQ(mediaFiles().size(), int(cases.size()));
+}
+
+// A file that is there but does not read as its kind is refused with its name and why, and nothing is added:
+// no item, no copy, no write.
+TEST_F(LibraryIntake, AFileThatCannotBeReadIsRefusedByNameAndNothingIsAdded) {
+  const QString cut = writeVideo(QStringLiteral("Cut.mp4"));
+  ASSERT_TRUE(cutFileTo(cut, 60));
+  const QString empty = dir.write(QStringLiteral("sources/Empty.png"), QByteArray());
+  const QString huge = dir.write(QStringLiteral("sources/Huge.png"), pngHeaderOfSize(QSize(30000, 30000)));
+  const QString noise = dir.write(QStringLiteral("sources/Noise.wav"), QByteArray(8192, '\x5a'));
+  struct Case {
+    QString source;
+    Kind kind;
+    QString refusal;
+  };
+  const std::vector<Case> cases = {
+      {cut, Kind::video, QStringLiteral("\u201cCut.mp4\u201d was not imported: not a video this build can read.")},
+      {empty, Kind::image, QStringLiteral("\u201cEmpty.png\u201d was not imported: the file is empty.")},
+      {huge, Kind::image,
+       QStringLiteral("\u201cHuge.png\u201d was not imported: picture larger than %1 million pixels (it is 30000 "
+                      "\u00d7 30000).")
+           .arg(std::llround(double(MediaReadability::maximumPicturePixels()) / 1e6))},
+      {noise, Kind::music, QStringLiteral("\u201cNoise.wav\u201d was not imported: not a sound this build can read.")},
+  };
+  loaded();
+  const size_t writesBefore = written.size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.toStdString());
+    QFuture<LibraryItem> imported = service->importFile(QUrl::fromLocalFile(c.source), c.kind);
+    ASSERT_TRUE(imported.isFinished());
+    try {
+      imported.result();
+      ADD_FAILURE() << "imported";
+    } catch (const UnreadableMediaError& error) {
+      EXPECT_EQ(error.refusal(), c.refusal);
+    }
+  }
+  EXPECT_TRUE(service->items().isEmpty());
+  EXPECT_TRUE(mediaFiles().isEmpty());
+  EXPECT_EQ(written.size(), writesBefore);
 }
 
 TEST_F(LibraryIntake, GeneratedCardsAreRefusedWithTheirTextsBeforeAnyFileIsTouched) {

@@ -107,6 +107,27 @@ TEST(JsonCodingTest, RejectsWrongTypesAndNamesThePath) {
   }
 }
 
+// A stored text is bounded: one at the bound reads, one past it fails as damaged data naming its path, instead of
+// reaching the views that measure and draw it.
+TEST(JsonCodingTest, TextsPastTheirBoundFailWithTheirPath) {
+  const auto document = [](qsizetype length) {
+    return QByteArray(R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "children": [)") +
+           R"({"id": "8A2C5A4E-0000-4000-8000-000000000002", "name": ")" +
+           QByteArray(length, 'x') + R"("}]})";
+  };
+  EXPECT_EQ(decodeJsonText<Sample>(document(JsonReader::kMaximumStringLength)).children.at(0).name.size(),
+            JsonReader::kMaximumStringLength);
+  try {
+    decodeJsonText<Sample>(document(JsonReader::kMaximumStringLength + 1));
+    ADD_FAILURE() << "accepted";
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+    EXPECT_EQ(error.pathText(), QStringLiteral("children[0].name"));
+    EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("longer than the 16777216")))
+        << error.what();
+  }
+}
+
 TEST(JsonCodingTest, ReadsAcceptedFormsExactly) {
   const Sample s = decodeJsonText<Sample>(QByteArray(R"({
       "id": "8a2c5a4e-00ab-4000-8000-0000000000ff", "name": "n", "number": 3, "count": 9007199254740993,

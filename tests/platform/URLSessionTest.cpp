@@ -251,6 +251,70 @@ TEST_F(URLSessionTest, ABodyThatCannotBeDecodedIsAFailureForDataAndDownload) {
   EXPECT_EQ(downloaded.errorAs<NetworkFailure>()->code, URLErrorCode::cannotDecodeContentData);
 }
 
+// A gzip answer cut inside its compressed stream, with a Content-Length that matches what was sent, came back as a
+// whole 200 answer of a third of its bytes, and a download kept the short file. A body whose compressed stream
+// does not end is a failure for both; the whole body still comes back inflated, in one member or two.
+TEST_F(URLSessionTest, ACompressedBodyThatEndsBeforeItsStreamDoesIsAFailure) {
+  const QByteArray plain = patternedBody(100 * 1024);
+  const auto gzipOf = [](const QByteArray& bytes) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return out;
+  };
+  const QByteArray whole = gzipOf(plain);
+  const QByteArray halves = gzipOf(plain.left(50 * 1024)) + gzipOf(plain.mid(50 * 1024));
+  const struct {
+    const char* name;
+    QByteArray sent;
+    bool whole;
+  } cases[] = {
+      {"whole", whole, true},
+      {"two members", halves, true},
+      {"cut inside the stream", whole.left(whole.size() * 3 / 10), false},
+      {"cut before the stream's checksum", whole.left(whole.size() - 4), false},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.route("GET", QStringLiteral("/thing"),
+                 Response{200, "application/octet-stream", c.sent}.withHeader("Content-Encoding", "gzip"));
+    const auto outcome = exchange({});
+    ASSERT_TRUE(outcome.finished);
+    if (c.whole) {
+      ASSERT_TRUE(outcome.succeeded());
+      EXPECT_EQ(outcome.value->data, plain);
+      EXPECT_FALSE(outcome.value->response.headers.contains("Content-Encoding"));
+    } else {
+      EXPECT_EQ(codeOf(outcome), URLErrorCode::cannotDecodeContentData);
+    }
+
+    QFile file(dir.path(QStringLiteral("thing.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    URLRequest request;
+    request.url = server.url(QStringLiteral("/thing"));
+    const auto downloaded = test::awaitTask(session.download(request, file), 10000);
+    ASSERT_TRUE(downloaded.finished);
+    file.close();
+    if (c.whole) {
+      EXPECT_TRUE(downloaded.succeeded());
+      QFile written(dir.path(QStringLiteral("thing.bin")));
+      ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+      EXPECT_EQ(written.readAll(), plain);
+    } else {
+      ASSERT_TRUE(downloaded.errorAs<NetworkFailure>().has_value());
+      EXPECT_EQ(downloaded.errorAs<NetworkFailure>()->code, URLErrorCode::cannotDecodeContentData);
+    }
+  }
+}
+
 // Answers were held whole whatever their size, and downloads ran to any length: a body past the request's cap
 // fails, whether its head announces the length or the bytes just keep coming.
 TEST_F(URLSessionTest, ABodyLongerThanTheRequestTakesFails) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -215,7 +216,8 @@ TEST_F(TimelineExportTest, MissingMediaLeavesAGapAndRefusesWhatWouldBeNothingBut
   TimelineExport movie(timeline, options, resolver());
   const ExportRequest request = movie.request(m_dir.path("cut.mp4"));
   ASSERT_EQ(request.missingMedia.size(), 1u);
-  EXPECT_EQ(request.missingMedia[0].name, QStringLiteral("green.mp4"));
+  // Named as the timeline shows the clip, not by its file.
+  EXPECT_EQ(request.missingMedia[0].name, QStringLiteral("clip 2"));
   EXPECT_EQ(request.missingMedia[0].start, 2.0);
   EXPECT_EQ(request.missingMedia[0].end, 4.0);
   EXPECT_EQ(request.duration, 4.0);
@@ -232,7 +234,7 @@ TEST_F(TimelineExportTest, MissingMediaLeavesAGapAndRefusesWhatWouldBeNothingBut
   EXPECT_LT(gap.pixelColor(32, 18).green(), 40);
 
   const QString refused = QStringLiteral(
-      "Export failed: Missing media: green.mp4. Locate the file or remove its "
+      "Export failed: Missing media: clip 2. Locate the file or remove its "
       "clip, then export again.");
   options.outputType = ExportOutputType::image;
   for (const double time : {3.0, 0.5}) {
@@ -258,8 +260,47 @@ TEST_F(TimelineExportTest, MissingMediaLeavesAGapAndRefusesWhatWouldBeNothingBut
     ExportEngine::run(nothing.request(m_dir.path("nothing.mp4")));
     ADD_FAILURE() << "a movie of nothing but gaps was written";
   } catch (const ExportError& error) {
-    EXPECT_EQ(error.description(), QStringLiteral("Export failed: Missing media: red.mp4, green.mp4. Locate the "
+    EXPECT_EQ(error.description(), QStringLiteral("Export failed: Missing media: clip 1, clip 2. Locate the "
                                                   "files or remove their clips, then export again."));
+  }
+}
+
+// A file that is there but holds nothing this build decodes is left out of the composition as a missing one
+// is: the export names its clip and still lasts the whole timeline, with a gap where the clip is.
+TEST_F(TimelineExportTest, AClipWhoseFileCannotBeReadIsMissingMediaAndKeepsItsPlace) {
+  struct Damage {
+    const char* name;
+    std::function<void(QFile&)> apply;
+  };
+  const QList<Damage> damages{
+      {"cut before its index", [](QFile& file) { ASSERT_TRUE(file.resize(file.size() * 60 / 100)); }},
+      {"empty", [](QFile& file) { ASSERT_TRUE(file.resize(0)); }},
+      {"not media", [](QFile& file) {
+         ASSERT_TRUE(file.resize(0));
+         file.write(QByteArray(4096, 'x'));
+       }}};
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    m_paths.clear();
+    Timeline timeline = redToGreen();
+    QFile green(m_paths.value(fixedId(1002)));
+    ASSERT_TRUE(green.open(QIODevice::ReadWrite));
+    damage.apply(green);
+    green.close();
+    ExportOptions options;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+
+    const std::vector<ExportMissingMedia> told = TimelineExport::missingMedia(timeline, resolver());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].name, QStringLiteral("clip 2"));
+    TimelineExport movie(timeline, options, resolver());
+    const ExportRequest request = movie.request(m_dir.path("damaged.mp4"));
+    ASSERT_EQ(request.missingMedia.size(), 1u);
+    EXPECT_EQ(request.missingMedia[0].name, QStringLiteral("clip 2"));
+    EXPECT_EQ(request.duration, 4.0);
+    ExportEngine::run(request);
+    EXPECT_NEAR(test::probeFile(m_dir.path("damaged.mp4")).duration, 4.0, 0.05) << "cut short at the damaged clip";
   }
 }
 

@@ -1,4 +1,5 @@
 #include "storage/BundleLock.h"
+#include "storage/BundleFiles.h"
 
 #include "StorageTestSupport.h"
 #include "support/TempDir.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -133,24 +135,32 @@ TEST(BundleLockTest, AcquiringRemovesStaleTemporariesOfOurOwn) {
   TempDir dir;
   const QString bundle = dir.path(QStringLiteral("T.vornproj"));
   const QString uuid = QStringLiteral("0A1B2C3D-4E5F-4061-8263-A4B5C6D7E8F9");
-  const auto plant = [&](const QString& relative, int ageSeconds) {
+  const auto plantAt = [&](const QString& relative, const QDateTime& modified) {
     const QString path = dir.write(QStringLiteral("T.vornproj/") + relative, "partial");
     QFile file(path);
     file.open(QIODevice::ReadWrite);
-    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+    file.setFileTime(modified, QFileDevice::FileModificationTime);
     return path;
   };
+  const auto plant = [&](const QString& relative, int ageSeconds) {
+    return plantAt(relative, QDateTime::currentDateTimeUtc().addSecs(-ageSeconds));
+  };
   const int old = 11 * 60;
+  const QDateTime started = BundleFiles::processStartedAt();
   const QStringList removed = {
       plant(QStringLiteral(".project.json.%1.tmp").arg(uuid), 0),
       plant(QStringLiteral(".metadata.json.%1.tmp").arg(uuid), old),
       plant(QStringLiteral(".history.journal.%1.tmp").arg(uuid), old),
       plant(QStringLiteral("assets/.still.png.%1.tmp").arg(uuid), old),
+      // Recent, but written before this run began: a save of a run that was killed.
+      plantAt(QStringLiteral(".metadata.json.%1.tmp").arg(QStringLiteral("4A1B2C3D-4E5F-4061-8263-A4B5C6D7E8F9")),
+              started.addSecs(-2)),
   };
   const QStringList kept = {
-      // Written without the lock and recent: a write may still be using them.
+      // Written without the lock during this run and recent: a write may still be using them.
       plant(QStringLiteral(".metadata.json.%1.tmp").arg(QStringLiteral("1A1B2C3D-4E5F-4061-8263-A4B5C6D7E8F9")), 0),
-      plant(QStringLiteral(".history.journal.%1.tmp").arg(QStringLiteral("3A1B2C3D-4E5F-4061-8263-A4B5C6D7E8F9")), 60),
+      plantAt(QStringLiteral(".history.journal.%1.tmp").arg(QStringLiteral("3A1B2C3D-4E5F-4061-8263-A4B5C6D7E8F9")),
+              std::max(started.addSecs(1), QDateTime::currentDateTimeUtc().addSecs(-60))),
       plant(QStringLiteral("assets/.project.json.%1.tmp").arg(uuid), 0),
       // Not of our naming.
       plant(QStringLiteral(".project.json.%1.tmp").arg(uuid.toLower()), old),

@@ -160,7 +160,8 @@ AgentTool captionsGenerate(CaptionTools::TranscriberFactory makeTranscriber, Cap
         clipIDs, makeTranscriber(), editor, locale,
         [guard, before, reply](std::optional<GenerateCaptionsCommand::Failure> failure) {
           if (failure) {
-            const AgentToolError error = AgentToolError::internalError(failure->description);
+            const AgentToolError error = failure->cancelled ? AgentToolError::cancelled(failure->description)
+                                                            : AgentToolError::internalError(failure->description);
             reply(AgentToolOutcome::failure(std::make_exception_ptr(error)));
             return;
           }

@@ -367,6 +367,9 @@ AgentTool creditsGet() {
   tool.readOnly = true;
   tool.openWorld = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {
+    // Signed out there is no account to hold a balance: said as the other generation tools say it, not as a
+    // balance not yet fetched.
+    requireSignedIn(context);
     const CreditBalanceService* credits = context.appState ? context.appState->creditBalance() : nullptr;
     const std::optional<CreditBalance> balance = credits ? credits->balanceRecord() : std::nullopt;
     QJsonObject result{{QStringLiteral("balance"), QJsonValue(QJsonValue::Null)},

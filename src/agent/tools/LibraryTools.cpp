@@ -14,6 +14,7 @@
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
 #include "media/MediaImporter.h"
+#include "platform/media/MediaReadability.h"
 #include "storage/StorageError.h"
 
 #include <QDir>
@@ -272,6 +273,8 @@ AgentTool LibraryTools::importFileTool() const {
             std::rethrow_exception(error);
           } catch (const AgentToolError& toolError) {
             return toolError;
+          } catch (const UnreadableMediaError& unreadable) {
+            return AgentToolError::invalidParams(unreadable.refusal());
           } catch (...) {
             return AgentToolError::internalError(QStringLiteral("import failed: ") + failureDescription(error));
           }

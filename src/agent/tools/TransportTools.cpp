@@ -313,6 +313,10 @@ AgentTool exportStart() {
     const QString path = requiredString(QStringLiteral("path"), arguments);
     const bool overwrite = optionalBool(QStringLiteral("overwrite"), arguments).value_or(false);
     const QUrl destination = validateExportDestination(path, overwrite);
+    // The open project's own files, and the files its clips play from, are never written over.
+    if (const std::optional<QString> problem = editor.exports().exportDestinationProblem(destination)) {
+      throw AgentToolError::invalidParams(*problem);
+    }
     const std::optional<QString> format = optionalString(QStringLiteral("format"), arguments);
     const ExportContainer container =
         format ? exportContainer(*format) : exportContainerFromExtension(destination).value_or(ExportContainer::mp4);
@@ -459,6 +463,15 @@ AgentTool renderFrame() {
       qCCritical(logMedia).noquote()
           << QStringLiteral("render_frame could not build time=%1s → %2").arg(frameTime).arg(error.description());
       throw AgentToolError::internalError(QStringLiteral("render_frame failed: ") + error.description());
+    }
+    // A frame that would show nothing but a clip whose file is gone or unreadable is the project's state, not a
+    // fault of the tool: the agent is told which clip, as the export would tell it.
+    {
+      const ExportRequest asked = job->request(QString());
+      if (const std::optional<QString> problem = ExportEngine::missingMediaProblem(asked.options.normalized(), asked)) {
+        qCWarning(logMedia).noquote() << QStringLiteral("render_frame time=%1s → %2").arg(frameTime).arg(*problem);
+        throw AgentToolError::notFound(*problem);
+      }
     }
     const QString path = renderFrameFilePath();
     auto race = std::make_shared<RenderRace>();

@@ -1,6 +1,7 @@
 #include "canvas/text/TextCardStaticContent.h"
 
 #include "canvas/text/TextCardMarkdownTheme.h"
+#include "design/foundation/UnbrokenRunWrapping.h"
 #include "platform/MainThread.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -125,6 +126,13 @@ QImage TextCardStaticContent::render() const {
   measure.setDotsPerMeterY(kOnePointPerPixelDotsPerMeter);
   document.documentLayout()->setPaintDevice(&measure);
   document.setDocumentMargin(0);
+
+  // A card of one long run without a space (pasted, or written by an agent) is broken anywhere: looking for a word
+  // boundary from every line made its layout quadratic in its length, a million characters held the window
+  // for more than a minute.
+  QTextOption wrapping = document.defaultTextOption();
+  wrapping.setWrapMode(UnbrokenRunWrapping::wrapModeFor(text));
+  document.setDefaultTextOption(wrapping);
 
   QColor textColor = theme.bodyColor;
   if (text.isEmpty()) {

@@ -111,7 +111,11 @@ void ProjectAssetFetcher::validate(const ManifestEntry& entry) {
   if (path.isEmpty()) refuse();
   if (path.size() > kMaxPathCharacters && userPerceivedCharacterCount(path) > kMaxPathCharacters) refuse();
   if (path.startsWith(QLatin1Char('/'))) refuse();
-  if (path.contains(QChar(u'\0'))) refuse();
+  // NUL, a line break or any other control character: no name a person gave a file, and one that breaks the lines
+  // of every list and log that names it.
+  if (std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.category() == QChar::Other_Control; })) refuse();
+  // A path that names a folder (ends in a slash) is no file's destination.
+  if (path.endsWith(QLatin1Char('/'))) refuse();
   for (const QStringView piece : QStringView(path).split(QLatin1Char('/'))) {
     if (piece == u"..") refuse();
   }
@@ -119,7 +123,8 @@ void ProjectAssetFetcher::validate(const ManifestEntry& entry) {
   // undo history or the sync's own records with whatever the back end sent.
   const QString cleaned = QDir::cleanPath(path);
   for (const char* own : {BundleFiles::kProjectFileName, BundleFiles::kMetadataFileName, BundleLock::kLockFileName,
-                          HistoryJournal::kFileName, ProjectSyncEngine::kUnansweredRevisionsFileName}) {
+                          HistoryJournal::kFileName, ProjectSyncEngine::kUnansweredRevisionsFileName,
+                          BundleFiles::kAssetsFolderName}) {
     if (cleaned == QLatin1String(own)) refuse();
   }
   if (!ProjectManifest::isLowerHexDigest(entry.sha256)) refuse();

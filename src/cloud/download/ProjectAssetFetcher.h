@@ -66,7 +66,8 @@ class ProjectAssetFetcher {
   QCoro::Task<void> fetch(QList<ManifestEntry> entries, QString bundlePath, Progress progress);
 
   // Throws unsafeManifestPath with the entry's path for an empty path, one over 1,024 characters, one that begins
-  // with "/", holds NUL or a ".." component, or a sha256 that is not 64 lower-case hexadecimal digits.
+  // with "/" or ends with one, holds a control character (NUL, a line break) or a ".." component, one naming the
+  // bundle's own files or its assets folder, or a sha256 that is not 64 lower-case hexadecimal digits.
   static void validate(const ManifestEntry& entry);
   // The file the entry names inside the bundle, standardised; throws unsafeManifestPath unless it lies strictly
   // inside the bundle folder (so "." is refused too). Trailing slashes of the folder make no difference.

@@ -3,6 +3,7 @@
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/UnbrokenRunWrapping.h"
 #include "design/interaction/FocusReleaseObserver.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -29,24 +30,8 @@ constexpr double kPlaceholderSideMargin = 17.0;
 constexpr double kPlaceholderVerticalMargin = 10.0;
 constexpr double kGlowRadius = 10.5;
 constexpr double kGlowWidth = 2.5;
-// Longer than any line the box shows, so a run this long is broken inside anyway.
-constexpr qsizetype kLongestWordWrappedRun = 400;
-
-// Whether the text holds a run of more characters than kLongestWordWrappedRun without a space or line break.
-// Word wrapping looks ahead for a word boundary from every line it breaks inside such a run, which makes the
-// layout of one long unbroken paragraph quadratic in its length: a pasted million-character run took minutes.
-bool hasLongUnbrokenRun(const QString& text) {
-  qsizetype run = 0;
-  for (const QChar c : text) {
-    run = c.isSpace() ? 0 : run + 1;
-    if (run > kLongestWordWrappedRun) return true;
-  }
-  return false;
-}
-
-QTextOption::WrapMode wrapModeFor(const QString& text) {
-  return hasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-}
+using UnbrokenRunWrapping::hasLongUnbrokenRun;
+using UnbrokenRunWrapping::wrapModeFor;
 
 // Chooses the wrapping for pasted or dropped text before it is inserted, since the insertion lays the
 // paragraph out at once.

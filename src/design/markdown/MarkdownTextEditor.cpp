@@ -1,5 +1,7 @@
 #include "design/markdown/MarkdownTextEditor.h"
 
+#include "design/foundation/UnbrokenRunWrapping.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -68,6 +70,10 @@ class MarkdownEditingTextView final : public QTextEdit {
     asOneEdit([&] { QTextEdit::dropEvent(event); });
   }
   void insertFromMimeData(const QMimeData* source) override {
+    // The insertion lays the paragraph out at once: a long unbroken run must find the wrapping that suits it.
+    if (source && source->hasText() && UnbrokenRunWrapping::hasLongUnbrokenRun(source->text())) {
+      setWordWrapMode(QTextOption::WrapAnywhere);
+    }
     asOneEdit([&] { QTextEdit::insertFromMimeData(source); });
   }
 
@@ -128,6 +134,7 @@ MarkdownTextEditor::MarkdownTextEditor(MarkdownTextEditorOptions options, QWidge
   }
 
   m_applyingExternalUpdate = true;
+  followWrapMode(m_options.text.get());
   m_textView->setPlainText(m_options.text.get());
   m_applyingExternalUpdate = false;
   restyleIfNeeded();
@@ -178,6 +185,7 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
   const QString bound = m_options.text.get();
   if (currentText() != bound) {
     m_applyingExternalUpdate = true;
+    followWrapMode(bound);
     m_textView->setPlainText(bound);
     m_applyingExternalUpdate = false;
   }
@@ -235,8 +243,15 @@ void MarkdownTextEditor::applyStyle() {
 
 void MarkdownTextEditor::textDidChange() {
   if (m_applyingExternalUpdate || m_restyling) return;
-  m_options.text.set(currentText());
+  const QString text = currentText();
+  followWrapMode(text);
+  m_options.text.set(text);
   restyleIfNeeded();
+}
+
+void MarkdownTextEditor::followWrapMode(const QString& text) {
+  const QTextOption::WrapMode mode = UnbrokenRunWrapping::wrapModeFor(text);
+  if (m_textView->wordWrapMode() != mode) m_textView->setWordWrapMode(mode);
 }
 
 void MarkdownTextEditor::selectionDidChange() {

@@ -93,6 +93,8 @@ class MarkdownTextEditor : public QWidget {
   QString currentText() const;
   bool restyleIfNeeded();
   void applyStyle();
+  // Word wrapping for ordinary text, wrapping anywhere for a text with a very long unbroken run.
+  void followWrapMode(const QString& text);
   void textDidChange();
   void selectionDidChange();
   void pointControllerAtTextView();

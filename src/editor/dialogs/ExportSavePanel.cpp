@@ -157,7 +157,9 @@ ExportStartOutcome runExportSavePanel(EditorExport& exports, const ExportProject
   if (!runPanel) return {};
   const std::optional<QUrl> chosen = runPanel(exportSavePanelRequest(exports, project, options), parent);
   if (!chosen || chosen->isEmpty()) return {};
-  if (std::optional<QString> problem = exportDestinationProblem(project, *chosen)) {
+  std::optional<QString> problem = exportDestinationProblem(project, *chosen);
+  if (!problem) problem = exports.exportDestinationProblem(*chosen);
+  if (problem) {
     qCWarning(logEditor).noquote() << QStringLiteral("Export destination refused → %1").arg(*problem);
     return {false, problem};
   }

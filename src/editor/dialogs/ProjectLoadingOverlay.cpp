@@ -30,6 +30,9 @@ constexpr int kRingSpacing = 8;
 constexpr int kTrackHeight = 2;
 constexpr int kTrackLabelSpacing = 8;
 constexpr double kCornerRadius = 8;
+// Wider than any screen the card is shown on, in points: the most of a name ever measured when the card has no
+// area to fit yet.
+constexpr double kLongestMeasuredName = 8192;
 constexpr int kTopInset = 12;
 // Room around the card for its shadow (radius 14, 6 points down).
 constexpr int kShadowSide = 14;
@@ -145,10 +148,22 @@ double ProjectLoadingOverlay::shownFillWidth() const {
   return m_fromFill + (target - m_fromFill) * m_progress;
 }
 
+QString ProjectLoadingOverlay::measuredName(double room) const {
+  // No visible character is narrower than a point, so no more of them than the room in points can show; a name
+  // of millions of characters is measured only that far, not laid out whole at every size asked for.
+  const qsizetype shown = qsizetype(std::ceil(std::clamp(room, 0.0, kLongestMeasuredName))) + 1;
+  if (m_projectName.size() <= shown) return m_projectName;
+  qsizetype cut = shown;
+  if (m_projectName.at(cut - 1).isHighSurrogate()) --cut;
+  return m_projectName.left(cut) + QChar(0x2026);
+}
+
 QSize ProjectLoadingOverlay::cardSize(int availableWidth) const {
   const QFontMetricsF name(nameFont());
   const QFontMetricsF label(labelFont());
-  double content = std::max(m_trackWidth, kRingDiameter + kRingSpacing + name.horizontalAdvance(m_projectName));
+  const double nameRoom = availableWidth > 0 ? double(availableWidth) : kLongestMeasuredName;
+  double content =
+      std::max(m_trackWidth, kRingDiameter + kRingSpacing + name.horizontalAdvance(measuredName(nameRoom)));
   content = std::max(content, label.horizontalAdvance(projectLoadPhaseLabel(m_phase)));
   int width = int(std::ceil(content)) + 2 * kHorizontalPadding;
   // The name gives way first: the card never outgrows the area, but keeps room for its track.
@@ -169,7 +184,7 @@ QSize ProjectLoadingOverlay::sizeHint() const {
 
 QString ProjectLoadingOverlay::shownName() const {
   const double room = cardRect().width() - 2 * kHorizontalPadding - kRingDiameter - kRingSpacing;
-  return QFontMetricsF(nameFont()).elidedText(m_projectName, Qt::ElideRight, std::max(room, 0.0));
+  return QFontMetricsF(nameFont()).elidedText(measuredName(room), Qt::ElideRight, std::max(room, 0.0));
 }
 
 bool ProjectLoadingOverlay::eventFilter(QObject* watched, QEvent* event) {

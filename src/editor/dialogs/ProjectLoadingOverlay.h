@@ -60,6 +60,8 @@ class ProjectLoadingOverlay final : public QWidget {
 
  private:
   QSize cardSize(int availableWidth) const;
+  // The name as far as `room` points of it could show, with an ellipsis when it goes on.
+  QString measuredName(double room) const;
   void placeInParent();
   void placeRing();
   void movePresence(double to);

@@ -5,6 +5,7 @@
 #include "media/MediaImporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/media/MediaReadability.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -136,6 +137,23 @@ MediaFacts readMediaFacts(const QUrl& copy, LibraryItem::Kind kind) {
   return facts;
 }
 
+// Why the file cannot come in as an item of `kind`; none when it reads as one (text is not probed).
+std::optional<QString> importRefusal(const QUrl& source, LibraryItem::Kind kind) {
+  const QString path = source.toLocalFile();
+  switch (kind) {
+    case LibraryItem::Kind::video:
+      return MediaImporter::importRefusal(path, MediaImporter::ImportKind::video);
+    case LibraryItem::Kind::image:
+      return MediaImporter::importRefusal(path, MediaImporter::ImportKind::image);
+    case LibraryItem::Kind::audio:
+    case LibraryItem::Kind::music:
+      return MediaImporter::importRefusal(path, MediaImporter::ImportKind::audio);
+    case LibraryItem::Kind::text:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Copies the source into the media folder under a fresh id and, for a video, writes its poster frame;
@@ -202,26 +220,41 @@ QFuture<LibraryItem> LibraryService::importFile(const QUrl& source, LibraryItem:
   QPointer<LibraryService> self(this);
   whenLoaded([self, source, kind, name, promise] {
     if (!self) return;
-    self->copyIntoLibrary(source, kind, [self, source, name, promise](std::exception_ptr error, LibraryItem item) {
-      if (error) return failPromise(promise, error);
-      offMainThread<MediaFacts>(
-          *self->m_environment.scheduler, [copy = *item.url, kind = item.kind] { return readMediaFacts(copy, kind); },
-          [self, source, name, promise, item](std::optional<MediaFacts> facts, std::exception_ptr) mutable {
-            if (!self) return;
-            if (facts) {
-              item.duration = facts->duration;
-              item.width = facts->width;
-              item.height = facts->height;
-              item.fileSize = facts->fileSize;
-            }
-            item.name = name.value_or(nameWithoutLastExtension(source));
-            item.addedAt = QDateTime::currentDateTimeUtc();
-            item.origin = LibraryItem::Origin::userImport;
-            self->appendAndSaveNow(item, promise);
-          });
-    });
+    // A file that is there but does not decode is refused before anything is copied, naming the file and why;
+    // taken in, it would be an item that shows nothing and lasts a made-up length.
+    offMainThread<std::optional<QString>>(
+        *self->m_environment.scheduler, [source, kind] { return importRefusal(source, kind); },
+        [self, source, kind, name, promise](std::optional<std::optional<QString>> refusal, std::exception_ptr error) {
+          if (!self) return;
+          if (error) return failPromise(promise, error);
+          if (refusal && *refusal) return failPromise(promise, std::make_exception_ptr(UnreadableMediaError(**refusal)));
+          self->copyCheckedFile(source, kind, name, promise);
+        });
   });
   return promise->future();
+}
+
+void LibraryService::copyCheckedFile(const QUrl& source, LibraryItem::Kind kind, const std::optional<QString>& name,
+                                     const std::shared_ptr<QPromise<LibraryItem>>& promise) {
+  QPointer<LibraryService> self(this);
+  copyIntoLibrary(source, kind, [self, source, name, promise](std::exception_ptr error, LibraryItem item) {
+    if (error) return failPromise(promise, error);
+    offMainThread<MediaFacts>(
+        *self->m_environment.scheduler, [copy = *item.url, kind = item.kind] { return readMediaFacts(copy, kind); },
+        [self, source, name, promise, item](std::optional<MediaFacts> facts, std::exception_ptr) mutable {
+          if (!self) return;
+          if (facts) {
+            item.duration = facts->duration;
+            item.width = facts->width;
+            item.height = facts->height;
+            item.fileSize = facts->fileSize;
+          }
+          item.name = name.value_or(nameWithoutLastExtension(source));
+          item.addedAt = QDateTime::currentDateTimeUtc();
+          item.origin = LibraryItem::Origin::userImport;
+          self->appendAndSaveNow(item, promise);
+        });
+  });
 }
 
 bool LibraryService::hasSavedGeneratedContent(const QUuid& projectID, const QUuid& cardID) const {

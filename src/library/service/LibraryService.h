@@ -121,7 +121,8 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   // Writes now; the write's failure is the future's.
   QFuture<void> saveNow();
 
-  // Intake: a copy of the file goes into the library's media folder under the new item's id.
+  // Intake: a copy of the file goes into the library's media folder under the new item's id. A file that does not
+  // read as its kind is refused first: the future fails with UnreadableMediaError, and nothing is added.
   QFuture<LibraryItem> importFile(const QUrl& source, LibraryItem::Kind kind,
                                   const std::optional<QString>& name = std::nullopt);
   // The item saved earlier for the same project and card, else a new one; refusals are
@@ -158,6 +159,9 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   void copyIntoLibrary(const QUrl& source, LibraryItem::Kind kind,
                        std::function<void(std::exception_ptr, LibraryItem)> done);
   void appendAndSaveNow(const LibraryItem& item, const std::shared_ptr<QPromise<LibraryItem>>& promise);
+  // The rest of importFile once the file has been found readable: the copy, its facts, the new item.
+  void copyCheckedFile(const QUrl& source, LibraryItem::Kind kind, const std::optional<QString>& name,
+                       const std::shared_ptr<QPromise<LibraryItem>>& promise);
   LibrarySnapshot currentSnapshot() const;
   void setItems(QList<LibraryItem> items);
   void setFavoriteIDs(QSet<QUuid> ids);

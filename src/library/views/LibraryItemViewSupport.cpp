@@ -200,6 +200,10 @@ std::function<bool(const QUrl&)> replaceOpener(std::function<bool(const QUrl&)> 
 
 void setErrorNotice(ErrorNotice notice) { errorNotice() = std::move(notice); }
 
+void tellError(const QString& message) {
+  if (errorNotice()) errorNotice()(message);
+}
+
 std::optional<QString> chooseSaveTarget(QWidget* parent, const QString& proposedName) {
   const QString chosen = QFileDialog::getSaveFileName(parent, QString(), proposedName);
   if (chosen.isEmpty()) return std::nullopt;

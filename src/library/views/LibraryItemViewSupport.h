@@ -74,6 +74,8 @@ using SaveTargetChooser = std::function<std::optional<QString>(QWidget* parent, 
 using ErrorNotice = std::function<void(const QString& message)>;
 // The application's notice for failed Library file work; unset until the application sets it.
 void setErrorNotice(ErrorNotice notice);
+// Shows `message` through that notice, when one is set.
+void tellError(const QString& message);
 // A save panel named after the stored file, which asks before replacing an existing file.
 std::optional<QString> chooseSaveTarget(QWidget* parent, const QString& proposedName);
 

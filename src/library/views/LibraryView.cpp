@@ -11,6 +11,7 @@
 #include "library/views/LibrarySidebar.h"
 #include "library/views/LibraryTextEditorSheet.h"
 #include "library/views/LibraryToolbar.h"
+#include "platform/media/MediaReadability.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -69,6 +70,9 @@ void importEachInTurn(LibraryService* service, QList<QUrl> remaining) {
   imported.then(service, [service, remaining](QFuture<LibraryItem> done) {
     try {
       done.result();
+    } catch (const UnreadableMediaError& unreadable) {
+      // A file that is there but cannot be read is named, with why; the other files still come in.
+      LibraryItemFile::tellError(unreadable.refusal());
     } catch (...) {
       // The service has logged it; the user is told nothing and the other files still come in.
     }

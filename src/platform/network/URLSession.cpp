@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/SuspendInto.h"
+#include "platform/network/CompressedBody.h"
 #include "platform/network/DownloadWriter.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/TransferProgressDelegate.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace vorn {
@@ -45,6 +47,18 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
 bool isContentError(QNetworkReply::NetworkError error) {
   const int code = static_cast<int>(error);
   return code >= 200 && code < 300;
+}
+
+// What a compressed body that cannot be inflated, or ends before its stream does, fails with.
+NetworkFailure undecodable(const QString& problem) {
+  return NetworkFailure(URLErrorCode::cannotDecodeContentData, QNetworkReply::UnknownContentError, problem);
+}
+
+// The answer's head once its body was inflated here: the coding and the length of what was sent no longer apply.
+URLResponse inflatedResponse(URLResponse response) {
+  response.headers.remove("Content-Encoding");
+  response.headers.remove("Content-Length");
+  return response;
 }
 
 // What an answer longer than its caller takes fails with.
@@ -107,8 +121,14 @@ std::optional<NetworkFailure> failureOf(const QNetworkReply& reply, const Cancel
   return std::nullopt;
 }
 
-QNetworkReply* sendRequest(QNetworkAccessManager& network, const URLRequest& request) {
-  const QNetworkRequest made = qtRequest(request);
+// Whether the exchange asks for a compressed answer itself and inflates it here (CompressedBody): only then is a
+// body cut inside its compressed stream told from a whole one. A caller that names its own Accept-Encoding gets
+// the body as sent.
+bool inflatesItself(const URLRequest& request) { return !request.headers.contains("Accept-Encoding"); }
+
+QNetworkReply* sendRequest(QNetworkAccessManager& network, const URLRequest& request, bool inflating = false) {
+  QNetworkRequest made = qtRequest(request);
+  if (inflating) made.setRawHeader("Accept-Encoding", "gzip, deflate");
   return request.body ? network.sendCustomRequest(made, request.method, *request.body)
                       : network.sendCustomRequest(made, request.method, static_cast<QIODevice*>(nullptr));
 }
@@ -263,7 +283,8 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
     throw NetworkFailure(URLErrorCode::unknown, QNetworkReply::UnknownNetworkError,
                          QStringLiteral("The network session is gone"));
   }
-  QNetworkReply* sent = sendRequest(*m_network, request);
+  const bool inflating = inflatesItself(request);
+  QNetworkReply* sent = sendRequest(*m_network, request, inflating);
   const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
   // The body is taken out as it comes, so an answer over its cap is stopped once it passes the cap (or once its
   // head announces more) instead of being held whole first.
@@ -271,10 +292,28 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
   sent->setReadBufferSize(kDataBufferBytes);
   QByteArray body;
   bool tooLong = false;
+  std::unique_ptr<CompressedBody> compressed;
+  bool codingKnown = false;
+  std::optional<QString> damaged;
   auto take = [&] {
-    while (!tooLong && sent->bytesAvailable() > 0) {
+    if (!codingKnown && inflating) {
+      codingKnown = true;
+      compressed = CompressedBody::forEncoding(sent->rawHeader("Content-Encoding"));
+    }
+    while (!tooLong && !damaged && sent->bytesAvailable() > 0) {
       const QByteArray chunk = sent->readAll();
       if (chunk.isEmpty()) return;
+      if (compressed) {
+        const CompressedBody::Outcome outcome = compressed->feed(chunk, body, limit);
+        if (outcome == CompressedBody::Outcome::ok) continue;
+        if (outcome == CompressedBody::Outcome::tooLong) {
+          tooLong = true;
+        } else {
+          damaged = compressed->problem();
+        }
+        abortLater(sent);
+        return;
+      }
       if (chunk.size() > limit - body.size()) {
         tooLong = true;
         abortLater(sent);
@@ -296,13 +335,18 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
     QObject::disconnect(reading);
     QObject::disconnect(heading);
   }
-  if (!tooLong || cancel.isCancelled()) {
+  if ((!tooLong && !damaged) || cancel.isCancelled()) {
     if (std::optional<NetworkFailure> failure = failureOf(*reply, cancel)) throw *failure;
     take();
   }
   if (tooLong) throw bodyTooLong(limit);
+  if (damaged) throw undecodable(*damaged);
+  // A compressed body that stopped before its stream's end is a cut body, however many bytes its head announced.
+  if (compressed && !compressed->isComplete()) {
+    throw undecodable(QStringLiteral("The compressed answer ends before its compressed stream does"));
+  }
   URLDataResult result;
-  result.response = responseOf(*reply);
+  result.response = compressed ? inflatedResponse(responseOf(*reply)) : responseOf(*reply);
   result.data = std::move(body);
   co_return result;
 }
@@ -311,7 +355,8 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
                                               DownloadProgressDelegate* progress, CancellationToken cancel,
                                               DownloadDigest* digest) const {
   checkUsable(m_network, cancel);
-  QNetworkReply* sent = sendRequest(*m_network, request);
+  const bool inflating = inflatesItself(request);
+  QNetworkReply* sent = sendRequest(*m_network, request, inflating);
   const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
   sent->setReadBufferSize(kDownloadBufferBytes);
   if (progress) progress->attach(sent);
@@ -319,13 +364,30 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
   const qint64 limit = request.maxBodyBytes.value_or(URLRequest::kDefaultMaxDownloadBytes);
   qint64 received = 0;
   bool tooLong = false;
+  std::unique_ptr<CompressedBody> compressed;
+  bool codingKnown = false;
+  std::optional<QString> damaged;
+  // The chunk as it goes to the file: inflated when the body came compressed; false when it ends the exchange.
+  const auto decoded = [&](QByteArray& chunk) {
+    if (!codingKnown && inflating) {
+      codingKnown = true;
+      compressed = CompressedBody::forEncoding(sent->rawHeader("Content-Encoding"));
+    }
+    if (!compressed) return true;
+    QByteArray out;
+    const CompressedBody::Outcome outcome = compressed->feed(chunk, out, limit);
+    if (outcome == CompressedBody::Outcome::tooLong) tooLong = true;
+    if (outcome == CompressedBody::Outcome::corrupt) damaged = compressed->problem();
+    chunk = std::move(out);
+    return outcome == CompressedBody::Outcome::ok;
+  };
   // The reply is read only while the writer has room, so what waits in memory stays bounded by the two buffers
   // whatever the disk's pace; a refused write ends the exchange.
   std::function<void()> drain;
   DownloadWriter writer(sink, [&drain] { drain(); },
                         digest ? DownloadWriter::Digesting::sha256 : DownloadWriter::Digesting::no);
   drain = [&] {
-    if (writer.failure() || tooLong) {
+    if (writer.failure() || tooLong || damaged) {
       // Aborting here would resume the exchange, and end the writer, from inside the writer's own call.
       abortLater(sent);
       return;
@@ -333,6 +395,10 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
     while (writer.hasRoom() && sent->bytesAvailable() > 0) {
       QByteArray chunk = sent->readAll();
       if (chunk.isEmpty()) return;
+      if (!decoded(chunk)) {
+        abortLater(sent);
+        return;
+      }
       if (chunk.size() > limit - received) {
         tooLong = true;
         abortLater(sent);
@@ -357,11 +423,17 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
     QObject::disconnect(heading);
   }
   std::optional<NetworkFailure> failure =
-      tooLong && !cancel.isCancelled() ? std::optional(bodyTooLong(limit)) : failureOf(*reply, cancel);
+      tooLong && !cancel.isCancelled() ? std::optional(bodyTooLong(limit))
+      : damaged && !cancel.isCancelled() ? std::optional(undecodable(*damaged))
+                                         : failureOf(*reply, cancel);
   // What is left in the reply is at most its read buffer: it all goes to the writer now.
   while (!failure && !writer.failure() && sent->bytesAvailable() > 0) {
     QByteArray chunk = sent->readAll();
     if (chunk.isEmpty()) break;
+    if (!decoded(chunk)) {
+      failure = tooLong ? bodyTooLong(limit) : undecodable(damaged.value_or(QString()));
+      break;
+    }
     if (chunk.size() > limit - received) {
       failure = bodyTooLong(limit);
       break;
@@ -375,9 +447,13 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
   if (const std::optional<QString>& writeFailure = writer.failure()) {
     throw std::filesystem::filesystem_error(writeFailure->toStdString(), std::make_error_code(std::errc::io_error));
   }
+  // A compressed body that stopped before its stream's end is a cut body: the caller keeps no short file.
+  if (!failure && compressed && !compressed->isComplete()) {
+    failure = undecodable(QStringLiteral("The compressed answer ends before its compressed stream does"));
+  }
   if (failure) throw *failure;
   if (digest) *digest = writer.digest();
-  co_return responseOf(*reply);
+  co_return compressed ? inflatedResponse(responseOf(*reply)) : responseOf(*reply);
 }
 
 QCoro::Task<URLResponse> URLSession::upload(URLRequest request, QIODevice& body, UploadProgressDelegate* progress,

@@ -14,11 +14,11 @@
 
 namespace vorn {
 
-// A clip of the timeline whose media file is gone. A movie or sound file covers its span as a gap (black,
+// A clip of the timeline whose media file is gone or cannot be read. A movie or sound file covers its span as a gap (black,
 // silent) and lasts the whole timeline; what would be nothing but that gap is refused instead: a movie
 // with no other picture, a sound file with no other sound, a still at a time the clip is drawn.
 struct ExportMissingMedia {
-  // What the message names: the file's name, or the clip's when it has no file at all.
+  // What the message names: the clip's name as the timeline shows it (its file's when it has none).
   QString name;
   // Its place on the timeline, in seconds.
   double start = 0;

@@ -39,12 +39,16 @@ std::optional<QString> ExportOutputFile::checkTarget(const QString& targetPath, 
   if (!target.absoluteDir().exists()) {
     return QStringLiteral("the output folder does not exist: %1").arg(target.absolutePath());
   }
-  if (target.exists()) {
-    for (const QString& source : sourcePaths) {
-      if (sameFile(targetPath, source)) {
-        return QStringLiteral("the output would overwrite a source file of the timeline: %1").arg(targetPath);
-      }
-    }
+  if (sourceAt(targetPath, sourcePaths)) {
+    return QStringLiteral("the output would overwrite a source file of the timeline: %1").arg(targetPath);
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> ExportOutputFile::sourceAt(const QString& targetPath, const QStringList& sourcePaths) {
+  if (!QFileInfo::exists(targetPath)) return std::nullopt;
+  for (const QString& source : sourcePaths) {
+    if (sameFile(targetPath, source)) return source;
   }
   return std::nullopt;
 }

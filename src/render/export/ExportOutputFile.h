@@ -15,6 +15,8 @@ class ExportOutputFile {
   // Refuses a target that is a folder, has no existing parent folder, or is one of `sourcePaths`
   // (also through another name of the same file). The text says why.
   static std::optional<QString> checkTarget(const QString& targetPath, const QStringList& sourcePaths);
+  // The source the existing target is, under whatever name; none when it is none of them or does not exist.
+  static std::optional<QString> sourceAt(const QString& targetPath, const QStringList& sourcePaths);
 
   explicit ExportOutputFile(QString targetPath);
   // Removes the temporary file unless it was committed.

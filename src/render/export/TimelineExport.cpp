@@ -1,5 +1,6 @@
 #include "render/export/TimelineExport.h"
 
+#include "platform/media/MediaReadability.h"
 #include "render/export/CompositionAudioSource.h"
 #include "render/export/CompositionFrameSource.h"
 #include "render/export/ExportError.h"
@@ -12,8 +13,10 @@ namespace vorn {
 
 namespace {
 
-// The media clips the composition build would draw or mix whose file is not there, judged by the same
-// switches the build reads (a track's visibility, mute and solo; a clip's own enable and mute).
+// The media clips the composition build would draw or mix whose file is not there, or is there but holds
+// nothing this build can decode (the build leaves such a clip out just the same), judged by the same
+// switches the build reads (a track's visibility, mute and solo; a clip's own enable and mute). Each is
+// named as the timeline shows it.
 std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
                                                  const PreviewEngine::AssetURLResolver& resolveAssetURL) {
   std::vector<ExportMissingMedia> missing;
@@ -30,9 +33,9 @@ std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
       if (!videoEnabled && !audible) continue;
       const std::optional<QString> path =
           resolveAssetURL ? PreviewEngine::localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
-      if (path && QFileInfo(*path).isFile()) continue;
-      const QString name = path ? QFileInfo(*path).fileName()
-                                : QStringLiteral("the file of clip \u201c%1\u201d").arg(clip.name);
+      if (path && !MediaReadability::problem(*path, MediaReadability::Expected::anyMedia)) continue;
+      QString name = clip.name;
+      if (name.isEmpty()) name = path ? QFileInfo(*path).fileName() : QStringLiteral("an unnamed clip");
       missing.push_back({name, clip.startTime, clip.startTime + clip.duration, videoEnabled, audible});
     }
   }

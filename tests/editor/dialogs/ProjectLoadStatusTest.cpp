@@ -107,6 +107,17 @@ TEST(ProjectLoadingOverlayTest, TheCardLetsClicksThroughAndKeepsTheNameOnOneLine
   EXPECT_NE(cramped->shownName(), longName);
   EXPECT_TRUE(cramped->shownName().endsWith(QChar(0x2026)));
   EXPECT_EQ(cramped->cardRect().height(), roomy->cardRect().height());
+
+  // A name of millions of characters (a damaged or hostile document) is measured only as far as it can show: the
+  // card is laid out at once, as wide as the area, the name cut at its tail.
+  const QString hugeName = QStringLiteral("Start") + QString(4'000'000, QLatin1Char('x'));
+  auto* huge = new ProjectLoadingOverlay(hugeName, Phase::readingFile, 260, wide.area.get());
+  EXPECT_LE(huge->sizeHint().width(), 1400);
+  huge->show();
+  EXPECT_TRUE(huge->shownName().startsWith(QStringLiteral("Startxxx"))) << huge->shownName().left(40).toStdString();
+  EXPECT_TRUE(huge->shownName().endsWith(QChar(0x2026)));
+  EXPECT_LT(huge->shownName().size(), 1400);
+  EXPECT_EQ(huge->projectName(), hugeName);
 }
 
 TEST(ProjectLoadRecoveryPanelTest, TheScrimSwallowsClicksAndTheCardWrapsLongMessagesWithoutWidening) {

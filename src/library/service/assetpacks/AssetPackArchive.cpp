@@ -275,10 +275,14 @@ void AssetPackService::unzip(const QString& archivePath, const QString& destinat
   checkLinksResolveInside(destination, realDestination);
 }
 
-qint64 AssetPackService::extractedBytesLimit(qint64 zipBytes) {
+qint64 AssetPackService::extractedBytesLimit(qint64 zipBytes, std::optional<qint64> freeBytes) {
   // Twice the archive and a little more: media barely shrink in a zip, so a pack that unpacks to more is no pack.
-  if (zipBytes <= 0 || zipBytes > kMaxExtractedBytes / 2) return kMaxExtractedBytes;
-  return std::min(kMaxExtractedBytes, zipBytes * 2 + 64 * 1024 * 1024);
+  qint64 limit = zipBytes <= 0 || zipBytes > kMaxExtractedBytes / 2
+                     ? kMaxExtractedBytes
+                     : std::min(kMaxExtractedBytes, zipBytes * 2 + 64 * 1024 * 1024);
+  // Nor more than the disk holds: a pack that would fill it stops first, with room left for everything else.
+  if (freeBytes) limit = std::min(limit, std::max<qint64>(*freeBytes - kFreeSpaceReserve, 0));
+  return limit;
 }
 
 QCoro::Task<void> AssetPackService::unzipInBackground(QString archive, QString destination, ExtractionLimits limits) {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QStringList>
 
 #include <archive.h>
@@ -458,7 +459,7 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
     };
     QCoro::Task<QString> downloading =
         environment.downloadZip(*downloadURL(pack), std::move(progress), cancel, environment.temporaryFolder,
-                                URLRequest::capForAnnouncedSize(pack.zip.sizeBytes));
+                                std::min(URLRequest::capForAnnouncedSize(pack.zip.sizeBytes), kMaxArchiveBytes));
     files.archive = co_await downloading;
   } catch (...) {
     if (!alive.expired() && m_activeDownloadAttemptID == attemptID) m_activeDownloadAttemptID.reset();
@@ -486,9 +487,12 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
   files.folder =
       QDir(environment.temporaryFolder)
           .filePath(QStringLiteral("vorn-pack-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+  const QStorageInfo disk(environment.temporaryFolder);
+  const std::optional<qint64> freeBytes =
+      disk.isValid() && disk.bytesAvailable() >= 0 ? std::optional<qint64>(disk.bytesAvailable()) : std::nullopt;
   QCoro::Task<void> extracting =
       unzipInBackground(files.archive, files.folder,
-                        ExtractionLimits{kMaxArchiveEntries, extractedBytesLimit(pack.zip.sizeBytes)});
+                        ExtractionLimits{kMaxArchiveEntries, extractedBytesLimit(pack.zip.sizeBytes, freeBytes)});
   co_await extracting;
   stillAlive(alive);
   cancel.throwIfCancelled();

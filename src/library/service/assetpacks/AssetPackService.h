@@ -33,7 +33,8 @@ class AssetPackLibrarySink;
 // the install holds to the size the back end announced.
 struct AssetPackExtractionLimits {
   static constexpr qint64 kMaxEntries = 10'000;
-  static constexpr qint64 kMaxTotalBytes = qint64(8) * 1024 * 1024 * 1024;
+  // Far above any starter pack, and the ceiling whatever size the back end announces.
+  static constexpr qint64 kMaxTotalBytes = qint64(2) * 1024 * 1024 * 1024;
   qint64 maxEntries = kMaxEntries;
   qint64 maxTotalBytes = kMaxTotalBytes;
 };
@@ -133,8 +134,13 @@ class AssetPackService : public QObject {
   using ExtractionLimits = AssetPackExtractionLimits;
   static constexpr qint64 kMaxArchiveEntries = AssetPackExtractionLimits::kMaxEntries;
   static constexpr qint64 kMaxExtractedBytes = AssetPackExtractionLimits::kMaxTotalBytes;
-  // The extraction's byte limit for an archive announced as `zipBytes` long.
-  static qint64 extractedBytesLimit(qint64 zipBytes);
+  // The extraction's byte limit for an archive announced as `zipBytes` long, never above kMaxExtractedBytes; with
+  // `freeBytes`, the space free where it unpacks, never above that less kFreeSpaceReserve either.
+  static qint64 extractedBytesLimit(qint64 zipBytes, std::optional<qint64> freeBytes = std::nullopt);
+  // What an install leaves free on the disk it unpacks to.
+  static constexpr qint64 kFreeSpaceReserve = qint64(256) * 1024 * 1024;
+  // The most an archive download takes, whatever size the back end announces.
+  static constexpr qint64 kMaxArchiveBytes = kMaxExtractedBytes;
   // Unpacks the zip archive into `destination` (made with its parents) with the archive's relative paths. An entry
   // with an absolute path, a ".." step, a link that resolves out of the folder (followed through the links already
   // made), a path through a link, or one past the limits is refused: AssetPackError::extractionFailed with the

@@ -1,0 +1,149 @@
+#include "platform/media/MediaReadability.h"
+
+#include "platform/media/FfmpegSupport.h"
+#include "platform/media/MediaFile.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+
+#include <mutex>
+
+namespace vorn {
+
+namespace {
+
+// Answers kept before the table is emptied and filled again.
+constexpr qsizetype kReadabilityAnswersKept = 4096;
+
+struct ReadabilityKey {
+  QString path;
+  qint64 size = 0;
+  qint64 modified = 0;
+  int expected = 0;
+  friend bool operator==(const ReadabilityKey&, const ReadabilityKey&) = default;
+};
+
+size_t qHash(const ReadabilityKey& key, size_t seed = 0) {
+  return qHashMulti(seed, key.path, key.size, key.modified, key.expected);
+}
+
+std::mutex& readabilityMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+QHash<ReadabilityKey, std::optional<QString>>& readabilityAnswers() {
+  static QHash<ReadabilityKey, std::optional<QString>> answers;
+  return answers;
+}
+
+bool streamHasDecoder(const MediaStream& stream) {
+  const QByteArray name = stream.codecName.toUtf8();
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get_by_name(name.constData());
+  return descriptor && avcodec_find_decoder(descriptor->id);
+}
+
+// A movie's picture: FFmpeg reads a still picture file as a one-frame video too, which is not a movie.
+bool readsAsStillPicture(const MediaFile& file) {
+  const QString& format = file.formatName();
+  return format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
+}
+
+bool hasDecodableStreamOf(const MediaFile& file, MediaStream::Kind kind) {
+  for (const MediaStream& stream : file.streams()) {
+    if (stream.kind != kind || !streamHasDecoder(stream)) continue;
+    if (kind == MediaStream::Kind::video && stream.size.isEmpty()) continue;
+    return true;
+  }
+  return false;
+}
+
+QString millionPixelsText(std::int64_t pixels) {
+  return QString::number(static_cast<double>(pixels) / 1e6, 'f', 0);
+}
+
+std::optional<QString> stillPictureProblem(const QString& path) {
+  QImageReader reader(path);
+  if (!reader.canRead()) return QStringLiteral("not a picture this build can read");
+  const QSize size = reader.size();
+  if (size.isValid() && std::int64_t(size.width()) * size.height() > MediaReadability::maximumPicturePixels()) {
+    return QStringLiteral("picture larger than %1 million pixels (it is %2 \u00d7 %3)")
+        .arg(millionPixelsText(MediaReadability::maximumPicturePixels()))
+        .arg(size.width())
+        .arg(size.height());
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> mediaStreamProblem(const QString& path, MediaReadability::Expected expected) {
+  const MediaResult<MediaFile> opened = MediaFile::open(path);
+  const bool movie = opened && !readsAsStillPicture(opened.value()) &&
+                     hasDecodableStreamOf(opened.value(), MediaStream::Kind::video);
+  const bool sound = opened && hasDecodableStreamOf(opened.value(), MediaStream::Kind::audio);
+  switch (expected) {
+    case MediaReadability::Expected::video:
+      if (movie) return std::nullopt;
+      return QStringLiteral("not a video this build can read");
+    case MediaReadability::Expected::audio:
+      if (sound) return std::nullopt;
+      return QStringLiteral("not a sound this build can read");
+    case MediaReadability::Expected::picture:
+    case MediaReadability::Expected::anyMedia:
+      break;
+  }
+  if (movie || sound) return std::nullopt;
+  return QStringLiteral("not media this build can read");
+}
+
+std::optional<QString> judgeReadability(const QString& path, const QFileInfo& info, MediaReadability::Expected expected) {
+  if (info.size() == 0) return QStringLiteral("the file is empty");
+  switch (expected) {
+    case MediaReadability::Expected::picture:
+      return stillPictureProblem(path);
+    case MediaReadability::Expected::anyMedia: {
+      // What the image readers recognise is drawn as a still, by their rules; anything else is a movie or a sound.
+      QImageReader reader(path);
+      if (reader.canRead()) return stillPictureProblem(path);
+      return mediaStreamProblem(path, expected);
+    }
+    case MediaReadability::Expected::video:
+    case MediaReadability::Expected::audio:
+      return mediaStreamProblem(path, expected);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t MediaReadability::maximumPicturePixels() {
+  // The image readers refuse to allocate more than their limit, in MiB, for one decoded picture of four bytes a pixel.
+  const int megabytes = QImageReader::allocationLimit();
+  if (megabytes <= 0) return std::int64_t(1) << 30;
+  return std::int64_t(megabytes) * 1024 * 1024 / 4;
+}
+
+std::optional<QString> MediaReadability::problem(const QString& path, Expected expected) {
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile()) return QStringLiteral("the file is not there");
+  if (!info.isReadable()) return QStringLiteral("the file cannot be opened");
+  const ReadabilityKey key{info.absoluteFilePath(), info.size(), info.lastModified().toMSecsSinceEpoch(),
+                    static_cast<int>(expected)};
+  {
+    std::lock_guard guard(readabilityMutex());
+    const auto found = readabilityAnswers().constFind(key);
+    if (found != readabilityAnswers().constEnd()) return *found;
+  }
+  std::optional<QString> answer = judgeReadability(path, info, expected);
+  std::lock_guard guard(readabilityMutex());
+  if (readabilityAnswers().size() >= kReadabilityAnswersKept) readabilityAnswers().clear();
+  readabilityAnswers().insert(key, answer);
+  return answer;
+}
+
+QString MediaReadability::importRefusal(const QString& fileName, const QString& problem) {
+  return QStringLiteral("\u201c%1\u201d was not imported: %2.").arg(fileName, problem);
+}
+
+}  // namespace vorn

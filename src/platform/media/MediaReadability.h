@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace vorn {
+
+// Whether a file on disk is media this build can read, and if not, why, in words a person reads after
+// the file's name ("not a video this build can read"). Import asks before it takes a file in, and export
+// asks of every clip it would draw or mix, so that a file that is there but cannot be decoded is refused
+// or reported rather than taken as media that shows nothing. Only the file's header and stream list are
+// read, never its pictures or samples; the answer is kept per file (path, size and time of change), so
+// asking again is cheap. Safe on any thread.
+class MediaReadability {
+ public:
+  enum class Expected {
+    video,     // a movie: a video stream with a decoder in this build
+    audio,     // a sound: an audio stream with a decoder
+    picture,   // a still picture the image readers decode, no larger than they allow
+    anyMedia,  // what a clip may hold: a picture, or a movie or sound file with a decodable stream
+  };
+
+  // None when the file reads as `expected`; otherwise why not.
+  static std::optional<QString> problem(const QString& path, Expected expected);
+
+  // The most pixels a picture may have to be decoded at all.
+  static std::int64_t maximumPicturePixels();
+
+  // "“Broken.mp4” was not imported: not a video this build can read."
+  static QString importRefusal(const QString& fileName, const QString& problem);
+};
+
+// The failure of an import that refused a file it cannot read; what() is the refusal a person reads.
+class UnreadableMediaError : public std::runtime_error {
+ public:
+  explicit UnreadableMediaError(const QString& refusal)
+      : std::runtime_error(refusal.toStdString()), m_refusal(refusal) {}
+  const QString& refusal() const { return m_refusal; }
+
+ private:
+  QString m_refusal;
+};
+
+}  // namespace vorn

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace vorn::test {
+
+// The bytes of a PNG whose header gives `size` but which holds almost no picture: it reads as a picture
+// of that size until it is decoded, without a test having to make one that large.
+QByteArray pngHeaderOfSize(QSize size);
+
+// Cuts the file to `percent` of its length; false when it cannot. A movie written with its index last
+// loses the index, as a copy cut short does.
+bool cutFileTo(const QString& path, int percent);
+
+}  // namespace vorn::test
