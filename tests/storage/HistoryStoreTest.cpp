@@ -215,6 +215,44 @@ TEST(HistoryStoreTest, JournalOfAnotherProjectIsIgnored) {
   EXPECT_FALSE(noDocument.open()->canUndo());
 }
 
+// A journal that names this project offers its steps as soon as it is read, each decoded only when undone: a step
+// that turns out not to decode, or to hold another project, is passed over for the one before it.
+TEST(HistoryStoreTest, StepsOfAJournalNamingItsProjectAreDecodedWhenUndone) {
+  Project other = version(5);
+  other.id = test::uuid(55);
+  HistoryFixture f;
+  QList<HistoryEntry> undo = entries(5);
+  undo[2].snapshotData = QByteArray("garbage that is no project");
+  undo[3].snapshotData = *HistorySnapshotCodec::encodeData(other);
+  QList<HistoryEntry> redo = entries(2, 7);
+  redo[0].snapshotData = QByteArray("VLZ4") + QByteArray(8, '\xff');
+  HistoryJournal::write(HistoryJournal{undo, redo, version(0).id}, f.bundle);
+  auto store = f.open();
+  EXPECT_EQ(store->undoLabels(), (QStringList{"e0", "e1", "e2", "e3", "e4"}));
+  EXPECT_EQ(store->redoLabels(), (QStringList{"e7", "e8"}));
+
+  std::optional<HistoryStore::Restore> restore = store->undo(version(9));
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->project, version(4));
+  restore = store->undo(restore->project);
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->project, version(1));
+  EXPECT_EQ(store->undoLabels(), QStringList{"e0"});
+  EXPECT_EQ(store->undo(restore->project)->project, version(0));
+  EXPECT_FALSE(store->canUndo());
+  EXPECT_FALSE(store->undo(version(0)).has_value());
+
+  // A journal whose only step does not decode leaves nothing to undo once it is tried.
+  HistoryFixture g;
+  QList<HistoryEntry> lone = entries(1);
+  lone[0].snapshotData = QByteArray("garbage that is no project");
+  HistoryJournal::write(HistoryJournal{lone, {}, version(0).id}, g.bundle);
+  auto second = g.open();
+  EXPECT_TRUE(second->canUndo());
+  EXPECT_FALSE(second->undo(version(3)).has_value());
+  EXPECT_FALSE(second->canUndo());
+}
+
 TEST(HistoryStoreTest, WrittenJournalNamesItsProject) {
   HistoryFixture f;
   auto store = f.open();
