@@ -2,6 +2,7 @@
 
 #include "model/Asset.h"
 #include "model/Clip.h"
+#include "model/Modifier.h"
 #include "model/Project.h"
 
 #include <QDir>
@@ -12,7 +13,9 @@ namespace vorn::bench {
 // A project as a long edit leaves it: `tracks` video tracks of `clipsPerTrack` clips end to end, each clip
 // with the base modifiers the editor gives every clip it places, a dissolve at every `dissolveEvery`th cut,
 // over `assetCount` video assets in the bundle's "assets" folder (whether their files are there is up to
-// the caller). Six tracks of 2,600 clips make 15,600 clips and about 28 MB of compact JSON.
+// the caller). Each clip also carries a switched-off equaliser of twelve bands, as a clip whose sound was
+// once shaped keeps it, so the clips weigh what a worked edit's do: six tracks of 2,600 clips make 15,600
+// clips and about 27.5 MB of compact JSON.
 inline Project editedProject(const QString& bundlePath, int tracks = 6, int clipsPerTrack = 2600, int assetCount = 2000,
                              int dissolveEvery = 10) {
   Project project;
@@ -52,6 +55,17 @@ inline Project editedProject(const QString& bundlePath, int tracks = 6, int clip
       clip.sourceStartTime = 1.25;
       clip.sourceDuration = 2.5;
       clip.name = QStringLiteral("Shot %1 of the harbour at dawn").arg(c);
+      Modifier equaliser;
+      equaliser.id = QUuid::createUuid();
+      equaliser.kindID = QStringLiteral("audio.eq");
+      equaliser.isEnabled = false;
+      for (int band = 0; band < 12; ++band) {
+        equaliser.parameters.setValue(QStringLiteral("band%1Gain").arg(band), ModifierValue::makeDouble(0.25 * band - 2));
+        equaliser.parameters.setValue(QStringLiteral("band%1Frequency").arg(band),
+                                      ModifierValue::makeDouble(31.25 * (1 << (band / 2))));
+        equaliser.parameters.setValue(QStringLiteral("band%1Width").arg(band), ModifierValue::makeDouble(0.7071));
+      }
+      clip.modifiers.append(equaliser);
       track.clips.append(Clip::make(clip, SpatialConformMode::fit, 1.0, 1.0));
     }
     for (int c = 0; dissolveEvery > 0 && c + 1 < clipsPerTrack; c += dissolveEvery) {
