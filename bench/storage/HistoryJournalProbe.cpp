@@ -3,9 +3,11 @@
 // `interval` milliseconds, and now and then a pause long enough for the journal's quiet period. Prints the
 // journal's size at the end, the bytes the process wrote (/proc/self/io), the most written within one
 // pause, the resident high-water mark's growth, and how long closing takes with a write pending until the
-// journal is complete on disk.
-//   history_journal_probe [edits] [depth] [clipsPerTrack] [intervalMs] [pauseEvery]
+// journal is complete on disk. With "edited" the project is bench::editedProject's (15,600 clips with the
+// editor's base modifiers, about 28 MB) instead of four tracks of `clipsPerTrack` bare clips.
+//   history_journal_probe [edits] [depth] [clipsPerTrack] [intervalMs] [pauseEvery] [long|edited]
 #include "BenchEventLoop.h"
+#include "EditedProject.h"
 #include "LongProject.h"
 #include "model/JsonCoding.h"
 #include "storage/HistoryJournal.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace vorn;
 
@@ -64,11 +67,12 @@ int main(int argc, char** argv) {
   const int clipsPerTrack = argc > 3 ? std::atoi(argv[3]) : 26000;
   const int interval = argc > 4 ? std::atoi(argv[4]) : 100;
   const int pauseEvery = argc > 5 ? std::atoi(argv[5]) : 10;
+  const bool edited = argc > 6 && std::strcmp(argv[6], "edited") == 0;
 
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("Probe.vornproj"));
   QDir().mkpath(bundle);
-  Project project = bench::longProject(clipsPerTrack);
+  Project project = edited ? bench::editedProject(bundle) : bench::longProject(clipsPerTrack);
   const QByteArray json = encodeJsonText(project, /*indented=*/false);
   {
     QFile document(bundle + QStringLiteral("/project.json"));

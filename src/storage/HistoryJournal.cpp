@@ -361,8 +361,18 @@ HistoryJournal HistoryJournal::read(const QString& bundlePath) {
 HistoryJournal HistoryJournal::readUsable(const QString& bundlePath, qsizetype keepNewest) {
   const std::optional<QUuid> id = documentID(bundlePath);
   if (!id) return {};
-  const HistoryJournal journal = read(bundlePath);
+  HistoryJournal journal = read(bundlePath);
   if (journal.projectID && *journal.projectID != *id) return {};
+  if (journal.projectID) {
+    // A journal that names this project holds its steps: each is decoded when it is undone, not here,
+    // where decoding every step of a large project would keep undo away for minutes.
+    const auto newest = [keepNewest](QList<HistoryEntry>& entries) {
+      if (entries.size() > keepNewest) entries.remove(0, entries.size() - std::max<qsizetype>(keepNewest, 0));
+    };
+    newest(journal.undo);
+    newest(journal.redo);
+    return journal;
+  }
   return HistoryJournal{usableEntries(journal.undo, *id, keepNewest), usableEntries(journal.redo, *id, keepNewest), id,
                         journal.index};
 }

@@ -88,7 +88,9 @@ struct HistoryJournal {
   static HistoryJournal read(const QString& bundlePath);
   // The journal as far as undo can use it for the bundle's project: empty when there is no readable
   // document or the journal names another project; otherwise, of each list, the newest `keepNewest`
-  // entries whose snapshot decodes to a project with the document's id (the others are dropped).
+  // entries. A journal that names the project is taken as it stands, its snapshots decoded only when
+  // undone; of an older one that names none, only the entries whose snapshot decodes to a project with the
+  // document's id are kept (the others are dropped). Either way the journal names the document's id.
   static HistoryJournal readUsable(const QString& bundlePath, qsizetype keepNewest);
   // Replaces the file with these stacks; throws FileError.
   static void write(const HistoryJournal& journal, const QString& bundlePath);

@@ -313,8 +313,8 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
     if (same && same->count == run.count && (same->from > 0) == (run.from > 0) &&
         std::equal(clips.begin() + run.from, clips.begin() + run.from + run.count,
                    before->track.clips.begin() + same->from)) {
+      // Its text is not kept: it is read back from the blocks should a later step change the run.
       run.blocks = same->blocks;
-      run.text = same->text;
       run.base = same->base;
     } else {
       fresh.push_back(r);
@@ -335,15 +335,25 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
           sink.element();
           writeJsonTextOf(clips[run.from + i], sink, JsonPathNode(&list, i));
         }
-        QByteArray text = sink.takeDocument();
-        if (run.from > 0) text.prepend(',');
+        // Kept in the memo at its own size, without the room the writing left.
+        const QByteArray written = sink.takeDocument();
+        const qsizetype lead = run.from > 0 ? 1 : 0;
+        QByteArray text(written.size() + lead, Qt::Uninitialized);
+        if (lead > 0) text[0] = ',';
+        std::memcpy(text.data() + lead, written.constData(), static_cast<std::size_t>(written.size()));
         // The run as it was in the snapshot before (it starts at the same clip) is what its new text is
-        // compressed against, unless reading it back would already go too many bases deep.
+        // compressed against, unless reading it back would already go too many bases deep. Only the runs the
+        // step before wrote keep their text; the others are read back from their blocks.
         const Codec::RunMemo* earlier = known.value(clips[run.from].id);
-        const bool againstEarlier =
-            earlier && earlier->base && !earlier->text.isEmpty() && earlier->base->depth + 1 < Codec::kMaximumChain;
+        bool againstEarlier = earlier && earlier->base && earlier->base->depth + 1 < Codec::kMaximumChain;
+        QByteArray earlierText = againstEarlier ? earlier->text : QByteArray();
+        if (againstEarlier && earlierText.isEmpty()) {
+          std::optional<QByteArray> read = Codec::Blocks{earlier->blocks, earlier->base->plainSize}.plainText();
+          againstEarlier = read && !read->isEmpty();
+          if (againstEarlier) earlierText = std::move(*read);
+        }
         std::optional<QList<Codec::Block>> blocks =
-            againstEarlier ? deltaBlocksOf(text, earlier->text, earlier->base) : blocksOfText(text, BlockIndex());
+            againstEarlier ? deltaBlocksOf(text, earlierText, earlier->base) : blocksOfText(text, BlockIndex());
         if (!blocks) return false;
         run.blocks = std::move(*blocks);
         run.text = text;

@@ -86,8 +86,10 @@ class HistorySnapshotCodec {
   // of the rest of the project.
   // A run of a track's clips, written and compressed on its own: its place in the track's clips and its
   // blocks.
-  // The run's text is kept for the next snapshot's version of the run to be compressed against, and its
-  // blocks as the base that version will name.
+  // The run's text, when this snapshot wrote the run, is kept for the next snapshot's version of the run to be
+  // compressed against (a run taken unchanged from the snapshot before keeps none, and is read back from its
+  // blocks when it changes, so a long run of small edits holds the text of what they changed, not of the whole
+  // project); its blocks are kept as the base that version will name.
   struct RunMemo {
     qsizetype from = 0;
     qsizetype count = 0;

@@ -108,21 +108,24 @@ std::optional<HistoryStore::Restore> HistoryStore::redo(const Project& current) 
 
 std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QList<SlotPtr>& to, const QString& label,
                                                         const Project& current) {
-  if (from.isEmpty()) return std::nullopt;
-  const SlotPtr taken = from.takeLast();
-  std::optional<Project> project = taken->snapshot;
-  if (!project && taken->blocks) project = HistorySnapshotCodec::decodeBlocks(*taken->blocks);
-  if (!project && taken->data) project = HistorySnapshotCodec::decodeData(*taken->data);
-  if (!project) {
+  // A step read from the journal is decoded here rather than when the journal was read: one that does not
+  // decode, or holds a project other than the journal's, is dropped and the step before it taken instead.
+  while (!from.isEmpty()) {
+    const SlotPtr taken = from.takeLast();
+    std::optional<Project> project = taken->snapshot;
+    if (!project && taken->blocks) project = HistorySnapshotCodec::decodeBlocks(*taken->blocks);
+    if (!project && taken->data) project = HistorySnapshotCodec::decodeData(*taken->data);
+    if (project && taken->journalProjectID && project->id != *taken->journalProjectID) project.reset();
+    if (!project) continue;
+    SlotPtr slot = makeSlot(label, taken->section, current);
+    push(to, slot);
+    encodeNext();
     refreshAvailability();
-    return std::nullopt;
+    scheduleJournalWrite();
+    return Restore{std::move(*project), taken->section};
   }
-  SlotPtr slot = makeSlot(label, taken->section, current);
-  push(to, slot);
-  encodeNext();
   refreshAvailability();
-  scheduleJournalWrite();
-  return Restore{std::move(*project), taken->section};
+  return std::nullopt;
 }
 
 HistoryStore::SlotPtr HistoryStore::nextToEncode() const {
@@ -187,7 +190,8 @@ void HistoryStore::attach(const QString& bundlePath) {
   Q_EMIT projectURLChanged();
   auto journal = std::make_shared<HistoryJournal>();
   QPointer<HistoryStore> self(this);
-  // Only steps undo can use are restored, so availability never promises an undo that does nothing.
+  // Only steps of this project are restored. A journal that names it is taken without decoding its steps, so undo
+  // is there as soon as the file is read however deep it is; an older one is checked step by step.
   m_scheduler->runInBackground(
       [bundlePath, journal, depth = m_maxDepth]() { *journal = HistoryJournal::readUsable(bundlePath, depth); },
       [self, journal]() {
@@ -198,7 +202,7 @@ void HistoryStore::attach(const QString& bundlePath) {
 void HistoryStore::merge(const HistoryJournal& journal) {
   // The journal's steps as the writer will know them, so the next write appends to the file it read.
   QList<std::pair<QUuid, quint32>> stored;
-  const auto slotsFrom = [this, &stored](const QList<HistoryEntry>& entries) {
+  const auto slotsFrom = [this, &stored, &journal](const QList<HistoryEntry>& entries) {
     QList<SlotPtr> slots;
     for (qsizetype i = std::max<qsizetype>(0, entries.size() - m_maxDepth); i < entries.size(); ++i) {
       auto slot = std::make_shared<Slot>();
@@ -206,6 +210,7 @@ void HistoryStore::merge(const HistoryJournal& journal) {
       slot->label = entries[i].label;
       slot->timestamp = entries[i].timestamp;
       slot->section = entries[i].section;
+      slot->journalProjectID = journal.projectID;
       if (entries[i].blocks) {
         slot->blocks = entries[i].blocks;
       } else {

@@ -111,6 +111,9 @@ class HistoryStore : public QObject, public VornCache {
     std::optional<HistorySnapshotCodec::Blocks> blocks;
     // The snapshot has no encoded form; it stays live and is not offered to the encoder again.
     bool encodingFailed = false;
+    // Of a step read from the journal: the project the journal belongs to, which its snapshot, decoded
+    // only when it is undone, must be.
+    std::optional<QUuid> journalProjectID;
   };
   using SlotPtr = std::shared_ptr<Slot>;
 

@@ -215,6 +215,44 @@ TEST(HistoryStoreTest, JournalOfAnotherProjectIsIgnored) {
   EXPECT_FALSE(noDocument.open()->canUndo());
 }
 
+// A journal that names this project offers its steps as soon as it is read, each decoded only when undone: a step
+// that turns out not to decode, or to hold another project, is passed over for the one before it.
+TEST(HistoryStoreTest, StepsOfAJournalNamingItsProjectAreDecodedWhenUndone) {
+  Project other = version(5);
+  other.id = test::uuid(55);
+  HistoryFixture f;
+  QList<HistoryEntry> undo = entries(5);
+  undo[2].snapshotData = QByteArray("garbage that is no project");
+  undo[3].snapshotData = *HistorySnapshotCodec::encodeData(other);
+  QList<HistoryEntry> redo = entries(2, 7);
+  redo[0].snapshotData = QByteArray("VLZ4") + QByteArray(8, '\xff');
+  HistoryJournal::write(HistoryJournal{undo, redo, version(0).id}, f.bundle);
+  auto store = f.open();
+  EXPECT_EQ(store->undoLabels(), (QStringList{"e0", "e1", "e2", "e3", "e4"}));
+  EXPECT_EQ(store->redoLabels(), (QStringList{"e7", "e8"}));
+
+  std::optional<HistoryStore::Restore> restore = store->undo(version(9));
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->project, version(4));
+  restore = store->undo(restore->project);
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->project, version(1));
+  EXPECT_EQ(store->undoLabels(), QStringList{"e0"});
+  EXPECT_EQ(store->undo(restore->project)->project, version(0));
+  EXPECT_FALSE(store->canUndo());
+  EXPECT_FALSE(store->undo(version(0)).has_value());
+
+  // A journal whose only step does not decode leaves nothing to undo once it is tried.
+  HistoryFixture g;
+  QList<HistoryEntry> lone = entries(1);
+  lone[0].snapshotData = QByteArray("garbage that is no project");
+  HistoryJournal::write(HistoryJournal{lone, {}, version(0).id}, g.bundle);
+  auto second = g.open();
+  EXPECT_TRUE(second->canUndo());
+  EXPECT_FALSE(second->undo(version(3)).has_value());
+  EXPECT_FALSE(second->canUndo());
+}
+
 TEST(HistoryStoreTest, WrittenJournalNamesItsProject) {
   HistoryFixture f;
   auto store = f.open();
@@ -450,6 +488,48 @@ TEST(HistoryStoreTest, StepsThatDifferByAClipShareTheRestOfTheirBytes) {
 // step before, so a run of them holds a few copies of the project rather than one a step; every step still
 // undoes to exactly its project, however many steps back, and the journal is given frames that read on
 // their own.
+// The encoder keeps the text of only the runs of clips a step wrote, for their next version to be compressed
+// against; a run it took unchanged is read back from its blocks when a later step changes it, and that step
+// still costs about what changed.
+TEST(HistorySnapshotCodecTest, TheMemoKeepsTheTextOfOnlyTheRunsAStepWrote) {
+  const auto keptText = [](const HistorySnapshotCodec::Memo& memo) {
+    qint64 bytes = 0;
+    for (const HistorySnapshotCodec::TrackMemo& track : memo.tracks) {
+      for (const HistorySnapshotCodec::RunMemo& run : track.runs) bytes += run.text.size();
+    }
+    return bytes;
+  };
+  const auto packedBytes = [](const HistorySnapshotCodec::Blocks& blocks, const HistorySnapshotCodec::Memo& before) {
+    qint64 fresh = 0;
+    for (const HistorySnapshotCodec::Block& block : blocks.blocks) {
+      bool shared = false;
+      for (const HistorySnapshotCodec::TrackMemo& track : before.tracks) {
+        for (const HistorySnapshotCodec::Block& known : track.blocks) shared |= known.packed.constData() == block.packed.constData();
+      }
+      fresh += shared ? 0 : block.packed.size();
+    }
+    return fresh;
+  };
+  Project project = longProject(3000);
+  HistorySnapshotCodec::Memo memo;
+  const std::optional<HistorySnapshotCodec::Blocks> first = HistorySnapshotCodec::encodeBlocks(project, memo);
+  ASSERT_TRUE(first);
+  const qint64 whole = keptText(memo);
+  ASSERT_GT(whole, 100000);
+
+  for (const int at : {1500, 1501, 40, 2900}) {
+    SCOPED_TRACE(at);
+    project.timeline.tracks[0].clips[at].name = QStringLiteral("Renamed %1").arg(at);
+    const HistorySnapshotCodec::Memo before = memo;
+    const std::optional<HistorySnapshotCodec::Blocks> step = HistorySnapshotCodec::encodeBlocks(project, memo);
+    ASSERT_TRUE(step);
+    EXPECT_GT(keptText(memo), 0);
+    EXPECT_LT(keptText(memo), whole / 8);
+    EXPECT_LT(packedBytes(*step, before), 2000);
+    EXPECT_EQ(HistorySnapshotCodec::decodeBlocks(*step), project);
+  }
+}
+
 TEST(HistoryStoreTest, StepsThatMoveEveryClipAreKeptAsWhatChanged) {
   const Project start = longProject(3000);
   HistorySnapshotCodec::Memo fresh;

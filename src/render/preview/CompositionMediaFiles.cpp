@@ -2,16 +2,151 @@
 
 #include "render/preview/TransitionFrameRenderer.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QImageReader>
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace vorn {
 
+namespace {
+
+// What a file or folder is on disk: its device, inode, size and times of change; "none" when it is not there.
+// Left empty (not to be trusted) when it changed so shortly before `now` that a change within the same tick of
+// the file system's clock could leave it looking the same.
+QByteArray diskState(const QString& path, qint64 nowNs) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return QByteArrayLiteral("none");
+  const auto ns = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+  constexpr qint64 kSettledNs = qint64(2) * 1000000000;
+  if (nowNs - std::max(ns(info.st_mtim), ns(info.st_ctim)) < kSettledNs) return {};
+  QByteArray state;
+  for (const qint64 field : {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim),
+                             ns(info.st_ctim)}) {
+    state.append(reinterpret_cast<const char*>(&field), sizeof field);
+  }
+  return state;
+}
+
+std::mutex& clockMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<std::int64_t()>& clock() {
+  static std::function<std::int64_t()> now;
+  return now;
+}
+
+qint64 nowNs() {
+  {
+    const std::lock_guard lock(clockMutex());
+    if (clock()) return clock()();
+  }
+  return QDateTime::currentMSecsSinceEpoch() * 1000000;
+}
+
+std::atomic<std::int64_t> filesReadCount{0};
+
+}  // namespace
+
+struct CompositionMediaFiles::Known {
+  // The file as it was when it was read (see diskState); empty when that cannot be trusted to tell a change.
+  QByteArray fileState;
+  // Of a file that was not there: its folder as it was then.
+  QByteArray folderState;
+  std::optional<MediaResult<MediaFile>> opened;
+  std::optional<bool> stillHeader;
+  std::optional<bool> imageReadable;
+  bool imageUnreadable = false;
+};
+
+namespace {
+
+// No timeline names more files than this; past it the memory starts again rather than grow.
+constexpr qsizetype kMostRemembered = 100000;
+
+}  // namespace
+
+// What builds have read of files, for the builds after them, by path.
+static std::mutex& rememberedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+template <typename Known>
+static QHash<QString, Known>& rememberedFiles() {
+  static QHash<QString, Known> files;
+  return files;
+}
+
+CompositionMediaFiles::Known& CompositionMediaFiles::known(const QString& path) {
+  auto found = m_known.constFind(path);
+  if (found != m_known.constEnd()) return **found;
+  const qint64 now = nowNs();
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString folder = slash > 0 ? path.left(slash) : QStringLiteral("/");
+  auto folderFound = m_folders.constFind(folder);
+  if (folderFound == m_folders.constEnd()) folderFound = m_folders.insert(folder, diskState(folder, now));
+  const QByteArray& folderState = *folderFound;
+
+  std::optional<Known> earlier;
+  {
+    const std::lock_guard lock(rememberedMutex());
+    const QHash<QString, Known>& files = rememberedFiles<Known>();
+    const auto remembered = files.constFind(path);
+    if (remembered != files.constEnd()) earlier = *remembered;
+  }
+  auto made = std::make_shared<Known>();
+  if (earlier && earlier->fileState == "none" && !folderState.isEmpty() && earlier->folderState == folderState) {
+    // Not there, and nothing has come or gone in its folder since: not looked for again.
+    *made = *earlier;
+  } else {
+    const QByteArray fileState = diskState(path, now);
+    if (earlier && !fileState.isEmpty() && fileState != "none" && earlier->fileState == fileState) {
+      *made = *earlier;
+    } else {
+      made->fileState = fileState;
+      if (fileState == "none") made->folderState = folderState;
+    }
+  }
+  return **m_known.insert(path, std::move(made));
+}
+
+static void rememberKnown(const QString& path, const auto& known) {
+  // What cannot be trusted to show a change is not kept for later builds.
+  if (known.fileState.isEmpty() || (known.fileState == "none" && known.folderState.isEmpty())) return;
+  const std::lock_guard lock(rememberedMutex());
+  auto& files = rememberedFiles<std::decay_t<decltype(known)>>();
+  if (files.size() >= kMostRemembered && !files.contains(path)) files.clear();
+  files.insert(path, known);
+}
+
+void CompositionMediaFiles::forgetRemembered() {
+  const std::lock_guard lock(rememberedMutex());
+  rememberedFiles<Known>().clear();
+}
+
+std::int64_t CompositionMediaFiles::filesRead() { return filesReadCount.load(); }
+
+void CompositionMediaFiles::setClock(std::function<std::int64_t()> nowNanoseconds) {
+  const std::lock_guard lock(clockMutex());
+  clock() = std::move(nowNanoseconds);
+}
+
 const MediaResult<MediaFile>& CompositionMediaFiles::open(const QString& path) {
-  auto found = m_files.constFind(path);
-  if (found == m_files.constEnd()) found = m_files.insert(path, MediaFile::open(path));
-  return *found;
+  Known& file = known(path);
+  if (!file.opened) {
+    ++filesReadCount;
+    file.opened = MediaFile::open(path);
+    rememberKnown(path, file);
+  }
+  return *file.opened;
 }
 
 QList<CompositionSourceTrack> CompositionMediaFiles::sourceTracks(const MediaFile& file,
@@ -51,14 +186,35 @@ std::optional<double> CompositionMediaFiles::durationSeconds(const QString& path
 }
 
 bool CompositionMediaFiles::mayBeStillImage(const QString& path) {
-  auto found = m_stillHeaders.constFind(path);
-  if (found == m_stillHeaders.constEnd()) {
+  Known& file = known(path);
+  if (!file.stillHeader) {
     bool still = true;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) still = TransitionFrameRenderer::isStillImageHeader(file.read(64));
-    found = m_stillHeaders.insert(path, still);
+    ++filesReadCount;
+    QFile opened(path);
+    if (opened.open(QIODevice::ReadOnly)) still = TransitionFrameRenderer::isStillImageHeader(opened.read(64));
+    file.stillHeader = still;
+    rememberKnown(path, file);
   }
-  return *found;
+  return *file.stillHeader;
+}
+
+bool CompositionMediaFiles::canReadImage(const QString& path) {
+  Known& file = known(path);
+  if (!file.imageReadable) {
+    ++filesReadCount;
+    file.imageReadable = QImageReader(path).canRead();
+    rememberKnown(path, file);
+  }
+  return *file.imageReadable;
+}
+
+bool CompositionMediaFiles::mayReadImage(const QString& path) { return !known(path).imageUnreadable; }
+
+void CompositionMediaFiles::noteImageUnreadable(const QString& path) {
+  Known& file = known(path);
+  if (file.imageUnreadable) return;
+  file.imageUnreadable = true;
+  rememberKnown(path, file);
 }
 
 }  // namespace vorn

@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorn {
@@ -15,6 +18,13 @@ namespace vorn {
 // The media files of one composition build, each read once however many clips, handles, dissolves
 // and sounds draw from it: a large timeline names the same file thousands of times. What a file held
 // when first asked is what the whole build sees. Confined to the thread that runs the build.
+//
+// What was read of a file is also remembered from one build to the next (for the whole process, since
+// every build of every timeline reads the same files), so the build an edit starts reads again only what
+// may have changed: a file that was there is read again when its size, time of change or inode differs,
+// a file that was not there only once its folder has changed (a file added, renamed or removed there).
+// One look at each folder a build names, and one at each file that was there, is all that is left of
+// what a build asks of files it has read before.
 class CompositionMediaFiles {
  public:
   // The file's container, streams and duration; the error when it cannot be read.
@@ -29,13 +39,33 @@ class CompositionMediaFiles {
   // Whether the file's first bytes allow reading it as a still picture (see
   // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read.
   bool mayBeStillImage(const QString& path);
+  // Whether Qt's image reader finds a picture it can read for the path (QImageReader::canRead).
+  bool canReadImage(const QString& path);
+  // False once reading the path as a picture has failed (and the file has not changed since); reading it is
+  // then not tried again.
+  bool mayReadImage(const QString& path);
+  void noteImageUnreadable(const QString& path);
+
+  // Forgets what every build remembered of files.
+  static void forgetRemembered();
+  // How many times builds have read from a file (opened it, read its first bytes, or had the image reader try
+  // it) in this process; for diagnostics.
+  static std::int64_t filesRead();
+  // The wall clock, in nanoseconds since the epoch, that tells whether a file changed too shortly before it
+  // was read for a change within the same tick of the file system's clock to be seen; the system's when null.
+  static void setClock(std::function<std::int64_t()> nowNanoseconds);
 
   // The streams of that kind of an opened file.
   static QList<CompositionSourceTrack> sourceTracks(const MediaFile& file, CompositionMediaType mediaType);
 
  private:
-  QHash<QString, MediaResult<MediaFile>> m_files;
-  QHash<QString, bool> m_stillHeaders;
+  // What is known of one file, in this build and from earlier ones.
+  struct Known;
+  Known& known(const QString& path);
+
+  QHash<QString, std::shared_ptr<Known>> m_known;
+  // The folders this build has looked at, by their state then.
+  QHash<QString, QByteArray> m_folders;
 };
 
 }  // namespace vorn

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 namespace vorn {
@@ -82,7 +83,7 @@ std::optional<DeferredImage> deferredEndpoint(const Clip& clip, bool atStart, co
   const bool mayBeStill = files.mayBeStillImage(*path);
   const MediaResult<MediaFile>& file = files.open(*path);
   const bool readable =
-      (file && file.value().bestVideoStream()) || (mayBeStill && QImageReader(*path).canRead());
+      (file && file.value().bestVideoStream()) || (mayBeStill && files.canReadImage(*path));
   if (!readable) return std::nullopt;
   const double seconds = TransitionFrameRenderer::endpointSeconds(clip, atStart);
   return DeferredImage::deferred([path = *path, mayBeStill, seconds, renderSize] {
@@ -90,16 +91,32 @@ std::optional<DeferredImage> deferredEndpoint(const Clip& clip, bool atStart, co
   });
 }
 
+// Whether this is the first build of the process to skip the transition for want of an endpoint picture: the
+// log says so once, not at every build an edit starts.
+bool firstSkipOf(const QUuid& transitionID) {
+  static std::mutex mutex;
+  static QSet<QUuid> skipped;
+  constexpr qsizetype kMostKept = 100000;
+  const std::lock_guard lock(mutex);
+  if (skipped.contains(transitionID)) return false;
+  if (skipped.size() >= kMostKept) skipped.clear();
+  skipped.insert(transitionID);
+  return true;
+}
+
 }  // namespace
 
 bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                        CompositionMediaFiles& files, ClipIntervalMap& intervals,
                                        QHash<QUuid, Image>& stills) {
-  if (!files.mayBeStillImage(path)) return false;
+  if (!files.mayBeStillImage(path) || !files.mayReadImage(path)) return false;
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QImage decoded = reader.read();
-  if (decoded.isNull()) return false;
+  if (decoded.isNull()) {
+    files.noteImageUnreadable(path);
+    return false;
+  }
   intervals[trackID].append(ClipInterval{clip, range(clip.startTime, clip.duration)});
   stills.insert(clip.id, Image::fromQImage(decoded));
   return true;
@@ -241,7 +258,9 @@ QList<TimelineTransitionRenderInterval> PreviewEngine::videoTransitionIntervals(
       if (outgoingImage) incomingImage = deferredEndpoint(*incoming, true, incomingPath, state.files, renderSize);
     }
     if (!outgoingImage || !incomingImage) {
-      qCInfo(logRendering) << "Timeline video transition skipped because an endpoint image could not be loaded";
+      if (firstSkipOf(transition.id)) {
+        qCInfo(logRendering) << "Timeline video transition skipped because an endpoint image could not be loaded";
+      }
       continue;
     }
     const double cut = outgoing->startTime + outgoing->duration;

@@ -1,0 +1,159 @@
+// What one clip edit costs in the running application on a large project: the project of
+// bench::editedProject (15,600 clips over 2,000 video assets, a dissolve at every tenth cut, about 28 MB of
+// JSON) opened the way a person opens it, most of its media missing from the disk as when a project
+// comes from another machine (the first `present` assets are real movies, the rest are not there). Once
+// the editor has built the program monitor and settled, it trims `edits` clips one by one, `spacing`
+// milliseconds apart (each the clip's end drawn in by a tenth of a second, committed to the timeline as a
+// finished trim is), and prints the CPU seconds of
+// every thread of the process over each edit's window, next to the same window with no edit.
+//
+// The file-system calls an edit makes are counted from outside: run under
+//   strace -f -qq -e trace=%file,openat -o calls.txt vorn_one_clip_edit_probe ...
+// and count the calls between the marks the probe makes before each window (an access() of a path that
+// names the window, "/nonexistent/vorn-probe-mark-<n>").
+//
+//   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets]
+#include "BenchEventLoop.h"
+#include "EditedProject.h"
+#include "ProcessCpuTime.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "editor/view/EditorView.h"
+#include "mediasupport/TestClip.h"
+#include "storage/ProjectDocumentIO.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+void mark(int window) {
+  const QByteArray path = "/nonexistent/vorn-probe-mark-" + QByteArray::number(window);
+  (void)::access(path.constData(), F_OK);
+}
+
+EditorState* openedEditor(const Application& app, const QString& name) {
+  EditorState* state = editorStateOfActiveEditor(app.appState()->activeEditorState());
+  if (!state || state->isLoadingProject() || state->projectLoadErrorMessage() || state->fullProject().name != name) {
+    return nullptr;
+  }
+  return state;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const int edits = argc > 1 ? std::atoi(argv[1]) : 8;
+  const int spacing = argc > 2 ? std::atoi(argv[2]) : 3000;
+  const int present = argc > 3 ? std::atoi(argv[3]) : 100;
+
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+  qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", QFile::encodeName(home.filePath(QStringLiteral("library"))));
+  QDir().mkpath(home.filePath(QStringLiteral("library")));
+  const QString bundle = home.filePath(QStringLiteral("projects/Long edit.vornproj"));
+  QDir().mkpath(home.filePath(QStringLiteral("projects")));
+  const Project project = bench::editedProject(bundle);
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  const QDir assets(bundle + QStringLiteral("/assets"));
+  QDir().mkpath(assets.path());
+  constexpr int kSources = 4;
+  for (int a = 0; a < std::min(present, static_cast<int>(project.assets.size())); ++a) {
+    const QString path = project.assets[a].url->toLocalFile();
+    if (a < kSources) {
+      test::TestClipRecipe recipe;
+      recipe.codec = QStringLiteral("libx264");
+      recipe.size = QSize(320, 180);
+      recipe.framesPerSecond = 30;
+      recipe.frameCount = 30 * 30;
+      recipe.keyframeInterval = 60;
+      recipe.withAudio = true;
+      if (const QString failure = test::writeTestClip(path, recipe); !failure.isEmpty()) {
+        std::fprintf(stderr, "encoding failed: %s\n", qPrintable(failure));
+        return 1;
+      }
+    } else if (::link(QFile::encodeName(project.assets[a % kSources].url->toLocalFile()).constData(),
+                      QFile::encodeName(path).constData()) != 0) {
+      std::fprintf(stderr, "cannot link %s\n", qPrintable(path));
+      return 1;
+    }
+  }
+
+  Application app(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+      {},
+      home.filePath(QStringLiteral("settings.ini"))});
+  app.mainWindow()->resize(1440, 900);
+  app.mainWindow()->show();
+  bench::spinUntil([&] { return openedEditor(app, project.name) != nullptr; });
+  EditorState* editor = openedEditor(app, project.name);
+  if (!editor) {
+    std::fprintf(stderr, "the project never opened\n");
+    return 1;
+  }
+  editor->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor)->player();
+  bench::spinUntil([&] { return player && player->isReady(); });
+  // Settled: the monitor built, the first saves and sweeps done.
+  bench::turnFor(std::max(spacing, 5000));
+
+  std::vector<double> quiet;
+  std::vector<double> edited;
+  int window = 0;
+  for (int e = 0; e < edits; ++e) {
+    mark(window++);
+    double before = bench::processCpuSeconds();
+    bench::turnFor(spacing);
+    quiet.push_back(bench::processCpuSeconds() - before);
+
+    mark(window++);
+    before = bench::processCpuSeconds();
+    const Track& track = editor->timelineState().timeline().tracks[e % 6];
+    const QUuid clipID = track.clips[(e * 797 + 5) % track.clips.size()].id;
+    editor->timelineState().updateClip(clipID, [](Clip& clip) {
+      clip.duration -= 0.1;
+      clip.sourceDuration -= 0.1;
+    });
+    bench::turnFor(spacing);
+    edited.push_back(bench::processCpuSeconds() - before);
+  }
+  mark(window++);
+
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  };
+  std::printf("project JSON %.1f MB, %lld clips, %d of %lld assets on disk; %d edits %d ms apart\n",
+              encodeJsonText(project, false).size() / 1e6,
+              static_cast<long long>(project.timeline.tracks.size() * project.timeline.tracks[0].clips.size()),
+              present, static_cast<long long>(project.assets.size()), edits, spacing);
+  std::printf("CPU s per window: with an edit median %.3f (min %.3f, max %.3f); without median %.3f (min %.3f, max %.3f)\n",
+              median(edited), *std::min_element(edited.begin(), edited.end()),
+              *std::max_element(edited.begin(), edited.end()), median(quiet),
+              *std::min_element(quiet.begin(), quiet.end()), *std::max_element(quiet.begin(), quiet.end()));
+  std::printf("each edit window:");
+  for (const double cpu : edited) std::printf(" %.3f", cpu);
+  std::printf("\n");
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,134 @@
+#include "render/preview/CompositionMediaFiles.h"
+
+#include "mediasupport/TestClip.h"
+#include "support/TempDir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// The files the tests make changed just now; the clock the builds judge them by is held at a time long after,
+// so what was read of them may be trusted to show a change, unless a case says otherwise.
+constexpr std::int64_t kLongAfter = std::int64_t(4102444800) * 1000000000;  // 2100-01-01
+
+class CompositionMediaFilesTest : public ::testing::Test {
+ protected:
+  CompositionMediaFilesTest() {
+    CompositionMediaFiles::forgetRemembered();
+    CompositionMediaFiles::setClock([] { return kLongAfter; });
+  }
+  ~CompositionMediaFilesTest() override {
+    CompositionMediaFiles::setClock(nullptr);
+    CompositionMediaFiles::forgetRemembered();
+  }
+
+  // Gives a file or folder a time of change of its own, so a change is told apart from the one before however
+  // close together the two came.
+  static void setModified(const QString& path, std::int64_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  }
+
+  static QString writeClip(const QString& path, int frames) {
+    test::TestClipRecipe recipe;
+    recipe.frameCount = frames;
+    return test::writeTestClip(path, recipe);
+  }
+
+  // What one build sees of the file, as the composition build asks: its movie streams, its duration, and
+  // whether it may be a still picture the image reader can read.
+  struct Seen {
+    qsizetype videoTracks = 0;
+    std::optional<double> duration;
+    bool mayBeStill = false;
+    bool readableImage = false;
+    friend bool operator==(const Seen&, const Seen&) = default;
+  };
+  static Seen build(const QString& path) {
+    CompositionMediaFiles files;
+    Seen seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.mayBeStillImage(path),
+              files.canReadImage(path)};
+    // Asked again within the build, nothing is read again.
+    const std::int64_t read = CompositionMediaFiles::filesRead();
+    EXPECT_EQ((Seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.mayBeStillImage(path),
+                    files.canReadImage(path)}),
+              seen);
+    EXPECT_EQ(CompositionMediaFiles::filesRead(), read);
+    return seen;
+  }
+
+  test::TempDir dir;
+};
+
+// A build reads again only the files that may have changed since the build before: a missing file is looked for
+// again once its folder changes, a file that was there once the file itself changes.
+TEST_F(CompositionMediaFilesTest, LaterBuildsReadOnlyWhatChanged) {
+  QDir().mkpath(dir.path(QStringLiteral("assets")));
+  setModified(dir.path(QStringLiteral("assets")), 1577836800);
+  const QString path = dir.path(QStringLiteral("assets/shot.mov"));
+
+  const Seen missing = build(path);
+  EXPECT_EQ(missing.videoTracks, 0);
+  EXPECT_FALSE(missing.duration.has_value());
+  EXPECT_TRUE(missing.mayBeStill);
+  EXPECT_FALSE(missing.readableImage);
+  std::int64_t read = CompositionMediaFiles::filesRead();
+  EXPECT_EQ(build(path), missing);
+  EXPECT_EQ(CompositionMediaFiles::filesRead(), read) << "a missing file was looked for again";
+
+  // Another file coming into the folder changes it: the missing one is looked for again (and is still missing).
+  dir.write(QStringLiteral("assets/other.txt"), "other");
+  setModified(dir.path(QStringLiteral("assets")), 1577923200);
+  EXPECT_EQ(build(path), missing);
+  EXPECT_GT(CompositionMediaFiles::filesRead(), read);
+
+  ASSERT_EQ(writeClip(path, 24), QString());
+  const Seen present = build(path);
+  EXPECT_EQ(present.videoTracks, 1);
+  ASSERT_TRUE(present.duration.has_value());
+  EXPECT_NEAR(*present.duration, 2.0, 0.1);
+  EXPECT_FALSE(present.mayBeStill);
+  read = CompositionMediaFiles::filesRead();
+  EXPECT_EQ(build(path), present);
+  EXPECT_EQ(CompositionMediaFiles::filesRead(), read) << "an unchanged file was read again";
+
+  // Written again in place, longer: read again, and its new length is what the build sees.
+  ASSERT_EQ(writeClip(path, 48), QString());
+  const Seen longer = build(path);
+  ASSERT_TRUE(longer.duration.has_value());
+  EXPECT_NEAR(*longer.duration, 4.0, 0.1);
+  EXPECT_GT(CompositionMediaFiles::filesRead(), read);
+
+  // Removed: seen as missing by the next build.
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_EQ(build(path), missing);
+}
+
+// A file or folder that changed so shortly before it is read that a change within the same tick of the file
+// system's clock would look the same is not trusted: every build reads it again.
+TEST_F(CompositionMediaFilesTest, WhatChangedJustNowIsReadAgainByEveryBuild) {
+  const QString present = dir.path(QStringLiteral("shot.mov"));
+  ASSERT_EQ(writeClip(present, 24), QString());
+  const QString missing = dir.path(QStringLiteral("gone.mov"));
+  const std::int64_t changed = QFileInfo(present).lastModified().toMSecsSinceEpoch() * 1000000;
+  CompositionMediaFiles::setClock([changed] { return changed + 1000000000; });  // a second after
+  for (const QString& path : {present, missing}) {
+    SCOPED_TRACE(path.toStdString());
+    const Seen first = build(path);
+    const std::int64_t read = CompositionMediaFiles::filesRead();
+    EXPECT_EQ(build(path), first);
+    EXPECT_GT(CompositionMediaFiles::filesRead(), read);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
