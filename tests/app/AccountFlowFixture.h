@@ -155,9 +155,14 @@ class ScriptedBillingService final : public BillingService {
 class ScriptedCreditBalance final : public CreditBalanceService {
  public:
   int refreshes = 0;
+  // A copy of the hold opens the same request, so a test can end it after the service is gone.
+  Hold refreshHold;
   QCoro::Task<void> refresh() override {
     ++refreshes;
-    co_return;
+    // The hold lives on in this frame: the service may be gone when it opens.
+    Hold hold = refreshHold;
+    QCoro::Task<void> passing = hold.pass();
+    co_await passing;
   }
 };
 
