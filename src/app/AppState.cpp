@@ -398,14 +398,28 @@ void AppState::openProject(const ProjectStub& stub) {
   navigate(AppRoute::editor(stub));
 }
 
+bool AppState::hasProjectListToShow() const {
+  return m_currentUser.has_value() || m_launchConfiguration.isVerification();
+}
+
 void AppState::closeProject() {
   assertMainThread();
+  // The project list holds nothing for a signed-out person (a session that expired in the editor): the entry flow
+  // shows them the sign-in instead of an empty canvas.
+  if (!hasProjectListToShow()) {
+    navigate(AppRoute::signIn());
+    return;
+  }
   setProjectListEntrySource(EntryFlowAuthSource::editorReturn);
   navigate(AppRoute::projectList());
 }
 
 void AppState::closeLibrary() {
   assertMainThread();
+  if (!hasProjectListToShow()) {
+    navigate(AppRoute::signIn());
+    return;
+  }
   setProjectListEntrySource(EntryFlowAuthSource::storedSession);
   navigate(AppRoute::projectList());
 }

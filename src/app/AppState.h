@@ -400,8 +400,11 @@ class AppState : public PaidPlanSource {
   void presentOpenProjectPanel();
   void openProjectFile(const QUrl& url);
   void openProject(const ProjectStub& stub);
+  // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode).
   void closeProject();
   void closeLibrary();
+  // Whether the project list has anything to show: an account is signed in, or the launch is a verification.
+  bool hasProjectListToShow() const;
 
  Q_SIGNALS:
   void routeChanged();
