@@ -202,9 +202,10 @@ void ProjectSyncEngine::setPushesHeld(bool held) {
   if (m_pushesHeld == held) return;
   m_pushesHeld = held;
   if (held || m_isShutDown || !m_isDirty || m_runCancel) return;
-  // What waited for the lease goes now, unless the person paused it or a failure waits for a retry.
+  // What waited for the lease goes now, unless the person paused it, a failure waits for a retry or the edits have
+  // not settled yet (the debounce still runs and starts the push).
   if (m_state == SyncState::pausedByUser || m_state.kind() == SyncState::Kind::failed) return;
-  cancelDebounceTimers();
+  if (m_quietTimer || m_maxTimer) return;
   startRunIfNeeded(false);
 }
 

@@ -12,9 +12,10 @@
 #include "app/MainWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/ProjectSyncEngine.h"
-#include "cloud/views/CloudNoticeBanner.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "cloud/views/CloudNoticeBanner.h"
+#include "cloud/views/CloudSyncStatusView.h"
 #include "design/controls/ActionButton.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -456,8 +458,8 @@ TEST_F(ApplicationCloudTwoComputers, AnEditRightAfterACrashMidFinalizeGoesOutWit
 }
 
 // This computer's note is on its way when the other computer takes editing over: the note's push meets the other
-// computer's lease and this computer turns read-only, pushing nothing from then on. Once the other computer's edit lands, this
-// one shows that edit, with its own note kept in a separate copy that the banner names.
+// computer's lease and this computer turns read-only, pushing nothing from then on. Once the other computer's edit
+// lands, this one shows that edit, with its own note kept in a separate copy that the banner names.
 TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsItsRefusedEditAsACopy) {
   makeCloudProject();
   const auto [access, refresh] = backend.issueTokenPair();
@@ -503,6 +505,17 @@ TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsIts
   EXPECT_TRUE(engine->isDirty()) << "the note is on this computer only";
   EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
   const int pushesBeforeReadOnly = pushesFromHere();
+  // The cloud details say the last change on this computer is not in the cloud.
+  auto* glyph = view->toolbar()->findChild<CloudSyncStatusView*>(QStringLiteral("editor.toolbar.cloud"));
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([glyph] { return glyph->isVisible(); }, 5000));
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([glyph] { return glyph->overlay() && glyph->overlay()->isVisible(); }, 5000));
+  QStringList figures;
+  for (QLabel* label : glyph->overlay()->findChildren<QLabel*>(QStringLiteral("editor.cloud-overlay.figure-label")))
+    figures << label->text();
+  EXPECT_TRUE(figures.contains(QStringLiteral("Not in the cloud"))) << figures.join(QLatin1Char('|')).toStdString();
+  QTest::keyClick(glyph->overlay(), Qt::Key_Escape);
 
   // The other computer's edit lands; this computer follows it and keeps its own note apart.
   const QString answer = other.ask(QStringLiteral("note 1"));
