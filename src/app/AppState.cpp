@@ -4,6 +4,7 @@
 #include "app/FreePlanChoiceStore.h"
 #include "app/MainWindowPresenter.h"
 #include "backend/EntitlementsEventStream.h"
+#include "backend/ProfileImageLoader.h"
 #include "backend/auth/AuthService.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/BillingService.h"
@@ -76,6 +77,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_hardwareProfile(services.hardwareProfile),
       m_cacheBudget(services.cacheBudget),
       m_imageThumbnails(services.imageThumbnails),
+      m_profileImages(services.profileImages),
       m_mediaLibrary(services.mediaLibrary),
       m_projectStorage(services.projectStorage),
       m_authSession(services.authSession),
@@ -151,6 +153,9 @@ void AppState::setHasStartedInitialSessionValidation(bool value) {
 
 void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   assertMainThread();
+  // The picture of the record being replaced goes from the loader: after a sign-out the next account at the same
+  // address must not be shown this one's, and a record read again may come with a new picture at the old address.
+  if (m_currentUser && m_currentUser->avatarURL) profileImages().forget(*m_currentUser->avatarURL);
   m_currentUser = user;
   // Another account's credits must not show to this one; signing out alone keeps them.
   if (user) m_creditBalance->bindAccount(user->id);
@@ -377,6 +382,10 @@ CacheBudgetCoordinator& AppState::cacheBudget() const {
 
 ImageThumbnailCache& AppState::imageThumbnails() const { return ImageThumbnailCache::orShared(m_imageThumbnails); }
 
+ProfileImageLoader& AppState::profileImages() const {
+  return m_profileImages ? *m_profileImages : ProfileImageLoader::shared();
+}
+
 HardwareProfile& AppState::hardwareProfile() const { return HardwareProfile::orShared(m_hardwareProfile); }
 
 ProjectsLibraryAccess* AppState::projectsLibrary() const {
@@ -398,14 +407,28 @@ void AppState::openProject(const ProjectStub& stub) {
   navigate(AppRoute::editor(stub));
 }
 
+bool AppState::hasProjectListToShow() const {
+  return m_currentUser.has_value() || m_launchConfiguration.isVerification();
+}
+
 void AppState::closeProject() {
   assertMainThread();
+  // The project list holds nothing for a signed-out person (a session that expired in the editor): the entry flow
+  // shows them the sign-in instead of an empty canvas.
+  if (!hasProjectListToShow()) {
+    navigate(AppRoute::signIn());
+    return;
+  }
   setProjectListEntrySource(EntryFlowAuthSource::editorReturn);
   navigate(AppRoute::projectList());
 }
 
 void AppState::closeLibrary() {
   assertMainThread();
+  if (!hasProjectListToShow()) {
+    navigate(AppRoute::signIn());
+    return;
+  }
   setProjectListEntrySource(EntryFlowAuthSource::storedSession);
   navigate(AppRoute::projectList());
 }

@@ -49,6 +49,7 @@ class HardwareProfile;
 class ImageThumbnailCache;
 class LibraryService;
 class ModelCatalogService;
+class ProfileImageLoader;
 class ProjectSyncEngineRegistry;
 class ProjectsLibrary;
 class PushNotificationService;
@@ -122,6 +123,8 @@ class AppState : public PaidPlanSource {
     CacheBudgetCoordinator* cacheBudget = nullptr;
     // The decoded image thumbnails the project list and its form show; the process's cache when absent.
     ImageThumbnailCache* imageThumbnails = nullptr;
+    // The loader of the account pictures the avatars show; the process's loader when absent.
+    ProfileImageLoader* profileImages = nullptr;
     // The user's media Library, which every editor, the Library screen and the agent's tools share; the process's
     // Library when absent.
     LibraryService* mediaLibrary = nullptr;
@@ -255,6 +258,7 @@ class AppState : public PaidPlanSource {
   HardwareProfile& hardwareProfile() const;
   CacheBudgetCoordinator& cacheBudget() const;
   ImageThumbnailCache& imageThumbnails() const;
+  ProfileImageLoader& profileImages() const;
   // Where the open projects' sync engines and leases are registered; none without a sync registry.
   ProjectSyncEngineRegistry* syncRegistry() const { return m_syncRegistry; }
   LibraryService& mediaLibrary() const;
@@ -400,8 +404,11 @@ class AppState : public PaidPlanSource {
   void presentOpenProjectPanel();
   void openProjectFile(const QUrl& url);
   void openProject(const ProjectStub& stub);
+  // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode).
   void closeProject();
   void closeLibrary();
+  // Whether the project list has anything to show: an account is signed in, or the launch is a verification.
+  bool hasProjectListToShow() const;
 
  Q_SIGNALS:
   void routeChanged();
@@ -520,6 +527,7 @@ class AppState : public PaidPlanSource {
   HardwareProfile* m_hardwareProfile = nullptr;
   CacheBudgetCoordinator* m_cacheBudget = nullptr;
   ImageThumbnailCache* m_imageThumbnails = nullptr;
+  ProfileImageLoader* m_profileImages = nullptr;
   LibraryService* m_mediaLibrary = nullptr;
   ProjectsLibrary* m_projectStorage = nullptr;
   AuthSessionCoordinator* m_authSession = nullptr;

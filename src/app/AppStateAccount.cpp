@@ -28,9 +28,13 @@ bool AppState::beginSignInFlow(bool clearsNotice) {
 }
 
 QCoro::Task<void> AppState::applyInteractiveOutcome(QCoro::Task<AuthResult> source) {
+  // The window may close while the sign-in or its routing is out: nothing is touched then.
+  const QPointer<AppState> self(this);
   const AuthResult result = co_await source;
+  if (!self) co_return;
   QCoro::Task<void> handling = handleAuthResult(result, false);
   co_await handling;
+  if (!self) co_return;
   setAuthenticating(false);
 }
 

@@ -122,8 +122,11 @@ QCoro::Task<void> AppState::runEmailVerificationLink(std::optional<QString> toke
   // written back afterwards, whatever happened to it in between.
   const bool suppressed = m_shouldSuppressNextStoredSessionRouteForDeepLink;
   setShouldSuppressNextStoredSessionRouteForDeepLink(false);
+  const QPointer<AppState> self(this);
   QCoro::Task<void> completing = completeAuthentication(*m_currentUser, true);
   co_await completing;
+  // The window may have closed while the routing waited on the billing services.
+  if (!self) co_return;
   setShouldSuppressNextStoredSessionRouteForDeepLink(suppressed);
   noteEmailVerificationResult();
   setAuthenticating(false);

@@ -424,13 +424,18 @@ QCoro::Task<void> AppState::handleBillingDeepLinkDestination(std::optional<Billi
 QCoro::Task<void> AppState::routeAfterSignIn(QString accountID, EntryFlowAuthSource entrySource,
                                              bool isRouteSuppressedForDeepLink) {
   assertMainThread();
+  // The window may close while a request is out (the requests end with it): nothing is touched then.
+  const QPointer<AppState> self(this);
   if (hasPaidPlan()) {
     QCoro::Task<void> subscription = m_billing->refreshSubscription();
     co_await subscription;
+    if (!self) co_return;
     QCoro::Task<bool> packs = m_billing->loadPacks();
     co_await packs;
+    if (!self) co_return;
     QCoro::Task<void> credits = m_creditBalance->refresh();
     co_await credits;
+    if (!self) co_return;
   }
   if (isRouteSuppressedForDeepLink) {
     // The link decides where the user is; only a deferred billing destination is carried out.
@@ -439,6 +444,7 @@ QCoro::Task<void> AppState::routeAfterSignIn(QString accountID, EntryFlowAuthSou
       setDeferredBillingDeepLinkDestination(std::nullopt);
       QCoro::Task<void> following = handleBillingDeepLinkDestination(deferred);
       co_await following;
+      if (!self) co_return;
     }
   } else if (m_pendingPasswordResetToken) {
     navigate(AppRoute::signIn());
@@ -456,6 +462,7 @@ QCoro::Task<void> AppState::routeAfterSignIn(QString accountID, EntryFlowAuthSou
     } else {
       setPlansDialogContext(std::nullopt);
     }
+    if (!self) co_return;
   }
   startModelCatalogRefresh();
 }

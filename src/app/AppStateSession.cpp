@@ -38,11 +38,14 @@ void AppState::startInitialSessionValidationIfNeeded() {
 }
 
 QCoro::Task<void> AppState::restoreStoredSession() {
+  // The window may close while the restore is out: nothing is touched then.
+  const QPointer<AppState> self(this);
   setAuthenticating(true);
   std::optional<AuthResult> result;
   if (m_auth) {
     QCoro::Task<std::optional<AuthResult>> restoring = m_auth->restoreSession();
     result = co_await restoring;
+    if (!self) co_return;
   }
   if (result) {
     // Offline at launch the stored tokens stay and the user is told why the sign-in screen shows; every other
@@ -53,6 +56,7 @@ QCoro::Task<void> AppState::restoreStoredSession() {
     } else {
       QCoro::Task<void> handling = handleAuthResult(*result, true);
       co_await handling;
+      if (!self) co_return;
     }
   }
   setAuthenticating(false);
@@ -134,8 +138,10 @@ QCoro::Task<void> AppState::completeAuthentication(UserDTO user, bool isStoredSe
   startEntitlementsStream();
   // Nobody waits for the repair of stranded projects.
   m_cloudProjects->reconcileCloudLinkages();
+  const QPointer<AppState> self(this);
   QCoro::Task<bool> loadingTiers = m_billing->loadTiers();
   co_await loadingTiers;
+  if (!self) co_return;
   QCoro::Task<void> routing =
       routeAfterSignIn(user.id, isStoredSession ? EntryFlowAuthSource::storedSession : EntryFlowAuthSource::interactive,
                        routeSuppressed);

@@ -178,6 +178,27 @@ void ProfileImageLoader::finishDownload(const CacheKey& key, QNetworkReply* repl
   });
 }
 
+void ProfileImageLoader::forget(const QUrl& url) {
+  assertMainThread();
+  const QString address = QLatin1Char(' ') + url.toString(QUrl::FullyEncoded);
+  // Keys read "<size> <address>".
+  const auto ofAddress = [&address](const QString& id) {
+    return id.endsWith(address) && id.indexOf(QLatin1Char(' ')) == id.size() - address.size();
+  };
+  for (auto entry = m_cache.begin(); entry != m_cache.end();) {
+    if (ofAddress(entry.key())) {
+      m_cacheCostBytes -= entry->sizeInBytes();
+      m_recency.removeAll(entry.key());
+      entry = m_cache.erase(entry);
+    } else {
+      ++entry;
+    }
+  }
+  for (auto load = m_inFlight.begin(); load != m_inFlight.end(); ++load) {
+    if (ofAddress(load.key())) load->caches = false;
+  }
+}
+
 void ProfileImageLoader::complete(const CacheKey& key, const Result& result) {
   const Load load = m_inFlight.take(profileCacheID(key));
   if (result.error) {
@@ -188,7 +209,7 @@ void ProfileImageLoader::complete(const CacheKey& key, const Result& result) {
           return QStringLiteral("Profile image load failed host=%1 category=%2").arg(host, result.error->logCategory());
         },
         result.error->transportDescription);
-  } else {
+  } else if (load.caches) {
     store(key, result.image);
   }
   for (const Completion& waiter : load.waiters) waiter(result);

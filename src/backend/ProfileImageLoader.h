@@ -75,6 +75,11 @@ class ProfileImageLoader : public QObject {
   // still fills the cache.
   std::function<void()> image(const QUrl& url, int maxPixelSize, Completion done);
 
+  // Drops what is held of the picture at `url`, at every size, so that the next ask downloads it again; a load of it
+  // that is running still answers its waiters but caches nothing. The application state calls it when the account
+  // whose picture it is signs out or is read again from the back end.
+  void forget(const QUrl& url);
+
   qint64 cacheLimitBytes() const { return m_cacheLimitBytes; }
   // A longer answer fails as tooLarge. For loads started later.
   void setMaxImageBytes(qint64 bytes) { m_maxImageBytes = bytes; }
@@ -91,6 +96,8 @@ class ProfileImageLoader : public QObject {
   struct Load {
     QPointer<QNetworkReply> reply;
     QList<Completion> waiters;  // each already guarded by its request's cancellation
+    // Forgotten while it ran: its picture may be one the address no longer serves.
+    bool caches = true;
   };
 
   void startLoad(const CacheKey& key);

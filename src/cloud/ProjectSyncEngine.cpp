@@ -197,6 +197,23 @@ void ProjectSyncEngine::setBaseline(const Project& project, std::optional<QUuid>
   Q_EMIT lastPushedChanged();
 }
 
+void ProjectSyncEngine::setPushesHeld(bool held) {
+  assertMainThread();
+  if (m_pushesHeld == held) return;
+  m_pushesHeld = held;
+  if (held || m_isShutDown || !m_isDirty || m_runCancel) return;
+  // What waited for the lease goes now, unless the person paused it, a failure waits for a retry or the edits have
+  // not settled yet (the debounce still runs and starts the push).
+  if (m_state == SyncState::pausedByUser || m_state.kind() == SyncState::Kind::failed) return;
+  if (m_quietTimer || m_maxTimer) return;
+  startRunIfNeeded(false);
+}
+
+void ProjectSyncEngine::notePushed(QUuid head) {
+  m_lastPushedAt = wallNow();
+  if (onDidPush) onDidPush(head);
+}
+
 void ProjectSyncEngine::projectDidChange(const Project& project) {
   assertMainThread();
   if (m_isShutDown) return;
@@ -240,7 +257,7 @@ void ProjectSyncEngine::cancelDebounceTimers() {
 }
 
 void ProjectSyncEngine::startRunIfNeeded(bool ignoringPause) {
-  if (m_isShutDown || m_runCancel) return;
+  if (m_isShutDown || m_runCancel || m_pushesHeld) return;
   if (!ignoringPause && m_state == SyncState::pausedByUser) return;
   setHeadConflictRecoveries(0);
   setRunning(CancellationToken());
@@ -536,7 +553,7 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   const QUuid head = co_await finalizing;
   if (alive.expired()) co_return;
   m_unansweredPushes.clear();
-  if (onDidPush) onDidPush(head);
+  notePushed(head);
   const CloudLinkage linkage = linkageFor(head, project);
   m_lastPushedSnapshot = project;
   m_lastPushedHead = head;
@@ -669,7 +686,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
       m_adoptedMissingHead = false;
       m_unansweredPushes.clear();
       Q_EMIT lastPushedChanged();
-      if (onDidPush) onDidPush(*head);
+      notePushed(*head);
       QCoro::Task<bool> persisting = persistRevision(pushed, linkage, true);
       co_await persisting;
       if (alive.expired()) co_return PushRunOutcome{};
@@ -820,7 +837,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::adoptOwnEarlie
   m_lastPushedSnapshot = sent;
   m_unansweredPushes.clear();
   Q_EMIT lastPushedChanged();
-  if (onDidPush) onDidPush(head);
+  notePushed(head);
   // The bundle records the head with the modification time of the content it carried: the edits made since still
   // count as not pushed until the next pass has sent them.
   CloudLinkage linkage;
@@ -942,6 +959,25 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::handleDivergen
     co_return diverged();
   }
   if (alive.expired() || m_isShutDown) co_return paused;
+  QCoro::Task<void> settling = settleAfterFork(*fork);
+  co_await settling;
+  if (alive.expired()) co_return paused;
+  if (onDidFork) onDidFork(*fork);
+  co_return paused;
+}
+
+QCoro::Task<void> ProjectSyncEngine::recordForkMadeElsewhere(ProjectFork fork) {
+  assertMainThread();
+  if (m_isShutDown) co_return;
+  std::weak_ptr<bool> alive = m_alive;
+  QCoro::Task<void> settling = settleAfterFork(fork);
+  co_await settling;
+  if (alive.expired()) co_return;
+  if (onDidFork) onDidFork(fork);
+}
+
+QCoro::Task<void> ProjectSyncEngine::settleAfterFork(ProjectFork fork) {
+  std::weak_ptr<bool> alive = m_alive;
   const QString bundle = m_bundlePath;
   auto read = std::make_shared<std::optional<Project>>();
   QCoro::Task<> reading = inBackground(*m_scheduler, [=] {
@@ -952,7 +988,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::handleDivergen
     }
   });
   co_await reading;
-  if (alive.expired()) co_return paused;
+  if (alive.expired()) co_return;
   if (*read) {
     if (!m_isShutDown) {
       m_latestProject = *read;
@@ -965,9 +1001,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::handleDivergen
     setDirty(false);
   }
   setNextRetryAt(std::nullopt);
-  setState(SyncState::failed(SyncFailure::conflictForked(fork->projectID, fork->name)));
-  if (onDidFork) onDidFork(*fork);
-  co_return paused;
+  setState(SyncState::failed(SyncFailure::conflictForked(fork.projectID, fork.name)));
 }
 
 namespace {

@@ -144,6 +144,8 @@ class ProjectSyncEngine : public QObject {
   const std::optional<Project>& latestProject() const { return m_latestProject; }
   const std::optional<Project>& lastPushedSnapshot() const { return m_lastPushedSnapshot; }
   std::optional<QUuid> lastPushedHead() const { return m_lastPushedHead; }
+  // When a push of this engine last reached the cloud; none before its first.
+  std::optional<QDateTime> lastPushedAt() const { return m_lastPushedAt; }
   // When the thumbnail this engine last sent was modified; none until one was sent, so a new engine sends it again.
   std::optional<double> lastPushedThumbnailMtime() const { return m_lastPushedThumbnailMtime; }
   bool isRunning() const { return m_runCancel.has_value(); }
@@ -169,6 +171,14 @@ class ProjectSyncEngine : public QObject {
   void setBaseline(const Project& project, std::optional<QUuid> head);
 
   void projectDidChange(const Project& project);
+  // While held, changes are recorded and nothing is pushed: this computer does not hold the project's edit lease, so
+  // the back end would refuse the push. A push already running goes on. Letting go starts a push of what is pending.
+  void setPushesHeld(bool held);
+  bool arePushesHeld() const { return m_pushesHeld; }
+  // This computer's diverged work was saved as a separate copy outside a push (the editor's read-only pull found it)
+  // and the bundle brought to the server's head: the engine starts again from the bundle, with nothing pending, and
+  // tells `onDidFork`, as after a refused push that forked.
+  QCoro::Task<void> recordForkMadeElsewhere(ProjectFork fork);
   // Pushes what is pending now; `done` runs when the run has ended (at once when none runs).
   void flush(std::function<void()> done = {});
   void shutDown();
@@ -243,6 +253,10 @@ class ProjectSyncEngine : public QObject {
   QCoro::Task<PushRunOutcome> adoptOwnEarlierHead(QUuid head, Project pushed);
   QCoro::Task<PushRunOutcome> handleDivergence(std::optional<QUuid> serverHead);
   PushRunOutcome giveUp(std::optional<QUuid> serverHead);
+  // After a fork: the bundle, now at the server's head, becomes the baseline and the state says where the copy went.
+  QCoro::Task<void> settleAfterFork(ProjectFork fork);
+  // A push of this engine reached the cloud at `head`.
+  void notePushed(QUuid head);
   // The head a push of `project` builds on: the last one this engine pushed or adopted, else the bundle's base.
   std::optional<QUuid> parentFor(const Project& project) const;
   // What the bundle records once `head` covers the project's content.
@@ -295,6 +309,8 @@ class ProjectSyncEngine : public QObject {
   QList<std::pair<QUuid, Project>> m_unansweredPushes;
   bool m_isCancelRequested = false;
   bool m_pendingResume = false;
+  bool m_pushesHeld = false;
+  std::optional<QDateTime> m_lastPushedAt;
 
   // The two debounce timers, by scheduler id.
   std::optional<std::uint64_t> m_quietTimer;

@@ -334,6 +334,10 @@ QCoro::Task<void> EditorCloudLink::keepEditsOverRemoteHead(CloudLinkage linkage,
                                    .arg(cloudLinkIDText(self->m_editor.fullProject().id));
 }
 
+void EditorCloudLink::followLastKnownHead() {
+  if (m_lastKnownHead) followRemoteHead(*m_lastKnownHead);
+}
+
 void EditorCloudLink::setCloudForkNotice(const std::optional<CloudForkNotice>& notice) {
   assertMainThread();
   if (m_cloudForkNotice == notice) return;
@@ -375,12 +379,14 @@ QCoro::Task<void> EditorCloudLink::handleProjectEvent(ProjectEvent event) {
       }
       if (event.lease) applyLeaseRule(*event.lease);
       if (event.headRevisionID) {
+        m_lastKnownHead = event.headRevisionID;
         QCoro::Task<void> following = followRemoteHead(*event.headRevisionID);
         co_await following;
       }
       co_return;
     case ProjectEvent::Kind::headMoved:
       if (event.headRevisionID) {
+        m_lastKnownHead = event.headRevisionID;
         QCoro::Task<void> moving = handleHeadMoved(*event.headRevisionID, event.deviceName);
         co_await moving;
       }
@@ -425,7 +431,7 @@ QCoro::Task<void> EditorCloudLink::followRemoteHead(QUuid head) {
   if (!m_editor.editingMode().readOnly || m_editor.isClosed() || m_editor.isLoadingProject() || !m_editor.projectPath())
     co_return;
   if (m_editor.fullProject().baseRevisionID == head) co_return;
-  if (!m_env.cloud.deltaPullOnOpen) co_return;
+  if (!m_env.cloud.deltaPullOnOpen || m_isForkingReadOnlyWork) co_return;
   QPointer<EditorCloudLink> self(this);
   const QString bundlePath = *m_editor.projectPath();
   QCoro::Task<std::optional<CloudLinkage>> readingLinkage = inBackgroundResult<std::optional<CloudLinkage>>(
@@ -438,7 +444,15 @@ QCoro::Task<void> EditorCloudLink::followRemoteHead(QUuid head) {
   if (!self || self->m_editor.isClosed() || !modifiedAt) co_return;
   QCoro::Task<ProjectPuller::Outcome> pulling = self->m_env.cloud.deltaPullOnOpen(bundlePath, *linkage, *modifiedAt);
   const ProjectPuller::Outcome outcome = co_await pulling;
-  if (!self || self->m_editor.isClosed() || outcome.kind != ProjectPuller::Outcome::Kind::pulled) co_return;
+  if (!self || self->m_editor.isClosed()) co_return;
+  if (outcome.kind == ProjectPuller::Outcome::Kind::diverged && self->m_editor.editingMode().readOnly) {
+    // A computer without the lease never pushes, so no refused push would ever fork this work: it is kept apart
+    // here, and the project follows the cloud.
+    QCoro::Task<void> forking = self->forkReadOnlyWork();
+    co_await forking;
+    co_return;
+  }
+  if (outcome.kind != ProjectPuller::Outcome::Kind::pulled) co_return;
   // Editing was taken back while the pull ran, and edits followed: the bundle now holds the other computer's
   // revision under them. They stay, saved back on the revision they were made on, so their push forks.
   const auto editedSinceTakeBack = [&self] {
@@ -468,6 +482,40 @@ QCoro::Task<void> EditorCloudLink::followRemoteHead(QUuid head) {
   if (self->m_syncEngine) self->m_syncEngine->setBaseline(reloaded->project, outcome.head);
   qCInfo(logSync).noquote() << QStringLiteral("Pulled %1 into the open read-only project %2.")
                                    .arg(cloudLinkIDText(head), cloudLinkIDText(self->m_editor.fullProject().id));
+}
+
+QCoro::Task<void> EditorCloudLink::forkReadOnlyWork() {
+  assertMainThread();
+  if (m_editor.isClosed() || !m_editor.projectPath() || !m_syncEngine) co_return;
+  QPointer<EditorCloudLink> self(this);
+  const std::shared_ptr<ProjectSyncEngine> engine = m_syncEngine;
+  m_isForkingReadOnlyWork = true;
+  std::optional<ProjectFork> fork;
+  try {
+    QCoro::Task<ProjectFork> forking = forkDivergedWork(*m_editor.projectPath());
+    fork = co_await forking;
+  } catch (...) {
+    if (!self) co_return;
+    self->m_isForkingReadOnlyWork = false;
+    qCWarning(logSync).noquote() << QStringLiteral(
+                                        "Could not keep this computer's unpushed work on the read-only project %1 as "
+                                        "a separate copy; the open project stays as it is: %2")
+                                        .arg(cloudLinkIDText(self->m_editor.fullProject().id),
+                                             describeError(std::current_exception()));
+    co_return;
+  }
+  if (!self) co_return;
+  self->m_isForkingReadOnlyWork = false;
+  if (self->m_editor.isClosed() || self->m_syncEngine != engine) co_return;
+  qCInfo(logSync).noquote() << QStringLiteral("Kept this computer's unpushed work on the read-only project %1 as %2.")
+                                   .arg(cloudLinkIDText(self->m_editor.fullProject().id),
+                                        cloudLinkIDText(fork->projectID));
+  // The engine starts again from the bundle, now at the head, and its fork hook adopts it and names the copy.
+  QCoro::Task<void> recording = engine->recordForkMadeElsewhere(*fork);
+  co_await recording;
+  if (!self) co_return;
+  // The head may have moved again while the copy was made.
+  if (self->m_editor.editingMode().readOnly) self->followLastKnownHead();
 }
 
 std::optional<QDateTime> EditorCloudLink::bundleModifiedAt(const QString& bundlePath) {

@@ -175,8 +175,12 @@ class EditorCloudLink : public QObject {
   void startProjectEvents(const std::optional<CloudLinkage>& linkage);
   QCoro::Task<void> handleProjectEvent(ProjectEvent event);
   QCoro::Task<void> handleHeadMoved(QUuid head, QString deviceName);
-  // Pulls a head another computer pushed into the read-only project: bundle, then live states.
+  // Pulls a head another computer pushed into the read-only project: bundle, then live states. Unpushed work of this
+  // computer under it is first kept as a separate copy, as a refused push would fork it.
   QCoro::Task<void> followRemoteHead(QUuid head);
+  // The read-only pull found this computer's unpushed work under a head that moved: the work is saved as a separate
+  // copy, the bundle brought to the server's head and the fork notice set.
+  QCoro::Task<void> forkReadOnlyWork();
   // The modification time the bundle's project records; none when it cannot be read. Blocking.
   static std::optional<QDateTime> bundleModifiedAt(const QString& bundlePath);
 
@@ -191,6 +195,11 @@ class EditorCloudLink : public QObject {
 
  private:
   void setPendingLeaseCollision(const std::optional<LeaseHolder>& holder);
+  // Only the holder of the edit lease pushes: the engine keeps changes while this computer waits for the lease or
+  // is read-only.
+  void holdPushes(bool held);
+  // Now read-only: follows the head the project's events last named, which may have moved before.
+  void followLastKnownHead();
   QCoro::Task<void> runConnectCloudSync(std::function<void()> done);
   void setIsCloudLinked(bool linked);
   QCoro::Task<void> acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client);
@@ -217,6 +226,10 @@ class EditorCloudLink : public QObject {
   std::optional<LeaseHolder> m_pendingLeaseCollision;
   bool m_hasDetachedFromTombstone = false;
   std::optional<std::uint64_t> m_editGenerationAtForkSave;
+  // The cloud head the project's events named last.
+  std::optional<QUuid> m_lastKnownHead;
+  // A read-only fork runs: the pulls that would find the same work wait for it.
+  bool m_isForkingReadOnlyWork = false;
 };
 
 }  // namespace vorn

@@ -32,6 +32,7 @@ QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeBackEditing() {
   switch (outcome.kind) {
     case LeaseOutcome::Kind::granted:
       self->m_editor.setEditingMode(EditorState::EditingMode::editable());
+      self->holdPushes(false);
       if (self->m_syncEngine) self->m_syncEngine->resume();
       break;
     case LeaseOutcome::Kind::heldElsewhere:
@@ -61,6 +62,7 @@ QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeOverAfterCollisi
     // Unreachable counts as taken: the person asked to edit, and the next renewal settles it.
     self->setPendingLeaseCollision(std::nullopt);
     self->m_editor.setEditingMode(EditorState::EditingMode::editable());
+    self->holdPushes(false);
   }
   co_return outcome;
 }
@@ -71,6 +73,7 @@ void EditorCloudLink::openReadOnlyAfterCollision() {
   const LeaseHolder holder = *m_pendingLeaseCollision;
   setPendingLeaseCollision(std::nullopt);
   m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
+  followLastKnownHead();
 }
 
 void EditorCloudLink::startLease(const std::optional<CloudLinkage>& linkage) {
@@ -88,6 +91,8 @@ void EditorCloudLink::startLease(const std::optional<CloudLinkage>& linkage) {
     if (!self || self->m_editor.isClosed() || !reporting || self->m_leaseClient.get() != reporting.data()) return;
     self->handleLeaseLost(holder);
   });
+  // Nothing goes out before the lease is known to be this computer's.
+  holdPushes(true);
   acquireLeaseAtOpen(client);
 }
 
@@ -96,9 +101,13 @@ QCoro::Task<void> EditorCloudLink::acquireLeaseAtOpen(std::shared_ptr<ProjectLea
   QCoro::Task<LeaseOutcome> acquiring = client->acquire(false);
   const LeaseOutcome outcome = co_await acquiring;
   if (!self || self->m_editor.isClosed() || self->m_leaseClient != client) co_return;
-  // The editor stays editable until the person answers the collision dialog.
-  if (outcome.kind == LeaseOutcome::Kind::heldElsewhere && outcome.holder)
+  // The editor stays editable until the person answers the collision dialog, and pushes nothing meanwhile.
+  if (outcome.kind == LeaseOutcome::Kind::heldElsewhere && outcome.holder) {
     self->setPendingLeaseCollision(outcome.holder);
+    co_return;
+  }
+  // Unreachable: the push finds out, as the edits would without a lease at all.
+  self->holdPushes(false);
 }
 
 QCoro::Task<void> EditorCloudLink::handleLeaseLost(LeaseHolder holder) {
@@ -121,8 +130,11 @@ QCoro::Task<void> EditorCloudLink::handleLeaseLost(LeaseHolder holder) {
   if (self->m_editor.isClosed()) co_return;
   self->m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
   self->setPendingLeaseCollision(std::nullopt);
+  self->holdPushes(true);
   qCInfo(logSync).noquote() << QStringLiteral("Editor for %1 is read-only: the edit lease moved to another device")
                                    .arg(self->m_editor.fullProject().id.toString(QUuid::WithoutBraces));
+  // A head the other computer pushed while the last push was out is followed now.
+  self->followLastKnownHead();
 }
 
 QCoro::Task<void> EditorCloudLink::pushBeforeReadOnly(std::shared_ptr<ProjectSyncEngine> engine) {
@@ -145,7 +157,12 @@ void EditorCloudLink::tearDownLease() {
   Q_EMIT leaseClientChanged();
   setPendingLeaseCollision(std::nullopt);
   m_editor.setEditingMode(EditorState::EditingMode::editable());
+  holdPushes(false);
   releaseLeaseInBackground(client);
+}
+
+void EditorCloudLink::holdPushes(bool held) {
+  if (m_syncEngine) m_syncEngine->setPushesHeld(held);
 }
 
 void EditorCloudLink::setPendingLeaseCollision(const std::optional<LeaseHolder>& holder) {

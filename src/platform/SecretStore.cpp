@@ -10,8 +10,14 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QHash>
+#include <QPair>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 namespace vorn {
 
@@ -21,8 +27,38 @@ struct KeychainSecretStore::Outcome {
   QByteArray data;
 };
 
+struct KeychainSecretStore::Pending {
+  std::mutex mutex;
+  std::condition_variable ended;
+  // Jobs started and not yet ended, the deletions of late writes included.
+  int running = 0;
+  // Keychain thread only: the number of the latest write made to each item, so that a late write's deletion spares
+  // an item written again since.
+  QHash<QPair<QString, QString>, std::uint64_t> latestWrite;
+  std::uint64_t writes = 0;
+
+  void begin() {
+    std::lock_guard lock(mutex);
+    ++running;
+  }
+  void end() {
+    {
+      std::lock_guard lock(mutex);
+      --running;
+    }
+    ended.notify_all();
+  }
+};
+
+namespace {
+
+// Who settles a job's answer first: its end, which hands it to the caller, or the caller giving up on it.
+enum class KeychainJobFate { waiting, answered, givenUp };
+
+}  // namespace
+
 KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeout)
-    : m_timeout(timeout), m_thread(new QThread), m_context(new QObject) {
+    : m_timeout(timeout), m_thread(new QThread), m_context(new QObject), m_pending(std::make_shared<Pending>()) {
   m_thread->setObjectName(QLatin1String(kThreadName));
   m_context->moveToThread(m_thread);
   m_thread->start();
@@ -49,10 +85,24 @@ std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operati
   Q_ASSERT_X(QThread::currentThread() != m_thread, "KeychainSecretStore", "called from the keychain thread");
   auto promise = std::make_shared<std::promise<Outcome>>();
   std::future<Outcome> future = promise->get_future();
+  auto fate = std::make_shared<std::atomic<KeychainJobFate>>(KeychainJobFate::waiting);
   QObject* context = m_context;
+  const std::shared_ptr<Pending> pending = m_pending;
+  pending->begin();
   QMetaObject::invokeMethod(
       m_context,
-      [context, operation, service, account, secret, promise] {
+      [context, operation, service, account, secret, promise, fate, pending] {
+        // Given up on before it started: it is never made.
+        if (fate->load() == KeychainJobFate::givenUp) {
+          pending->end();
+          return;
+        }
+        const QPair<QString, QString> item(service, account);
+        std::uint64_t writeNumber = 0;
+        if (operation == Operation::write) {
+          writeNumber = ++pending->writes;
+          pending->latestWrite.insert(item, writeNumber);
+        }
         QKeychain::Job* job = nullptr;
         switch (operation) {
           case Operation::read:
@@ -72,24 +122,56 @@ std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operati
         job->setAutoDelete(true);
         // Never a plain settings file in place of the keyring.
         job->setInsecureFallback(false);
-        QObject::connect(job, &QKeychain::Job::finished, context, [promise, operation](QKeychain::Job* finished) {
-          Outcome outcome;
-          outcome.error = finished->error();
-          outcome.errorText = finished->errorString();
-          if (operation == Operation::read && outcome.error == QKeychain::NoError)
-            outcome.data = static_cast<QKeychain::ReadPasswordJob*>(finished)->binaryData();
-          promise->set_value(std::move(outcome));
-        });
+        QObject::connect(
+            job, &QKeychain::Job::finished, context,
+            [promise, operation, fate, pending, context, item, writeNumber](QKeychain::Job* finished) {
+              Outcome outcome;
+              outcome.error = finished->error();
+              outcome.errorText = finished->errorString();
+              if (operation == Operation::read && outcome.error == QKeychain::NoError)
+                outcome.data = static_cast<QKeychain::ReadPasswordJob*>(finished)->binaryData();
+              KeychainJobFate expected = KeychainJobFate::waiting;
+              if (fate->compare_exchange_strong(expected, KeychainJobFate::answered)) {
+                promise->set_value(std::move(outcome));
+              } else if (operation == Operation::write && outcome.error == QKeychain::NoError &&
+                         pending->latestWrite.value(item) == writeNumber) {
+                // The caller was told this write failed: the item it made goes again.
+                pending->begin();
+                auto* removal = new QKeychain::DeletePasswordJob(item.first, context);
+                removal->setKey(item.second);
+                removal->setAutoDelete(true);
+                removal->setInsecureFallback(false);
+                QObject::connect(removal, &QKeychain::Job::finished, context, [pending](QKeychain::Job* removed) {
+                  if (removed->error() == QKeychain::NoError) {
+                    qCInfo(logRuntime) << "A keyring write given up on landed later; its item was deleted again";
+                  } else {
+                    logNonFatal(logRuntime(), QStringLiteral("Deleting a keyring write given up on failed"),
+                                removed->errorString());
+                  }
+                  pending->end();
+                });
+                removal->start();
+              }
+              pending->end();
+            });
         job->start();
       },
       Qt::QueuedConnection);
   const std::chrono::milliseconds bound = isMainThread() ? m_timeout : std::max(m_timeout, kBackgroundTimeout);
   if (future.wait_for(bound) != std::future_status::ready) {
+    KeychainJobFate expected = KeychainJobFate::waiting;
+    // An answer that came at the last moment stands.
+    if (!fate->compare_exchange_strong(expected, KeychainJobFate::givenUp)) return future.get();
     qCWarning(logRuntime).noquote() << QStringLiteral("The keyring did not answer within %1 s")
                                            .arg(std::chrono::duration<double>(bound).count());
     return std::nullopt;
   }
   return future.get();
+}
+
+bool KeychainSecretStore::waitForJobs(std::chrono::milliseconds bound) {
+  std::unique_lock lock(m_pending->mutex);
+  return m_pending->ended.wait_for(lock, bound, [this] { return m_pending->running == 0; });
 }
 
 std::optional<QByteArray> KeychainSecretStore::read(const QString& service, const QString& account) {
@@ -132,7 +214,7 @@ std::optional<QByteArray> InMemorySecretStore::read(const QString& service, cons
 
 bool InMemorySecretStore::write(const QString& service, const QString& account, const QByteArray& secret) {
   ++writes;
-  if (refusesWrites) return false;
+  if (refusesWrites || refusesWritesTo.contains(account)) return false;
   items.insert(Key(service, account), secret);
   return true;
 }

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -37,7 +39,9 @@ class SecretStore {
 // let other main-thread work run in the middle of a token read). The wait is bounded — long enough for the user to
 // answer a keyring unlock prompt — and a job that outlasts it counts as a failure; its late result is dropped. Off
 // the main thread, where nothing waits on the person, the bound is ten minutes, so a prompt that is answered late
-// still gives the job's real outcome. Callable from any thread but the store's own.
+// still gives the job's real outcome. A write given up on cannot be taken back from the keyring daemon, so when it
+// lands after all its item is deleted again (unless a later write to the item has been made meanwhile): what the
+// keyring keeps is what the caller was told. Callable from any thread but the store's own.
 class KeychainSecretStore final : public SecretStore {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
@@ -56,8 +60,13 @@ class KeychainSecretStore final : public SecretStore {
   bool write(const QString& service, const QString& account, const QByteArray& secret) override;
   bool remove(const QString& service, const QString& account) override;
 
+  // Blocks until every job started so far, and the deletion of a given-up write that landed, has ended; true when
+  // they did within `bound`. For tests and the end of the process.
+  bool waitForJobs(std::chrono::milliseconds bound);
+
  private:
   struct Outcome;
+  struct Pending;
   enum class Operation { read, write, remove };
   // Runs one job on the keychain thread; none when it did not finish within the bound.
   std::optional<Outcome> perform(Operation operation, const QString& service, const QString& account,
@@ -67,6 +76,8 @@ class KeychainSecretStore final : public SecretStore {
   QThread* m_thread;
   // Lives on m_thread; the jobs' parent.
   QObject* m_context;
+  // Shared with the jobs, which may outlive the store.
+  std::shared_ptr<Pending> m_pending;
 };
 
 // A store in memory for tests: items in a map, and switches that make it refuse reads (reads find nothing) or
@@ -81,6 +92,8 @@ class InMemorySecretStore final : public SecretStore {
 
   bool refusesReads = false;
   bool refusesWrites = false;
+  // Accounts whose writes alone fail, as a prompt the person cancels refuses one item.
+  QSet<QString> refusesWritesTo;
   // Every item, by service and account.
   QHash<Key, QByteArray> items;
   int reads = 0;

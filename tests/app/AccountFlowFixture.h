@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/FreePlanChoiceStore.h"
+#include "backend/ProfileImageLoader.h"
 #include "backend/auth/AccountEndpoints.h"
 #include "backend/auth/AuthService.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
@@ -16,6 +17,7 @@
 #include "support/FakeBackend.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QSet>
 #include <QTest>
 
@@ -155,9 +157,14 @@ class ScriptedBillingService final : public BillingService {
 class ScriptedCreditBalance final : public CreditBalanceService {
  public:
   int refreshes = 0;
+  // A copy of the hold opens the same request, so a test can end it after the service is gone.
+  Hold refreshHold;
   QCoro::Task<void> refresh() override {
     ++refreshes;
-    co_return;
+    // The hold lives on in this frame: the service may be gone when it opens.
+    Hold hold = refreshHold;
+    QCoro::Task<void> passing = hold.pass();
+    co_await passing;
   }
 };
 
@@ -210,6 +217,9 @@ struct AccountFlowFixture {
   QStringList loggedOut;
   // The root state's cloud projects service; the stand-in without the cloud when none.
   std::function<std::unique_ptr<CloudProjectsService>()> makeCloudProjects;
+  // The account pictures' loader of the state, over a network of its own.
+  QNetworkAccessManager pictureNetwork;
+  ProfileImageLoader profileImages{&pictureNetwork};
   std::unique_ptr<AppState> state;
 
   // `customize` may replace the sign-in service's exchanges before it is made.
@@ -238,6 +248,7 @@ struct AccountFlowFixture {
     services.openURL = [this](const QUrl& url) { opened << url; };
     if (makeCloudProjects) services.cloudProjects = makeCloudProjects();
     services.bringMainWindowForward = [this] { ++broughtForward; };
+    services.profileImages = &profileImages;
     AppLaunchConfiguration configuration;
     configuration.mode = mode;
     state = std::make_unique<AppState>(configuration, 0, std::move(services));

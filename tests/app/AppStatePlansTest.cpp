@@ -199,6 +199,29 @@ TEST_F(AppStatePlans, TheRoutingAfterASignIn) {
   }
 }
 
+// The window may close while the routing after a sign-in waits for the balance: the request ends with the state
+// and the routing takes no further step on it.
+TEST_F(AppStatePlans, ClosingWhileTheRoutingWaitsForTheBalanceLeavesTheGoneStateAlone) {
+  for (const bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "restored session" : "interactive sign-in");
+    if (restored) storeSession();
+    make();
+    billing->tiersOnLoad = kTiers;
+    credits->refreshHold.close();
+    test::Hold balance = credits->refreshHold;
+    if (restored) {
+      state->startInitialSessionValidationIfNeeded();
+    } else {
+      state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("secret"));
+    }
+    ASSERT_TRUE(settle([this] { return credits->refreshes == 1; })) << "a paying account waits for its balance";
+    ASSERT_EQ(state->route(), AppRoute::signIn()) << "not routed yet";
+    state.reset();
+    balance.open();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(AppStatePlans, TheBillingLinkWithAnOpenEditorOpensItsCreditsWithoutLeavingIt) {
   signInOn("pro");
   test::FakeEditor editor;

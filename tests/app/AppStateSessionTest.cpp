@@ -6,6 +6,8 @@
 #include "platform/network/NetworkFailure.h"
 #include "support/LogCapture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,55 @@ TEST_F(AppStateSession, SignOutCancelsARunningRefreshAndTheWaiterLeavesTheFieldE
   // Without a session no refresh starts at all.
   run(state->refreshEntitlements(EntitlementsRefreshReason::foreground));
   EXPECT_EQ(billing->count("loadTiers"), tiersBefore + 1);
+}
+
+// An account's picture is held for that account: after a sign-out the next account whose picture has the same address
+// (which now answers 404) gets no picture from the last one, and a record read again from the back end brings the
+// picture at its address anew.
+TEST_F(AppStateSession, TheAvatarPictureGoesWithTheAccountRecordItCameWith) {
+  const QString path = QStringLiteral("/avatars/shared.png");
+  const auto picture = [](const QColor& colour) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Response{200, "image/png", bytes, false};
+  };
+  const auto fetch = [this](const QUrl& url) {
+    std::optional<ProfileImageLoader::Result> answer;
+    profileImages.image(url, 64, [&answer](const ProfileImageLoader::Result& result) { answer = result; });
+    EXPECT_TRUE(settle([&answer] { return answer.has_value(); }));
+    return answer.value_or(ProfileImageLoader::Result{});
+  };
+  const auto pictureRequests = [this, path] { return requestsTo(path); };
+  backend.route(path, picture(Qt::red));
+  storeSession();
+  make();
+  UserDTO first = account("acct-1");
+  first.avatarURL = backend.url(path);
+  signInAs(first);
+  EXPECT_EQ(fetch(*first.avatarURL).image.pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(fetch(*first.avatarURL).image.pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(pictureRequests(), 1) << "held while the account stays as it was read";
+
+  // The account read again, with a new picture put at the old address.
+  backend.route(path, picture(Qt::blue));
+  state->setCurrentUser(first);
+  EXPECT_EQ(fetch(*first.avatarURL).image.pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(pictureRequests(), 2);
+
+  state->signOut();
+  backend.route(path, Response{404, "text/plain", "gone", false});
+  UserDTO second = account("acct-2");
+  second.avatarURL = first.avatarURL;
+  signInAs(second);
+  const ProfileImageLoader::Result theirs = fetch(*second.avatarURL);
+  EXPECT_TRUE(theirs.image.isNull()) << "not the last account's picture";
+  ASSERT_TRUE(theirs.error);
+  EXPECT_EQ(theirs.error->httpStatus, 404);
+  EXPECT_EQ(pictureRequests(), 3);
 }
 
 TEST_F(AppStateSession, SignOutEndsTheSessionAndResetsEveryFieldOfTheAccount) {

@@ -14,6 +14,8 @@
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "cloud/views/CloudNoticeBanner.h"
+#include "cloud/views/CloudSyncStatusView.h"
 #include "design/controls/ActionButton.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
@@ -29,6 +31,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -451,6 +455,102 @@ TEST_F(ApplicationCloudTwoComputers, AnEditRightAfterACrashMidFinalizeGoesOutWit
   EXPECT_TRUE(inHead.contains(afterCrash));
   EXPECT_EQ(computer.ask(QStringLiteral("cards")), QStringLiteral("ok ") + inHead.join(QLatin1Char(',')));
   EXPECT_EQ(QDir(otherHome.path(QStringLiteral("projects"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+// This computer's note is on its way when the other computer takes editing over: the note's push meets the other
+// computer's lease and this computer turns read-only, pushing nothing from then on. Once the other computer's edit
+// lands, this one shows that edit, with its own note kept in a separate copy that the banner names.
+TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsItsRefusedEditAsACopy) {
+  makeCloudProject();
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  const QString here = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(here);
+  ASSERT_NE(launch(here, kProjectName), nullptr);
+  EditorState* state = editor();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().syncEngine() && backend.leases().contains(cloudText()); },
+                              10'000));
+  const QString there = otherHome.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(there);
+  OtherComputer other(otherHome.path(), there, backend.issueTokenPair(), backend.url());
+  ASSERT_EQ(other.reply(), QStringLiteral("ready"));
+  const QString revisionsPath = QStringLiteral("/v1/projects/%1/revisions/").arg(cloudText());
+  const auto pushesFromHere = [&] {
+    int pushes = 0;
+    for (const auto& request : backend.requests()) {
+      pushes += request.method == "PUT" && request.path.startsWith(revisionsPath) &&
+                        request.headers.value("authorization") == "Bearer " + access.toUtf8()
+                    ? 1
+                    : 0;
+    }
+    return pushes;
+  };
+
+  backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"),
+                 test::FakeHttpServer::Response::stalled());
+  const std::optional<QUuid> mine = addNote(*app, 0, false);
+  ASSERT_TRUE(mine);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, 15'000)) << "the note's push is on its way";
+  ASSERT_EQ(other.ask(QStringLiteral("take-over")), QStringLiteral("ok"));
+  const test::FakeBackend::ProjectLease lease = backend.leases().value(cloudText());
+  backend.answerStalled(test::FakeHttpServer::Response::errorEnvelope(
+      409, QStringLiteral("PROJECT_LEASE_HELD"), QStringLiteral("Another device edits"),
+      QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), lease.deviceId},
+                                {QStringLiteral("deviceName"), lease.deviceName},
+                                {QStringLiteral("expiresAt"), lease.expiresAt.toUTC().toString(Qt::ISODateWithMs)}})
+          .toJson(QJsonDocument::Compact)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 15'000));
+  ProjectSyncEngine* engine = state->cloudLink().syncEngine();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isRunning(); }, 10'000));
+  EXPECT_TRUE(engine->isDirty()) << "the note is on this computer only";
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+  const int pushesBeforeReadOnly = pushesFromHere();
+  // The cloud details say the last change on this computer is not in the cloud.
+  auto* glyph = view->toolbar()->findChild<CloudSyncStatusView*>(QStringLiteral("editor.toolbar.cloud"));
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([glyph] { return glyph->isVisible(); }, 5000));
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([glyph] { return glyph->overlay() && glyph->overlay()->isVisible(); }, 5000));
+  QStringList figures;
+  for (QLabel* label : glyph->overlay()->findChildren<QLabel*>(QStringLiteral("editor.cloud-overlay.figure-label")))
+    figures << label->text();
+  EXPECT_TRUE(figures.contains(QStringLiteral("Not in the cloud"))) << figures.join(QLatin1Char('|')).toStdString();
+  QTest::keyClick(glyph->overlay(), Qt::Key_Escape);
+
+  // The other computer's edit lands; this computer follows it and keeps its own note apart.
+  const QString answer = other.ask(QStringLiteral("note 1"));
+  ASSERT_TRUE(answer.startsWith(QStringLiteral("ok "))) << answer.toStdString();
+  const QString theirs = answer.mid(3);
+  const QUuid head = QUuid::fromString(headText());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->fullProject().baseRevisionID == head; }, 20'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().cloudForkNotice().has_value(); }, 10'000));
+  const QStringList shown = cardIDs(*app);
+  EXPECT_TRUE(shown.contains(theirs));
+  EXPECT_FALSE(shown.contains(mine->toString(QUuid::WithoutBraces)));
+  EXPECT_EQ(shown, headCardIDs()) << "the open project is the cloud's";
+  EXPECT_TRUE(state->editingMode().readOnly);
+  EXPECT_FALSE(engine->isDirty());
+
+  // The copy: a cloud project of its own holding this computer's note, named in the banner.
+  const CloudForkNotice notice = *state->cloudLink().cloudForkNotice();
+  ASSERT_EQ(backend.projects().size(), 2);
+  const QString copyID = notice.forkProjectID.toString(QUuid::WithoutBraces).toLower();
+  ASSERT_TRUE(backend.projects().contains(copyID));
+  const QJsonObject copyHead = backend.revisions(copyID).last();
+  const auto gzip = HeadDocument::strictBase64(copyHead.value(QStringLiteral("documentGzipBase64")).toString());
+  ASSERT_TRUE(gzip);
+  QStringList inCopy;
+  for (const CanvasCard& card : HeadDocument::decodeProject(Gzip::decode(*gzip)).canvas.cards)
+    inCopy.append(card.id.toString(QUuid::WithoutBraces));
+  EXPECT_TRUE(inCopy.contains(mine->toString(QUuid::WithoutBraces)));
+  CloudNoticeBanner* banner = view->cloudForkBanner();
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 5000));
+  const QString copyName = backend.projects().value(copyID).value(QStringLiteral("name")).toString();
+  EXPECT_TRUE(copyName.contains(QStringLiteral("conflicted copy"))) << copyName.toStdString();
+  EXPECT_TRUE(banner->shownDetail().contains(copyName)) << banner->shownDetail().toStdString();
+  EXPECT_EQ(pushesFromHere(), pushesBeforeReadOnly) << "nothing went out while read-only";
+  EXPECT_TRUE(revisionsFormOneLine());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/ProjectSyncEngine.h"
 #include "design/controls/ActionButton.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
@@ -70,6 +71,12 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
     return count;
   }
 
+  int pushRequests() const {
+    int count = 0;
+    for (const auto& request : backend.requests()) count += request.path.endsWith(QStringLiteral("/push/prepare"));
+    return count;
+  }
+
   FakeBackend backend;
   ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
   QUuid cloudID = QUuid::createUuid();
@@ -97,6 +104,16 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
       << banner->shownMessage().toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 5000));
 
+  // The bundle holds work the cloud lacks, but without the lease nothing goes out, not even on Sync Now.
+  ProjectSyncEngine* engine = state->cloudLink().syncEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->isDirty());
+  bool flushed = false;
+  engine->flush([&] { flushed = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flushed; }, 10000));
+  EXPECT_EQ(pushRequests(), 0);
+  EXPECT_TRUE(engine->isDirty());
+
   // Two quick clicks on "Take Back Editing" take the lease once.
   const int before = forcedAcquisitions();
   QTest::mouseClick(banner->takeBackButton(), Qt::LeftButton);
@@ -104,6 +121,9 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
   ASSERT_TRUE(QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, 10000));
   EXPECT_EQ(forcedAcquisitions(), before + 1);
   EXPECT_NE(backend.leases().value(cloudText()).deviceId, QStringLiteral("other-device"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->isDirty() && !engine->isRunning(); }, 10000))
+      << "the work goes out once the lease is this computer's";
+  EXPECT_GE(pushRequests(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<ReadOnlyBanner*>() ||
                                            !app->mainWindow()->findChild<ReadOnlyBanner*>()->isVisible(); },
                               5000));

@@ -10,7 +10,10 @@
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
+#include "app/shell/RootView.h"
+#include "app/shell/RouteLayer.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/views/SignInView.h"
 #include "billing/BillingService.h"
 #include "billing/views/CreditHistoryListView.h"
 #include "billing/views/CreditHistoryRowView.h"
@@ -37,6 +40,7 @@
 #include "editor/EditorCloudLink.h"
 #include "support/QtPrinters.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
@@ -344,6 +348,55 @@ TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListOpensWithItsMed
       10'000));
   EXPECT_EQ(backend.projects().size(), 1) << "no copy was made in the cloud";
   EXPECT_FALSE(state->cloudLink().cloudForkNotice().has_value());
+}
+
+// The session ends while a project is open: the sign-in says so and leads back to the project, and leaving the
+// project from there with the editor's back button shows the sign-in again rather than an empty window.
+TEST_F(ApplicationSignedIn, LeavingTheProjectAfterTheSessionExpiredShowsTheSignIn) {
+  writeLibraryBundle(project(QStringLiteral("Lighthouse"), {Track::TrackType::video}));
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  ProjectCard* card = listedCard(QStringLiteral("Lighthouse"));
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(openFromList(card, QStringLiteral("Lighthouse")), nullptr);
+  AppState* state = app->appState();
+  const AppRoute opened = state->route();
+  ASSERT_EQ(opened.kind(), AppRoute::Case::editor);
+  auto* root = app->mainWindow()->findChild<RootView*>();
+  ASSERT_NE(root, nullptr);
+  const auto visibleInAuthLayer = [root](const QString& name) -> QWidget* {
+    RouteLayer* layer = root->authLayer();
+    if (!layer || !layer->isVisible()) return nullptr;
+    QWidget* found = layer->content()->findChild<QWidget*>(name);
+    return found && found->isVisible() ? found : nullptr;
+  };
+
+  // What the coordinator says when the back end refuses the session's refresh.
+  Q_EMIT AuthSessionNotifier::shared().sessionInvalidated(QStringLiteral("AUTH_REFRESH_REUSE_DETECTED"));
+  ASSERT_EQ(state->route(), AppRoute::signIn());
+  EXPECT_EQ(state->authError(), QStringLiteral("Your session expired. Please sign in again."));
+  QWidget* back = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (back = visibleInAuthLayer(QStringLiteral("auth-back-to-project-button"))) != nullptr; }, 10'000));
+  QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->route() == opened; }, 10'000));
+  QWidget* chevron = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        EditorView* editorView = app->mainWindow()->findChild<EditorView*>();
+        chevron = editorView ? editorView->findChild<QWidget*>(QStringLiteral("editor.toolbar.back")) : nullptr;
+        return chevron && chevron->isVisible() && chevron->isEnabled();
+      },
+      10'000));
+  EXPECT_EQ(chevron->accessibleName(), QStringLiteral("Project Launch"));
+
+  QTest::mouseClick(chevron, Qt::LeftButton, {}, chevron->rect().center());
+  EXPECT_EQ(state->route(), AppRoute::signIn());
+  QWidget* form = nullptr;
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (form = visibleInAuthLayer(QStringLiteral("auth-form-card"))) != nullptr; }, 10'000))
+      << "the sign-in shows";
+  EXPECT_TRUE(root->authLayerAllowsHitTesting()) << "and takes input";
+  EXPECT_FALSE(state->currentUser());
 }
 
 }  // namespace

@@ -283,9 +283,10 @@ TEST(AuthSessionCoordinator, ATokenTheStoreRefusesIsReportedAndTheSessionGoesOn)
   const qint64 before = session.tokenGeneration();
   session.storeTokens(QStringLiteral("a"), QStringLiteral("r"));
   EXPECT_EQ(session.tokenGeneration(), before + 1);
-  EXPECT_EQ(fixture.persistenceFailures, (QStringList{QStringLiteral("access"), QStringLiteral("refresh")}));
-  ASSERT_EQ(refused.count(), 2);
-  EXPECT_EQ(refused.at(1).at(0).toString(), QStringLiteral("refresh"));
+  // The pair is one save: the refused access token is the one report, and the refresh token is not tried.
+  EXPECT_EQ(fixture.persistenceFailures, QStringList{QStringLiteral("access")});
+  ASSERT_EQ(refused.count(), 1);
+  EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("access"));
 }
 
 TEST(AuthSessionCoordinator, OnlyAuthenticationFailuresRejectTheSession) {

@@ -98,6 +98,32 @@ TEST_F(ProfileImageLoaderTest, DecodesAtTheAskedSizeAndAnswersTheNextAskFromTheC
   EXPECT_EQ(loader.cachedCount(), 3);
 }
 
+// Forgetting an address drops its picture at every size and keeps the others; a load of it running meanwhile still
+// answers but leaves nothing behind, so the next ask downloads again.
+TEST_F(ProfileImageLoaderTest, AForgottenAddressIsDownloadedAgainAtEverySize) {
+  server.route(QStringLiteral("/other.png"), {200, "image/png", profilePngOf({20, 20}), false});
+  ProfileImageLoader loader(&network);
+  const QUrl url = server.url(QStringLiteral("/avatar.png"));
+  const QUrl other = server.url(QStringLiteral("/other.png"));
+  ASSERT_FALSE(fetch(loader, url, 64).error);
+  ASSERT_FALSE(fetch(loader, url, 32).error);
+  ASSERT_FALSE(fetch(loader, other, 32).error);
+  loader.forget(url);
+  EXPECT_FALSE(loader.isCached({url, 64}));
+  EXPECT_FALSE(loader.isCached({url, 32}));
+  EXPECT_TRUE(loader.isCached({other, 32}));
+  EXPECT_EQ(loader.cacheCostBytes(), fetch(loader, other, 32).image.sizeInBytes());
+
+  std::optional<ProfileImageLoader::Result> answer;
+  loader.image(url, 64, [&answer](const ProfileImageLoader::Result& result) { answer = result; });
+  loader.forget(url);
+  ASSERT_TRUE(waitForProfileImage([&] { return answer.has_value(); }));
+  EXPECT_FALSE(answer->image.isNull());
+  EXPECT_FALSE(loader.isCached({url, 64}));
+  ASSERT_FALSE(fetch(loader, url, 64).error);
+  EXPECT_EQ(server.requests().size(), 5);
+}
+
 TEST_F(ProfileImageLoaderTest, ConcurrentAsksShareOneDownloadAndACancelledOneHearsNothing) {
   ProfileImageLoader loader(&network);
   const QUrl url = server.url(QStringLiteral("/avatar.png"));

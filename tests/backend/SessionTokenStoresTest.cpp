@@ -136,6 +136,42 @@ TEST(KeychainSessionTokenStoreTest, UnreadableItemsAndMissingKeyringsReadAsNoTok
   EXPECT_EQ(single.loadAccessToken(), std::nullopt);
 }
 
+// A sign-in's pair goes to the keyring as one: a refused refresh token takes the new access token (and the older
+// refresh token beside it) out again, and a refused access token is the only write asked for, so the person sees
+// one prompt and the keyring never holds half a session.
+TEST(KeychainSessionTokenStoreTest, APairIsStoredWholeOrNotAtAll) {
+  const struct {
+    const char* name;
+    QSet<QString> refused;
+    SessionTokenStoring::PairSave answer;
+    QHash<Key, QByteArray> left;
+    int writes;
+  } rows[] = {
+      {"both taken",
+       {},
+       std::nullopt,
+       {{Key(kCurrent, kAccess), "access-2"}, {Key(kCurrent, kRefresh), "refresh-2"}},
+       2},
+      {"access refused",
+       {kAccess},
+       QStringLiteral("access"),
+       {{Key(kCurrent, kAccess), "access-1"}, {Key(kCurrent, kRefresh), "refresh-1"}},
+       1},
+      {"refresh refused", {kRefresh}, QStringLiteral("refresh"), {}, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto keyring = std::make_shared<InMemorySecretStore>();
+    keyring->items.insert(Key(kCurrent, kAccess), "access-1");
+    keyring->items.insert(Key(kCurrent, kRefresh), "refresh-1");
+    keyring->refusesWritesTo = row.refused;
+    KeychainSessionTokenStore store(keyring);
+    EXPECT_EQ(store.saveTokens(QStringLiteral("access-2"), QStringLiteral("refresh-2")), row.answer);
+    EXPECT_EQ(keyring->items, row.left);
+    EXPECT_EQ(keyring->writes, row.writes);
+  }
+}
+
 // A persistent store that counts its calls and answers from fields.
 class CountingStore final : public SessionTokenStoring {
  public:
@@ -309,6 +345,31 @@ TEST(BackgroundSessionTokenStoreTest, ARefusedWriteIsReportedOnceTheKeyringHasAn
   EXPECT_EQ(f.failures, (QStringList{QStringLiteral("access"), QStringLiteral("refresh")}));
   // The session goes on from memory.
   EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("access-1"));
+}
+
+// A sign-in hands the keyring its pair as one write: while the prompt is up the session runs from memory, and a
+// refused refresh token is reported once, with nothing of the pair left in the keyring.
+TEST(BackgroundSessionTokenStoreTest, ThePairIsOneWriteReportedOnce) {
+  BackgroundFixture f;
+  f.keyring->items().refusesWritesTo = {kRefresh};
+  EXPECT_EQ(f.store->saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), std::nullopt);
+  EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("access-1"));
+  EXPECT_EQ(f.store->loadRefreshToken(), QStringLiteral("refresh-1"));
+  f.keyring->open();
+  ASSERT_TRUE(f.store->waitForPersistentStore(10000));
+  EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.failures.isEmpty(); }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.failures, QStringList{QStringLiteral("refresh")});
+  EXPECT_TRUE(f.keyring->items().items.isEmpty());
+  EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("access-1")) << "the session goes on from memory";
+
+  f.keyring->items().refusesWritesTo.clear();
+  f.store->saveTokens(QStringLiteral("access-2"), QStringLiteral("refresh-2"));
+  ASSERT_TRUE(f.store->waitForPersistentStore(10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.failures.size(), 1);
+  EXPECT_EQ(f.keyring->items().items.value(Key(kCurrent, kAccess)), QByteArray("access-2"));
+  EXPECT_EQ(f.keyring->items().items.value(Key(kCurrent, kRefresh)), QByteArray("refresh-2"));
 }
 
 TEST(BackgroundSessionTokenStoreTest, APreloadReadsInTheBackgroundAndLaterLoadsComeFromMemory) {

@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -65,23 +67,9 @@ QString currentTestFilter() {
   return QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()));
 }
 
-TEST(KeychainSecretStoreTest, WritesReadsAndDeletesThroughASecretServiceStartedForTheTest) {
-  if (isChild("secret-service")) {
-    KeychainSecretStore store;
-    EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
-    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
-    ASSERT_TRUE(store.write(kTestService, kTestAccount, "first-token"));
-    EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("first-token"));
-    // A second write replaces the bytes of the same item.
-    ASSERT_TRUE(store.write(kTestService, kTestAccount, "second-token"));
-    EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("second-token"));
-    EXPECT_EQ(store.read(kTestService, QStringLiteral("refresh_token")), std::nullopt);
-    EXPECT_EQ(store.read(QStringLiteral("Another Service"), kTestAccount), std::nullopt);
-    EXPECT_TRUE(store.remove(kTestService, kTestAccount));
-    EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
-    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
-    return;
-  }
+// Runs this test again in a child on a private session bus with an unlocked keyring on it, where `mode` is the
+// child's; skips when the machine has no Secret Service to start.
+void runWithPrivateSecretService(const char* mode) {
   const QString dbusRunSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
   const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
   const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
@@ -109,7 +97,48 @@ TEST(KeychainSecretStoreTest, WritesReadsAndDeletesThroughASecretServiceStartedF
   expectChildPasses(dbusRunSession,
                     {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
                      QCoreApplication::applicationFilePath(), currentTestFilter()},
-                    childEnvironment(home, "secret-service"));
+                    childEnvironment(home, mode));
+}
+
+TEST(KeychainSecretStoreTest, WritesReadsAndDeletesThroughASecretServiceStartedForTheTest) {
+  if (isChild("secret-service")) {
+    KeychainSecretStore store;
+    EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
+    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
+    ASSERT_TRUE(store.write(kTestService, kTestAccount, "first-token"));
+    EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("first-token"));
+    // A second write replaces the bytes of the same item.
+    ASSERT_TRUE(store.write(kTestService, kTestAccount, "second-token"));
+    EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("second-token"));
+    EXPECT_EQ(store.read(kTestService, QStringLiteral("refresh_token")), std::nullopt);
+    EXPECT_EQ(store.read(QStringLiteral("Another Service"), kTestAccount), std::nullopt);
+    EXPECT_TRUE(store.remove(kTestService, kTestAccount));
+    EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
+    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
+    return;
+  }
+  runWithPrivateSecretService("secret-service");
+}
+
+// A write the caller stopped waiting for (here at once: the main thread's bound is nothing) reports a failure, and
+// the keyring keeps nothing of it once it has answered; a later write to the same item stands.
+TEST(KeychainSecretStoreTest, AWriteGivenUpOnLeavesNothingBehindWhenItLands) {
+  if (isChild("given-up-write")) {
+    KeychainSecretStore store(std::chrono::milliseconds(0));
+    // Off the main thread the bound is long, so these calls get the keyring's own answers.
+    const auto inBackground = [](auto call) { return std::async(std::launch::async, call).get(); };
+    const auto stored = [&] { return inBackground([&] { return store.read(kTestService, kTestAccount); }); };
+    EXPECT_FALSE(store.write(kTestService, kTestAccount, "given-up"));
+    ASSERT_TRUE(store.waitForJobs(std::chrono::seconds(30)));
+    EXPECT_EQ(stored(), std::nullopt);
+
+    EXPECT_FALSE(store.write(kTestService, kTestAccount, "given-up-before"));
+    ASSERT_TRUE(inBackground([&] { return store.write(kTestService, kTestAccount, "kept"); }));
+    ASSERT_TRUE(store.waitForJobs(std::chrono::seconds(30)));
+    EXPECT_EQ(stored(), QByteArray("kept"));
+    return;
+  }
+  runWithPrivateSecretService("given-up-write");
 }
 
 TEST(KeychainSecretStoreTest, WithoutASecretServiceSavesFailAndReadsFindNothingWithinTheBound) {

@@ -230,10 +230,9 @@ void AuthSessionCoordinator::storeTokens(const QString& accessToken, const QStri
   // First, so that a renewal already in flight drops its answer.
   ++m_tokenGeneration;
   // The application's store answers at once and reports a refusal itself when the keyring has answered.
-  const bool accessSaved = m_store->saveAccessToken(accessToken);
-  const bool refreshSaved = m_store->saveRefreshToken(refreshToken);
-  if (!accessSaved) reportTokenPersistenceFailure(QStringLiteral("access"));
-  if (!refreshSaved) reportTokenPersistenceFailure(QStringLiteral("refresh"));
+  // As one pair: the keyring is asked once per sign-in and keeps both tokens or neither.
+  if (const SessionTokenStoring::PairSave refused = m_store->saveTokens(accessToken, refreshToken))
+    reportTokenPersistenceFailure(*refused);
 }
 
 void AuthSessionCoordinator::clearSession() {

@@ -52,24 +52,44 @@ bool BackgroundSessionTokenStore::saveRefreshToken(const QString& token) {
   return true;
 }
 
+SessionTokenStoring::PairSave BackgroundSessionTokenStore::saveTokens(const QString& accessToken,
+                                                                      const QString& refreshToken) {
+  assertMainThread();
+  ++m_generation;
+  m_access = Token{true, accessToken};
+  m_refresh = Token{true, refreshToken};
+  queueWrite(
+      [accessToken, refreshToken](SessionTokenStoring& store) { return store.saveTokens(accessToken, refreshToken); });
+  return std::nullopt;
+}
+
 void BackgroundSessionTokenStore::save(Token& token, const QString& value, const QString& kind) {
   assertMainThread();
   ++m_generation;
   token = Token{true, value};
   const bool isAccess = &token == &m_access;
+  queueWrite([isAccess, value, kind](SessionTokenStoring& store) -> PairSave {
+    const bool saved = isAccess ? store.saveAccessToken(value) : store.saveRefreshToken(value);
+    if (saved) return std::nullopt;
+    return kind;
+  });
+}
+
+void BackgroundSessionTokenStore::queueWrite(std::function<PairSave(SessionTokenStoring&)> write) {
   std::weak_ptr<bool> alive = m_alive;
   // Nothing waits on the write: its outcome comes back through the failure report alone.
-  (void)QtConcurrent::run(
-      m_worker, [store = m_persistentStore, value, kind, isAccess, alive, report = m_onPersistenceFailed] {
-        const bool saved = isAccess ? store->saveAccessToken(value) : store->saveRefreshToken(value);
-        if (saved || !report || !QCoreApplication::instance()) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [alive, report, kind] {
-              if (!alive.expired()) report(kind);
-            },
-            Qt::QueuedConnection);
-      });
+  (void)QtConcurrent::run(m_worker,
+                          [store = m_persistentStore, write = std::move(write), alive, report = m_onPersistenceFailed] {
+                            const PairSave refused = write(*store);
+                            if (!refused || !report || !QCoreApplication::instance()) return;
+                            const QString kind = *refused;
+                            QMetaObject::invokeMethod(
+                                QCoreApplication::instance(),
+                                [alive, report, kind] {
+                                  if (!alive.expired()) report(kind);
+                                },
+                                Qt::QueuedConnection);
+                          });
 }
 
 std::optional<QString> BackgroundSessionTokenStore::loadAccessToken() {

@@ -32,6 +32,9 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   std::optional<QString> loadAccessToken() override;
   bool saveRefreshToken(const QString& token) override;
   std::optional<QString> loadRefreshToken() override;
+  // One write of the pair, so the keyring asks once and keeps both or neither; a refusal is reported once, naming
+  // the token that was refused. Answers at once that both are kept (in memory).
+  PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
   void clear() override;
   QCoro::Task<void> preload() override;
 
@@ -44,6 +47,8 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
     std::optional<QString> value;
   };
   void save(Token& token, const QString& value, const QString& kind);
+  // Queues `write` on the worker; the token it names as refused is reported on the main thread.
+  void queueWrite(std::function<PairSave(SessionTokenStoring&)> write);
 
   std::shared_ptr<SessionTokenStoring> m_persistentStore;
   PersistenceFailed m_onPersistenceFailed;

@@ -29,6 +29,15 @@ std::optional<QString> CachedSessionTokenStore::loadRefreshToken() {
   return load(m_refreshTokenCache, &SessionTokenStoring::loadRefreshToken);
 }
 
+SessionTokenStoring::PairSave CachedSessionTokenStore::saveTokens(const QString& accessToken,
+                                                                  const QString& refreshToken) {
+  assertMainThread();
+  PairSave saved = m_persistentStore->saveTokens(accessToken, refreshToken);
+  m_accessTokenCache = accessToken;
+  m_refreshTokenCache = refreshToken;
+  return saved;
+}
+
 void CachedSessionTokenStore::clear() {
   assertMainThread();
   m_persistentStore->clear();

@@ -29,6 +29,7 @@ class CachedSessionTokenStore final : public SessionTokenStoring {
   std::optional<QString> loadAccessToken() override;
   bool saveRefreshToken(const QString& token) override;
   std::optional<QString> loadRefreshToken() override;
+  PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
   void clear() override;
 
   const TokenCache& accessTokenCache() const { return m_accessTokenCache; }

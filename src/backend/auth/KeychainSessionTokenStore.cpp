@@ -40,6 +40,18 @@ std::optional<QString> KeychainSessionTokenStore::loadRefreshToken() {
   return load(QLatin1String(kRefreshTokenAccount));
 }
 
+SessionTokenStoring::PairSave KeychainSessionTokenStore::saveTokens(const QString& accessToken,
+                                                                    const QString& refreshToken) {
+  const QString access = QLatin1String(kAccessTokenAccount);
+  const QString refresh = QLatin1String(kRefreshTokenAccount);
+  if (!save(accessToken, access)) return QStringLiteral("access");
+  if (save(refreshToken, refresh)) return std::nullopt;
+  // Half a pair signs nobody in; an older refresh token left beside it belongs to a session that has ended.
+  remove(access);
+  remove(refresh);
+  return QStringLiteral("refresh");
+}
+
 void KeychainSessionTokenStore::clear() {
   remove(QLatin1String(kAccessTokenAccount));
   remove(QLatin1String(kRefreshTokenAccount));

@@ -34,6 +34,10 @@ class KeychainSessionTokenStore final : public SessionTokenStoring {
   std::optional<QString> loadAccessToken() override;
   bool saveRefreshToken(const QString& token) override;
   std::optional<QString> loadRefreshToken() override;
+  // The access token first, then the refresh token; a refused refresh token takes the access token's items out
+  // again, so the keyring holds the pair or neither (and a refused access token is the only write the person is
+  // asked about).
+  PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
   // Deletes both accounts' items; the results are not looked at.
   void clear() override;
 

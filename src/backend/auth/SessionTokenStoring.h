@@ -19,6 +19,15 @@ class SessionTokenStoring {
   virtual std::optional<QString> loadAccessToken() = 0;
   virtual bool saveRefreshToken(const QString& token) = 0;
   virtual std::optional<QString> loadRefreshToken() = 0;
+  // What became of a pair: both stored, or the token ("access" or "refresh") whose save was refused first.
+  using PairSave = std::optional<QString>;
+  // Saves the pair a sign-in or a renewal hands out: a store that can tell keeps both or neither. This one saves
+  // them one after the other and stops at a refusal, so a store that asks the person asks once.
+  virtual PairSave saveTokens(const QString& accessToken, const QString& refreshToken) {
+    if (!saveAccessToken(accessToken)) return QStringLiteral("access");
+    if (!saveRefreshToken(refreshToken)) return QStringLiteral("refresh");
+    return std::nullopt;
+  }
   // Removes both tokens.
   virtual void clear() = 0;
   // Reads what a slow store keeps before it is first needed, without holding up the main thread; nothing to do for

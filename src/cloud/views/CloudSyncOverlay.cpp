@@ -531,7 +531,15 @@ void CloudSyncOverlay::addFigures(QVBoxLayout* layout) {
       break;
     case Figures::readOnly:
       rule();
-      lastSynced(QStringLiteral("Last synced from this computer"), true);
+      if (p.lastPushedFromHereAt) {
+        layout->addWidget(figureRow(QStringLiteral("Last synced from this computer"),
+                                    relativeTimePhrase(*p.lastPushedFromHereAt, now()), true, {}, parent));
+      }
+      // Work this computer holds that the cloud does not: its last change never went out.
+      if (p.hasPendingChanges) {
+        layout->addWidget(figureRow(QStringLiteral("Not in the cloud"), QStringLiteral("This computer's last change"),
+                                    false, Palette::warning(), parent));
+      }
       break;
   }
 }

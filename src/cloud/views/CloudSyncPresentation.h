@@ -35,6 +35,8 @@ struct CloudSyncPresentation {
   // Absent while the account's cloud list has no entry for the project.
   std::optional<std::int64_t> projectBytesUsed;
   std::optional<QDateTime> lastSyncedAt;
+  // When this computer's work last reached the cloud (another computer's pushes move `lastSyncedAt`, not this).
+  std::optional<QDateTime> lastPushedFromHereAt;
   std::int64_t accountBytesUsed = 0;
   std::optional<std::int64_t> storageLimitBytes;
   bool hasPendingChanges = false;

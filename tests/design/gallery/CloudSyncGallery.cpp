@@ -50,6 +50,7 @@ CloudSyncPresentation galleryPresentation(std::optional<SyncState> state) {
   p.accountBytesUsed = 6 * kSyncGalleryGB;
   p.storageLimitBytes = 10 * kSyncGalleryGB;
   p.lastSyncedAt = kSyncGalleryNow.addSecs(-7 * 60);
+  p.lastPushedFromHereAt = kSyncGalleryNow.addSecs(-7 * 60);
   return p;
 }
 
@@ -189,6 +190,16 @@ void addCloudSync(QList<DesignGallery::Entry>& list) {
                overlayIn(SyncState::idle,
                          [](CloudSyncPresentation& p) {
                            p.readOnlyHolder = LeaseHolder{QStringLiteral("device-2"), QStringLiteral("Edit Bay"), {}};
+                         }),
+               {}});
+  list.append({control,
+               QStringLiteral("read-only-unpushed"),
+               overlayIn(SyncState::failed(SyncFailure::server(QStringLiteral("PROJECT_LEASE_HELD"))),
+                         [](CloudSyncPresentation& p) {
+                           p.readOnlyHolder = LeaseHolder{QStringLiteral("device-2"), QStringLiteral("Edit Bay"), {}};
+                           p.hasPendingChanges = true;
+                           p.lastSyncedAt = kSyncGalleryNow.addSecs(-8);
+                           p.lastPushedFromHereAt = kSyncGalleryNow.addSecs(-40 * 60);
                          }),
                {}});
   list.append({QStringLiteral("CloudSyncStatusView"), QStringLiteral("states"), &glyphRow, {}});

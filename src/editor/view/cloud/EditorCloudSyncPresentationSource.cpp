@@ -111,6 +111,12 @@ CloudSyncPresentation EditorCloudSyncPresentationSource::build(EditorState* stat
   } else if (stub.cloudLinkage) {
     p.lastSyncedAt = stub.cloudLinkage->lastPushedModifiedAt;
   }
+  // This run's last push, else what the bundle recorded as in the cloud when the project opened.
+  if (engine && engine->lastPushedAt()) {
+    p.lastPushedFromHereAt = engine->lastPushedAt();
+  } else if (stub.cloudLinkage) {
+    p.lastPushedFromHereAt = stub.cloudLinkage->lastPushedModifiedAt;
+  }
   if (state && state->editingMode().readOnly) p.readOnlyHolder = state->editingMode().holder;
 
   const EditorCloudActions actions{state ? &state->cloudLink() : nullptr, services, stub, service, listed};
