@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorn {
 namespace {
 
@@ -32,12 +34,22 @@ struct DialogFixture {
     registry.registerEngine(QUuid::createUuid(), engine, [name] { return name; });
     return engine;
   }
-  // Whether the card is tall and wide enough for everything in it, the buttons last.
+  // Whether the card is tall enough for the stage's view: every text of it gets the lines it wraps to, and the
+  // buttons lie inside the card below the last of them.
   bool cardHoldsItsButtons() const {
     QWidget* card = dialog->card();
+    int textBottom = 0;
+    QWidget* content = card->findChild<QWidget*>(QStringLiteral("quit-while-uploading-content"));
+    if (!content) return false;
+    for (const QLabel* label : content->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(card)) continue;
+      if (label->wordWrap() && label->height() < label->heightForWidth(label->width())) return false;
+      textBottom = std::max(textBottom, label->mapTo(card, QPoint(0, label->height())).y());
+    }
     for (const char* name : {"quit-while-uploading-quit-anyway-button", "quit-while-uploading-finish-button"}) {
       const QWidget* found = button(name);
       if (!found || !card->rect().contains(QRect(found->mapTo(card, QPoint()), found->size()))) return false;
+      if (found->mapTo(card, QPoint()).y() < textBottom) return false;
     }
     return true;
   }
@@ -108,6 +120,7 @@ TEST(QuitWhileUploadingDialog, TheWaitingViewListsTheUploadsUntilTheyFinish) {
   ProjectSyncEngine* b = fx.addUpload(QStringLiteral("B"), 1000, 5000);
   fx.coordinator->handleTerminateRequest();
   QTest::mouseClick(fx.button("quit-while-uploading-finish-button"), Qt::LeftButton);
+  EXPECT_TRUE(fx.cardHoldsItsButtons()) << "the waiting view takes the question's place in a card of its size";
   fx.clock->advance(0);
   EXPECT_EQ(fx.dialog->findChild<QLabel*>(QStringLiteral("quit-while-uploading-title"))->text(),
             QStringLiteral("Finishing the upload…"));

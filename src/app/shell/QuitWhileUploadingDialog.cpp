@@ -149,12 +149,17 @@ void QuitWhileUploadingDialog::rebuildContent() {
       layout->addWidget(rows);
     }
     m_contentLayout->addWidget(m_content);
+    // A layout shows a widget added to a shown parent only on a later turn, and leaves it out until then; shown
+    // now, the view is measured below with all of it.
+    m_content->show();
   }
   if (m_title) m_title->setText(title);
   VornFoundation::setAccessibility(this, QStringLiteral("quit-while-uploading-dialog"), title);
   // The card grows or shrinks with the stage's view; the shell measures and centres it again now, not on a later
-  // turn, so no frame shows the old size.
-  m_contentLayout->invalidate();
+  // turn, so no frame shows the old size. The sizes the card's layouts keep are dropped first, and the new texts
+  // and rows measure in the fonts they will be drawn in.
+  card()->ensurePolished();
+  for (QWidget* widget : card()->findChildren<QWidget*>()) widget->updateGeometry();
   if (QLayout* cardLayout = card()->layout()) cardLayout->invalidate();
   QEvent relayout(QEvent::LayoutRequest);
   QCoreApplication::sendEvent(surface(), &relayout);
