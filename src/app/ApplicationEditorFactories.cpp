@@ -19,8 +19,6 @@
 #include "editor/dialogs/CreditsHistoryDialog.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
-#include "editor/dialogs/ProjectLoadRecoveryPanel.h"
-#include "editor/dialogs/ProjectLoadingOverlay.h"
 #include "editor/support/FeedbackContext.h"
 #include "editor/view/EditorEntryItemPresentation.h"
 #include "editor/view/EditorRightSidePanelController.h"
@@ -274,23 +272,8 @@ EditorCanvasAreaServices makeApplicationCanvasAreaServices(EditorView& view, Edi
   services.showRightSidePanel = [weakView](const std::optional<EditorRightSidePanelTarget>& target) {
     if (weakView) weakView->showRightSidePanel(target);
   };
-  services.loadingOverlay = [editor](QWidget* parent) -> QWidget* {
-    if (!editor) return nullptr;
-    auto* overlay = new ProjectLoadingOverlay(editor->project().name, editor->projectLoadPhase(),
-                                              ProjectLoadingOverlay::kCanvasTrackWidth, parent);
-    QObject::connect(editor, &EditorState::projectLoadPhaseChanged, overlay, [overlay, editor] {
-      if (editor) overlay->setPhase(editor->projectLoadPhase());
-    });
-    return overlay;
-  };
-  services.recoveryPanel = [editor, appState](const QString& message, QWidget* parent) -> QWidget* {
-    if (!editor) return nullptr;
-    return new ProjectLoadRecoveryPanel(message,
-                                        editorProjectLoadRecoveryActions(*editor,
-                                                                         [appState] {
-                                                                           if (appState) appState->closeProject();
-                                                                         }),
-                                        parent);
+  services.closeProject = [appState] {
+    if (appState) appState->closeProject();
   };
 
   services.systemPrompts = systemPrompts;

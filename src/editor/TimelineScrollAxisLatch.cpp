@@ -5,7 +5,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <tuple>
 
 namespace vorn {
 
@@ -35,10 +34,7 @@ TimelineScrollAxisLatchStore::TimelineScrollAxisLatchStore() { assertMainThread(
 
 TimelineScrollAxisLatchStore::~TimelineScrollAxisLatchStore() { assertMainThread(); }
 
-TimelineScrollAxisLatchFilter::TimelineScrollAxisLatchFilter(TimelineScrollAxisLatchStore* store, QObject* parent)
-    : QObject(parent), m_store(store) {}
-
-std::pair<unsigned, unsigned> TimelineScrollAxisLatchFilter::phasesOf(const QWheelEvent& event) {
+std::pair<unsigned, unsigned> TimelineScrollAxisLatch::phasesOf(const QWheelEvent& event) {
   using Latch = TimelineScrollAxisLatch;
   switch (event.phase()) {
     case Qt::NoScrollPhase:
@@ -53,28 +49,6 @@ std::pair<unsigned, unsigned> TimelineScrollAxisLatchFilter::phasesOf(const QWhe
       return {0u, Latch::kChanged};
   }
   return {0u, 0u};
-}
-
-bool TimelineScrollAxisLatchFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel || m_store == nullptr) return QObject::eventFilter(watched, event);
-  assertMainThread();
-  auto* wheel = static_cast<QWheelEvent*>(event);
-  // Pixel deltas come from trackpads; wheels only give angle deltas (eighths of a degree).
-  const QPointF delta =
-      wheel->pixelDelta().isNull() ? QPointF(wheel->angleDelta()) / 8.0 : QPointF(wheel->pixelDelta());
-  if (wheel->modifiers() & Qt::ControlModifier) {
-    m_store->latch.reset();
-    if (onZoom) onZoom(1.0 + 0.01 * delta.y(), wheel->position());
-    return true;
-  }
-  auto [phase, momentum] = phasesOf(*wheel);
-  // Qt has no momentum end phase: after momentum events the ScrollEnd marks the end of the momentum.
-  if (wheel->phase() == Qt::ScrollEnd && m_sawMomentum)
-    std::tie(phase, momentum) = std::pair{0u, unsigned{TimelineScrollAxisLatch::kEnded}};
-  m_sawMomentum = wheel->phase() == Qt::ScrollMomentum;
-  if (!m_store->latch.route(phase, momentum, delta.x(), delta.y())) return false;
-  if (onHorizontalScroll) onHorizontalScroll(delta.x());
-  return true;
 }
 
 }  // namespace vorn

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QObject>
-#include <QPointF>
-
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -34,6 +30,11 @@ struct TimelineScrollAxisLatch {
   // vertical scroll view. Updates the latch on the way.
   bool route(unsigned phase, unsigned momentumPhase, double deltaX, double deltaY);
   void reset() { latched.reset(); }
+
+  // The phase sets of a wheel event, as route() reads them. Platforms that send no phases (X11 wheels) give
+  // Qt::NoScrollPhase, read as a classic wheel; Qt has no momentum end, so the caller marks a ScrollEnd that
+  // follows momentum itself.
+  static std::pair<unsigned, unsigned> phasesOf(const QWheelEvent& event);
 };
 
 // Holds the latch of one timeline view; changed from the event filter without causing view updates.
@@ -43,32 +44,6 @@ class TimelineScrollAxisLatchStore {
   ~TimelineScrollAxisLatchStore();
 
   TimelineScrollAxisLatch latch;
-};
-
-// Event filter the timeline view installs on its lane area. Qt reports gesture phases as
-// Qt::ScrollPhase; platforms that send no phases (X11 wheels) arrive as Qt::NoScrollPhase and are
-// routed as classic wheel events. Horizontal events are handed to onHorizontalScroll and consumed;
-// Command-held (Control on Linux) events are zoom requests; everything else passes on.
-class TimelineScrollAxisLatchFilter : public QObject {
-  Q_OBJECT
-
- public:
-  explicit TimelineScrollAxisLatchFilter(TimelineScrollAxisLatchStore* store, QObject* parent = nullptr);
-
-  // Called with the horizontal delta in points for an event routed to the timeline.
-  std::function<void(double deltaX)> onHorizontalScroll;
-  // Called with the zoom factor and the pointer position for a modifier-held event.
-  std::function<void(double factor, QPointF position)> onZoom;
-
-  // The phase sets of a wheel event, as the latch reads them.
-  static std::pair<unsigned, unsigned> phasesOf(const QWheelEvent& event);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  TimelineScrollAxisLatchStore* m_store;
-  bool m_sawMomentum = false;
 };
 
 }  // namespace vorn

@@ -155,6 +155,22 @@ std::optional<QString> spokenWord(const char* raw) {
   return word;
 }
 
+// A steady tone or hum comes out of the recogniser as a hesitation ("ah", "mm") and nothing else, often with a high
+// confidence (a 660 Hz tone gives "ah" at a posterior of 0.9, a long 220 Hz one through AAC "mm" at 1), so the word
+// alone decides: a transcript of nothing but hesitations holds no speech worth a caption. Hesitations beside real
+// words stay, as they were said.
+bool isHesitation(const QString& word) {
+  static const QSet<QString> kHesitations{
+      QStringLiteral("ah"), QStringLiteral("ahh"), QStringLiteral("uh"),  QStringLiteral("uhh"), QStringLiteral("um"),
+      QStringLiteral("umm"), QStringLiteral("er"), QStringLiteral("erm"), QStringLiteral("eh"),  QStringLiteral("hm"),
+      QStringLiteral("hmm"), QStringLiteral("mm"), QStringLiteral("mmm"), QStringLiteral("mhm")};
+  return kHesitations.contains(word.toLower());
+}
+
+bool holdsOnlyHesitations(const QList<CaptionWord>& words) {
+  return std::all_of(words.begin(), words.end(), [](const CaptionWord& word) { return isHesitation(word.text); });
+}
+
 struct DecoderDeleter {
   void operator()(ps_decoder_t* decoder) const { ps_free(decoder); }
 };
@@ -227,7 +243,7 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
       if (duration > 0) reportProgress(progress, std::min(word.end / duration, 1.0));
     }
   }
-  if (words.isEmpty()) return CaptionTranscriptionError{Kind::noSpeechFound, {}, {}};
+  if (words.isEmpty() || holdsOnlyHesitations(words)) return CaptionTranscriptionError{Kind::noSpeechFound, {}, {}};
   reportProgress(progress, 1.0);
   return CaptionTranscript{*matched, CaptionLine::lines(words, AppleSpeechTranscriber::maxWordsPerLine), {}};
 }

@@ -18,7 +18,7 @@ struct CaptionTranscriptionError {
   enum class Kind {
     localeUnavailable,   // no supported speech language matches `locale`
     assetsNotInstalled,  // the matched language's speech model is not on the device
-    noSpeechFound,       // the whole file yielded no timed word
+    noSpeechFound,       // the whole file yielded no timed word, or hesitations ("ah", "mm") alone
     audioUnreadable,     // the audio file could not be opened or decoded; `detail` says why
     recognizerFailed,    // the recogniser could not be started or failed; `detail` says why
   };

@@ -5,6 +5,7 @@
 #include "design/surfaces/Modals.h"
 #include "design/tokens/Palette.h"
 #include "platform/Logging.h"
+#include "platform/FileDialogFolder.h"
 #include "platform/MainThread.h"
 #include "preferences/AccountPaneLook.h"
 #include "preferences/PreferencesAccount.h"
@@ -182,9 +183,11 @@ TwoFactorDesktop TwoFactorDesktop::system() {
   // Whichever authenticator app the desktop has for otpauth links; without one nothing happens.
   desktop.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   desktop.chooseSaveFile = [](QWidget* parent, const QString& proposedName) -> std::optional<QString> {
-    const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Recovery Codes"), proposedName,
-                                                        QStringLiteral("Plain text (*.txt)"));
+    const QString chosen =
+        QFileDialog::getSaveFileName(parent, QStringLiteral("Save Recovery Codes"),
+                                     FileDialogFolder::startPath(proposedName), QStringLiteral("Plain text (*.txt)"));
     if (chosen.isEmpty()) return std::nullopt;
+    FileDialogFolder::remember(chosen);
     return chosen;
   };
   return desktop;

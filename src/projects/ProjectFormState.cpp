@@ -3,6 +3,7 @@
 #include "backend/UserFacingErrorMessage.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "cloud/ProjectListState.h"
+#include "platform/FileDialogFolder.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
 #include "platform/UserVideosFolder.h"
@@ -43,6 +44,7 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     if (request.startDirectory) dialog.setDirectory(*request.startDirectory);
     dialog.selectFile(request.suggestedFileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+    FileDialogFolder::remember(dialog.selectedUrls());
     return dialog.selectedUrls().constFirst();
   };
   services.runImagePanel = []() -> std::optional<QUrl> {
@@ -51,9 +53,11 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     for (const QByteArray& format : QImageReader::supportedImageFormats()) {
       patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
     }
-    const QUrl url = QFileDialog::getOpenFileUrl(nullptr, QStringLiteral("Choose Thumbnail"), QUrl(),
+    const QUrl url = QFileDialog::getOpenFileUrl(nullptr, QStringLiteral("Choose Thumbnail"),
+                                                 QUrl::fromLocalFile(FileDialogFolder::startFolder()),
                                                  QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (url.isEmpty()) return std::nullopt;
+    FileDialogFolder::remember(QList<QUrl>{url});
     return url;
   };
   services.preferredProjectsDirectory = [guarded]() -> std::optional<QUrl> {

@@ -1,5 +1,6 @@
 #include "projects/ProjectOpenPanel.h"
 
+#include "platform/FileDialogFolder.h"
 #include "projects/ProjectOpenFlow.h"
 #include "projects/fcpxml/FCPXMLImporter.h"
 
@@ -47,7 +48,7 @@ std::optional<QUrl> projectOpenPanelPick(const QUrl& picked, const ProjectOpenPa
 }
 
 std::optional<QUrl> runProjectOpenPanel(const ProjectOpenPanelRequest& request) {
-  QFileDialog dialog(QApplication::activeWindow(), request.title);
+  QFileDialog dialog(QApplication::activeWindow(), request.title, FileDialogFolder::startFolder());
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setLabelText(QFileDialog::LookIn, request.message);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -61,10 +62,16 @@ std::optional<QUrl> runProjectOpenPanel(const ProjectOpenPanelRequest& request) 
     static_cast<QDialog&>(dialog).done(QDialog::Accepted);
   });
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  if (enteredBundle) return enteredBundle;
+  // The next dialog opens beside the project, never inside its bundle.
+  if (enteredBundle) {
+    FileDialogFolder::remember(QFileInfo(enteredBundle->toLocalFile()).absolutePath());
+    return enteredBundle;
+  }
   const QList<QUrl> urls = dialog.selectedUrls();
   if (urls.isEmpty()) return std::nullopt;
-  return projectOpenPanelPick(urls.first(), request);
+  const std::optional<QUrl> picked = projectOpenPanelPick(urls.first(), request);
+  if (picked) FileDialogFolder::remember(QFileInfo(picked->toLocalFile()).absolutePath());
+  return picked;
 }
 
 }  // namespace vorn

@@ -5,6 +5,8 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "export/options/ExportPreviewParts.h"
 #include "mediasupport/PictureDifference.h"
 #include "render/export/ExportOptions.h"
 #include "render/export/ExportScope.h"
@@ -173,6 +175,33 @@ TEST_F(ApplicationCardCropParity, EveryCropTurnAndMirrorDrawsTheCardAsItsExportW
     RecordProperty(QStringLiteral("psnr_%1").arg(i).toStdString(), QString::number(psnr).toStdString());
     // Flat quadrants differ only along their edges, where the card's painter and the render kernel resample apart.
     EXPECT_GE(psnr, 30) << psnr;
+  }
+}
+
+// The export screen of a cropped, turned and mirrored card previews the still it is about to write, not the
+// picture as it lies on disk.
+TEST_F(ApplicationCardCropParity, TheExportScreenPreviewsTheCroppedStillItWrites) {
+  openCards({CardCrop{{0, 0, 0.5, 1}, 1, true}});
+  editor()->exports().requestExportDialog(ExportScope::canvasCard(cardIDs[0]));
+  ExportCardPreview* preview = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        preview = view->findChild<ExportCardPreview*>(QStringLiteral("editor.export.preview.card"));
+        return preview && preview->isVisible() && preview->placeholderSymbol().isEmpty() && !preview->size().isEmpty();
+      },
+      20000))
+      << "the export screen never showed the card's still";
+  const QImage previewed = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage written = exportedCard(cardIDs[0]);
+  ASSERT_FALSE(written.isNull());
+  // The preview frame has the shape of the output, so its picture scaled to the still's size is the still.
+  const QImage scaled = previewed.scaled(written.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const std::array<QRgb, 4> expected = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 0), qRgb(0, 255, 0)};
+  const std::array<QRgb, 4> shown = quadrantCentres(scaled), inStill = quadrantCentres(written);
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_TRUE(sameColour(inStill[q], expected[q])) << "still quadrant " << q << ": " << colourText(inStill[q]);
+    EXPECT_TRUE(sameColour(shown[q], inStill[q]))
+        << "quadrant " << q << ": preview " << colourText(shown[q]) << " still " << colourText(inStill[q]);
   }
 }
 

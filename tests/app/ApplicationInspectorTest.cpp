@@ -36,6 +36,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -182,6 +183,20 @@ TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsW
     aiValues << row->value();
   }
   EXPECT_TRUE(aiValues.contains(QStringLiteral("1 total · 1 done"))) << aiValues.join('|').toStdString();
+
+  // The page speaks to the person editing, never of the program's insides: the mastering row says what can change.
+  QStringList pageTexts;
+  for (const QWidget* widget : page->findChildren<QWidget*>()) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) pageTexts << label->text();
+    if (!widget->accessibleName().isEmpty()) pageTexts << widget->accessibleName();
+  }
+  EXPECT_TRUE(pageTexts.contains(QStringLiteral(
+      "Resolution is editable below; frame rate, color space, and bit depth are set when the project is created.")))
+      << pageTexts.join('|').toStdString();
+  for (const QString& text : pageTexts) {
+    for (const char* word : {"API", "state object", "not implemented", "TODO"})
+      EXPECT_FALSE(text.contains(QString::fromLatin1(word))) << text.toStdString();
+  }
 
   // The format section's export size changes the project's output size.
   const QList<QAbstractButton*> tiers = page->format()->resolution()->control()->segmentButtons();

@@ -126,6 +126,28 @@ TEST(CaptionTranscriber, ModelFoldersDecideWhatIsSupportedAndInstalled) {
   EXPECT_EQ(std::get<CaptionTranscriptionError>(missing).kind, TranscriptionErrorKind::audioUnreadable);
 }
 
+// Steady tones are heard as a lone hesitation ("ah" for 660 and 880 Hz), the 660 Hz one confidently: no speech.
+TEST(CaptionTranscriber, ATonePlaysNoSpeech) {
+  const QTemporaryDir dir;
+  AppleSpeechTranscriber transcriber(modelRoot());
+  const struct {
+    double frequency;
+    double seconds;
+  } tones[] = {{660, 1}, {660, 3}, {880, 1}};
+  for (const auto& tone : tones) {
+    SCOPED_TRACE(testing::Message() << tone.frequency << " Hz for " << tone.seconds << " s");
+    std::vector<float> samples(std::size_t(16000 * tone.seconds));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = 0.5f * float(std::sin(2 * M_PI * tone.frequency * double(i) / 16000));
+    const QString path = dir.filePath(QStringLiteral("tone-%1-%2.wav").arg(tone.frequency).arg(tone.seconds));
+    ASSERT_EQ(test::writeTestAudio(path, samples, 1, 16000), QString());
+    const CaptionTranscriptionResult result = transcribeNow(transcriber, path, QStringLiteral("en-US"));
+    ASSERT_TRUE(std::holds_alternative<CaptionTranscriptionError>(result))
+        << std::get<CaptionTranscript>(result).text().toStdString();
+    EXPECT_EQ(std::get<CaptionTranscriptionError>(result).kind, TranscriptionErrorKind::noSpeechFound);
+  }
+}
+
 // Speech made by flite's 16 kHz voice, with the end time of every phone it spoke.
 struct Speech {
   QString path;

@@ -1,43 +1,47 @@
 #pragma once
 
-#include <QDialog>
+#include "design/surfaces/Modals.h"
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace vorn {
 
 class QuitUploadCoordinator;
 
-// The quit coordinator's question while cloud projects upload: the question and its paragraphs while
-// the stage is `confirm`, the waiting view with the live upload list while it is `finishing`. It is
-// shown while the coordinator has a stage and hides when the stage clears; its buttons and its
-// dismissal (Escape or closing it) call the coordinator, and it keeps no state of its own.
-class QuitWhileUploadingDialog : public QDialog {
+namespace VornFoundation {
+class ActionButton;
+}
+
+// The quit coordinator's question while cloud projects upload, in the design system's modal shell over its parent
+// (the root's "quit-while-uploading" layer): the question and its paragraphs while the stage is `confirm`, the
+// waiting view with the live upload list while it is `finishing`, and nothing while there is no stage. "Quit Anyway"
+// and "Finish Uploading" call the coordinator; a click on the backdrop or Escape cancels the quit. It keeps no state
+// of its own.
+class QuitWhileUploadingDialog : public VornFoundation::Surface::ModalShell {
   Q_OBJECT
  public:
   static constexpr int kMaximumWidth = 400;
-  // A window of its own that shows and hides itself with the stage, or a plain widget inside a layer whose owner
-  // shows it while the stage lasts (the main window's root).
-  enum class Presentation { window, embedded };
 
-  explicit QuitWhileUploadingDialog(QuitUploadCoordinator* coordinator, QWidget* parent = nullptr,
-                                    Presentation presentation = Presentation::window);
+  explicit QuitWhileUploadingDialog(QuitUploadCoordinator* coordinator, QWidget* parent = nullptr);
 
-  void reject() override;
+  QLabel* title() const { return m_title; }
+  VornFoundation::ActionButton* quitAnywayButton() const { return m_quitAnyway; }
+  VornFoundation::ActionButton* finishButton() const { return m_finish; }
 
  private:
   void followStage();
   void rebuildContent();
-  QWidget* makeParagraphList(const QStringList& paragraphs);
-  QWidget* makeUploadRow(const QString& name, const QString& progress);
+  QWidget* makeParagraphList(const QStringList& paragraphs, QWidget* parent);
+  QWidget* makeUploadRow(const QString& name, const QString& progress, QWidget* parent);
 
   QuitUploadCoordinator* m_coordinator;
-  Presentation m_presentation;
-  QLabel* m_title;
-  QWidget* m_content = nullptr;
+  QLabel* m_title = nullptr;
+  QWidget* m_contentHolder;
   QVBoxLayout* m_contentLayout;
+  QWidget* m_content = nullptr;
+  VornFoundation::ActionButton* m_quitAnyway = nullptr;
+  VornFoundation::ActionButton* m_finish = nullptr;
 };
 
 }  // namespace vorn

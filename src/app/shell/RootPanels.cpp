@@ -392,16 +392,11 @@ QWidget* RootPanels::makeReplaceCloudCopyLayer() {
 }
 
 QWidget* RootPanels::makeQuitLayer() {
-  QPointer<QuitUploadCoordinator> coordinator = m_services.quitGuard;
-  auto* dialog = new QuitWhileUploadingDialog(coordinator, nullptr, QuitWhileUploadingDialog::Presentation::embedded);
-  auto* overlay = new ModalOverlay({QStringLiteral("quit-while-uploading"),
-                                    QStringLiteral("Quit While Uploading Confirmation"), kPanelDim,
-                                    [coordinator] {
-                                      if (coordinator) coordinator->cancelQuit();
-                                    }},
-                                   dialog, m_root);
-  dialog->show();
-  return overlay;
+  // The dialog's modal shell brings the dimmed backdrop, whose click cancels the quit.
+  auto* layer = new RootSurfaceLayer(QStringLiteral("quit-while-uploading"),
+                                     QStringLiteral("Quit While Uploading Confirmation"), m_root);
+  new QuitWhileUploadingDialog(m_services.quitGuard, layer);
+  return layer;
 }
 
 QWidget* RootPanels::makeAssetPackPrompt() {

@@ -2,6 +2,7 @@
 
 #include "editor/EditorExport.h"
 #include "model/MediaTime.h"
+#include "platform/FileDialogFolder.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/UserVideosFolder.h"
@@ -38,13 +39,6 @@ QStringList savePanelNameFilters(ExportOutputType type, const QString& extension
   }
   if (type == ExportOutputType::video) return {QStringLiteral("Movie (%1)").arg(pattern)};
   return {};
-}
-
-// The folder the last started export of this session went to; the panel comes back to it, as a save panel
-// remembers where the user last saved. Main thread.
-QString& lastExportFolder() {
-  static QString folder;
-  return folder;
 }
 
 }  // namespace
@@ -116,8 +110,8 @@ ExportSavePanelRequest exportSavePanelRequest(const EditorExport& exports, const
   request.fileExtension = normalized.fileExtension();
   request.initialName = scope.suggestedFileName(subject, request.fileExtension, playhead, normalized.projectFrameRate);
   request.nameFilters = savePanelNameFilters(normalized.outputType, request.fileExtension);
-  const QString& last = lastExportFolder();
-  request.startDirectory = !last.isEmpty() && QFileInfo(last).isDir() ? last : userVideosFolder();
+  // Where the last file dialog was confirmed (the last started export among them); the Videos folder before any.
+  request.startDirectory = FileDialogFolder::startFolder(userVideosFolder());
   return request;
 }
 
@@ -169,7 +163,7 @@ ExportStartOutcome runExportSavePanel(EditorExport& exports, const ExportProject
   }
   exports.beginExport(*chosen, options);
   if (exports.exportState().kind == EditorExport::ExportState::Kind::preparing) {
-    lastExportFolder() = QFileInfo(chosen->toLocalFile()).absolutePath();
+    FileDialogFolder::remember(chosen->toLocalFile());
     return {true, std::nullopt};
   }
   return {false, exports.exportState().message};

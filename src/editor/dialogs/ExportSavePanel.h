@@ -37,8 +37,8 @@ struct ExportSavePanelRequest {
   QString fileExtension;
   // The file types offered; empty means any file.
   QStringList nameFilters;
-  // The folder the panel opens in: where the last export of this session went, while it exists, else the user's
-  // Videos folder, else home.
+  // The folder the panel opens in: where the last file dialog of this session was confirmed (the last started
+  // export among them), while it exists, else the user's Videos folder, else home.
   QString startDirectory;
 };
 

@@ -66,6 +66,7 @@ void ProjectLoadStatusLayer::sync() {
     m_shown->show();
     m_shown->raise();
   }
+  Q_EMIT shownChanged();
 }
 
 }  // namespace vorn

@@ -1,5 +1,7 @@
 #include "export/options/ExportPreviewParts.h"
 
+#include "canvas/cards/CardMediaPicture.h"
+#include "canvas/cards/ImageCardMediaSurface.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -183,6 +185,13 @@ void ExportCardPreview::paintEvent(QPaintEvent*) {
     return;
   }
   if (m_still) {
+    // A cropped card is shown framed the way its still export writes it: the crop fills the output frame, which
+    // this preview is.
+    if (imageCropRotateModifier(m_card.modifiers)) {
+      paintCardPicture(painter, QRectF(rect()), m_still, m_card.modifiers, QStringLiteral("photo"), 28,
+                       previewTertiary(), true);
+      return;
+    }
     painter.drawImage(exportFittedFrame(size(), m_still->size()), *m_still);
     return;
   }

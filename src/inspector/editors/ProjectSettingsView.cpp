@@ -195,8 +195,8 @@ ProjectMasteringSettingsSection::ProjectMasteringSettingsSection(EditorState& st
   column->addWidget(m_outputSize);
   column->addWidget(new ProjectSettingsStatusRow(
       QStringLiteral("Mastering edits"), QStringLiteral("Read-only"),
-      QStringLiteral(
-          "Resolution is editable below; frame rate, color space, and bit depth need a dedicated state API."),
+      QStringLiteral("Resolution is editable below; frame rate, color space, and bit depth are set when the project "
+                     "is created."),
       QStringLiteral("lock"), srgb(0.353, 0.541, 0.710), false));
   connect(&state, &EditorState::fullProjectChanged, this, &ProjectMasteringSettingsSection::refresh);
   connect(&state.timelineState(), &TimelineState::timelineChanged, this, &ProjectMasteringSettingsSection::refresh);

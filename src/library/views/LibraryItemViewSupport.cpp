@@ -2,6 +2,7 @@
 
 #include "library/service/LibraryService.h"
 #include "platform/ByteCountText.h"
+#include "platform/FileDialogFolder.h"
 #include "platform/Logging.h"
 #include "platform/UserFacingMessage.h"
 
@@ -205,8 +206,10 @@ void tellError(const QString& message) {
 }
 
 std::optional<QString> chooseSaveTarget(QWidget* parent, const QString& proposedName) {
-  const QString chosen = QFileDialog::getSaveFileName(parent, QString(), proposedName);
+  const QString chosen =
+      QFileDialog::getSaveFileName(parent, QString(), FileDialogFolder::startPath(proposedName));
   if (chosen.isEmpty()) return std::nullopt;
+  FileDialogFolder::remember(chosen);
   return chosen;
 }
 

@@ -11,6 +11,7 @@
 #include "library/views/LibrarySidebar.h"
 #include "library/views/LibraryTextEditorSheet.h"
 #include "library/views/LibraryToolbar.h"
+#include "platform/FileDialogFolder.h"
 #include "platform/media/MediaReadability.h"
 
 #include <QFileDialog>
@@ -250,11 +251,13 @@ QStringList LibraryView::importNameFilters() {
 }
 
 QList<QUrl> LibraryView::chooseFilesWithDialog(QWidget* parent) {
-  QFileDialog dialog(parent);
+  QFileDialog dialog(parent, QString(), FileDialogFolder::startFolder());
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(importNameFilters());
   if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedUrls();
+  const QList<QUrl> chosen = dialog.selectedUrls();
+  FileDialogFolder::remember(chosen);
+  return chosen;
 }
 
 QString LibraryView::emptyStateSymbol(const LibrarySection& section) {

@@ -103,7 +103,7 @@ bool TimelineInputMonitor::handleWheel(QWheelEvent& event) {
     m_motion.queueZoom(1.0 + 0.01 * delta.y(), anchorX);
     return true;
   }
-  auto [phase, momentum] = TimelineScrollAxisLatchFilter::phasesOf(event);
+  auto [phase, momentum] = TimelineScrollAxisLatch::phasesOf(event);
   // Qt has no momentum end phase: after momentum events the ScrollEnd marks the end of the momentum.
   if (event.phase() == Qt::ScrollEnd && m_sawMomentum)
     std::tie(phase, momentum) = std::pair{0u, unsigned{TimelineScrollAxisLatch::kEnded}};

@@ -19,6 +19,7 @@
 #include "app/shell/EntryCanvasShell.h"
 #include "design/tokens/Palette.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
 #include <QSettings>
@@ -229,6 +230,14 @@ void addRootPanels(QList<Entry>& entries) {
       {"quit-while-uploading",
        [](RootView& root) {
          root.findChild<QuitUploadCoordinator*>()->handleTerminateRequest();
+       }},
+      {"quit-while-uploading-finishing",
+       [](RootView& root) {
+         auto* quit = root.findChild<QuitUploadCoordinator*>();
+         quit->handleTerminateRequest();
+         quit->finishUploading();
+         // The waiting view lists the uploads once the coordinator has read them, on the next turn.
+         QCoreApplication::processEvents();
        }},
       {"asset-pack-prompt",
        [](RootView& root) { root.findChild<AssetPackService*>()->setShouldShowFirstLaunchPrompt(true); }},

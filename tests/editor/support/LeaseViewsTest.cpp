@@ -2,7 +2,6 @@
 #include "editor/support/EditorReadOnlyInert.h"
 #include "editor/support/LeaseCollisionDialog.h"
 #include "editor/support/ReadOnlyBanner.h"
-#include "editor/support/SingleFlightAction.h"
 #include "media/HardwareProfile.h"
 #include "platform/RelativeTimePhrase.h"
 
@@ -59,18 +58,15 @@ TEST(LeaseCollisionDialog, TextsNameTheProjectAndTheOtherComputer) {
 TEST(LeaseCollisionDialog, ADoublePressTakesOverOnceAndDisablesBothChoices) {
   LeaseCollisionDialog* dialog = nullptr;
   int takeOvers = 0;
-  std::function<void()> finishTakeOver;
-  SingleFlightAction takeOver(
-      [&](std::function<void()> done) {
-        ++takeOvers;
-        finishTakeOver = std::move(done);
-      },
-      [&](bool busy) { dialog->setTakingOver(busy); });
   int readOnlyChoices = 0;
   LeaseCollisionDialog::Options options;
   options.projectName = QStringLiteral("Demo");
   options.holder = holderNamed(QStringLiteral("Studio"));
-  options.onTakeOver = [&] { takeOver.trigger(); };
+  // The presenter marks the dialog busy as it starts the take-over, as the editor view does.
+  options.onTakeOver = [&] {
+    ++takeOvers;
+    dialog->setTakingOver(true);
+  };
   options.onOpenReadOnly = [&] { ++readOnlyChoices; };
   options.now = [] { return kNow; };
   LeaseCollisionDialog shown(options);
@@ -82,8 +78,6 @@ TEST(LeaseCollisionDialog, ADoublePressTakesOverOnceAndDisablesBothChoices) {
 
   QTest::mouseClick(shown.takeOverButton(), Qt::LeftButton);
   QTest::mouseClick(shown.takeOverButton(), Qt::LeftButton);
-  // Even a press that reaches the presenter before the dialog is redrawn starts nothing.
-  EXPECT_FALSE(takeOver.trigger());
   EXPECT_EQ(takeOvers, 1);
   EXPECT_FALSE(shown.takeOverButton()->isEnabled());
   EXPECT_TRUE(shown.takeOverButton()->options().isLoading);
@@ -91,7 +85,7 @@ TEST(LeaseCollisionDialog, ADoublePressTakesOverOnceAndDisablesBothChoices) {
   QTest::mouseClick(shown.openReadOnlyButton(), Qt::LeftButton);
   EXPECT_EQ(readOnlyChoices, 0);
 
-  finishTakeOver();
+  shown.setTakingOver(false);
   EXPECT_TRUE(shown.takeOverButton()->isEnabled());
   QTest::mouseClick(shown.openReadOnlyButton(), Qt::LeftButton);
   EXPECT_EQ(readOnlyChoices, 1);

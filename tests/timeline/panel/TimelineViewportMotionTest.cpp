@@ -129,6 +129,13 @@ TEST(TimelineViewportMotion, AGestureThatStartsSidewaysKeepsPanningWhenItDrifts)
   EXPECT_TRUE(fixture.wheel(fixture.clipAreaPoint(300), {}, {}, Qt::ScrollUpdate, {-2, -30}));
   EXPECT_TRUE(fixture.wheel(fixture.clipAreaPoint(300), {}, {}, Qt::ScrollMomentum, {-1, -20}));
   EXPECT_FALSE(fixture.wheel(fixture.clipAreaPoint(300), {}, {}, Qt::ScrollEnd, {}));
+  EXPECT_FALSE(fixture.view->motion().latch().latch.latched.has_value()) << "the end after momentum ends the gesture";
+  fixture.view->motion().flush();
+  EXPECT_NEAR(fixture.state->layout().scrollOffset(), 0.23, 1e-9);
+
+  // The next gesture picks its own axis: down it scrolls the lanes, and its sideways drift stays with them.
+  EXPECT_FALSE(fixture.wheel(fixture.clipAreaPoint(300), {}, {}, Qt::ScrollBegin, {2, -30}));
+  EXPECT_FALSE(fixture.wheel(fixture.clipAreaPoint(300), {}, {}, Qt::ScrollUpdate, {-40, -2}));
   fixture.view->motion().flush();
   EXPECT_NEAR(fixture.state->layout().scrollOffset(), 0.23, 1e-9);
 }

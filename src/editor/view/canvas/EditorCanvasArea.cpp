@@ -12,6 +12,7 @@
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
+#include "editor/dialogs/ProjectLoadStatusLayer.h"
 #include "editor/view/EditorViewFactories.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
@@ -633,20 +634,14 @@ void EditorCanvasArea::refreshPerfHUD() {
 }
 
 void EditorCanvasArea::refreshLoading() {
-  EditorState& state = *m_state;
-  std::optional<QString> wanted;  // empty text: the loading card, else the recovery panel's message
-  if (state.isLoadingProject()) {
-    if (m_services.loadingOverlay) wanted = QString();
-  } else if (state.projectLoadErrorMessage() && m_services.recoveryPanel) {
-    wanted = *state.projectLoadErrorMessage();
-  }
-  if (wanted == m_loadingOverlayMessage && (m_loadingOverlay || !wanted)) return;
-  dismissCanvasOverlay(m_loadingOverlay);
-  m_loadingOverlayMessage = wanted;
-  if (!wanted) return;
-  m_loadingOverlay = wanted->isEmpty() ? m_services.loadingOverlay(this) : m_services.recoveryPanel(*wanted, this);
-  if (m_loadingOverlay) m_loadingOverlay->show();
+  // The layer follows the load by itself from then on: its card eases in and out, its panel comes and goes.
+  if (m_loadStatus || !m_services.closeProject) return;
+  m_loadStatus =
+      new ProjectLoadStatusLayer(*m_state, editorProjectLoadRecoveryActions(*m_state, m_services.closeProject), this);
+  connect(m_loadStatus, &ProjectLoadStatusLayer::shownChanged, this, &EditorCanvasArea::restack);
 }
+
+QWidget* EditorCanvasArea::loadingOverlay() const { return m_loadStatus ? m_loadStatus->shown() : nullptr; }
 
 void EditorCanvasArea::refreshFullscreen() {
   EditorState& state = *m_state;
@@ -677,7 +672,7 @@ void EditorCanvasArea::restack() {
   QWidget* order[] = {m_leftDockWidget,  m_inputSelectionBorder, m_inputSelectionRow,
                       m_generationLayer, m_recordingLayer,       m_rightPanel,
                       m_previewPane,     m_searchOverlay,        m_zoomBar,
-                      m_perfHUD,         m_loadingOverlay,       m_fullscreenOverlay};
+                      m_perfHUD,         loadingOverlay(),       m_fullscreenOverlay};
   // Raising repaints; the order is set again only when an overlay came or went.
   QList<QWidget*> present;
   for (QWidget* widget : order) {
@@ -764,12 +759,7 @@ void EditorCanvasArea::relayout() {
                                   hud.width(), hud.height())
                                .toAlignedRect());
   }
-  if (m_loadingOverlay) {
-    const QSize card = m_loadingOverlay->sizeHint();
-    const double cardWidth = std::min<double>(card.width(), w);
-    m_loadingOverlay->setGeometry(
-        QRectF((w - cardWidth) / 2, kOverlayMargin, cardWidth, card.height()).toAlignedRect());
-  }
+  // The loading card and the recovery panel place themselves in the area.
   if (m_fullscreenOverlay) m_fullscreenOverlay->setGeometry(rect());
 }
 
@@ -844,8 +834,7 @@ QStringList emptyEditorSlots(const EditorCanvasAreaServices& services) {
   note(bool(services.confirmInputSelection), "confirmInputSelection");
   note(bool(services.systemPrompts), "systemPrompts");
   note(bool(services.showRightSidePanel), "showRightSidePanel");
-  note(bool(services.loadingOverlay), "loadingOverlay");
-  note(bool(services.recoveryPanel), "recoveryPanel");
+  note(bool(services.closeProject), "closeProject");
   return empty;
 }
 

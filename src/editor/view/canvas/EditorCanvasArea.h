@@ -37,6 +37,7 @@ class LeftDockController;
 class MarkerSettingsLifecycleModifier;
 class MovablePreviewPane;
 class PlayerController;
+class ProjectLoadStatusLayer;
 class SaveScheduler;
 struct LibraryItem;
 
@@ -88,9 +89,9 @@ struct EditorCanvasAreaServices {
   // The shell's timed right side panel transition, which answers through setRightSidePanelState(); none: the
   // panel follows the wanted target at once.
   std::function<void(const std::optional<EditorRightSidePanelTarget>& target)> showRightSidePanel;
-  // The project loading card and the load recovery panel.
-  std::function<QWidget*(QWidget* parent)> loadingOverlay;
-  std::function<QWidget*(const QString& message, QWidget* parent)> recoveryPanel;
+  // The load recovery panel's "Back to Projects": the application's way out of the editor. With it the area shows
+  // the project load's status (the loading card, the recovery panel); none: it shows neither.
+  std::function<void()> closeProject;
 };
 
 // How the right side panel is shown right now.
@@ -157,7 +158,8 @@ class EditorCanvasArea : public QWidget {
   CanvasSearchOverlay* searchOverlay() const { return m_searchOverlay; }
   CanvasZoomControlsBar* zoomBar() const { return m_zoomBar; }
   CanvasPerfHUD* perfHUD() const { return m_perfHUD; }
-  QWidget* loadingOverlay() const { return m_loadingOverlay; }
+  // The loading card or the recovery panel shown for the project load now; null when there is neither.
+  QWidget* loadingOverlay() const;
   FloatingPreviewFullscreenOverlay* fullscreenOverlay() const { return m_fullscreenOverlay; }
   InputSelectionChipRow* inputSelectionRow() const { return m_inputSelectionRow; }
   CanvasModeLayer* generationLayer() const { return m_generationLayer; }
@@ -232,8 +234,7 @@ class EditorCanvasArea : public QWidget {
   CanvasSearchOverlay* m_searchOverlay = nullptr;
   CanvasZoomControlsBar* m_zoomBar = nullptr;
   CanvasPerfHUD* m_perfHUD = nullptr;
-  QWidget* m_loadingOverlay = nullptr;
-  std::optional<QString> m_loadingOverlayMessage;
+  ProjectLoadStatusLayer* m_loadStatus = nullptr;
   FloatingPreviewFullscreenOverlay* m_fullscreenOverlay = nullptr;
   std::optional<QUuid> m_fullscreenCardID;
   QList<QPointer<QWidget>> m_stackedOverlays;

@@ -1,6 +1,7 @@
 #include "editor/view/rail/RailImportPanel.h"
 
 #include "media/MediaImporter.h"
+#include "platform/FileDialogFolder.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -61,12 +62,14 @@ bool RailImportPanelRequest::admits(const QString& fileName) const {
 }
 
 QList<QUrl> runRailImportPanel(const RailImportPanelRequest& request) {
-  QFileDialog dialog(QApplication::activeWindow(), request.title);
+  QFileDialog dialog(QApplication::activeWindow(), request.title, FileDialogFolder::startFolder());
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters(request.nameFilters);
   if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedUrls();
+  const QList<QUrl> chosen = dialog.selectedUrls();
+  FileDialogFolder::remember(chosen);
+  return chosen;
 }
 
 }  // namespace vorn

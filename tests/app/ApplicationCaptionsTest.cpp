@@ -1,0 +1,106 @@
+// Generate Captions from the timeline's toolbar, as a person runs it on a clip.
+
+#include "ApplicationEditorFixture.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "design/controls/ActionButton.h"
+#include "design/controls/GlyphButton.h"
+#include "design/surfaces/Banner.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "editor/view/EditorView.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "mediasupport/TestAudio.h"
+#include "timeline/bars/TimelineToolbar.h"
+#include "timeline/panel/TimelineView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using test::ApplicationEditorFixture;
+
+class ApplicationCaptions : public ApplicationEditorFixture {
+ protected:
+  // Three seconds of a steady tone, stereo at 48 kHz, as an audio asset.
+  Asset toneAsset(const QString& name, double frequency) {
+    const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".wav"));
+    constexpr int kRate = 48000;
+    constexpr int kSeconds = 3;
+    std::vector<float> samples(2 * kRate * kSeconds);
+    for (int i = 0; i < kRate * kSeconds; ++i) {
+      const float value = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * i / kRate));
+      samples[2 * i] = value;
+      samples[2 * i + 1] = value;
+    }
+    EXPECT_EQ(test::writeTestAudio(path, samples, 2, kRate), QString());
+    Asset asset;
+    asset.id = QUuid::createUuid();
+    asset.type = Asset::AssetType::audio;
+    asset.name = name;
+    asset.url = QUrl::fromLocalFile(path);
+    asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    asset.duration = kSeconds;
+    return asset;
+  }
+
+  QList<Clip> captionClips() const {
+    QList<Clip> found;
+    for (const Track& track : editor()->timelineState().timeline().tracks)
+      for (const Clip& clip : track.clips)
+        if (clip.captionTranscript) found.append(clip);
+    return found;
+  }
+};
+
+// A clip that holds a 660 Hz tone and no voice: the recogniser hears "ah" in it, which is no speech to caption.
+TEST_F(ApplicationCaptions, AClipWithoutSpeechSaysSoAndPlacesNoCaption) {
+  Project made = project(QStringLiteral("Tone"), {Track::TrackType::video, Track::TrackType::audio});
+  const Asset tone = toneAsset(QStringLiteral("tone"), 660);
+  made.assets = {tone};
+  Clip clip = clipOf(tone, CardKind::audio, 3);
+  made.timeline.tracks[1].clips = {clip};
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::editor);
+  QCoreApplication::processEvents();
+
+  editor()->timelineState().selectClip(clip.id, false);
+  auto* bar = workspace()->timelineView()->findChild<TimelineToolbar*>();
+  ASSERT_NE(bar, nullptr);
+  VornFoundation::GlyphButton* captions = bar->captionsButton();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return captions->options().isEnabled; }, 2000));
+  QTest::mouseClick(captions, Qt::LeftButton, {}, captions->rect().center());
+  VornFoundation::ActionButton* generate = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        generate = app->mainWindow()->findChild<VornFoundation::ActionButton*>(
+            QStringLiteral("captions.language.confirm"));
+        return generate && generate->isVisible() && generate->isEnabled();
+      },
+      5000))
+      << "the language chooser never offered Generate";
+  QTest::mouseClick(generate, Qt::LeftButton, {}, generate->rect().center());
+
+  VornFoundation::Surface::Banner* toast = nullptr;
+  const QString expected = QStringLiteral("No speech was found in the selected clip(s).");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
+        return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
+      },
+      60000))
+      << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));
+  EXPECT_TRUE(captionClips().isEmpty()) << captionClips().first().captionTranscript->text().toStdString();
+}
+
+}  // namespace
+}  // namespace vorn
