@@ -168,7 +168,7 @@ class CanvasBoard : public QWidget {
   // Opens the one selected card's menu at the card; the menu while it is open.
   QMenu* openSelectedCardMenu();
   QMenu* openMenu() const;
-  // The ring drawn around the canvas while it has the keyboard focus.
+  // The ring drawn around the canvas while it has the keyboard focus the keyboard brought.
   QWidget* keyboardFocusRing() const { return m_focusRing; }
 
   // Ends a marquee in progress without selecting; the selection stays as the marquee's start left it.
@@ -256,6 +256,7 @@ class CanvasBoard : public QWidget {
   std::unique_ptr<CanvasKeyMonitor> m_keyMonitor;
   QPointer<QMenu> m_openMenu;
   QWidget* m_focusRing = nullptr;
+  bool m_focusFromKeyboard = false;
 };
 
 }  // namespace vorn

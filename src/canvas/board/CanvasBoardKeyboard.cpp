@@ -9,9 +9,12 @@
 #include "platform/MainThread.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
 
 #include <cmath>
 #include <limits>
@@ -28,7 +31,10 @@ namespace Keys = VornFoundation::Keys;
 // Above the timeline's arrows and the canvas's own Return, which act while the canvas does not have the focus.
 constexpr std::int64_t kKeyboardNavigationPriority = 12;
 
-// The accent frame inside the canvas's edge while the canvas has the keyboard focus; the pointer goes through it.
+constexpr int kFocusRingWidth = 3;
+
+// The accent frame inside the canvas's edge while the canvas has the keyboard focus; the pointer goes through it,
+// and it covers only its own strip, so the canvas under it never redraws for it.
 class CanvasFocusRing final : public QWidget {
  public:
   explicit CanvasFocusRing(QWidget* parent) : QWidget(parent) {
@@ -39,6 +45,10 @@ class CanvasFocusRing final : public QWidget {
   }
 
  protected:
+  void resizeEvent(QResizeEvent*) override {
+    setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(kFocusRingWidth, kFocusRingWidth, -kFocusRingWidth,
+                                                               -kFocusRingWidth))));
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -48,19 +58,37 @@ class CanvasFocusRing final : public QWidget {
   }
 };
 
-// Watches the render view's focus for the ring.
+// Watches the render view's focus for the ring: it shows for focus the keyboard brought (Tab, Shift+Tab, a
+// shortcut), not for a click, and a window coming back to the front keeps what it showed.
 class FocusWatcher final : public QObject {
  public:
-  FocusWatcher(QObject* parent, std::function<void()> changed) : QObject(parent), m_changed(std::move(changed)) {}
+  FocusWatcher(QObject* parent, std::function<void(std::optional<bool>)> changed)
+      : QObject(parent), m_changed(std::move(changed)) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) m_changed();
+    if (event->type() == QEvent::FocusIn) {
+      switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+          m_changed(true);
+          break;
+        case Qt::MouseFocusReason:
+          m_changed(false);
+          break;
+        default:
+          m_changed(std::nullopt);
+          break;
+      }
+    } else if (event->type() == QEvent::FocusOut) {
+      m_changed(std::nullopt);
+    }
     return false;
   }
 
  private:
-  std::function<void()> m_changed;
+  std::function<void(std::optional<bool>)> m_changed;
 };
 
 QPointF cardCentre(const CanvasCard& card) { return QPointF(card.worldPosition.x, card.worldPosition.y); }
@@ -166,15 +194,19 @@ bool CanvasBoard::openSelectedCard() {
 void CanvasBoard::refreshKeyboardFocusRing() {
   if (!m_focusRing) return;
   m_focusRing->setGeometry(rect());
-  m_focusRing->setVisible(hasKeyboardFocus());
-  m_focusRing->raise();
+  const bool shows = m_focusFromKeyboard && hasKeyboardFocus();
+  if (shows) m_focusRing->raise();
+  m_focusRing->setVisible(shows);
 }
 
 void CanvasBoard::attachKeyboardCommands() {
   using Tool = CanvasState::CanvasTool;
   m_focusRing = new CanvasFocusRing(this);
   m_focusRing->hide();
-  m_host->renderView()->installEventFilter(new FocusWatcher(this, [this] { refreshKeyboardFocusRing(); }));
+  m_host->renderView()->installEventFilter(new FocusWatcher(this, [this](std::optional<bool> fromKeyboard) {
+    if (fromKeyboard) m_focusFromKeyboard = *fromKeyboard;
+    refreshKeyboardFocusRing();
+  }));
 
   const QPointer<CanvasBoard> board = this;
   // The keys act while the canvas itself has the focus, the select tool is out, no card is being typed in and no
