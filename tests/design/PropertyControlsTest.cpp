@@ -694,6 +694,9 @@ TEST_F(PropertyControlsTest, SlidersAndFadersMoveWithTheKeysOnceClicked) {
     auto* slider = place(new PropertySlider(sliderOptions(value.binding(), 0, 100, step)));
     slider->setFixedWidth(400);
     m_layout->activate();
+    // The focus belongs to the active window.
+    m_window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
     click(slider, trackPoint(slider, slider->xForValue(50)));
     ASSERT_TRUE(slider->hasFocus());
     ASSERT_NEAR(*value.value, 50, 0.5);
