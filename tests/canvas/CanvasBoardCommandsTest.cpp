@@ -85,7 +85,7 @@ struct CommandsFixture {
   }
 };
 
-TEST(CanvasBoardCommands, TheTenCommandsAreRegisteredWhileTheBoardIsShown) {
+TEST(CanvasBoardCommands, TheCommandsAreRegisteredWhileTheBoardIsShown) {
   CommandsFixture fx;
   struct Row {
     const char* label;
@@ -105,13 +105,21 @@ TEST(CanvasBoardCommands, TheTenCommandsAreRegisteredWhileTheBoardIsShown) {
       {"Zoom out", U'-', command, 10},
       {"Zoom in", U'=', command, 10},
       {"Toggle perf HUD", U'p', command | EventModifier::shift, 10},
+      // The keyboard's way around the cards, while the canvas has the focus.
+      {"Select the next card", VornFoundation::Keys::leftArrow, {}, 12},
+      {"Select the next card", VornFoundation::Keys::rightArrow, {}, 12},
+      {"Select the next card", VornFoundation::Keys::upArrow, {}, 12},
+      {"Select the next card", VornFoundation::Keys::downArrow, {}, 12},
+      {"Open the selected card", VornFoundation::Keys::returnKey, {}, 12},
+      {"Show the card's menu", VornFoundation::Keys::menu, {}, 12},
+      {"Show the card's menu", VornFoundation::Keys::f10, EventModifier::shift, 12},
   };
   const QList<VornFoundation::HotkeyHandler>& handlers = fx.registry.handlers();
   ASSERT_EQ(handlers.size(), std::size(rows));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     const auto found = std::find_if(handlers.begin(), handlers.end(), [&](const VornFoundation::HotkeyHandler& h) {
-      return h.label == QString::fromUtf8(row.label);
+      return h.label == QString::fromUtf8(row.label) && h.key == row.key;
     });
     ASSERT_NE(found, handlers.end());
     EXPECT_EQ(found->key, row.key);

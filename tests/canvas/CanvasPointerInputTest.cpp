@@ -424,6 +424,8 @@ TEST(CanvasPointerInput, LeavingTheScreenMidDragStopsTheDisplayRefreshes) {
   ASSERT_TRUE(fx.view->planningDisplayTick().isRunning());
   fx.board.hide();
   EXPECT_FALSE(fx.view->planningDisplayTick().isRunning());
+  // The button goes up again: the pointer's state is the whole process's, and the next test starts with none held.
+  fx.release(QPoint(320, 300));
 }
 
 TEST(CanvasPointerInput, AResizePastTheOppositeEdgeKeepsTheMinimumSide) {

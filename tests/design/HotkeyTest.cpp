@@ -78,6 +78,8 @@ TEST(HotkeyKeys, KeyPressesNameTheirKeyAndModifiersAsOnTheDesktopTheShortcutsWer
       {"right arrow", Qt::Key_Right, {}, {}, Keys::rightArrow, {}},
       {"Home", Qt::Key_Home, {}, {}, Keys::home, {}},
       {"End on the keypad", Qt::Key_End, Qt::KeypadModifier, {}, Keys::end, {}},
+      {"the context-menu key", Qt::Key_Menu, {}, {}, Keys::menu, {}},
+      {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, {}, Keys::f10, M::shift},
       {"a printable key from its text", Qt::Key_BracketLeft, {}, QStringLiteral("["), U'[', {}},
       {"a shifted printable key", Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"), U'!', M::shift},
       {"space", Qt::Key_Space, {}, QStringLiteral(" "), Keys::space, {}},

@@ -6,6 +6,7 @@
 #include "design/overlay/PopupPicker.h"
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
+#include "support/AccessibilityBus.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -132,6 +133,26 @@ TEST_F(PopupPickerTest, TheTriggerExposesTheChosenOptionAsItsValue) {
   *selection.value = QStringLiteral("usb");
   picker->refresh();
   EXPECT_EQ(trigger->text(QAccessible::Value), QStringLiteral("Studio Monitors"));
+}
+
+// What a screen reader reads on the accessibility bus: a combo box named for the picker whose description is the
+// chosen option, opened and chosen through the bus as a screen reader's user does.
+TEST_F(PopupPickerTest, AScreenReaderHearsTheChosenOptionOnTheBus) {
+  if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+  test::AtSpiReader bus;
+  const std::optional<test::AtSpiNode> app = bus.application();
+  ASSERT_TRUE(app) << bus.error().toStdString();
+  const std::optional<test::AtSpiNode> trigger = bus.find(*app, QStringLiteral("combo box"), QStringLiteral("Output Device"));
+  ASSERT_TRUE(trigger) << bus.dump(*app).toStdString();
+  EXPECT_EQ(bus.description(*trigger), QStringLiteral("Built-in Speakers"));
+  ASSERT_TRUE(bus.doAction(*trigger, QStringLiteral("Press"))) << bus.actionNames(*trigger).join(u',').toStdString();
+  const std::optional<test::AtSpiNode> monitors =
+      bus.waitFor(*app, QStringLiteral("push button"), QStringLiteral("Studio Monitors"));
+  ASSERT_TRUE(monitors) << bus.dump(*app).toStdString();
+  ASSERT_TRUE(bus.doAction(*monitors, QStringLiteral("Press")));
+  EXPECT_EQ(*selection.value, QStringLiteral("usb"));
+  EXPECT_EQ(bus.description(*trigger), QStringLiteral("Studio Monitors"));
+  EXPECT_EQ(bus.name(*trigger), QStringLiteral("Output Device"));
 }
 
 TEST_F(PopupPickerTest, TypingFiltersAndAChoiceWritesTellsAndCloses) {

@@ -11,12 +11,15 @@
 #include "design/property/ScrubbableValue.h"
 #include "design/property/StraighteningDial.h"
 #include "design/tokens/Palette.h"
+#include "support/AccessibilityBus.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessible>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringList>
@@ -177,7 +180,6 @@ TEST_F(PropertyControlsTest, SliderThumbJumpsToThePressAndFollowsTheDragInOneEdi
   release(slider, trackPoint(slider, slider->xForValue(4)));
   EXPECT_DOUBLE_EQ(*value.value, 4);
   EXPECT_EQ(m_log.events, QStringList({"began", "ended"}));
-  EXPECT_EQ(slider->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(PropertyControlsTest, SliderWithoutContinuousCommitsWritesOnceWhenTheDragEnds) {
@@ -670,6 +672,117 @@ TEST_F(PropertyControlsTest, FaderResetPrefersDefaultThenNeutralThenMiddle) {
     EXPECT_NEAR(*value.value, c.expected, 1e-9);
     EXPECT_EQ(m_haptics, QList<HapticFeedback::Pattern>({HapticFeedback::Pattern::alignment}));
     delete fader;
+  }
+}
+
+// A slider or fader a click has focused moves with the arrows, Page Up and Page Down, Home and End, ahead of a
+// window shortcut on the same key; a slider without a grid moves by a hundredth of its range.
+TEST_F(PropertyControlsTest, SlidersAndFadersMoveWithTheKeysOnceClicked) {
+  QAction stepBack(QStringLiteral("Step Back"));
+  stepBack.setShortcut(QKeySequence(Qt::Key_Left));
+  int shortcutFired = 0;
+  QObject::connect(&stepBack, &QAction::triggered, [&] { ++shortcutFired; });
+  m_window.addAction(&stepBack);
+  const struct {
+    Qt::Key key;
+    double expected;
+  } keys[] = {{Qt::Key_Right, 51}, {Qt::Key_Up, 52},     {Qt::Key_Left, 51}, {Qt::Key_Down, 50},
+              {Qt::Key_PageUp, 60}, {Qt::Key_PageDown, 50}, {Qt::Key_End, 100}, {Qt::Key_Home, 0}};
+  for (const double step : {1.0, 0.0}) {
+    SCOPED_TRACE(step);
+    CountingBinding<double> value(0.0);
+    auto* slider = place(new PropertySlider(sliderOptions(value.binding(), 0, 100, step)));
+    slider->setFixedWidth(400);
+    m_layout->activate();
+    // The focus belongs to the active window.
+    m_window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    click(slider, trackPoint(slider, slider->xForValue(50)));
+    ASSERT_TRUE(slider->hasFocus());
+    ASSERT_NEAR(*value.value, 50, 0.5);
+    *value.value = 50;
+    slider->refresh();
+    for (const auto& k : keys) {
+      QTest::keyClick(slider, k.key);
+      EXPECT_NEAR(*value.value, k.expected, 1e-9) << QKeySequence(k.key).toString().toStdString();
+    }
+    delete slider;
+  }
+  CountingBinding<double> level(0.0);
+  auto* fader = place(new CompactVerticalFader(faderOptions(level.binding(), -12, 6, 0.5)));
+  click(fader, fader->railRect().center().toPoint());
+  ASSERT_TRUE(fader->hasFocus());
+  *level.value = 0;
+  fader->refresh();
+  const struct {
+    Qt::Key key;
+    double expected;
+  } faderKeys[] = {{Qt::Key_Up, 0.5},        {Qt::Key_Down, 0},     {Qt::Key_Left, -0.5}, {Qt::Key_Right, 0},
+                   {Qt::Key_PageUp, 2},      {Qt::Key_PageDown, 0}, {Qt::Key_End, 6},     {Qt::Key_Home, -12}};
+  for (const auto& k : faderKeys) {
+    QTest::keyClick(fader, k.key);
+    EXPECT_NEAR(*level.value, k.expected, 1e-9) << QKeySequence(k.key).toString().toStdString();
+  }
+  EXPECT_EQ(shortcutFired, 0) << "the focused control's keys never reach the window's shortcut";
+}
+
+// The value reaches assistive technology as a number too: its range and a keyboard step, and a new number set
+// through it lands on the grid.
+TEST_F(PropertyControlsTest, SlidersAndFadersCarryTheValueInterface) {
+  CountingBinding<double> value(2.0);
+  auto* slider = place(new PropertySlider(sliderOptions(value.binding(), 0, 10, 0.5)));
+  CountingBinding<double> level(-3.0);
+  auto* fader = place(new CompactVerticalFader(faderOptions(level.binding(), -12, 6, 1)));
+  const struct {
+    QWidget* control;
+    double current, minimum, maximum, step, set, landed;
+    CountingBinding<double>* bound;
+  } cases[] = {{slider, 2, 0, 10, 0.5, 7.3, 7.5, &value}, {fader, -3, -12, 6, 1, 40, 6, &level}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control->objectName().toStdString());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(c.control);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Slider);
+    QAccessibleValueInterface* number = element->valueInterface();
+    ASSERT_TRUE(number);
+    EXPECT_DOUBLE_EQ(number->currentValue().toDouble(), c.current);
+    EXPECT_DOUBLE_EQ(number->minimumValue().toDouble(), c.minimum);
+    EXPECT_DOUBLE_EQ(number->maximumValue().toDouble(), c.maximum);
+    EXPECT_DOUBLE_EQ(number->minimumStepSize().toDouble(), c.step);
+    number->setCurrentValue(c.set);
+    EXPECT_DOUBLE_EQ(*c.bound->value, c.landed);
+    EXPECT_DOUBLE_EQ(number->currentValue().toDouble(), c.landed);
+  }
+}
+
+// On the accessibility bus a slider and a fader carry the value interface: a screen reader reads the number and its
+// range and sets a new one.
+TEST_F(PropertyControlsTest, SlidersAndFadersCarryTheirNumberOnTheBus) {
+  if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+  CountingBinding<double> value(2.0);
+  auto* slider = place(new PropertySlider(sliderOptions(value.binding(), 0, 10, 0.5)));
+  CountingBinding<double> level(-3.0);
+  place(new CompactVerticalFader(faderOptions(level.binding(), -12, 6, 1)));
+  slider->setFixedWidth(300);
+  test::AtSpiReader bus;
+  const std::optional<test::AtSpiNode> app = bus.application();
+  ASSERT_TRUE(app) << bus.error().toStdString();
+  const struct {
+    const char* name;
+    double current, minimum, maximum, set, landed;
+    CountingBinding<double>* bound;
+  } cases[] = {{"Amount", 2, 0, 10, 7.3, 7.5, &value}, {"Low", -3, -12, 6, 2, 2, &level}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<test::AtSpiNode> control = bus.find(*app, QStringLiteral("slider"), QString::fromUtf8(c.name));
+    ASSERT_TRUE(control) << bus.dump(*app).toStdString();
+    EXPECT_TRUE(bus.interfaces(*control).contains(QStringLiteral("org.a11y.atspi.Value")));
+    EXPECT_EQ(bus.currentValue(*control), c.current);
+    EXPECT_EQ(bus.minimumValue(*control), c.minimum);
+    EXPECT_EQ(bus.maximumValue(*control), c.maximum);
+    ASSERT_TRUE(bus.setCurrentValue(*control, c.set));
+    EXPECT_DOUBLE_EQ(*c.bound->value, c.landed);
+    EXPECT_EQ(bus.currentValue(*control), c.landed);
   }
 }
 

@@ -144,6 +144,7 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   refreshPerfHUD();
   publishEnvironment();
   attachCommands();
+  attachKeyboardCommands();
 }
 
 CanvasBoard::~CanvasBoard() {
@@ -259,6 +260,7 @@ void CanvasBoard::resizeEvent(QResizeEvent* event) {
   m_planningOverlay->setGeometry(rect());
   m_alignmentOverlay->setGeometry(rect());
   m_emptyState->setGeometry(rect());
+  refreshKeyboardFocusRing();
   placeZoomControls();
   refreshPerfHUD();
   reportWindowFrame();

@@ -155,6 +155,22 @@ class CanvasBoard : public QWidget {
   // such action.
   void openMediaInPlayback(const QUuid& cardID);
 
+  // ---- Keyboard ----------------------------------------------------------------------------------
+  // While the canvas has the keyboard focus (Tab reaches it) the arrows move the selection to the nearest card in
+  // their direction (the first card when none is selected), Return opens the selected card as a double click does,
+  // and the context-menu key or Shift+F10 opens the selected card's menu.
+  enum class KeyboardDirection { left, right, up, down };
+  bool hasKeyboardFocus() const;
+  // The card the arrow moves to from the selection; nothing when no card lies that way.
+  std::optional<QUuid> keyboardTarget(KeyboardDirection direction) const;
+  void moveKeyboardSelection(KeyboardDirection direction);
+  bool openSelectedCard();
+  // Opens the one selected card's menu at the card; the menu while it is open.
+  QMenu* openSelectedCardMenu();
+  QMenu* openMenu() const;
+  // The ring drawn around the canvas while it has the keyboard focus the keyboard brought.
+  QWidget* keyboardFocusRing() const { return m_focusRing; }
+
   // Ends a marquee in progress without selecting; the selection stays as the marquee's start left it.
   void cancelMarquee();
 
@@ -177,6 +193,9 @@ class CanvasBoard : public QWidget {
 
  private:
   void attachCommands();
+  void attachKeyboardCommands();
+  void refreshKeyboardFocusRing();
+  void popUpMenu(QMenu* menu, const QPoint& globalPos);
   // Hands the card views below the board its perf monitor and card actions, over what it inherits.
   void publishEnvironment();
   void refreshPerfHUD();
@@ -235,6 +254,9 @@ class CanvasBoard : public QWidget {
   std::optional<QSet<QUuid>> m_marqueeSelectionBaseline;
   std::unique_ptr<CanvasPerfMonitor> m_localPerfMonitor;
   std::unique_ptr<CanvasKeyMonitor> m_keyMonitor;
+  QPointer<QMenu> m_openMenu;
+  QWidget* m_focusRing = nullptr;
+  bool m_focusFromKeyboard = false;
 };
 
 }  // namespace vorn

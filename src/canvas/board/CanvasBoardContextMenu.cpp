@@ -14,6 +14,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -172,13 +173,41 @@ void CanvasBoard::contextMenuEvent(QContextMenuEvent* event) {
     QWidget::contextMenuEvent(event);
     return;
   }
+  event->accept();
+  // The context-menu key has opened the card's menu already when the canvas has the keyboard focus.
+  if (m_openMenu && m_openMenu->isVisible()) return;
+  if (event->reason() != QContextMenuEvent::Mouse && hasKeyboardFocus() && openSelectedCardMenu()) return;
   // A menu asked for with the mouse opens for the point clicked; one asked for from the keyboard opens for the
   // last pointer position over the canvas.
   if (event->reason() == QContextMenuEvent::Mouse) m_state->cursorScreenPoint = QPointF(event->pos());
-  QMenu* menu = buildContextMenu(this);
+  popUpMenu(buildContextMenu(this), event->globalPos());
+}
+
+void CanvasBoard::popUpMenu(QMenu* menu, const QPoint& globalPos) {
+  if (m_openMenu) m_openMenu->close();
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
-  event->accept();
+  m_openMenu = menu;
+  connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+    if (m_openMenu == menu) m_openMenu = nullptr;
+  });
+  menu->popup(globalPos);
+}
+
+QMenu* CanvasBoard::openMenu() const { return m_openMenu.data(); }
+
+QMenu* CanvasBoard::openSelectedCardMenu() {
+  assertMainThread();
+  if (!m_state || m_state->selectedCardIDs().size() != 1) return nullptr;
+  const QUuid id = *m_state->selectedCardIDs().cbegin();
+  const std::optional<CanvasCard> card = m_state->card(id);
+  if (!card) return nullptr;
+  // The menu opens at the card's centre, kept within the board.
+  const QPointF centre = m_state->worldToScreen(QPointF(card->worldPosition.x, card->worldPosition.y));
+  const QPoint at(std::clamp(static_cast<int>(std::lround(centre.x())), 0, std::max(width() - 1, 0)),
+                  std::clamp(static_cast<int>(std::lround(centre.y())), 0, std::max(height() - 1, 0)));
+  m_state->cursorScreenPoint = QPointF(at);
+  popUpMenu(cardContextMenu(*card, this), mapToGlobal(at));
+  return m_openMenu;
 }
 
 double CanvasBoard::tidyUpDuration(double effectsIntensity) {

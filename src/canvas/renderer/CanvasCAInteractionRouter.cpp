@@ -392,7 +392,14 @@ bool Router::handleDoubleClick(const QPointF& p, CanvasState& state, const CardH
                                const CardHandler& onOpenTextStudio) {
   assertMainThread();
   const std::optional<QUuid> id = state.cardID(p);
-  const std::optional<CanvasCard> card = id ? state.card(*id) : std::nullopt;
+  return id && openCard(*id, state, onOpenMediaInPlayback, onOpenTextStudio);
+}
+
+bool Router::openCard(const QUuid& cardID, CanvasState& state, const CardHandler& onOpenMediaInPlayback,
+                      const CardHandler& onOpenTextStudio) {
+  assertMainThread();
+  const std::optional<QUuid> id = cardID;
+  const std::optional<CanvasCard> card = state.card(cardID);
   if (!card) return false;
   // The note's editor takes the double click.
   if (state.editingCardID() == id && card->kind == CardKind::stickyNote) return false;

@@ -89,6 +89,10 @@ class CanvasCAInteractionRouter {
   // Opens the card under the point as its kind wants; false when the click is not the router's.
   static bool handleDoubleClick(const QPointF& screenPoint, CanvasState& state,
                                 const CardHandler& onOpenMediaInPlayback, const CardHandler& onOpenTextStudio);
+  // What a double click on the card does, for the card itself (Return on the selected card): a media card opens in
+  // playback, a text card in the text studio, a sticky note for editing. False when the card does not open.
+  static bool openCard(const QUuid& cardID, CanvasState& state, const CardHandler& onOpenMediaInPlayback,
+                       const CardHandler& onOpenTextStudio);
 
   // ---- Logs ---------------------------------------------------------------------------------------
   // The first `limit` ids (first 8 characters each) joined by ","; "+" follows when `limit` were taken.

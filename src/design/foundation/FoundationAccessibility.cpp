@@ -4,9 +4,12 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRect>
@@ -89,7 +92,11 @@ class FoundationAccessibleItem final : public QAccessibleInterface, public QAcce
   int m_index;
 };
 
-class FoundationAccessibleWidget final : public QAccessibleWidget {
+bool carriesNumber(const QWidget* widget) {
+  return widget->metaObject()->indexOfProperty("accessibilityNumericValue") >= 0;
+}
+
+class FoundationAccessibleWidget final : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
   explicit FoundationAccessibleWidget(QWidget* widget) : QAccessibleWidget(widget, roleFor(widget)) {}
   ~FoundationAccessibleWidget() override {
@@ -100,14 +107,36 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
     switch (kind) {
       case QAccessible::Name:
         return widget()->accessibleName();
-      case QAccessible::Description:
-        return widget()->accessibleDescription();
+      case QAccessible::Description: {
+        // The bridge reads no value text from a combo box that is not Qt's own: its value leads the description.
+        const QString hint = widget()->accessibleDescription();
+        if (role() != QAccessible::ComboBox) return hint;
+        const QString value = widget()->property("accessibilityValue").toString();
+        if (value.isEmpty() || hint.isEmpty()) return value.isEmpty() ? hint : value;
+        return value + QStringLiteral(". ") + hint;
+      }
       case QAccessible::Value:
         return widget()->property("accessibilityValue").toString();
       default:
         return QAccessibleWidget::text(kind);
     }
   }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface && carriesNumber(widget())) {
+      return static_cast<QAccessibleValueInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QVariant currentValue() const override { return widget()->property("accessibilityNumericValue"); }
+  void setCurrentValue(const QVariant& value) override {
+    if (!widget()->isEnabled()) return;
+    QMetaObject::invokeMethod(widget(), "setAccessibilityNumericValue", Q_ARG(double, value.toDouble()));
+  }
+  QVariant maximumValue() const override { return widget()->property("accessibilityMaximum"); }
+  QVariant minimumValue() const override { return widget()->property("accessibilityMinimum"); }
+  QVariant minimumStepSize() const override { return widget()->property("accessibilityStep"); }
 
   // A control's listed items come first, then its child widgets.
   int childCount() const override {
@@ -182,13 +211,48 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
   mutable QList<QAccessible::Id> m_items;
 
   static QAccessible::Role roleFor(QWidget* widget) {
-    if (qobject_cast<QAbstractButton*>(widget)) return QAccessible::Button;
     const QVariant role = widget->property("accessibilityRole");
+    // A button takes another role only as a combo box (a picker's trigger).
+    if (qobject_cast<QAbstractButton*>(widget) &&
+        !(role.isValid() && role.toInt() == int(QAccessible::ComboBox))) {
+      return QAccessible::Button;
+    }
     return role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Client;
   }
 };
 
+// The application as assistive technology sees it: its windows, then the popup menus open now. Qt leaves popups out
+// of the application's children while it names the application as their parent, so a screen reader walking down
+// from the application would never meet an open context menu.
+class FoundationAccessibleApplication final : public QAccessibleApplication {
+ public:
+  int childCount() const override { return QAccessibleApplication::childCount() + int(openMenus().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const int windows = QAccessibleApplication::childCount();
+    if (index < windows) return QAccessibleApplication::child(index);
+    const QList<QWidget*> menus = openMenus();
+    return index - windows < menus.size() ? QAccessible::queryAccessibleInterface(menus.at(index - windows)) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child && child->object() && child->object()->isWidgetType()) {
+      const int at = int(openMenus().indexOf(static_cast<QWidget*>(child->object())));
+      if (at >= 0) return QAccessibleApplication::childCount() + at;
+    }
+    return QAccessibleApplication::indexOfChild(child);
+  }
+
+ private:
+  static QList<QWidget*> openMenus() {
+    QList<QWidget*> menus;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget->windowType() == Qt::Popup && qobject_cast<QMenu*>(widget)) menus << widget;
+    }
+    return menus;
+  }
+};
+
 QAccessibleInterface* foundationAccessibleFactory(const QString&, QObject* object) {
+  if (object == qApp && qobject_cast<QApplication*>(object)) return new FoundationAccessibleApplication;
   if (!object->isWidgetType() || !declaresFoundationAccessibility(object)) return nullptr;
   return new FoundationAccessibleWidget(static_cast<QWidget*>(object));
 }
@@ -209,6 +273,16 @@ void setAccessibilityHidden(QWidget* widget, bool hidden) {
   if (QAccessible::isActive()) {
     QAccessibleEvent reorder(widget, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
+  }
+}
+
+void announceAccessibleValue(QWidget* widget, const QVariant& value) {
+  if (!widget || !QAccessible::isActive()) return;
+  QAccessibleValueChangeEvent changed(widget, value);
+  QAccessible::updateAccessibility(&changed);
+  if (widget->property("accessibilityRole").toInt() == int(QAccessible::ComboBox)) {
+    QAccessibleEvent described(widget, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -19,13 +20,24 @@ namespace vorn::VornFoundation {
 //   property (QStringList) and the chosen one in `accessibilitySelectedItem` (int, -1 for none); each becomes a
 //   radio button element of its own, placed at the control's invokable `accessibilityItemRect(int)` (QRect in the
 //   control) and chosen with a press through its invokable `selectAccessibilityItem(int)`.
+// - numbers: a control that declares `accessibilityNumericValue`, `accessibilityMinimum`, `accessibilityMaximum` and
+//   `accessibilityStep` (double properties) carries the value interface, so a screen reader reads and sets the
+//   number (a slider); a new number is set through its invokable `setAccessibilityNumericValue(double)`;
+// - a control whose `accessibilityRole` is a combo box (a picker's trigger, even a button) tells its value as its
+//   description, the form the platform's bridge carries for a combo box; a hint follows the value.
 // A QAccessible factory serves every widget that declares `accessibilityValue`; controls call
-// installAccessibilityFactory() when they are made, so nothing else has to.
+// installAccessibilityFactory() when they are made, so nothing else has to. The same factory lists the popup menus
+// open now among the application's children, where a screen reader walking down from the application meets them;
+// the application installs it at launch, before assistive technology first asks.
 void installAccessibilityFactory();
 
 // Hides a widget that stays on screen (a transparent, inert section kept alive) from assistive technology: it
 // reports itself invisible and without children until shown again. Installs the factory itself.
 void setAccessibilityHidden(QWidget* widget, bool hidden);
+
+// Tells assistive technology that a control's value changed (a slider's number, a picker's choice); nothing while
+// no assistive technology listens.
+void announceAccessibleValue(QWidget* widget, const QVariant& value);
 
 // Convenience for controls: objectName, accessibleName and accessibleDescription at once.
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint = {});

@@ -77,6 +77,10 @@ std::optional<KeyEquivalent> HotkeyRegistry::keyOf(const QKeyEvent& event) {
       return Keys::home;
     case Qt::Key_End:
       return Keys::end;
+    case Qt::Key_F10:
+      return Keys::f10;
+    case Qt::Key_Menu:
+      return Keys::menu;
     default:
       break;
   }

@@ -28,8 +28,10 @@ inline constexpr KeyEquivalent upArrow = 0xF700;
 inline constexpr KeyEquivalent downArrow = 0xF701;
 inline constexpr KeyEquivalent leftArrow = 0xF702;
 inline constexpr KeyEquivalent rightArrow = 0xF703;
+inline constexpr KeyEquivalent f10 = 0xF70D;
 inline constexpr KeyEquivalent home = 0xF729;
 inline constexpr KeyEquivalent end = 0xF72B;
+inline constexpr KeyEquivalent menu = 0xF735;  // the context-menu key
 }  // namespace Keys
 
 // Modifier keys of a shortcut. On this platform Ctrl is command, Alt is option and Meta is control.

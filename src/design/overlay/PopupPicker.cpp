@@ -9,6 +9,7 @@
 #include "design/tokens/Typography.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -273,6 +274,8 @@ PopupPicker::PopupPicker(PopupPickerOptions options, QWidget* parent) : QWidget(
   // Before anything asks for the trigger's accessibility, so it is made with the chosen option as its value.
   installAccessibilityFactory();
   m_trigger->setProperty("accessibilityValue", QString());
+  // A screen reader hears a picker as a combo box, with the chosen option.
+  m_trigger->setProperty("accessibilityRole", int(QAccessible::ComboBox));
   layout->addWidget(m_trigger);
   QObject::connect(m_trigger, &QAbstractButton::clicked, this, [this] { setPresented(!*m_presented); });
   QPointer<PopupPicker> self(this);
@@ -309,9 +312,12 @@ void PopupPicker::applyOptions() {
 }
 
 void PopupPicker::refresh() {
-  m_trigger->setText(displayText());
-  m_trigger->setProperty("accessibilityValue", displayText());
+  const QString shown = displayText();
+  const bool changed = m_trigger->property("accessibilityValue").toString() != shown;
+  m_trigger->setText(shown);
+  m_trigger->setProperty("accessibilityValue", shown);
   m_trigger->update();
+  if (changed) announceAccessibleValue(m_trigger, shown);
 }
 
 QString PopupPicker::displayText() const {

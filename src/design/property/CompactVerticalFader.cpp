@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,7 +35,7 @@ double faderReadoutHeight() { return std::ceil(QFontMetricsF(kFaderReadoutRole.f
 
 CompactVerticalFader::CompactVerticalFader(CompactVerticalFaderOptions options, QWidget* parent) : QWidget(parent) {
   installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   setProperty("accessibilityRole", int(QAccessible::Slider));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -58,6 +59,7 @@ void CompactVerticalFader::refresh() {
 void CompactVerticalFader::changed() {
   update();
   Q_EMIT accessibilityChanged();
+  announceAccessibleValue(this, shownValue());
 }
 
 QString CompactVerticalFader::accessibilityValue() const {
@@ -105,12 +107,72 @@ void CompactVerticalFader::reset() {
   commit(resetValue(), HapticFeedback::Pattern::alignment);
 }
 
+double CompactVerticalFader::keyStep() const {
+  if (m_options.step > 0) return m_options.step;
+  const double span = m_options.upper - m_options.lower;
+  return span > 0 ? span / 100 : 0.0;
+}
+
+double CompactVerticalFader::pageStep() const {
+  const double span = m_options.upper - m_options.lower;
+  if (!(span > 0)) return 0.0;
+  if (!(m_options.step > 0)) return span / 10;
+  return std::max(m_options.step, m_options.step * std::round(span / 10 / m_options.step));
+}
+
 void CompactVerticalFader::accessibilityIncrement() {
-  commit(shownValue() + m_options.step, HapticFeedback::Pattern::levelChange);
+  if (isEnabled()) commit(shownValue() + keyStep(), HapticFeedback::Pattern::levelChange);
 }
 
 void CompactVerticalFader::accessibilityDecrement() {
-  commit(shownValue() - m_options.step, HapticFeedback::Pattern::levelChange);
+  if (isEnabled()) commit(shownValue() - keyStep(), HapticFeedback::Pattern::levelChange);
+}
+
+void CompactVerticalFader::setAccessibilityNumericValue(double value) {
+  if (isEnabled() && std::isfinite(value)) commit(value, std::nullopt);
+}
+
+std::optional<double> CompactVerticalFader::keyTarget(const QKeyEvent& event) const {
+  if (event.modifiers() & ~(Qt::KeypadModifier)) return std::nullopt;
+  const double value = shownValue();
+  switch (event.key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+      return value - keyStep();
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+      return value + keyStep();
+    case Qt::Key_PageDown:
+      return value - pageStep();
+    case Qt::Key_PageUp:
+      return value + pageStep();
+    case Qt::Key_Home:
+      return m_options.lower;
+    case Qt::Key_End:
+      return m_options.upper;
+    default:
+      return std::nullopt;
+  }
+}
+
+void CompactVerticalFader::keyPressEvent(QKeyEvent* event) {
+  const std::optional<double> target = isEnabled() && !m_draft.isDragging() ? keyTarget(*event) : std::nullopt;
+  if (!target) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  commit(*target, HapticFeedback::Pattern::levelChange);
+  event->accept();
+}
+
+void CompactVerticalFader::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void CompactVerticalFader::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 QRectF CompactVerticalFader::railRect() const {
@@ -219,6 +281,11 @@ QSize CompactVerticalFader::sizeHint() const {
 }
 
 bool CompactVerticalFader::event(QEvent* event) {
+  // The keys it moves with win over the window's shortcuts for them while it has the focus.
+  if (event->type() == QEvent::ShortcutOverride && isEnabled() && keyTarget(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
   const bool handled = QWidget::event(event);
   if (!PropertySupport::changesInteraction(event->type())) return handled;
   // Hover and drag change only while events are handled; the looks start easing when the handling is done.
@@ -277,6 +344,12 @@ void CompactVerticalFader::paintEvent(QPaintEvent*) {
     QPainterPath thumbPath;
     thumbPath.addRoundedRect(thumb, 2, 2);
     p.fillPath(thumbPath, withOpacity(Palette::thumb(), m_dragLook.mix(enabled ? 1.0 : 0.72, 0.48)));
+    if (hasFocus()) {
+      // The keyboard's focus ring, around the column.
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(withOpacity(accent(), 0.8), 1.5));
+      p.drawRoundedRect(column.adjusted(0.75, 0.75, -0.75, -0.75), 4.5, 4.5);
+    }
 
     QFont readoutFont = kFaderReadoutRole.font();
     const QString text = accessibilityValue();

@@ -42,6 +42,10 @@ class CompactVerticalFader final : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
   Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
+  Q_PROPERTY(double accessibilityNumericValue READ shownValue NOTIFY accessibilityChanged)
+  Q_PROPERTY(double accessibilityMinimum READ lowerBound NOTIFY accessibilityChanged)
+  Q_PROPERTY(double accessibilityMaximum READ upperBound NOTIFY accessibilityChanged)
+  Q_PROPERTY(double accessibilityStep READ keyStep NOTIFY accessibilityChanged)
 
  public:
   explicit CompactVerticalFader(CompactVerticalFaderOptions options, QWidget* parent = nullptr);
@@ -65,6 +69,13 @@ class CompactVerticalFader final : public QWidget {
   bool accessibilityAdjustable() const { return true; }
   Q_INVOKABLE void accessibilityIncrement();
   Q_INVOKABLE void accessibilityDecrement();
+  Q_INVOKABLE void setAccessibilityNumericValue(double value);
+  double lowerBound() const { return m_options.lower; }
+  double upperBound() const { return m_options.upper; }
+  // What an arrow key moves: the grid's step, or a hundredth of the range without a grid; Page Up and Page Down
+  // move a tenth of the range (at least one step).
+  double keyStep() const;
+  double pageStep() const;
   void reset();
 
   QSize sizeHint() const override;
@@ -84,8 +95,14 @@ class CompactVerticalFader final : public QWidget {
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Up and Right raise the value, Down and Left lower it, Page Up and Page Down by a tenth of the range, Home and End
+  // go to the ends, while the fader has the keyboard focus (a click gives it).
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  std::optional<double> keyTarget(const QKeyEvent& event) const;
   std::int64_t gridIndex(double value) const;
   double valueAtRailY(double y) const;
   void commit(double x, std::optional<HapticFeedback::Pattern> pattern);

@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,7 +60,7 @@ double sliderTextHeight(const Role& role) { return QFontMetricsF(role.font()).he
 
 PropertySliderBase::PropertySliderBase(QWidget* parent) : QWidget(parent) {
   installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
@@ -91,6 +92,7 @@ void PropertySliderBase::changed() {
   presentationChanged();
   update();
   Q_EMIT accessibilityChanged();
+  announceAccessibleValue(this, currentValue());
 }
 
 double PropertySliderBase::fraction(double value) const {
@@ -182,8 +184,83 @@ void PropertySliderBase::reset() {
   HapticFeedback::perform(HapticFeedback::Pattern::alignment);
 }
 
-void PropertySliderBase::accessibilityIncrement() { commit(currentValue() + m_shared.step); }
-void PropertySliderBase::accessibilityDecrement() { commit(currentValue() - m_shared.step); }
+double PropertySliderBase::keyStep() const {
+  if (m_shared.step > 0) return m_shared.step;
+  return span() > 0 ? span() / 100 : 0.0;
+}
+
+double PropertySliderBase::pageStep() const {
+  if (!(span() > 0)) return 0.0;
+  const double page = span() / 10;
+  if (!(m_shared.step > 0)) return page;
+  return std::max(m_shared.step, m_shared.step * std::round(page / m_shared.step));
+}
+
+double PropertySliderBase::onGrid(double value) const {
+  if (!(m_shared.step > 0)) return value;
+  return m_shared.lower + m_shared.step * std::round((value - m_shared.lower) / m_shared.step);
+}
+
+void PropertySliderBase::accessibilityIncrement() {
+  if (isEnabled()) commit(onGrid(currentValue() + keyStep()));
+}
+void PropertySliderBase::accessibilityDecrement() {
+  if (isEnabled()) commit(onGrid(currentValue() - keyStep()));
+}
+void PropertySliderBase::setAccessibilityNumericValue(double value) {
+  if (isEnabled() && std::isfinite(value)) commit(onGrid(value));
+}
+
+std::optional<double> PropertySliderBase::keyTarget(const QKeyEvent& event) const {
+  if (event.modifiers() & ~(Qt::KeypadModifier)) return std::nullopt;
+  const double value = currentValue();
+  switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+      return onGrid(value - keyStep());
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+      return onGrid(value + keyStep());
+    case Qt::Key_PageDown:
+      return onGrid(value - pageStep());
+    case Qt::Key_PageUp:
+      return onGrid(value + pageStep());
+    case Qt::Key_Home:
+      return m_shared.lower;
+    case Qt::Key_End:
+      return m_shared.upper;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool PropertySliderBase::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && isEnabled() && keyTarget(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void PropertySliderBase::keyPressEvent(QKeyEvent* event) {
+  const std::optional<double> target = isEnabled() && !m_pressed ? keyTarget(*event) : std::nullopt;
+  if (!target) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  commit(*target);
+  event->accept();
+}
+
+void PropertySliderBase::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void PropertySliderBase::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
 
 void PropertySliderBase::performAccessibilityAction(const QString& name) {
   if (accessibilityActionNames().contains(name)) reset();
@@ -430,6 +507,13 @@ void PropertySliderBase::paintEvent(QPaintEvent*) {
     }
     paintTrack(p, m_trackRect);
     if (!m_footerRect.isNull()) paintFooter(p, m_footerRect);
+    if (hasFocus()) {
+      // The keyboard's focus ring, around the track.
+      const QRectF ring = m_trackRect.adjusted(1, 1, -1, -1);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(withOpacity(accent(), 0.8), 1.5));
+      p.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
   });
 }
 

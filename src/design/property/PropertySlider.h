@@ -74,6 +74,10 @@ class PropertySliderBase : public QWidget {
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
   Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
   Q_PROPERTY(QStringList accessibilityActionNames READ accessibilityActionNames CONSTANT)
+  Q_PROPERTY(double accessibilityNumericValue READ currentValue NOTIFY accessibilityChanged)
+  Q_PROPERTY(double accessibilityMinimum READ lowerBound NOTIFY accessibilityChanged)
+  Q_PROPERTY(double accessibilityMaximum READ upperBound NOTIFY accessibilityChanged)
+  Q_PROPERTY(double accessibilityStep READ keyStep NOTIFY accessibilityChanged)
 
  public:
   ~PropertySliderBase() override;
@@ -114,6 +118,14 @@ class PropertySliderBase : public QWidget {
   Q_INVOKABLE void accessibilityIncrement();
   Q_INVOKABLE void accessibilityDecrement();
   Q_INVOKABLE void performAccessibilityAction(const QString& name);
+  // A value set by assistive technology: clamped, on the grid, committed.
+  Q_INVOKABLE void setAccessibilityNumericValue(double value);
+  double lowerBound() const { return m_shared.lower; }
+  double upperBound() const { return m_shared.upper; }
+  // What an arrow key moves: the grid's step, or a hundredth of the range without a grid; Page Up and Page Down
+  // move a tenth of the range (at least one step).
+  double keyStep() const;
+  double pageStep() const;
   // The double click and the named action: the default (or the middle), on the grid, committed; the alignment
   // haptic plays even when nothing changed.
   void reset();
@@ -179,9 +191,18 @@ class PropertySliderBase : public QWidget {
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // The arrows, Page Up and Page Down, Home and End move the value while the slider has the keyboard focus (a click
+  // gives it); they win over the window's shortcuts for the same keys.
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void dragTo(double x);
+  // The value a key press moves to, or nothing for a key the slider does not take.
+  std::optional<double> keyTarget(const QKeyEvent& event) const;
+  double onGrid(double value) const;
   void endDragAt(double x);
   void cutShort();
   void commit(double candidate);

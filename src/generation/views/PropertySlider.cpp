@@ -6,7 +6,9 @@
 #include "design/tokens/Typography.h"
 #include "platform/CLocaleNumber.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -30,9 +32,70 @@ const VornTypography::Role& sliderUnitRole() { return VornTypography::system10; 
 PropertySlider::PropertySlider(PropertySliderOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
   VornFoundation::installAccessibilityFactory();
+  setProperty("accessibilityRole", int(QAccessible::Slider));
+  setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(int(kTrackHeight));
   apply();
+}
+
+void PropertySlider::setAccessibilityNumericValue(double value) {
+  if (!isEnabled() || !std::isfinite(value) || !m_options.onChange) return;
+  m_options.onChange(
+      VornFoundation::PropertySupport::snapToGrid(value, m_options.min, m_options.max, m_options.step));
+}
+
+std::optional<double> PropertySlider::keyTarget(const QKeyEvent& event) const {
+  if (event.modifiers() & ~(Qt::KeypadModifier)) return std::nullopt;
+  const double span = m_options.max - m_options.min;
+  const double page = std::max(m_options.step, m_options.step * std::round(span / 10 / m_options.step));
+  switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+      return m_options.value - m_options.step;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+      return m_options.value + m_options.step;
+    case Qt::Key_PageDown:
+      return m_options.value - page;
+    case Qt::Key_PageUp:
+      return m_options.value + page;
+    case Qt::Key_Home:
+      return m_options.min;
+    case Qt::Key_End:
+      return m_options.max;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool PropertySlider::event(QEvent* event) {
+  // Its keys win over the window's shortcuts for them while it has the focus.
+  if (event->type() == QEvent::ShortcutOverride && isEnabled() && keyTarget(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void PropertySlider::keyPressEvent(QKeyEvent* event) {
+  const std::optional<double> target = isEnabled() && !m_dragging ? keyTarget(*event) : std::nullopt;
+  if (!target) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  setAccessibilityNumericValue(*target);
+  event->accept();
+}
+
+void PropertySlider::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void PropertySlider::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void PropertySlider::setOptions(PropertySliderOptions options) {
@@ -45,6 +108,7 @@ void PropertySlider::apply() {
                                    QStringLiteral("Value"), formatFixed(m_options.value, 6));
   updateGeometry();
   update();
+  VornFoundation::announceAccessibleValue(this, m_options.value);
 }
 
 std::optional<double> PropertySlider::stepCount() const {
@@ -119,6 +183,14 @@ void PropertySlider::paintEvent(QPaintEvent*) {
   const double shift = std::isfinite(fill) ? std::max(fill - kKnobSize / 2, 0.0) : 0.0;
   painter.setBrush(Palette::textPrimary());
   painter.drawEllipse(QPointF(kTrackHeight / 2 + shift, centreY), kKnobSize / 2, kKnobSize / 2);
+  if (hasFocus()) {
+    // The keyboard's focus ring, around the track.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.8), 1.5));
+    painter.drawRoundedRect(track.adjusted(0.75, 0.75, -0.75, -0.75), track.height() / 2 - 0.75,
+                            track.height() / 2 - 0.75);
+    painter.setPen(Qt::NoPen);
+  }
 
   const QFont valueFont = kSliderValueRole.font();
   const QFont unitFont = sliderUnitRole().font();

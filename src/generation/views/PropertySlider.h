@@ -24,9 +24,16 @@ struct PropertySliderOptions {
 // to the step and kept within the range; the slider keeps nothing and shows the number its parent gives it next.
 // Not the design system's property slider of the inspectors (VornFoundation::Property::PropertySlider): this one has
 // no label, no reset and its own tick rule. One accessibility element "generation-property-slider-<slug>" labelled
-// "Value", the number with six decimals as its value. Main thread.
+// "Value", a slider with the number as its value (and with six decimals as its description). Once clicked or reached
+// with Tab, the arrows move it a step, Page Up and Page Down a tenth of the range, Home and End to the ends. Main
+// thread.
 class PropertySlider : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ valueText)
+  Q_PROPERTY(double accessibilityNumericValue READ numericValue)
+  Q_PROPERTY(double accessibilityMinimum READ minimum)
+  Q_PROPERTY(double accessibilityMaximum READ maximum)
+  Q_PROPERTY(double accessibilityStep READ step)
 
  public:
   explicit PropertySlider(PropertySliderOptions options, QWidget* parent = nullptr);
@@ -53,6 +60,13 @@ class PropertySlider : public QWidget {
   // The track area inside the widget.
   QRectF trackRect() const;
 
+  double numericValue() const { return m_options.value; }
+  double minimum() const { return m_options.min; }
+  double maximum() const { return m_options.max; }
+  double step() const { return m_options.step; }
+  // A number set by assistive technology: snapped and kept within the range, reported like a press.
+  Q_INVOKABLE void setAccessibilityNumericValue(double value);
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -61,8 +75,13 @@ class PropertySlider : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  std::optional<double> keyTarget(const QKeyEvent& event) const;
   void apply();
   double labelWidth() const;
   void dragTo(double x);

@@ -6,6 +6,7 @@
 #include "design/controls/ActivityRing.h"
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/DarkLook.h"
 #include "design/inputs/SearchField.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -382,6 +383,8 @@ void EditorProjectItemsPane::buildChrome() {
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The list's scroll bar (of either tab) in the dark interface's look, named for a screen reader.
+  VornFoundation::styleDarkScrollBar(m_scroll->verticalScrollBar(), QStringLiteral("Media browser list"));
   m_listHost = new QWidget(m_scroll);
   m_listHost->setAutoFillBackground(true);
   m_listHost->setPalette(palette());

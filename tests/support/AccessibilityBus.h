@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace vorn::test {
+
+// A desktop session of its own for a test that reads the application the way a screen reader does: a virtual X
+// display, a private session bus and the accessibility bus on it (at-spi2-core's launcher, whose registry the bus
+// starts on demand). Qt publishes its widgets to that bus only on a real windowing platform with accessibility on,
+// and the test programs run offscreen, so the test case runs again in a child copy of its executable inside the
+// session:
+//
+//   TEST(Suite, Case) {
+//     if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+//     ... the body, which reads itself through test::AtSpiReader ...
+//   }
+//
+// The child gets its own home, runtime folder and display, so sessions of tests running side by side never meet.
+class AccessibilityBusSession {
+ public:
+  // True in the child the session runs the test in.
+  static bool isInside();
+  // Starts the session, runs the current test case in it and fails the test when the child does; skips it when a
+  // program the session needs is not installed (Debian: xvfb, dbus-daemon, at-spi2-core).
+  static void runCurrentTestInside(const QSize& screen = QSize(1280, 800));
+};
+
+// One object on the accessibility bus: the bus name of its application and its object path.
+struct AtSpiNode {
+  QString service;
+  QString path;
+  bool operator==(const AtSpiNode& other) const { return service == other.service && path == other.path; }
+};
+
+// Reads this process's own widgets over the accessibility bus, as a screen reader reads them: names, roles, states
+// and the interfaces the bridge carries. Every call goes through the bus and waits (running the event loop, since
+// the answer comes from this process's main thread) up to a few seconds; a failed call reads as empty.
+class AtSpiReader {
+ public:
+  // AT-SPI state numbers a test asks about.
+  enum State { focusable = 11, focused = 12, selected = 23, showing = 25, visible = 30 };
+
+  AtSpiReader();
+  ~AtSpiReader();
+  AtSpiReader(const AtSpiReader&) = delete;
+  AtSpiReader& operator=(const AtSpiReader&) = delete;
+
+  // The application's root once the registry lists it; empty (with error()) when it never appears.
+  std::optional<AtSpiNode> application();
+  // Where the bridge publishes a widget of this process (after application()). A test then reads the widget over
+  // the bus without walking the whole window to it, and checks with isReachable() that a screen reader can.
+  std::optional<AtSpiNode> nodeOf(QWidget* widget);
+  // True when the parents lead from the object to `root` and each parent lists the child among its children: a
+  // screen reader walking down from the application meets the object.
+  bool isReachable(const AtSpiNode& node, const AtSpiNode& root, int maxDepth = 60);
+  QString error() const { return m_error; }
+
+  QString name(const AtSpiNode& node);
+  QString description(const AtSpiNode& node);
+  QString roleName(const AtSpiNode& node);
+  QList<AtSpiNode> children(const AtSpiNode& node);
+  std::optional<AtSpiNode> parent(const AtSpiNode& node);
+  QList<unsigned> states(const AtSpiNode& node);
+  bool hasState(const AtSpiNode& node, State state);
+  // The interfaces the object answers to (org.a11y.atspi.Value and so on), from its introspection.
+  QStringList interfaces(const AtSpiNode& node);
+  QStringList actionNames(const AtSpiNode& node);
+  bool doAction(const AtSpiNode& node, const QString& actionName);
+  // The Value interface's numbers; empty when the object has none.
+  std::optional<double> currentValue(const AtSpiNode& node);
+  std::optional<double> minimumValue(const AtSpiNode& node);
+  std::optional<double> maximumValue(const AtSpiNode& node);
+  bool setCurrentValue(const AtSpiNode& node, double value);
+
+  // The first object under `root` (depth first, the root included) with the role and name; an empty role or name
+  // matches any. Subtrees that are not showing are passed over when `showingOnly`.
+  std::optional<AtSpiNode> find(const AtSpiNode& root, const QString& role, const QString& name,
+                                bool showingOnly = true, int maxDepth = 40);
+  std::optional<AtSpiNode> findWhere(const AtSpiNode& root, const std::function<bool(const AtSpiNode&)>& matches,
+                                     bool showingOnly = true, int maxDepth = 40);
+  // Every object under `root` with the role (and name, when given).
+  QList<AtSpiNode> findAll(const AtSpiNode& root, const QString& role, const QString& name = {},
+                           bool showingOnly = true, int maxDepth = 40);
+  // Waits, running the event loop, until `find` finds the object.
+  std::optional<AtSpiNode> waitFor(const AtSpiNode& root, const QString& role, const QString& name,
+                                   int timeoutMilliseconds = 10000);
+  // "role 'name' [description]" of every object under root, one a line, for a failure's message.
+  QString dump(const AtSpiNode& root, int maxDepth = 12);
+
+ private:
+  QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                    const QVariantList& arguments = {});
+  QVariant property(const AtSpiNode& node, const QString& interface, const QString& name);
+  void walk(const AtSpiNode& node, int depth, int maxDepth, bool showingOnly,
+            const std::function<bool(const AtSpiNode&, int)>& visit, bool& stop);
+
+  QString m_connectionName;
+  QString m_service;
+  QDBusConnection m_bus{QString()};
+  QString m_error;
+};
+
+}  // namespace vorn::test
