@@ -1,12 +1,15 @@
 // Reading and writing a large project.json: 5,000 canvas cards and 20,000 timeline clips.
 
+#include "BenchTiming.h"
 #include "model/Clip.h"
 #include "model/ProjectDocumentCoder.h"
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +127,7 @@ void BM_ReadLargeProject(benchmark::State& state) {
   benchmark::DoNotOptimize(projectDocumentDecoder().decode<Project>(text).canvas.cards.size());
   double parseSeconds = 0;
   double decodeSeconds = 0;
+  std::vector<double> parses, decodes, ratios;
   for (auto _ : state) {
     const Clock::time_point parseStart = Clock::now();
     {
@@ -136,14 +140,24 @@ void BM_ReadLargeProject(benchmark::State& state) {
     benchmark::DoNotOptimize(project->canvas.cards.size());
     project.reset();
     const double decode = std::chrono::duration<double>(decodeEnd - decodeStart).count();
-    parseSeconds += std::chrono::duration<double>(decodeStart - parseStart).count();
+    const double parse = std::chrono::duration<double>(decodeStart - parseStart).count();
+    parseSeconds += parse;
     decodeSeconds += decode;
+    parses.push_back(1000 * parse);
+    decodes.push_back(1000 * decode);
+    ratios.push_back(decode / parse);
     state.SetIterationTime(decode);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["bareParseMs"] = 1000 * parseSeconds / iterations;
   state.counters["decodeMs"] = 1000 * decodeSeconds / iterations;
   state.counters["decodeOverParse"] = decodeSeconds / parseSeconds;
+  // The medians, which the few iterations a busy machine slows down do not move, and the spread of the ratios.
+  state.counters["bareParseMsMedian"] = bench::medianOf(parses);
+  state.counters["decodeMsMedian"] = bench::medianOf(decodes);
+  state.counters["decodeOverParseMedian"] = bench::medianOf(ratios);
+  state.counters["decodeOverParseMin"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["decodeOverParseMax"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["MiB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ReadLargeProject)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);

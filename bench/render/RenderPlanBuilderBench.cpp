@@ -1,13 +1,18 @@
 // Building the render plan of a long, busy timeline: 20,000 clips on four video tracks, with
-// transitions at half of the butt joins and geometry modifiers on every clip.
+// transitions at half of the butt joins and geometry modifiers on every clip; and the heap a plan of such a
+// timeline holds, with and without geometry modifiers (an open project keeps several plans of its timeline).
 #include "render/plan/RenderPlanBuilder.h"
+
+#include <malloc.h>
+
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
 namespace vorn {
 namespace {
 
-Timeline busyTimeline(int clipCount) {
+Timeline busyTimeline(int clipCount, bool withGeometry = true) {
   Timeline timeline;
   timeline.settings.frameRate = FrameRate::fps30;
   const int trackCount = 4;
@@ -27,7 +32,7 @@ Timeline busyTimeline(int clipCount) {
       Modifier transform{QUuid::createUuid(), QStringLiteral("transform.2d"), true, {}};
       Modifier grade{QUuid::createUuid(), QStringLiteral("color.adjust"), true, {}};
       grade.parameters.setValue(QStringLiteral("exposure"), ModifierValue::makeDouble(0.3));
-      clip.modifiers = {transform, grade};
+      clip.modifiers = withGeometry ? QList<Modifier>{transform, grade} : QList<Modifier>{grade};
       // Butt joins, with a small gap after every fifth clip.
       cursor += clip.duration + (i % 5 == 4 ? 0.5 : 0);
       if (!track.clips.isEmpty() && i % 2 == 0 && i % 5 != 0) {
@@ -56,6 +61,30 @@ void BM_BuildPlan20000Clips(benchmark::State& state) {
   state.counters["segments"] = double(segments);
 }
 BENCHMARK(BM_BuildPlan20000Clips)->Unit(benchmark::kMillisecond);
+
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+// The heap bytes one built plan holds beyond its timeline, and per layer record it holds.
+void BM_PlanHeldBytes(benchmark::State& state) {
+  const Timeline timeline = busyTimeline(20000, state.range(0) != 0);
+  double held = 0;
+  std::size_t layers = 0;
+  for (auto _ : state) {
+    const std::size_t before = heapInUse();
+    std::optional<RenderPlan> plan = RenderPlanBuilder::build(timeline);
+    held = double(heapInUse() - before);
+    QSet<const void*> records;
+    for (const RenderSegment& segment : plan->segments) {
+      for (const RenderLayer& layer : segment.layers) records.insert(&layer.clip());
+    }
+    layers = std::size_t(records.size());
+    plan.reset();
+  }
+  state.counters["plan_MB"] = held / 1e6;
+  state.counters["layer_records"] = double(layers);
+  state.counters["bytes_per_layer"] = layers ? held / double(layers) : 0;
+}
+BENCHMARK(BM_PlanHeldBytes)->ArgName("geometry")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace vorn

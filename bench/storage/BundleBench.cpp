@@ -1,6 +1,7 @@
-// Saving and opening a bundle whose project.json is about 5 MB, saving one of about 44 MB beside a bare
+// Saving and opening a bundle whose project.json is about 5 MB, saving one of about 28 MB beside a bare
 // atomic write of the same bytes (the floor a save is measured against), and what an edit costs the main
 // thread when it hands the project to the autosaver.
+#include "BenchTiming.h"
 #include "ProcessCpuTime.h"
 #include "storage/AtomicFile.h"
 #include "storage/Autosaver.h"
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +62,7 @@ const Project& sharedProject() {
   return project;
 }
 
-// About 44 MB of project.json.
+// About 28 MB of project.json, 17,200 clips.
 const Project& hugeProject() {
   static const Project project = largeProject(860);
   return project;
@@ -100,6 +104,51 @@ void BM_BareWriteOfHugeDocument(benchmark::State& state) {
   state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
 }
 BENCHMARK(BM_BareWriteOfHugeDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A save of the 28 MB project and a bare write of the bytes it saved, one after the other in every iteration, so
+// that both see the same machine: the iteration time is the save; the counters give the medians of both, the
+// median of the pair ratios and their spread, and the CPU seconds of each.
+void BM_SaveAgainstBareWrite(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString bundle = dir.filePath(QStringLiteral("Huge.vornproj"));
+  const QString bareFolder = dir.filePath(QStringLiteral("Bare"));
+  AtomicFile::createFolders(bareFolder);
+  const Project& project = hugeProject();
+  ProjectDocumentIO::write(project, bundle);
+  QFile file(bundle + QStringLiteral("/project.json"));
+  file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = file.readAll();
+  const QString name = QString::fromLatin1(BundleFiles::kProjectFileName);
+  std::vector<double> saves, bares, ratios;
+  double saveCpu = 0, bareCpu = 0;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    double cpu = bench::processCpuSeconds();
+    timer.start();
+    ProjectDocumentIO::write(project, bundle);
+    const double save = bench::elapsedMilliseconds(timer);
+    saveCpu += bench::processCpuSeconds() - cpu;
+    cpu = bench::processCpuSeconds();
+    timer.restart();
+    AtomicFile::write(bareFolder, name, BundleFiles::temporaryName(name), bytes);
+    const double bare = bench::elapsedMilliseconds(timer);
+    bareCpu += bench::processCpuSeconds() - cpu;
+    saves.push_back(save);
+    bares.push_back(bare);
+    ratios.push_back(save / bare);
+    state.SetIterationTime(save / 1000);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["save_ms_median"] = bench::medianOf(saves);
+  state.counters["bare_ms_median"] = bench::medianOf(bares);
+  state.counters["ratio_median"] = bench::medianOf(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["save_cpu_ms"] = 1000 * saveCpu / n;
+  state.counters["bare_cpu_ms"] = 1000 * bareCpu / n;
+  state.counters["project_json_MB"] = bytes.size() / 1e6;
+}
+BENCHMARK(BM_SaveAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 
 void BM_EncodeDocument(benchmark::State& state) {
   const Project& project = sharedProject();

@@ -7,9 +7,12 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -158,6 +161,74 @@ void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
     std::vector<std::future<void>> others;
     for (qsizetype part = 1; part < threads; ++part) others.push_back(std::async(std::launch::async, run, part));
     run(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+void writeRunsInOrder(qsizetype count, qsizetype minimumPerRun,
+                      const std::function<void(qsizetype run, qsizetype from, qsizetype to)>& makeRun,
+                      const std::function<void(qsizetype run)>& take) {
+  const qsizetype cores = std::max<qsizetype>(static_cast<qsizetype>(std::thread::hardware_concurrency()), 1);
+  const qsizetype possible = std::max<qsizetype>(count / std::max<qsizetype>(minimumPerRun, 1), 1);
+  // A few runs a thread, so that the first ones are done while the last are still to be made.
+  constexpr qsizetype kRunsPerThread = 4;
+  const qsizetype runs = std::clamp<qsizetype>(possible, 1, cores * kRunsPerThread);
+  const qsizetype threads = std::min(cores, runs);
+  if (runs == 1) {
+    makeRun(0, 0, count);
+    take(0);
+    return;
+  }
+  std::mutex mutex;
+  std::condition_variable made;
+  std::vector<char> done(static_cast<std::size_t>(runs), 0);
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(runs));
+  std::atomic<qsizetype> nextRun{0};
+  const auto work = [&](bool oneRun) {
+    for (qsizetype run = nextRun++; run < runs; run = nextRun++) {
+      try {
+        makeRun(run, count * run / runs, count * (run + 1) / runs);
+      } catch (...) {
+        failures[static_cast<std::size_t>(run)] = std::current_exception();
+      }
+      {
+        std::lock_guard guard(mutex);
+        done[static_cast<std::size_t>(run)] = 1;
+      }
+      made.notify_all();
+      if (oneRun) return;
+    }
+  };
+  qsizetype taken = 0;
+  bool failed = false;
+  // Takes every run that is made and follows those taken; the failed one and all after it are not taken.
+  const auto takeMade = [&](bool wait) {
+    while (taken < runs && !failed) {
+      {
+        std::unique_lock lock(mutex);
+        if (wait) made.wait(lock, [&] { return done[static_cast<std::size_t>(taken)] != 0; });
+        if (!done[static_cast<std::size_t>(taken)]) return;
+      }
+      if (failures[static_cast<std::size_t>(taken)]) {
+        failed = true;
+        return;
+      }
+      take(taken++);
+    }
+  };
+  {
+    std::vector<std::future<void>> others;
+    for (qsizetype thread = 1; thread < threads; ++thread) {
+      others.push_back(std::async(std::launch::async, work, false));
+    }
+    // The calling thread makes runs too, and passes on what is made between them.
+    while (nextRun.load() < runs) {
+      work(true);
+      takeMade(false);
+    }
+    takeMade(true);
   }
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);

@@ -186,6 +186,20 @@ class JsonTextSink {
   // the list's elements' level).
   explicit JsonTextSink(const JsonTextStyle& style, int depth = 0);
 
+  // Told of the text as it is finished, for a document written out while it is still being made. The pieces
+  // come in order and each stays where it is until the sink's pieces are taken or the sink is destroyed.
+  class Stream {
+   public:
+    virtual ~Stream() = default;
+    virtual void piece(std::string_view text) = 0;
+    // The sink is about to change text it has given (it must reorder the members of an object that spans
+    // pieces): what was given no longer stands, and nothing more is given. Returns once the pieces given are
+    // no longer read.
+    virtual void reordering() = 0;
+  };
+  // Every piece from now on is given to `stream` as well, the text written so far first.
+  void setStream(Stream* stream);
+
   const JsonTextStyle& style() const { return m_style; }
   int depth() const { return m_baseDepth + static_cast<int>(m_frames.size()); }
 
@@ -248,6 +262,7 @@ class JsonTextSink {
 
   JsonTextStyle m_style;
   int m_baseDepth = 0;
+  Stream* m_stream = nullptr;
   // The finished pieces before m_out, with where each starts, and their length.
   Pieces m_pieces;
   std::vector<std::size_t> m_pieceStarts;
@@ -286,6 +301,13 @@ namespace json_detail {
 // allows runs of at least minimumPerThread; rethrows the failure of the earliest run that failed.
 void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
                           const std::function<void(qsizetype from, qsizetype to)>& readRange);
+// The same for writing, in runs of at least minimumPerRun taken in list order by several threads: `take` is called
+// on the calling thread with each run's number (0, 1, ...) once it and every run before it are made, so that a
+// run can be passed on while later ones are still being made. Taking stops at the first run that failed; its
+// failure, the earliest, is rethrown once every thread is done.
+void writeRunsInOrder(qsizetype count, qsizetype minimumPerRun,
+                      const std::function<void(qsizetype run, qsizetype from, qsizetype to)>& makeRun,
+                      const std::function<void(qsizetype run)>& take);
 }  // namespace json_detail
 
 // Writes the value's JSON text into the sink: straight from its fields where its coding can, through a
@@ -461,25 +483,33 @@ class JsonObjectWriter {
     if (m_text) {
       m_text->key(QLatin1StringView(key));
       m_text->beginArray();
-      // Each run's text, by where it starts in the list.
-      std::map<qsizetype, JsonTextSink::Pieces> runs;
+      // Each run's text, appended in list order as soon as it and those before it are made, so that a sink
+      // streaming its text passes the early runs on while the later ones are made.
+      std::vector<JsonTextSink::Pieces> runs;
       std::mutex runsMutex;
-      json_detail::readRangesSideBySide(list.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
-        JsonTextSink run(m_text->style(), m_text->depth() - 1);
-        run.beginElements();
-        for (qsizetype i = from; i < to; ++i) {
-          run.element();
-          writeJsonTextOf(list.at(i), run, JsonPathNode(&node, i));
-          if (i == from) run.reserveForElements(1, to - from);
-        }
-        JsonTextSink::Pieces text = run.takePieces();
-        std::lock_guard guard(runsMutex);
-        runs[from] = std::move(text);
-      });
-      std::vector<JsonTextSink::Pieces> ordered;
-      ordered.reserve(runs.size());
-      for (auto& [from, run] : runs) ordered.push_back(std::move(run));
-      m_text->appendElements(std::move(ordered));
+      json_detail::writeRunsInOrder(
+          list.size(), minimumPerThread,
+          [&](qsizetype index, qsizetype from, qsizetype to) {
+            JsonTextSink run(m_text->style(), m_text->depth() - 1);
+            run.beginElements();
+            for (qsizetype i = from; i < to; ++i) {
+              run.element();
+              writeJsonTextOf(list.at(i), run, JsonPathNode(&node, i));
+              if (i == from) run.reserveForElements(1, to - from);
+            }
+            JsonTextSink::Pieces text = run.takePieces();
+            std::lock_guard guard(runsMutex);
+            if (runs.size() <= static_cast<std::size_t>(index)) runs.resize(static_cast<std::size_t>(index) + 1);
+            runs[static_cast<std::size_t>(index)] = std::move(text);
+          },
+          [&](qsizetype index) {
+            std::vector<JsonTextSink::Pieces> taken(1);
+            {
+              std::lock_guard guard(runsMutex);
+              taken[0] = std::move(runs[static_cast<std::size_t>(index)]);
+            }
+            m_text->appendElements(std::move(taken));
+          });
       m_text->endArray();
       return;
     }

@@ -356,15 +356,28 @@ std::string_view JsonTextSink::textAt(std::size_t start, std::size_t length) con
   return std::string_view(m_pieces[index]).substr(start - *piece, length);
 }
 
+void JsonTextSink::setStream(Stream* stream) {
+  m_stream = stream;
+  if (!m_stream) return;
+  for (const std::string& piece : m_pieces) m_stream->piece(piece);
+}
+
 void JsonTextSink::pushPiece(std::string piece) {
   if (piece.empty()) return;
   m_pieceStarts.push_back(m_piecesSize);
   m_piecesSize += piece.size();
   m_pieces.push_back(std::move(piece));
+  // A moved string keeps its characters where they are, except a short one kept inside the string itself: the
+  // stream copies those.
+  if (m_stream) m_stream->piece(m_pieces.back());
 }
 
 void JsonTextSink::joinPieces() {
   if (m_pieces.empty()) return;
+  if (m_stream) {
+    m_stream->reordering();
+    m_stream = nullptr;
+  }
   std::string joined;
   joined.reserve(position());
   for (const std::string& piece : m_pieces) joined += piece;

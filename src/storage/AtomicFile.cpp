@@ -94,6 +94,80 @@ void AtomicFile::write(const QString& folder, const QString& targetName, const Q
     written += part.size() - at;
     notifyHalf();
   }
+  replaceWithTemporary(folder, fd, tempNative, targetNative, observer);
+}
+
+void AtomicFile::write(const QString& folder, const QString& targetName, const QString& tempName,
+                       PartSource& source, const StepObserver& observer) {
+  const auto notify = [&](Step step) {
+    if (observer) observer(step);
+  };
+  const QString tempPath = QDir(folder).filePath(tempName);
+  const QByteArray tempNative = QFile::encodeName(tempPath);
+  const QByteArray targetNative = QFile::encodeName(QDir(folder).filePath(targetName));
+
+  int fd = ::open(tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throwWriteError(QStringLiteral("open"), tempPath, errno);
+  const auto removeTemporary = [&] {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    ::unlink(tempNative.constData());
+  };
+  const auto fail = [&](const QString& what, int err) {
+    removeTemporary();
+    throwWriteError(what, tempPath, err);
+  };
+
+  notify(Step::tempCreated);
+  // Written parts are handed to the disk in runs of this many bytes, so the sync at the end has little left.
+  constexpr qint64 kWritebackRun = 4 * 1024 * 1024;
+  qint64 written = 0;
+  qint64 handedToDisk = 0;
+  for (;;) {
+    std::optional<QByteArrayView> part;
+    try {
+      part = source.next();
+    } catch (...) {
+      removeTemporary();
+      throw;
+    }
+    if (!part) {
+      bool restarts = false;
+      try {
+        restarts = source.restarts();
+      } catch (...) {
+        removeTemporary();
+        throw;
+      }
+      if (!restarts) break;
+      if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) fail(QStringLiteral("write"), errno);
+      written = 0;
+      handedToDisk = 0;
+      continue;
+    }
+    if (!writeAll(fd, part->data(), part->size())) fail(QStringLiteral("write"), errno);
+    written += part->size();
+    if (written - handedToDisk >= kWritebackRun) {
+      // Only a start: the sync below is what makes the bytes safe. A failure here leaves it to that sync.
+      ::sync_file_range(fd, handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
+      handedToDisk = written;
+    }
+  }
+  notify(Step::tempHalfWritten);
+  replaceWithTemporary(folder, fd, tempNative, targetNative, observer);
+}
+
+void AtomicFile::replaceWithTemporary(const QString& folder, int fd, const QByteArray& tempNative,
+                                      const QByteArray& targetNative, const StepObserver& observer) {
+  const auto notify = [&](Step step) {
+    if (observer) observer(step);
+  };
+  const QString tempPath = QFile::decodeName(tempNative);
+  const auto fail = [&](const QString& what, int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tempNative.constData());
+    throwWriteError(what, tempPath, err);
+  };
   notify(Step::tempWritten);
   if (fsyncRetrying(fd) != 0) fail(QStringLiteral("fsync"), errno);
   notify(Step::tempSynced);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vorn {
 
@@ -28,12 +29,33 @@ class AtomicFile {
   static void write(const QString& folder, const QString& targetName, const QString& tempName,
                     const QList<QByteArrayView>& parts, const StepObserver& observer = {});
 
+  // Bytes handed over while they are still being made, so that writing them runs beside making them.
+  class PartSource {
+   public:
+    virtual ~PartSource() = default;
+    // The next part, waiting until it is made; none once every part is given. Throws what making them failed
+    // with. A part stays valid until the write ends.
+    virtual std::optional<QByteArrayView> next() = 0;
+    // Asked once none is left: true when the parts given so far no longer stand, and next() then gives the whole
+    // text again from its start.
+    virtual bool restarts() = 0;
+  };
+  // The same with the parts taken from `source` as they come, each started on its way to the disk as it is
+  // written. The half-way point is passed once every part is written, the size not being known before. A failure
+  // of the source removes the temporary file and is rethrown as it is.
+  static void write(const QString& folder, const QString& targetName, const QString& tempName, PartSource& source,
+                    const StepObserver& observer = {});
   // Creates a folder and its missing parents; throws FileError on failure. An existing folder is fine.
   static void createFolders(const QString& path);
 
   // Flushes a folder's entries (renames, creations) to disk. Failures are ignored: some file systems
   // cannot sync folders, and the data itself is already safe by then.
   static void syncFolder(const QString& path);
+
+ private:
+  // The end of every write once the temporary file `fd` holds the bytes: sync, close, rename, folder sync.
+  static void replaceWithTemporary(const QString& folder, int fd, const QByteArray& tempNative,
+                                   const QByteArray& targetNative, const StepObserver& observer);
 };
 
 }  // namespace vorn

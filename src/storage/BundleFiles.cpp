@@ -73,12 +73,32 @@ void BundleFiles::writeDocument(const QString& bundlePath, const QByteArray& doc
 
 void BundleFiles::writeDocument(const QString& bundlePath, const QList<QByteArrayView>& document,
                                 ProjectListingMetadata listing, const SaveObserver& observer) {
+  writeDocumentThrough(
+      bundlePath,
+      [&](const QString& name, const AtomicFile::StepObserver& steps) {
+        AtomicFile::write(bundlePath, name, temporaryName(name), document, steps);
+      },
+      std::move(listing), observer);
+}
+
+void BundleFiles::writeDocument(const QString& bundlePath, AtomicFile::PartSource& document,
+                                ProjectListingMetadata listing, const SaveObserver& observer) {
+  writeDocumentThrough(
+      bundlePath,
+      [&](const QString& name, const AtomicFile::StepObserver& steps) {
+        AtomicFile::write(bundlePath, name, temporaryName(name), document, steps);
+      },
+      std::move(listing), observer);
+}
+
+void BundleFiles::writeDocumentThrough(
+    const QString& bundlePath, const std::function<void(const QString&, const AtomicFile::StepObserver&)>& write,
+    ProjectListingMetadata listing, const SaveObserver& observer) {
   const std::optional<ProjectListingMetadata> oldListing = readListing(bundlePath);
   AtomicFile::createFolders(bundlePath);
   AtomicFile::createFolders(filePath(bundlePath, kAssetsFolderName));
 
-  const QString projectName = QString::fromLatin1(kProjectFileName);
-  AtomicFile::write(bundlePath, projectName, temporaryName(projectName), document, [&](AtomicFile::Step step) {
+  write(QString::fromLatin1(kProjectFileName), [&](AtomicFile::Step step) {
     if (observer) observer(SaveProgress{Step::documentStep, step});
   });
 

@@ -45,6 +45,9 @@ class BundleFiles {
   // The same with the document given as parts written one after the other.
   static void writeDocument(const QString& bundlePath, const QList<QByteArrayView>& document,
                             ProjectListingMetadata listing, const SaveObserver& observer = {});
+  // The same with the document's parts written as `document` makes them.
+  static void writeDocument(const QString& bundlePath, AtomicFile::PartSource& document, ProjectListingMetadata listing,
+                            const SaveObserver& observer = {});
 
   // The bytes of project.json. Throws FileError: kFileReadNoSuchFile when the bundle is not a
   // readable folder, kFileReadCorruptFile when project.json is missing or not a regular file (the
@@ -74,6 +77,12 @@ class BundleFiles {
   // for kUnlockedTemporaryGrace before `now`. Call it only while holding the bundle lock. Removal
   // failures are ignored.
   static void removeStaleTemporaries(const QString& bundlePath, const QDateTime& now);
+
+ private:
+  // writeDocument, with `write` replacing the named document file and telling the observer its steps.
+  static void writeDocumentThrough(
+      const QString& bundlePath, const std::function<void(const QString&, const AtomicFile::StepObserver&)>& write,
+      ProjectListingMetadata listing, const SaveObserver& observer);
 };
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,10 +19,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -109,8 +113,63 @@ std::optional<QByteArray> readSideBySide(const QString& path) {
   return text;
 }
 
+// Which file a path names and the state it is in: a replacement (a new file renamed over it) or any change in
+// place gives another identity, the change time being one no program can set back.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedNanoseconds = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  constexpr std::int64_t kBillion = 1000000000;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                      std::int64_t(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec,
+                      std::int64_t(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec};
+}
+
+// The project.json files this process wrote, as they were once written: one that is still so holds the version
+// this build writes, and a save need not read it again to learn whether a newer version of the program saved it.
+class WrittenDocuments {
+ public:
+  static WrittenDocuments& shared() {
+    static WrittenDocuments documents;
+    return documents;
+  }
+  void noteWritten(const QString& documentPath) {
+    const std::optional<FileIdentity> identity = identityOf(documentPath);
+    std::lock_guard guard(m_mutex);
+    if (identity) {
+      m_written.insert(documentPath, *identity);
+    } else {
+      m_written.remove(documentPath);
+    }
+  }
+  bool isAsWritten(const QString& documentPath) const {
+    const std::optional<FileIdentity> identity = identityOf(documentPath);
+    std::lock_guard guard(m_mutex);
+    const auto found = m_written.constFind(documentPath);
+    return identity && found != m_written.constEnd() && *found == *identity;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  QHash<QString, FileIdentity> m_written;
+};
+
+QString documentPathOf(const QString& bundlePath) {
+  return QDir::cleanPath(QFileInfo(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName)).absoluteFilePath());
+}
+
 // The schemaVersion of the document on disk when it is newer than the one we write.
 std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
+  // One this process wrote and nothing changed since holds the version it wrote.
+  if (WrittenDocuments::shared().isAsWritten(documentPathOf(bundlePath))) return std::nullopt;
   QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
   if (!QFileInfo(file.fileName()).isFile()) return std::nullopt;
   std::optional<QByteArray> stored = readSideBySide(file.fileName());
@@ -129,6 +188,100 @@ std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
   constexpr double kLargest = 9.0e18;
   return *value < kLargest ? static_cast<qint64>(*value) : static_cast<qint64>(kLargest);
 }
+
+// The document's text on its way from the encoder to the file: the encoder's thread hands over its pieces as it
+// finishes them, the writing thread takes them in order. Pieces are read where the encoder keeps them, short ones
+// (kept inside their string, which moves) copied. When the encoder must change text it has already handed over,
+// the pieces handed over no longer stand and the whole text is given again once it is made.
+class StreamedDocument final : public JsonTextSink::Stream, public AtomicFile::PartSource {
+ public:
+  // The encoder's side.
+  void piece(std::string_view text) override {
+    std::lock_guard guard(m_mutex);
+    if (m_broken || m_closed) return;
+    if (text.size() < kCopiedBelow) {
+      m_copies.emplace_back(text);
+      text = m_copies.back();
+    }
+    m_queue.push_back(text);
+    m_changed.notify_all();
+  }
+  void reordering() override {
+    std::unique_lock lock(m_mutex);
+    m_broken = true;
+    m_queue.clear();
+    m_changed.wait(lock, [this] { return !m_reading; });
+  }
+  // The whole text, the line break it ends with included; the pieces are kept until the write ends.
+  void finish(JsonTextSink::Pieces pieces) {
+    std::lock_guard guard(m_mutex);
+    m_whole = std::move(pieces);
+    m_finished = true;
+    m_changed.notify_all();
+  }
+  // Encoding failed: nothing more is given, and next() throws the failure. Returns once the pieces given are no
+  // longer read, so the encoder may then let them go.
+  void fail(std::exception_ptr failure) {
+    std::unique_lock lock(m_mutex);
+    m_failure = std::move(failure);
+    m_queue.clear();
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_reading; });
+  }
+
+  // The writer's side.
+  std::optional<QByteArrayView> next() override {
+    std::unique_lock lock(m_mutex);
+    m_reading = false;
+    m_changed.notify_all();
+    if (m_restarted) {
+      if (m_nextWhole < m_whole.size()) return view(m_whole[m_nextWhole++]);
+      return std::nullopt;
+    }
+    m_changed.wait(lock, [this] { return m_failure || !m_queue.empty() || m_finished; });
+    if (m_failure) std::rethrow_exception(m_failure);
+    if (m_queue.empty()) return std::nullopt;
+    const std::string_view text = m_queue.front();
+    m_queue.pop_front();
+    m_reading = true;
+    return view(text);
+  }
+  bool restarts() override {
+    std::lock_guard guard(m_mutex);
+    if (!m_broken || m_restarted) return false;
+    m_restarted = true;
+    return true;
+  }
+  // The writer stopped: nothing given is read any more, and nothing more is taken.
+  void close() {
+    std::lock_guard guard(m_mutex);
+    m_closed = true;
+    m_reading = false;
+    m_queue.clear();
+    m_changed.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kCopiedBelow = 4096;
+  static QByteArrayView view(std::string_view text) {
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::string_view> m_queue;
+  // Copies of short pieces; a deque keeps each where it is.
+  std::deque<std::string> m_copies;
+  JsonTextSink::Pieces m_whole;
+  std::size_t m_nextWhole = 0;
+  std::exception_ptr m_failure;
+  // The writer is writing the piece next() gave last.
+  bool m_reading = false;
+  bool m_finished = false;
+  bool m_broken = false;
+  bool m_restarted = false;
+  bool m_closed = false;
+};
 
 }  // namespace
 
@@ -216,6 +369,13 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
 
 void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
                               const BundleFiles::SaveObserver& observer) {
+  // A save into a bundle that is already there writes the document while it is being encoded; one that must first
+  // create folders encodes it whole first, so a failed encoding leaves nothing behind.
+  if (QFileInfo(bundlePath).isDir() &&
+      QFileInfo(BundleFiles::filePath(bundlePath, BundleFiles::kAssetsFolderName)).isDir()) {
+    writeStreamed(project, bundlePath, observer);
+    return;
+  }
   // Writers hold the bundle lock, so nothing can replace the document between this look and the rename.
   // The look reads the whole stored document, so it runs beside the encoding, which touches nothing on disk.
   std::future<std::optional<qint64>> newer =
@@ -244,6 +404,44 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
   for (const std::string& piece : document)
     parts.append(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
   BundleFiles::writeDocument(bundlePath, parts, listingFor(project), observer);
+  WrittenDocuments::shared().noteWritten(documentPathOf(bundlePath));
+}
+
+void ProjectDocumentIO::writeStreamed(const Project& project, const QString& bundlePath,
+                                      const BundleFiles::SaveObserver& observer) {
+  StreamedDocument stream;
+  // The encoding runs on its own thread and hands its text to this one, which writes it into the temporary file as
+  // it comes. A failed encoding removes that file, so it leaves the bundle as it was.
+  std::future<void> encoding = std::async(std::launch::async, [&project, &bundlePath, &stream] {
+    JsonTextSink sink(kProjectDocumentTextStyle);
+    try {
+      Project stored = relativizingAssetURLs(project, bundlePath);
+      stored.schemaVersion = kWrittenSchemaVersion;
+      sink.setStream(&stream);
+      writeJsonTextOf(stored, sink, JsonPathNode());
+      JsonTextSink::Pieces document = sink.takePieces();
+      // The line break an indented document ends with.
+      document.emplace_back("\n");
+      stream.piece(document.back());
+      stream.finish(std::move(document));
+    } catch (...) {
+      stream.fail(std::current_exception());
+    }
+  });
+  try {
+    // Writers hold the bundle lock, so nothing can replace the document between this look and the rename. It comes
+    // before anything is written: a document a newer version saved is reported first, and never replaced.
+    if (const std::optional<qint64> newerVersion = newerSchemaVersionOnDisk(bundlePath))
+      throw ProjectSchemaError(*newerVersion, kWrittenSchemaVersion);
+    BundleFiles::writeDocument(bundlePath, stream, listingFor(project), observer);
+  } catch (...) {
+    stream.close();
+    encoding.wait();
+    throw;
+  }
+  stream.close();
+  encoding.wait();
+  WrittenDocuments::shared().noteWritten(documentPathOf(bundlePath));
 }
 
 bool ProjectDocumentIO::recordBaseRevision(const QString& bundlePath, const QUuid& baseRevisionID) {

@@ -104,6 +104,10 @@ class ProjectDocumentIO {
 
   // Removes a file or folder; a missing item is no error. Blocks: call it off the main thread.
   static void removeItemIfExists(const QString& path);
+
+ private:
+  // `write` into a bundle whose folders are there: the document is written while it is encoded.
+  static void writeStreamed(const Project& project, const QString& bundlePath, const BundleFiles::SaveObserver& observer);
 };
 
 }  // namespace vorn

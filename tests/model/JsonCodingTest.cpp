@@ -258,6 +258,87 @@ TEST(JsonCodingTest, TextOfListsWrittenSideBySideIsTheTextOfTheirTree) {
   EXPECT_EQ(parseJsonText(encodeJsonText(outer, JsonTextStyle{false, false, false})), tree);
 }
 
+// A sink streaming its text hands over the document in order as it finishes it; one that must reorder an
+// object across what it handed over says so first, and the text it then gives whole is still the tree's.
+class RecordingStream : public JsonTextSink::Stream {
+ public:
+  void piece(std::string_view text) override {
+    if (!reordered) given.append(text.data(), static_cast<qsizetype>(text.size()));
+    ++pieces;
+  }
+  void reordering() override { reordered = true; }
+  QByteArray given;
+  int pieces = 0;
+  bool reordered = false;
+};
+
+struct SortedHolder {
+  QString label;
+  QList<Sample> samples;
+
+  static SortedHolder fromJson(const JsonObjectReader& r) {
+    return SortedHolder{r.get<QString>("label"), r.getList<Sample>("samples")};
+  }
+  void toJson(JsonObjectWriter& w) const {
+    w.put("label", label);
+    w.putListSideBySide("samples", samples, 16);
+  }
+};
+
+// Holders written on threads of their own: each is one long run of the text, however many cores there are.
+struct SortedShelf {
+  QString label;
+  QList<SortedHolder> holders;
+
+  static SortedShelf fromJson(const JsonObjectReader& r) {
+    return SortedShelf{r.get<QString>("label"), r.getList<SortedHolder>("holders")};
+  }
+  void toJson(JsonObjectWriter& w) const {
+    w.put("holders", holders);
+    w.put("label", label);
+    w.putListSideBySide("list", holders, 1);
+  }
+};
+
+TEST(JsonCodingTest, StreamedTextIsTheDocumentUnlessAReorderingSaysOtherwise) {
+  QList<Sample> samples;
+  for (int i = 0; i < 20000; ++i) {
+    Sample sample;
+    sample.id = QUuid::createUuidV5(QUuid(), QString::number(i));
+    sample.name = QStringLiteral("sample %1").arg(i);
+    sample.number = i * 0.25;
+    samples.append(sample);
+  }
+  const JsonTextStyle style{true, true, true};
+  const auto streamed = [&](const auto& value, RecordingStream& stream) {
+    JsonTextSink sink(style);
+    sink.setStream(&stream);
+    writeJsonTextOf(value, sink, JsonPathNode());
+    QByteArray whole;
+    for (const std::string& piece : sink.takePieces()) whole.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    return whole;
+  };
+
+  // Members written in key order: nothing is reordered, and what was handed over, in several pieces, is the text.
+  SortedShelf shelf{QStringLiteral("shelf"), {}};
+  for (int h = 0; h < 3; ++h) shelf.holders.append(SortedHolder{QStringLiteral("holder %1").arg(h), samples});
+  RecordingStream sorted;
+  const QByteArray sortedText = streamed(shelf, sorted);
+  EXPECT_FALSE(sorted.reordered);
+  EXPECT_GT(sorted.pieces, 2);
+  EXPECT_EQ(sorted.given, sortedText);
+  EXPECT_EQ(sortedText + "\n", writeJsonText(encodeJson(shelf), style));
+
+  // Members out of key order around lists written apart: the reordering is said, and the whole text is the tree's.
+  RunHolder outer{QStringLiteral("outer"), samples, {}};
+  outer.inner = {RunHolder{QStringLiteral("inner"), samples, {}}};
+  RecordingStream unsorted;
+  const QByteArray unsortedText = streamed(outer, unsorted);
+  EXPECT_TRUE(unsorted.reordered);
+  EXPECT_NE(unsorted.given, unsortedText);
+  EXPECT_EQ(unsortedText + "\n", writeJsonText(encodeJson(outer), style));
+}
+
 TEST(JsonCodingTest, UuidTextsOfEveryShapeAreCheckedStrictly) {
   EXPECT_EQ(uuidFromText(u"8a2c5a4e-00ab-4000-8000-0000000000ff"),
             QUuid::fromString(QStringLiteral("8A2C5A4E-00AB-4000-8000-0000000000FF")));

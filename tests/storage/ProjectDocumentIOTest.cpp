@@ -198,13 +198,20 @@ TEST(ProjectDocumentIOTest, ALongDocumentIsWrittenAsItsTreeText) {
     }
     project.timeline.tracks.append(track);
   }
-  ProjectDocumentIO::write(project, bundle);
-  Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
-  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
-  const QByteArray text = test::readFile(bundle + QStringLiteral("/project.json"));
-  EXPECT_GT(text.size(), 4'000'000);
-  EXPECT_TRUE(text == DocumentCoders::projectEncoder(encodeJson(stored)));
-  EXPECT_TRUE(text == ProjectDocumentIO::projectEncoder(stored));
+  // The first save creates the bundle; the second, into the bundle there, writes the text while it is encoded.
+  for (const QString& name : {QStringLiteral("First"), QStringLiteral("Second")}) {
+    SCOPED_TRACE(name.toStdString());
+    project.name = name;
+    ProjectDocumentIO::write(project, bundle);
+    Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+    stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+    const QByteArray text = test::readFile(bundle + QStringLiteral("/project.json"));
+    EXPECT_GT(text.size(), 4'000'000);
+    EXPECT_TRUE(text == DocumentCoders::projectEncoder(encodeJson(stored)));
+    EXPECT_TRUE(text == ProjectDocumentIO::projectEncoder(stored));
+    EXPECT_EQ(BundleFiles::readListing(bundle)->name, name);
+    EXPECT_TRUE(QDir(bundle).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+  }
 }
 
 // The model's document writer, which the model's tests, the benchmark and the fuzzer exercise, is the one a save

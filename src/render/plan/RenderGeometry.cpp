@@ -14,15 +14,22 @@ const RenderGeometry& RenderGeometry::standard() {
 
 RenderGeometry::Extraction RenderGeometry::extract(const Clip& clip) {
   Extraction result;
+  bool tookOut = false;
   for (const Modifier& modifier : clip.modifiers) {
     if (modifier.kindID == kTransformKind) {
       if (modifier.isEnabled) result.geometry.transform = modifier;
+      tookOut = true;
     } else if (modifier.kindID == kCropKind) {
       if (modifier.isEnabled) result.geometry.crop = modifier;
+      tookOut = true;
     } else if (modifier.kindID != Clip::kSpatialConformKindID) {
       result.remainingModifiers.append(modifier);
+    } else {
+      tookOut = true;
     }
   }
+  // A clip without geometry keeps its list, shared rather than copied: every layer of a long timeline holds one.
+  if (!tookOut) result.remainingModifiers = clip.modifiers;
   result.geometry.conform = clip.spatialConformMode();
   return result;
 }

@@ -46,6 +46,12 @@ void RenderLayerSource::hash(Hasher& hasher) const {
   }
 }
 
+bool operator==(const RenderLayerSource& a, const RenderLayerSource& b) {
+  if (a.m_value.index() != b.m_value.index()) return false;
+  if (const RenderLayerSource::Transition* transition = a.asTransition()) return *transition == *b.asTransition();
+  return a.m_value == b.m_value;
+}
+
 std::size_t qHash(const RenderLayerSource& value, std::size_t seed) { return hashOf(value, seed); }
 
 }  // namespace vorn

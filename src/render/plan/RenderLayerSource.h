@@ -5,6 +5,7 @@
 
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -48,14 +49,17 @@ class RenderLayerSource {
   }
   static RenderLayerSource adjustment(const QUuid& clipID) { return RenderLayerSource(Adjustment{clipID}); }
   static RenderLayerSource transition(const QUuid& timelineTrackID, RenderTransitionSpec desc) {
-    return RenderLayerSource(Transition{timelineTrackID, std::move(desc)});
+    return RenderLayerSource(std::make_shared<const Transition>(Transition{timelineTrackID, std::move(desc)}));
   }
 
   Case sourceCase() const { return static_cast<Case>(m_value.index()); }
   const Media* asMedia() const { return std::get_if<Media>(&m_value); }
   const Still* asStill() const { return std::get_if<Still>(&m_value); }
   const Adjustment* asAdjustment() const { return std::get_if<Adjustment>(&m_value); }
-  const Transition* asTransition() const { return std::get_if<Transition>(&m_value); }
+  const Transition* asTransition() const {
+    const auto* transition = std::get_if<std::shared_ptr<const Transition>>(&m_value);
+    return transition ? transition->get() : nullptr;
+  }
 
   // The clip id of a media, still or adjustment source; nothing for a transition.
   std::optional<QUuid> clipID() const;
@@ -64,10 +68,12 @@ class RenderLayerSource {
 
   // The case, then its payload.
   void hash(Hasher& hasher) const;
-  friend bool operator==(const RenderLayerSource&, const RenderLayerSource&) = default;
+  friend bool operator==(const RenderLayerSource& a, const RenderLayerSource& b);
 
  private:
-  using Storage = std::variant<Media, Still, Adjustment, Transition>;
+  // A transition, with the two clips it joins, is several times the size of the other cases: it is kept apart,
+  // so that the media layers of a long timeline, by far the most, are not each the size of a transition.
+  using Storage = std::variant<Media, Still, Adjustment, std::shared_ptr<const Transition>>;
   explicit RenderLayerSource(Storage value) : m_value(std::move(value)) {}
   Storage m_value;
 };
