@@ -1,5 +1,6 @@
 #include "render/export/ExportEngine.h"
 
+#include "platform/FrameTime.h"
 #include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 #include "render/export/ExportError.h"
@@ -442,17 +443,16 @@ ExportEngine::FramePlan ExportEngine::framePlan(const ExportOptions& options, do
   std::tie(plan.rateNum, plan.rateDen) = rateFraction(outputFps);
   const double frameRate = static_cast<double>(plan.rateNum) / plan.rateDen;
   if (!exportNeedsFrameRateResample(options)) {
-    const auto count = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration * frameRate - 1e-6)));
+    const auto count = std::max<std::int64_t>(1, frameIndexAtOrAfter(duration, frameRate));
     plan.sourceTimes.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t k = 0; k < count; ++k) plan.sourceTimes.push_back(static_cast<double>(k) / frameRate);
+    for (std::int64_t k = 0; k < count; ++k) plan.sourceTimes.push_back(frameStartTime(k, frameRate));
     return plan;
   }
-  const auto sourceCount = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration * sourceFps - 1e-6)));
-  const auto count = static_cast<std::int64_t>(std::floor(duration * frameRate + 1e-9)) + 1;
+  const auto sourceCount = std::max<std::int64_t>(1, frameIndexAtOrAfter(duration, sourceFps));
+  const std::int64_t count = frameIndexAt(duration, frameRate) + 1;
   for (std::int64_t k = 0; k < count; ++k) {
-    const double t = static_cast<double>(k) / frameRate;
-    const auto nearest = std::min(static_cast<std::int64_t>(std::floor(t * sourceFps + 0.5 + 1e-9)), sourceCount - 1);
-    plan.sourceTimes.push_back(static_cast<double>(nearest) / sourceFps);
+    const std::int64_t nearest = std::min(nearestFrameIndex(frameStartTime(k, frameRate), sourceFps), sourceCount - 1);
+    plan.sourceTimes.push_back(frameStartTime(nearest, sourceFps));
   }
   return plan;
 }
@@ -465,11 +465,13 @@ double ExportEngine::stillTime(const ExportOptions& options, double duration) {
   } else if (options.range.kind == ExportRangeKind::custom && std::isfinite(options.range.startTime)) {
     time = options.range.startTime;
   }
-  // The instant at the duration is past the last frame and would draw black: the last frame stands
-  // for everything from its start on.
-  const double fps = options.projectFrameRate.value_or(30.0);
-  const double lastFrame = std::max(0.0, duration - 1.0 / (fps > 0 ? fps : 30.0));
-  return std::clamp(time, 0.0, lastFrame);
+  // A still shows the frame the monitor shows for the time: the start of the frame it falls in. The
+  // instant at the duration is past the last frame and would draw black: the last frame stands for
+  // everything from its start on.
+  const double given = options.projectFrameRate.value_or(30.0);
+  const double fps = given > 0 ? given : 30.0;
+  const double lastFrame = frameStartTime(std::max<std::int64_t>(0, frameIndexAtOrAfter(duration, fps) - 1), fps);
+  return std::min(frameFloorTime(std::max(time, 0.0), fps), lastFrame);
 }
 
 namespace {
