@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "platform/FrameTime.h"
 #include "platform/FreedMemory.h"
 #include "render/frame/PreviewFrameService.h"
 #include "render/frame/SweepProgressReporter.h"
@@ -69,8 +70,7 @@ void EditorState::installIdleSweep() {
     if (!self || !weakEngine) return 0;
     const double fps = weakEngine->plan().fps;
     if (!(fps > 0)) return 0;
-    const double frame = std::floor(self->m_timelineState->playheadTime() * fps);
-    return std::isfinite(frame) ? static_cast<std::int64_t>(frame) : 0;
+    return frameIndexAt(self->m_timelineState->playheadTime(), fps);
   };
   auto isBusy = [self, weakEngine] {
     if (!self) return true;

@@ -7,6 +7,7 @@
 #include "media/MediaImporter.h"
 #include "model/EditOperations.h"
 #include "model/LibraryItemKinds.h"
+#include "modifiers/visual/CropRotatePlacement.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -405,6 +406,12 @@ std::optional<QUuid> EditorState::dropCanvasCard(const CanvasCardDragPayload& pa
   clip.sourceStartTime = 0;
   clip.sourceDuration = sourceDuration;
   clip.modifiers = payload.modifiers;
+  // The card shows its crop filling the card; the new clip is placed the way the card's own export places it,
+  // so that the timeline shows what the card shows. Clips already stored keep the placement they were made with.
+  for (Modifier& modifier : clip.modifiers) {
+    if (modifier.kindID == QLatin1String("image.croprotate") && modifier.isEnabled)
+      modifier = CropRotatePlacement::filledModifier(modifier);
+  }
   clip.name = payload.label;
   clip.tagIDs = payload.tagIDs;
   m_timelineState->commitTimeline(TimelineState::insertingMediaClip(clip, *chosen, m_timelineState->timeline()));

@@ -2,6 +2,7 @@
 
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "model/ClipFrameGrid.h"
 #include "model/EditOperations.h"
 #include "modifiers/text/CaptionStyleModifier.h"
 #include "platform/Logging.h"
@@ -436,7 +437,10 @@ Timeline GenerateCaptionsCommand::placeCaptionClips(const QList<Clip>& captionCl
                                      qsizetype(placed.tracks.size()));
     target = placed.tracks.insert(placed.tracks.begin() + index, track);
   }
-  for (const Clip& clip : captionClips) *target = EditOperations::insertClipWithoutOverwrite(clip, *target);
+  for (const Clip& clip : captionClips) {
+    *target = EditOperations::insertClipWithoutOverwrite(
+        EditOperations::clipOnFrameGrid(clip, placed.settings.frameRate), *target);
+  }
   return placed;
 }
 

@@ -1,5 +1,7 @@
 #include "editor/TimecodeText.h"
 
+#include "platform/FrameTime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,16 +10,17 @@ namespace vorn {
 
 QString timecodeString(double seconds, FrameRate frameRate) {
   const double time = std::isnan(seconds) || seconds < 0 ? 0 : seconds;
-  // 2^63 is the first double beyond the 64-bit range.
-  if (!(time < 9223372036854775808.0)) return QStringLiteral("--:--:--:--");
-  const auto whole = static_cast<std::int64_t>(time);
+  const double fps = framesPerSecond(frameRate);
+  // Frame indices stop at 2^53; a time beyond that has no frame to name.
+  if (!(time * fps < static_cast<double>(kLargestFrameIndex))) return QStringLiteral("--:--:--:--");
+  // Every timeline rate is a whole number of frames per second, so the frame index splits exactly.
+  const auto perSecond = static_cast<std::int64_t>(fps);
+  const std::int64_t index = frameIndexAt(time, fps);
+  const std::int64_t whole = index / perSecond;
   const std::int64_t hours = whole / 3600;
   const std::int64_t minutes = (whole % 3600) / 60;
   const std::int64_t secs = whole % 60;
-  // The fraction is divided by one frame's length, not multiplied by the rate: the two round
-  // differently for times such as 1.68 s at 25 fps.
-  const auto frame =
-      static_cast<std::int64_t>(std::floor((time - static_cast<double>(whole)) / (1.0 / framesPerSecond(frameRate))));
+  const std::int64_t frame = index % perSecond;
   return QString::asprintf("%02lld:%02lld:%02lld:%02lld", static_cast<long long>(hours),
                            static_cast<long long>(minutes), static_cast<long long>(secs),
                            static_cast<long long>(frame));

@@ -7,7 +7,8 @@
 namespace vorn {
 
 // "hh:mm:ss:ff" of a timeline time. Callers pass times clamped at zero; a negative or NaN time
-// reads as 0, and a time too large for whole seconds in 64 bits prints as "--:--:--:--".
+// reads as 0, and a time beyond 2^53 frames prints as "--:--:--:--". The frame is the one the
+// monitor shows for the time (frameIndexAt).
 QString timecodeString(double seconds, FrameRate frameRate);
 
 }  // namespace vorn

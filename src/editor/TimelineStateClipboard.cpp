@@ -1,6 +1,7 @@
 // The timeline's own clipboard: copy, paste at the playhead and duplicate.
 #include "editor/TimelineState.h"
 
+#include "model/ClipFrameGrid.h"
 #include "model/EditOperations.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -54,6 +55,7 @@ void TimelineState::pasteClipboard() {
     copy.audioMuted = source.audioMuted;
     copy.isEnabled = source.isEnabled;
     copy.tagIDs = source.tagIDs;
+    copy = EditOperations::clipOnFrameGrid(copy, updated.settings.frameRate);
 
     const qsizetype index = indexOfTrack(updated.tracks, entry.trackID);
     if (index < 0) {

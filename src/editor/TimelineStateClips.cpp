@@ -7,7 +7,9 @@
 #include "editor/TextClipName.h"
 #include "editor/TimelineMovePlanner.h"
 #include "editor/TransitionHandlePlan.h"
+#include "model/ClipFrameGrid.h"
 #include "model/EditOperations.h"
+#include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -241,6 +243,7 @@ QUuid TimelineState::addTextClip(std::optional<double> at, const QString& text) 
   assertMainThread();
   double start = at.value_or(m_playheadTime);
   if (!(start >= 0) || !std::isfinite(start)) start = 0;
+  start = nearestFrameTime(start, framesPerSecond(m_timeline.settings.frameRate));
   constexpr double kTextClipDuration = 5;
 
   Clip clip;
@@ -378,8 +381,10 @@ void TimelineState::insertAdjustmentLayer(const QUuid& trackID, double start, do
     qCInfo(logEditor) << "Timeline adjustment layer insert rejected non-finite time";
     return;
   }
-  const double clampedStart = std::max(start, 0.0);
-  const double clampedDuration = std::max(duration, 0.5);
+  // A new layer's edges land on frame starts, like every clip the editor makes.
+  const double fps = framesPerSecond(m_timeline.settings.frameRate);
+  const double clampedStart = nearestFrameTime(std::max(start, 0.0), fps);
+  const double clampedDuration = std::max(nearestFrameTime(clampedStart + duration, fps) - clampedStart, 0.5);
   AdjustmentLayerPlanner::Plan plan =
       AdjustmentLayerPlanner::timelineAfterAdjustmentInsert(m_timeline, trackID, clampedStart, clampedDuration);
   commitTimeline(plan.timeline);
@@ -410,7 +415,8 @@ Timeline TimelineState::insertingMediaClip(const Clip& clip, const QUuid& trackI
     return timeline;
   }
   Timeline updated = timeline;
-  updated.tracks[index] = EditOperations::insertClipWithoutOverwrite(clip, t);
+  updated.tracks[index] =
+      EditOperations::insertClipWithoutOverwrite(EditOperations::clipOnFrameGrid(clip, timeline.settings.frameRate), t);
   return updated;
 }
 

@@ -2,6 +2,7 @@
 #include "editor/TimelineState.h"
 
 #include "model/EditOperations.h"
+#include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -122,12 +123,13 @@ double TimelineState::dropStartTime(double time, double duration, double viewY) 
       if (i + 1 < m_timeline.tracks.size()) lanes->insert(m_timeline.tracks[i + 1].id);
     }
   }
+  // Whatever the drop snaps to, the new clip starts on a frame: an edge it meets may sit between frames.
+  const double fps = framesPerSecond(m_timeline.settings.frameRate);
   const SnapResult head = snapTime(start, {}, lanes);
-  if (head.indicator) return std::max(head.time, 0.0);
+  if (head.indicator) return nearestFrameTime(std::max(head.time, 0.0), fps);
   const SnapResult tail = snapTime(start + length, {}, lanes);
-  if (tail.indicator && tail.time - length >= 0) return tail.time - length;
-  const double frame = frameDuration();
-  return frame > 0 ? std::max(0.0, frame * std::round(start / frame)) : start;
+  if (tail.indicator && tail.time - length >= 0) return nearestFrameTime(tail.time - length, fps);
+  return nearestFrameTime(start, fps);
 }
 
 // ---- Snapping -------------------------------------------------------------------------------------

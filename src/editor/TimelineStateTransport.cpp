@@ -1,6 +1,7 @@
 // Seeking, scrubbing and the transport commands.
 #include "editor/TimelineState.h"
 
+#include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -53,10 +54,12 @@ void TimelineState::pause() {
 
 void TimelineState::stepPlayhead(int frames) {
   assertMainThread();
-  const double t = m_playheadTime;
-  const double f = frameDuration();
+  // By frame index, not by adding frame lengths: 24 additions of 1/24 end a hair under one second,
+  // which reads as frame 23.
+  const double fps = framesPerSecond(m_timeline.settings.frameRate);
+  const std::int64_t target = std::max<std::int64_t>(0, frameIndexAt(m_playheadTime, fps) + frames);
   pause();
-  seek(t + frames * f, false);
+  seek(frameStartTime(target, fps), false);
 }
 
 void TimelineState::jumpPlayhead(double delta) {
@@ -70,8 +73,7 @@ void TimelineState::jumpPlayhead(double delta) {
 
 void TimelineState::endPlayheadScrub() {
   assertMainThread();
-  const double f = frameDuration();
-  double settled = f * std::round(m_playheadTime / f);
+  double settled = nearestFrameTime(m_playheadTime, framesPerSecond(m_timeline.settings.frameRate));
   // Rounding to the nearest frame may step past the last clip end; the playhead never leaves the
   // timeline, so it stays at the end then.
   const double duration = m_timeline.duration();

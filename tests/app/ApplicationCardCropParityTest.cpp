@@ -5,9 +5,11 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "export/options/ExportPreviewParts.h"
 #include "mediasupport/PictureDifference.h"
+#include "model/CanvasCardDragPayload.h"
 #include "render/export/ExportOptions.h"
 #include "render/export/ExportScope.h"
 
@@ -202,6 +204,57 @@ TEST_F(ApplicationCardCropParity, TheExportScreenPreviewsTheCroppedStillItWrites
     EXPECT_TRUE(sameColour(inStill[q], expected[q])) << "still quadrant " << q << ": " << colourText(inStill[q]);
     EXPECT_TRUE(sameColour(shown[q], inStill[q]))
         << "quadrant " << q << ": preview " << colourText(shown[q]) << " still " << colourText(inStill[q]);
+  }
+}
+
+// The same card dropped on the timeline is a new clip placed the way the card shows itself: the timeline's still of
+// the clip writes the card's own still export, turned, mirrored and with its crop filling the frame.
+TEST_F(ApplicationCardCropParity, ACardDroppedOnTheTimelineExportsTheCardsPicture) {
+  openCards({CardCrop{{0, 0, 0.5, 1}, 1, true}, CardCrop{{0.25, 0.25, 0.5, 0.5}, 2, false, true}});
+  for (const QUuid& id : cardIDs) {
+    SCOPED_TRACE(id.toString().toStdString());
+    const QImage card = exportedCard(id);
+    const std::optional<CanvasCard> shown = editor()->canvasState().card(id);
+    ASSERT_TRUE(shown.has_value());
+    CanvasCardDragPayload payload;
+    payload.cardID = shown->id;
+    payload.kind = shown->kind;
+    payload.assetID = shown->assetID;
+    payload.label = shown->label;
+    payload.modifiers = shown->modifiers;
+    ASSERT_TRUE(editor()->dropCanvasCard(payload, std::nullopt, 0).has_value());
+    editor()->timelineState().pause();
+    editor()->timelineState().seek(0, false);
+
+    // The timeline's own still, not the card's export asked for above.
+    editor()->exports().requestExportDialog(ExportScope::project());
+    ExportOptions options(editor()->fullProject().resolution, ExportRange{});
+    options.outputType = ExportOutputType::image;
+    options.image.format = ExportImageFormat::png;
+    options.image.includeAlpha = false;
+    options.playheadTime = 0;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(kCardPictureWidth, kCardPictureHeight);
+    const QString path = home.path(QStringLiteral("out/timeline-%1.png").arg(id.toString(QUuid::WithoutBraces)));
+    editor()->exports().beginExport(QUrl::fromLocalFile(path), options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 60000));
+    ASSERT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished)
+        << editor()->exports().exportState().message.toStdString();
+    const QImage timeline = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(timeline.size(), card.size());
+    const std::array<QRgb, 4> fromCard = quadrantCentres(card), fromTimeline = quadrantCentres(timeline);
+    for (int q = 0; q < 4; ++q)
+      EXPECT_TRUE(sameColour(fromCard[q], fromTimeline[q]))
+          << "quadrant " << q << ": card " << colourText(fromCard[q]) << " timeline " << colourText(fromTimeline[q]);
+    const double psnr = test::picturePSNR(card, timeline);
+    RecordProperty(QStringLiteral("psnr_%1").arg(id.toString(QUuid::WithoutBraces)).toStdString(),
+                   QString::number(psnr).toStdString());
+    EXPECT_GE(psnr, 40) << psnr;
+
+    // The next card goes onto an empty timeline.
+    Timeline cleared = editor()->timelineState().timeline();
+    for (Track& track : cleared.tracks) track.clips.clear();
+    editor()->timelineState().commitTimeline(cleared);
   }
 }
 

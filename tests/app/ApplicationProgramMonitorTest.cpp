@@ -10,6 +10,7 @@
 #include "editor/workspace/EditorViewerSurface.h"
 #include "render/export/ExportScope.h"
 #include "render/frame/PreviewFrameService.h"
+#include "timeline/bars/TimecodeReadout.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QAction>
@@ -145,6 +146,50 @@ TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderS
   bar->options().onSeek(3);
   EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::blue); }, 10000))
       << stageCentre().name().toStdString();
+}
+
+// Playback ▸ Go to Start and 24 presses of Right at 24 frames a second stand on frame 24, one second in: the
+// transport's timecode reads it and the monitor shows the clip that starts there, not the frame before.
+TEST_F(ApplicationProgramMonitor, StepForwardTwentyFourFramesFromTheStartStandsOnSecondOne) {
+  Project made = project(QStringLiteral("Steps"), {Track::TrackType::video});
+  const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
+  const Asset second = videoAsset(QStringLiteral("blue"), Qt::blue);
+  made.assets = {first, second};
+  Clip opening = clipOf(first, CardKind::video, 1);
+  Clip following = clipOf(second, CardKind::video, 1);
+  following.startTime = 1;
+  made.timeline.tracks[0].clips = {opening, following};
+  made.timeline.settings.frameRate = FrameRate::fps24;
+
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000))
+      << monitorCentre().name().toStdString();
+  MainWindow* window = app->mainWindow();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* readout = window->findChild<TimecodeReadout*>();
+  ASSERT_NE(readout, nullptr);
+
+  QAction* goToStart = window->menuBar()->findChild<QAction*>(QStringLiteral("vorn-menu-goToStart"));
+  ASSERT_NE(goToStart, nullptr);
+  goToStart->trigger();
+  EXPECT_EQ(readout->currentText(), QStringLiteral("00:00:00:00"));
+  for (int step = 1; step <= 24; ++step) {
+    QTest::keyClick(window, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(readout->currentText(), QString::asprintf("00:00:%02d:%02d", step / 24, step % 24)) << "step " << step;
+  }
+  EXPECT_EQ(editor()->timelineState().playheadTime(), 1.0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
+      << monitorCentre().name().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::blue)) << monitorCentre().name().toStdString();
+  EXPECT_EQ(readout->currentText(), QStringLiteral("00:00:01:00"));
 }
 
 }  // namespace

@@ -258,7 +258,8 @@ TEST_F(LibraryPlacement, TimelineDropsReuseTheItemsAssetAndPickTheirTrack) {
       {"after the clip, on the first free track", 6, std::nullopt, 2, 6, 2, 0, true},
       {"given track, head inside its clip: trimmed there", 2, sampleTrack, 5, 4, 3, 2, true},
       {"given track without room: another track", 1, sampleTrack, 2, 1, 2, 0, false},
-      {"zero duration is the shortest clip", 30, std::nullopt, 0, 30, 0.01, 0, true},
+      // One frame of the 24 fps timeline: a new clip's edges are frame starts.
+      {"zero duration is the shortest clip", 30, std::nullopt, 0, 30, 1.0 / 24, 0, true},
   };
   int n = 80;
   for (const Case& c : cases) {
@@ -272,7 +273,7 @@ TEST_F(LibraryPlacement, TimelineDropsReuseTheItemsAssetAndPickTheirTrack) {
     EXPECT_EQ(track.type, Track::TrackType::video);
     EXPECT_EQ(track.id == sampleTrack, c.onSampleTrack);
     EXPECT_DOUBLE_EQ(clip.startTime, c.start);
-    EXPECT_DOUBLE_EQ(clip.duration, c.duration);
+    EXPECT_NEAR(clip.duration, c.duration, 1e-9);
     EXPECT_DOUBLE_EQ(clip.sourceStartTime, c.sourceStart);
     EXPECT_EQ(clip.mediaKind, CardKind::image);
     EXPECT_EQ(clip.name, QStringLiteral("Item %1").arg(n));

@@ -11,7 +11,9 @@
 namespace vorn {
 namespace {
 
-TEST(TimecodeText, FramesAreTheFractionDividedByOneFrame) {
+// A frame's start names that frame even where the double for it lies a hair under: 26 / 24 is frame 26 and 1.68 s
+// frame 42 at 25 fps.
+TEST(TimecodeText, FramesAreTheFrameTheTimeFallsIn) {
   struct Row {
     double seconds;
     FrameRate rate;
@@ -19,7 +21,7 @@ TEST(TimecodeText, FramesAreTheFractionDividedByOneFrame) {
   };
   for (const Row& row : {Row{0, FrameRate::fps30, "00:00:00:00"}, Row{3661.5, FrameRate::fps24, "01:01:01:12"},
                          Row{3661.5, FrameRate::fps60, "01:01:01:30"}, Row{59.99, FrameRate::fps30, "00:00:59:29"},
-                         Row{26.0 / 24.0, FrameRate::fps24, "00:00:01:01"}, Row{1.68, FrameRate::fps25, "00:00:01:16"},
+                         Row{26.0 / 24.0, FrameRate::fps24, "00:00:01:02"}, Row{1.68, FrameRate::fps25, "00:00:01:17"},
                          Row{360000, FrameRate::fps24, "100:00:00:00"}, Row{-2, FrameRate::fps24, "00:00:00:00"},
                          Row{std::nan(""), FrameRate::fps48, "00:00:00:00"}}) {
     EXPECT_EQ(timecodeString(row.seconds, row.rate), QString::fromLatin1(row.expected)) << row.seconds;

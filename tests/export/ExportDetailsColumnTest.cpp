@@ -5,6 +5,7 @@
 #include "design/selection/QualityControl.h"
 #include "media/HardwareProfile.h"
 #include "render/export/ExportSettings.h"
+#include "render/export/ImageExporter.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -149,6 +150,27 @@ TEST_F(ExportDetailsColumnTest, JPEGClearsAndDisablesAlphaAndPNGEnablesItStillOf
   EXPECT_FALSE(m_column->options().image.includeAlpha);
   click(alpha);
   EXPECT_TRUE(m_column->options().image.includeAlpha);
+}
+
+// The still formats the picker offers are the ones this build writes; HEIF stays listed, unavailable, with the
+// reason beside it.
+TEST_F(ExportDetailsColumnTest, TheStillFormatPickerOffersOnlyFormatsThisBuildWrites) {
+  show(defaults(ExportOutputType::image));
+  PopupPicker* format = picker("editor.export.picker.image.FORMAT");
+  ASSERT_TRUE(format);
+  QStringList offered;
+  for (const VornFoundation::PopupOption& option : format->options().options) {
+    const QString value = option.value.toString();
+    if (!option.isDisabled) offered.append(value);
+    if (value == QLatin1String("heif")) {
+      EXPECT_TRUE(option.isDisabled);
+      EXPECT_EQ(option.detail.value_or(QString()), QStringLiteral("Not available in this build"));
+    }
+  }
+  EXPECT_EQ(offered, QStringList({"png", "jpeg", "tiff16"}));
+  for (const ExportImageFormat written : {ExportImageFormat::png, ExportImageFormat::jpeg, ExportImageFormat::tiff16})
+    EXPECT_TRUE(ImageExporter::canWrite(written));
+  EXPECT_FALSE(ImageExporter::canWrite(ExportImageFormat::heif));
 }
 
 TEST_F(ExportDetailsColumnTest, CustomQualitySeedsTheHighRateAndKeepsIt) {

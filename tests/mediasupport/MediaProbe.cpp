@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/mastering_display_metadata.h>
 #include <libavutil/pixdesc.h>
 }
@@ -66,6 +67,13 @@ ProbedFile probeFile(const QString& path) {
     } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
       s.sampleRate = p->sample_rate;
       s.channels = p->ch_layout.nb_channels;
+      if (p->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        s.channelLayout = QStringLiteral("unknown");
+      } else {
+        char name[128] = {};
+        av_channel_layout_describe(&p->ch_layout, name, sizeof name);
+        s.channelLayout = text(name);
+      }
       result.audio.push_back(s);
     }
   }

@@ -23,6 +23,8 @@ struct ProbedStream {
   int maxCLL = 0;
   int sampleRate = 0;
   int channels = 0;
+  // Audio: the layout's name as ffprobe prints it ("5.1", "stereo"), "unknown" for a bare channel count.
+  QString channelLayout;
   long packets = 0;
   double duration = 0;
 };

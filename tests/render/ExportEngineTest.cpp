@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
+#include <functional>
+#include <memory>
+#include <random>
 #include <sys/resource.h>
 
 namespace vorn {
@@ -70,6 +74,35 @@ TEST(ExportEngineTest, TenSecondMovieHasEveryFrameAndMatchingSound) {
   const std::vector<double> asked = frames.times();
   ASSERT_EQ(asked.size(), 300u);
   EXPECT_NEAR(asked[299], 299.0 / 30.0, 1e-9);
+}
+
+// A movie's 5.1 sound track names its layout: AAC in MP4 as well as the PCM a QuickTime movie carries.
+TEST(ExportEngineTest, SurroundMovieSoundCarriesANamedLayout) {
+  struct Case {
+    const char* name;
+    ExportContainer container;
+    const char* codec;
+    const char* layout;
+  };
+  const Case cases[] = {
+      {"surround.mp4", ExportContainer::mp4, "aac", "5.1"},
+      {"surround.mov", ExportContainer::mov, "pcm_s16le", "5.1(side)"},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyntheticFrameSource frames(kTiny);
+    SineAudioSource audio(0.2, 1000, 6);
+    ExportRequest request = movieRequest(dir.path(QString::fromLatin1(c.name)), &frames, &audio, 0.5);
+    request.options.container = c.container;
+    request.options.audio.channels = ExportAudioChannels::surround51;
+    ExportEngine::run(request);
+    const test::ProbedFile file = probeFile(request.outputPath);
+    ASSERT_EQ(file.audio.size(), 1u);
+    EXPECT_EQ(file.audio[0].codec.toStdString(), c.codec);
+    EXPECT_EQ(file.audio[0].channels, 6);
+    EXPECT_EQ(file.audio[0].channelLayout.toStdString(), c.layout);
+  }
 }
 
 struct CodecCase {
@@ -391,6 +424,73 @@ TEST(ExportEngineTest, NormalisedAACKeepsItsTruePeakUnderTheCeiling) {
   EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 
+// Pink noise at about -20 dBFS RMS from a fixed seed: most of its energy sits low, yet enough lies
+// above an encoder's low-pass to move its loudness.
+class PinkNoiseAudioSource : public ExportAudioSource {
+ public:
+  int sourceChannelCount() const override { return 2; }
+  void start(int, int channelCount, std::int64_t) override {
+    m_channels = channelCount;
+    m_random.seed(166);
+    m_b = {};
+  }
+  void read(float* out, int frameCount) override {
+    for (int i = 0; i < frameCount; ++i) {
+      // White noise in [-1, 1) from the generator's raw output, then Paul Kellet's pinking filter.
+      const double white = double(m_random() - m_random.min()) / double(m_random.max() - m_random.min()) * 2 - 1;
+      m_b[0] = 0.99886 * m_b[0] + white * 0.0555179;
+      m_b[1] = 0.99332 * m_b[1] + white * 0.0750759;
+      m_b[2] = 0.96900 * m_b[2] + white * 0.1538520;
+      m_b[3] = 0.86650 * m_b[3] + white * 0.3104856;
+      m_b[4] = 0.55000 * m_b[4] + white * 0.5329522;
+      m_b[5] = -0.7616 * m_b[5] - white * 0.0168980;
+      const double pink = m_b[0] + m_b[1] + m_b[2] + m_b[3] + m_b[4] + m_b[5] + m_b[6] + white * 0.5362;
+      m_b[6] = white * 0.115926;
+      const auto v = static_cast<float>(pink * 0.025);
+      for (int c = 0; c < m_channels; ++c) out[i * m_channels + c] = v;
+    }
+  }
+
+ private:
+  int m_channels = 2;
+  std::minstd_rand m_random;
+  std::array<double, 7> m_b{};
+};
+
+// A normalised AAC file plays at its target as written: the encoder's low-pass takes energy the mix's
+// gain counted on, so the file is measured after encoding and written again with the gain corrected.
+TEST(ExportEngineTest, NormalisedLowBitrateAACPlaysAtItsTarget) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<ExportAudioSource>()> source;
+    double target;
+  };
+  const Case cases[] = {
+      {"pink noise", [] { return std::make_unique<PinkNoiseAudioSource>(); }, -23},
+      {"12 kHz bursts", [] { return std::make_unique<BurstAudioSource>(); }, -14},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ExportAudioSource> audio = c.source();
+    ExportRequest request;
+    request.outputPath = dir.path("target.m4a");
+    request.duration = 4.0;
+    request.audio = audio.get();
+    request.options.outputType = ExportOutputType::audio;
+    request.options.audio.codec = ExportAudioCodec::aac;
+    request.options.audio.bitDepth = ExportAudioBitDepth::sixteen;  // 128 kbit/s
+    request.options.audio.normalizeLoudness = true;
+    request.options.audio.loudnessTargetLUFS = c.target;
+    ExportEngine::run(request);
+    const test::DecodedAudio decoded = test::decodeAudio(request.outputPath);
+    const double loudness = test::integratedLoudness(decoded);
+    RecordProperty(c.name, std::to_string(loudness));
+    EXPECT_NEAR(loudness, c.target, 0.2);
+    EXPECT_LE(test::truePeakDB(decoded), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP);
+  }
+}
+
 // Missing media is a gap in a movie or sound file; what would be nothing but gaps is refused: a movie
 // with no other picture, a sound file with no other sound in its span, a still whose frame it draws.
 TEST(ExportEngineTest, MissingMediaRefusesOnlyExportsOfNothingButTheGap) {
@@ -490,6 +590,8 @@ struct AudioCase {
   const char* expectedCodec;
   int expectedChannels;
   int expectedRate;
+  // The layout a reader names, where the case checks it.
+  const char* expectedLayout = nullptr;
 };
 
 TEST(ExportEngineTest, AudioFilesUseTheCodecContainerAndLayoutAsked) {
@@ -503,7 +605,19 @@ TEST(ExportEngineTest, AudioFilesUseTheCodecContainerAndLayoutAsked) {
       {"wav on stereo source", ExportAudioCodec::lpcm, ExportAudioChannels::surround51, ExportAudioSampleRate::k48, 2,
        "wav", "pcm_s16le", 2, 48000},
       {"wav 5.1", ExportAudioCodec::lpcm, ExportAudioChannels::surround51, ExportAudioSampleRate::k48, 6, "wav",
-       "pcm_s16le", 6, 48000},
+       "pcm_s16le", 6, 48000, "5.1(side)"},
+      // ALAC and AAC know 5.1 only with back surrounds; the side form either failed to start the encoder
+      // or was stored as a layout no reader names.
+      {"alac 5.1 44.1 kHz", ExportAudioCodec::alac, ExportAudioChannels::surround51, ExportAudioSampleRate::k44_1, 6,
+       "mp4", "alac", 6, 44100, "5.1"},
+      {"alac 5.1 48 kHz", ExportAudioCodec::alac, ExportAudioChannels::surround51, ExportAudioSampleRate::k48, 6, "mp4",
+       "alac", 6, 48000, "5.1"},
+      {"alac 5.1 96 kHz", ExportAudioCodec::alac, ExportAudioChannels::surround51, ExportAudioSampleRate::k96, 6, "mp4",
+       "alac", 6, 96000, "5.1"},
+      {"aac 5.1", ExportAudioCodec::aac, ExportAudioChannels::surround51, ExportAudioSampleRate::k48, 6, "mp4", "aac",
+       6, 48000, "5.1"},
+      {"flac 5.1", ExportAudioCodec::flac, ExportAudioChannels::surround51, ExportAudioSampleRate::k48, 6, "flac",
+       "flac", 6, 48000},
   };
   test::TempDir dir;
   for (const AudioCase& c : cases) {
@@ -525,6 +639,9 @@ TEST(ExportEngineTest, AudioFilesUseTheCodecContainerAndLayoutAsked) {
     EXPECT_EQ(file.audio[0].codec.toStdString(), c.expectedCodec);
     EXPECT_EQ(file.audio[0].channels, c.expectedChannels);
     EXPECT_EQ(file.audio[0].sampleRate, c.expectedRate);
+    if (c.expectedLayout) {
+      EXPECT_EQ(file.audio[0].channelLayout.toStdString(), c.expectedLayout);
+    }
     EXPECT_NEAR(file.duration, 0.5, 0.05);
   }
 
@@ -713,6 +830,7 @@ TEST(ExportEngineTest, StillsAreConvertedIntoTheirColourProfileAndCarryIt) {
       {ExportImageFormat::jpeg, ExportImageColorProfile::displayP3, "p3.jpg", 0.9175, 0.2},
       {ExportImageFormat::tiff16, ExportImageColorProfile::displayP3, "p3.tif", 0.9175, 0.2},
       {ExportImageFormat::tiff16, ExportImageColorProfile::rec2020, "2020.tif", 0.8138, 0.2915},
+      {ExportImageFormat::png, ExportImageColorProfile::rec2020, "2020.png", 0.8138, 0.2915},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -744,10 +862,20 @@ TEST(ExportEngineTest, StillsAreConvertedIntoTheirColourProfileAndCarryIt) {
     } else {
       const QImage image = QImage::fromData(bytes);
       ASSERT_FALSE(image.isNull());
-      EXPECT_EQ(image.colorSpace(), expected);
+      ASSERT_TRUE(image.colorSpace().isValid());
+      if (expected.isValid()) {
+        EXPECT_EQ(image.colorSpace(), expected);
+      } else {
+        EXPECT_NE(image.colorSpace(), QColorSpace(QColorSpace::SRgb));
+      }
       const QColor pixel = image.pixelColor(2, 2);
       EXPECT_NEAR(pixel.redF(), c.red, 0.02);
       EXPECT_NEAR(pixel.greenF(), c.green, 0.03);
+      // The stored pixels read through the stored profile are the red that was rendered.
+      const QColor shown = image.colorSpace().transformationToColorSpace(QColorSpace(QColorSpace::SRgb)).map(pixel);
+      EXPECT_NEAR(shown.redF(), 1.0, 0.03);
+      EXPECT_NEAR(shown.greenF(), 0.0, 0.03);
+      EXPECT_NEAR(shown.blueF(), 0.0, 0.03);
     }
   }
 }

@@ -43,6 +43,28 @@ TEST(PreviewFrameServiceTest, RequestsTheFrameAtTheFloorOfTheTimeAndReturnsABitm
   EXPECT_EQ(fx.service->stats().hits, 1);
 }
 
+// The paused picture of a frame's start is that frame however the time was reached (k / fps, or Step
+// Forward's k additions of one frame), never the one before; the export draws frame k at k / fps.
+TEST(PreviewFrameServiceTest, EveryFrameStartShowsItsOwnFrame) {
+  for (const double fps : {24.0, 25.0, 30.0, 60.0}) {
+    SCOPED_TRACE(fps);
+    ServiceFixture fx;
+    RenderPlan plan = test::makeTestPlan(120);
+    plan.fps = fps;
+    fx.service->swapPlan(plan, {});
+    Frames expected;
+    double summed = 0;
+    for (std::int64_t k = 0; k < 120; ++k) {
+      EXPECT_TRUE(awaitOnMain(fx.service->frame(double(k) / fps, 0)));
+      EXPECT_TRUE(awaitOnMain(fx.service->frame(summed, 0)));
+      EXPECT_TRUE(awaitOnMain(fx.service->frame((double(k) + 0.5) / fps, 0)));
+      expected.append(k);
+      summed += 1.0 / fps;
+    }
+    EXPECT_EQ(fx.renderer->renderedFrames(), expected);
+  }
+}
+
 TEST(PreviewFrameServiceTest, ThePlayheadAtTheEndShowsTheLastFrame) {
   ServiceFixture fx;
   EXPECT_TRUE(awaitOnMain(fx.service->frame(100.0 / 30, 0)));

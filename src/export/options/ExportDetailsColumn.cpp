@@ -11,6 +11,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "render/export/ExportSettings.h"
+#include "render/export/ImageExporter.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -189,6 +190,7 @@ struct PickerCase {
   E value;
   QString label;
   std::optional<QString> detail;
+  bool isDisabled = false;
 };
 
 template <typename E>
@@ -197,7 +199,7 @@ PopupPicker* settingsPicker(const QString& label, const QList<PickerCase<E>>& ca
   PopupPickerOptions options;
   options.label = label;
   for (const PickerCase<E>& entry : cases)
-    options.options.append({pickerValue(entry.value), entry.label, entry.detail, false, std::nullopt});
+    options.options.append({pickerValue(entry.value), entry.label, entry.detail, entry.isDisabled, std::nullopt});
   options.selection = Binding<QVariant>([get] { return pickerValue(get()); },
                                         [set](const QVariant& value) {
                                           if (const std::optional<E> chosen = pickerCase<E>(value)) set(*chosen);
@@ -724,7 +726,12 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
         QStringLiteral("FORMAT"),
         {{ExportImageFormat::png, QStringLiteral("PNG"), {}},
          {ExportImageFormat::jpeg, QStringLiteral("JPEG"), {}},
-         {ExportImageFormat::heif, QStringLiteral("HEIF"), {}},
+         // Listed so that a person looking for it learns why it cannot be chosen.
+         {ExportImageFormat::heif, QStringLiteral("HEIF"),
+          ImageExporter::canWrite(ExportImageFormat::heif)
+              ? std::nullopt
+              : std::optional<QString>(QStringLiteral("Not available in this build")),
+          !ImageExporter::canWrite(ExportImageFormat::heif)},
          {ExportImageFormat::tiff16, QStringLiteral("TIFF (16-bit)"), {}}},
         [this] { return m_options.image.format; }, [this](ExportImageFormat value) { setImageFormat(value); },
         QStringLiteral("editor.export.picker.image.FORMAT"), section);

@@ -1,5 +1,6 @@
 #include "render/export/ExportEngine.h"
 
+#include "platform/FrameTime.h"
 #include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 #include "render/export/ExportError.h"
@@ -286,6 +287,8 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
 constexpr int kPeakRewrites = 3;
 constexpr double kLossyPeakMarginDB = 0.2;
 constexpr double kLosslessPeakMarginDB = 0.01;
+// How far from the target a written file's loudness may land before it is written again.
+constexpr double kLoudnessToleranceLU = 0.1;
 
 // Writes the mix from `startFrame` on, `frameCount` frames of it times `gain`, to a new sound file at
 // `path`, on the audio pump's own thread. Throws ExportError.
@@ -353,6 +356,9 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
   const std::int64_t frameCount = std::max<std::int64_t>(1, std::llround(length * format.sampleRate));
 
   double gain = 1;
+  // Whether the gain was set by the target (not held back by the ±20 dB limit or the ceiling): only then
+  // is the file's loudness brought to the target after it is written.
+  bool aimsAtTarget = false;
   if (options.audio.normalizeLoudness) {
     if (auto result =
             ExportLoudnessAnalyzer::analyze(*request.audio, format.sampleRate, format.channelCount, startFrame,
@@ -364,6 +370,7 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
                  .arg(result->clamped)
                  .arg(result->peakLimited);
       gain = result->gainLinear;
+      aimsAtTarget = !result->clamped && !result->peakLimited;
     }
     if (isCancelled(request)) cancelled(request, logPrefix);
   }
@@ -371,32 +378,49 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
   ExportOutputFile output(request.outputPath);
   ProgressReporter progress(request);
   writeSoundFile(request, options, format, startFrame, frameCount, gain, output.temporaryPath(), progress);
-  // The ceiling a normalised export promises is checked on what was written, and the file written again
-  // quieter by the overshoot where it was passed: a lossy encoder's output overshoots the peaks it was given
-  // (AAC by a dB or more), and the samples of a PCM or lossless file are the mix's rounded to the file's
-  // resolution, read again as the file's player will.
+  // What a normalised export promises is checked on what was written, and the file written again with the
+  // gain corrected where it missed: a lossy encoder's output overshoots the peaks it was given (AAC by a dB
+  // or more), and its low-pass takes energy away, so a file the mix's gain brought to the target plays
+  // quieter (by half a loudness unit or more at low bitrates); the samples of a PCM or lossless file are the
+  // mix's, rounded to the file's resolution, read again as the file's player will. The ceiling wins over
+  // the target.
   if (options.audio.normalizeLoudness) {
     const bool lossy = options.audio.codec == ExportAudioCodec::aac;
+    const double target = options.audio.loudnessTargetLUFS;
     for (int rewrite = 0;; ++rewrite) {
-      const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(
+      const std::optional<ExportLoudnessAnalyzer::FileMeasure> written = ExportLoudnessAnalyzer::measureFile(
           output.temporaryPath(), format.sampleRate, format.channelCount, request.cancelled);
       if (isCancelled(request)) cancelled(request, logPrefix);
-      if (!peak || *peak <= 0) break;
-      const double peakDB = 20.0 * std::log10(*peak);
-      if (peakDB <= ExportLoudnessAnalyzer::kTruePeakCeilingDBTP) break;
+      if (!written || !(written->truePeak > 0)) break;
+      const double peakDB = 20.0 * std::log10(written->truePeak);
+      const double margin = lossy ? kLossyPeakMarginDB : kLosslessPeakMarginDB;
+      const bool overCeiling = peakDB > ExportLoudnessAnalyzer::kTruePeakCeilingDBTP;
+      const double missedLU = std::isfinite(written->integratedLUFS) ? target - written->integratedLUFS : 0.0;
+      const bool missedTarget = aimsAtTarget && std::abs(missedLU) > kLoudnessToleranceLU;
+      if (!overCeiling && !missedTarget) break;
+      // Towards the target where it was missed, never above the ceiling less the margin.
+      const double ceilingRoomDB = ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - margin - peakDB;
+      double correctionDB = 0;
+      if (overCeiling) {
+        correctionDB = missedTarget ? std::min(missedLU, ceilingRoomDB) : ceilingRoomDB;
+      } else {
+        correctionDB = missedLU > 0 ? std::min(missedLU, std::max(0.0, ceilingRoomDB)) : missedLU;
+      }
+      if (!overCeiling && std::abs(correctionDB) <= kLoudnessToleranceLU / 2) break;
       if (rewrite == kPeakRewrites) {
         qCWarning(logMedia).noquote() << QStringLiteral(
-                                             "Audio export: encoded true peak still %1 dBTP after %2 rewrites")
+                                             "Audio export: encoded file still at %1 LUFS / %2 dBTP after %3 rewrites")
+                                             .arg(written->integratedLUFS)
                                              .arg(peakDB)
                                              .arg(rewrite);
         break;
       }
-      const double margin = lossy ? kLossyPeakMarginDB : kLosslessPeakMarginDB;
-      gain *= std::pow(10.0, (ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - margin - peakDB) / 20.0);
-      qCInfo(logMedia).noquote()
-          << QStringLiteral("Audio export: encoded true peak %1 dBTP above the ceiling — writing again at gain %2 dB")
-                 .arg(peakDB)
-                 .arg(20.0 * std::log10(gain));
+      gain *= std::pow(10.0, correctionDB / 20.0);
+      qCInfo(logMedia).noquote() << QStringLiteral(
+                                        "Audio export: encoded file at %1 LUFS / %2 dBTP — writing again at gain %3 dB")
+                                        .arg(written->integratedLUFS)
+                                        .arg(peakDB)
+                                        .arg(20.0 * std::log10(gain));
       writeSoundFile(request, options, format, startFrame, frameCount, gain, output.temporaryPath(), progress);
     }
   }
@@ -442,17 +466,16 @@ ExportEngine::FramePlan ExportEngine::framePlan(const ExportOptions& options, do
   std::tie(plan.rateNum, plan.rateDen) = rateFraction(outputFps);
   const double frameRate = static_cast<double>(plan.rateNum) / plan.rateDen;
   if (!exportNeedsFrameRateResample(options)) {
-    const auto count = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration * frameRate - 1e-6)));
+    const auto count = std::max<std::int64_t>(1, frameIndexAtOrAfter(duration, frameRate));
     plan.sourceTimes.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t k = 0; k < count; ++k) plan.sourceTimes.push_back(static_cast<double>(k) / frameRate);
+    for (std::int64_t k = 0; k < count; ++k) plan.sourceTimes.push_back(frameStartTime(k, frameRate));
     return plan;
   }
-  const auto sourceCount = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration * sourceFps - 1e-6)));
-  const auto count = static_cast<std::int64_t>(std::floor(duration * frameRate + 1e-9)) + 1;
+  const auto sourceCount = std::max<std::int64_t>(1, frameIndexAtOrAfter(duration, sourceFps));
+  const std::int64_t count = frameIndexAt(duration, frameRate) + 1;
   for (std::int64_t k = 0; k < count; ++k) {
-    const double t = static_cast<double>(k) / frameRate;
-    const auto nearest = std::min(static_cast<std::int64_t>(std::floor(t * sourceFps + 0.5 + 1e-9)), sourceCount - 1);
-    plan.sourceTimes.push_back(static_cast<double>(nearest) / sourceFps);
+    const std::int64_t nearest = std::min(nearestFrameIndex(frameStartTime(k, frameRate), sourceFps), sourceCount - 1);
+    plan.sourceTimes.push_back(frameStartTime(nearest, sourceFps));
   }
   return plan;
 }
@@ -465,11 +488,13 @@ double ExportEngine::stillTime(const ExportOptions& options, double duration) {
   } else if (options.range.kind == ExportRangeKind::custom && std::isfinite(options.range.startTime)) {
     time = options.range.startTime;
   }
-  // The instant at the duration is past the last frame and would draw black: the last frame stands
-  // for everything from its start on.
-  const double fps = options.projectFrameRate.value_or(30.0);
-  const double lastFrame = std::max(0.0, duration - 1.0 / (fps > 0 ? fps : 30.0));
-  return std::clamp(time, 0.0, lastFrame);
+  // A still shows the frame the monitor shows for the time: the start of the frame it falls in. The
+  // instant at the duration is past the last frame and would draw black: the last frame stands for
+  // everything from its start on.
+  const double given = options.projectFrameRate.value_or(30.0);
+  const double fps = given > 0 ? given : 30.0;
+  const double lastFrame = frameStartTime(std::max<std::int64_t>(0, frameIndexAtOrAfter(duration, fps) - 1), fps);
+  return std::min(frameFloorTime(std::max(time, 0.0), fps), lastFrame);
 }
 
 namespace {

@@ -33,17 +33,31 @@ std::optional<double> largestTruePeak(ebur128_state* state, int channelCount) {
   return peak;
 }
 
+// How each channel counts towards loudness, the same for the mix and for the file written from it.
+void weighChannels(ebur128_state* state, int channelCount) {
+  if (channelCount == 6) {
+    // L R C LFE Ls Rs: the LFE channel does not count towards loudness, the surrounds are weighted.
+    const int channels[6] = {EBUR128_LEFT,   EBUR128_RIGHT,         EBUR128_CENTER,
+                             EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND};
+    for (unsigned c = 0; c < 6; ++c) ebur128_set_channel(state, c, channels[c]);
+  } else if (channelCount == 1) {
+    // A mono file plays on both speakers.
+    ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
+  }
+}
+
 }  // namespace
 
-std::optional<double> ExportLoudnessAnalyzer::truePeakOfFile(const QString& path, int sampleRate, int channelCount,
-                                                            const std::atomic<bool>* cancelled) {
+std::optional<ExportLoudnessAnalyzer::FileMeasure> ExportLoudnessAnalyzer::measureFile(
+    const QString& path, int sampleRate, int channelCount, const std::atomic<bool>* cancelled) {
   if (sampleRate <= 0 || channelCount <= 0) return std::nullopt;
   auto opened = AudioDecoder::open(path, {sampleRate, channelCount, -1});
   if (!opened) return std::nullopt;
   std::unique_ptr<AudioDecoder> decoder = opened.take();
   StatePtr state(ebur128_init(static_cast<unsigned>(channelCount), static_cast<unsigned long>(sampleRate),
-                              EBUR128_MODE_TRUE_PEAK));
+                              EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
   if (!state) return std::nullopt;
+  weighChannels(state.get(), channelCount);
   constexpr int kBlock = 4096;
   std::vector<float> block(static_cast<std::size_t>(kBlock) * channelCount);
   while (true) {
@@ -56,7 +70,19 @@ std::optional<double> ExportLoudnessAnalyzer::truePeakOfFile(const QString& path
       return std::nullopt;
     }
   }
-  return largestTruePeak(state.get(), channelCount);
+  FileMeasure measure;
+  if (ebur128_loudness_global(state.get(), &measure.integratedLUFS) != EBUR128_SUCCESS) return std::nullopt;
+  const std::optional<double> peak = largestTruePeak(state.get(), channelCount);
+  if (!peak) return std::nullopt;
+  measure.truePeak = *peak;
+  return measure;
+}
+
+std::optional<double> ExportLoudnessAnalyzer::truePeakOfFile(const QString& path, int sampleRate, int channelCount,
+                                                             const std::atomic<bool>* cancelled) {
+  const std::optional<FileMeasure> measure = measureFile(path, sampleRate, channelCount, cancelled);
+  if (!measure) return std::nullopt;
+  return measure->truePeak;
 }
 
 ExportLoudnessResult ExportLoudnessAnalyzer::gainFor(double integratedLUFS, double truePeak, double targetLUFS) {
@@ -88,15 +114,7 @@ std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioS
                                                                 static_cast<unsigned long>(sampleRate),
                                                                 EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
   if (!state) return std::nullopt;
-  if (channelCount == 6) {
-    // L R C LFE Ls Rs: the LFE channel does not count towards loudness, the surrounds are weighted.
-    const int channels[6] = {EBUR128_LEFT,   EBUR128_RIGHT,         EBUR128_CENTER,
-                             EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND};
-    for (unsigned c = 0; c < 6; ++c) ebur128_set_channel(state.get(), c, channels[c]);
-  } else if (channelCount == 1) {
-    // A mono file plays on both speakers.
-    ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
-  }
+  weighChannels(state.get(), channelCount);
   qCInfo(logMedia) << "ExportLoudnessAnalyzer: analysis pass started";
   source.start(sampleRate, channelCount, startFrame);
   constexpr int kBlock = 4096;

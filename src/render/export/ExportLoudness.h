@@ -39,6 +39,14 @@ class ExportLoudnessAnalyzer {
                                                      std::int64_t startFrame, std::int64_t frameCount,
                                                      double targetLUFS, const std::atomic<bool>* cancelled = nullptr);
 
+  // The integrated loudness and the largest true peak of the sound file at `path` as a player decodes it.
+  struct FileMeasure {
+    double integratedLUFS = 0;  // -infinity for silence
+    double truePeak = 0;        // 1 = full scale
+  };
+  static std::optional<FileMeasure> measureFile(const QString& path, int sampleRate, int channelCount,
+                                                const std::atomic<bool>* cancelled = nullptr);
+
   // The largest true peak over the channels of the sound file at `path`, decoded at `sampleRate` into
   // `channelCount` channels (1 = full scale); nothing when it cannot be read or `cancelled` was set.
   static std::optional<double> truePeakOfFile(const QString& path, int sampleRate, int channelCount,

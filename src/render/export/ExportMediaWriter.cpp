@@ -80,14 +80,32 @@ ColorTags colorTags(ExportColorSpace space) {
   return {AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1, AVCOL_SPC_BT709, SWS_CS_ITU709};
 }
 
-AVChannelLayout channelLayout(int channels) {
-  AVChannelLayout layout{};
+// The layout the encoder is given for `channels`. Six channels are 5.1 (left, right, centre, LFE and
+// the two surrounds in that order): the side-surround form where the encoder takes it, else the 5.1 form
+// it lists (ALAC knows 5.1 only with back surrounds and refuses the side form). AAC lists no layouts but
+// stores only the back form as 5.1; the side form goes into its stream as a layout no reader names.
+// Other counts take the default layout, or the first one of that count the encoder lists.
+AVChannelLayout channelLayout(const AVCodec* encoder, int channels) {
+  AVChannelLayout preferred{};
   if (channels == 6) {
-    layout = AV_CHANNEL_LAYOUT_5POINT1;
+    if (encoder->id == AV_CODEC_ID_AAC) {
+      preferred = AV_CHANNEL_LAYOUT_5POINT1_BACK;
+    } else {
+      preferred = AV_CHANNEL_LAYOUT_5POINT1;
+    }
   } else {
-    av_channel_layout_default(&layout, channels);
+    av_channel_layout_default(&preferred, channels);
   }
-  return layout;
+  if (!encoder->ch_layouts) return preferred;
+  const AVChannelLayout* sameCount = nullptr;
+  for (const AVChannelLayout* listed = encoder->ch_layouts; listed->nb_channels; ++listed) {
+    if (!av_channel_layout_compare(listed, &preferred)) return preferred;
+    if (!sameCount && listed->nb_channels == channels) sameCount = listed;
+  }
+  if (!sameCount) return preferred;
+  AVChannelLayout chosen{};
+  av_channel_layout_copy(&chosen, sameCount);
+  return chosen;
 }
 
 std::int32_t toInt32(float value) {
@@ -207,8 +225,9 @@ struct ExportMediaWriter::State {
     audio->time_base = AVRational{1, settings.sampleRate};
     if (bitRate) audio->bit_rate = bitRate;
     if (rawBits) audio->bits_per_raw_sample = rawBits;
-    const AVChannelLayout layout = channelLayout(settings.channelCount);
+    AVChannelLayout layout = channelLayout(encoder, settings.channelCount);
     av_channel_layout_copy(&audio->ch_layout, &layout);
+    av_channel_layout_uninit(&layout);
     if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int status = avcodec_open2(audio.get(), encoder, nullptr);
     if (status < 0) return QStringLiteral("cannot start the %1 encoder: %2").arg(encoderName, libraryError(status));

@@ -169,10 +169,12 @@ std::optional<QString> writeTIFF16(const QImage& image, bool alpha, ExportImageC
 
 }  // namespace
 
+bool ImageExporter::canWrite(ExportImageFormat format) { return format != ExportImageFormat::heif; }
+
 void ImageExporter::write(const QImage& image, const QString& path, const ExportOptions& options) {
   const ExportImageSettings& settings = options.image;
   ExportOutputFile output(path);
-  if (settings.format == ExportImageFormat::heif) {
+  if (!canWrite(settings.format)) {
     throw ExportError::exportFailed(QStringLiteral("HEIF stills cannot be written in this build"));
   }
   if (settings.format == ExportImageFormat::tiff16) {

@@ -16,6 +16,9 @@ namespace vorn {
 class ImageExporter {
  public:
   static void write(const QImage& image, const QString& path, const ExportOptions& options);
+  // Whether this build can write stills of the format: HEIF has no writer in this platform's media
+  // libraries, so the format picker shows it unavailable and an export to it fails with a clear error.
+  static bool canWrite(ExportImageFormat format);
   // Adds the ICC colour profile to the first directory of a little-endian TIFF in memory; false when the
   // bytes are not such a TIFF, it already has a profile, or it would outgrow 32-bit offsets.
   static bool embedICCProfile(QByteArray& tiff, const QByteArray& profile);

@@ -1,5 +1,6 @@
 #include "render/export/MultiTrackCompositor.h"
 
+#include "platform/FrameTime.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/caption/CaptionFrameState.h"
 #include "render/color/ExportColorEncoding.h"
@@ -211,7 +212,7 @@ Image MultiTrackCompositor::heldFrame(const Clip& clip, const Image& image, doub
     m_fpsCache.remove(clip.id);
     return image;
   }
-  const double bucket = std::floor(*fps * seconds) / *fps;
+  const double bucket = frameFloorTime(seconds, *fps);
   if (const auto held = m_fpsCache.constFind(clip.id);
       held != m_fpsCache.constEnd() && std::abs(held->bucketTime - bucket) < kSameBucket) {
     return held->image;

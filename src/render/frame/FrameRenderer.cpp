@@ -1,5 +1,6 @@
 #include "render/frame/FrameRenderer.h"
 
+#include "platform/FrameTime.h"
 #include "render/caption/CaptionFrameComposer.h"
 
 #include "render/frame/FrameCompositing.h"
@@ -63,7 +64,7 @@ double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
     if (!modifier.isEnabled || modifier.kindID != kFrameRateKindID) continue;
     const std::optional<ModifierValue> value = modifier.parameters.value(kFrameRateParameter);
     const std::optional<double> fps = value ? value->doubleValue() : std::nullopt;
-    if (fps && *fps > 0) return std::floor(t * *fps) / *fps;
+    if (fps && *fps > 0) return frameFloorTime(t, *fps);
     return t;
   }
   return t;

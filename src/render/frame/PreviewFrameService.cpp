@@ -2,6 +2,7 @@
 
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
+#include "platform/FrameTime.h"
 #include "platform/MainThread.h"
 #include "platform/image/ImageContext.h"
 #include "platform/image/ImageRect.h"
@@ -202,7 +203,7 @@ QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::in
       return none;
     });
   }
-  auto frameIndex = static_cast<std::int64_t>(std::floor(m_plan.fps * seconds));
+  std::int64_t frameIndex = frameIndexAt(seconds, m_plan.fps);
   // The playhead at the timeline's end stands on its last frame: no frame starts there, and the monitor
   // would keep whatever it showed before.
   if (m_plan.frameCount > 0 && frameIndex == m_plan.frameCount) frameIndex = m_plan.frameCount - 1;

@@ -1,5 +1,7 @@
 #include "render/plan/RenderPlan.h"
 
+#include "platform/FrameTime.h"
+
 #include <cmath>
 
 namespace vorn {
@@ -29,10 +31,9 @@ const RenderSegment* RenderPlan::segment(std::int64_t frame) const {
 const RenderSegment* RenderPlan::segmentAtTime(double seconds) const {
   std::int64_t frame = 0;
   if (fps > 0) {
-    const double exact = std::floor(seconds * fps);
-    // Outside the 64-bit range (or NaN) there is no frame to find.
-    if (!(exact >= -9.2e18 && exact <= 9.2e18)) return nullptr;
-    frame = static_cast<std::int64_t>(exact);
+    // Outside the frame range (or NaN) there is no frame to find.
+    if (!(std::abs(seconds * fps) < static_cast<double>(kLargestFrameIndex))) return nullptr;
+    frame = seconds < 0 ? static_cast<std::int64_t>(std::floor(seconds * fps)) : frameIndexAt(seconds, fps);
   }
   return segment(frame);
 }

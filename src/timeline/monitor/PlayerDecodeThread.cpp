@@ -1,5 +1,6 @@
 #include "timeline/monitor/PlayerDecodeThread.h"
 
+#include "platform/FrameTime.h"
 #include "platform/audio/PlayerAudioOutput.h"
 #include "render/preview/AudioMixReader.h"
 
@@ -10,29 +11,24 @@
 
 namespace vorn {
 
-namespace {
-constexpr double kFrameEpsilon = 1e-6;
-}
-
 PlayerDecodeThread::PlayerDecodeThread(std::shared_ptr<const PlayerItem> item, std::shared_ptr<PlayerAudioRing> ring,
                                        QObject* parent)
     : QThread(parent),
       m_item(std::move(item)),
       m_ring(std::move(ring)),
       m_frameRate(m_item->frameRate() > 0 ? m_item->frameRate() : 30.0),
-      m_frameCount(std::max<std::int64_t>(
-          1, static_cast<std::int64_t>(std::ceil(m_item->duration() * m_frameRate - kFrameEpsilon)))) {
+      m_frameCount(std::max<std::int64_t>(1, frameIndexAtOrAfter(m_item->duration(), m_frameRate))) {
   setObjectName(QStringLiteral("vorn.player.decode"));
 }
 
 PlayerDecodeThread::~PlayerDecodeThread() { shutDown(); }
 
 std::int64_t PlayerDecodeThread::frameIndexAt(double seconds) const {
-  const auto index = static_cast<std::int64_t>(std::floor(std::max(0.0, seconds) * m_frameRate + kFrameEpsilon));
+  const std::int64_t index = vorn::frameIndexAt(seconds, m_frameRate);
   return std::clamp<std::int64_t>(index, 0, m_frameCount - 1);
 }
 
-double PlayerDecodeThread::frameSeconds(std::int64_t index) const { return static_cast<double>(index) / m_frameRate; }
+double PlayerDecodeThread::frameSeconds(std::int64_t index) const { return frameStartTime(index, m_frameRate); }
 
 void PlayerDecodeThread::startPlayback(double seconds) {
   {
