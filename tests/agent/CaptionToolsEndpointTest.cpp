@@ -290,7 +290,8 @@ TEST_F(CaptionToolsEndpoint, GenerateReportsOnlyTheClipsItCreated) {
   const QJsonObject created = made.value("createdClips").toArray().at(0).toObject();
   EXPECT_NE(created.value("clipID").toString(), idText(kCaptionClip));
   EXPECT_DOUBLE_EQ(created.value("startTime").toDouble(), 10.5);
-  EXPECT_DOUBLE_EQ(created.value("duration").toDouble(), 0.8);
+  // The block's 0.8 s ends on the 24 fps timeline's nearest frame: 19 frames.
+  EXPECT_DOUBLE_EQ(created.value("duration").toDouble(), 19.0 / 24);
   EXPECT_EQ(created.value("lineCount").toInt(), 1);
   EXPECT_EQ(undoCount(), before + 1);
   EXPECT_EQ(editor->historyStore().undoLabels().last(), "Generate Captions");

@@ -26,6 +26,14 @@ using Kind = EditorExport::ExportState::Kind;
 // runs the export engine from the options screen's confirm to the finished card.
 class ExportProgressViewTest : public test::EditorStateFixture {
  protected:
+  // The sample clip's file is a movie that decodes: one that does not is missing media to an export.
+  void SetUp() override {
+    test::EditorStateFixture::SetUp();
+    test::TestClipRecipe movie;
+    movie.frameCount = 48;
+    ASSERT_EQ(test::writeTestClip(mediaPath, movie), QString());
+  }
+
   void TearDown() override {
     view.reset();
     editor.reset();

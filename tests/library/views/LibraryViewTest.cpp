@@ -13,9 +13,13 @@
 #include "library/views/LibraryTextEditorSheet.h"
 #include "library/views/LibraryToolbar.h"
 #include "library/views/LibraryView.h"
+#include "mediasupport/TestAudio.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
+
+#include <vector>
 
 namespace vorn::test {
 namespace {
@@ -184,9 +188,15 @@ TEST_F(LibraryScreen, InfersTheKindFromTheExtensionThenTheFileType) {
 
 TEST_F(LibraryScreen, ImportsTheChosenFilesInTurnSkippingOneThatFails) {
   makeView();
-  chosenFiles = {QUrl::fromLocalFile(dir.write(QStringLiteral("in/first.png"), "png")),
-                 QUrl::fromLocalFile(dir.path(QStringLiteral("in/missing.png"))),
-                 QUrl::fromLocalFile(dir.write(QStringLiteral("in/third.mp3"), "mp3"))};
+  // Real files: an import refuses one that does not read as the media its name says.
+  const QString first = dir.write(QStringLiteral("in/first.png"), "");
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(first, "PNG"));
+  const QString third = dir.path(QStringLiteral("in/third.wav"));
+  ASSERT_EQ(test::writeTestAudio(third, std::vector<float>(4800, 0.25f), 1, 48000), QString());
+  chosenFiles = {QUrl::fromLocalFile(first), QUrl::fromLocalFile(dir.path(QStringLiteral("in/missing.png"))),
+                 QUrl::fromLocalFile(third)};
   view->importFromDisk();
   drain();
   QStringList imported;
