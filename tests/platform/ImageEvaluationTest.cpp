@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -445,6 +446,76 @@ TEST_F(ImageEvaluationTest, ABlendOfPicturesAtTheSamePlaceIsDrawnBandByBand) {
   EXPECT_EQ(pixels, qint64(W * H));
 }
 
+// A picture passed through unchanged, band by band, noting how many of its pixels were drawn.
+class CountingNode final : public ImageNode {
+ public:
+  explicit CountingNode(Image input) : m_inputs{std::move(input)} {}
+  mutable std::atomic<qint64> drawn{0};
+  ImageRect extent() const override { return m_inputs[0].extent(); }
+  const std::vector<Image>* inputsReadInPlace() const override { return &m_inputs; }
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override {
+    drawn += out.rect().pixelCount();
+    out = renderer.render(m_inputs[0], out.rect());
+  }
+
+ private:
+  std::vector<Image> m_inputs;
+};
+
+// A layer fitted or placed on the frame is drawn straight into it: where the recipe says the layer is
+// opaque the layers below are not drawn at all, and the frame is the general evaluation's to the bit.
+// Anything whose opacity the recipe cannot tell (a rotation, an opacity, a translucent picture) draws
+// the layers below over the whole frame as before.
+TEST_F(ImageEvaluationTest, LayersPlacedOnTheFrameHideOnlyWhatTheyCover) {
+  constexpr double W = 480, H = 270;
+  const ImageRect frame{0, 0, W, H};
+  const auto placed = [&](const Image& picture, const AffineTransform& transform) {
+    return picture.transformed(transform).cropped(frame);
+  };
+  const AffineTransform fit6 = AffineTransform::scale(6, 6);
+  const struct {
+    const char* name;
+    Image layer;
+    double belowAtMost;  // of the frame's pixels, drawn for the layer below
+  } cases[] = {
+      {"scaled up to fill the frame", placed(knownOpaqueSource(80, 45), fit6), 0.05},
+      {"scaled down to fill the frame", placed(knownOpaqueSource(1000, 563), AffineTransform::scale(0.48, 0.48)),
+       0.02},
+      {"fractional offset and scale",
+       placed(knownOpaqueSource(203, 117), AffineTransform::translation(-3.3, 1.7).scaledBy(2.41, 2.37)), 0.07},
+      {"partly off the frame",
+       placed(knownOpaqueSource(160, 90), AffineTransform::translation(190.25, -60.5).scaledBy(2, 2)), 0.8},
+      {"flipped", placed(knownOpaqueSource(80, 45), AffineTransform::translation(W, 0).scaledBy(-6, 6)), 0.05},
+      {"picture in picture", placed(knownOpaqueSource(320, 180), AffineTransform::translation(300.5, 20).scaledBy(0.5, 0.5)),
+       0.95},
+      {"whole-pixel move", placed(knownOpaqueSource(480, 270), AffineTransform::translation(7, -3)), 0.06},
+      {"opacity below 1", placed(knownOpaqueSource(80, 45), fit6).applyingPixelOperation(alphaScale(0.6f)), 1},
+      {"translucent picture", placed(Image::fromQImage(pattern(80, 45, [](int x, int) { return 128 + x; })), fit6),
+       1},
+      {"alpha unknown", placed(opaqueSource(80, 45), fit6), 1},
+      {"rotated", placed(knownOpaqueSource(80, 45), fit6.rotatedBy(0.2)), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto below = std::make_shared<CountingNode>(placed(knownOpaqueSource(97, 61), AffineTransform::scale(5, 4.5)));
+    const Image stack = c.layer.compositedOver(overBlack(Image(below), W, H));
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA64_Premultiplied,
+                                  QImage::Format_RGBA32FPx4_Premultiplied}) {
+      SCOPED_TRACE(int(format));
+      const QImage plain = general.createQImage(stack, frame, format);
+      below->drawn = 0;
+      expectSameImages(optimized.createQImage(stack, frame, format), plain);
+      const double drawn = double(below->drawn) / (W * H);
+      EXPECT_LE(drawn, c.belowAtMost);
+      if (c.belowAtMost == 1) {
+        EXPECT_EQ(drawn, 1);
+      }
+    }
+    // The same region drawn in pieces gives the same pixels.
+    expectSameBuffers(optimized.render(stack, {37, 11, 201, 133}), general.render(stack, {37, 11, 201, 133}));
+  }
+}
+
 // The vector loops against their scalar formulas over values that catch sign, NaN and rounding slips.
 TEST(PixelLoopsTest, VectorLoopsGiveTheScalarFormulaBitForBit) {
   std::mt19937 random(11);
@@ -479,6 +550,10 @@ TEST(PixelLoopsTest, VectorLoopsGiveTheScalarFormulaBitForBit) {
       const float keep = 1.0f - front[p * 4 + 3];
       for (int c = 0; c < 4; ++c) ASSERT_TRUE(sameFloat(blended[p * 4 + c], front[p * 4 + c] + back[p * 4 + c] * keep));
     }
+
+    std::vector<float> intoFront = front;
+    pixelloops::sourceOverIntoFront(intoFront.data(), back.data(), pixels);
+    for (std::size_t i = 0; i < front.size(); ++i) ASSERT_TRUE(sameFloat(intoFront[i], blended[i]));
 
     std::vector<float> scaled = front;
     pixelloops::scale(scaled.data(), scaled.size(), 0.37f);

@@ -15,6 +15,8 @@ class ConstantColorNode final : public ImageNode {
   ImageRect extent() const override { return ImageRect::infinite(); }
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
 
+  const std::array<float, 4>& premultipliedRgba() const { return m_rgba; }
+
  private:
   std::array<float, 4> m_rgba;
 };

@@ -1,6 +1,7 @@
 #include "platform/image/ImageRenderer.h"
 
 #include "platform/image/ClampToExtentNode.h"
+#include "platform/image/ConstantColorNode.h"
 #include "platform/image/CropImageNode.h"
 #include "platform/image/ImageNode.h"
 #include "platform/image/PixelOperationNode.h"
@@ -348,6 +349,45 @@ void ImageRenderer::renderBands(const Image& image, const PixelRect& region,
   } else {
     runChunks(m_pool, bandCount, 1, drawBands);
   }
+}
+
+PixelRect ImageRenderer::knownOpaque(const Image& image, const PixelRect& region) {
+  const ImageNode* node = image.node().get();
+  if (!node || region.isEmpty()) return {};
+  switch (node->kind()) {
+    case ImageNode::Kind::source: {
+      const auto* source = static_cast<const SourceImageNode*>(node);
+      if (!source->opaque()) return {};
+      return region.intersected({0, 0, source->image().width(), source->image().height()});
+    }
+    case ImageNode::Kind::constantColor:
+      return static_cast<const ConstantColorNode*>(node)->premultipliedRgba()[3] == 1.0f ? region : PixelRect{};
+    case ImageNode::Kind::crop: {
+      const auto* crop = static_cast<const CropImageNode*>(node);
+      return knownOpaque(crop->input(), PixelRect::centresInside(crop->rect(), region));
+    }
+    case ImageNode::Kind::sourceOver: {
+      const auto* over = static_cast<const SourceOverNode*>(node);
+      return knownOpaque(over->foreground(), over->frontRegion(region));
+    }
+    case ImageNode::Kind::transform: {
+      const TransformImageNode::Warp warp = static_cast<const TransformImageNode*>(node)->warp();
+      const AffineTransform& t = warp.transform;
+      if (t.isIntegerTranslation()) {
+        const int dx = int(t.tx), dy = int(t.ty);
+        return knownOpaque(warp.base, region.translated(-dx, -dy)).translated(dx, dy);
+      }
+      if (t.b != 0 || t.c != 0) return {};
+      const std::optional<PixelRect> source = warp.inputRegion(region);
+      if (!source) return {};
+      return warp.opaqueOutput(region, knownOpaque(warp.base, *source));
+    }
+    case ImageNode::Kind::clampToExtent:
+    case ImageNode::Kind::pixelOperation:
+    case ImageNode::Kind::custom:
+      return {};
+  }
+  return {};
 }
 
 int ImageRenderer::threadCount() const { return poolThreads(m_pool); }

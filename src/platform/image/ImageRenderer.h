@@ -50,6 +50,11 @@ class ImageRenderer {
                    const std::function<void(const PixelBuffer& band)>& sink,
                    const std::function<bool(const PixelRect& band)>& drawnByCaller = {});
 
+  // The part of `region` where `image` is opaque (alpha exactly 1), known from the recipe alone
+  // without drawing it: an opaque source or colour, seen through crops and through moves and
+  // scales that sample nothing else. One rectangle, empty when nothing is known.
+  static PixelRect knownOpaque(const Image& image, const PixelRect& region);
+
   // False when every step is to be drawn the general way, without shortcuts.
   bool optimized() const { return m_optimized; }
   ImageRenderStats& stats() { return *m_stats; }

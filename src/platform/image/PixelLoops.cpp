@@ -105,6 +105,24 @@ void sourceOver(const float* front, float* back, int pixels) {
   for (; i < pixels; ++i) overPixel(front + i * 4, back + i * 4);
 }
 
+void sourceOverIntoFront(float* front, const float* back, int pixels) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; i < pixels; ++i) {
+    const __m128 f = _mm_loadu_ps(front + i * 4);
+    const __m128 b = _mm_loadu_ps(back + i * 4);
+    const __m128 keep = _mm_sub_ps(one, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3)));
+    _mm_storeu_ps(front + i * 4, _mm_add_ps(f, _mm_mul_ps(b, keep)));
+  }
+#endif
+  for (; i < pixels; ++i) {
+    float b[4] = {back[i * 4], back[i * 4 + 1], back[i * 4 + 2], back[i * 4 + 3]};
+    overPixel(front + i * 4, b);
+    for (int c = 0; c < 4; ++c) front[i * 4 + c] = b[c];
+  }
+}
+
 bool allOpaque(const float* rgba, int pixels) {
   int i = 0;
 #if defined(__SSE2__)

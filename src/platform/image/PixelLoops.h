@@ -18,6 +18,9 @@ void scale(float* values, std::size_t count, float factor);
 // Source-over of premultiplied pixels: back = front + back · (1 − front alpha).
 void sourceOver(const float* front, float* back, int pixels);
 
+// The same rule with the result in the front pixels: front = front + back · (1 − front alpha).
+void sourceOverIntoFront(float* front, const float* back, int pixels);
+
 // True when every pixel's alpha is exactly 1.
 bool allOpaque(const float* rgba, int pixels);
 

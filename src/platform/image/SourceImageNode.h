@@ -33,6 +33,8 @@ class SourceImageNode final : public ImageNode {
   // In formatFor(depth(), premultiplied) or RGBX8888; bottom row first when rowsGoUp().
   const QImage& image() const { return m_image; }
   bool rowsGoUp() const { return m_rowsGoUp; }
+  // True when the layout has no alpha, so every pixel is opaque (an opaque decoded frame).
+  bool opaque() const { return !m_image.hasAlphaChannel(); }
   // Writes `count` pixels of row y from column x0 into dst; pixels outside the image are zero.
   void readRow(int y, int x0, int count, float* dst) const;
   // The pixels of `region` where they lie, for a premultiplied float picture that covers the region:

@@ -20,6 +20,10 @@ class SourceOverNode final : public ImageNode {
   PixelRect frontRegion(const PixelRect& region) const;
 
  private:
+  // The optimized render where `cover`, a part of `front`, is known opaque.
+  void renderAroundCover(ImageRenderer& renderer, PixelBuffer& out, const PixelRect& front,
+                         const PixelRect& cover) const;
+
   Image m_foreground;
   Image m_background;
   ImageRect m_extent;

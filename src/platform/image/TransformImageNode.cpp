@@ -236,6 +236,45 @@ std::optional<PixelRect> TransformImageNode::Warp::inputRegion(const PixelRect& 
   return source;
 }
 
+namespace {
+
+// The whole-pixel range [first, end) of `from`...`to` (both within `within`) whose taps at
+// scale · (i + 0.5) + offset − 0.5 have both neighbours in [low, high): the arithmetic of the
+// axis-aligned loop above, whose taps only grow (or only shrink) along a row, so the range is
+// found from an estimate and its two ends checked.
+std::pair<int, int> tapsInside(double scale, double offset, int low, int high, int within, int count) {
+  if (!(scale != 0) || !std::isfinite(scale) || !std::isfinite(offset) || high - low < 2 || count <= 0) return {0, 0};
+  const auto inside = [&](int i) {
+    const Tap tap = tapAt(scale * (i + 0.5) + offset - 0.5);
+    return tap.valid && tap.index >= low && tap.index + 1 < high;
+  };
+  // Where the sample position reaches low and high - 1.
+  const double e1 = (low + 0.5 - offset) / scale - 0.5;
+  const double e2 = (high - 0.5 - offset) / scale - 0.5;
+  const double lo = std::max(double(within), std::ceil(std::min(e1, e2)) - 1);
+  const double hi = std::min(double(within) + count, std::floor(std::max(e1, e2)) + 2);
+  if (!(lo < hi)) return {0, 0};
+  int first = int(lo), end = int(hi);
+  while (first < end && !inside(first)) ++first;
+  while (end > first && !inside(end - 1)) --end;
+  return {first, end};
+}
+
+}  // namespace
+
+PixelRect TransformImageNode::Warp::opaqueOutput(const PixelRect& region, const PixelRect& baseOpaque) const {
+  if (transform.b != 0 || transform.c != 0 || region.isEmpty() || baseOpaque.isEmpty()) return {};
+  // A base too large to resample is drawn transparent.
+  const std::optional<PixelRect> baseRect = PixelRect::covering(base.extent());
+  if (!baseRect || baseRect->pixelCount() > kMaxInputPixels) return {};
+  const std::optional<AffineTransform> inverse = transform.inverted();
+  if (!inverse) return {};
+  const auto [x0, x1] = tapsInside(inverse->a, inverse->tx, baseOpaque.x, baseOpaque.maxX(), region.x, region.width);
+  const auto [y0, y1] = tapsInside(inverse->d, inverse->ty, baseOpaque.y, baseOpaque.maxY(), region.y, region.height);
+  if (x0 >= x1 || y0 >= y1) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void TransformImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
   const Warp warp = this->warp();
   const AffineTransform& combined = warp.transform;

@@ -28,6 +28,10 @@ class TransformImageNode final : public ImageNode {
     // The base pixels a resampling render reads for an output region; none when nothing (or, with
     // `tooLarge`, too much) would be read and the output is transparent.
     std::optional<PixelRect> inputRegion(const PixelRect& region, bool* tooLarge = nullptr) const;
+    // The pixels of `region` that the optimized render of a warp without rotation or shear samples
+    // from `baseOpaque` alone, all four neighbours inside it: where the base is opaque there, so are
+    // they. Empty for any other warp.
+    PixelRect opaqueOutput(const PixelRect& region, const PixelRect& baseOpaque) const;
   };
   Warp warp() const;
 
