@@ -1,4 +1,5 @@
 #include "ProcessCpuTime.h"
+#include "SmallLayers.h"
 #include "mediasupport/TestClip.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/media/VideoFrameReader.h"
@@ -108,40 +109,11 @@ BENCHMARK(BM_PlaybackRealTime)->Unit(benchmark::kMillisecond)->Iterations(2)->Us
 // process keeps busy (CPU seconds over wall seconds) while it plays, the figure a laptop user hears.
 struct SmallLayersFixture {
   QTemporaryDir dir;
-  Timeline timeline;
-  AssetURLResolver resolver;
+  bench::SmallLayersTimeline made;
 
   SmallLayersFixture() {
-    QHash<QUuid, QString> paths;
-    for (int layer = 0; layer < 3; ++layer) {
-      const QString movie = dir.filePath(QStringLiteral("small-%1.mp4").arg(layer));
-      test::TestClipRecipe desc;
-      desc.codec = QStringLiteral("libx264");
-      desc.size = QSize(320, 180);
-      desc.frameCount = kFrames;
-      desc.framesPerSecond = 30;
-      desc.keyframeInterval = 60;
-      desc.texture = true;
-      if (const QString error = test::writeTestClip(movie, desc); !error.isEmpty()) qFatal("%s", qPrintable(error));
-      Clip clip;
-      clip.id = QUuid::createUuid();
-      clip.assetID = QUuid::createUuid();
-      clip.kind = ClipKind::media;
-      clip.mediaKind = CardKind::video;
-      clip.duration = clip.sourceDuration = kFrames / 30.0;
-      paths.insert(clip.assetID, movie);
-      Track track;
-      track.id = QUuid::createUuid();
-      track.type = Track::TrackType::video;
-      track.clips = {clip};
-      timeline.tracks.append(track);
-    }
-    timeline.settings.resolution = {1920, 1080};
-    timeline.settings.frameRate = FrameRate::fps30;
-    resolver = [paths](const QUuid& id) -> std::optional<QUrl> {
-      if (paths.contains(id)) return QUrl::fromLocalFile(paths.value(id));
-      return std::nullopt;
-    };
+    if (const QString error = bench::writeSmallLayerClips(dir.path()); !error.isEmpty()) qFatal("%s", qPrintable(error));
+    made = bench::smallLayersTimeline(dir.path());
   }
 };
 
@@ -157,14 +129,15 @@ void BM_PlaybackThreeSmallLayers(benchmark::State& state) {
     bool ended = false;
     player.onPlaybackEnd = [&] { ended = true; };
     bool built = false;
-    player.rebuild(f.timeline, f.resolver, [&] { built = true; });
+    player.rebuild(f.made.timeline, f.made.resolver, [&] { built = true; });
     while (!built || player.isSeekInFlight()) app.processEvents(QEventLoop::AllEvents, 5);
     const std::int64_t shownBefore = player.presentedFrames();
     const double cpuBefore = bench::processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     player.play(1);
-    while (!ended) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // Blocks until the next event: processEvents with a time limit never waits and would spin a core.
+    while (!ended) app.processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = timer.nsecsElapsed() / 1e9;
     state.counters["cores_busy"] = (bench::processCpuSeconds() - cpuBefore) / seconds;
     state.counters["shown_fps"] = static_cast<double>(player.presentedFrames() - shownBefore) / seconds;

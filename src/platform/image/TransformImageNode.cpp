@@ -127,54 +127,137 @@ void renderWarp(ImageRenderer& renderer, const AffineTransform& inv, const Pixel
   });
 }
 
-// Without rotation or shear every pixel of a column samples the same source column and every pixel
-// of a row the same source row, so the sampling positions are worked out once per column and row.
-// The arithmetic is the general loop's, term for term, so the pixels are the same.
+// The column taps of one axis-aligned warp over the columns [first, end): they depend on the columns
+// alone (the row term of a warp without shear adds zero), so a thread keeps the last few it worked
+// out for the bands it draws next.
+struct ColumnTaps {
+  double a = 0, tx = 0;
+  int first = 0, end = 0;
+  bool anyInvalid = false;
+  std::vector<Tap> taps;  // of column first + i
+};
+
+const ColumnTaps& columnTaps(const AffineTransform& inv, int first, int end) {
+  constexpr int kKept = 4;
+  thread_local ColumnTaps kept[kKept];
+  thread_local int next = 0;
+  for (const ColumnTaps& entry : kept) {
+    // Compared bit for bit, so that a NaN never matches and -0 is told from 0.
+    if (entry.first == first && entry.end == end && !entry.taps.empty() &&
+        std::memcmp(&entry.a, &inv.a, sizeof(double)) == 0 && std::memcmp(&entry.tx, &inv.tx, sizeof(double)) == 0)
+      return entry;
+  }
+  ColumnTaps& entry = kept[next];
+  next = (next + 1) % kKept;
+  entry.a = inv.a;
+  entry.tx = inv.tx;
+  entry.first = first;
+  entry.end = end;
+  entry.anyInvalid = false;
+  entry.taps.resize(std::size_t(end - first));
+  for (int x = first; x < end; ++x) {
+    const double cx = x + 0.5;
+    const Tap tap = tapAt(inv.a * cx + inv.tx - 0.5);
+    entry.taps[std::size_t(x - first)] = tap;
+    entry.anyInvalid = entry.anyInvalid || !tap.valid;
+  }
+  return entry;
+}
+
+// One source row resampled along x at the column taps: p0 + (p1 − p0)·wx per pixel, the first half of
+// the bilinear sum, transparent where a neighbour lies outside the input.
+void resampleRow(const PixelRows& in, std::int64_t sourceRow, const ColumnTaps& columns, float* dst) {
+  const PixelRect& ir = in.rect;
+  const std::size_t count = columns.taps.size();
+  if (sourceRow < ir.y || sourceRow >= ir.maxY()) {
+    std::memset(dst, 0, count * 4 * sizeof(float));
+    return;
+  }
+  const float* row = in.row(int(sourceRow - ir.y));
+  for (std::size_t i = 0; i < count; ++i, dst += 4) {
+    const Tap& tap = columns.taps[i];
+    if (!tap.valid) {
+      std::memset(dst, 0, 4 * sizeof(float));
+      continue;
+    }
+    const float* p0 = tap.index >= ir.x && tap.index < ir.maxX() ? row + std::size_t(tap.index - ir.x) * 4
+                                                                 : kTransparent;
+    const float* p1 = tap.index + 1 >= ir.x && tap.index + 1 < ir.maxX()
+                          ? row + std::size_t(tap.index + 1 - ir.x) * 4
+                          : kTransparent;
+#if defined(__SSE2__)
+    const __m128 a = _mm_loadu_ps(p0), b = _mm_loadu_ps(p1);
+    _mm_storeu_ps(dst, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(tap.weight))));
+#else
+    for (int k = 0; k < 4; ++k) dst[k] = p0[k] + (p1[k] - p0[k]) * tap.weight;
+#endif
+  }
+}
+
+// below + (above − below)·wy over `count` floats: the second half of the bilinear sum.
+void blendRows(const float* below, const float* above, float wy, std::size_t count, float* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 w = _mm_set1_ps(wy);
+  for (; i + 4 <= count; i += 4) {
+    const __m128 b = _mm_loadu_ps(below + i);
+    _mm_storeu_ps(dst + i, _mm_add_ps(b, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(above + i), b), w)));
+  }
+#endif
+  for (; i < count; ++i) dst[i] = below[i] + (above[i] - below[i]) * wy;
+}
+
+// Without rotation or shear every pixel of a column samples the same source columns and every pixel
+// of a row the same source rows. So each source row a band reads is resampled along x once, and the
+// output rows that read it (six to a source row when a picture is scaled up six times) blend two such
+// rows. The sums are the general loop's bilinear sums, formed in the same order, so the pixels are the same.
 void renderAxisAligned(ImageRenderer& renderer, const AffineTransform& inv, const PixelRows& in, PixelBuffer& out,
                        const PixelRect& inside) {
   const PixelRect region = out.rect();
-  const PixelRect& ir = in.rect;
-  const int firstColumn = inside.x - region.x, endColumn = inside.maxX() - region.x;
+  const int firstColumn = inside.x - region.x;
   const int firstRow = inside.y - region.y;
-  const double cy0 = region.y + 0.5;
+  const ColumnTaps& columns = columnTaps(inv, inside.x, inside.maxX());
+  const std::size_t floats = std::size_t(inside.width) * 4;
   const double cx0 = region.x + 0.5;
-  std::vector<Tap> columns(std::size_t(region.width));
-  for (int i = firstColumn; i < endColumn; ++i) {
-    const double cx = region.x + i + 0.5;
-    columns[std::size_t(i)] = tapAt(inv.a * cx + inv.c * cy0 + inv.tx - 0.5);
-  }
   renderer.parallelRows(inside.height, [&](int begin, int end) {
+    // The source rows resampled along x last, by row index; two are in use at a time.
+    struct Resampled {
+      std::int64_t sourceRow = 0;
+      bool made = false;
+    };
+    thread_local std::vector<float> storage;
+    if (storage.size() < 2 * floats) storage.resize(2 * floats);
+    Resampled slots[2];
+    int oldest = 0;
+    const auto resampled = [&](std::int64_t sourceRow) -> const float* {
+      for (int k = 0; k < 2; ++k) {
+        if (slots[k].made && slots[k].sourceRow == sourceRow) {
+          oldest = 1 - k;
+          return storage.data() + std::size_t(k) * floats;
+        }
+      }
+      const int k = oldest;
+      oldest = 1 - k;
+      slots[k] = {sourceRow, true};
+      float* row = storage.data() + std::size_t(k) * floats;
+      resampleRow(in, sourceRow, columns, row);
+      return row;
+    };
     for (int r = firstRow + begin; r < firstRow + end; ++r) {
       const double cy = region.y + r + 0.5;
       const Tap row = tapAt(inv.b * cx0 + inv.d * cy + inv.ty - 0.5);
       float* dst = out.row(r) + std::size_t(firstColumn) * 4;
       if (!row.valid) {
-        std::memset(dst, 0, std::size_t(endColumn - firstColumn) * 4 * sizeof(float));
+        std::memset(dst, 0, floats * sizeof(float));
         continue;
       }
-      const bool rowInside = row.index >= ir.y && row.index + 1 < ir.maxY();
-      const float* below = rowInside ? in.row(int(row.index - ir.y)) : nullptr;
-      const float* above = rowInside ? in.row(int(row.index + 1 - ir.y)) : nullptr;
-      for (int i = firstColumn; i < endColumn; ++i, dst += 4) {
-        const Tap& column = columns[std::size_t(i)];
-        if (!column.valid) {
-          std::memset(dst, 0, 4 * sizeof(float));
-          continue;
+      const float* below = resampled(row.index);
+      const float* above = resampled(row.index + 1);
+      blendRows(below, above, row.weight, floats, dst);
+      if (columns.anyInvalid) {
+        for (std::size_t i = 0; i < columns.taps.size(); ++i) {
+          if (!columns.taps[i].valid) std::memset(dst + i * 4, 0, 4 * sizeof(float));
         }
-        const float *p00, *p10, *p01, *p11;
-        if (rowInside && column.index >= ir.x && column.index + 1 < ir.maxX()) {
-          const std::size_t offset = std::size_t(column.index - ir.x) * 4;
-          p00 = below + offset;
-          p10 = p00 + 4;
-          p01 = above + offset;
-          p11 = p01 + 4;
-        } else {
-          p00 = pixelOrTransparent(in, column.index, row.index);
-          p10 = pixelOrTransparent(in, column.index + 1, row.index);
-          p01 = pixelOrTransparent(in, column.index, row.index + 1);
-          p11 = pixelOrTransparent(in, column.index + 1, row.index + 1);
-        }
-        bilinear(p00, p10, p01, p11, column.weight, row.weight, dst);
       }
     }
   });
