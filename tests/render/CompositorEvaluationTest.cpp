@@ -37,6 +37,21 @@ Image decodedFrame(int width, int height, int seed, int alpha = 255) {
   return Image::fromQImage(image);
 }
 
+// A decoded frame as the decoder delivers an opaque picture: in the layout without alpha.
+Image opaqueDecodedFrame(int width, int height, int seed) {
+  QImage image(width, height, QImage::Format_RGBX8888);
+  for (int y = 0; y < height; ++y) {
+    uchar* p = image.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      p[x * 4 + 0] = uchar(x * 5 + seed);
+      p[x * 4 + 1] = uchar(y * 3 + seed * 11);
+      p[x * 4 + 2] = uchar((x * y) + seed);
+      p[x * 4 + 3] = 255;
+    }
+  }
+  return Image::fromQImage(image);
+}
+
 Modifier opacity(int id, double value) {
   Modifier modifier = test::makeModifier(id, QStringLiteral("video.opacity"));
   modifier.parameters.setValue(QStringLiteral("opacity"), ModifierValue::makeDouble(value));
@@ -106,6 +121,42 @@ TEST_F(CompositorEvaluationTest, StackedLayersOfEverySizeMatchTheGeneralEvaluati
     m_compositor.setExportRenderConfig(MultiTrackCompositor::ExportRenderConfig{true});
     expectSameAsGeneral(request);
     m_compositor.setExportRenderConfig(std::nullopt);
+  }
+}
+
+// Opaque pictures stacked three deep and fitted to the frame: the layers below show only where the one above
+// leaves them uncovered, and the frame is the general evaluation's to the bit, opacity or not.
+TEST_F(CompositorEvaluationTest, OpaqueLayersFittedToTheFrameMatchTheGeneralEvaluation) {
+  for (const double topOpacity : {1.0, 0.7}) {
+    SCOPED_TRACE(topOpacity);
+    Clip top = makeClip(1, 0, 10);
+    if (topOpacity < 1) top.modifiers = {opacity(900, topOpacity)};
+    configure(makeTimeline({makeTrack(1, Track::TrackType::video, {top}),
+                            makeTrack(2, Track::TrackType::video, {makeClip(2, 0, 10)}),
+                            makeTrack(3, Track::TrackType::video, {makeClip(3, 0, 10)})}),
+              {{1, fixedId(501)}, {2, fixedId(502)}, {3, fixedId(503)}});
+    struct Case {
+      const char* name;
+      QSize top, middle, bottom;
+    };
+    const Case cases[] = {
+        {"scaled up to fill the frame", {64, 36}, {80, 45}, {32, 18}},
+        {"scaled down to fill the frame", {641, 359}, {1000, 563}, {960, 540}},
+        {"bars beside and above", {100, 75}, {97, 31}, {320, 100}},
+        {"a whole-pixel scale, a fractional one", {160, 90}, {96, 54}, {kWidth, kHeight}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      VideoCompositionRequest request;
+      request.compositionTime = MediaTime::fromSeconds(1);
+      request.sourceFrames = {{1, opaqueDecodedFrame(c.top.width(), c.top.height(), 1)},
+                              {2, opaqueDecodedFrame(c.middle.width(), c.middle.height(), 2)},
+                              {3, opaqueDecodedFrame(c.bottom.width(), c.bottom.height(), 3)}};
+      expectSameAsGeneral(request);
+      m_compositor.setExportRenderConfig(MultiTrackCompositor::ExportRenderConfig{true});
+      expectSameAsGeneral(request);
+      m_compositor.setExportRenderConfig(std::nullopt);
+    }
   }
 }
 
