@@ -146,6 +146,26 @@ void BM_PlaybackThreeSmallLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaybackThreeSmallLayers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The compositor's share of that playback: one frame of the three decoded layers stacked and written as the
+// player's 32-bit picture, over and over, decoding left out. CPU milliseconds per frame, every thread counted.
+void BM_ComposeThreeSmallLayers(benchmark::State& state) {
+  application();
+  static SmallLayersFixture f;
+  auto built = PreviewEngine::buildComposition(f.made.timeline, f.made.resolver);
+  const auto& result = std::get<CompositionResult>(built);
+  VideoCompositionReader reader(result);
+  const VideoCompositionRequest request = reader.request(MediaTime::fromSeconds(1));
+  if (request.sourceFrames.size() != bench::kSmallLayerCount) qFatal("the bench layers did not decode");
+  const double cpuBefore = bench::processCpuSeconds();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader.frame(request));
+    ++frames;
+  }
+  state.counters["cpu_ms_per_frame"] = (bench::processCpuSeconds() - cpuBefore) * 1000 / double(frames);
+}
+BENCHMARK(BM_ComposeThreeSmallLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PipelineCeiling(benchmark::State& state) {
   application();
   Fixture& f = fixture();
