@@ -96,7 +96,7 @@ void BM_PlaybackRealTime(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     player.play(1);
-    while (!ended) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (!ended) app.processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = timer.nsecsElapsed() / 1e9;
     state.counters["shown_fps"] = static_cast<double>(player.presentedFrames() - shownBefore) / seconds;
     state.counters["dropped"] = static_cast<double>(player.droppedFrames());
