@@ -2,6 +2,7 @@
 // atomic write of the same bytes (the floor a save is measured against), and what an edit costs the main
 // thread when it hands the project to the autosaver.
 #include "BenchTiming.h"
+#include "EditedProject.h"
 #include "ProcessCpuTime.h"
 #include "storage/AtomicFile.h"
 #include "storage/Autosaver.h"
@@ -111,12 +112,14 @@ BENCHMARK(BM_BareWriteOfHugeDocument)->Unit(benchmark::kMillisecond)->Iterations
 // median of the pair ratios and their spread, and the CPU seconds of each.
 // With `edited`, each save follows a trim of one clip and is written as the autosaver writes it, with the memo of
 // the text it wrote before (the first save, before the pairs, fills it).
-void saveAgainstBareWrite(benchmark::State& state, bool edited) {
+// `worked`: the project of bench::editedProject (15,600 clips with the editor's modifiers, 2,000 assets, dissolves),
+// as the one-clip edit probe edits it.
+void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = false) {
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("Huge.vornproj"));
   const QString bareFolder = dir.filePath(QStringLiteral("Bare"));
   AtomicFile::createFolders(bareFolder);
-  Project project = hugeProject();
+  Project project = worked ? bench::editedProject(bundle) : hugeProject();
   const std::shared_ptr<DocumentTextMemo> memo = ProjectDocumentIO::makeDocumentTextMemo();
   // When the document's folder was synced, in the save's time: what follows is the listing's write.
   QElapsedTimer saveTimer;
@@ -133,7 +136,11 @@ void saveAgainstBareWrite(benchmark::State& state, bool edited) {
       ProjectDocumentIO::write(project, bundle, observer);
     }
   };
+  ProjectDocumentIO::write(project, bundle);
+  // The first save into the bundle: with a memo it fills it, as the first save after opening a project does.
+  const double firstCpuBefore = bench::processCpuSeconds();
   save();
+  const double firstSaveCpu = bench::processCpuSeconds() - firstCpuBefore;
   QFile file(bundle + QStringLiteral("/project.json"));
   file.open(QIODevice::ReadOnly);
   const QByteArray bytes = file.readAll();
@@ -167,6 +174,7 @@ void saveAgainstBareWrite(benchmark::State& state, bool edited) {
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["listing_ms_median"] = bench::medianOf(listings);
+  state.counters["first_save_cpu_ms"] = 1000 * firstSaveCpu;
   state.counters["save_ms_median"] = bench::medianOf(saves);
   state.counters["bare_ms_median"] = bench::medianOf(bares);
   state.counters["ratio_median"] = bench::medianOf(ratios);
@@ -175,7 +183,10 @@ void saveAgainstBareWrite(benchmark::State& state, bool edited) {
   state.counters["save_cpu_ms"] = 1000 * saveCpu / n;
   state.counters["bare_cpu_ms"] = 1000 * bareCpu / n;
   state.counters["project_json_MB"] = bytes.size() / 1e6;
-  if (edited) state.counters["runs_taken_share"] = double(memo->takenRunCount()) / double(memo->keptRunCount());
+  if (edited) {
+    state.counters["runs_taken_share"] = double(memo->takenRunCount()) / double(memo->keptRunCount());
+    state.counters["memo_MB"] = memo->keptTextBytes() / 1e6;
+  }
 }
 
 void BM_SaveAgainstBareWrite(benchmark::State& state) { saveAgainstBareWrite(state, false); }
@@ -183,6 +194,17 @@ BENCHMARK(BM_SaveAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime
 
 void BM_SaveAfterOneClipEditAgainstBareWrite(benchmark::State& state) { saveAgainstBareWrite(state, true); }
 BENCHMARK(BM_SaveAfterOneClipEditAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+
+void BM_SaveWorkedProjectAgainstBareWrite(benchmark::State& state) { saveAgainstBareWrite(state, false, true); }
+BENCHMARK(BM_SaveWorkedProjectAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+
+void BM_SaveWorkedProjectAfterOneClipEditAgainstBareWrite(benchmark::State& state) {
+  saveAgainstBareWrite(state, true, true);
+}
+BENCHMARK(BM_SaveWorkedProjectAfterOneClipEditAgainstBareWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(21);
 
 void BM_EncodeDocument(benchmark::State& state) {
   const Project& project = sharedProject();

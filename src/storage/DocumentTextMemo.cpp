@@ -47,6 +47,14 @@ qsizetype DocumentTextMemo::keptRunCount() const { return static_cast<qsizetype>
 
 qsizetype DocumentTextMemo::takenRunCount() const { return m_keptTaken; }
 
+qsizetype DocumentTextMemo::keptTextBytes() const {
+  qsizetype bytes = 0;
+  for (const auto& [key, run] : m_kept) {
+    if (const auto* packed = static_cast<const QByteArray*>(run.text.get())) bytes += packed->size();
+  }
+  return bytes;
+}
+
 std::vector<const JsonRunTextMemo::Run*> DocumentTextMemo::keptRuns(std::size_t key) const {
   std::vector<const Run*> runs;
   const auto [from, to] = m_kept.equal_range(key);

@@ -28,6 +28,8 @@ class DocumentTextMemo final : public JsonRunTextMemo {
   // How many runs the last finished writing kept, and how many of them it took from the writing before.
   qsizetype keptRunCount() const;
   qsizetype takenRunCount() const;
+  // The bytes the kept text takes, compressed.
+  qsizetype keptTextBytes() const;
 
   const JsonTextStyle& style() const override { return m_style; }
   std::vector<const Run*> keptRuns(std::size_t key) const override;
