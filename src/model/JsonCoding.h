@@ -16,10 +16,10 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>

@@ -337,6 +337,17 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
   stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
   EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == ProjectDocumentIO::projectEncoder(stored));
   EXPECT_GE(memo->takenRunCount(), memo->keptRunCount() - 3);
+
+  // A memo another save is using is left out of this one, which writes the same bytes without it.
+  const qsizetype kept = memo->keptRunCount();
+  ASSERT_TRUE(memo->tryBegin());
+  project.timeline.tracks[1].clips[6].name = QStringLiteral("Beside another save");
+  ProjectDocumentIO::write(project, bundle, *memo);
+  stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == ProjectDocumentIO::projectEncoder(stored));
+  memo->abandon();
+  EXPECT_EQ(memo->keptRunCount(), kept);
 }
 
 // The model's document writer, which the model's tests, the benchmark and the fuzzer exercise, is the one a save
