@@ -2,10 +2,12 @@
 // atomic write of the same bytes (the floor a save is measured against), and what an edit costs the main
 // thread when it hands the project to the autosaver.
 #include "BenchTiming.h"
+#include "EditedProject.h"
 #include "ProcessCpuTime.h"
 #include "storage/AtomicFile.h"
 #include "storage/Autosaver.h"
 #include "storage/BundleFiles.h"
+#include "storage/DocumentTextMemo.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
 
@@ -108,37 +110,71 @@ BENCHMARK(BM_BareWriteOfHugeDocument)->Unit(benchmark::kMillisecond)->Iterations
 // A save of the 28 MB project and a bare write of the bytes it saved, one after the other in every iteration, so
 // that both see the same machine: the iteration time is the save; the counters give the medians of both, the
 // median of the pair ratios and their spread, and the CPU seconds of each.
-void BM_SaveAgainstBareWrite(benchmark::State& state) {
+// With `edited`, each save follows a trim of one clip and is written as the autosaver writes it, with the memo of
+// the text it wrote before (the first save, before the pairs, fills it).
+// `worked`: the project of bench::editedProject (15,600 clips with the editor's modifiers, 2,000 assets, dissolves),
+// as the one-clip edit probe edits it.
+void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = false) {
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("Huge.vornproj"));
   const QString bareFolder = dir.filePath(QStringLiteral("Bare"));
   AtomicFile::createFolders(bareFolder);
-  const Project& project = hugeProject();
+  Project project = worked ? bench::editedProject(bundle) : hugeProject();
+  const std::shared_ptr<DocumentTextMemo> memo = ProjectDocumentIO::makeDocumentTextMemo();
+  // When the document's folder was synced, in the save's time: what follows is the listing's write.
+  QElapsedTimer saveTimer;
+  double documentSynced = 0;
+  const BundleFiles::SaveObserver observer = [&](const BundleFiles::SaveProgress& progress) {
+    if (progress.step == BundleFiles::Step::documentStep && progress.documentStep == AtomicFile::Step::folderSynced)
+      documentSynced = bench::elapsedMilliseconds(saveTimer);
+  };
+  const auto save = [&] {
+    saveTimer.start();
+    if (edited) {
+      ProjectDocumentIO::write(project, bundle, *memo, observer);
+    } else {
+      ProjectDocumentIO::write(project, bundle, observer);
+    }
+  };
   ProjectDocumentIO::write(project, bundle);
+  // The first save into the bundle: with a memo it fills it, as the first save after opening a project does.
+  const double firstCpuBefore = bench::processCpuSeconds();
+  save();
+  const double firstSaveCpu = bench::processCpuSeconds() - firstCpuBefore;
   QFile file(bundle + QStringLiteral("/project.json"));
   file.open(QIODevice::ReadOnly);
   const QByteArray bytes = file.readAll();
   const QString name = QString::fromLatin1(BundleFiles::kProjectFileName);
-  std::vector<double> saves, bares, ratios;
+  std::vector<double> saves, bares, ratios, listings;
   double saveCpu = 0, bareCpu = 0;
+  int edit = 0;
   for (auto _ : state) {
+    if (edited) {
+      // A different clip each time, its end drawn in by a tenth of a second.
+      ++edit;
+      Track& track = project.timeline.tracks[edit % project.timeline.tracks.size()];
+      track.clips[(edit * 97) % track.clips.size()].duration -= 0.1;
+    }
     QElapsedTimer timer;
     double cpu = bench::processCpuSeconds();
     timer.start();
-    ProjectDocumentIO::write(project, bundle);
-    const double save = bench::elapsedMilliseconds(timer);
+    save();
+    const double saved = bench::elapsedMilliseconds(timer);
     saveCpu += bench::processCpuSeconds() - cpu;
     cpu = bench::processCpuSeconds();
     timer.restart();
     AtomicFile::write(bareFolder, name, BundleFiles::temporaryName(name), bytes);
     const double bare = bench::elapsedMilliseconds(timer);
     bareCpu += bench::processCpuSeconds() - cpu;
-    saves.push_back(save);
+    saves.push_back(saved);
     bares.push_back(bare);
-    ratios.push_back(save / bare);
-    state.SetIterationTime(save / 1000);
+    ratios.push_back(saved / bare);
+    listings.push_back(saved - documentSynced);
+    state.SetIterationTime(saved / 1000);
   }
   const double n = static_cast<double>(state.iterations());
+  state.counters["listing_ms_median"] = bench::medianOf(listings);
+  state.counters["first_save_cpu_ms"] = 1000 * firstSaveCpu;
   state.counters["save_ms_median"] = bench::medianOf(saves);
   state.counters["bare_ms_median"] = bench::medianOf(bares);
   state.counters["ratio_median"] = bench::medianOf(ratios);
@@ -147,8 +183,28 @@ void BM_SaveAgainstBareWrite(benchmark::State& state) {
   state.counters["save_cpu_ms"] = 1000 * saveCpu / n;
   state.counters["bare_cpu_ms"] = 1000 * bareCpu / n;
   state.counters["project_json_MB"] = bytes.size() / 1e6;
+  if (edited) {
+    state.counters["runs_taken_share"] = double(memo->takenRunCount()) / double(memo->keptRunCount());
+    state.counters["memo_MB"] = memo->keptTextBytes() / 1e6;
+  }
 }
+
+void BM_SaveAgainstBareWrite(benchmark::State& state) { saveAgainstBareWrite(state, false); }
 BENCHMARK(BM_SaveAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+
+void BM_SaveAfterOneClipEditAgainstBareWrite(benchmark::State& state) { saveAgainstBareWrite(state, true); }
+BENCHMARK(BM_SaveAfterOneClipEditAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+
+void BM_SaveWorkedProjectAgainstBareWrite(benchmark::State& state) { saveAgainstBareWrite(state, false, true); }
+BENCHMARK(BM_SaveWorkedProjectAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+
+void BM_SaveWorkedProjectAfterOneClipEditAgainstBareWrite(benchmark::State& state) {
+  saveAgainstBareWrite(state, true, true);
+}
+BENCHMARK(BM_SaveWorkedProjectAfterOneClipEditAgainstBareWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(21);
 
 void BM_EncodeDocument(benchmark::State& state) {
   const Project& project = sharedProject();

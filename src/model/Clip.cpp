@@ -280,4 +280,9 @@ void Clip::hash(Hasher& h) const {
 std::size_t qHash(const TextOverlay& value, std::size_t seed) { return hashOf(value, seed); }
 std::size_t qHash(const Clip& value, std::size_t seed) { return hashOf(value, seed); }
 
+std::size_t jsonRunKey(const Clip& clip) {
+  constexpr std::size_t kSeed = 0x5BD1E9955BD1E995u;
+  return qHash(clip.id, kSeed);
+}
+
 }  // namespace vorn

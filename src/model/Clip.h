@@ -131,5 +131,8 @@ const QSet<QUuid>& reservedClipAssetIDs();
 
 std::size_t qHash(const TextOverlay& value, std::size_t seed = 0);
 std::size_t qHash(const Clip& value, std::size_t seed = 0);
+// What a saved document's text memo cuts a track's clips into runs by, and finds a run's earlier text by: a hash
+// of the clip's id (see JsonRunTextMemo).
+std::size_t jsonRunKey(const Clip& clip);
 
 }  // namespace vorn

@@ -176,9 +176,25 @@ void writeRunsInOrder(qsizetype count, qsizetype minimumPerRun,
   constexpr qsizetype kRunsPerThread = 4;
   const qsizetype runs = std::clamp<qsizetype>(possible, 1, cores * kRunsPerThread);
   const qsizetype threads = std::min(cores, runs);
-  if (runs == 1) {
-    makeRun(0, 0, count);
-    take(0);
+  makeRunsInOrder(
+      runs, threads, [&](qsizetype run) { makeRun(run, count * run / runs, count * (run + 1) / runs); }, take);
+}
+
+qsizetype threadsFor(qsizetype elements, qsizetype minimumPerThread) {
+  const qsizetype cores = std::max<qsizetype>(static_cast<qsizetype>(std::thread::hardware_concurrency()), 1);
+  return std::clamp<qsizetype>(elements / std::max<qsizetype>(minimumPerThread, 1), 1, cores);
+}
+
+void makeRunsInOrder(qsizetype runs, qsizetype threads, const std::function<void(qsizetype run)>& makeRun,
+                     const std::function<void(qsizetype run)>& take) {
+  if (runs <= 0) return;
+  threads = std::clamp<qsizetype>(threads, 1, runs);
+  if (threads == 1) {
+    // One thread: each run is passed on as soon as it is made, and a failure stops at once.
+    for (qsizetype run = 0; run < runs; ++run) {
+      makeRun(run);
+      take(run);
+    }
     return;
   }
   std::mutex mutex;
@@ -189,7 +205,7 @@ void writeRunsInOrder(qsizetype count, qsizetype minimumPerRun,
   const auto work = [&](bool oneRun) {
     for (qsizetype run = nextRun++; run < runs; run = nextRun++) {
       try {
-        makeRun(run, count * run / runs, count * (run + 1) / runs);
+        makeRun(run);
       } catch (...) {
         failures[static_cast<std::size_t>(run)] = std::current_exception();
       }

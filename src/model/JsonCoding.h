@@ -10,16 +10,19 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
 #include <concepts>
 #include <exception>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 // The strict JSON coding layer that every record of the project document uses.
@@ -174,6 +177,47 @@ struct JsonTextStyle {
   bool indented = true;
   bool escapesSlashes = false;
   bool sortsKeys = true;
+
+  friend bool operator==(const JsonTextStyle&, const JsonTextStyle&) = default;
+};
+
+// The text of runs of long lists' elements, kept from one writing of a document to the next so that the next
+// writing takes the text of every run whose elements did not change instead of writing it again: the text is what
+// writing those elements at that level gives, so the document comes out byte for byte as a fresh writing makes it.
+// Lists whose elements have a run key (a `jsonRunKey(element)` found by lookup, see Clip) and that are written side
+// by side use it when the sink carries one of the same style. Its methods are called from every thread a writing
+// runs on; what the last finished writing kept is only read while a writing goes on.
+class JsonRunTextMemo {
+ public:
+  // One run of a list as it was written: the list (kept alive here, so a run still made of those very elements is
+  // known without comparing them), where the run lies in it, the nesting level of the elements, and the text as
+  // the memo keeps it.
+  struct Run {
+    std::shared_ptr<const void> list;
+    const std::type_info* type = nullptr;
+    qsizetype from = 0;
+    qsizetype count = 0;
+    int depth = 0;
+    std::shared_ptr<const void> text;
+    qsizetype textSize = 0;
+  };
+  virtual ~JsonRunTextMemo() = default;
+
+  virtual const JsonTextStyle& style() const = 0;
+  // The runs the last finished writing kept whose first element has `key`.
+  virtual std::vector<const Run*> keptRuns(std::size_t key) const = 0;
+  // A kept run's text; nothing when it cannot be given back (it is then written again).
+  virtual std::optional<std::string> textOf(const Run& run) const = 0;
+  // Keeps a run of this writing with the text it was written as, or with the text of `same`, a kept run of equal
+  // elements at the same level.
+  virtual void keep(std::size_t key, Run run, std::string_view text) = 0;
+  virtual void keepAgain(std::size_t key, Run run, const Run& same) = 0;
+};
+
+// Elements of lists whose runs a JsonRunTextMemo keeps: the key is the same for equal elements (an id).
+template <typename T>
+concept JsonRunKeyed = requires(const T& value) {
+  { jsonRunKey(value) } -> std::convertible_to<std::size_t>;
 };
 
 // Where a value's JSON text is written straight from its fields, without a JSON tree in between: large
@@ -199,6 +243,9 @@ class JsonTextSink {
   };
   // Every piece from now on is given to `stream` as well, the text written so far first.
   void setStream(Stream* stream);
+  // The text kept from an earlier writing, for the lists written side by side (and the sinks of their runs).
+  void setRunMemo(JsonRunTextMemo* memo) { m_runMemo = memo; }
+  JsonRunTextMemo* runMemo() const { return m_runMemo; }
 
   const JsonTextStyle& style() const { return m_style; }
   int depth() const { return m_baseDepth + static_cast<int>(m_frames.size()); }
@@ -263,6 +310,7 @@ class JsonTextSink {
   JsonTextStyle m_style;
   int m_baseDepth = 0;
   Stream* m_stream = nullptr;
+  JsonRunTextMemo* m_runMemo = nullptr;
   // The finished pieces before m_out, with where each starts, and their length.
   Pieces m_pieces;
   std::vector<std::size_t> m_pieceStarts;
@@ -308,6 +356,15 @@ void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
 void writeRunsInOrder(qsizetype count, qsizetype minimumPerRun,
                       const std::function<void(qsizetype run, qsizetype from, qsizetype to)>& makeRun,
                       const std::function<void(qsizetype run)>& take);
+// The same for `runs` runs laid out by the caller, made on at most `threads` threads.
+void makeRunsInOrder(qsizetype runs, qsizetype threads, const std::function<void(qsizetype run)>& makeRun,
+                     const std::function<void(qsizetype run)>& take);
+// Where the runs of a list kept by a JsonRunTextMemo end: after an element whose key is a multiple of 128, so an
+// edit, an insertion or a removal changes only the run around it, and at most kMaximumMemoRun elements long.
+inline constexpr qsizetype kMaximumMemoRun = 512;
+inline bool endsMemoRun(std::size_t key) { return (key & 0x7F) == 0; }
+// How many threads make the runs of `elements` elements with at least `minimumPerThread` a thread.
+qsizetype threadsFor(qsizetype elements, qsizetype minimumPerThread);
 }  // namespace json_detail
 
 // Writes the value's JSON text into the sink: straight from its fields where its coding can, through a
@@ -483,6 +540,14 @@ class JsonObjectWriter {
     if (m_text) {
       m_text->key(QLatin1StringView(key));
       m_text->beginArray();
+      if constexpr (JsonRunKeyed<T>) {
+        JsonRunTextMemo* memo = m_text->runMemo();
+        if (memo && memo->style() == m_text->style()) {
+          putRemembered(list, node, minimumPerThread, *memo);
+          m_text->endArray();
+          return;
+        }
+      }
       // Each run's text, appended in list order as soon as it and those before it are made, so that a sink
       // streaming its text passes the early runs on while the later ones are made.
       std::vector<JsonTextSink::Pieces> runs;
@@ -491,6 +556,7 @@ class JsonObjectWriter {
           list.size(), minimumPerThread,
           [&](qsizetype index, qsizetype from, qsizetype to) {
             JsonTextSink run(m_text->style(), m_text->depth() - 1);
+            run.setRunMemo(m_text->runMemo());
             run.beginElements();
             for (qsizetype i = from; i < to; ++i) {
               run.element();
@@ -551,6 +617,85 @@ class JsonObjectWriter {
   QJsonObject take() { return std::move(m_object); }
 
  private:
+  // The elements of a list in the array the sink has opened, in runs cut by their keys: a run the memo kept from
+  // the last writing, of elements equal to these at the same level, is taken from it; the others are written, side
+  // by side, and the memo keeps every run for the next writing.
+  template <typename T>
+  void putRemembered(const QList<T>& list, const JsonPathNode& node, qsizetype minimumPerThread,
+                     JsonRunTextMemo& memo) {
+    struct Cut {
+      qsizetype from = 0;
+      qsizetype count = 0;
+      std::size_t key = 0;
+      const JsonRunTextMemo::Run* same = nullptr;
+    };
+    const int depth = m_text->depth();
+    std::vector<Cut> cuts;
+    qsizetype fresh = 0;
+    for (qsizetype from = 0; from < list.size();) {
+      Cut cut{from, 0, static_cast<std::size_t>(jsonRunKey(list.at(from))), nullptr};
+      while (from + cut.count < list.size()) {
+        ++cut.count;
+        if (cut.count == json_detail::kMaximumMemoRun ||
+            json_detail::endsMemoRun(static_cast<std::size_t>(jsonRunKey(list.at(from + cut.count - 1))))) {
+          break;
+        }
+      }
+      for (const JsonRunTextMemo::Run* kept : memo.keptRuns(cut.key)) {
+        if (*kept->type != typeid(T) || kept->depth != depth || kept->count != cut.count) continue;
+        const QList<T>& earlier = *static_cast<const QList<T>*>(kept->list.get());
+        if (kept->from + kept->count > earlier.size()) continue;
+        const T* was = earlier.constData() + kept->from;
+        const T* is = list.constData() + from;
+        // The memo holds the earlier list, so elements at the same place are those very elements, unchanged.
+        if (was == is || std::equal(is, is + cut.count, was)) {
+          cut.same = kept;
+          break;
+        }
+      }
+      if (!cut.same) fresh += cut.count;
+      cuts.push_back(cut);
+      from += cut.count;
+    }
+    const auto held = std::make_shared<const QList<T>>(list);
+    std::vector<JsonTextSink::Pieces> texts(cuts.size());
+    json_detail::makeRunsInOrder(
+        static_cast<qsizetype>(cuts.size()), json_detail::threadsFor(fresh, minimumPerThread),
+        [&](qsizetype index) {
+          const Cut& cut = cuts[static_cast<std::size_t>(index)];
+          JsonRunTextMemo::Run run{held, &typeid(T), cut.from, cut.count, depth, nullptr, 0};
+          JsonTextSink::Pieces& text = texts[static_cast<std::size_t>(index)];
+          if (cut.same) {
+            if (std::optional<std::string> kept = memo.textOf(*cut.same)) {
+              text.push_back(std::move(*kept));
+              memo.keepAgain(cut.key, std::move(run), *cut.same);
+              return;
+            }
+          }
+          JsonTextSink sink(m_text->style(), depth - 1);
+          sink.setRunMemo(&memo);
+          sink.beginElements();
+          for (qsizetype i = cut.from; i < cut.from + cut.count; ++i) {
+            sink.element();
+            writeJsonTextOf(list.at(i), sink, JsonPathNode(&node, i));
+            if (i == cut.from) sink.reserveForElements(1, cut.count);
+          }
+          text = sink.takePieces();
+          if (text.size() == 1) {
+            memo.keep(cut.key, std::move(run), text.front());
+          } else {
+            std::string joined;
+            for (const std::string& piece : text) joined += piece;
+            memo.keep(cut.key, std::move(run), joined);
+          }
+        },
+        [&](qsizetype index) {
+          std::vector<JsonTextSink::Pieces> taken(1);
+          taken[0] = std::move(texts[static_cast<std::size_t>(index)]);
+          m_text->appendElements(std::move(taken));
+        });
+  }
+
   QJsonObject m_object;
   JsonPathNode m_node;
   JsonTextSink* m_text = nullptr;

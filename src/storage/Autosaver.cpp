@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/BundleLock.h"
+#include "storage/DocumentTextMemo.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/StorageError.h"
 
@@ -43,6 +44,8 @@ struct WrittenProject {
   std::mutex mutex;
   std::optional<Project> project;
   QString bundlePath;
+  // The text of the clips last written, for the next save to write again only what changed.
+  const std::shared_ptr<DocumentTextMemo> textMemo = ProjectDocumentIO::makeDocumentTextMemo();
 };
 
 }  // namespace
@@ -213,7 +216,7 @@ Autosaver::SaveRequest projectSaveRequest(const Project& project, const QString&
               std::lock_guard lock(written->mutex);
               written->project.reset();
             }
-            ProjectDocumentIO::write(project, bundlePath);
+            ProjectDocumentIO::write(project, bundlePath, *written->textMemo);
             std::lock_guard lock(written->mutex);
             written->project = project;
             written->bundlePath = bundlePath;

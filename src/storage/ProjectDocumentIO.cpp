@@ -4,6 +4,7 @@
 #include "storage/AssetLocation.h"
 #include "storage/AtomicFile.h"
 #include "storage/DocumentCoders.h"
+#include "storage/DocumentTextMemo.h"
 #include "storage/ProjectRepairs.h"
 #include "storage/TopLevelJsonMembers.h"
 
@@ -369,11 +370,49 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
 
 void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
                               const BundleFiles::SaveObserver& observer) {
+  writeWith(project, bundlePath, observer, nullptr);
+}
+
+void ProjectDocumentIO::write(const Project& project, const QString& bundlePath, DocumentTextMemo& memo,
+                              const BundleFiles::SaveObserver& observer) {
+  writeWith(project, bundlePath, observer, &memo);
+}
+
+std::shared_ptr<DocumentTextMemo> ProjectDocumentIO::makeDocumentTextMemo() {
+  return std::make_shared<DocumentTextMemo>(kProjectDocumentTextStyle);
+}
+
+namespace {
+
+// The memo a writing takes its runs from and keeps them in, when it is free; the encoding then ends it.
+class MemoInUse {
+ public:
+  explicit MemoInUse(DocumentTextMemo* memo) : m_memo(memo && memo->tryBegin() ? memo : nullptr) {}
+  MemoInUse(const MemoInUse&) = delete;
+  MemoInUse& operator=(const MemoInUse&) = delete;
+  ~MemoInUse() {
+    if (m_memo) m_memo->abandon();
+  }
+  DocumentTextMemo* get() const { return m_memo; }
+  // The encoding went through: what it kept is what the next writing takes from.
+  void encoded() {
+    if (m_memo) m_memo->finish();
+    m_memo = nullptr;
+  }
+
+ private:
+  DocumentTextMemo* m_memo;
+};
+
+}  // namespace
+
+void ProjectDocumentIO::writeWith(const Project& project, const QString& bundlePath,
+                                  const BundleFiles::SaveObserver& observer, DocumentTextMemo* memo) {
   // A save into a bundle that is already there writes the document while it is being encoded; one that must first
   // create folders encodes it whole first, so a failed encoding leaves nothing behind.
   if (QFileInfo(bundlePath).isDir() &&
       QFileInfo(BundleFiles::filePath(bundlePath, BundleFiles::kAssetsFolderName)).isDir()) {
-    writeStreamed(project, bundlePath, observer);
+    writeStreamed(project, bundlePath, observer, memo);
     return;
   }
   // Writers hold the bundle lock, so nothing can replace the document between this look and the rename.
@@ -386,10 +425,13 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
   JsonTextSink::Pieces document;
   std::exception_ptr encodingFailure;
   try {
+    MemoInUse memoInUse(memo);
     Project stored = relativizingAssetURLs(project, bundlePath);
     stored.schemaVersion = kWrittenSchemaVersion;
     JsonTextSink sink(kProjectDocumentTextStyle);
+    sink.setRunMemo(memoInUse.get());
     writeJsonTextOf(stored, sink, JsonPathNode());
+    memoInUse.encoded();
     document = sink.takePieces();
     // The line break an indented document ends with.
     document.emplace_back("\n");
@@ -408,17 +450,20 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
 }
 
 void ProjectDocumentIO::writeStreamed(const Project& project, const QString& bundlePath,
-                                      const BundleFiles::SaveObserver& observer) {
+                                      const BundleFiles::SaveObserver& observer, DocumentTextMemo* memo) {
   StreamedDocument stream;
   // The encoding runs on its own thread and hands its text to this one, which writes it into the temporary file as
   // it comes. A failed encoding removes that file, so it leaves the bundle as it was.
-  std::future<void> encoding = std::async(std::launch::async, [&project, &bundlePath, &stream] {
+  std::future<void> encoding = std::async(std::launch::async, [&project, &bundlePath, &stream, memo] {
     JsonTextSink sink(kProjectDocumentTextStyle);
     try {
+      MemoInUse memoInUse(memo);
       Project stored = relativizingAssetURLs(project, bundlePath);
       stored.schemaVersion = kWrittenSchemaVersion;
       sink.setStream(&stream);
+      sink.setRunMemo(memoInUse.get());
       writeJsonTextOf(stored, sink, JsonPathNode());
+      memoInUse.encoded();
       JsonTextSink::Pieces document = sink.takePieces();
       // The line break an indented document ends with.
       document.emplace_back("\n");

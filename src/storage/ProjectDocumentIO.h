@@ -11,9 +11,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace vorn {
+
+class DocumentTextMemo;
 
 // Creating a bundle where something already exists.
 class ProjectDocumentIOError : public StorageError {
@@ -67,6 +70,13 @@ class ProjectDocumentIO {
   // place and is thrown; the caller's project is never changed. A document on disk that a newer version
   // of the program saved is never replaced: that throws ProjectSchemaError before anything is written.
   static void write(const Project& project, const QString& bundlePath, const BundleFiles::SaveObserver& observer = {});
+  // The same for one saver that writes a project again and again (the autosaver): `memo` keeps the text of the
+  // clips written, so the next save writes again only the runs of clips that changed since; the bytes are those
+  // the write above gives. A memo another save is using at the time is left out of this one.
+  static void write(const Project& project, const QString& bundlePath, DocumentTextMemo& memo,
+                    const BundleFiles::SaveObserver& observer = {});
+  // A memo for the saves of project.json.
+  static std::shared_ptr<DocumentTextMemo> makeDocumentTextMemo();
 
   // Records `baseRevisionID` in the stored document and changes nothing else in it: the member is edited in the
   // text, which is neither decoded nor written again from a project. False, with nothing written, when the stored
@@ -107,7 +117,10 @@ class ProjectDocumentIO {
 
  private:
   // `write` into a bundle whose folders are there: the document is written while it is encoded.
-  static void writeStreamed(const Project& project, const QString& bundlePath, const BundleFiles::SaveObserver& observer);
+  static void writeStreamed(const Project& project, const QString& bundlePath, const BundleFiles::SaveObserver& observer,
+                            DocumentTextMemo* memo);
+  static void writeWith(const Project& project, const QString& bundlePath, const BundleFiles::SaveObserver& observer,
+                        DocumentTextMemo* memo);
 };
 
 }  // namespace vorn

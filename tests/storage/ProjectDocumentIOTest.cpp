@@ -6,6 +6,7 @@
 #include "model/ProjectDocumentCoder.h"
 #include "storage/BundleLock.h"
 #include "storage/DocumentCoders.h"
+#include "storage/DocumentTextMemo.h"
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
@@ -212,6 +213,141 @@ TEST(ProjectDocumentIOTest, ALongDocumentIsWrittenAsItsTreeText) {
     EXPECT_EQ(BundleFiles::readListing(bundle)->name, name);
     EXPECT_TRUE(QDir(bundle).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
   }
+}
+
+// A save that takes the text of unchanged clips from the saves before writes what a fresh save writes, byte for
+// byte, after every kind of edit, and takes from them all the clips an edit did not touch.
+TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Edited.vornproj"));
+  Project project = test::sampleProject(QStringLiteral("Edited"));
+  project.assets = {test::assetAt(1, QUrl::fromLocalFile(bundle + QStringLiteral("/assets/a.mov")))};
+  for (int t = 0; t < 3; ++t) {
+    Track track;
+    track.id = test::uuid(100 + t);
+    track.name = QStringLiteral("Track %1").arg(t);
+    for (int c = 0; c < 1500; ++c) {
+      Clip clip;
+      clip.id = test::uuid(10'000 * (t + 1) + c);
+      clip.assetID = test::uuid(101);
+      clip.startTime = c * 2.0;
+      clip.duration = 2.0;
+      clip.sourceDuration = 4.0;
+      clip.name = QStringLiteral("Clip/%1").arg(c);
+      if (c % 3 == 0) {
+        Modifier modifier;
+        modifier.id = test::uuid(90'000 * (t + 1) + c);
+        modifier.kindID = QStringLiteral("image.brightnessContrast");
+        modifier.parameters.setValue(QStringLiteral("brightness"), ModifierValue::makeDouble(0.25));
+        clip.modifiers.append(modifier);
+      }
+      track.clips.append(clip);
+    }
+    TimelineTransition dissolve;
+    dissolve.id = test::uuid(80'000 + t);
+    dissolve.fromClipID = track.clips[10].id;
+    dissolve.toClipID = track.clips[11].id;
+    dissolve.duration = 0.5;
+    track.transitions.append(dissolve);
+    project.timeline.tracks.append(track);
+  }
+  const Project original = project;
+  std::vector<Project> history;
+
+  struct Edit {
+    const char* name;
+    std::function<void(Project&)> apply;
+    // Whether every run but the few around the edit is taken from the save before.
+    bool takesAlmostAll;
+  };
+  const std::vector<Edit> edits = {
+      {"the first save, which creates the bundle", [](Project&) {}, false},
+      {"saved again unchanged", [](Project&) {}, true},
+      {"a trim", [](Project& p) { p.timeline.tracks[1].clips[700].duration = 1.5; }, true},
+      {"a move within the track", [](Project& p) { p.timeline.tracks[0].clips[20].startTime = 41.25; }, true},
+      {"a move to another track",
+       [](Project& p) {
+         Clip clip = p.timeline.tracks[0].clips.takeAt(300);
+         p.timeline.tracks[2].clips.insert(900, clip);
+       },
+       true},
+      {"a delete", [](Project& p) { p.timeline.tracks[2].clips.removeAt(5); }, true},
+      {"an add at the start",
+       [](Project& p) {
+         Clip clip = p.timeline.tracks[1].clips[0];
+         clip.id = test::uuid(70'000);
+         clip.name = QStringLiteral("New");
+         p.timeline.tracks[1].clips.prepend(clip);
+       },
+       true},
+      {"a rename", [](Project& p) { p.timeline.tracks[1].clips[1200].name = QStringLiteral("\u00C9t\u00E9 \"1/2\""); },
+       true},
+      {"a modifier change",
+       [](Project& p) {
+         QList<Clip>& clips = p.timeline.tracks[0].clips;
+         qsizetype at = 900;
+         while (clips[at].modifiers.isEmpty()) ++at;
+         clips[at].modifiers[0].parameters.setValue(QStringLiteral("contrast"), ModifierValue::makeDouble(1.5));
+       },
+       true},
+      {"a track renamed", [](Project& p) { p.timeline.tracks[2].name = QStringLiteral("Renamed"); }, true},
+      {"a track added before the others",
+       [](Project& p) {
+         Track track;
+         track.id = test::uuid(99);
+         track.name = QStringLiteral("Top");
+         p.timeline.tracks.prepend(track);
+       },
+       true},
+      {"an undo of the last two edits", [&history](Project& p) { p = history[history.size() - 2]; }, true},
+      {"every clip changed",
+       [](Project& p) {
+         for (Track& track : p.timeline.tracks) {
+           for (Clip& clip : track.clips) clip.startTime += 1;
+         }
+       },
+       false},
+      {"back to the first state", [&original](Project& p) { p = original; }, false},
+  };
+  const std::shared_ptr<DocumentTextMemo> memo = ProjectDocumentIO::makeDocumentTextMemo();
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    edit.apply(project);
+    history.push_back(project);
+    ProjectDocumentIO::write(project, bundle, *memo);
+    Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+    stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+    const QByteArray text = test::readFile(bundle + QStringLiteral("/project.json"));
+    ASSERT_TRUE(text == ProjectDocumentIO::projectEncoder(stored));
+    EXPECT_GT(memo->keptRunCount(), 20);
+    if (edit.takesAlmostAll) {
+      EXPECT_GE(memo->takenRunCount(), memo->keptRunCount() - 3);
+    } else {
+      EXPECT_LT(memo->takenRunCount(), memo->keptRunCount() / 2);
+    }
+  }
+
+  // A save that fails on a value with no JSON form leaves the memo as the save before left it.
+  Project unencodable = project;
+  unencodable.timeline.tracks[0].clips[3].duration = std::nan("");
+  EXPECT_THROW(ProjectDocumentIO::write(unencodable, bundle, *memo), JsonEncodingError);
+  project.timeline.tracks[0].clips[4].name = QStringLiteral("After the failure");
+  ProjectDocumentIO::write(project, bundle, *memo);
+  Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == ProjectDocumentIO::projectEncoder(stored));
+  EXPECT_GE(memo->takenRunCount(), memo->keptRunCount() - 3);
+
+  // A memo another save is using is left out of this one, which writes the same bytes without it.
+  const qsizetype kept = memo->keptRunCount();
+  ASSERT_TRUE(memo->tryBegin());
+  project.timeline.tracks[1].clips[6].name = QStringLiteral("Beside another save");
+  ProjectDocumentIO::write(project, bundle, *memo);
+  stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == ProjectDocumentIO::projectEncoder(stored));
+  memo->abandon();
+  EXPECT_EQ(memo->keptRunCount(), kept);
 }
 
 // The model's document writer, which the model's tests, the benchmark and the fuzzer exercise, is the one a save

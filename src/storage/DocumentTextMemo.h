@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/JsonCoding.h"
+
+#include <QByteArray>
+
+#include <mutex>
+#include <unordered_map>
+
+namespace vorn {
+
+// What one saver of a project keeps of the project.json it wrote last, so that the next save writes again only the
+// runs of clips that changed since: each run of a track's clips with its text, LZ4-compressed (a few megabytes for a
+// document of tens), and the clip list it came from, which the saver holds anyway. The document written is the very
+// text a save without it writes.
+//
+// One writing at a time: a save takes it with tryBegin and ends with finish (the encoding went through to its end)
+// or abandon; what the last finished writing kept is what the next one takes from.
+class DocumentTextMemo final : public JsonRunTextMemo {
+ public:
+  explicit DocumentTextMemo(const JsonTextStyle& style);
+
+  // False, with nothing begun, while another writing uses the memo.
+  bool tryBegin();
+  void finish();
+  void abandon();
+
+  // How many runs the last finished writing kept, and how many of them it took from the writing before.
+  qsizetype keptRunCount() const;
+  qsizetype takenRunCount() const;
+  // The bytes the kept text takes, compressed.
+  qsizetype keptTextBytes() const;
+
+  const JsonTextStyle& style() const override { return m_style; }
+  std::vector<const Run*> keptRuns(std::size_t key) const override;
+  std::optional<std::string> textOf(const Run& run) const override;
+  void keep(std::size_t key, Run run, std::string_view text) override;
+  void keepAgain(std::size_t key, Run run, const Run& same) override;
+
+ private:
+  using Runs = std::unordered_multimap<std::size_t, Run>;
+  JsonTextStyle m_style;
+  std::mutex m_writingMutex;
+  bool m_writing = false;
+  // Read without the lock while a writing goes on: only finish and abandon change it, after the encoding.
+  Runs m_kept;
+  qsizetype m_keptTaken = 0;
+  mutable std::mutex m_nextMutex;
+  Runs m_next;
+  qsizetype m_nextTaken = 0;
+};
+
+}  // namespace vorn
