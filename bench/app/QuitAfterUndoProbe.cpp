@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace vorn;
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
   double cpuBefore = 0;
   QTimer::singleShot(0, [&] {
     editor->undo();
+    // For a profile of the quit alone (perf record -k CLOCK_MONOTONIC): `perf report --time <this>,`.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "quit asked for at monotonic %lld.%06ld s\n", static_cast<long long>(now.tv_sec),
+                 now.tv_nsec / 1000);
     cpuBefore = bench::processCpuSeconds();
     clock.start();
     app->requestQuit();
