@@ -512,14 +512,16 @@ void EditorState::dismissTransientMessage() {
 std::optional<QUrl> EditorState::assetURL(const QUuid& assetID) {
   const QList<Asset>& assets = m_fullProject.assets;
   // Keyed on the asset list itself: an edit that replaces a URL in place must be seen at once. Comparing
-  // an unchanged (shared) list is a pointer check.
+  // an unchanged (shared) list is a pointer check. An equal list that is not shared (an undo or a reload hands
+  // back a list of its own) is kept in the old one's place, so that the lookups after it compare pointers again
+  // rather than every asset.
   if (!m_assetURLCacheSource || *m_assetURLCacheSource != assets) {
     QHash<QUuid, std::optional<QUrl>> cache;
     cache.reserve(assets.size());
     for (const Asset& asset : assets) cache.insert(asset.id, asset.url);
     m_assetURLCache = std::move(cache);
-    m_assetURLCacheSource = assets;
   }
+  m_assetURLCacheSource = assets;
   const auto it = m_assetURLCache.constFind(assetID);
   return it == m_assetURLCache.constEnd() ? std::nullopt : *it;
 }

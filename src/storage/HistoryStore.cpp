@@ -8,9 +8,57 @@
 #include <QSet>
 
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace vorn {
+
+// One snapshot's encoding, asked for by the encoder and, when the journal is written before the encoder is
+// done (at tear-down), by the journal write: the first to ask encodes, the other waits for its blocks.
+class HistorySnapshotEncoding {
+ public:
+  HistorySnapshotEncoding(Project snapshot, HistorySnapshotCodec::Memo memo)
+      : m_snapshot(std::move(snapshot)), m_memo(std::move(memo)) {}
+
+  // The blocks; nothing when the snapshot has no encoded form. Any thread.
+  std::optional<HistorySnapshotCodec::Blocks> blocks() {
+    std::unique_lock lock(m_mutex);
+    if (!m_started) {
+      m_started = true;
+      lock.unlock();
+      std::optional<HistorySnapshotCodec::Blocks> made;
+      try {
+        made = HistorySnapshotCodec::encodeBlocks(m_snapshot, m_memo);
+      } catch (const std::exception&) {
+        // Left without blocks, as a snapshot with no JSON form is.
+      }
+      lock.lock();
+      m_blocks = std::move(made);
+      m_snapshot = Project();
+      m_done = true;
+      m_finished.notify_all();
+      return m_blocks;
+    }
+    m_finished.wait(lock, [this] { return m_done; });
+    return m_blocks;
+  }
+
+  // What the encoder keeps for the next snapshot, once the blocks were made.
+  HistorySnapshotCodec::Memo takeMemo() {
+    const std::lock_guard lock(m_mutex);
+    return std::move(m_memo);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_finished;
+  bool m_started = false;
+  bool m_done = false;
+  Project m_snapshot;
+  HistorySnapshotCodec::Memo m_memo;
+  std::optional<HistorySnapshotCodec::Blocks> m_blocks;
+};
 
 namespace {
 
@@ -23,6 +71,7 @@ struct HistorySlotState {
   std::optional<Project> snapshot;
   std::optional<QByteArray> data;
   std::optional<HistorySnapshotCodec::Blocks> blocks;
+  std::shared_ptr<HistorySnapshotEncoding> encoding;
 };
 
 // The blocks the journal keeps of one state: its encoded blocks, else its bytes or its snapshot cut into
@@ -31,6 +80,11 @@ struct HistorySlotState {
 std::optional<HistorySnapshotCodec::Blocks> makeJournalBlocks(const HistorySlotState& state) {
   if (state.blocks) return state.blocks;
   if (state.data) return HistorySnapshotCodec::blocksOfData(*state.data);
+  // Cut as the encoder cuts, the blocks that did not change are the journal's already and only the others are
+  // compressed for it.
+  if (state.encoding) {
+    if (std::optional<HistorySnapshotCodec::Blocks> blocks = state.encoding->blocks()) return blocks;
+  }
   if (state.snapshot) return HistorySnapshotCodec::standAloneBlocks(*state.snapshot);
   return std::nullopt;
 }
@@ -143,21 +197,22 @@ void HistoryStore::encodeNext() {
   const SlotPtr slot = nextToEncode();
   if (!slot) return;
   m_encoding = true;
-  auto blocks = std::make_shared<std::optional<HistorySnapshotCodec::Blocks>>();
-  auto memo = std::make_shared<HistorySnapshotCodec::Memo>(m_memo);
+  if (!slot->encoding) slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, m_memo);
   QPointer<HistoryStore> self(this);
   m_scheduler->runInBackground(
-      [snapshot = *slot->snapshot, memo, blocks]() { *blocks = HistorySnapshotCodec::encodeBlocks(snapshot, *memo); },
-      [self, id = slot->id, blocks, memo]() {
+      [encoding = slot->encoding]() { (void)encoding->blocks(); },
+      [self, id = slot->id, encoding = slot->encoding]() {
         if (!self) return;
         self->m_encoding = false;
-        if (*blocks) self->m_memo = std::move(*memo);
+        const std::optional<HistorySnapshotCodec::Blocks> blocks = encoding->blocks();
+        if (blocks) self->m_memo = encoding->takeMemo();
         // The step may have been trimmed or taken meanwhile; its bytes are then simply dropped.
         for (QList<SlotPtr>* stack : {&self->m_undoStack, &self->m_redoStack}) {
           for (const SlotPtr& candidate : *stack) {
             if (candidate->id != id) continue;
-            if (*blocks) {
-              candidate->blocks = **blocks;
+            candidate->encoding.reset();
+            if (blocks) {
+              candidate->blocks = *blocks;
               candidate->snapshot.reset();
             } else {
               candidate->encodingFailed = true;
@@ -250,13 +305,19 @@ void HistoryStore::writeJournal(bool afterEncoding, bool finishing) {
     return;
   }
   m_journalWaitsForEncoding = false;
-  const auto steps = [](const QList<SlotPtr>& stack) {
+  const auto steps = [this](const QList<SlotPtr>& stack) {
     QList<HistoryJournalWriter::Step> copies;
     for (const SlotPtr& slot : stack) {
       const bool encoded = slot->data || slot->blocks;
+      // A live snapshot is encoded as the encoder would, against what it encoded last, and the encoder then
+      // takes those blocks; one the encoder works on already is waited for.
+      if (!encoded && slot->snapshot && !slot->encodingFailed && !slot->encoding) {
+        slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, m_memo);
+      }
       auto state = std::make_shared<const HistorySlotState>(
           HistorySlotState{slot->id, slot->label, slot->timestamp, slot->section,
-                           encoded ? std::nullopt : slot->snapshot, slot->data, slot->blocks});
+                           encoded ? std::nullopt : slot->snapshot, slot->data, slot->blocks,
+                           encoded ? nullptr : slot->encoding});
       copies.append({slot->id, slot->label, slot->timestamp, slot->section,
                      [state]() { return makeJournalBlocks(*state); }});
     }

@@ -23,6 +23,7 @@ namespace vorn {
 
 struct HistoryJournal;
 class HistoryJournalWriter;
+class HistorySnapshotEncoding;
 
 // The undo history of one open project: two stacks of whole-project snapshots. The editor records the
 // pre-edit project before every change; undo hands back the newest recorded project and keeps the
@@ -111,6 +112,9 @@ class HistoryStore : public QObject, public VornCache {
     std::optional<HistorySnapshotCodec::Blocks> blocks;
     // The snapshot has no encoded form; it stays live and is not offered to the encoder again.
     bool encodingFailed = false;
+    // The encoding of the live snapshot once the encoder or a journal write has asked for it: whichever
+    // comes second waits for the first one's blocks rather than encoding the project again.
+    std::shared_ptr<HistorySnapshotEncoding> encoding;
     // Of a step read from the journal: the project the journal belongs to, which its snapshot, decoded
     // only when it is undone, must be.
     std::optional<QUuid> journalProjectID;

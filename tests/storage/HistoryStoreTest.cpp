@@ -94,6 +94,55 @@ TEST(HistoryStoreTest, ClosingWithinTheQuietPeriodStillJournalsTheLastChange) {
   EXPECT_EQ(HistoryJournal::read(f.bundle).undo.size(), 2);
 }
 
+// Quitting right after an undo, before the step it made was encoded or its journal write was due: the next
+// session has the same stacks and each step still holds its project, whether the undo came late in a session
+// or just after the project was opened again.
+TEST(HistoryStoreTest, QuittingRightAfterAnUndoKeepsBothStacks) {
+  for (const bool reopenedFirst : {false, true}) {
+    SCOPED_TRACE(reopenedFirst ? "undo just after reopening" : "undo late in a session");
+    HistoryFixture f;
+    f.scheduler->inlineBackground = false;
+    auto store = f.open();
+    f.scheduler->runBackground();
+    for (int i = 0; i < 4; ++i) {
+      store->record(QStringLiteral("e%1").arg(i), QStringLiteral("editor"), version(i));
+      f.scheduler->advance(300ms);
+      f.scheduler->runBackground();
+    }
+    if (reopenedFirst) {
+      store->tearDown();
+      store = f.open();
+      f.scheduler->runBackground();
+    }
+    // The undo hands back v3 and keeps v4 for redo; the quit comes before anything ran in the background.
+    std::optional<HistoryStore::Restore> restore = store->undo(version(4));
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->project, version(3));
+    const QStringList undoLabels = store->undoLabels();
+    const QStringList redoLabels = store->redoLabels();
+    store->tearDown();
+    f.scheduler->runBackground();
+    store.reset();
+
+    auto next = f.open();
+    f.scheduler->runBackground();
+    EXPECT_EQ(next->undoLabels(), undoLabels);
+    EXPECT_EQ(next->redoLabels(), redoLabels);
+    restore = next->redo(version(3));
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->project, version(4));
+    EXPECT_EQ(restore->section, QStringLiteral("editor"));
+    for (int i = 3; i >= 0; --i) {
+      restore = next->undo(restore->project);
+      ASSERT_TRUE(restore) << i;
+      EXPECT_EQ(restore->project, version(i)) << i;
+    }
+    EXPECT_FALSE(next->canUndo());
+    next->tearDown();
+    f.scheduler->runBackground();
+  }
+}
+
 TEST(HistoryStoreTest, BurstOfRecordsGivesOneWriteAfterTheLast) {
   HistoryFixture f;
   auto store = f.open();
