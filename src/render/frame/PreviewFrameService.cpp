@@ -178,8 +178,10 @@ bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet
                                             const FrameSourceIndex::AssetURLResolver& assetURL) {
   assertMainThread();
   if (m_isTornDown) return false;
-  if (makePlan(timeline, transitionIDs) == m_plan) return false;
-  swapPlan(timeline, transitionIDs, assetURL);
+  RenderPlan plan = makePlan(timeline, transitionIDs);
+  if (plan == m_plan) return false;
+  m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
+  swapPlan(plan, FrameSourceIndex(timeline, assetURL));
   return true;
 }
 
