@@ -228,7 +228,6 @@ TEST(AssetFingerprint, FollowsTheFileNotTheSpelling) {
                 SHA256Digest::of((QDir::cleanPath(path) + QStringLiteral("|6|1000000000.0")).toUtf8()).hexString());
 }
 
-
 // Batch after batch over the same files, each step changing something first: every batch gives what
 // assetFingerprint gives, and looks at a missing file again only once its folder has changed.
 TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFolderChanged) {
@@ -260,35 +259,47 @@ TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFol
   const Step steps[] = {
       {"first batch", [] {}, false, 3},
       {"nothing changed", [] {}, false, 1},
-      {"the present file grew", [&] {
+      {"the present file grew",
+       [&] {
          QFile file(present);
          ASSERT_TRUE(file.open(QIODevice::Append));
          file.write("6");
-       }, false, 1},
-      {"the present file's time changed", [&] {
+       },
+       false, 1},
+      {"the present file's time changed",
+       [&] {
          QFile file(present);
          ASSERT_TRUE(file.open(QIODevice::ReadWrite));
          ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'100'000'000), QFileDevice::FileModificationTime));
-       }, false, 1},
-      {"another file came into the folder", [&] {
+       },
+       false, 1},
+      {"another file came into the folder",
+       [&] {
          dir.write(QStringLiteral("media/other.mov"), "x");
          age(folder);
-       }, false, 2},
+       },
+       false, 2},
       {"nothing changed again", [] {}, false, 1},
-      {"the missing file came", [&] {
+      {"the missing file came",
+       [&] {
          dir.write(QStringLiteral("media/missing.mov"), "abc");
          age(folder);
-       }, false, 2},
-      {"the file that came went again", [&] {
+       },
+       false, 2},
+      {"the file that came went again",
+       [&] {
          ASSERT_TRUE(QFile::remove(missing));
          age(folder);
-       }, false, 2},
+       },
+       false, 2},
       {"judged by a clock the folder's change is too close to", [] {}, true, 2},
       {"the folder that was not there came", [&] { QDir().mkpath(dir.path(QStringLiteral("gone"))); }, false, 3},
-      {"a file came into it", [&] {
+      {"a file came into it",
+       [&] {
          dir.write(QStringLiteral("gone/missing.mov"), "z");
          age(dir.path(QStringLiteral("gone")));
-       }, false, 2},
+       },
+       false, 2},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -148,8 +148,9 @@ void PreviewFrameService::setSurfaceWidth(PreviewSurfaceID surface, std::optiona
 }
 
 RenderPlan PreviewFrameService::makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const {
-  return ChromaKeyRenderProcessor::withChromaKeyPreview(RenderPlanBuilder::build(timeline, transitionIDs, std::nullopt, &m_planMemo),
-                                                        m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID);
+  return ChromaKeyRenderProcessor::withChromaKeyPreview(
+      RenderPlanBuilder::build(timeline, transitionIDs, std::nullopt, &m_planMemo), m_chromaKeyMatteModifierID,
+      m_chromaKeyBypassModifierID);
 }
 
 void PreviewFrameService::setChromaKeyMatteModifierID(const std::optional<QUuid>& id) {

@@ -4,8 +4,8 @@
 #include <QPair>
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -147,8 +147,8 @@ struct RenderPlanBuilderAccess {
 };
 
 RenderPlanTrackMemo::Part RenderPlanBuilderAccess::makePart(const Track& track,
-                                                           const std::optional<QSet<QUuid>>& renderableTransitionIDs,
-                                                           const std::optional<QSet<QUuid>>& renderableClipIDs) {
+                                                            const std::optional<QSet<QUuid>>& renderableTransitionIDs,
+                                                            const std::optional<QSet<QUuid>>& renderableClipIDs) {
   RenderPlanTrackMemo::Part part;
   part.track = track;
   auto addSpan = [&](double start, double end, int category, RenderLayer layer) {
@@ -187,8 +187,8 @@ RenderPlanTrackMemo::Part RenderPlanBuilderAccess::makePart(const Track& track,
     desc.transitionID = transition.id;
     desc.transition = transition;
     desc.cutTime = cut.cutTime;
-    desc.usesLiveMainFrame = transition.kind == TimelineTransitionKind::dipToBlack ||
-                             transition.kind == TimelineTransitionKind::dipToWhite;
+    desc.usesLiveMainFrame =
+        transition.kind == TimelineTransitionKind::dipToBlack || transition.kind == TimelineTransitionKind::dipToWhite;
     desc.renderClipID = transition.id;
     desc.outgoing = sideOf(transition.fromClipID);
     desc.incoming = sideOf(transition.toClipID);
@@ -218,9 +218,9 @@ RenderPlanTrackMemo::Part RenderPlanBuilderAccess::makePart(const Track& track,
     RenderGeometry::Extraction extraction = RenderGeometry::extract(clip);
     Clip layerClip = clip;
     layerClip.modifiers = std::move(extraction.remainingModifiers);
-    RenderLayer layer{
-        still ? RenderLayerSource::still(track.id, clip.id) : RenderLayerSource::media(track.id, clip.id),
-        std::move(layerClip), std::move(extraction.geometry), incoming.contains(clip.id), outgoing.contains(clip.id)};
+    RenderLayer layer{still ? RenderLayerSource::still(track.id, clip.id) : RenderLayerSource::media(track.id, clip.id),
+                      std::move(layerClip), std::move(extraction.geometry), incoming.contains(clip.id),
+                      outgoing.contains(clip.id)};
     addSpan(start, end, still ? kStill : kMedia, std::move(layer));
   }
   return part;

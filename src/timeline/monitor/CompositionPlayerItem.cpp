@@ -23,7 +23,7 @@ class CompositionFrameSource : public PlayerFrameSource {
     // The plan builder is pure over its copied timeline, so building here keeps the work off the
     // main thread.
     m_reader.compositor().updatePlan(RenderPlanBuilder::build(timeline, m_transitionIDs, m_clipIDs, &m_planMemo),
-                                    std::nullopt);
+                                     std::nullopt);
   }
 
  private:
