@@ -38,8 +38,11 @@ using MessageKind = EditorState::TransientMessage::Kind;
 
 const QString kCaptionsTrackName = QStringLiteral("Captions");
 const QString kUndoLabel = QStringLiteral("Generate Captions");
-// Mono speech needs little: 24 kHz keeps the recogniser's band and suits the AAC encoder's bit rate.
-constexpr int kExtractionSampleRate = 24000;
+// The recogniser listens to 16 kHz mono. Extracting at that rate, losslessly (ALAC in the M4A file), hands it
+// the clip's sound as it is: no second resampling when the file is read back, and no coding noise for its
+// search to work through (a lossy file made the recognition itself about a tenth slower), at a fraction of an
+// AAC encoder's cost.
+constexpr int kExtractionSampleRate = 16000;
 
 // Everything one run carries from clip to clip.
 struct CaptionRun {
@@ -475,7 +478,8 @@ std::optional<QString> GenerateCaptionsCommand::extractAudio(const QString& medi
 
   ExportOptions options;
   options.outputType = ExportOutputType::audio;
-  options.audio.codec = ExportAudioCodec::aac;
+  options.audio.codec = ExportAudioCodec::alac;
+  options.audio.bitDepth = ExportAudioBitDepth::sixteen;
   options.audio.channels = ExportAudioChannels::mono;
   ExportMediaWriter writer;
   if (auto error = writer.openAudio(outputPath, options, ExportMediaWriter::Audio{kExtractionSampleRate, 1}))

@@ -62,8 +62,9 @@ class GenerateCaptionsCommand {
   // The message warning that the captions read like another language than `locale`, or nothing.
   static std::optional<QString> languageWarning(const QString& captionText, const QString& locale);
 
-  // Writes `duration` seconds of the media's sound from `start` on as AAC audio to `outputPath`; on a
-  // failure nothing is left at the path and the error's text comes back.
+  // Writes `duration` seconds of the media's sound from `start` on to `outputPath` as 16 kHz mono ALAC in an M4A
+  // file (the recogniser's input, without loss); on a failure nothing is left at the path and the error's text
+  // comes back.
   static std::optional<QString> extractAudio(const QString& mediaPath, double start, double duration,
                                              const QString& outputPath);
   // A new "vorn-captions-<UUID>.m4a" path in the temporary folder.

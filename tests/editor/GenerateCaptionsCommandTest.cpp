@@ -2,6 +2,7 @@
 #include "editor/GenerateCaptionsCommand.h"
 #include "editor/TimelineState.h"
 #include "mediasupport/TestAudio.h"
+#include "platform/media/AudioDecoder.h"
 #include "storage/HistoryStore.h"
 #include "support/TestUuid.h"
 
@@ -10,10 +11,13 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -329,6 +333,56 @@ TEST_F(GenerateCaptionsCommandTest, AReadOnlyProjectShowsItsMessagesAndPlacesNot
   EXPECT_TRUE(captionClips().isEmpty());
   EXPECT_EQ(editor->historyStore().undoCount(), steps);
   EXPECT_FALSE(editor->agentUndoLabel().has_value());
+}
+
+// The extracted range is what the recogniser would read from the clip itself: 16 kHz mono, the range's samples to
+// the last bit of a 16-bit sample, without a coding loss that it would have to search through (or that would move
+// word times), whatever the source's rate and channels.
+TEST(GenerateCaptionsExtraction, TheClipRangeComesOutAtTheRecognisersRateWithoutLoss) {
+  const QTemporaryDir dir;
+  constexpr double kStart = 0.5;
+  constexpr double kDuration = 1.25;
+  constexpr int kRate = 16000;
+  const struct {
+    const char* name;
+    int rate;
+    int channels;
+  } sources[] = {{"16 kHz mono", 16000, 1}, {"48 kHz stereo", 48000, 2}, {"44.1 kHz stereo", 44100, 2}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    // A rising tone whose loudness swells and fades, different on each channel, quiet enough for the channels'
+    // sum.
+    std::vector<float> samples(std::size_t(source.rate * 3 * source.channels));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const double t = double(i / std::size_t(source.channels)) / source.rate;
+      const double level = 0.1 + 0.25 * std::abs(std::sin(1.3 * t)) + 0.05 * double(i % std::size_t(source.channels));
+      samples[i] = float(level * std::sin(2 * M_PI * (200 + 300 * t) * t));
+    }
+    const QString sourcePath = dir.filePath(QString::fromUtf8(source.name) + QStringLiteral(".wav"));
+    ASSERT_EQ(writeTestAudio(sourcePath, samples, source.channels, source.rate), QString());
+    const QString extracted = dir.filePath(QString::fromUtf8(source.name) + QStringLiteral(".m4a"));
+    ASSERT_EQ(GenerateCaptionsCommand::extractAudio(sourcePath, kStart, kDuration, extracted), std::nullopt);
+
+    // The source's range as the recogniser's reader turns it into 16 kHz mono.
+    auto original = AudioDecoder::open(sourcePath, AudioDecoder::Options{kRate, 1, -1});
+    ASSERT_TRUE(original.ok());
+    ASSERT_EQ(original.value()->seek(RationalTime::fromSeconds(kStart)), std::nullopt);
+    std::vector<float> expected(std::size_t(kDuration * kRate));
+    ASSERT_EQ(original.value()->read(expected.data(), int(expected.size())).value(), int(expected.size()));
+
+    auto read = AudioDecoder::open(extracted, AudioDecoder::Options{kRate, 1, -1});
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value()->stream().sampleRate, kRate);
+    EXPECT_EQ(read.value()->stream().channelCount, 1);
+    std::vector<float> got(expected.size() + 1000);
+    const auto count = read.value()->read(got.data(), int(got.size()));
+    ASSERT_TRUE(count.ok());
+    ASSERT_EQ(count.value(), int(expected.size()));
+    float worst = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
+    // Within the rounding to a 16-bit sample and back (a coding loss is hundreds of times larger).
+    EXPECT_LE(worst, 1.5f / 32767) << "the extracted sound differs from the clip's";
+  }
 }
 
 TEST(GenerateCaptionsLanguage, WarnsOnlyWhenTheDetectedLanguageDiffers) {
