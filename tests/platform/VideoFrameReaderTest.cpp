@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libswscale/swscale.h>
 }
 
 #include <gtest/gtest.h>
@@ -216,6 +217,76 @@ TEST(VideoFrameReader, StretchesNonSquarePixelsToThePresentationSize) {
     if (c.rotation == 0) {
       EXPECT_EQ(test::frameNumberOf(frame.value().image), 3);
     }
+  }
+}
+
+// Asked for, a picture converted from 8-bit 4:2:0 limited range at its own size and orientation comes with
+// the decoder's picture (its planes only) and the matrix of the conversion; a scaled, stretched, turned or
+// deeper picture, or a reader that was not asked, has none.
+TEST(VideoFrameReader, HandsOutTheDecodedPictureOnlyWhenAskedAndConvertedAsItIs) {
+  struct Case {
+    const char* name;
+    bool keep;
+    test::TestClipRecipe::Matrix matrix;
+    bool tagColor;
+    int bitDepth;
+    int rotation;
+    QSize sampleAspect;
+    QSize maxSize;
+    int expectedMatrix;  // 0: no decoded picture
+  };
+  using Matrix = test::TestClipRecipe::Matrix;
+  const Case cases[] = {
+      {"BT.709", true, Matrix::bt709, true, 8, 0, {1, 1}, {}, SWS_CS_ITU709},
+      {"untagged SD", true, Matrix::bt601, false, 8, 0, {1, 1}, {}, SWS_CS_ITU601},
+      {"fits the maximum", true, Matrix::bt709, true, 8, 0, {1, 1}, {320, 240}, SWS_CS_ITU709},
+      {"not asked", false, Matrix::bt709, true, 8, 0, {1, 1}, {}, 0},
+      {"scaled down", true, Matrix::bt709, true, 8, 0, {1, 1}, {160, 120}, 0},
+      {"turned", true, Matrix::bt709, true, 8, 90, {1, 1}, {}, 0},
+      {"stretched", true, Matrix::bt709, true, 8, 0, {2, 1}, {}, 0},
+      {"10-bit", true, Matrix::bt709, true, 10, 0, {1, 1}, {}, 0},
+  };
+  test::TempDir dir;
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestClipRecipe desc;
+    desc.size = QSize(320, 240);
+    desc.frameCount = 6;
+    desc.matrix = c.matrix;
+    desc.tagColor = c.tagColor;
+    desc.bitDepth = c.bitDepth;
+    if (c.bitDepth == 10) {
+      desc.codec = QStringLiteral("libx265");
+      if (!test::hasEncoder(desc.codec)) continue;
+      desc.pixelCodes = [](int, int, int) { return std::array<int, 3>{500, 512, 512}; };
+    }
+    desc.rotation = c.rotation;
+    desc.sampleAspect = c.sampleAspect;
+    const QString path = dir.path(QStringLiteral("clip%1.%2").arg(made++).arg(c.bitDepth == 10 ? "mov" : "mp4"));
+    ASSERT_EQ(test::writeTestClip(path, desc), QString());
+
+    VideoFrameReader::Options options;
+    options.keepDecodedPicture = c.keep;
+    auto reader = VideoFrameReader::open(path, options).take();
+    const auto frame = reader->frame(RationalTime(3, 12), c.maxSize);
+    ASSERT_TRUE(frame.ok());
+    const VideoFrame& picture = frame.value();
+    if (!c.expectedMatrix) {
+      EXPECT_EQ(picture.decoded, nullptr);
+      continue;
+    }
+    ASSERT_NE(picture.decoded, nullptr);
+    EXPECT_EQ(picture.decoded->format, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(QSize(picture.decoded->width, picture.decoded->height), picture.image.size());
+    EXPECT_EQ(picture.decodedMatrix, c.expectedMatrix);
+    EXPECT_EQ(picture.decoded->nb_side_data, 0);
+    EXPECT_EQ(picture.decoded->pict_type, AV_PICTURE_TYPE_NONE);
+    ASSERT_NE(picture.decoded->buf[0], nullptr);
+    // The reader goes on decoding; the picture handed out keeps its own reference to its planes.
+    const std::uint8_t luma = picture.decoded->data[0][0];
+    ASSERT_TRUE(reader->frame(RationalTime(5, 12), c.maxSize).ok());
+    EXPECT_EQ(picture.decoded->data[0][0], luma);
   }
 }
 

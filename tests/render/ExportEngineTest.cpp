@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sys/resource.h>
 
@@ -74,6 +77,50 @@ TEST(ExportEngineTest, TenSecondMovieHasEveryFrameAndMatchingSound) {
   const std::vector<double> asked = frames.times();
   ASSERT_EQ(asked.size(), 300u);
   EXPECT_NEAR(asked[299], 299.0 / 30.0, 1e-9);
+}
+
+// However slow the encoder, the pictures are drawn only a few frames ahead of it: each drawing thread
+// fills a queue of ExportEngine::kRenderAhead converted pictures and then waits, so an export's memory does
+// not grow with the movie.
+TEST(ExportEngineTest, PicturesAreDrawnOnlyAFewFramesAheadOfTheEncoder) {
+  test::TempDir dir;
+  class TwoThreads : public SyntheticFrameSource {
+   public:
+    using SyntheticFrameSource::SyntheticFrameSource;
+    int concurrency() const override { return 2; }
+  } frames(kTiny);
+  constexpr int kWorkers = 2;
+  constexpr int kFrames = 300;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int drawn = 0;    // frames the drawing threads have started
+  int written = 0;  // frames the encoder has reported written
+  int mostAhead = 0;
+  bool held = false;
+  frames.hook = [&](double) {
+    std::lock_guard lock(mutex);
+    ++drawn;
+    mostAhead = std::max(mostAhead, drawn - written);
+    changed.notify_all();
+    return QString();
+  };
+  ExportRequest request = movieRequest(dir.path("held.mp4"), &frames, nullptr, 10.0);
+  request.onProgress = [&](double progress) {
+    std::unique_lock lock(mutex);
+    written = static_cast<int>(std::lround(progress / 0.999 * kFrames));
+    if (held || progress >= 1.0) return;
+    held = true;
+    // The encoder stops at its first frame until the drawing threads have filled every queue.
+    changed.wait(lock, [&] { return drawn >= written + kWorkers * ExportEngine::kRenderAhead; });
+  };
+  ExportEngine::run(request);
+
+  EXPECT_EQ(probeFile(dir.path("held.mp4")).video.at(0).packets, kFrames);
+  EXPECT_EQ(drawn, kFrames);
+  EXPECT_GE(mostAhead, kWorkers * ExportEngine::kRenderAhead);
+  // A full queue and one picture being drawn per thread, the one being encoded, and the three frames that
+  // progress may lag behind (reported once a percent, so after every fourth of 300 frames).
+  EXPECT_LE(mostAhead, kWorkers * (ExportEngine::kRenderAhead + 1) + 1 + 3);
 }
 
 // A movie's 5.1 sound track names its layout: AAC in MP4 as well as the PCM a QuickTime movie carries.

@@ -8,6 +8,14 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <memory>
+
 #include <thread>
 #include <variant>
 #include <vector>
@@ -115,6 +123,76 @@ TEST(ExportMediaWriterTest, PicturesConvertedOnTheDrawingThreadsMakeTheSameMovie
     ASSERT_EQ(expected.size(), 4u);
     ASSERT_EQ(frames.size(), expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], expected[k]) << "frame " << k;
+  }
+}
+
+// A flat 8-bit 4:2:0 picture as a decoder hands it out: mid grey, where the frames it stands for are blue.
+std::shared_ptr<const AVFrame> greyDecodedPicture(int width, int height, AVPixelFormat format = AV_PIX_FMT_YUV420P) {
+  AVFrame* frame = av_frame_alloc();
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  EXPECT_EQ(av_frame_get_buffer(frame, 0), 0);
+  const int chromaHeight = (height + 1) / 2;
+  std::memset(frame->data[0], 126, static_cast<std::size_t>(frame->linesize[0]) * height);
+  std::memset(frame->data[1], 128, static_cast<std::size_t>(frame->linesize[1]) * chromaHeight);
+  std::memset(frame->data[2], 128, static_cast<std::size_t>(frame->linesize[2]) * chromaHeight);
+  return std::shared_ptr<const AVFrame>(frame, [](AVFrame* f) { av_frame_free(&f); });
+}
+
+// A frame that is a decoded picture unchanged is encoded from that picture itself only where the movie
+// takes its layout (8-bit 4:2:0), size and colour matrix; anywhere else from the frame's own pixels.
+TEST(ExportMediaWriterTest, ADecodedPictureIsEncodedAsItIsOnlyWhereTheMovieTakesIt) {
+  test::TempDir dir;
+  QImage blue(64, 36, QImage::Format_RGBX8888);
+  blue.fill(QColor(0, 0, 255));
+  struct Case {
+    const char* name;
+    ExportEncoding encoding;
+    ExportBitDepth depth;
+    std::shared_ptr<const AVFrame> decoded;
+    int matrix;
+    bool takesDecoded;
+  };
+  const Case cases[] = {
+      {"H.264, BT.709", ExportEncoding::h264, ExportBitDepth::eight, greyDecodedPicture(64, 36), SWS_CS_ITU709, true},
+      {"H.264, BT.601 picture", ExportEncoding::h264, ExportBitDepth::eight, greyDecodedPicture(64, 36), SWS_CS_ITU601,
+       false},
+      {"H.264, smaller picture", ExportEncoding::h264, ExportBitDepth::eight, greyDecodedPicture(32, 18), SWS_CS_ITU709,
+       false},
+      {"H.264, full-range layout", ExportEncoding::h264, ExportBitDepth::eight,
+       greyDecodedPicture(64, 36, AV_PIX_FMT_YUVJ420P), SWS_CS_ITU709, false},
+      {"HEVC 10-bit", ExportEncoding::hevc, ExportBitDepth::ten, greyDecodedPicture(64, 36), SWS_CS_ITU709, false},
+      {"ProRes 422", ExportEncoding::proRes422, ExportBitDepth::eight, greyDecodedPicture(64, 36), SWS_CS_ITU709, false},
+      {"no decoded picture", ExportEncoding::h264, ExportBitDepth::eight, nullptr, SWS_CS_ITU709, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.path(QStringLiteral("decoded.mov"));
+    ExportOptions options = movieOptions(c.encoding, c.depth);
+    options.includeAlpha = false;
+    ExportMediaWriter writer;
+    ASSERT_EQ(writer.openMovie(path, options, {64, 36, 30, 1}, std::nullopt), std::nullopt);
+    ExportMediaWriter::VideoConverter converter(writer);
+    for (int k = 0; k < 4; ++k) {
+      std::variant<ExportMediaWriter::VideoPicture, QString> picture = converter.convert(blue, c.decoded, c.matrix);
+      ASSERT_TRUE(std::holds_alternative<ExportMediaWriter::VideoPicture>(picture));
+      ASSERT_EQ(writer.writeVideo(std::get<ExportMediaWriter::VideoPicture>(picture)), std::nullopt);
+    }
+    ASSERT_EQ(writer.finish(), std::nullopt);
+    EXPECT_EQ(writer.videoFramesWritten(), 4);
+    const std::vector<QImage> frames = test::decodedFrames(path);
+    ASSERT_EQ(frames.size(), 4u);
+    for (const QImage& frame : frames) {
+      const QColor colour = frame.pixelColor(32, 18);
+      if (c.takesDecoded) {
+        EXPECT_NEAR(colour.red(), colour.blue(), 6) << "grey, as decoded";
+        EXPECT_NEAR(colour.green(), 128, 12);
+      } else {
+        EXPECT_GT(colour.blue(), 220) << "blue, as drawn";
+        EXPECT_LT(colour.red(), 30);
+      }
+    }
   }
 }
 

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
 #include <algorithm>
 #include <functional>
 #include <cmath>
@@ -191,6 +196,67 @@ TEST_F(TimelineExportTest, TheSourcesAreReadOnlyAFewTimesAhead) {
   readsNoFurther();
   EXPECT_FALSE(frames->frame(plan.sourceTimes[0]).image.isNull());
   movie.reset();
+}
+
+// A frame that shows one source picture as it was decoded comes with the decoder's own picture and the
+// matrix it was converted with, so the encoder takes that instead of converting the frame back; a frame
+// of the dissolve mixes two pictures and has none. The movie shows the clips' colours either way.
+TEST_F(TimelineExportTest, FramesShowingOneSourcePictureUnchangedCarryTheDecodedPicture) {
+  for (const auto matrix : {test::TestClipRecipe::Matrix::bt709, test::TestClipRecipe::Matrix::bt601}) {
+    const bool bt709 = matrix == test::TestClipRecipe::Matrix::bt709;
+    SCOPED_TRACE(bt709 ? "BT.709" : "BT.601");
+    const auto solid = [&](const QString& name, QColor colour, int assetID) {
+      test::TestClipRecipe desc;
+      desc.size = {64, 36};
+      desc.frameCount = 36;
+      desc.matrix = matrix;
+      desc.pixel = [colour](int, int, int) { return colour; };
+      const QString path = m_dir.path(name);
+      ASSERT_TRUE(test::writeTestClip(path, desc).isEmpty());
+      m_paths.insert(fixedId(assetID), path);
+    };
+    solid(QStringLiteral("red%1.mp4").arg(bt709), QColor(255, 0, 0), 1001);
+    solid(QStringLiteral("green%1.mp4").arg(bt709), QColor(0, 255, 0), 1002);
+    Track track =
+        makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2)}, {makeTransition(10, 1, 2, 1)});
+    Timeline timeline = makeTimeline({track});
+    timeline.settings.resolution = {64, 36};
+    ExportOptions options;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+
+    TimelineExport movie(timeline, options, resolver());
+    const ExportRequest request = movie.request(m_dir.path("decoded.mp4"));
+    ASSERT_NE(request.frames, nullptr);
+    const ExportEngine::FramePlan plan = ExportEngine::framePlan(request.options.normalized(), request.duration);
+    request.frames->plan(plan.sourceTimes);
+    int dissolving = 0;
+    for (const double time : plan.sourceTimes) {
+      const ExportFrameSource::Frame frame = request.frames->frame(time);
+      ASSERT_FALSE(frame.image.isNull()) << time;
+      // The centred one-second dissolve mixes the clips between 1.5 s and 2.5 s.
+      if (time > 1.5 + 1e-6 && time < 2.5 - 1e-6) {
+        ++dissolving;
+        EXPECT_EQ(frame.decoded, nullptr) << "a dissolve frame at " << time;
+        continue;
+      }
+      ASSERT_NE(frame.decoded, nullptr) << time;
+      EXPECT_EQ(frame.decoded->width, 64);
+      EXPECT_EQ(frame.decoded->height, 36);
+      EXPECT_EQ(frame.decodedMatrix, bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601) << time;
+    }
+    EXPECT_EQ(dissolving, 29);
+
+    ExportEngine::run(request);
+    const std::vector<QImage> frames = test::decodedFrames(m_dir.path("decoded.mp4"));
+    ASSERT_EQ(frames.size(), plan.sourceTimes.size());
+    const QColor first = frames.front().pixelColor(32, 18);
+    const QColor last = frames.back().pixelColor(32, 18);
+    EXPECT_GT(first.red(), 230);
+    EXPECT_LT(first.green(), 30);
+    EXPECT_GT(last.green(), 230);
+    EXPECT_LT(last.red(), 30);
+  }
 }
 
 // The second clip's file is gone. The composition leaves it out and ends at 2 s; the movie still lasts

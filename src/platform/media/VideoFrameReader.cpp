@@ -180,6 +180,7 @@ struct VideoFrameReader::Decoder {
   std::int64_t startPts = 0;
   std::int64_t forwardWindow = 0;
   int rotation = 0;  // clockwise quarter turns applied to every picture, in degrees
+  bool keepDecoded = false;
   std::atomic<bool> abandoned{false};
 
   ffmpeg::PacketPtr packet{av_packet_alloc()};
@@ -415,6 +416,25 @@ struct VideoFrameReader::Decoder {
     return std::optional<VideoFrame>(converted.take());
   }
 
+  // A frame that references the planes of `frame` and carries nothing else of it (no side data, picture
+  // type or timing); none when a reference cannot be made.
+  static std::shared_ptr<const AVFrame> planesOf(const AVFrame* frame) {
+    ffmpeg::FramePtr planes(av_frame_alloc());
+    if (!planes) return nullptr;
+    planes->format = frame->format;
+    planes->width = frame->width;
+    planes->height = frame->height;
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+      planes->data[i] = frame->data[i];
+      planes->linesize[i] = frame->linesize[i];
+      if (!frame->buf[i]) continue;
+      planes->buf[i] = av_buffer_ref(frame->buf[i]);
+      if (!planes->buf[i]) return nullptr;
+    }
+    if (!planes->buf[0]) return nullptr;
+    return std::shared_ptr<const AVFrame>(planes.release(), ffmpeg::FrameFreer());
+  }
+
   MediaResult<VideoFrame> convert(const AVFrame* frame, QSize maxSize) {
     const QSize source(frame->width, frame->height);
     if (source.isEmpty())
@@ -466,6 +486,11 @@ struct VideoFrameReader::Decoder {
     result.opaque = hdr || (layout && !(layout->flags & AV_PIX_FMT_FLAG_ALPHA));
     result.time = ffmpeg::toRationalTime(ptsOf(frame, startPts) - startPts, timeBase);
     if (frame->pkt_duration > 0) result.duration = ffmpeg::toRationalTime(frame->pkt_duration, timeBase);
+    if (keepDecoded && !hdr && rotation == 0 && target == source && frame->format == AV_PIX_FMT_YUV420P &&
+        !isFullRange(frame) && frame->nb_extended_buf == 0) {
+      result.decoded = planesOf(frame);
+      result.decodedMatrix = swsColorspace(frame);
+    }
     return result;
   }
 };
@@ -544,6 +569,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
 
   decoder->stream = ffmpeg::describeStream(format, stream);
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;
+  decoder->keepDecoded = options.keepDecodedPicture;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+struct AVFrame;
+
 namespace vorn {
 
 // One decoded picture: the frame shown at the requested time, converted to RGBA.
@@ -20,6 +22,12 @@ struct VideoFrame {
   RationalTime time = RationalTime::invalid();      // presentation time, from the stream's first frame
   RationalTime duration = RationalTime::invalid();  // how long it is shown, when the stream says
   bool opaque = false;                              // every alpha is 255: the stream carries no alpha
+  // Asked for with Options::keepDecodedPicture: the decoder's own picture `image` was converted from, when
+  // that is 8-bit 4:2:0 in limited range converted at its own size and orientation (else none). Only its
+  // planes are referenced, none of its side data. `decodedMatrix` is the colour matrix (SWS_CS_*) `image`
+  // was made with.
+  std::shared_ptr<const AVFrame> decoded;
+  int decodedMatrix = 0;
 };
 
 // Decodes the main video stream of one file, a frame at a time, with exact seeking: `frame(at)`
@@ -40,6 +48,10 @@ class VideoFrameReader {
     int threadCount = 0;
     // Turn pictures as the stream's display matrix says (portrait phone video stands upright).
     bool applyRotation = true;
+    // Hand out the decoded picture along with each converted frame (VideoFrame::decoded): an export that
+    // writes a picture unchanged encodes it without converting it back. Holds decoder buffers while a
+    // frame is kept, so only readers whose frames are let go soon ask for it.
+    bool keepDecodedPicture = false;
   };
 
   static MediaResult<std::unique_ptr<VideoFrameReader>> open(const QString& path, const Options& options);

@@ -69,7 +69,7 @@ void CompositionFrameSource::plan(const std::vector<double>& times) {
       return;
     }
   }
-  if (!m_decoder) m_decoder = std::make_unique<VideoCompositionReader>(m_result);
+  if (!m_decoder) m_decoder = std::make_unique<VideoCompositionReader>(m_result, true);
   if (m_planned.empty()) return;
   m_readAhead.reset(QThread::create([this] { readAhead(); }));
   m_readAhead->setObjectName(QStringLiteral("studio.vorn.export.decode"));
@@ -80,9 +80,10 @@ void CompositionFrameSource::decodeNext(std::unique_lock<std::mutex>& lock) {
   const double time = m_planned[m_nextPlanned++];
   m_decoding = true;
   lock.unlock();
-  VideoCompositionRequest request = m_decoder->request(MediaTime::fromSeconds(time, 60000));
+  std::vector<VideoCompositionReader::DecodedPicture> pictures;
+  VideoCompositionRequest request = m_decoder->request(MediaTime::fromSeconds(time, 60000), &pictures);
   lock.lock();
-  m_decoded.insert_or_assign(time, Decoded{std::move(request), false});
+  m_decoded.insert_or_assign(time, Decoded{std::move(request), std::move(pictures), false});
   ++m_untaken;
   m_decoding = false;
   m_changed.notify_all();
@@ -99,8 +100,8 @@ void CompositionFrameSource::readAhead() {
   }
 }
 
-std::optional<VideoCompositionRequest> CompositionFrameSource::sharedRequest(double seconds,
-                                                                             std::unique_lock<std::mutex>& lock) {
+std::optional<CompositionFrameSource::Sources> CompositionFrameSource::sharedRequest(
+    double seconds, std::unique_lock<std::mutex>& lock) {
   auto found = m_decoded.find(seconds);
   while (found == m_decoded.end()) {
     // Decodes every planned time up to this one, in order, so the sources are read straight through; the
@@ -116,7 +117,7 @@ std::optional<VideoCompositionRequest> CompositionFrameSource::sharedRequest(dou
     found = m_decoded.find(seconds);
   }
   Decoded& decoded = found->second;
-  VideoCompositionRequest request = decoded.request;
+  Sources sources{decoded.request, decoded.pictures};
   if (!decoded.taken) {
     decoded.taken = true;
     --m_untaken;
@@ -135,26 +136,39 @@ std::optional<VideoCompositionRequest> CompositionFrameSource::sharedRequest(dou
       it = m_decoded.erase(it);
     }
   }
-  return request;
+  return sources;
 }
 
 ExportFrameSource::Frame CompositionFrameSource::frame(double seconds) {
   VideoCompositionReader* reader = nullptr;
-  std::optional<VideoCompositionRequest> shared;
+  std::optional<Sources> sources;
   {
     std::unique_lock lock(m_mutex);
     auto& slot = m_readers[std::this_thread::get_id()];
     if (!slot) {
-      slot = std::make_unique<VideoCompositionReader>(m_result);
+      slot = std::make_unique<VideoCompositionReader>(m_result, true);
       slot->compositor().setExportRenderConfig(m_config);
     }
     reader = slot.get();
-    if (m_decoder) shared = sharedRequest(seconds, lock);
+    if (m_decoder) sources = sharedRequest(seconds, lock);
   }
-  const MediaTime time = MediaTime::fromSeconds(seconds, 60000);
-  std::optional<QImage> image = shared ? reader->frame(*shared) : reader->frame(time);
+  if (!sources) {
+    sources.emplace();
+    sources->request = reader->request(MediaTime::fromSeconds(seconds, 60000), &sources->pictures);
+  }
+  std::optional<QImage> image = reader->frame(sources->request);
   if (!image || image->isNull()) return {QImage(), QStringLiteral("the compositor gave no frame at %1 s").arg(seconds)};
-  return {*image, {}};
+  Frame frame{*image, {}};
+  // A frame that is one source picture as it was decoded shares that picture's pixels (the request still
+  // holds them, so the match cannot be a later picture in the same memory).
+  for (const VideoCompositionReader::DecodedPicture& picture : sources->pictures) {
+    if (picture.image.constBits() == frame.image.constBits() && picture.image.size() == frame.image.size()) {
+      frame.decoded = picture.decoded;
+      frame.decodedMatrix = picture.matrix;
+      break;
+    }
+  }
+  return frame;
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include "render/export/ExportFrameSource.h"
 #include "render/export/MultiTrackCompositor.h"
+#include "render/export/VideoCompositionReader.h"
 #include "render/preview/CompositionResult.h"
 
 #include <QThread>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace vorn {
-
-class VideoCompositionReader;
 
 // The pictures of a built composition for an export, drawn by the multi-track compositor through a
 // composition reader with the export's render configuration (colour space, alpha, pixel depth). Each
@@ -56,12 +55,17 @@ class CompositionFrameSource : public ExportFrameSource {
 
   struct Decoded {
     VideoCompositionRequest request;
+    std::vector<VideoCompositionReader::DecodedPicture> pictures;
     bool taken = false;
+  };
+  struct Sources {
+    VideoCompositionRequest request;
+    std::vector<VideoCompositionReader::DecodedPicture> pictures;
   };
 
   // The decoded pictures at `seconds`, from the shared reader; nothing when that time was not planned
   // or has gone by. Called with `lock` (of m_mutex) held; waits while another decode runs.
-  std::optional<VideoCompositionRequest> sharedRequest(double seconds, std::unique_lock<std::mutex>& lock);
+  std::optional<Sources> sharedRequest(double seconds, std::unique_lock<std::mutex>& lock);
   // Decodes the next planned time with the shared reader, outside the lock. Called with `lock` held and
   // no decode running.
   void decodeNext(std::unique_lock<std::mutex>& lock);

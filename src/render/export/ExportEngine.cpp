@@ -201,7 +201,8 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
             item.error = QStringLiteral("the frame could not be drawn: %1")
                              .arg(frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error);
           } else {
-            std::variant<ExportMediaWriter::VideoPicture, QString> converted = converter.convert(frame.image);
+            std::variant<ExportMediaWriter::VideoPicture, QString> converted =
+                converter.convert(frame.image, frame.decoded, frame.decodedMatrix);
             if (const QString* error = std::get_if<QString>(&converted)) {
               item.error = *error;
             } else {

@@ -4,7 +4,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct AVFrame;
 
 namespace vorn {
 
@@ -18,6 +21,11 @@ class ExportFrameSource {
     // null when the frame could not be made.
     QImage image;
     QString error;
+    // When `image` is one decoded source picture unchanged: the decoder's own picture it was converted from
+    // (planar YUV, no side data) and the colour matrix (SWS_CS_*) of that conversion. A movie whose encoder
+    // takes that layout and matrix encodes it instead of converting `image` back.
+    std::shared_ptr<const AVFrame> decoded = nullptr;
+    int decodedMatrix = 0;
   };
 
   virtual ~ExportFrameSource() = default;

@@ -547,6 +547,19 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
   return VideoPicture(std::shared_ptr<const AVFrame>(frame.release(), FrameFreer()));
 }
 
+std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoConverter::convert(
+    const QImage& image, const std::shared_ptr<const AVFrame>& decoded, int decodedMatrix) {
+  const State& s = *m_state;
+  // The decoded picture holds what converting `image` back would give, less the rounding of the way there
+  // and back: 8-bit 4:2:0 in limited range, the matrix the track's conversion uses, at the movie's size.
+  if (s.pool && decoded && decoded->format == s.pixelFormat && s.pixelFormat == AV_PIX_FMT_YUV420P &&
+      decoded->width == s.width && decoded->height == s.height && decodedMatrix == s.scaleMatrix &&
+      image.width() == s.width && image.height() == s.height && image.depth() == 32) {
+    return VideoPicture(decoded);
+  }
+  return convert(image);
+}
+
 std::optional<QString> ExportMediaWriter::writeVideo(const QImage& image) {
   State& s = *m_state;
   if (!s.video) return QStringLiteral("the file has no video track");

@@ -70,6 +70,11 @@ class ExportMediaWriter {
 
     // The frame in the track's layout, or what failed.
     std::variant<VideoPicture, QString> convert(const QImage& image);
+    // The same, for a frame that is a decoded picture unchanged (`decoded`, whose conversion to `image` used
+    // colour matrix `decodedMatrix`, SWS_CS_*): when the track takes that picture's layout, size and matrix,
+    // the picture itself, shared, and `image` is not read; else `image` converted.
+    std::variant<VideoPicture, QString> convert(const QImage& image, const std::shared_ptr<const AVFrame>& decoded,
+                                                int decodedMatrix);
 
    private:
     struct State;

@@ -6,17 +6,20 @@
 
 namespace vorn {
 
-VideoCompositionReader::VideoCompositionReader(const CompositionResult& result)
-    : m_composition(result.composition), m_video(result.videoComposition) {
+VideoCompositionReader::VideoCompositionReader(const CompositionResult& result, bool keepDecodedPictures)
+    : m_composition(result.composition), m_video(result.videoComposition), m_keepDecodedPictures(keepDecodedPictures) {
   if (result.compositorConfig) m_compositor.configure(*result.compositorConfig);
 }
 
 VideoCompositionReader::~VideoCompositionReader() = default;
 
-std::optional<Image> VideoCompositionReader::decode(const QString& path, double sourceSeconds) {
+std::optional<Image> VideoCompositionReader::decode(const QString& path, double sourceSeconds,
+                                                    std::vector<DecodedPicture>* decoded) {
   auto it = m_readers.find(path);
   if (it == m_readers.end()) {
-    auto opened = VideoFrameReader::open(path);
+    VideoFrameReader::Options options;
+    options.keepDecodedPicture = m_keepDecodedPictures;
+    auto opened = VideoFrameReader::open(path, options);
     // A file that cannot be opened is remembered as such and not tried on every frame.
     it = m_readers.insert(path, opened ? std::shared_ptr<VideoFrameReader>(opened.take()) : nullptr);
   }
@@ -31,10 +34,11 @@ std::optional<Image> VideoCompositionReader::decode(const QString& path, double 
   // An opaque picture says so in its format: it is then drawn from as it is, premultiplied without a
   // pass over its pixels, and an export frame that shows it unchanged goes to the encoder without a copy.
   if (frame.value().opaque) picture.reinterpretAsFormat(QImage::Format_RGBX8888);
+  if (decoded && frame.value().decoded) decoded->push_back({picture, frame.value().decoded, frame.value().decodedMatrix});
   return Image::fromQImage(picture);
 }
 
-VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time) {
+VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time, std::vector<DecodedPicture>* decoded) {
   VideoCompositionRequest request;
   request.compositionTime = time;
   if (!m_video || !m_composition) return request;
@@ -48,7 +52,7 @@ VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time) {
     if (!segment || !segment->source) continue;
     const double sourceSeconds =
         segment->sourceRange.start.seconds() + (t - segment->targetRange.start.seconds()) * segment->rate();
-    if (auto image = decode(segment->source->path, sourceSeconds)) request.sourceFrames.insert(trackID, *image);
+    if (auto image = decode(segment->source->path, sourceSeconds, decoded)) request.sourceFrames.insert(trackID, *image);
   }
   return request;
 }

@@ -10,6 +10,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+struct AVFrame;
 
 namespace vorn {
 
@@ -21,7 +24,18 @@ class VideoFrameReader;
 // per source file, so reading in order stays cheap. Not thread-safe: one reader per thread.
 class VideoCompositionReader {
  public:
-  explicit VideoCompositionReader(const CompositionResult& result);
+  // A source picture of a request together with the decoder's own picture it was converted from.
+  struct DecodedPicture {
+    // The picture the compositor is handed (its pixels are shared with the request's).
+    QImage image;
+    std::shared_ptr<const AVFrame> decoded;
+    // The colour matrix (SWS_CS_*) `image` was made with.
+    int matrix = 0;
+  };
+
+  // With `keepDecodedPictures`, requests can tell the decoder's own pictures of their sources (see
+  // request()); the decoders then hold each such picture's buffers while it is kept.
+  explicit VideoCompositionReader(const CompositionResult& result, bool keepDecodedPictures = false);
   ~VideoCompositionReader();
   VideoCompositionReader(const VideoCompositionReader&) = delete;
   VideoCompositionReader& operator=(const VideoCompositionReader&) = delete;
@@ -32,17 +46,20 @@ class VideoCompositionReader {
   // The frame of a request made by this reader or another one over the same build.
   std::optional<QImage> frame(const VideoCompositionRequest& request);
   // The request the compositor gets at `time`: the decoded frames of the required tracks.
-  VideoCompositionRequest request(const MediaTime& time);
+  // With `decoded` (and a reader that keeps decoded pictures), the decoder's own pictures of the sources
+  // that have one are added to it.
+  VideoCompositionRequest request(const MediaTime& time, std::vector<DecodedPicture>* decoded = nullptr);
 
   MultiTrackCompositor& compositor() { return m_compositor; }
 
  private:
-  std::optional<Image> decode(const QString& path, double sourceSeconds);
+  std::optional<Image> decode(const QString& path, double sourceSeconds, std::vector<DecodedPicture>* decoded);
 
   std::shared_ptr<const Composition> m_composition;
   std::shared_ptr<const VideoComposition> m_video;
   MultiTrackCompositor m_compositor;
   QHash<QString, std::shared_ptr<VideoFrameReader>> m_readers;
+  bool m_keepDecodedPictures = false;
 };
 
 }  // namespace vorn
