@@ -5,6 +5,7 @@
 
 #include "render/frame/FrameCompositing.h"
 #include "render/frame/FrameTransitionRenderer.h"
+#include "render/frame/StillPicture.h"
 #include "render/plan/RenderPlanInterpreter.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
@@ -114,6 +115,8 @@ std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double s
   }
   const std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
   if (!picture || picture->isNull()) return std::nullopt;
+  // A still scaled down to the frame keeps its own shape, as the export's copy of it does.
+  if (probe->isStill) return StillPicture::withNaturalShape(*picture, natural);
   return Image::fromQImage(*picture);
 }
 

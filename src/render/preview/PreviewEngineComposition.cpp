@@ -1,6 +1,7 @@
 #include "platform/Logging.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/filler/BlankVideoSource.h"
+#include "render/frame/StillPicture.h"
 #include "render/plan/RenderPlanBuilder.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
@@ -108,7 +109,7 @@ bool firstSkipOf(const QUuid& transitionID) {
 
 bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                        CompositionMediaFiles& files, ClipIntervalMap& intervals,
-                                       QHash<QUuid, Image>& stills) {
+                                       QHash<QUuid, Image>& stills, const QSizeF& renderSize) {
   if (!files.mayBeStillImage(path) || !files.mayReadImage(path)) return false;
   QImageReader reader(path);
   reader.setAutoTransform(true);
@@ -118,7 +119,8 @@ bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, co
     return false;
   }
   intervals[trackID].append(ClipInterval{clip, range(clip.startTime, clip.duration)});
-  stills.insert(clip.id, Image::fromQImage(decoded));
+  // Scaled to the frame as the paused preview's decoder scales it, so that both filter fine detail alike.
+  stills.insert(clip.id, StillPicture::fitted(decoded, renderSize));
   return true;
 }
 
@@ -375,7 +377,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
           if (videoEnabled) {
             const QList<CompositionSourceTrack> sources = state.files.movieVideoTracks(*path);
             if (sources.isEmpty()) {
-              registerStillImage(*path, clip, track.id, state.files, overlayIntervals, stillImages);
+              registerStillImage(*path, clip, track.id, state.files, overlayIntervals, stillImages, renderSize);
             } else {
               if (!trackVideo) {
                 trackVideo = state.composition.addMutableTrack(CompositionMediaType::video);
