@@ -106,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, StillPictureParityTest,
     ::testing::Values(
         StillCase{"OddPictureIn720p", {1281, 719}, {1280, 720}, Pattern::photo, PreviewQuality::full},
-        StillCase{"OddPictureIn1080pHalf", {1281, 719}, {1920, 1080}, Pattern::photo, PreviewQuality::half},
+        StillCase{"OddPictureEnlargedIn1080p", {1281, 719}, {1920, 1080}, Pattern::photo, PreviewQuality::full},
+        StillCase{"OddPictureEnlargedIn1080pHalf", {1281, 719}, {1920, 1080}, Pattern::photo, PreviewQuality::half},
+        StillCase{"OddPictureIn720pQuarter", {1281, 719}, {1280, 720}, Pattern::photo, PreviewQuality::quarter},
+        StillCase{"OddPictureIn1080pHalf", {2561, 1439}, {1920, 1080}, Pattern::photo, PreviewQuality::half},
         StillCase{"OddPictureInOddFrame", {1281, 719}, {1281, 719}, Pattern::photo, PreviewQuality::full},
         StillCase{"CheckerPortraitIn720p", {720, 1280}, {1280, 720}, Pattern::checker, PreviewQuality::full},
         StillCase{"CheckerPortraitIn720pHalf", {720, 1280}, {1280, 720}, Pattern::checker, PreviewQuality::half},

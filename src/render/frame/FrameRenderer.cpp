@@ -5,6 +5,7 @@
 
 #include "render/frame/FrameCompositing.h"
 #include "render/frame/FrameTransitionRenderer.h"
+#include "render/frame/ReducedPicture.h"
 #include "render/frame/StillPicture.h"
 #include "render/plan/RenderPlanInterpreter.h"
 #include "render/preview/PreviewEngine.h"
@@ -54,7 +55,7 @@ std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t 
   QList<RenderPlanInterpreter::ResolvedLayer> resolved;
   resolved.reserve(segment->layers.size());
   for (const RenderLayer& layer : segment->layers) {
-    resolved.append({layer, resolveLayer(layer, sources, t, size)});
+    resolved.append({layer, resolveLayer(layer, sources, t, size, plan.renderSize)});
   }
   const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size);
   return compositeFrameClips(clips, time, false, size);
@@ -72,10 +73,10 @@ double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
 }
 
 std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources, double time,
-                                                 const QSizeF& renderSize) {
+                                                 const QSizeF& renderSize, const QSizeF& fullSize) {
   const RenderLayerSource& source = layer.source();
   if (const auto* transition = source.asTransition()) {
-    return transitionImage(transition->desc, sources, time, renderSize);
+    return transitionImage(transition->desc, sources, time, renderSize, fullSize);
   }
   if (source.sourceCase() == RenderLayerSource::Case::adjustment) return std::nullopt;
   const QUuid clipID = source.clipID().value_or(QUuid());
@@ -98,26 +99,44 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
   }
   const double q = frameRateQuantizedTime(time, clip);
   const double sourceSeconds = clip.sourceStartTime + (std::max(q, clip.startTime) - clip.startTime) * rateOf(clip);
-  return decodeSourceFrame(clip, sourceSeconds, sources, renderSize);
+  return decodeSourceFrame(clip, sourceSeconds, sources, renderSize, fullSize, layer.geometry().conform);
 }
 
 std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double sourceSeconds,
-                                                      const FrameSourceIndex& sources, const QSizeF& renderSize) {
+                                                      const FrameSourceIndex& sources, const QSizeF& renderSize,
+                                                      const QSizeF& fullSize, SpatialConformMode conform) {
   const auto url = sources.assetURLs.constFind(clip.assetID);
   if (url == sources.assetURLs.constEnd()) return std::nullopt;
   const std::optional<AssetProbe> probe = m_probes.probe(clip.assetID, *url);
   if (!probe) return std::nullopt;
-  std::optional<QSizeF> maxSize;
   const QSizeF natural = probe->naturalSize;
-  if (natural.width() > 0 && natural.height() > 0 && renderSize.width() > 0 && renderSize.height() > 0 &&
-      (renderSize.width() < natural.width() || renderSize.height() < natural.height())) {
-    maxSize = renderSize;
-  }
-  const std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
-  if (!picture || picture->isNull()) return std::nullopt;
-  // A still scaled down to the frame keeps its own shape, as the export's copy of it does.
-  if (probe->isStill) return StillPicture::withNaturalShape(*picture, natural);
-  return Image::fromQImage(*picture);
+  const auto decoded = [&](const QSizeF& frameSize) -> std::optional<Image> {
+    std::optional<QSizeF> maxSize;
+    if (natural.width() > 0 && natural.height() > 0 && frameSize.width() > 0 && frameSize.height() > 0 &&
+        (frameSize.width() < natural.width() || frameSize.height() < natural.height())) {
+      maxSize = frameSize;
+    }
+    const std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
+    if (!picture || picture->isNull()) return std::nullopt;
+    // A still scaled down to the frame keeps its own shape, as the export's copy of it does.
+    if (probe->isStill) return StillPicture::withNaturalShape(*picture, natural);
+    return Image::fromQImage(*picture);
+  };
+  const int reduction = renderSize.width() > 0 && fullSize.width() > renderSize.width()
+                            ? std::clamp(int(std::lround(fullSize.width() / renderSize.width())), 1, 8)
+                            : 1;
+  if (reduction <= 1) return decoded(renderSize);
+  // A reduced tier places the picture the full tier decodes as the full frame does and averages the placed
+  // picture down: the tier then shows the full frame scaled, as the export scaled to the tier's size does,
+  // fine detail and fractional letterbox rows included, rather than the source filtered a second way. The
+  // result covers the tier's frame, so its own fit there changes nothing.
+  const std::optional<Image> full = decoded(fullSize);
+  if (!full) return std::nullopt;
+  const QImage placed = context().createQImage(PreviewEngine::conformImage(*full, conform, fullSize),
+                                               {0, 0, fullSize.width(), fullSize.height()},
+                                               QImage::Format_RGBA64_Premultiplied);
+  if (placed.isNull()) return std::nullopt;
+  return Image::fromQImage(ReducedPicture::averaged(placed, reduction));
 }
 
 double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QUrl>& assetURLs) {
@@ -130,7 +149,7 @@ double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QU
 }
 
 std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& desc, const FrameSourceIndex& sources,
-                                                    double time, const QSizeF& renderSize) {
+                                                    double time, const QSizeF& renderSize, const QSizeF& fullSize) {
   const auto outgoingIt = sources.clips.constFind(desc.transition.fromClipID);
   const auto incomingIt = sources.clips.constFind(desc.transition.toClipID);
   if (outgoingIt == sources.clips.constEnd() || incomingIt == sources.clips.constEnd()) return std::nullopt;
@@ -146,9 +165,10 @@ std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& 
 
   // Each side is the picture its clip's own layer draws, modifiers included.
   const auto decodeAt = [&](const Clip& clip, double seconds) -> std::optional<Image> {
-    const std::optional<Image> image = decodeSourceFrame(clip, seconds, sources, renderSize);
-    if (!image) return std::nullopt;
     const RenderTransitionSide& side = &clip == &outgoing ? outgoingSide : incomingSide;
+    const std::optional<Image> image =
+        decodeSourceFrame(clip, seconds, sources, renderSize, fullSize, side.geometry.conform);
+    if (!image) return std::nullopt;
     return RenderPlanInterpreter::transitionSidePicture(side, *image, mediaTime, renderSize);
   };
   const auto liveFrame = [&](const Clip& c) {
