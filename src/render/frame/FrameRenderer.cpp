@@ -110,31 +110,43 @@ std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double s
   const std::optional<AssetProbe> probe = m_probes.probe(clip.assetID, *url);
   if (!probe) return std::nullopt;
   const QSizeF natural = probe->naturalSize;
-  const auto decoded = [&](const QSizeF& frameSize) -> std::optional<Image> {
+  const auto decodedFor = [&](const QSizeF& frameSize) -> std::optional<QImage> {
     std::optional<QSizeF> maxSize;
     if (natural.width() > 0 && natural.height() > 0 && frameSize.width() > 0 && frameSize.height() > 0 &&
         (frameSize.width() < natural.width() || frameSize.height() < natural.height())) {
       maxSize = frameSize;
     }
-    const std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
+    std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
     if (!picture || picture->isNull()) return std::nullopt;
-    // A still scaled down to the frame keeps its own shape, as the export's copy of it does.
-    if (probe->isStill) return StillPicture::withNaturalShape(*picture, natural);
-    return Image::fromQImage(*picture);
+    return picture;
+  };
+  // A still scaled down to the frame keeps its own shape, as the export's copy of it does.
+  const auto drawn = [&](const QImage& picture) {
+    return probe->isStill ? StillPicture::withNaturalShape(picture, natural) : Image::fromQImage(picture);
   };
   const int reduction = renderSize.width() > 0 && fullSize.width() > renderSize.width()
                             ? std::clamp(int(std::lround(fullSize.width() / renderSize.width())), 1, 8)
                             : 1;
-  if (reduction <= 1) return decoded(renderSize);
+  if (reduction <= 1) {
+    const std::optional<QImage> picture = decodedFor(renderSize);
+    if (!picture) return std::nullopt;
+    return drawn(*picture);
+  }
   // A reduced tier places the picture the full tier decodes as the full frame does and averages the placed
   // picture down: the tier then shows the full frame scaled, as the export scaled to the tier's size does,
   // fine detail and fractional letterbox rows included, rather than the source filtered a second way. The
   // result covers the tier's frame, so its own fit there changes nothing.
-  const std::optional<Image> full = decoded(fullSize);
-  if (!full) return std::nullopt;
-  const QImage placed = context().createQImage(PreviewEngine::conformImage(*full, conform, fullSize),
+  const std::optional<QImage> picture = decodedFor(fullSize);
+  if (!picture) return std::nullopt;
+  const Image full = drawn(*picture);
+  const ImageRect extent = full.extent();
+  const bool fillsTheFrame = extent.minX() == 0 && extent.minY() == 0 && extent.width == fullSize.width() &&
+                             extent.height == fullSize.height() && QSizeF(picture->size()) == fullSize;
+  // A picture of the frame's own size is placed where it is: it is averaged as decoded.
+  if (fillsTheFrame) return Image::fromQImage(ReducedPicture::averaged(*picture, reduction));
+  const QImage placed = context().createQImage(PreviewEngine::conformImage(full, conform, fullSize),
                                                {0, 0, fullSize.width(), fullSize.height()},
-                                               QImage::Format_RGBA64_Premultiplied);
+                                               QImage::Format_RGBA8888_Premultiplied);
   if (placed.isNull()) return std::nullopt;
   return Image::fromQImage(ReducedPicture::averaged(placed, reduction));
 }
