@@ -144,11 +144,20 @@ std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double s
                              extent.height == fullSize.height() && QSizeF(picture->size()) == fullSize;
   // A picture of the frame's own size is placed where it is: it is averaged as decoded.
   if (fillsTheFrame) return Image::fromQImage(ReducedPicture::averaged(*picture, reduction));
-  const QImage placed = context().createQImage(PreviewEngine::conformImage(full, conform, fullSize),
-                                               {0, 0, fullSize.width(), fullSize.height()},
+  const Image fitted = PreviewEngine::conformImage(full, conform, fullSize);
+  const QImage placed = context().createQImage(fitted, {0, 0, fullSize.width(), fullSize.height()},
                                                QImage::Format_RGBA8888_Premultiplied);
   if (placed.isNull()) return std::nullopt;
-  return Image::fromQImage(ReducedPicture::averaged(placed, reduction));
+  // Cut to the whole pixels the fitted picture covers at the tier: the clip's crop, blur and other modifiers
+  // then meet the picture's own edges, as they do on the full frame, and not the bars beside it. The picture
+  // is centred, so the cut is too, and the tier's own fit leaves it where it is.
+  const ImageRect where = fitted.extent();
+  const double k = double(reduction);
+  constexpr double kSlack = 1e-6;
+  const double left = std::floor(where.minX() / k + kSlack), bottom = std::floor(where.minY() / k + kSlack);
+  const double right = std::ceil(where.maxX() / k - kSlack), top = std::ceil(where.maxY() / k - kSlack);
+  return Image::fromQImage(ReducedPicture::averaged(placed, reduction))
+      .cropped({left, bottom, right - left, top - bottom});
 }
 
 double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QUrl>& assetURLs) {
