@@ -134,8 +134,7 @@ std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double s
   }
   // A reduced tier places the picture the full tier decodes as the full frame does and averages the placed
   // picture down: the tier then shows the full frame scaled, as the export scaled to the tier's size does,
-  // fine detail and fractional letterbox rows included, rather than the source filtered a second way. The
-  // result covers the tier's frame, so its own fit there changes nothing.
+  // fine detail and fractional letterbox rows included, rather than the source filtered a second way.
   const std::optional<QImage> picture = decodedFor(fullSize);
   if (!picture) return std::nullopt;
   const Image full = drawn(*picture);
