@@ -111,10 +111,12 @@ std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double s
   if (!probe) return std::nullopt;
   const QSizeF natural = probe->naturalSize;
   const auto decodedFor = [&](const QSizeF& frameSize) -> std::optional<QImage> {
+    // A still is held to the size the clip shows it at, its zoom included, as the export's copy of it is.
+    const QSizeF limit = probe->isStill ? StillPicture::limitFor(clip, natural, frameSize) : frameSize;
     std::optional<QSizeF> maxSize;
-    if (natural.width() > 0 && natural.height() > 0 && frameSize.width() > 0 && frameSize.height() > 0 &&
-        (frameSize.width() < natural.width() || frameSize.height() < natural.height())) {
-      maxSize = frameSize;
+    if (natural.width() > 0 && natural.height() > 0 && limit.width() > 0 && limit.height() > 0 &&
+        (limit.width() < natural.width() || limit.height() < natural.height())) {
+      maxSize = limit;
     }
     std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
     if (!picture || picture->isNull()) return std::nullopt;

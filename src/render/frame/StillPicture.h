@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Clip.h"
 #include "platform/image/Image.h"
 
 #include <QImage>
@@ -16,6 +17,12 @@ namespace StillPicture {
 // The factor a picture of `natural` size is scaled by to fit within `maxSize`: below 1 only when it is
 // larger; 1 when either size is empty.
 double fitScale(const QSizeF& natural, const std::optional<QSizeF>& maxSize);
+
+// The size within which a still of `natural` size that `clip` draws into a frame of `frameSize` is held: the
+// size the clip's conform mode gives the picture in the frame, enlarged by the most the clip ever magnifies it
+// (its transform's scale, its crop's zoom, the handheld zoom), so a picture the clip zooms into keeps the
+// detail it shows; never beyond the picture's own size. Every path that draws the clip's still asks this.
+QSizeF limitFor(const Clip& clip, const QSizeF& natural, const QSizeF& frameSize);
 
 // `image` scaled down, smoothed, to fit within `maxSize` (each side rounded to whole pixels, at least one),
 // or as it is when it fits already.

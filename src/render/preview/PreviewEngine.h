@@ -227,8 +227,9 @@ class PreviewEngine {
                                                const QList<TrackEntry>& trackEntries,
                                                std::optional<std::int32_t> fallbackTrackID, const QSizeF& renderSize,
                                                double frameRate);
-  // Decodes a still picture file, scaled down to fit `renderSize` when larger, and registers the clip as
-  // drawn from it; false for a movie or a file that does not decode.
+  // Decodes a still picture file, scaled down to the size the clip shows it at in `renderSize` (its zoom
+  // included) when larger, and registers the clip as drawn from it; false for a movie or a file that does
+  // not decode.
   static bool registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                  CompositionMediaFiles& files, ClipIntervalMap& intervals,
                                  QHash<QUuid, Image>& stills, const QSizeF& renderSize);

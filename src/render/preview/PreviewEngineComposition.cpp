@@ -87,8 +87,8 @@ std::optional<DeferredImage> deferredEndpoint(const Clip& clip, bool atStart, co
       (file && file.value().bestVideoStream()) || (mayBeStill && files.canReadImage(*path));
   if (!readable) return std::nullopt;
   const double seconds = TransitionFrameRenderer::endpointSeconds(clip, atStart);
-  return DeferredImage::deferred([path = *path, mayBeStill, seconds, renderSize] {
-    return TransitionFrameRenderer::loadEndpointImage(path, mayBeStill, seconds, renderSize).value_or(Image());
+  return DeferredImage::deferred([path = *path, mayBeStill, seconds, renderSize, clip] {
+    return TransitionFrameRenderer::loadEndpointImage(path, mayBeStill, seconds, renderSize, clip).value_or(Image());
   });
 }
 
@@ -119,8 +119,9 @@ bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, co
     return false;
   }
   intervals[trackID].append(ClipInterval{clip, range(clip.startTime, clip.duration)});
-  // Scaled to the frame as the paused preview's decoder scales it, so that both filter fine detail alike.
-  stills.insert(clip.id, StillPicture::fitted(decoded, renderSize));
+  // Scaled to the size the clip shows it at as the paused preview's decoder scales it, so that both filter fine
+  // detail alike.
+  stills.insert(clip.id, StillPicture::fitted(decoded, StillPicture::limitFor(clip, QSizeF(decoded.size()), renderSize)));
   return true;
 }
 

@@ -131,12 +131,16 @@ double TransitionFrameRenderer::endpointSeconds(const Clip& clip, bool atStart) 
 }
 
 std::optional<Image> TransitionFrameRenderer::loadEndpointImage(const QString& path, bool attemptStillDecode,
-                                                                double sourceSeconds, const QSizeF& renderSize) {
+                                                                double sourceSeconds, const QSizeF& renderSize,
+                                                                const Clip& clip) {
   if (attemptStillDecode) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QImage decoded = reader.read();
-    if (!decoded.isNull()) return fitImage(StillPicture::fitted(decoded, renderSize), renderSize);
+    if (!decoded.isNull()) {
+      const QSizeF limit = StillPicture::limitFor(clip, QSizeF(decoded.size()), renderSize);
+      return fitImage(StillPicture::fitted(decoded, limit), renderSize);
+    }
   }
   auto reader = VideoFrameReader::open(path);
   if (!reader) return std::nullopt;
