@@ -5,8 +5,8 @@
 #include "TimelineFixtures.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
-#include "modifiers/visual/TransformModifier.h"
 #include "model/SpatialConformMode.h"
+#include "modifiers/visual/TransformModifier.h"
 #include "render/export/RenderFrame.h"
 #include "render/frame/FrameRenderer.h"
 #include "render/frame/StillPicture.h"
@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
 
 // A picture larger than the frame that the clip zooms into, or fills the frame with, keeps the detail it shows:
-// each case draws one picture pixel per frame pixel, so the frame is the middle of the picture itself. The export and the paused preview both hold it so, and agree with each other.
+// each case draws one picture pixel per frame pixel, so the frame is the middle of the picture itself. The export
+// and the paused preview both hold it so, and agree with each other.
 struct ZoomCase {
   const char* name;
   QSize picture;
@@ -185,22 +186,22 @@ TEST_P(ZoomedStillDetailTest, AZoomedPictureKeepsItsDetailInExportAndPreview) {
   const std::optional<Image> paused =
       renderer.render(plan, 3, PreviewQuality::full, FrameSourceIndex(timeline, assetURL));
   ASSERT_TRUE(paused);
-  const QImage preview = renderer.context()
-                             .createQImage(*paused, {0, 0, double(frame.width()), double(frame.height())},
-                                           QImage::Format_ARGB32)
-                             .convertToFormat(QImage::Format_RGB32);
+  const QImage preview =
+      renderer.context()
+          .createQImage(*paused, {0, 0, double(frame.width()), double(frame.height())}, QImage::Format_ARGB32)
+          .convertToFormat(QImage::Format_RGB32);
   const double parity = test::picturePSNR(preview, exportedRGB);
   RecordProperty("preview_vs_export_psnr", std::to_string(parity));
   EXPECT_GE(parity, 50) << parity << " dB";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zooms, ZoomedStillDetailTest,
-    ::testing::Values(ZoomCase{"Transform2x", {640, 360}, 2, 1, SpatialConformMode::fit},
-                      ZoomCase{"CropZoom3x", {960, 540}, 1, 3, SpatialConformMode::fit},
-                      ZoomCase{"Transform2xCropZoom2x", {1280, 720}, 2, 2, SpatialConformMode::fit},
-                      ZoomCase{"FilledTallPicture", {320, 720}, 1, 1, SpatialConformMode::fill}),
-    [](const ::testing::TestParamInfo<ZoomCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Zooms, ZoomedStillDetailTest,
+                         ::testing::Values(ZoomCase{"Transform2x", {640, 360}, 2, 1, SpatialConformMode::fit},
+                                           ZoomCase{"CropZoom3x", {960, 540}, 1, 3, SpatialConformMode::fit},
+                                           ZoomCase{
+                                               "Transform2xCropZoom2x", {1280, 720}, 2, 2, SpatialConformMode::fit},
+                                           ZoomCase{"FilledTallPicture", {320, 720}, 1, 1, SpatialConformMode::fill}),
+                         [](const ::testing::TestParamInfo<ZoomCase>& info) { return std::string(info.param.name); });
 
 // The size a still is held to: the frame for a fitted picture the clip leaves alone, enlarged by what the clip's
 // switched-on geometry magnifies, and never beyond the picture itself.

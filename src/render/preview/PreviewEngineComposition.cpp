@@ -121,7 +121,8 @@ bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, co
   intervals[trackID].append(ClipInterval{clip, range(clip.startTime, clip.duration)});
   // Scaled to the size the clip shows it at as the paused preview's decoder scales it, so that both filter fine
   // detail alike.
-  stills.insert(clip.id, StillPicture::fitted(decoded, StillPicture::limitFor(clip, QSizeF(decoded.size()), renderSize)));
+  stills.insert(clip.id,
+                StillPicture::fitted(decoded, StillPicture::limitFor(clip, QSizeF(decoded.size()), renderSize)));
   return true;
 }
 
