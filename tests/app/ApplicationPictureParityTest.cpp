@@ -95,17 +95,18 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
     return (*answer)->convertToFormat(QImage::Format_RGB32);
   }
 
-  // The still the export writes for `seconds`, as a lossless PNG without alpha.
-  QImage exportedFrame(double seconds) {
+  // The still the export writes for `seconds` at `size`, as a lossless PNG without alpha.
+  QImage exportedFrame(double seconds, QSize size = {kWidth, kHeight}) {
     ExportOptions options(editor()->fullProject().resolution, ExportRange{});
     options.outputType = ExportOutputType::image;
     options.image.format = ExportImageFormat::png;
     options.image.includeAlpha = false;
     options.playheadTime = seconds;
     options.useNativeAssetSize = true;
-    options.nativeAssetSize = QSizeF(kWidth, kHeight);
+    options.nativeAssetSize = QSizeF(size);
     QDir().mkpath(home.path("out"));
-    const QString path = home.path(QStringLiteral("out/frame-%1.png").arg(std::lround(seconds * 1000)));
+    const QString path = home.path(
+        QStringLiteral("out/frame-%1-%2x%3.png").arg(std::lround(seconds * 1000)).arg(size.width()).arg(size.height()));
     editor()->exports().beginExport(QUrl::fromLocalFile(path), options);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 60000));
     EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished)
@@ -210,6 +211,75 @@ TEST_F(ApplicationPictureParity, TheMonitorPlaybackAndExportShowOnePicture) {
     EXPECT_GE(pausedPlayed, 45);
     EXPECT_GE(pausedExported, 45);
     EXPECT_GE(playedExported, 45);
+  }
+}
+
+// A landscape clip dissolving into a portrait picture of one-pixel checks, larger than the frame: the program monitor
+// paused inside the dissolve and on the picture alone shows what the exported still holds, at the tier the monitor
+// picks for itself and at each tier the quality menu offers. A monitor drawing a reduced picture is held to the
+// exported still scaled down to its size.
+TEST_F(ApplicationPictureParity, APausedDissolveIntoAFineGridPortraitShowsTheExportedStill) {
+  constexpr QSize kFrame(640, 360);
+  Project made = project(QStringLiteral("Fine grid"), {Track::TrackType::video});
+  made.resolution = {kFrame.width(), kFrame.height()};
+  made.timeline.settings.resolution = {kFrame.width(), kFrame.height()};
+  made.timeline.settings.frameRate = FrameRate::fps24;
+  const Asset landscape = texturedAsset(QStringLiteral("landscape"), {128, 72}, 0);
+  QImage checks(361, 641, QImage::Format_RGB32);
+  for (int y = 0; y < checks.height(); ++y)
+    for (int x = 0; x < checks.width(); ++x)
+      checks.setPixelColor(x, y, (x + y) % 2 ? QColor(235, 235, 235) : QColor(20, 20, 20));
+  const Asset portrait = imageAsset(QStringLiteral("checks"), checks);
+  made.assets = {landscape, portrait};
+
+  Clip outgoing = clipOf(landscape, CardKind::video, 2);
+  Clip incoming = clipOf(portrait, CardKind::image, 2);
+  incoming.startTime = 2;
+  TimelineTransition dissolve;
+  dissolve.id = QUuid::createUuid();
+  dissolve.fromClipID = outgoing.id;
+  dissolve.toClipID = incoming.id;
+  dissolve.kind = TimelineTransitionKind::crossDissolve;
+  dissolve.duration = 0.5;
+  dissolve.alignment = TimelineTransitionAlignment::centered;
+  made.timeline.tracks[0].clips = {outgoing, incoming};
+  made.timeline.tracks[0].transitions = {dissolve};
+
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
+  auto* quality =
+      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  ASSERT_NE(quality, nullptr);
+
+  // A quarter and three quarters of the way through the dissolve, at its middle, and the picture alone.
+  const double times[] = {1.8125, 2.0, 2.1875, 3.0};
+  QList<QImage> exported;
+  for (const double seconds : times) exported.append(exportedFrame(seconds, kFrame));
+  const struct {
+    const char* what;
+    std::optional<PreviewQuality> fixed;
+  } settings[] = {{"as the monitor picks", std::nullopt},
+                  {"full", PreviewQuality::full},
+                  {"half", PreviewQuality::half},
+                  {"quarter", PreviewQuality::quarter}};
+  for (const auto& setting : settings) {
+    if (setting.fixed) quality->select(PreviewQualitySetting::fixed(*setting.fixed));
+    for (int i = 0; i < int(std::size(times)); ++i) {
+      SCOPED_TRACE(testing::Message() << setting.what << " at " << times[i] << " s");
+      const QImage paused = pausedFrame(times[i]);
+      ASSERT_FALSE(paused.isNull());
+      ASSERT_EQ(exported[i].size(), kFrame);
+      const int factor = int(std::lround(double(kFrame.width()) / paused.width()));
+      const QImage compared = test::boxScaled(exported[i], factor);
+      ASSERT_EQ(compared.size(), paused.size());
+      const double psnr = test::picturePSNR(paused, compared);
+      RecordProperty(QStringLiteral("psnr_%1_at_%2").arg(QString::fromLatin1(setting.what)).arg(times[i]).toStdString(),
+                     std::to_string(psnr));
+      EXPECT_GE(psnr, 50) << psnr << " dB";
+    }
   }
 }
 

@@ -38,4 +38,27 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
   return largest;
 }
 
+QImage boxScaled(const QImage& image, int factor) {
+  if (factor <= 1) return image.convertToFormat(QImage::Format_RGB32);
+  const QImage source = image.convertToFormat(QImage::Format_RGB32);
+  QImage out(source.width() / factor, source.height() / factor, QImage::Format_RGB32);
+  const int n = factor * factor;
+  for (int y = 0; y < out.height(); ++y) {
+    for (int x = 0; x < out.width(); ++x) {
+      int sums[3] = {0, 0, 0};
+      for (int j = 0; j < factor; ++j) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y * factor + j));
+        for (int i = 0; i < factor; ++i) {
+          const QRgb p = row[x * factor + i];
+          sums[0] += qRed(p);
+          sums[1] += qGreen(p);
+          sums[2] += qBlue(p);
+        }
+      }
+      out.setPixel(x, y, qRgb((sums[0] + n / 2) / n, (sums[1] + n / 2) / n, (sums[2] + n / 2) / n));
+    }
+  }
+  return out;
+}
+
 }  // namespace vorn::test

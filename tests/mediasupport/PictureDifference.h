@@ -12,4 +12,8 @@ double picturePSNR(const QImage& a, const QImage& b);
 // premultiplied form; 255 when the sizes differ. The tests that hold one drawing to another allow a step or two.
 int largestChannelDifference(const QImage& a, const QImage& b);
 
+// `image` scaled down by a whole `factor`, each pixel the rounded mean of the block it covers (a partial block
+// at the right or bottom edge is left out): a monitor showing a reduced picture is held to the full one so.
+QImage boxScaled(const QImage& image, int factor);
+
 }  // namespace vorn::test

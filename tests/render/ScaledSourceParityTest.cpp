@@ -67,5 +67,51 @@ TEST(ScaledSourceParityTest, A1080pSourceInA720pTimelineLooksTheSameInPreviewAnd
   EXPECT_GE(psnr, 45) << psnr << " dB";
 }
 
+// A pillarboxed portrait movie with fine detail, paused at each reduced tier: the tier shows the export's frame
+// scaled down to its size, the pillarbox's fractional edge columns included.
+TEST(ScaledSourceParityTest, AReducedTierShowsTheExportScaledDown) {
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("portrait.mkv"));
+  test::TestClipRecipe recipe;
+  recipe.codec = QStringLiteral("ffv1");
+  recipe.size = {362, 640};
+  recipe.frameCount = 3;
+  recipe.framesPerSecond = 12;
+  recipe.pixel = [](int, int x, int y) {
+    return QColor((x / 2) % 2 ? 230 : 30, (y / 3) % 2 ? 200 : 40, ((x + y) / 13) % 2 ? 180 : 60);
+  };
+  ASSERT_EQ(test::writeTestClip(path, recipe), QString());
+
+  Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 0.25)})});
+  timeline.settings.resolution = {640, 360};
+  const auto assetURL = [&](const QUuid& id) -> std::optional<QUrl> {
+    if (id != fixedId(1001)) return std::nullopt;
+    return QUrl::fromLocalFile(path);
+  };
+  auto built = PreviewEngine::buildComposition(timeline, assetURL);
+  const auto* result = std::get_if<CompositionResult>(&built);
+  ASSERT_NE(result, nullptr);
+  const std::optional<QImage> exported = renderFrame(*result, MediaTime::fromSeconds(0.1));
+  ASSERT_TRUE(exported);
+  AssetProbeCache probes(2);
+  SourceFrameDecoder decoder(probes, 2);
+  FrameRenderer renderer(probes, decoder);
+  const RenderPlan plan = RenderPlanBuilder::build(timeline);
+  for (const PreviewQuality tier : {PreviewQuality::half, PreviewQuality::quarter}) {
+    SCOPED_TRACE(toString(tier).toStdString());
+    const std::optional<Image> paused = renderer.render(plan, 1, tier, FrameSourceIndex(timeline, assetURL));
+    ASSERT_TRUE(paused);
+    const QSizeF size = renderSizeAt(QSizeF(640, 360), tier);
+    const QImage preview = renderer.context()
+                               .createQImage(*paused, {0, 0, size.width(), size.height()}, QImage::Format_ARGB32)
+                               .convertToFormat(QImage::Format_RGB32);
+    const QImage compared = test::boxScaled(*exported, int(std::lround(1 / scale(tier))));
+    ASSERT_EQ(compared.size(), preview.size());
+    const double psnr = test::picturePSNR(preview, compared);
+    RecordProperty("psnr_" + toString(tier).toStdString(), std::to_string(psnr));
+    EXPECT_GE(psnr, 50) << psnr << " dB";
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -5,6 +5,8 @@
 
 #include "render/frame/FrameCompositing.h"
 #include "render/frame/FrameTransitionRenderer.h"
+#include "render/frame/ReducedPicture.h"
+#include "render/frame/StillPicture.h"
 #include "render/plan/RenderPlanInterpreter.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
@@ -53,7 +55,7 @@ std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t 
   QList<RenderPlanInterpreter::ResolvedLayer> resolved;
   resolved.reserve(segment->layers.size());
   for (const RenderLayer& layer : segment->layers) {
-    resolved.append({layer, resolveLayer(layer, sources, t, size)});
+    resolved.append({layer, resolveLayer(layer, sources, t, size, plan.renderSize)});
   }
   const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size);
   return compositeFrameClips(clips, time, false, size);
@@ -71,10 +73,10 @@ double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
 }
 
 std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources, double time,
-                                                 const QSizeF& renderSize) {
+                                                 const QSizeF& renderSize, const QSizeF& fullSize) {
   const RenderLayerSource& source = layer.source();
   if (const auto* transition = source.asTransition()) {
-    return transitionImage(transition->desc, sources, time, renderSize);
+    return transitionImage(transition->desc, sources, time, renderSize, fullSize);
   }
   if (source.sourceCase() == RenderLayerSource::Case::adjustment) return std::nullopt;
   const QUuid clipID = source.clipID().value_or(QUuid());
@@ -97,24 +99,66 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
   }
   const double q = frameRateQuantizedTime(time, clip);
   const double sourceSeconds = clip.sourceStartTime + (std::max(q, clip.startTime) - clip.startTime) * rateOf(clip);
-  return decodeSourceFrame(clip, sourceSeconds, sources, renderSize);
+  return decodeSourceFrame(clip, sourceSeconds, sources, renderSize, fullSize, layer.geometry().conform);
 }
 
 std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double sourceSeconds,
-                                                      const FrameSourceIndex& sources, const QSizeF& renderSize) {
+                                                      const FrameSourceIndex& sources, const QSizeF& renderSize,
+                                                      const QSizeF& fullSize, SpatialConformMode conform) {
   const auto url = sources.assetURLs.constFind(clip.assetID);
   if (url == sources.assetURLs.constEnd()) return std::nullopt;
   const std::optional<AssetProbe> probe = m_probes.probe(clip.assetID, *url);
   if (!probe) return std::nullopt;
-  std::optional<QSizeF> maxSize;
   const QSizeF natural = probe->naturalSize;
-  if (natural.width() > 0 && natural.height() > 0 && renderSize.width() > 0 && renderSize.height() > 0 &&
-      (renderSize.width() < natural.width() || renderSize.height() < natural.height())) {
-    maxSize = renderSize;
+  const auto decodedFor = [&](const QSizeF& frameSize) -> std::optional<QImage> {
+    // A still is held to the size the clip shows it at, its zoom included, as the export's copy of it is.
+    const QSizeF limit = probe->isStill ? StillPicture::limitFor(clip, natural, frameSize) : frameSize;
+    std::optional<QSizeF> maxSize;
+    if (natural.width() > 0 && natural.height() > 0 && limit.width() > 0 && limit.height() > 0 &&
+        (limit.width() < natural.width() || limit.height() < natural.height())) {
+      maxSize = limit;
+    }
+    std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
+    if (!picture || picture->isNull()) return std::nullopt;
+    return picture;
+  };
+  // A still scaled down to the frame keeps its own shape, as the export's copy of it does.
+  const auto drawn = [&](const QImage& picture) {
+    return probe->isStill ? StillPicture::withNaturalShape(picture, natural) : Image::fromQImage(picture);
+  };
+  const int reduction = renderSize.width() > 0 && fullSize.width() > renderSize.width()
+                            ? std::clamp(int(std::lround(fullSize.width() / renderSize.width())), 1, 8)
+                            : 1;
+  if (reduction <= 1) {
+    const std::optional<QImage> picture = decodedFor(renderSize);
+    if (!picture) return std::nullopt;
+    return drawn(*picture);
   }
-  const std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
-  if (!picture || picture->isNull()) return std::nullopt;
-  return Image::fromQImage(*picture);
+  // A reduced tier places the picture the full tier decodes as the full frame does and averages the placed
+  // picture down: the tier then shows the full frame scaled, as the export scaled to the tier's size does,
+  // fine detail and fractional letterbox rows included, rather than the source filtered a second way.
+  const std::optional<QImage> picture = decodedFor(fullSize);
+  if (!picture) return std::nullopt;
+  const Image full = drawn(*picture);
+  const ImageRect extent = full.extent();
+  const bool fillsTheFrame = extent.minX() == 0 && extent.minY() == 0 && extent.width == fullSize.width() &&
+                             extent.height == fullSize.height() && QSizeF(picture->size()) == fullSize;
+  // A picture of the frame's own size is placed where it is: it is averaged as decoded.
+  if (fillsTheFrame) return Image::fromQImage(ReducedPicture::averaged(*picture, reduction));
+  const Image fitted = PreviewEngine::conformImage(full, conform, fullSize);
+  const QImage placed = context().createQImage(fitted, {0, 0, fullSize.width(), fullSize.height()},
+                                               QImage::Format_RGBA8888_Premultiplied);
+  if (placed.isNull()) return std::nullopt;
+  // Cut to the whole pixels the fitted picture covers at the tier: the clip's crop, blur and other modifiers
+  // then meet the picture's own edges, as they do on the full frame, and not the bars beside it. The picture
+  // is centred, so the cut is too, and the tier's own fit leaves it where it is.
+  const ImageRect where = fitted.extent();
+  const double k = double(reduction);
+  constexpr double kSlack = 1e-6;
+  const double left = std::floor(where.minX() / k + kSlack), bottom = std::floor(where.minY() / k + kSlack);
+  const double right = std::ceil(where.maxX() / k - kSlack), top = std::ceil(where.maxY() / k - kSlack);
+  return Image::fromQImage(ReducedPicture::averaged(placed, reduction))
+      .cropped({left, bottom, right - left, top - bottom});
 }
 
 double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QUrl>& assetURLs) {
@@ -127,7 +171,7 @@ double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QU
 }
 
 std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& desc, const FrameSourceIndex& sources,
-                                                    double time, const QSizeF& renderSize) {
+                                                    double time, const QSizeF& renderSize, const QSizeF& fullSize) {
   const auto outgoingIt = sources.clips.constFind(desc.transition.fromClipID);
   const auto incomingIt = sources.clips.constFind(desc.transition.toClipID);
   if (outgoingIt == sources.clips.constEnd() || incomingIt == sources.clips.constEnd()) return std::nullopt;
@@ -143,9 +187,10 @@ std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& 
 
   // Each side is the picture its clip's own layer draws, modifiers included.
   const auto decodeAt = [&](const Clip& clip, double seconds) -> std::optional<Image> {
-    const std::optional<Image> image = decodeSourceFrame(clip, seconds, sources, renderSize);
-    if (!image) return std::nullopt;
     const RenderTransitionSide& side = &clip == &outgoing ? outgoingSide : incomingSide;
+    const std::optional<Image> image =
+        decodeSourceFrame(clip, seconds, sources, renderSize, fullSize, side.geometry.conform);
+    if (!image) return std::nullopt;
     return RenderPlanInterpreter::transitionSidePicture(side, *image, mediaTime, renderSize);
   };
   const auto liveFrame = [&](const Clip& c) {

@@ -50,13 +50,17 @@ class FrameRenderer {
   static double frameRateQuantizedTime(double t, const Clip& clip);
 
  private:
+  // `renderSize` is the tier's, `fullSize` the plan's own.
   std::optional<Image> resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources, double time,
-                                    const QSizeF& renderSize);
+                                    const QSizeF& renderSize, const QSizeF& fullSize);
   std::optional<Image> transitionImage(const RenderTransitionSpec& desc, const FrameSourceIndex& sources, double time,
-                                       const QSizeF& renderSize);
+                                       const QSizeF& renderSize, const QSizeF& fullSize);
   double availableSourceEnd(const Clip& clip, const QHash<QUuid, QUrl>& assetURLs);
+  // The source picture, fitted by `conform` when the layer draws it; for a reduced tier, the picture the full
+  // tier draws, placed in the full frame and averaged down to the tier's.
   std::optional<Image> decodeSourceFrame(const Clip& clip, double sourceSeconds, const FrameSourceIndex& sources,
-                                         const QSizeF& renderSize);
+                                         const QSizeF& renderSize, const QSizeF& fullSize,
+                                         SpatialConformMode conform);
 
   AssetProbeCache& m_probes;
   SourceFrameDecoder& m_decoder;

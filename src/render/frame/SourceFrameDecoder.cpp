@@ -2,6 +2,7 @@
 
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
+#include "render/frame/StillPicture.h"
 
 #include <QImageReader>
 
@@ -26,17 +27,9 @@ bool isSet(const std::atomic<bool>* flag) { return flag && flag->load(std::memor
 std::optional<QImage> decodeStill(const QUrl& url, std::optional<QSizeF> maxSize) {
   QImageReader reader(url.toLocalFile());
   reader.setAutoTransform(true);
-  QImage image = reader.read();
+  const QImage image = reader.read();
   if (image.isNull()) return std::nullopt;
-  if (maxSize && maxSize->width() > 0 && maxSize->height() > 0 && image.width() > 0 && image.height() > 0) {
-    const double scale = std::min(maxSize->height() / image.height(), maxSize->width() / image.width());
-    if (scale < 1) {
-      const QSize scaled(std::max(1, static_cast<int>(std::lround(image.width() * scale))),
-                         std::max(1, static_cast<int>(std::lround(image.height() * scale))));
-      image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-  }
-  return image.convertToFormat(QImage::Format_RGBA8888);
+  return StillPicture::scaledToFit(image, maxSize).convertToFormat(QImage::Format_RGBA8888);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/Logging.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/filler/BlankVideoSource.h"
+#include "render/frame/StillPicture.h"
 #include "render/plan/RenderPlanBuilder.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
@@ -77,8 +78,8 @@ std::optional<DeferredImage> deferredEndpoint(const Clip& clip, bool atStart, co
       (file && file.value().bestVideoStream()) || (mayBeStill && files.canReadImage(*path));
   if (!readable) return std::nullopt;
   const double seconds = TransitionFrameRenderer::endpointSeconds(clip, atStart);
-  return DeferredImage::deferred([path = *path, mayBeStill, seconds, renderSize] {
-    return TransitionFrameRenderer::loadEndpointImage(path, mayBeStill, seconds, renderSize).value_or(Image());
+  return DeferredImage::deferred([path = *path, mayBeStill, seconds, renderSize, clip] {
+    return TransitionFrameRenderer::loadEndpointImage(path, mayBeStill, seconds, renderSize, clip).value_or(Image());
   });
 }
 
@@ -99,7 +100,7 @@ bool firstSkipOf(const QUuid& transitionID) {
 
 bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                        CompositionMediaFiles& files, ClipIntervalMap& intervals,
-                                       QHash<QUuid, Image>& stills) {
+                                       QHash<QUuid, Image>& stills, const QSizeF& renderSize) {
   if (!files.mayBeStillImage(path) || !files.mayReadImage(path)) return false;
   QImageReader reader(path);
   reader.setAutoTransform(true);
@@ -109,7 +110,10 @@ bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, co
     return false;
   }
   intervals[trackID].append(ClipInterval{clip, range(clip.startTime, clip.duration)});
-  stills.insert(clip.id, Image::fromQImage(decoded));
+  // Scaled to the size the clip shows it at as the paused preview's decoder scales it, so that both filter fine
+  // detail alike.
+  stills.insert(clip.id,
+                StillPicture::fitted(decoded, StillPicture::limitFor(clip, QSizeF(decoded.size()), renderSize)));
   return true;
 }
 
@@ -370,7 +374,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
           if (videoEnabled) {
             const QList<CompositionSourceTrack> sources = state.files.movieVideoTracks(*path);
             if (sources.isEmpty()) {
-              registerStillImage(*path, clip, track.id, state.files, overlayIntervals, stillImages);
+              registerStillImage(*path, clip, track.id, state.files, overlayIntervals, stillImages, renderSize);
             } else {
               if (!trackVideo) {
                 trackVideo = state.composition.addMutableTrack(CompositionMediaType::video);

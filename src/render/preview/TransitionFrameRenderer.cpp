@@ -3,6 +3,7 @@
 #include "platform/media/VideoFrameReader.h"
 #include "render/filters/ColorFilters.h"
 #include "render/filters/CompositeFilters.h"
+#include "render/frame/StillPicture.h"
 #include "render/preview/PreviewEngine.h"
 
 #include <QImageReader>
@@ -130,16 +131,23 @@ double TransitionFrameRenderer::endpointSeconds(const Clip& clip, bool atStart) 
 }
 
 std::optional<Image> TransitionFrameRenderer::loadEndpointImage(const QString& path, bool attemptStillDecode,
-                                                                double sourceSeconds, const QSizeF& renderSize) {
+                                                                double sourceSeconds, const QSizeF& renderSize,
+                                                                const Clip& clip) {
   if (attemptStillDecode) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QImage decoded = reader.read();
-    if (!decoded.isNull()) return fitImage(Image::fromQImage(decoded), renderSize);
+    if (!decoded.isNull()) {
+      const QSizeF limit = StillPicture::limitFor(clip, QSizeF(decoded.size()), renderSize);
+      return fitImage(StillPicture::fitted(decoded, limit), renderSize);
+    }
   }
   auto reader = VideoFrameReader::open(path);
   if (!reader) return std::nullopt;
-  auto frame = reader.value()->frame(RationalTime::fromSeconds(sourceSeconds));
+  // Scaled down by the decoder, as every other frame of the clip is: a held frame filters fine detail as
+  // the clip's live frames do.
+  const QSize limit(int(std::lround(renderSize.width())), int(std::lround(renderSize.height())));
+  auto frame = reader.value()->frame(RationalTime::fromSeconds(sourceSeconds), limit);
   if (!frame || frame.value().image.isNull()) return std::nullopt;
   return fitImage(Image::fromQImage(frame.value().image), renderSize);
 }

@@ -33,10 +33,10 @@ class TransitionFrameRenderer {
 
   // The source time of the clip's first (`atStart`) or last frame.
   static double endpointSeconds(const Clip& clip, bool atStart);
-  // A still file decoded whole (when `attemptStillDecode`), else the movie frame shown at
-  // `sourceSeconds`, fitted into the render size.
+  // A still file decoded (when `attemptStillDecode`) and held to the size `clip` shows it at, else the movie
+  // frame shown at `sourceSeconds`, fitted into the render size.
   static std::optional<Image> loadEndpointImage(const QString& path, bool attemptStillDecode, double sourceSeconds,
-                                                const QSizeF& renderSize);
+                                                const QSizeF& renderSize, const Clip& clip);
   // Uniform scale that shows the whole picture, centred, cropped to the frame.
   static Image fitImage(const Image& image, const QSizeF& renderSize);
   // Whether the first bytes of a file may be decoded as a still picture: false for Matroska/WebM,

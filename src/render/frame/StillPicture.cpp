@@ -1,0 +1,92 @@
+#include "render/frame/StillPicture.h"
+
+#include "modifiers/clip/HandheldModifier.h"
+#include "modifiers/visual/CropRotatePlacement.h"
+#include "modifiers/visual/TransformModifier.h"
+#include "platform/image/AffineTransform.h"
+#include "render/plan/RenderGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+double StillPicture::fitScale(const QSizeF& natural, const std::optional<QSizeF>& maxSize) {
+  if (!maxSize || !(maxSize->width() > 0) || !(maxSize->height() > 0)) return 1;
+  if (!(natural.width() > 0) || !(natural.height() > 0)) return 1;
+  return std::min({1.0, maxSize->width() / natural.width(), maxSize->height() / natural.height()});
+}
+
+namespace {
+
+// The most the clip's modifiers magnify its picture, at least 1: the geometry the render applies (one transform,
+// one crop and rotate) and each handheld shake's zoom, multiplied as they are applied one after another.
+double largestEnlargement(const Clip& clip) {
+  double enlargement = 1;
+  const auto magnify = [&](double factor) {
+    if (std::isfinite(factor) && factor > 1) enlargement *= factor;
+  };
+  const RenderGeometry geometry = RenderGeometry::extract(clip).geometry;
+  if (geometry.transform) {
+    const TransformModifier::TransformValues v = TransformModifier::renderValues(*geometry.transform);
+    magnify(std::max(std::abs(v.scaleX), std::abs(v.scaleY)));
+  }
+  if (geometry.crop) {
+    const CropRotateModifier::Parameters p =
+        CropRotatePlacement::finiteParameters(CropRotateModifier::read(*geometry.crop));
+    magnify(std::abs(p.zoom));
+  }
+  for (const Modifier& modifier : clip.modifiers) {
+    if (!modifier.isEnabled || modifier.kindID != HandheldModifier::shared().kindID()) continue;
+    magnify(1 + 0.05 * HandheldModifier::renderValues(modifier).amount / 100);
+  }
+  return enlargement;
+}
+
+}  // namespace
+
+QSizeF StillPicture::limitFor(const Clip& clip, const QSizeF& natural, const QSizeF& frameSize) {
+  if (!(natural.width() > 0) || !(natural.height() > 0) || !(frameSize.width() > 0) || !(frameSize.height() > 0))
+    return frameSize;
+  const double enlargement = largestEnlargement(clip);
+  const SpatialConformMode conform = clip.spatialConformMode();
+  // A fitted picture the clip does not enlarge is held to the frame itself.
+  if (conform == SpatialConformMode::fit && enlargement == 1) return frameSize;
+  const double sx = frameSize.width() / natural.width(), sy = frameSize.height() / natural.height();
+  // Filled or stretched, the picture's longer scale decides the detail the frame shows.
+  const double placed = conform == SpatialConformMode::fit ? std::min(sx, sy) : std::max(sx, sy);
+  const double scale = placed * enlargement;
+  if (!(scale < 1)) return natural;
+  return natural * scale;
+}
+
+QImage StillPicture::scaledToFit(const QImage& image, const std::optional<QSizeF>& maxSize) {
+  if (image.isNull()) return image;
+  const double scale = fitScale(QSizeF(image.size()), maxSize);
+  if (!(scale < 1)) return image;
+  const QSize scaled(std::max(1, static_cast<int>(std::lround(image.width() * scale))),
+                     std::max(1, static_cast<int>(std::lround(image.height() * scale))));
+  return image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+Image StillPicture::withNaturalShape(const QImage& picture, const QSizeF& natural) {
+  const Image image = Image::fromQImage(picture);
+  if (picture.isNull() || !(natural.width() > 0) || !(natural.height() > 0)) return image;
+  if (picture.size() == natural.toSize() && QSizeF(picture.size()) == natural) return image;
+  // The extent the picture would have at its own scale: the wider side of the two scales keeps its pixels.
+  const double scale =
+      std::max(double(picture.width()) / natural.width(), double(picture.height()) / natural.height());
+  const double sx = natural.width() * scale / picture.width();
+  const double sy = natural.height() * scale / picture.height();
+  if (sx == 1 && sy == 1) return image;
+  return image.transformed(AffineTransform{sx, 0, 0, sy, 0, 0});
+}
+
+Image StillPicture::fitted(const QImage& decoded, const std::optional<QSizeF>& maxSize) {
+  if (decoded.isNull()) return Image();
+  QImage scaled = scaledToFit(decoded, maxSize);
+  if (scaled.depth() <= 32) scaled = scaled.convertToFormat(QImage::Format_RGBA8888);
+  return withNaturalShape(scaled, QSizeF(decoded.size()));
+}
+
+}  // namespace vorn
