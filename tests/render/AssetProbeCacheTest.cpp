@@ -6,10 +6,15 @@
 #include "mediasupport/TestClip.h"
 #include "support/TempDir.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +226,96 @@ TEST(AssetFingerprint, FollowsTheFileNotTheSpelling) {
   EXPECT_EQ(dated,
             QStringLiteral("af1-") +
                 SHA256Digest::of((QDir::cleanPath(path) + QStringLiteral("|6|1000000000.0")).toUtf8()).hexString());
+}
+
+// Batch after batch over the same files, each step changing something first: every batch gives what
+// assetFingerprint gives, and looks at a missing file again only once its folder has changed.
+TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFolderChanged) {
+  AssetFingerprintBatch::forgetRemembered();
+  test::TempDir dir;
+  const QString folder = dir.path(QStringLiteral("media"));
+  const QString present = dir.write(QStringLiteral("media/present.mov"), "12345");
+  const QString missing = dir.path(QStringLiteral("media/missing.mov"));
+  const QString elsewhere = dir.path(QStringLiteral("gone/missing.mov"));
+  // Gives a folder a time of change of its own after each change to it, so the change is told apart from the one
+  // before however soon it came.
+  std::int64_t seconds = 1'000'000'000;
+  const auto age = [&seconds](const QString& path) {
+    seconds += 100;
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  };
+  age(folder);
+  const std::int64_t later = QDateTime::currentMSecsSinceEpoch() * 1'000'000 + std::int64_t(60) * 1'000'000'000;
+  const auto settled = [later] { return later; };
+  const auto now = [] { return QDateTime::currentMSecsSinceEpoch() * 1'000'000; };
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool judgedNow;     // the batch's clock is the real one: the folder changed just now as far as it can tell
+    int filesLookedAt;  // of the three
+  };
+  const Step steps[] = {
+      {"first batch", [] {}, false, 3},
+      {"nothing changed", [] {}, false, 1},
+      {"the present file grew",
+       [&] {
+         QFile file(present);
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write("6");
+       },
+       false, 1},
+      {"the present file's time changed",
+       [&] {
+         QFile file(present);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'100'000'000), QFileDevice::FileModificationTime));
+       },
+       false, 1},
+      {"another file came into the folder",
+       [&] {
+         dir.write(QStringLiteral("media/other.mov"), "x");
+         age(folder);
+       },
+       false, 2},
+      {"nothing changed again", [] {}, false, 1},
+      {"the missing file came",
+       [&] {
+         dir.write(QStringLiteral("media/missing.mov"), "abc");
+         age(folder);
+       },
+       false, 2},
+      {"the file that came went again",
+       [&] {
+         ASSERT_TRUE(QFile::remove(missing));
+         age(folder);
+       },
+       false, 2},
+      {"judged by a clock the folder's change is too close to", [] {}, true, 2},
+      {"the folder that was not there came", [&] { QDir().mkpath(dir.path(QStringLiteral("gone"))); }, false, 3},
+      {"a file came into it",
+       [&] {
+         dir.write(QStringLiteral("gone/missing.mov"), "z");
+         age(dir.path(QStringLiteral("gone")));
+       },
+       false, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const std::int64_t before = AssetFingerprintBatch::filesLookedAt();
+    AssetFingerprintBatch batch(step.judgedNow ? std::function<std::int64_t()>(now)
+                                               : std::function<std::int64_t()>(settled));
+    for (const QString& path : {present, missing, elsewhere}) {
+      SCOPED_TRACE(path.toStdString());
+      EXPECT_EQ(batch.of(QUrl::fromLocalFile(path)), assetFingerprint(QUrl::fromLocalFile(path)));
+      // Asked again within the batch, the answer is the same and nothing is looked at again.
+      EXPECT_EQ(batch.of(QUrl::fromLocalFile(path)), assetFingerprint(QUrl::fromLocalFile(path)));
+    }
+    EXPECT_EQ(AssetFingerprintBatch::filesLookedAt() - before, step.filesLookedAt);
+  }
+  AssetFingerprintBatch::forgetRemembered();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace vorn {
@@ -425,6 +426,79 @@ TEST(RenderPlanBuilderTest, SweepAgreesWithRescanningOnRandomTimelines) {
         }
       }
     }
+  }
+}
+
+// A run of edits, each built with the memo of the builds before it: the plan is the one a build without memo makes,
+// and only the tracks the edit changed are made again.
+TEST(RenderPlanBuilderTest, AMemoRebuildsOnlyTheEditedTracksAndGivesTheSamePlan) {
+  Clip text = makeClip(30, 0.5, 2, ClipKind::text);
+  Clip adjustment = makeClip(31, 1, 1, ClipKind::adjustment);
+  Timeline timeline = makeTimeline(
+      {makeTrack(1, Track::TrackType::text, {text}),
+       makeTrack(2, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 3), makeClip(3, 5, 1), adjustment},
+                 {makeTransition(50, 1, 2, 1), makeTransition(51, 2, 3, 0.5, TimelineTransitionAlignment::endsOnCut)}),
+       makeTrack(3, Track::TrackType::video,
+                 {makeClip(10, 0.25, 4, ClipKind::media, CardKind::image), makeClip(11, 4.25, 2)}),
+       makeTrack(4, Track::TrackType::audio, {makeClip(20, 0, 7, ClipKind::media, CardKind::audio)})});
+  const auto track = [&](int id) -> Track& {
+    for (Track& t : timeline.tracks) {
+      if (t.id == fixedId(500 + id)) return t;
+    }
+    ADD_FAILURE() << "no track " << id;
+    return timeline.tracks.first();
+  };
+  std::optional<QSet<QUuid>> transitions;
+  std::optional<QSet<QUuid>> clips;
+
+  struct Edit {
+    const char* what;
+    std::function<void()> apply;
+    int reused;
+    int built;
+  };
+  const Edit edits[] = {
+      {"the first build", [] {}, 0, 3},
+      {"nothing changed", [] {}, 3, 0},
+      {"a clip with a transition after it trimmed",
+       [&] {
+         track(2).clips[0].duration -= 0.1;
+         track(2).clips[0].sourceDuration -= 0.1;
+       },
+       2, 1},
+      {"the trim taken back",
+       [&] {
+         track(2).clips[0].duration += 0.1;
+         track(2).clips[0].sourceDuration += 0.1;
+       },
+       2, 1},
+      {"a clip moved on another track", [&] { track(3).clips[1].startTime += 0.5; }, 2, 1},
+      {"the plan made longer by the last clip", [&] { track(3).clips[1].duration += 3; }, 2, 1},
+      {"a transition removed", [&] { track(2).transitions.removeFirst(); }, 2, 1},
+      {"the sound changed, which draws nothing", [&] { track(4).clips[0].duration = 2; }, 3, 0},
+      {"the frame rate changed", [&] { timeline.settings.frameRate = FrameRate::fps25; }, 3, 0},
+      {"a text clip added", [&] { track(1).clips.append(makeClip(32, 3, 1, ClipKind::text)); }, 2, 1},
+      {"a track hidden", [&] { track(3).isVisible = false; }, 2, 0},
+      {"the hidden track shown again", [&] { track(3).isVisible = true; }, 2, 1},
+      {"a track added on top",
+       [&] { timeline.tracks.prepend(makeTrack(5, Track::TrackType::video, {makeClip(40, 1, 1)})); }, 3, 1},
+      {"clips filtered",
+       [&] {
+         clips = QSet<QUuid>{fixedId(1), fixedId(3), fixedId(11)};
+       },
+       0, 4},
+      {"the same filter again", [] {}, 4, 0},
+      {"transitions filtered", [&] { transitions = QSet<QUuid>{fixedId(51)}; }, 0, 4},
+      {"a filtered clip trimmed", [&] { track(2).clips[2].duration = 0.5; }, 3, 1},
+  };
+  RenderPlanTrackMemo memo;
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    edit.apply();
+    const RenderPlan plan = RenderPlanBuilder::build(timeline, transitions, clips, &memo);
+    EXPECT_EQ(plan, RenderPlanBuilder::build(timeline, transitions, clips));
+    EXPECT_EQ(memo.reusedTracks(), edit.reused);
+    EXPECT_EQ(memo.builtTracks(), edit.built);
   }
 }
 

@@ -171,7 +171,9 @@ ProjectInfoSummary projectInfoSummary(const QList<CanvasCard>& cards, const Time
   }
   summary.canvasItemCount = static_cast<int>(cards.size());
   summary.trackCount = static_cast<int>(timeline.tracks.size());
-  summary.clipCount = static_cast<int>(timeline.allClips().size());
+  qsizetype clips = 0;
+  for (const Track& track : timeline.tracks) clips += track.clips.size();
+  summary.clipCount = static_cast<int>(clips);
   summary.duration = timeline.duration();
   return summary;
 }

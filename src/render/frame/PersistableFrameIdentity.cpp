@@ -35,13 +35,15 @@ QString colorSpaceToken(const ImageColorSpace& colorSpace) {
 }
 
 PersistableFrameIdentity::PersistableFrameIdentity(Fingerprint fingerprint)
-    : m_fingerprint(fingerprint ? std::move(fingerprint) : Fingerprint(assetFingerprint)) {}
+    : m_fingerprint(std::move(fingerprint)) {}
 
 void PersistableFrameIdentity::rebuild(const RenderPlan& plan, const FrameSourceIndex& sources,
                                        const ImageColorSpace& workingColorSpace) {
   QHash<QUuid, QString> identities;
+  AssetFingerprintBatch files;
   for (auto it = sources.assetURLs.cbegin(); it != sources.assetURLs.cend(); ++it) {
-    if (const std::optional<QString> identity = m_fingerprint(it.value())) identities.insert(it.key(), *identity);
+    const std::optional<QString> identity = m_fingerprint ? m_fingerprint(it.value()) : files.of(it.value());
+    if (identity) identities.insert(it.key(), *identity);
   }
   QHash<QUuid, QString> neighbors =
       makeTransitionNeighborContent(plan.segments, sources.clips, sources.assetURLs, identities);

@@ -30,7 +30,7 @@ class PersistableFrameIdentity {
  public:
   using Fingerprint = std::function<std::optional<QString>(const QUrl& url)>;
 
-  // `fingerprint` absent uses the asset file fingerprint.
+  // `fingerprint` absent uses the asset file fingerprint (read through an AssetFingerprintBatch at each rebuild).
   explicit PersistableFrameIdentity(Fingerprint fingerprint = {});
 
   // The colour-space token is fixed at the first swap and kept afterwards.

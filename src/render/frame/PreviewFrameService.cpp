@@ -148,8 +148,9 @@ void PreviewFrameService::setSurfaceWidth(PreviewSurfaceID surface, std::optiona
 }
 
 RenderPlan PreviewFrameService::makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const {
-  return ChromaKeyRenderProcessor::withChromaKeyPreview(RenderPlanBuilder::build(timeline, transitionIDs),
-                                                        m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID);
+  return ChromaKeyRenderProcessor::withChromaKeyPreview(
+      RenderPlanBuilder::build(timeline, transitionIDs, std::nullopt, &m_planMemo), m_chromaKeyMatteModifierID,
+      m_chromaKeyBypassModifierID);
 }
 
 void PreviewFrameService::setChromaKeyMatteModifierID(const std::optional<QUuid>& id) {
@@ -178,8 +179,10 @@ bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet
                                             const FrameSourceIndex::AssetURLResolver& assetURL) {
   assertMainThread();
   if (m_isTornDown) return false;
-  if (makePlan(timeline, transitionIDs) == m_plan) return false;
-  swapPlan(timeline, transitionIDs, assetURL);
+  RenderPlan plan = makePlan(timeline, transitionIDs);
+  if (plan == m_plan) return false;
+  m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
+  swapPlan(plan, FrameSourceIndex(timeline, assetURL));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "render/frame/IdleSweepCoordinator.h"
 #include "render/frame/PreviewQuality.h"
 #include "render/frame/PreviewSurfaceID.h"
+#include "render/plan/RenderPlanBuilder.h"
 
 #include <QFuture>
 #include <QHash>
@@ -119,6 +120,8 @@ class PreviewFrameService : public PreviewQualityService {
 
   PreviewQualitySetting m_qualitySetting = PreviewQualitySetting::fixed(PreviewQuality::half);
   RenderPlan m_plan = RenderPlan::empty();
+  // The tracks of the last plan made, for the next: an edit builds again only the tracks it changed.
+  mutable RenderPlanTrackMemo m_planMemo;
   QSizeF m_baseRenderSize;
   bool m_isTornDown = false;
   std::int64_t m_playheadRequestsInFlight = 0;

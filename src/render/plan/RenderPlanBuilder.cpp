@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -101,17 +102,134 @@ bool isStill(const Clip& clip) {
 // and then stills.
 enum Category { kAdjustment = 0, kTransition = 1, kMedia = 2, kStill = 3, kCategoryCount = 4 };
 
+// A layer of one track that is active over [start, end) of the timeline.
+struct PartSpan {
+  double start = 0;
+  double end = 0;
+  int category = 0;
+  int order = 0;  // position within its track's category, which is the drawing order
+};
+
 // A layer that is active over [start, end) of the timeline.
 struct Span {
   double start = 0;
   double end = 0;
   int track = 0;
   int category = 0;
-  int order = 0;  // position within its track's category, which is the drawing order
+  int order = 0;
 };
 
-struct PlannedTrack {
+}  // namespace
+
+// What one track gives the plan, whatever the rest of the timeline: its layers by category in drawing order, the
+// spans they are active over, and the times where what it shows can change.
+struct RenderPlanTrackMemo::Part {
+  Track track;
   std::vector<RenderLayer> layers[kCategoryCount];
+  std::vector<PartSpan> spans;
+  std::vector<double> edges;
+};
+
+RenderPlanTrackMemo::RenderPlanTrackMemo() = default;
+RenderPlanTrackMemo::~RenderPlanTrackMemo() = default;
+
+struct RenderPlanBuilderAccess {
+  static RenderPlanTrackMemo::Part makePart(const Track& track,
+                                            const std::optional<QSet<QUuid>>& renderableTransitionIDs,
+                                            const std::optional<QSet<QUuid>>& renderableClipIDs);
+  static auto& parts(RenderPlanTrackMemo& memo) { return memo.m_parts; }
+  static auto& transitionIDs(RenderPlanTrackMemo& memo) { return memo.m_transitionIDs; }
+  static auto& clipIDs(RenderPlanTrackMemo& memo) { return memo.m_clipIDs; }
+  static void count(RenderPlanTrackMemo& memo, int reused, int built) {
+    memo.m_reused = reused;
+    memo.m_built = built;
+  }
+};
+
+RenderPlanTrackMemo::Part RenderPlanBuilderAccess::makePart(const Track& track,
+                                                            const std::optional<QSet<QUuid>>& renderableTransitionIDs,
+                                                            const std::optional<QSet<QUuid>>& renderableClipIDs) {
+  RenderPlanTrackMemo::Part part;
+  part.track = track;
+  auto addSpan = [&](double start, double end, int category, RenderLayer layer) {
+    const int order = int(part.layers[category].size());
+    part.layers[category].push_back(std::move(layer));
+    // A span with a time that is not a number is never active.
+    if (!std::isnan(start) && !std::isnan(end)) part.spans.push_back({start, end, category, order});
+  };
+
+  part.edges.reserve(std::size_t(2 * track.clips.size()));
+  for (const Clip& clip : track.clips) {
+    part.edges.push_back(clip.startTime);
+    part.edges.push_back(clip.startTime + clip.duration);
+  }
+
+  const QList<CutTransition> cuts = cutTransitionsOf(track, renderableTransitionIDs);
+  QSet<QUuid> incoming;
+  QSet<QUuid> outgoing;
+  for (const CutTransition& cut : cuts) {
+    incoming.insert(cut.transition.toClipID);
+    outgoing.insert(cut.transition.fromClipID);
+  }
+  QHash<QUuid, qsizetype> clipIndex;
+  if (!cuts.isEmpty()) {
+    for (qsizetype i = track.clips.size() - 1; i >= 0; --i) clipIndex[track.clips[i].id] = i;
+  }
+  const auto sideOf = [&](const QUuid& clipID) -> std::optional<RenderTransitionSide> {
+    const auto found = clipIndex.constFind(clipID);
+    if (found == clipIndex.constEnd()) return std::nullopt;
+    return RenderTransitionSide::of(track.clips[*found], incoming.contains(clipID), outgoing.contains(clipID));
+  };
+  for (const CutTransition& cut : cuts) {
+    const std::optional<Window> window = windowOf(cut);
+    const TimelineTransition& transition = cut.transition;
+    RenderTransitionSpec desc;
+    desc.transitionID = transition.id;
+    desc.transition = transition;
+    desc.cutTime = cut.cutTime;
+    desc.usesLiveMainFrame =
+        transition.kind == TimelineTransitionKind::dipToBlack || transition.kind == TimelineTransitionKind::dipToWhite;
+    desc.renderClipID = transition.id;
+    desc.outgoing = sideOf(transition.fromClipID);
+    desc.incoming = sideOf(transition.toClipID);
+    RenderLayer layer{RenderLayerSource::transition(track.id, std::move(desc)), placeholderClip(transition),
+                      RenderGeometry::standard(), false, false};
+    if (window) {
+      part.edges.push_back(window->start);
+      part.edges.push_back(window->end);
+      addSpan(window->start, window->end, kTransition, std::move(layer));
+    } else {
+      part.layers[kTransition].push_back(std::move(layer));  // keeps the order; never active
+    }
+  }
+
+  for (const Clip& clip : track.clips) {
+    if (!clip.isEnabled) continue;
+    const double start = clip.startTime;
+    const double end = clip.startTime + clip.duration;
+    if (clip.kind == ClipKind::adjustment) {
+      addSpan(start, end, kAdjustment,
+              RenderLayer{RenderLayerSource::adjustment(clip.id), clip, RenderGeometry::standard(), false, false});
+      continue;
+    }
+    const bool still = isStill(clip);
+    if (!still && clip.kind != ClipKind::media) continue;
+    if (!still && renderableClipIDs && !renderableClipIDs->contains(clip.id)) continue;
+    RenderGeometry::Extraction extraction = RenderGeometry::extract(clip);
+    Clip layerClip = clip;
+    layerClip.modifiers = std::move(extraction.remainingModifiers);
+    RenderLayer layer{still ? RenderLayerSource::still(track.id, clip.id) : RenderLayerSource::media(track.id, clip.id),
+                      std::move(layerClip), std::move(extraction.geometry), incoming.contains(clip.id),
+                      outgoing.contains(clip.id)};
+    addSpan(start, end, still ? kStill : kMedia, std::move(layer));
+  }
+  return part;
+}
+
+namespace {
+
+struct PlannedTrack {
+  const RenderPlanTrackMemo::Part* part = nullptr;
   std::set<int> active[kCategoryCount];
   int activeCount = 0;
 };
@@ -119,7 +237,8 @@ struct PlannedTrack {
 }  // namespace
 
 RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optional<QSet<QUuid>>& renderableTransitionIDs,
-                                    const std::optional<QSet<QUuid>>& renderableClipIDs) {
+                                    const std::optional<QSet<QUuid>>& renderableClipIDs, RenderPlanTrackMemo* memo) {
+  using Part = RenderPlanTrackMemo::Part;
   RenderPlan plan;
   plan.fps = framesPerSecond(timeline.settings.frameRate);
   plan.renderSize = QSizeF(double(timeline.settings.resolution.width), double(timeline.settings.resolution.height));
@@ -137,6 +256,34 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
     }
   }
 
+  // Each track's part, from the memo when the track and the filters are what they were at its last build.
+  std::vector<std::shared_ptr<const Part>> parts(tracks.size());
+  {
+    const bool sameFilters = memo && RenderPlanBuilderAccess::transitionIDs(*memo) == renderableTransitionIDs &&
+                             RenderPlanBuilderAccess::clipIDs(*memo) == renderableClipIDs;
+    std::vector<std::shared_ptr<const Part>> earlier;
+    if (memo && sameFilters) earlier = std::move(RenderPlanBuilderAccess::parts(*memo));
+    int reused = 0;
+    for (std::size_t ti = 0; ti < tracks.size(); ++ti) {
+      const auto found = std::find_if(earlier.begin(), earlier.end(), [&](const std::shared_ptr<const Part>& part) {
+        return part && part->track.id == tracks[ti]->id && part->track == *tracks[ti];
+      });
+      if (found != earlier.end()) {
+        parts[ti] = std::move(*found);
+        ++reused;
+      } else {
+        parts[ti] = std::make_shared<const Part>(
+            RenderPlanBuilderAccess::makePart(*tracks[ti], renderableTransitionIDs, renderableClipIDs));
+      }
+    }
+    if (memo) {
+      RenderPlanBuilderAccess::parts(*memo) = parts;
+      RenderPlanBuilderAccess::transitionIDs(*memo) = renderableTransitionIDs;
+      RenderPlanBuilderAccess::clipIDs(*memo) = renderableClipIDs;
+      RenderPlanBuilderAccess::count(*memo, reused, int(tracks.size()) - reused);
+    }
+  }
+
   std::vector<std::int64_t> boundaries{0, plan.frameCount};
   auto addBoundary = [&](double seconds) {
     const std::optional<std::int64_t> frame = roundedWhole(fps * seconds);
@@ -145,81 +292,11 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
 
   std::vector<PlannedTrack> planned(tracks.size());
   std::vector<Span> spans;
-  auto addSpan = [&](double start, double end, int track, int category, RenderLayer layer) {
-    PlannedTrack& p = planned[std::size_t(track)];
-    const int order = int(p.layers[category].size());
-    p.layers[category].push_back(std::move(layer));
-    // A span with a time that is not a number is never active.
-    if (!std::isnan(start) && !std::isnan(end)) spans.push_back({start, end, track, category, order});
-  };
-
   for (std::size_t ti = 0; ti < tracks.size(); ++ti) {
-    const Track& track = *tracks[ti];
-    const int trackIndex = int(ti);
-    for (const Clip& clip : track.clips) {
-      addBoundary(clip.startTime);
-      addBoundary(clip.startTime + clip.duration);
-    }
-
-    const QList<CutTransition> cuts = cutTransitionsOf(track, renderableTransitionIDs);
-    QSet<QUuid> incoming;
-    QSet<QUuid> outgoing;
-    for (const CutTransition& cut : cuts) {
-      incoming.insert(cut.transition.toClipID);
-      outgoing.insert(cut.transition.fromClipID);
-    }
-    QHash<QUuid, qsizetype> clipIndex;
-    if (!cuts.isEmpty()) {
-      for (qsizetype i = track.clips.size() - 1; i >= 0; --i) clipIndex[track.clips[i].id] = i;
-    }
-    const auto sideOf = [&](const QUuid& clipID) -> std::optional<RenderTransitionSide> {
-      const auto found = clipIndex.constFind(clipID);
-      if (found == clipIndex.constEnd()) return std::nullopt;
-      return RenderTransitionSide::of(track.clips[*found], incoming.contains(clipID), outgoing.contains(clipID));
-    };
-    for (const CutTransition& cut : cuts) {
-      const std::optional<Window> window = windowOf(cut);
-      const TimelineTransition& transition = cut.transition;
-      RenderTransitionSpec desc;
-      desc.transitionID = transition.id;
-      desc.transition = transition;
-      desc.cutTime = cut.cutTime;
-      desc.usesLiveMainFrame = transition.kind == TimelineTransitionKind::dipToBlack ||
-                               transition.kind == TimelineTransitionKind::dipToWhite;
-      desc.renderClipID = transition.id;
-      desc.outgoing = sideOf(transition.fromClipID);
-      desc.incoming = sideOf(transition.toClipID);
-      RenderLayer layer{RenderLayerSource::transition(track.id, std::move(desc)), placeholderClip(transition),
-                        RenderGeometry::standard(), false, false};
-      if (window) {
-        addBoundary(window->start);
-        addBoundary(window->end);
-        addSpan(window->start, window->end, trackIndex, kTransition, std::move(layer));
-      } else {
-        planned[ti].layers[kTransition].push_back(std::move(layer));  // keeps the order; never active
-      }
-    }
-
-    for (const Clip& clip : track.clips) {
-      if (!clip.isEnabled) continue;
-      const double start = clip.startTime;
-      const double end = clip.startTime + clip.duration;
-      if (clip.kind == ClipKind::adjustment) {
-        addSpan(start, end, trackIndex, kAdjustment,
-                RenderLayer{RenderLayerSource::adjustment(clip.id), clip, RenderGeometry::standard(), false, false});
-        continue;
-      }
-      const bool still = isStill(clip);
-      if (!still && clip.kind != ClipKind::media) continue;
-      if (!still && renderableClipIDs && !renderableClipIDs->contains(clip.id)) continue;
-      RenderGeometry::Extraction extraction = RenderGeometry::extract(clip);
-      Clip layerClip = clip;
-      layerClip.modifiers = std::move(extraction.remainingModifiers);
-      RenderLayer layer{
-          still ? RenderLayerSource::still(track.id, clip.id) : RenderLayerSource::media(track.id, clip.id),
-          std::move(layerClip), std::move(extraction.geometry), incoming.contains(clip.id), outgoing.contains(clip.id)};
-      addSpan(start, end, trackIndex, still ? kStill : kMedia, std::move(layer));
-    }
+    const Part& part = *parts[ti];
+    planned[ti].part = &part;
+    for (const double edge : part.edges) addBoundary(edge);
+    for (const PartSpan& span : part.spans) spans.push_back({span.start, span.end, int(ti), span.category, span.order});
   }
 
   std::sort(boundaries.begin(), boundaries.end());
@@ -269,14 +346,15 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
     segment.layers.reserve(layerCount);
     for (int trackIndex : activeTracks) {
       const PlannedTrack& p = planned[std::size_t(trackIndex)];
-      for (int order : p.active[kAdjustment]) segment.layers.append(p.layers[kAdjustment][std::size_t(order)]);
+      const auto& layers = p.part->layers;
+      for (int order : p.active[kAdjustment]) segment.layers.append(layers[kAdjustment][std::size_t(order)]);
       if (!p.active[kTransition].empty()) {
         // Where windows overlap, the transition listed first on the track is drawn.
-        segment.layers.append(p.layers[kTransition][std::size_t(*p.active[kTransition].begin())]);
+        segment.layers.append(layers[kTransition][std::size_t(*p.active[kTransition].begin())]);
         continue;
       }
-      for (int order : p.active[kMedia]) segment.layers.append(p.layers[kMedia][std::size_t(order)]);
-      for (int order : p.active[kStill]) segment.layers.append(p.layers[kStill][std::size_t(order)]);
+      for (int order : p.active[kMedia]) segment.layers.append(layers[kMedia][std::size_t(order)]);
+      for (int order : p.active[kStill]) segment.layers.append(layers[kStill][std::size_t(order)]);
     }
     plan.segments.append(std::move(segment));
   }

@@ -1,12 +1,11 @@
 #include "render/preview/CompositionMediaFiles.h"
 
+#include "render/frame/AssetFingerprint.h"
 #include "render/preview/TransitionFrameRenderer.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QImageReader>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,22 +15,8 @@ namespace vorn {
 
 namespace {
 
-// What a file or folder is on disk: its device, inode, size and times of change; "none" when it is not there.
-// Left empty (not to be trusted) when it changed so shortly before `now` that a change within the same tick of
-// the file system's clock could leave it looking the same.
-QByteArray diskState(const QString& path, qint64 nowNs) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return QByteArrayLiteral("none");
-  const auto ns = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
-  constexpr qint64 kSettledNs = qint64(2) * 1000000000;
-  if (nowNs - std::max(ns(info.st_mtim), ns(info.st_ctim)) < kSettledNs) return {};
-  QByteArray state;
-  for (const qint64 field : {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim),
-                             ns(info.st_ctim)}) {
-    state.append(reinterpret_cast<const char*>(&field), sizeof field);
-  }
-  return state;
-}
+// What a file or folder is on disk (see settledDiskState).
+QByteArray diskState(const QString& path, qint64 nowNs) { return settledDiskState(path, nowNs); }
 
 std::mutex& clockMutex() {
   static std::mutex mutex;

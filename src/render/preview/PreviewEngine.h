@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
 #include <variant>
 
 namespace vorn {
@@ -49,6 +50,8 @@ namespace vorn {
 class PreviewEngine {
  public:
   using AssetURLResolver = std::function<std::optional<QUrl>(const QUuid& assetID)>;
+  // A junction or transition by the clips it joins: outgoing, then incoming.
+  using JunctionKey = std::pair<QUuid, QUuid>;
 
   // Linear gains are capped at +36 dB.
   static constexpr double kMaximumGain = 63.09573444801933;
@@ -77,10 +80,10 @@ class PreviewEngine {
     const std::atomic<bool>* cancelled = nullptr;
 
     // The keys of each visited track's junctions that still hold, worked out once per track.
-    QHash<const Track*, QSet<QString>> validJunctions;
+    QHash<const Track*, QSet<JunctionKey>> validJunctions;
 
     bool isCancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
-    const QSet<QString>& validJunctionsOf(const Track& track);
+    const QSet<JunctionKey>& validJunctionsOf(const Track& track);
   };
 
   // A composition video track that carries handles, and the composition ranges laid on it.
@@ -156,9 +159,9 @@ class PreviewEngine {
   // square of the track's length.
   static void applyTransitionVolumeRamps(const Clip& clip, const Track& track, AudioMixInputParameters& parameters,
                                          double gain, const MediaTimeRange& scope,
-                                         const QSet<QString>& validJunctions);
+                                         const QSet<JunctionKey>& validJunctions);
   // The keys of the junctions of the track whose clips still meet.
-  static QSet<QString> validJunctionKeys(const Track& track);
+  static QSet<JunctionKey> validJunctionKeys(const Track& track);
   // Lays the handle audio of the plan's incoming and then outgoing segment on new composition audio
   // tracks whose ramps follow the transition, and appends their parameters. Never fails: a side
   // without audio or whose insert fails is left silent.

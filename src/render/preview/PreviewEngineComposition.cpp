@@ -27,16 +27,7 @@ constexpr double kBlankPassFrames = 30;
 
 MediaTimeRange range(double start, double duration) { return MediaTimeRange::fromSeconds(start, duration); }
 
-QString junctionKey(const QUuid& from, const QUuid& to) {
-  return from.toString(QUuid::WithoutBraces) + QLatin1Char(':') + to.toString(QUuid::WithoutBraces);
-}
-
-const Clip* clipWithID(const Track& track, const QUuid& id) {
-  for (const Clip& clip : track.clips) {
-    if (clip.id == id) return &clip;
-  }
-  return nullptr;
-}
+PreviewEngine::JunctionKey junctionKey(const QUuid& from, const QUuid& to) { return {from, to}; }
 
 double transitionLength(const TimelineTransition& transition) {
   return transition.duration >= 0 ? transition.duration : 0;  // NaN fails the test and reads as 0
@@ -236,17 +227,21 @@ QList<TimelineTransitionRenderInterval> PreviewEngine::videoTransitionIntervals(
                                                                                 bool audioEnabled) {
   QList<TimelineTransitionRenderInterval> intervals;
   if (track.transitions.isEmpty()) return intervals;
-  QSet<QString> edits;
+  QSet<JunctionKey> edits;
   for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
     edits.insert(junctionKey(junction.fromClipID, junction.toClipID));
   }
+  // The first clip with each id, as a look along the track would find it.
+  QHash<QUuid, const Clip*> clipsByID;
+  clipsByID.reserve(track.clips.size());
+  for (qsizetype i = track.clips.size() - 1; i >= 0; --i) clipsByID.insert(track.clips[i].id, &track.clips[i]);
   for (const TimelineTransition& transition : track.transitions) {
     if (!edits.contains(junctionKey(transition.fromClipID, transition.toClipID))) {
       qCInfo(logRendering) << "Timeline video transition skipped because the edit point is no longer valid";
       continue;
     }
-    const Clip* outgoing = clipWithID(track, transition.fromClipID);
-    const Clip* incoming = clipWithID(track, transition.toClipID);
+    const Clip* outgoing = clipsByID.value(transition.fromClipID);
+    const Clip* incoming = clipsByID.value(transition.toClipID);
     std::optional<QString> outgoingPath;
     std::optional<QString> incomingPath;
     std::optional<DeferredImage> outgoingImage;

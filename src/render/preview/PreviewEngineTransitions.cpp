@@ -51,9 +51,7 @@ double holdFraction(const TimelineTransition& transition) {
 
 double speedRatio(const Clip& clip) { return clip.sourceDuration / std::max(clip.duration, kMinimumClipDuration); }
 
-QString junctionKey(const QUuid& from, const QUuid& to) {
-  return from.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char(':') + to.toString(QUuid::WithoutBraces).toUpper();
-}
+PreviewEngine::JunctionKey junctionKey(const QUuid& from, const QUuid& to) { return {from, to}; }
 
 const Clip* clipWithID(const Track& track, const QUuid& id) {
   for (const Clip& clip : track.clips) {
@@ -111,15 +109,15 @@ double PreviewEngine::incomingTransitionGain(const TimelineTransition& transitio
   return progress > hold + side ? std::sin((progress - hold - side) / side * std::numbers::pi / 2) : 0;
 }
 
-QSet<QString> PreviewEngine::validJunctionKeys(const Track& track) {
-  QSet<QString> junctions;
+QSet<PreviewEngine::JunctionKey> PreviewEngine::validJunctionKeys(const Track& track) {
+  QSet<JunctionKey> junctions;
   for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
     junctions.insert(junctionKey(junction.fromClipID, junction.toClipID));
   }
   return junctions;
 }
 
-const QSet<QString>& PreviewEngine::BuildState::validJunctionsOf(const Track& track) {
+const QSet<PreviewEngine::JunctionKey>& PreviewEngine::BuildState::validJunctionsOf(const Track& track) {
   auto found = validJunctions.constFind(&track);
   if (found == validJunctions.constEnd()) found = validJunctions.insert(&track, validJunctionKeys(track));
   return *found;
@@ -134,7 +132,7 @@ void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& tr
 
 void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& track,
                                                AudioMixInputParameters& parameters, double gain,
-                                               const MediaTimeRange& scope, const QSet<QString>& junctions) {
+                                               const MediaTimeRange& scope, const QSet<JunctionKey>& junctions) {
   for (const TimelineTransition& transition : track.transitions) {
     if (transition.fromClipID != clip.id && transition.toClipID != clip.id) continue;
     if (!junctions.contains(junctionKey(transition.fromClipID, transition.toClipID))) {
@@ -217,7 +215,7 @@ void PreviewEngine::insertDissolveAudioOverlap(const TimelineTransition& transit
 void PreviewEngine::addTransitionAudio(const Track& track, const AssetURLResolver& resolveAssetURL, BuildState& state) {
   const bool audioEnabled = !track.isMuted && (!state.anySolo || track.isSolo);
   if (!audioEnabled || track.transitions.isEmpty() || !resolveAssetURL) return;
-  QSet<QString> junctions;
+  QSet<JunctionKey> junctions;
   for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
     junctions.insert(junctionKey(junction.fromClipID, junction.toClipID));
   }

@@ -22,13 +22,16 @@ class CompositionFrameSource : public PlayerFrameSource {
   void setLiveTimeline(const Timeline& timeline) override {
     // The plan builder is pure over its copied timeline, so building here keeps the work off the
     // main thread.
-    m_reader.compositor().updatePlan(RenderPlanBuilder::build(timeline, m_transitionIDs, m_clipIDs), std::nullopt);
+    m_reader.compositor().updatePlan(RenderPlanBuilder::build(timeline, m_transitionIDs, m_clipIDs, &m_planMemo),
+                                     std::nullopt);
   }
 
  private:
   VideoCompositionReader m_reader;
   QSet<QUuid> m_transitionIDs;
   QSet<QUuid> m_clipIDs;
+  // The tracks of the last live plan, for the next: an edit builds again only the tracks it changed.
+  RenderPlanTrackMemo m_planMemo;
 };
 
 }  // namespace

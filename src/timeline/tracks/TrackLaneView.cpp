@@ -166,8 +166,12 @@ void TrackLaneView::setScheduler(Scheduler scheduler) { m_scheduler = std::move(
 
 void TrackLaneView::setTrack(Track track) {
   assertMainThread();
+  // The keys follow from the lane's type, clips and transitions alone; an edit elsewhere on the timeline leaves
+  // them as they were (and the lists shared, so the comparison is a pointer's).
+  const bool sameJunctions =
+      track.type == m_track.type && track.clips == m_track.clips && track.transitions == m_track.transitions;
   m_track = std::move(track);
-  const QSet<QString> keys = TrackRowModel::transitionButtonKeys(m_track);
+  const QSet<QString> keys = sameJunctions ? m_transitionKeys : TrackRowModel::transitionButtonKeys(m_track);
   m_junctionFades.removeIf([&keys](const auto& fade) { return !keys.contains(fade.key()); });
   if (keys != m_transitionKeys) {
     const QSet<QString> old = m_transitionKeys;
