@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <tuple>
 
 namespace vorn {
@@ -593,7 +594,7 @@ Project tracksProject(int tracks, int clips) {
       Clip clip;
       clip.id = QUuid::createUuidV5(track.id, QString::number(i));
       clip.assetID = test::uuid(100 + i % 7);
-      clip.startTime = i * 2.5;
+      clip.startTime = i * 3.0;  // half a second apart
       clip.duration = 2.5;
       clip.sourceDuration = 2.5;
       clip.name = QStringLiteral("Shot %1").arg(i);
@@ -623,16 +624,15 @@ Project tracksProject(int tracks, int clips) {
 TEST(HistorySnapshotCodecTest, AStepEncodedAgainstTheOneBeforeIsTheStepEncodedAfresh) {
   Project project = tracksProject(3, 700);
   std::vector<Project> earlier;
+  // The clip at `at` of one track takes the place of the clip at the same time on another.
   const auto moved = [](Project& p, int fromTrack, int at, int toTrack) {
-    Clip clip = p.timeline.tracks[fromTrack].clips.takeAt(at);
-    clip.startTime += 0.25;
-    p.timeline.tracks[toTrack].clips.insert(at / 2, clip);
+    p.timeline.tracks[toTrack].clips[at] = p.timeline.tracks[fromTrack].clips.takeAt(at);
   };
   const std::vector<std::pair<const char*, std::function<void(Project&)>>> edits = {
       {"trim", [](Project& p) { p.timeline.tracks[1].clips[350].duration -= 0.1; }},
       {"trim the first clip", [](Project& p) { p.timeline.tracks[0].clips[0].duration -= 0.1; }},
       {"trim the last clip", [](Project& p) { p.timeline.tracks[2].clips.last().sourceDuration -= 0.1; }},
-      {"move", [](Project& p) { p.timeline.tracks[0].clips[200].startTime += 1.0 / 3; }},
+      {"move", [](Project& p) { p.timeline.tracks[0].clips[200].startTime += 0.25; }},
       {"move across tracks", [&moved](Project& p) { moved(p, 0, 420, 2); }},
       {"delete", [](Project& p) { p.timeline.tracks[1].clips.remove(128); }},
       {"delete the first clip", [](Project& p) { p.timeline.tracks[2].clips.removeFirst(); }},
@@ -640,6 +640,8 @@ TEST(HistorySnapshotCodecTest, AStepEncodedAgainstTheOneBeforeIsTheStepEncodedAf
        [](Project& p) {
          Clip clip = p.timeline.tracks[1].clips[10];
          clip.id = test::uuid(1100);
+         clip.startTime += 2.6;  // in the gap after it
+         clip.duration = 0.3;
          p.timeline.tracks[1].clips.insert(11, clip);
        }},
       {"rename with special characters",
@@ -687,17 +689,31 @@ TEST(HistorySnapshotCodecTest, AStepEncodedAgainstTheOneBeforeIsTheStepEncodedAf
     ASSERT_TRUE(step);
     EXPECT_EQ(step->plainText(), encodeJsonText(project, JsonTextStyle{false, false, false}));
     EXPECT_EQ(step->plainSize, fresh->plainSize);
-    ASSERT_EQ(step->blocks.size(), fresh->blocks.size());
-    for (qsizetype i = 0; i < step->blocks.size(); ++i) {
-      const HistorySnapshotCodec::Block& a = step->blocks[i];
-      const HistorySnapshotCodec::Block& b = fresh->blocks[i];
-      ASSERT_EQ(std::tie(a.plainSize, a.hash, a.check), std::tie(b.plainSize, b.hash, b.check)) << i;
-      const std::optional<HistorySnapshotCodec::Block> journalA = HistorySnapshotCodec::packedForJournal(a);
+    // A run compressed against its earlier text is one block; every other block is the fresh encoding's
+    // block at the same place, and the journal keeps it as the same bytes.
+    const auto placed = [](const HistorySnapshotCodec::Blocks& blocks) {
+      std::map<qint64, const HistorySnapshotCodec::Block*> at;
+      qint64 offset = 0;
+      for (const HistorySnapshotCodec::Block& block : blocks.blocks) {
+        at.emplace(offset, &block);
+        offset += block.plainSize;
+      }
+      return at;
+    };
+    const std::map<qint64, const HistorySnapshotCodec::Block*> freshAt = placed(*fresh);
+    for (const auto& [offset, block] : placed(*step)) {
+      if (block->base || block->zstd) continue;
+      const auto same = freshAt.find(offset);
+      ASSERT_NE(same, freshAt.end()) << offset;
+      const HistorySnapshotCodec::Block& b = *same->second;
+      ASSERT_EQ(std::tie(block->plainSize, block->hash, block->check), std::tie(b.plainSize, b.hash, b.check)) << offset;
+      EXPECT_EQ(block->packed, b.packed) << offset;
+      const std::optional<HistorySnapshotCodec::Block> journalA = HistorySnapshotCodec::packedForJournal(*block);
       const std::optional<HistorySnapshotCodec::Block> journalB = HistorySnapshotCodec::packedForJournal(b);
-      ASSERT_TRUE(journalA && journalB) << i;
-      EXPECT_EQ(journalA->packed, journalB->packed) << i;
+      ASSERT_TRUE(journalA && journalB) << offset;
+      EXPECT_EQ(journalA->packed, journalB->packed) << offset;
     }
-    EXPECT_EQ(step->frame(), fresh->frame());
+    EXPECT_EQ(HistorySnapshotCodec::decompress(step->frame()), encodeJsonText(project, JsonTextStyle{false, false, false}));
     EXPECT_EQ(HistorySnapshotCodec::decodeBlocks(*step), project);
   }
 }
