@@ -598,8 +598,8 @@ enum class OuterCut { made, notFound, failed };
 // The text of the project without its tracks (`frame`), cut between the tracks' brackets into the blocks
 // before and after them, taking the memo's blocks of the same text. notFound when the place of the tracks
 // cannot be told for certain. Throws JsonCodingError.
-OuterCut cutOuter(const Project& frame, const HistorySnapshotCodec::Memo& memo, QList<HistorySnapshotCodec::Block>& head,
-                  QList<HistorySnapshotCodec::Block>& tail) {
+OuterCut cutOuter(const Project& frame, const HistorySnapshotCodec::Memo& memo,
+                  QList<HistorySnapshotCodec::Block>& head, QList<HistorySnapshotCodec::Block>& tail) {
   const QByteArray outer = encodeJsonText(frame, kSnapshotStyle);
   const QByteArray emptyTimeline = encodeJsonText(frame.timeline, kSnapshotStyle);
   const QByteArray marker = "\"timeline\":" + emptyTimeline;

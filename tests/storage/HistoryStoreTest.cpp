@@ -646,8 +646,8 @@ TEST(HistorySnapshotCodecTest, AStepEncodedAgainstTheOneBeforeIsTheStepEncodedAf
        }},
       {"rename with special characters",
        [](Project& p) {
-         p.timeline.tracks[0].clips[500].name = QStringLiteral("\"Quote\" \\ back/slash \t tab \u00e9\u2028 \U0001F3AC") +
-                                                QChar(0x01);
+         p.timeline.tracks[0].clips[500].name =
+             QStringLiteral("\"Quote\" \\ back/slash \t tab \u00e9\u2028 \U0001F3AC") + QChar(0x01);
        }},
       {"modifier change",
        [](Project& p) {
@@ -706,14 +706,16 @@ TEST(HistorySnapshotCodecTest, AStepEncodedAgainstTheOneBeforeIsTheStepEncodedAf
       const auto same = freshAt.find(offset);
       ASSERT_NE(same, freshAt.end()) << offset;
       const HistorySnapshotCodec::Block& b = *same->second;
-      ASSERT_EQ(std::tie(block->plainSize, block->hash, block->check), std::tie(b.plainSize, b.hash, b.check)) << offset;
+      ASSERT_EQ(std::tie(block->plainSize, block->hash, block->check), std::tie(b.plainSize, b.hash, b.check))
+          << offset;
       EXPECT_EQ(block->packed, b.packed) << offset;
       const std::optional<HistorySnapshotCodec::Block> journalA = HistorySnapshotCodec::packedForJournal(*block);
       const std::optional<HistorySnapshotCodec::Block> journalB = HistorySnapshotCodec::packedForJournal(b);
       ASSERT_TRUE(journalA && journalB) << offset;
       EXPECT_EQ(journalA->packed, journalB->packed) << offset;
     }
-    EXPECT_EQ(HistorySnapshotCodec::decompress(step->frame()), encodeJsonText(project, JsonTextStyle{false, false, false}));
+    EXPECT_EQ(HistorySnapshotCodec::decompress(step->frame()),
+              encodeJsonText(project, JsonTextStyle{false, false, false}));
     EXPECT_EQ(HistorySnapshotCodec::decodeBlocks(*step), project);
   }
 }
