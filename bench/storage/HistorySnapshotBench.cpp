@@ -1,6 +1,7 @@
 // What one undo step of a large project costs the history's background encoder: a project of about
 // 28.6 MB of compact JSON (four tracks of 26,000 clips) through the snapshot encoding, and where that time
 // goes (the JSON tree, its text, the compression), and decoding it back for an undo.
+#include "EditedProject.h"
 #include "LongProject.h"
 #include "ProcessCpuTime.h"
 #include "model/JsonText.h"
@@ -61,6 +62,27 @@ void BM_HistorySnapshotEncodeOneClipEdit(benchmark::State& state) {
   state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
 }
 BENCHMARK(BM_HistorySnapshotEncodeOneClipEdit)->Unit(benchmark::kMillisecond);
+
+// The same on the project a long edit leaves (six tracks of 2,600 clips with the editor's modifiers, 2,000
+// assets, a dissolve at every tenth cut): one clip's end trimmed, the step encoded against the one before.
+void BM_HistorySnapshotEncodeOneClipTrimEdited(benchmark::State& state) {
+  static const Project edited = bench::editedProject(QStringLiteral("/tmp/bench-edited.vornproj"));
+  HistorySnapshotCodec::Memo memo;
+  Project project = edited;
+  HistorySnapshotCodec::encodeBlocks(project, memo);
+  int edit = 0;
+  const double cpuBefore = bench::processCpuSeconds();
+  for (auto _ : state) {
+    Track& track = project.timeline.tracks[edit % project.timeline.tracks.size()];
+    Clip& clip = track.clips[(edit * 7919 + 5) % track.clips.size()];
+    clip.duration -= 0.1;
+    clip.sourceDuration -= 0.1;
+    ++edit;
+    benchmark::DoNotOptimize(HistorySnapshotCodec::encodeBlocks(project, memo).has_value());
+  }
+  state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
+}
+BENCHMARK(BM_HistorySnapshotEncodeOneClipTrimEdited)->Unit(benchmark::kMillisecond);
 
 // One step of a run of edits that each move every clip: every run of clips changed, each compressed
 // against the step before it, as the history's encoder does.

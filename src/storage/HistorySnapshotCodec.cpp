@@ -576,36 +576,64 @@ std::optional<QByteArray> HistorySnapshotCodec::encodeData(const Project& projec
   return compressed;
 }
 
+namespace {
+
+// The whole text of the project, cut as it comes, taking the memo's blocks of the same text; the memo is
+// then left empty. Throws JsonCodingError.
+std::optional<HistorySnapshotCodec::Blocks> encodeWhole(const Project& project, HistorySnapshotCodec::Memo& memo) {
+  BlockIndex known;
+  for (const HistorySnapshotCodec::TrackMemo& track : memo.tracks) indexBlocks(track.blocks, known);
+  indexBlocks(memo.outer, known);
+  const std::optional<QList<HistorySnapshotCodec::Block>> blocks =
+      blocksOf(encodeJsonText(project, kSnapshotStyle), known);
+  if (!blocks) return std::nullopt;
+  HistorySnapshotCodec::Blocks result{*blocks, 0};
+  for (const HistorySnapshotCodec::Block& block : result.blocks) result.plainSize += block.plainSize;
+  memo = HistorySnapshotCodec::Memo{};
+  return result;
+}
+
+enum class OuterCut { made, notFound, failed };
+
+// The text of the project without its tracks (`frame`), cut between the tracks' brackets into the blocks
+// before and after them, taking the memo's blocks of the same text. notFound when the place of the tracks
+// cannot be told for certain. Throws JsonCodingError.
+OuterCut cutOuter(const Project& frame, const HistorySnapshotCodec::Memo& memo,
+                  QList<HistorySnapshotCodec::Block>& head, QList<HistorySnapshotCodec::Block>& tail) {
+  const QByteArray outer = encodeJsonText(frame, kSnapshotStyle);
+  const QByteArray emptyTimeline = encodeJsonText(frame.timeline, kSnapshotStyle);
+  const QByteArray marker = "\"timeline\":" + emptyTimeline;
+  const qsizetype at = outer.indexOf(marker);
+  if (at < 0 || outer.indexOf(marker, at + 1) >= 0 || !emptyTimeline.endsWith("[]}")) return OuterCut::notFound;
+  const qsizetype split = at + marker.size() - 2;  // between the tracks' brackets
+  BlockIndex knownOuter;
+  indexBlocks(memo.outer, knownOuter);
+  if (!cutInto(outer.constData(), split, knownOuter, head) ||
+      !cutInto(outer.constData() + split, outer.size() - split, knownOuter, tail)) {
+    return OuterCut::failed;
+  }
+  return OuterCut::made;
+}
+
+}  // namespace
+
 std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(const Project& project, Memo& memo) {
   try {
     // The project without its tracks, cut where its tracks go: the tracks are written and cut on their own,
     // so a track that did not change since the memo's snapshot keeps its blocks without being written.
     Project frame = project;
     frame.timeline.tracks.clear();
-    const QByteArray outer = encodeJsonText(frame, kSnapshotStyle);
-    const QByteArray emptyTimeline = encodeJsonText(frame.timeline, kSnapshotStyle);
-    const QByteArray marker = "\"timeline\":" + emptyTimeline;
-    const qsizetype at = outer.indexOf(marker);
-    if (at < 0 || outer.indexOf(marker, at + 1) >= 0 || !emptyTimeline.endsWith("[]}")) {
-      // The member cannot be found for certain: the whole text, cut as it comes.
-      BlockIndex known;
-      for (const TrackMemo& track : memo.tracks) indexBlocks(track.blocks, known);
-      indexBlocks(memo.outer, known);
-      const std::optional<QList<Block>> blocks = blocksOf(encodeJsonText(project, kSnapshotStyle), known);
-      if (!blocks) return std::nullopt;
-      Blocks result{*blocks, 0};
-      for (const Block& block : result.blocks) result.plainSize += block.plainSize;
-      memo = Memo{};
-      return result;
-    }
-    const qsizetype split = at + marker.size() - 2;  // between the tracks' brackets
-    BlockIndex knownOuter;
-    indexBlocks(memo.outer, knownOuter);
+    // The members around the tracks (the assets among them, thousands in a long edit) seldom change with an
+    // edit: when they are those of the memo's snapshot, so are their blocks, and they are not written.
     QList<Block> head;
     QList<Block> tail;
-    if (!cutInto(outer.constData(), split, knownOuter, head) ||
-        !cutInto(outer.constData() + split, outer.size() - split, knownOuter, tail)) {
-      return std::nullopt;
+    if (memo.frame && *memo.frame == frame && memo.outerHead <= memo.outer.size()) {
+      head = memo.outer.first(memo.outerHead);
+      tail = memo.outer.sliced(memo.outerHead);
+    } else {
+      const OuterCut cut = cutOuter(frame, memo, head, tail);
+      if (cut == OuterCut::notFound) return encodeWhole(project, memo);
+      if (cut == OuterCut::failed) return std::nullopt;
     }
 
     const QList<Track>& tracks = project.timeline.tracks;
@@ -648,6 +676,8 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
     }
     result.blocks += tail;
     next.outer = head + tail;
+    next.outerHead = head.size();
+    next.frame = std::move(frame);
     for (const Block& block : result.blocks) result.plainSize += block.plainSize;
     memo = std::move(next);
     return result;

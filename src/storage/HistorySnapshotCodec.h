@@ -107,6 +107,10 @@ class HistorySnapshotCodec {
   struct Memo {
     QList<TrackMemo> tracks;
     QList<Block> outer;
+    // The project without its tracks as it was written, when its text was cut where the tracks go, and how
+    // many of the outer blocks come before them: an equal one keeps those blocks without being written again.
+    std::optional<Project> frame;
+    qsizetype outerHead = 0;
   };
 
   // The project's blocks, taking from the memo every track and every block that did not change, and

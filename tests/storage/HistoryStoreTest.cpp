@@ -2,6 +2,8 @@
 
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
+#include "model/JsonCoding.h"
+#include "model/Modifier.h"
 #include "storage/BundleFiles.h"
 #include "storage/HistoryJournal.h"
 #include "storage/HistorySnapshotCodec.h"
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <tuple>
 
 namespace vorn {
 namespace {
@@ -575,6 +579,143 @@ TEST(HistorySnapshotCodecTest, TheMemoKeepsTheTextOfOnlyTheRunsAStepWrote) {
     EXPECT_GT(keptText(memo), 0);
     EXPECT_LT(keptText(memo), whole / 8);
     EXPECT_LT(packedBytes(*step, before), 2000);
+    EXPECT_EQ(HistorySnapshotCodec::decodeBlocks(*step), project);
+  }
+}
+
+// A project of a few long tracks as the editor leaves them: clips with a modifier, a dissolve now and then.
+Project tracksProject(int tracks, int clips) {
+  Project project = version(0);
+  for (int t = 0; t < tracks; ++t) {
+    Track track;
+    track.id = test::uuid(1000 + t);
+    track.name = QStringLiteral("Video %1").arg(t + 1);
+    for (int i = 0; i < clips; ++i) {
+      Clip clip;
+      clip.id = QUuid::createUuidV5(track.id, QString::number(i));
+      clip.assetID = test::uuid(100 + i % 7);
+      clip.startTime = i * 3.0;  // half a second apart
+      clip.duration = 2.5;
+      clip.sourceDuration = 2.5;
+      clip.name = QStringLiteral("Shot %1").arg(i);
+      Modifier gain;
+      gain.id = QUuid::createUuidV5(clip.id, QStringLiteral("gain"));
+      gain.kindID = QStringLiteral("audio.gain");
+      gain.parameters.setValue(QStringLiteral("gain"), ModifierValue::makeDouble(0.5));
+      clip.modifiers.append(gain);
+      track.clips.append(clip);
+    }
+    for (int i = 0; i + 1 < clips; i += 10) {
+      TimelineTransition transition;
+      transition.id = QUuid::createUuidV5(track.id, QStringLiteral("t%1").arg(i));
+      transition.fromClipID = track.clips[i].id;
+      transition.toClipID = track.clips[i + 1].id;
+      transition.duration = 0.5;
+      track.transitions.append(transition);
+    }
+    project.timeline.tracks.append(track);
+  }
+  return project;
+}
+
+// A step encoded against the step before it, taking the tracks and runs of clips that did not change, is
+// the very encoding of a step encoded with nothing before it: the same text, cut into the same blocks, the
+// same frame and the same journal bytes, whatever the edit.
+TEST(HistorySnapshotCodecTest, AStepEncodedAgainstTheOneBeforeIsTheStepEncodedAfresh) {
+  Project project = tracksProject(3, 700);
+  std::vector<Project> earlier;
+  // The clip at `at` of one track takes the place of the clip at the same time on another.
+  const auto moved = [](Project& p, int fromTrack, int at, int toTrack) {
+    p.timeline.tracks[toTrack].clips[at] = p.timeline.tracks[fromTrack].clips.takeAt(at);
+  };
+  const std::vector<std::pair<const char*, std::function<void(Project&)>>> edits = {
+      {"trim", [](Project& p) { p.timeline.tracks[1].clips[350].duration -= 0.1; }},
+      {"trim the first clip", [](Project& p) { p.timeline.tracks[0].clips[0].duration -= 0.1; }},
+      {"trim the last clip", [](Project& p) { p.timeline.tracks[2].clips.last().sourceDuration -= 0.1; }},
+      {"move", [](Project& p) { p.timeline.tracks[0].clips[200].startTime += 0.25; }},
+      {"move across tracks", [&moved](Project& p) { moved(p, 0, 420, 2); }},
+      {"delete", [](Project& p) { p.timeline.tracks[1].clips.remove(128); }},
+      {"delete the first clip", [](Project& p) { p.timeline.tracks[2].clips.removeFirst(); }},
+      {"add",
+       [](Project& p) {
+         Clip clip = p.timeline.tracks[1].clips[10];
+         clip.id = test::uuid(1100);
+         clip.startTime += 2.6;  // in the gap after it
+         clip.duration = 0.3;
+         p.timeline.tracks[1].clips.insert(11, clip);
+       }},
+      {"rename with special characters",
+       [](Project& p) {
+         p.timeline.tracks[0].clips[500].name =
+             QStringLiteral("\"Quote\" \\ back/slash \t tab \u00e9\u2028 \U0001F3AC") + QChar(0x01);
+       }},
+      {"modifier change",
+       [](Project& p) {
+         p.timeline.tracks[2].clips[77].modifiers[0].parameters.setValue(QStringLiteral("gain"),
+                                                                         ModifierValue::makeDouble(-3.0 / 7));
+       }},
+      {"track renamed", [](Project& p) { p.timeline.tracks[1].name = QStringLiteral("Lane \"B\""); }},
+      {"track added",
+       [](Project& p) {
+         Track track = p.timeline.tracks[0];
+         track.id = test::uuid(1200);
+         for (Clip& clip : track.clips) clip.id = QUuid::createUuidV5(track.id, clip.id.toString());
+         track.transitions.clear();
+         p.timeline.tracks.insert(1, track);
+       }},
+      {"tracks swapped", [](Project& p) { p.timeline.tracks.swapItemsAt(0, 2); }},
+      {"track removed", [](Project& p) { p.timeline.tracks.removeAt(1); }},
+      {"undo", [&earlier](Project& p) { p = earlier[earlier.size() - 3]; }},
+      {"redo", [&earlier](Project& p) { p = earlier[earlier.size() - 2]; }},
+      {"every clip changed",
+       [](Project& p) {
+         for (Track& track : p.timeline.tracks) {
+           for (Clip& clip : track.clips) clip.startTime += 0.001;
+         }
+       }},
+      {"project renamed", [](Project& p) { p.name = QStringLiteral("Renamed \u00fc"); }},
+      {"nothing changed", [](Project&) {}},
+  };
+  HistorySnapshotCodec::Memo memo;
+  ASSERT_TRUE(HistorySnapshotCodec::encodeBlocks(project, memo));
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    earlier.push_back(project);
+    edit(project);
+    HistorySnapshotCodec::Memo none;
+    const std::optional<HistorySnapshotCodec::Blocks> fresh = HistorySnapshotCodec::encodeBlocks(project, none);
+    const std::optional<HistorySnapshotCodec::Blocks> step = HistorySnapshotCodec::encodeBlocks(project, memo);
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->plainText(), encodeJsonText(project, JsonTextStyle{false, false, false}));
+    EXPECT_EQ(step->plainSize, fresh->plainSize);
+    // A run compressed against its earlier text is one block; every other block is the fresh encoding's
+    // block at the same place, and the journal keeps it as the same bytes.
+    const auto placed = [](const HistorySnapshotCodec::Blocks& blocks) {
+      std::map<qint64, const HistorySnapshotCodec::Block*> at;
+      qint64 offset = 0;
+      for (const HistorySnapshotCodec::Block& block : blocks.blocks) {
+        at.emplace(offset, &block);
+        offset += block.plainSize;
+      }
+      return at;
+    };
+    const std::map<qint64, const HistorySnapshotCodec::Block*> freshAt = placed(*fresh);
+    for (const auto& [offset, block] : placed(*step)) {
+      if (block->base || block->zstd) continue;
+      const auto same = freshAt.find(offset);
+      ASSERT_NE(same, freshAt.end()) << offset;
+      const HistorySnapshotCodec::Block& b = *same->second;
+      ASSERT_EQ(std::tie(block->plainSize, block->hash, block->check), std::tie(b.plainSize, b.hash, b.check))
+          << offset;
+      EXPECT_EQ(block->packed, b.packed) << offset;
+      const std::optional<HistorySnapshotCodec::Block> journalA = HistorySnapshotCodec::packedForJournal(*block);
+      const std::optional<HistorySnapshotCodec::Block> journalB = HistorySnapshotCodec::packedForJournal(b);
+      ASSERT_TRUE(journalA && journalB) << offset;
+      EXPECT_EQ(journalA->packed, journalB->packed) << offset;
+    }
+    EXPECT_EQ(HistorySnapshotCodec::decompress(step->frame()),
+              encodeJsonText(project, JsonTextStyle{false, false, false}));
     EXPECT_EQ(HistorySnapshotCodec::decodeBlocks(*step), project);
   }
 }
