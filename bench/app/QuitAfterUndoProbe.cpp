@@ -7,7 +7,7 @@
 //
 //   vorn_quit_after_undo_probe [edits] [spacing ms]
 #include "BenchEventLoop.h"
-#include "EditedProject.h"
+#include "ProbeHome.h"
 #include "ProcessCpuTime.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -32,34 +32,16 @@
 
 using namespace vorn;
 
-namespace {
-
-EditorState* openedEditor(const Application& app, const QString& name) {
-  EditorState* state = editorStateOfActiveEditor(app.appState()->activeEditorState());
-  if (!state || state->isLoadingProject() || state->projectLoadErrorMessage() || state->fullProject().name != name) {
-    return nullptr;
-  }
-  return state;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const int edits = argc > 1 ? std::atoi(argv[1]) : 4;
   const int spacing = argc > 2 ? std::atoi(argv[2]) : 2000;
 
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-  qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", QFile::encodeName(home.filePath(QStringLiteral("library"))));
-  QDir().mkpath(home.filePath(QStringLiteral("library")));
-  const QString bundle = home.filePath(QStringLiteral("projects/Long edit.vornproj"));
-  QDir().mkpath(home.filePath(QStringLiteral("projects")));
-  const Project project = bench::editedProject(bundle);
-  ProjectDocumentIO::writeNewBundle(project, bundle);
+  bench::ProbeHome probe;
+  const QTemporaryDir& home = probe.home;
+  const QString& bundle = probe.bundle;
+  const Project& project = probe.project;
 
   auto app = std::make_unique<Application>(Application::LaunchInputs{
       {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
@@ -67,8 +49,8 @@ int main(int argc, char** argv) {
       home.filePath(QStringLiteral("settings.ini"))});
   app->mainWindow()->resize(1440, 900);
   app->mainWindow()->show();
-  bench::spinUntil([&] { return openedEditor(*app, project.name) != nullptr; });
-  EditorState* editor = openedEditor(*app, project.name);
+  bench::spinUntil([&] { return bench::openedEditor(*app, project.name) != nullptr; });
+  EditorState* editor = bench::openedEditor(*app, project.name);
   if (!editor) {
     std::fprintf(stderr, "the project never opened\n");
     return 1;

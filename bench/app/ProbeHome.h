@@ -1,0 +1,45 @@
+#pragma once
+
+// What the application probes share: a private home whose folders the application uses instead of the person's,
+// holding the edited project's bundle, and the editor once it has opened that project.
+#include "EditedProject.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "editor/EditorState.h"
+#include "storage/ProjectDocumentIO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace vorn::bench {
+
+struct ProbeHome {
+  QTemporaryDir home;
+  QString bundle;
+  Project project;
+
+  ProbeHome() {
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", QFile::encodeName(home.filePath(QStringLiteral("library"))));
+    QDir().mkpath(home.filePath(QStringLiteral("library")));
+    bundle = home.filePath(QStringLiteral("projects/Long edit.vornproj"));
+    QDir().mkpath(home.filePath(QStringLiteral("projects")));
+    project = editedProject(bundle);
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+  }
+};
+
+// The active editor once it has finished opening the project called `name`, else null.
+inline EditorState* openedEditor(const Application& app, const QString& name) {
+  EditorState* state = editorStateOfActiveEditor(app.appState()->activeEditorState());
+  if (!state || state->isLoadingProject() || state->projectLoadErrorMessage() || state->fullProject().name != name) {
+    return nullptr;
+  }
+  return state;
+}
+
+}  // namespace vorn::bench
