@@ -1,11 +1,10 @@
 #include "ProcessCpuTime.h"
+#include "RealTimePlayback.h"
 #include "SmallLayers.h"
 #include "mediasupport/TestClip.h"
-#include "platform/audio/NullAudioOutput.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/VideoCompositionReader.h"
 #include "render/preview/PreviewEngine.h"
-#include "timeline/monitor/PlayerController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,26 +80,10 @@ void BM_PlaybackRealTime(benchmark::State& state) {
   QCoreApplication& app = application();
   Fixture& f = fixture();
   for (auto _ : state) {
-    auto clock = std::make_shared<SteadyPlayerClock>();
-    PlayerController::Options options;
-    options.clock = clock;
-    options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
-    PlayerController player(options);
-    bool ended = false;
-    player.onPlaybackEnd = [&] { ended = true; };
-    bool built = false;
-    player.rebuild(f.timeline, f.resolver, [&] { built = true; });
-    while (!built || player.isSeekInFlight()) app.processEvents(QEventLoop::AllEvents, 5);
-    // Let the decoder fill its queue as it would while the user presses play.
-    const std::int64_t shownBefore = player.presentedFrames();
-    QElapsedTimer timer;
-    timer.start();
-    player.play(1);
-    while (!ended) app.processEvents(QEventLoop::WaitForMoreEvents);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    state.counters["shown_fps"] = static_cast<double>(player.presentedFrames() - shownBefore) / seconds;
-    state.counters["dropped"] = static_cast<double>(player.droppedFrames());
-    state.counters["shown"] = static_cast<double>(player.presentedFrames() - shownBefore);
+    const bench::RealTimePlayback run = bench::playInRealTime(app, f.timeline, f.resolver);
+    state.counters["shown_fps"] = static_cast<double>(run.shown) / run.seconds;
+    state.counters["dropped"] = static_cast<double>(run.dropped);
+    state.counters["shown"] = static_cast<double>(run.shown);
   }
 }
 BENCHMARK(BM_PlaybackRealTime)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -121,27 +104,10 @@ void BM_PlaybackThreeSmallLayers(benchmark::State& state) {
   QCoreApplication& app = application();
   static SmallLayersFixture f;
   for (auto _ : state) {
-    auto clock = std::make_shared<SteadyPlayerClock>();
-    PlayerController::Options options;
-    options.clock = clock;
-    options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
-    PlayerController player(options);
-    bool ended = false;
-    player.onPlaybackEnd = [&] { ended = true; };
-    bool built = false;
-    player.rebuild(f.made.timeline, f.made.resolver, [&] { built = true; });
-    while (!built || player.isSeekInFlight()) app.processEvents(QEventLoop::AllEvents, 5);
-    const std::int64_t shownBefore = player.presentedFrames();
-    const double cpuBefore = bench::processCpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    player.play(1);
-    // Blocks until the next event: processEvents with a time limit never waits and would spin a core.
-    while (!ended) app.processEvents(QEventLoop::WaitForMoreEvents);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    state.counters["cores_busy"] = (bench::processCpuSeconds() - cpuBefore) / seconds;
-    state.counters["shown_fps"] = static_cast<double>(player.presentedFrames() - shownBefore) / seconds;
-    state.counters["dropped"] = static_cast<double>(player.droppedFrames());
+    const bench::RealTimePlayback run = bench::playInRealTime(app, f.made.timeline, f.made.resolver);
+    state.counters["cores_busy"] = run.cores;
+    state.counters["shown_fps"] = static_cast<double>(run.shown) / run.seconds;
+    state.counters["dropped"] = static_cast<double>(run.dropped);
   }
 }
 BENCHMARK(BM_PlaybackThreeSmallLayers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -6,16 +6,12 @@
 //   vorn_playback_probe play <folder>    plays the timeline over them once, start to end, and prints what it
 //                                        showed and the cores it kept busy while playing
 
-#include "ProcessCpuTime.h"
+#include "RealTimePlayback.h"
 #include "SmallLayers.h"
-#include "platform/audio/NullAudioOutput.h"
-#include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -27,27 +23,9 @@ int usage() {
 int play(QCoreApplication& app, const QString& folder) {
   using namespace vorn;
   const bench::SmallLayersTimeline made = bench::smallLayersTimeline(folder);
-  auto clock = std::make_shared<SteadyPlayerClock>();
-  PlayerController::Options options;
-  options.clock = clock;
-  options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
-  PlayerController player(options);
-  bool ended = false;
-  player.onPlaybackEnd = [&] { ended = true; };
-  bool built = false;
-  player.rebuild(made.timeline, made.resolver, [&] { built = true; });
-  while (!built || player.isSeekInFlight()) app.processEvents(QEventLoop::AllEvents, 5);
-  const std::int64_t shownBefore = player.presentedFrames();
-  const double cpuBefore = bench::processCpuSeconds();
-  QElapsedTimer timer;
-  timer.start();
-  player.play(1);
-  while (!ended) app.processEvents(QEventLoop::WaitForMoreEvents);
-  const double seconds = timer.nsecsElapsed() / 1e9;
-  std::printf("shown %lld dropped %lld in %.2f s, %.3f cores busy while playing\n",
-              static_cast<long long>(player.presentedFrames() - shownBefore),
-              static_cast<long long>(player.droppedFrames()), seconds,
-              (bench::processCpuSeconds() - cpuBefore) / seconds);
+  const bench::RealTimePlayback run = bench::playInRealTime(app, made.timeline, made.resolver);
+  std::printf("shown %lld dropped %lld in %.2f s, %.3f cores busy while playing\n", static_cast<long long>(run.shown),
+              static_cast<long long>(run.dropped), run.seconds, run.cores);
   return 0;
 }
 
