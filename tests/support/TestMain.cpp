@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include "platform/ProcessKeeps.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,21 @@ class PointerReset : public ::testing::EmptyTestEventListener {
     QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
     qt_handleMouseEvent(nullptr, nowhere, nowhere, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
                         QTest::lastMouseTimestamp);
+  }
+};
+
+// Each test starts from the process as a fresh one would be: what earlier tests left in the process's keeps
+// (caches keyed by ids a test uses again, kept pixel memory, services made once) is let go of, and the stored
+// settings are emptied, a QSettings' path being fixed once per process whatever a test's environment says. Run
+// before each test rather than after, so that what a test's last work did once it ended (a reply, a deletion
+// that came late) is gone too.
+class ProcessStateReset : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    vorn::processkeeps::forgetAll();
+    QSettings settings;
+    settings.clear();
+    settings.sync();
   }
 };
 
@@ -135,6 +153,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorn Studio Tests"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
   ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
   const int result = RUN_ALL_TESTS();
   letPendingWorkEnd(app);
