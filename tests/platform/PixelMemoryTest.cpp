@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -83,6 +84,8 @@ TEST(PixelMemory, BlocksServeOnlyRequestsOfAboutTheirSize) {
 }
 
 TEST(PixelMemory, PixelBuffersOfOneThreadReuseTheirMemory) {
+  // Bands of this size that earlier work on this thread kept would be taken first.
+  pixelmemory::dropKeptBlocks();
   const PixelRect band{0, 0, 1931, 61};
   const float* memory = nullptr;
   {
@@ -94,6 +97,27 @@ TEST(PixelMemory, PixelBuffersOfOneThreadReuseTheirMemory) {
   // A buffer still alive is never handed out twice.
   PixelBuffer other(band);
   EXPECT_NE(other.row(0), again.row(0));
+}
+
+// Of kept blocks of one size, the next buffer takes the one let go of last, whose memory is still warm, whichever
+// order the blocks were first made in.
+TEST(PixelMemory, ABufferTakesTheBlockLetGoOfLast) {
+  pixelmemory::dropKeptBlocks();
+  const PixelRect band{0, 0, 1931, 61};
+  for (const bool firstGoesLast : {false, true}) {
+    SCOPED_TRACE(firstGoesLast ? "the first made goes last" : "the last made goes last");
+    std::optional<PixelBuffer> first(std::in_place, band);
+    std::optional<PixelBuffer> second(std::in_place, band);
+    const float* lastLetGo = firstGoesLast ? first->row(0) : second->row(0);
+    const float* letGoBefore = firstGoesLast ? second->row(0) : first->row(0);
+    (firstGoesLast ? second : first).reset();
+    (firstGoesLast ? first : second).reset();
+    PixelBuffer warm(band);
+    EXPECT_EQ(warm.row(0), lastLetGo);
+    PixelBuffer next(band);
+    EXPECT_EQ(next.row(0), letGoBefore);
+  }
+  pixelmemory::dropKeptBlocks();
 }
 
 TEST(PixelMemory, ImpossiblePicturesAreNull) {

@@ -1,5 +1,7 @@
 #include "platform/image/PixelMemory.h"
 
+#include "platform/ProcessKeeps.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -39,12 +41,13 @@ struct BlockList {
     for (const Block& block : blocks) std::free(block.data);
   }
 
-  // The smallest kept block that fits and is not more than twice as large.
+  // The smallest kept block that fits and is not more than twice as large; of blocks of one size, the one kept
+  // last, whose memory is the likeliest to be in the cache still.
   void* take(std::size_t bytes, std::size_t& capacity) {
     std::size_t best = blocks.size();
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       const std::size_t c = blocks[i].capacity;
-      if (c >= bytes && c / 2 <= bytes && (best == blocks.size() || c < blocks[best].capacity)) best = i;
+      if (c >= bytes && c / 2 <= bytes && (best == blocks.size() || c <= blocks[best].capacity)) best = i;
     }
     if (best == blocks.size()) return nullptr;
     const Block block = blocks[best];
@@ -89,9 +92,18 @@ struct ThreadBlockRegistry {
   std::vector<ThreadBlocks*> lists;
 };
 
+// The kept blocks, of every thread and the shared pool, are one keep of the process.
+void keepKeptBlocksForgettable() {
+  static std::once_flag once;
+  std::call_once(once, [] { processkeeps::add(&dropKeptBlocks); });
+}
+
 ThreadBlockRegistry& threadBlockRegistry() {
   // Never destroyed: threads may end while the process shuts down.
-  static ThreadBlockRegistry* registry = new ThreadBlockRegistry;
+  static ThreadBlockRegistry* registry = [] {
+    keepKeptBlocksForgettable();
+    return new ThreadBlockRegistry;
+  }();
   return *registry;
 }
 
@@ -128,7 +140,10 @@ struct SharedBlocks {
 
 SharedBlocks& sharedBlocks() {
   // Never destroyed: memory may still be released while the process shuts down.
-  static SharedBlocks* blocks = new SharedBlocks;
+  static SharedBlocks* blocks = [] {
+    keepKeptBlocksForgettable();
+    return new SharedBlocks;
+  }();
   return *blocks;
 }
 
