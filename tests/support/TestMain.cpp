@@ -1,5 +1,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -53,11 +54,15 @@ void letPendingWorkEnd(QCoreApplication& app) {
 // Each test starts with the pointer away from every window and no button held. QTest's pointer outlives a test:
 // the buttons it last pressed stay down for the next test's moves, and Qt drops a move to the place of the last
 // pointer event, so a test whose first move lands where an earlier test last clicked never reaches its control
-// (no enter, no hover). A move that no window receives puts the pointer far away.
+// (no enter, no hover). A move that no window receives puts the pointer far away. The platform's cursor is moved
+// there too: QTest moves it (QCursor::setPos) for a move without buttons, a move to where it already is does nothing,
+// and a window shown under it takes it as hovering.
 class PointerReset : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
     QTestPrivate::qtestMouseButtons = Qt::NoButton;
+    // Far down and right: a display server that keeps the cursor on its screens puts it in the last corner.
+    QCursor::setPos(100000, 100000);
     const QPointF nowhere(-100000, -100000);
     // Far enough on, too, that a test's first click never makes a double click with the last one.
     QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
