@@ -25,11 +25,6 @@ namespace {
 // the pack's presets join the Library and the bar offers the pack again.
 TEST(ApplicationStarterPack, TheBarOverAPresetSectionDownloadsThePackIntoTheLibrary) {
   AuthSessionCoordinator::shared().clearSession();
-  // The pack service is the process's: the notice of the finished download would otherwise greet the next
-  // application this program builds, as a toast no test of that one posted.
-  struct ClearsThePacksNotice {
-    ~ClearsThePacksNotice() { AssetPackService::shared().setNotice(std::nullopt); }
-  } clearsThePacksNotice;
   test::TempDir home;
   test::FakeBackend backend;
   test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};

@@ -1,5 +1,6 @@
 #include "render/export/ModifierPreviewPipeline.h"
 
+#include "platform/ProcessKeeps.h"
 #include "platform/image/ImageContext.h"
 #include "render/kernels/VideoModifierKernelRegistry.h"
 
@@ -43,6 +44,10 @@ struct PreviewCache {
 
 PreviewCache& cache() {
   static PreviewCache instance;
+  static const processkeeps::Registration forgettable([] {
+    std::lock_guard lock(instance.lock);
+    instance.store.clear();
+  });
   return instance;
 }
 

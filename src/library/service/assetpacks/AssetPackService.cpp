@@ -8,6 +8,7 @@
 #include "platform/ByteCountText.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,14 @@ AssetPackService::Environment AssetPackService::Environment::live() {
 
 AssetPackService& AssetPackService::shared() {
   assertMainThread();
-  static AssetPackService* service = new AssetPackService(Environment::live());
+  static AssetPackService* service = nullptr;
+  // Forgotten, the service goes with whatever it was doing (its tasks end when they find it gone); the next use makes
+  // it anew.
+  static const processkeeps::Registration forgettable([] {
+    delete service;
+    service = nullptr;
+  });
+  if (!service) service = new AssetPackService(Environment::live());
   return *service;
 }
 
