@@ -8,6 +8,7 @@
 #include "design/tokens/Typography.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -433,7 +434,26 @@ void afterChildren(QWidget* host, std::function<void()> release) {
   QObject::connect(last, &QObject::destroyed, std::move(release));
 }
 
+namespace {
+
+// Closes what an entry opened besides its control, once the control has been drawn: a popup or window it showed
+// (a picker's popover, a menu), and whatever it left to be deleted later. The next entry then draws only itself,
+// however soon after this one it comes and whether or not an event loop has run between them.
+void closeWhatTheEntryOpened(const QWidgetList& before, std::unique_ptr<QWidget> control) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != control.get() && !before.contains(window) && window->isVisible()) window->close();
+  }
+  control.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!before.contains(window) && window->isVisible()) window->hide();
+  }
+}
+
+}  // namespace
+
 Rendering render(const Entry& entry, double scale) {
+  const QWidgetList before = QApplication::topLevelWidgets();
   std::unique_ptr<QWidget> widget(entry.build());
   widget->resize(widget->sizeHint().expandedTo(widget->minimumSize()));
   widget->ensurePolished();
@@ -450,7 +470,9 @@ Rendering render(const Entry& entry, double scale) {
   QStringList painted;
   for (const QString& text : recorder.texts()) painted.append(propertyText(text));
   properties.append(QStringLiteral("painted: ") + painted.join(QStringLiteral(" | ")));
-  return {widget->objectName() + QStringLiteral("--") + entry.state + QStringLiteral(".png"), image, properties};
+  const QString fileName = widget->objectName() + QStringLiteral("--") + entry.state + QStringLiteral(".png");
+  closeWhatTheEntryOpened(before, std::move(widget));
+  return {fileName, image, properties};
 }
 
 }  // namespace vorn::DesignGallery

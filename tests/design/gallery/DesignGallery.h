@@ -52,7 +52,8 @@ struct Rendering {
 };
 
 // Builds, prepares and renders one entry with QWidget::render. The control is not shown, so state changes settle
-// at once instead of animating.
+// at once instead of animating. Whatever the entry opened is closed before this returns: the control and every
+// window or popup it showed, and what they left to be deleted later.
 Rendering render(const Entry& entry, double scale);
 
 }  // namespace vorn::DesignGallery
