@@ -166,8 +166,11 @@ function(vorn_add_test area)
   vorn_add_test_suites(${target})
 endfunction()
 
+# The tests' order comes from the checkout's commit (cmake/VornTestOrder.cmake); without git, a fixed one.
+find_package(Git QUIET)
+
 # Registers, through a file CTest includes at start, one test per suite of a GoogleTest executable and one that runs
-# it whole.
+# it whole, both in the shuffled order of cmake/VornTestOrder.cmake.
 function(vorn_add_test_suites target)
   # A suite runs many times slower under the sanitizers; there it has as long as `make test-sanitize` gives it.
   if(VORN_SANITIZE)
@@ -182,6 +185,9 @@ function(vorn_add_test_suites target)
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(vorn_exe \"$<TARGET_FILE:${target}>\")
 set(vorn_suites \"${suites_file}\")
+set(vorn_git \"${GIT_EXECUTABLE}\")
+set(vorn_source_dir \"${PROJECT_SOURCE_DIR}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/VornTestOrder.cmake\")
 if(EXISTS \"\${vorn_exe}\")
   if(NOT EXISTS \"\${vorn_suites}\" OR \"\${vorn_exe}\" IS_NEWER_THAN \"\${vorn_suites}\"
      OR \"${PROJECT_SOURCE_DIR}/cmake/VornListTestSuites.cmake\" IS_NEWER_THAN \"\${vorn_suites}\")
