@@ -219,13 +219,9 @@ void EditorState::applyChromaKeySample(double red, double green, double blue, do
   m_chromaKeyEyedropperRequest.reset();
   Q_EMIT chromaKeyEyedropperRequestChanged();
   if (m_env.previewFrameService) m_env.previewFrameService->setChromaKeyBypassModifierID(std::nullopt);
-  m_timelineState->updateClip(request.clipID, [&](Clip& clip) {
-    for (Modifier& modifier : clip.modifiers) {
-      if (modifier.id != request.modifierID) continue;
-      modifier.parameters.setValue(QStringLiteral("keyColor"),
-                                   ModifierValue::makeColor(ModifierColor{red, green, blue, alpha}));
-      return;
-    }
+  m_timelineState->updateModifier(request.clipID, request.modifierID, [&](Modifier& modifier) {
+    modifier.parameters.setValue(QStringLiteral("keyColor"),
+                                 ModifierValue::makeColor(ModifierColor{red, green, blue, alpha}));
   });
   m_playback->rebuildPlayback();
 }

@@ -762,13 +762,8 @@ CropRotateDialog* EditorView::cropRotateDialog() const {
 }
 
 void EditorView::applyCropSave(const QUuid& clipID, const QUuid& modifierID, const CropRotateState& edited) {
-  m_state->timelineState().updateClip(clipID, [&](Clip& clip) {
-    for (Modifier& modifier : clip.modifiers) {
-      if (modifier.id != modifierID) continue;
-      modifier.parameters = edited.mergedInto(modifier.parameters);
-      break;
-    }
-  });
+  m_state->timelineState().updateModifier(
+      clipID, modifierID, [&](Modifier& modifier) { modifier.parameters = edited.mergedInto(modifier.parameters); });
   m_state->setCropRotateRequest(std::nullopt);
 }
 

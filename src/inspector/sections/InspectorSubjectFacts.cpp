@@ -82,7 +82,7 @@ QList<QUuid> addModifierToAll(TimelineState& timeline, const ModifierDescriptor&
         sourceFrameRate && !found->clip.assetID.isNull() ? sourceFrameRate(found->clip.assetID) : std::nullopt;
     const Modifier modifier = InspectorModifiersSection::newModifier(descriptor, rate);
     const qsizetype before = found->clip.modifiers.size();
-    timeline.updateClip(id, [&](Clip& clip) { clip.modifiers.push_back(modifier); });
+    timeline.addModifier(modifier, id);
     const auto after = timeline.findClip(id);
     if (after && after->clip.modifiers.size() > before) added << modifier.id;
   }
