@@ -59,6 +59,14 @@ Decoded decode(const QByteArray& data) {
   return decoded;
 }
 
+std::optional<QList<CanvasCard>> readCards(const QMimeData* data) {
+  const QString type = QString::fromLatin1(kMimeType);
+  if (!data || !data->hasFormat(type)) return std::nullopt;
+  Decoded decoded = decode(data->data(type));
+  if (decoded.verdict != Verdict::cards) return std::nullopt;
+  return std::move(decoded.cards);
+}
+
 }  // namespace CanvasCardsPayload
 
 }  // namespace vorn

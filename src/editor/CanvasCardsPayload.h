@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMimeData>
 
 #include <optional>
 
@@ -32,6 +33,8 @@ struct Decoded {
 // Compact JSON; none for no cards or a card that cannot be coded.
 std::optional<QByteArray> encode(const QList<CanvasCard>& cards);
 Decoded decode(const QByteArray& data);
+// The cards of the payload on a clipboard's data; none without a usable payload.
+std::optional<QList<CanvasCard>> readCards(const QMimeData* data);
 
 }  // namespace CanvasCardsPayload
 

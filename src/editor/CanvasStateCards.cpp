@@ -392,12 +392,10 @@ void CanvasState::pasteCards(const QList<CanvasCard>& cards, const WorldPoint& a
 
 bool CanvasState::pasteFromPasteboard(const QMimeData* pasteboard) {
   assertMainThread();
-  const QString type = QString::fromLatin1(CanvasCardsPayload::kMimeType);
-  if (!pasteboard || !pasteboard->hasFormat(type)) return false;
-  const CanvasCardsPayload::Decoded decoded = CanvasCardsPayload::decode(pasteboard->data(type));
-  if (decoded.verdict != CanvasCardsPayload::Verdict::cards) return false;
+  const std::optional<QList<CanvasCard>> cards = CanvasCardsPayload::readCards(pasteboard);
+  if (!cards) return false;
   const QPointF world = screenToWorld(cursorScreenPoint);
-  pasteCards(decoded.cards, WorldPoint{world.x(), world.y()});
+  pasteCards(*cards, WorldPoint{world.x(), world.y()});
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/keyboard/HotkeyRegistry.h"
+#include "editor/CanvasCardsPayload.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
@@ -193,7 +194,7 @@ TEST(CanvasBoardCommands, CopyNeedsASelectionAndWritesItInCanvasOrder) {
   EXPECT_TRUE(fx.press(Qt::Key_C, Qt::ControlModifier));
   const QList<CanvasCard> inOrder{first, second};
   EXPECT_EQ(fx.state.clipboard(), inOrder);
-  EXPECT_EQ(CanvasCardClipboard::readCards(QGuiApplication::clipboard()->mimeData()), inOrder);
+  EXPECT_EQ(CanvasCardsPayload::readCards(QGuiApplication::clipboard()->mimeData()), inOrder);
 }
 
 TEST(CanvasBoardCommands, PasteFollowsTheSwitchAndTheClipboard) {

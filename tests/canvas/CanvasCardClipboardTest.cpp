@@ -68,7 +68,7 @@ TEST(CanvasCardClipboard, ACopyWritesThePayloadAndTheMediaFilesInOrder) {
   for (const Case& c : cases) {
     const auto data = CanvasCardClipboard::makeMimeData(c.cards, resolverFor(c.cards, c.missingAssets));
     ASSERT_NE(data, nullptr) << c.name;
-    const std::optional<QList<CanvasCard>> read = CanvasCardClipboard::readCards(data.get());
+    const std::optional<QList<CanvasCard>> read = CanvasCardsPayload::readCards(data.get());
     ASSERT_TRUE(read.has_value()) << c.name;
     EXPECT_EQ(*read, c.cards) << c.name;
     EXPECT_EQ(data->urls(), c.urls) << c.name;
@@ -110,7 +110,7 @@ TEST(CanvasCardClipboard, WritingReplacesTheClipboardOnlyWithCards) {
 
   const QList<CanvasCard> cards{clipboardCard(CardKind::video, 0, 0)};
   ASSERT_TRUE(CanvasCardClipboard::writeCards(cards, clipboard, resolverFor(cards)));
-  EXPECT_EQ(CanvasCardClipboard::readCards(clipboard->mimeData()), cards);
+  EXPECT_EQ(CanvasCardsPayload::readCards(clipboard->mimeData()), cards);
   EXPECT_TRUE(CanvasCardClipboard::canPaste(clipboard->mimeData()));
 }
 
@@ -165,7 +165,7 @@ TEST(CanvasCardClipboard, WhatCanBePasted) {
     if (!c.urls.isEmpty()) data.setUrls(c.urls);
     if (!c.text.isEmpty()) data.setText(c.text);
     EXPECT_EQ(CanvasCardClipboard::canPaste(&data), c.pastable) << c.name;
-    EXPECT_EQ(CanvasCardClipboard::readCards(&data).has_value(), c.payload == payloadOf(oneCard)) << c.name;
+    EXPECT_EQ(CanvasCardsPayload::readCards(&data).has_value(), c.payload == payloadOf(oneCard)) << c.name;
   }
 }
 
@@ -202,7 +202,7 @@ TEST(CanvasCardClipboard, HostilePayloadsAreRefusedWhole) {
     QMimeData data;
     data.setData(kPayloadType, c.payload);
     CanvasState state;
-    EXPECT_FALSE(CanvasCardClipboard::readCards(&data).has_value()) << c.name;
+    EXPECT_FALSE(CanvasCardsPayload::readCards(&data).has_value()) << c.name;
     EXPECT_FALSE(CanvasCardClipboard::canPaste(&data)) << c.name;
     EXPECT_FALSE(state.pasteFromPasteboard(&data)) << c.name;
     EXPECT_TRUE(state.cards().isEmpty()) << c.name;

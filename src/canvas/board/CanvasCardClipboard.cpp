@@ -102,14 +102,6 @@ bool writeCards(const QList<CanvasCard>& cards, QClipboard* clipboard, const Ass
   return true;
 }
 
-std::optional<QList<CanvasCard>> readCards(const QMimeData* data) {
-  const QString type = QString::fromLatin1(CanvasCardsPayload::kMimeType);
-  if (!data || !data->hasFormat(type)) return std::nullopt;
-  CanvasCardsPayload::Decoded decoded = CanvasCardsPayload::decode(data->data(type));
-  if (decoded.verdict != CanvasCardsPayload::Verdict::cards) return std::nullopt;
-  return std::move(decoded.cards);
-}
-
 bool canPaste(const QMimeData* data) {
   if (!data) return false;
   const QString type = QString::fromLatin1(CanvasCardsPayload::kMimeType);

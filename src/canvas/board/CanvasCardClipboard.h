@@ -47,10 +47,8 @@ bool writeCards(const QList<CanvasCard>& cards, QClipboard* clipboard, const Ass
 // The file the card stands for on the clipboard: media cards with a resolved file, none for text.
 std::optional<QUrl> fileRepresentation(const CanvasCard& card, const AssetURLResolver& assetURL);
 
-// The payload's cards; none without a usable payload.
-std::optional<QList<CanvasCard>> readCards(const QMimeData* data);
-// True for a usable payload or, without a payload, for file URLs that are all pastable media. A payload
-// refused for its size holds nothing pastable, whatever else is on the clipboard.
+// True for a usable payload (whose cards CanvasCardsPayload::readCards gives) or, without a payload, for file URLs that
+// are all pastable media. A payload refused for its size holds nothing pastable, whatever else is on the clipboard.
 bool canPaste(const QMimeData* data);
 // Images (camera raw too), movies and audio by the lower-cased extension; never text.
 bool isPastableMediaFile(const QUrl& url);
