@@ -1,5 +1,6 @@
 #include "canvas/renderer/CanvasCardsReconciler.h"
 
+#include "canvas/board/CanvasAlignmentEngine.h"
 #include "canvas/layers/CardLayerPool.h"
 #include "editor/InputSelectionMode.h"
 #include "media/HardwareProfile.h"
@@ -146,11 +147,10 @@ void CanvasCardsReconciler::reconcile(const QList<CanvasCard>& cards, const QSet
   proxyLayers.reserve(static_cast<std::size_t>(draggingIDs.size()));
 
   const auto placeLayer = [&](Layer& layer, const CanvasCard& card) {
-    const double width = card.worldSize.width + 2 * kLayerOutset;
-    const double height = card.worldSize.height + 2 * kLayerOutset;
+    const QRectF frame = cardFrameGeometry(card, false, 1).layerRect;
     layer.setAnchorPoint(QPointF(0.5, 0.5));
-    layer.setBounds(QRectF(0, 0, width, height));
-    layer.setPosition(QPointF(card.worldPosition.x, card.worldPosition.y));
+    layer.setBounds(QRectF(QPointF(0, 0), frame.size()));
+    layer.setPosition(frame.center());
     applyVisualScale(layer, visualScales.value(card.id, 1.0));
     const bool isDimmed = dimmed.contains(card.id);
     layer.setOpacity(isDimmed ? InputSelectionMode::kDimmedOpacity : 1.0);

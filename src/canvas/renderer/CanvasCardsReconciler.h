@@ -46,7 +46,6 @@ struct CanvasCardSnapshotStamp {
 // thread only; coordinates are world units under the camera.
 class CanvasCardsReconciler : public QObject {
  public:
-  static constexpr double kLayerOutset = 16;
   static constexpr double kEntryStagger = 0.012;
   static constexpr double kEntryMaxDelay = 0.18;
   static constexpr double kEntryDuration = 0.28;
