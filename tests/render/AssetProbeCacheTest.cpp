@@ -202,34 +202,57 @@ TEST_F(AssetProbeCacheTest, SharesOneProbeAndKeepsItUntilCleared) {
   EXPECT_EQ(cache.probesStarted(), 2);
 }
 
+// What a render plan gives for one file: each plan looks at its files in a batch of its own.
+std::optional<QString> planFingerprint(const QString& path) {
+  return AssetFingerprintBatch().of(QUrl::fromLocalFile(path));
+}
+
+// Gives a file or folder a time of modification and change of a whole second.
+void stampWholeSecond(const QString& path, std::int64_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+}
+
+// The fingerprint of a file whose time of modification is a whole second, worked out from its description: "af1-"
+// and the SHA-256 of "<standardised path>|<size>|<seconds>.0"; none for a file that is not there.
+std::optional<QString> describedFingerprint(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  EXPECT_EQ(info.st_mtim.tv_nsec, 0) << path.toStdString() << " is not stamped with a whole second";
+  const QString text =
+      QDir::cleanPath(path) + QStringLiteral("|%1|%2.0").arg(qint64(info.st_size)).arg(qint64(info.st_mtim.tv_sec));
+  return QStringLiteral("af1-") + SHA256Digest::of(text.toUtf8()).hexString();
+}
+
 TEST(AssetFingerprint, FollowsTheFileNotTheSpelling) {
   test::TempDir dir;
   const QString path = dir.write(QStringLiteral("a/clip.mov"), "12345");
-  const auto fingerprint = assetFingerprint(QUrl::fromLocalFile(path));
+  const auto fingerprint = planFingerprint(path);
   ASSERT_TRUE(fingerprint.has_value());
   EXPECT_EQ(fingerprint->size(), 68);
   EXPECT_TRUE(fingerprint->startsWith(QStringLiteral("af1-")));
-  EXPECT_EQ(assetFingerprint(QUrl::fromLocalFile(dir.path(QStringLiteral("a/./../a/clip.mov")))), fingerprint);
-  EXPECT_FALSE(assetFingerprint(QUrl::fromLocalFile(dir.path(QStringLiteral("a/none.mov")))).has_value());
+  EXPECT_EQ(planFingerprint(dir.path(QStringLiteral("a/./../a/clip.mov"))), fingerprint);
+  EXPECT_FALSE(planFingerprint(dir.path(QStringLiteral("a/none.mov"))).has_value());
 
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::Append));
   file.write("6");
   file.close();
-  EXPECT_NE(assetFingerprint(QUrl::fromLocalFile(path)), fingerprint);
-  const auto grown = assetFingerprint(QUrl::fromLocalFile(path));
+  EXPECT_NE(planFingerprint(path), fingerprint);
+  const auto grown = planFingerprint(path);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime));
   file.close();
-  const auto dated = assetFingerprint(QUrl::fromLocalFile(path));
+  const auto dated = planFingerprint(path);
   EXPECT_NE(dated, grown);
   EXPECT_EQ(dated,
             QStringLiteral("af1-") +
                 SHA256Digest::of((QDir::cleanPath(path) + QStringLiteral("|6|1000000000.0")).toUtf8()).hexString());
 }
 
-// Batch after batch over the same files, each step changing something first: every batch gives what
-// assetFingerprint gives, and looks at a missing file again only once its folder has changed.
+// Batch after batch over the same files, each step changing something first: every batch gives the fingerprint of
+// the file as it is now, and looks at a missing file again only once its folder has changed. Every file keeps a time
+// of a whole second, so what its fingerprint must be can be worked out here.
 TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFolderChanged) {
   AssetFingerprintBatch::forgetRemembered();
   test::TempDir dir;
@@ -242,9 +265,10 @@ TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFol
   std::int64_t seconds = 1'000'000'000;
   const auto age = [&seconds](const QString& path) {
     seconds += 100;
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    stampWholeSecond(path, seconds);
   };
+  constexpr std::int64_t kFileSeconds = 1'050'000'000;
+  stampWholeSecond(present, kFileSeconds);
   age(folder);
   const std::int64_t later = QDateTime::currentMSecsSinceEpoch() * 1'000'000 + std::int64_t(60) * 1'000'000'000;
   const auto settled = [later] { return later; };
@@ -259,11 +283,14 @@ TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFol
   const Step steps[] = {
       {"first batch", [] {}, false, 3},
       {"nothing changed", [] {}, false, 1},
-      {"the present file grew",
+      {"the present file grew, its time kept",
        [&] {
-         QFile file(present);
-         ASSERT_TRUE(file.open(QIODevice::Append));
-         file.write("6");
+         {
+           QFile file(present);
+           ASSERT_TRUE(file.open(QIODevice::Append));
+           file.write("6");
+         }
+         stampWholeSecond(present, kFileSeconds);
        },
        false, 1},
       {"the present file's time changed",
@@ -282,7 +309,7 @@ TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFol
       {"nothing changed again", [] {}, false, 1},
       {"the missing file came",
        [&] {
-         dir.write(QStringLiteral("media/missing.mov"), "abc");
+         stampWholeSecond(dir.write(QStringLiteral("media/missing.mov"), "abc"), kFileSeconds);
          age(folder);
        },
        false, 2},
@@ -296,7 +323,7 @@ TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFol
       {"the folder that was not there came", [&] { QDir().mkpath(dir.path(QStringLiteral("gone"))); }, false, 3},
       {"a file came into it",
        [&] {
-         dir.write(QStringLiteral("gone/missing.mov"), "z");
+         stampWholeSecond(dir.write(QStringLiteral("gone/missing.mov"), "z"), kFileSeconds);
          age(dir.path(QStringLiteral("gone")));
        },
        false, 2},
@@ -309,9 +336,9 @@ TEST(AssetFingerprintBatch, SeesEveryChangeAndLooksForAMissingFileOnlyWhenItsFol
                                                : std::function<std::int64_t()>(settled));
     for (const QString& path : {present, missing, elsewhere}) {
       SCOPED_TRACE(path.toStdString());
-      EXPECT_EQ(batch.of(QUrl::fromLocalFile(path)), assetFingerprint(QUrl::fromLocalFile(path)));
+      EXPECT_EQ(batch.of(QUrl::fromLocalFile(path)), describedFingerprint(path));
       // Asked again within the batch, the answer is the same and nothing is looked at again.
-      EXPECT_EQ(batch.of(QUrl::fromLocalFile(path)), assetFingerprint(QUrl::fromLocalFile(path)));
+      EXPECT_EQ(batch.of(QUrl::fromLocalFile(path)), describedFingerprint(path));
     }
     EXPECT_EQ(AssetFingerprintBatch::filesLookedAt() - before, step.filesLookedAt);
   }

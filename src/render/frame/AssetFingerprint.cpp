@@ -63,14 +63,6 @@ std::atomic<std::int64_t> filesLookedAtCount{0};
 
 }  // namespace
 
-std::optional<QString> assetFingerprint(const QUrl& url) {
-  const QString path = QDir::cleanPath(url.toLocalFile());
-  if (path.isEmpty()) return std::nullopt;
-  struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-  return fingerprintOf(path, info);
-}
-
 QByteArray settledDiskState(const QString& path, std::int64_t nowNs) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return QByteArrayLiteral("none");

@@ -11,19 +11,13 @@
 
 namespace vorn {
 
-// The identity text of a media file for names that outlive the process (disk-cached frames):
-// "af1-" and the SHA-256 of "<standardised path>|<size>|<modification time in seconds>", so a
-// stored frame is not reused after its file changed. Nothing when the file's size or time cannot
-// be read.
-std::optional<QString> assetFingerprint(const QUrl& url);
-
 // What a file or folder is on disk, for telling later whether it changed: its device, inode, size and times of
 // change; "none" when it is not there. Empty (not to be trusted) when it changed so shortly before `nowNs`
 // (nanoseconds since the epoch) that a change within the same tick of the file system's clock could leave it
 // looking the same.
 QByteArray settledDiskState(const QString& path, std::int64_t nowNs);
 
-// The fingerprints (see assetFingerprint) of the asset files of one plan, with what earlier batches of the process
+// The fingerprints of the asset files of one plan, with what earlier batches of the process
 // found: a file that was not there is looked for again only once its folder has changed (a file added, renamed or
 // removed there), so a plan naming thousands of missing files looks at their folders; a file that is there is
 // looked at every time, its digest worked out again only when its size or time differ. Confined to one thread;
@@ -33,7 +27,9 @@ class AssetFingerprintBatch {
   // `nowNanoseconds` is the wall clock the folder states are judged by; the system's when null.
   explicit AssetFingerprintBatch(const std::function<std::int64_t()>& nowNanoseconds = {});
 
-  // What assetFingerprint gives for the url.
+  // The identity text of the file for names that outlive the process (disk-cached frames): "af1-" and the SHA-256
+  // of "<standardised path>|<size>|<modification time in seconds>", so a stored frame is not reused after its file
+  // changed. Nothing when the file's size or time cannot be read.
   std::optional<QString> of(const QUrl& url);
 
   // Forgets what every batch remembered.
