@@ -1,5 +1,6 @@
 #include "render/frame/AssetFingerprint.h"
 
+#include "platform/ProcessKeeps.h"
 #include "render/plan/SHA256Digest.h"
 
 #include <QDateTime>
@@ -56,6 +57,7 @@ std::mutex& rememberedMutex() {
 
 QHash<QString, RememberedFingerprint>& rememberedFingerprints() {
   static QHash<QString, RememberedFingerprint> files;
+  static const processkeeps::Registration forgettable(&AssetFingerprintBatch::forgetRemembered);
   return files;
 }
 
