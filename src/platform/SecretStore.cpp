@@ -202,27 +202,4 @@ bool KeychainSecretStore::remove(const QString& service, const QString& account)
   return existed && outcome && outcome->error == QKeychain::NoError;
 }
 
-// --- In memory ---------------------------------------------------------------------------------------------------
-
-std::optional<QByteArray> InMemorySecretStore::read(const QString& service, const QString& account) {
-  ++reads;
-  if (refusesReads) return std::nullopt;
-  const auto found = items.constFind(Key(service, account));
-  if (found == items.constEnd()) return std::nullopt;
-  return *found;
-}
-
-bool InMemorySecretStore::write(const QString& service, const QString& account, const QByteArray& secret) {
-  ++writes;
-  if (refusesWrites || refusesWritesTo.contains(account)) return false;
-  items.insert(Key(service, account), secret);
-  return true;
-}
-
-bool InMemorySecretStore::remove(const QString& service, const QString& account) {
-  ++removals;
-  if (refusesWrites) return false;
-  return items.remove(Key(service, account)) > 0;
-}
-
 }  // namespace vorn

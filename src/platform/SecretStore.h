@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
-#include <QPair>
-#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -78,27 +75,6 @@ class KeychainSecretStore final : public SecretStore {
   QObject* m_context;
   // Shared with the jobs, which may outlive the store.
   std::shared_ptr<Pending> m_pending;
-};
-
-// A store in memory for tests: items in a map, and switches that make it refuse reads (reads find nothing) or
-// writes (writes fail) as an unreachable or locked keyring does. Counts every call.
-class InMemorySecretStore final : public SecretStore {
- public:
-  using Key = QPair<QString, QString>;
-
-  std::optional<QByteArray> read(const QString& service, const QString& account) override;
-  bool write(const QString& service, const QString& account, const QByteArray& secret) override;
-  bool remove(const QString& service, const QString& account) override;
-
-  bool refusesReads = false;
-  bool refusesWrites = false;
-  // Accounts whose writes alone fail, as a prompt the person cancels refuses one item.
-  QSet<QString> refusesWritesTo;
-  // Every item, by service and account.
-  QHash<Key, QByteArray> items;
-  int reads = 0;
-  int writes = 0;
-  int removals = 0;
 };
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "platform/SecretStore.h"
+#include "support/InMemorySecretStore.h"
 
 #include <QCoreApplication>
 #include <QTest>
