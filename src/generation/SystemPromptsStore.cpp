@@ -78,16 +78,14 @@ SystemPromptsStore::SystemPromptsStore(QString storageFile, QObject* parent, Clo
   load();
 }
 
+// Worked out at each call, as the other stores' files are: the data folder is the one the environment names now.
 QString SystemPromptsStore::defaultStorageFile() {
-  static const QString file = [] {
-    QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    // The platform names none only without a home folder; the home's usual data folder stands in.
-    if (dataHome.isEmpty()) dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString folder = dataHome + QStringLiteral("/Vorn");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/system-prompts.json");
-  }();
-  return file;
+  QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  // The platform names none only without a home folder; the home's usual data folder stands in.
+  if (dataHome.isEmpty()) dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+  const QString folder = dataHome + QStringLiteral("/Vorn");
+  QDir().mkpath(folder);
+  return folder + QStringLiteral("/system-prompts.json");
 }
 
 QDateTime SystemPromptsStore::now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }

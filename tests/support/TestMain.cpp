@@ -1,6 +1,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -61,8 +63,14 @@ class PointerReset : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
     QTestPrivate::qtestMouseButtons = Qt::NoButton;
-    // Far down and right: a display server that keeps the cursor on its screens puts it in the last corner.
-    QCursor::setPos(100000, 100000);
+    // Far down and right: a display server that keeps the cursor on its screens puts it in the last corner. The
+    // platform reports the cursor's move as events of its own; they are taken now, not in the middle of the test,
+    // where they would take the pointer away from what the test had just moved it to.
+    const QPoint farCorner(100000, 100000);
+    if (QCursor::pos() != farCorner) {
+      QCursor::setPos(farCorner);
+      QCoreApplication::processEvents();
+    }
     const QPointF nowhere(-100000, -100000);
     // Far enough on, too, that a test's first click never makes a double click with the last one.
     QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
@@ -71,19 +79,44 @@ class PointerReset : public ::testing::EmptyTestEventListener {
   }
 };
 
-// Each test starts from the process as a fresh one would be: what earlier tests left in the process's keeps
-// (caches keyed by ids a test uses again, kept pixel memory, services made once) is let go of, and the stored
-// settings are emptied, a QSettings' path being fixed once per process whatever a test's environment says. Run
-// before each test rather than after, so that what a test's last work did once it ended (a reply, a deletion
-// that came late) is gone too.
+// Each test starts from the process as a fresh one would be. What the last test left to be deleted later goes
+// first, as it may still hold on to a keep; then what earlier tests left in the process's keeps (caches keyed by ids a
+// test uses again, kept pixel memory, services made once) is let go of, the settings stored in this run's settings
+// folder are emptied and this run's data folder (the Library, the projects, saved prompts) is emptied. Run before each
+// test rather than after, so that what a test's last work did once it ended (a reply, a deletion that came late) is
+// gone too. The settings are emptied through their files: a QSettings made here would fix where QSettings stores for
+// the rest of the process, before a test could point the environment at a home of its own.
 class ProcessStateReset : public ::testing::EmptyTestEventListener {
  public:
+  ProcessStateReset(QString settingsFolder, QString dataFolder)
+      : m_settingsFolder(std::move(settingsFolder)), m_dataFolder(std::move(dataFolder)) {}
+
   void OnTestStart(const ::testing::TestInfo&) override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     vorn::processkeeps::forgetAll();
-    QSettings settings;
-    settings.clear();
-    settings.sync();
+    if (!m_settingsFolder.isEmpty()) {
+      QDirIterator files(m_settingsFolder, {QStringLiteral("*.conf")}, QDir::Files, QDirIterator::Subdirectories);
+      while (files.hasNext()) {
+        QSettings settings(files.next(), QSettings::IniFormat);
+        settings.clear();
+        settings.sync();
+      }
+    }
+    if (!m_dataFolder.isEmpty()) {
+      const QDir data(m_dataFolder);
+      for (const QFileInfo& entry : data.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.isDir() && !entry.isSymLink()) {
+          QDir(entry.filePath()).removeRecursively();
+        } else {
+          QFile::remove(entry.filePath());
+        }
+      }
+    }
   }
+
+ private:
+  QString m_settingsFolder;
+  QString m_dataFolder;
 };
 
 // The packages of the faces the tests render with: the font packages scripts/install-deps installs.
@@ -158,7 +191,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorn Studio Tests"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
-  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
+  ::testing::UnitTest::GetInstance()->listeners().Append(
+      new ProcessStateReset(settingsFolder.isValid() ? settingsFolder.path() : QString(),
+                            dataFolder.isValid() ? dataFolder.path() : QString()));
   ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
   const int result = RUN_ALL_TESTS();
   letPendingWorkEnd(app);

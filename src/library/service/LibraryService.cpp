@@ -5,6 +5,7 @@
 #include "media/MediaImporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 #include "storage/StorageError.h"
 
 #include <QFile>
@@ -105,7 +106,13 @@ QString LibraryService::GeneratedContentSaveError::errorDescription() const {
 
 LibraryService& LibraryService::shared() {
   assertMainThread();
-  static LibraryService* service = new LibraryService(LibraryServiceEnvironment::live());
+  static LibraryService* service = nullptr;
+  // Forgotten, the service goes with the items it loaded; the next use loads the Library anew.
+  static const processkeeps::Registration forgettable([] {
+    delete service;
+    service = nullptr;
+  });
+  if (!service) service = new LibraryService(LibraryServiceEnvironment::live());
   return *service;
 }
 
