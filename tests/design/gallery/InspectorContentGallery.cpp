@@ -16,11 +16,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QSettings>
-#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <memory>
 
@@ -225,10 +224,12 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
                     if (auto* add = pane->findChild<QAbstractButton*>(QStringLiteral("vorn-icon-add-modifier-to-all"))) {
                       add->click();
                     }
-                    // The picker fades in.
-                    QEventLoop settle;
-                    QTimer::singleShot(300, &settle, &QEventLoop::quit);
-                    settle.exec();
+                    QCoreApplication::sendPostedEvents();
+                    // The picker fades in: shown at the end of its fade, however long the machine takes to get
+                    // there.
+                    for (QVariantAnimation* fade : host->findChildren<QVariantAnimation*>(QStringLiteral("vornFade"))) {
+                      fade->setCurrentTime(fade->totalDuration());
+                    }
                   }});
 
   using Phase = CanvasCardMetadata::GenerationPhase;
