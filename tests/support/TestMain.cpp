@@ -56,19 +56,20 @@ void letPendingWorkEnd(QCoreApplication& app) {
 // Each test starts with the pointer away from every window and no button held. QTest's pointer outlives a test:
 // the buttons it last pressed stay down for the next test's moves, and Qt drops a move to the place of the last
 // pointer event, so a test whose first move lands where an earlier test last clicked never reaches its control
-// (no enter, no hover). A move that no window receives puts the pointer far away. The platform's cursor is moved
-// there too: QTest moves it (QCursor::setPos) for a move without buttons, a move to where it already is does nothing,
-// and a window shown under it takes it as hovering.
+// (no enter, no hover). A move that no window receives puts the pointer far away. The platform's cursor goes back
+// to where it was when the process started: QTest moves it (QCursor::setPos) for a move without buttons, a move to
+// where it already is does nothing, and a window shown under it takes it as hovering, so a test must find it where
+// its first run in a fresh process did.
 class PointerReset : public ::testing::EmptyTestEventListener {
  public:
+  explicit PointerReset(QPoint startingCursor) : m_startingCursor(startingCursor) {}
+
   void OnTestStart(const ::testing::TestInfo&) override {
     QTestPrivate::qtestMouseButtons = Qt::NoButton;
-    // Far down and right: a display server that keeps the cursor on its screens puts it in the last corner. The
-    // platform reports the cursor's move as events of its own; they are taken now, not in the middle of the test,
-    // where they would take the pointer away from what the test had just moved it to.
-    const QPoint farCorner(100000, 100000);
-    if (QCursor::pos() != farCorner) {
-      QCursor::setPos(farCorner);
+    // The platform reports the cursor's move as events of its own; they are taken now, not in the middle of the
+    // test, where they would take the pointer away from what the test had just moved it to.
+    if (QCursor::pos() != m_startingCursor) {
+      QCursor::setPos(m_startingCursor);
       QCoreApplication::processEvents();
     }
     const QPointF nowhere(-100000, -100000);
@@ -77,6 +78,9 @@ class PointerReset : public ::testing::EmptyTestEventListener {
     qt_handleMouseEvent(nullptr, nowhere, nowhere, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
                         QTest::lastMouseTimestamp);
   }
+
+ private:
+  const QPoint m_startingCursor;
 };
 
 // Each test starts from the process as a fresh one would be. What the last test left to be deleted later goes
@@ -191,10 +195,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorn Studio Tests"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
+  // The pointer first: events its reset lets in are the last test's, and go before the process is reset.
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset(QCursor::pos()));
   ::testing::UnitTest::GetInstance()->listeners().Append(
       new ProcessStateReset(settingsFolder.isValid() ? settingsFolder.path() : QString(),
                             dataFolder.isValid() ? dataFolder.path() : QString()));
-  ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
   const int result = RUN_ALL_TESTS();
   letPendingWorkEnd(app);
   return result;
