@@ -191,8 +191,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_agentHost = std::make_unique<AppAgentHost>(m_appState.get(), isTestHost);
   // The tool families in the order agents see them; the providers are stateless, so one set serves
   // every registry the switch builds.
-  // The root state's Library, which lives as long as the process, as the tools made once for it do.
-  const auto mediaLibrary = [library = &m_appState->mediaLibrary()]() -> LibraryService& { return *library; };
+  // The tools are made once for the process, so the Library they reach is looked up at each call: the process's,
+  // which is the root state's (the application gives its root state no other).
+  const auto mediaLibrary = []() -> LibraryService& { return LibraryService::shared(); };
   m_appState->setAgentAccess(
       std::make_unique<AgentAccessCoordinator>(m_agentHost.get(), m_defaults.get(), isTestHost, [mediaLibrary] {
         static const MetaTools meta;
