@@ -1,4 +1,5 @@
 #include "backend/VornError.h"
+#include "platform/ProcessKeeps.h"
 #include "support/AssetPackFixtures.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackendSession.h"
@@ -641,6 +642,16 @@ TEST_F(AssetPackInstall, ChecksStartedTogetherShareOneRequest) {
   EXPECT_EQ(*first->value, *second->value);
   EXPECT_EQ(checking, (QList<bool>{true, false}));
   EXPECT_EQ(service->packName(), QStringLiteral("Vorn Starter Sounds"));
+}
+
+// The shared service is one of the process's keeps: let go of, it is made anew at its next use, without the notice
+// the one before had.
+TEST(AssetPackService, TheSharedServiceIsMadeAnewOnceTheProcessLetsGoOfIt) {
+  AssetPackService::shared().setNotice(AssetPackNotice{QStringLiteral("Vorn Starter Sounds added to your Library.")});
+  ASSERT_TRUE(AssetPackService::shared().notice());
+  processkeeps::forgetAll();
+  EXPECT_FALSE(AssetPackService::shared().notice());
+  EXPECT_EQ(AssetPackService::shared().phase(), AssetPackService::Phase::idle);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/ProcessKeeps.h"
 #include "render/export/CompositeActiveClips.h"
 #include "render/export/ModifierPreviewPipeline.h"
 #include "render/preview/TransitionFrameRenderer.h"
@@ -124,6 +125,9 @@ TEST(ModifierPreviewPipelineTest, CardsWithoutPreviewableModifiersGetTheirSource
   const std::optional<QImage> cached = ModifierPreviewPipeline::cachedPreview(source, previewable, test::fixedId(2), 7);
   ASSERT_TRUE(cached.has_value());
   EXPECT_EQ(*cached, preview);
+  // The cache is one of the process's keeps: let go of, it holds the preview no more.
+  processkeeps::forgetAll();
+  EXPECT_FALSE(ModifierPreviewPipeline::cachedPreview(source, previewable, test::fixedId(2), 7));
 }
 
 }  // namespace
