@@ -34,6 +34,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
+#include <QSettings>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -177,6 +178,10 @@ void runOtherComputer() {
   const QString home = envText(kHomeVariable);
   qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+  // The stored settings too, which stay for the computer's next start as the rest of its home does.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/config"));
+  }
   qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", (home + QStringLiteral("/library")).toLocal8Bit());
   qputenv("VORN_API_BASE_URL", qgetenv(kBackendVariable));
   AuthSessionCoordinator::shared().storeTokens(envText(kAccessVariable), envText(kRefreshVariable));

@@ -88,8 +88,8 @@ class PointerReset : public ::testing::EmptyTestEventListener {
 // test uses again, kept pixel memory, services made once) is let go of, the settings stored in this run's settings
 // folder are emptied and this run's data folder (the Library, the projects, saved prompts) is emptied. Run before each
 // test rather than after, so that what a test's last work did once it ended (a reply, a deletion that came late) is
-// gone too. The settings are emptied through their files: a QSettings made here would fix where QSettings stores for
-// the rest of the process, before a test could point the environment at a home of its own.
+// gone too. The settings folder is the one the main gives QSettings; the settings are emptied through its files, so
+// that every file of it is (the organisation's as well as the application's).
 class ProcessStateReset : public ::testing::EmptyTestEventListener {
  public:
   ProcessStateReset(QString settingsFolder, QString dataFolder)
@@ -179,7 +179,14 @@ void renderWithTheProjectsFontsOnly(const QString& folder) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir settingsFolder;
-  if (settingsFolder.isValid()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsFolder.path()));
+  if (settingsFolder.isValid()) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsFolder.path()));
+    // QSettings otherwise fixes its folder from the environment at its first use, which would be wherever the first
+    // test to use it pointed the environment; a test whose settings must live elsewhere says so with setPath too.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+      QSettings::setPath(format, QSettings::UserScope, settingsFolder.path());
+    }
+  }
   // Caches too (the preview disk cache of an application state, for one).
   QTemporaryDir cacheFolder;
   if (cacheFolder.isValid()) qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder.path()));
