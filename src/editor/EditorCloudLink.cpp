@@ -62,8 +62,23 @@ QCoro::Task<void> EditorCloudLink::runConnectCloudSync(std::function<void()> don
 void EditorCloudLink::linkCloud(const CloudLinkage& linkage) {
   if (!m_editor.projectPath()) return;
   setSyncEngine(makeSyncEngine(linkage, *m_editor.projectPath()));
+  readLastPushFromHere(linkage);
   startLease(linkage);
   startProjectEvents(linkage);
+}
+
+QCoro::Task<void> EditorCloudLink::readLastPushFromHere(CloudLinkage linkage) {
+  const std::shared_ptr<ProjectSyncEngine> engine = m_syncEngine;
+  if (!engine || !m_editor.projectPath()) co_return;
+  QPointer<EditorCloudLink> self(this);
+  const QString bundlePath = *m_editor.projectPath();
+  const QUuid projectID = linkage.projectID;
+  QCoro::Task<std::optional<QDateTime>> reading = inBackgroundResult<std::optional<QDateTime>>(
+      m_env.scheduler,
+      [bundlePath, projectID] { return ProjectSyncEngine::readLastPushFromHere(bundlePath, projectID); });
+  const std::optional<QDateTime> pushedAt = co_await reading;
+  if (!self || self->m_syncEngine != engine || !pushedAt) co_return;
+  engine->noteEarlierPushFromHere(*pushedAt);
 }
 
 std::shared_ptr<ProjectSyncEngine> EditorCloudLink::makeSyncEngine(const std::optional<CloudLinkage>& linkage,

@@ -204,6 +204,8 @@ class EditorCloudLink : public QObject {
   void setIsCloudLinked(bool linked);
   QCoro::Task<void> acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client);
   void applyLeaseRule(const LeaseHolder& holder);
+  // Tells the new engine when this computer's work last reached the cloud, as the bundle recorded it.
+  QCoro::Task<void> readLastPushFromHere(CloudLinkage linkage);
   // Edits made since the bundle last matched the live states must survive a pull or a fork that replaced the
   // bundle's document: the live states are saved over it on the revision they were made on, and the linkage is
   // put back to `linkage` so that the head the bundle was brought to never becomes their base. `remote`, the

@@ -134,6 +134,23 @@ TEST(CloudNotices, DetachAndForkTexts) {
   EXPECT_EQ(fork.forkProjectID, id);
 }
 
+// The editor's engine knows when this computer's work last reached the cloud from what the bundle recorded, and a
+// bundle this computer never pushed (downloaded, say) gives it none.
+TEST_F(EditorStateCloudTest, AnOpenedBundleTellsItsEngineWhenThisComputerLastPushed) {
+  pushOnce();
+  const std::optional<QDateTime> recorded = ProjectSyncEngine::readLastPushFromHere(cloud.bundlePath, cloud.projectID);
+  ASSERT_TRUE(recorded);
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().syncEngine() && e.cloudLink().syncEngine()->lastPushedAt(); }));
+  EXPECT_EQ(e.cloudLink().syncEngine()->lastPushedAt(), recorded);
+  closeEditor();
+
+  ASSERT_TRUE(QFile::remove(BundleFiles::filePath(cloud.bundlePath, ProjectSyncEngine::kLastPushFileName)));
+  EditorState& fresh = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  EXPECT_FALSE(fresh.cloudLink().syncEngine()->lastPushedAt());
+}
+
 // ---- Edit lease -------------------------------------------------------------------------------------------------
 
 // Another computer held the lease when the project opened: the editor stays editable with the holder kept for the
