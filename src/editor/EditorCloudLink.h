@@ -87,6 +87,9 @@ class EditorCloudLink : public QObject {
   static constexpr std::chrono::seconds kReadOnlyPushDeadline{10};
   // The longest the closing push may take before the engine is shut down with the revision unpushed.
   static constexpr std::chrono::seconds kClosingPushDeadline{10};
+  // How long the editor says that editing cannot be taken back while the cloud cannot be reached, and what it says.
+  static constexpr std::chrono::milliseconds kTakeBackUnavailableToastTime{8000};
+  static QString takeBackUnavailableText();
 
   // `editor` owns the link and outlives it.
   EditorCloudLink(EditorState& editor, Environment environment, QObject* parent = nullptr);

@@ -21,6 +21,11 @@ QCoro::Task<void> releaseLeaseInBackground(std::shared_ptr<ProjectLeaseClient> c
 
 }  // namespace
 
+QString EditorCloudLink::takeBackUnavailableText() {
+  return QStringLiteral(
+      "The cloud can't be reached, so editing can't be taken back yet. Try again once this computer is online.");
+}
+
 QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeBackEditing() {
   assertMainThread();
   const std::shared_ptr<ProjectLeaseClient> client = m_leaseClient;
@@ -39,6 +44,9 @@ QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeBackEditing() {
       if (outcome.holder) self->m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(*outcome.holder));
       break;
     case LeaseOutcome::Kind::unavailable:
+      // The editor stays read-only; the person hears why nothing changed.
+      self->m_editor.showTransientMessage(takeBackUnavailableText(), EditorState::TransientMessage::Kind::warning,
+                                          kTakeBackUnavailableToastTime);
       break;
   }
   co_return outcome;

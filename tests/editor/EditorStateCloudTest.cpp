@@ -302,6 +302,14 @@ TEST_F(EditorStateCloudTest, TakeBackUnavailableAndTearDown) {
   ASSERT_TRUE(outcome.succeeded());
   EXPECT_EQ(*outcome.value, EditorCloudLink::LeaseOutcome::unavailable());
   EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(holder));
+  // The person hears why nothing changed, for a while.
+  ASSERT_TRUE(e.transientMessage());
+  EXPECT_EQ(e.transientMessage()->text,
+            QStringLiteral("The cloud can't be reached, so editing can't be taken back yet. Try again once this "
+                           "computer is online."));
+  EXPECT_EQ(e.transientMessage()->kind, EditorState::TransientMessage::Kind::warning);
+  cloud.scheduler.advance(EditorCloudLink::kTakeBackUnavailableToastTime + 100ms);
+  EXPECT_FALSE(e.transientMessage());
 
   const auto granted = awaitTask(e.cloudLink().takeBackEditing());
   ASSERT_EQ(*granted.value, EditorCloudLink::LeaseOutcome::granted());
