@@ -125,6 +125,7 @@ void EditorCloudLink::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
     registry.registerEngine(m_editor.fullProject().id, m_syncEngine.get(),
                             [self] { return self ? self->registryDisplayName() : QString(); });
   }
+  if (changed) observeEngineRefusals();
   if (changed) Q_EMIT syncEngineChanged();
   setIsCloudLinked(m_syncEngine != nullptr);
 }
@@ -211,6 +212,7 @@ void EditorCloudLink::handleDidPush(const QUuid& head) {
   assertMainThread();
   recordPushedRevision(head);
   if (CloudProjectsService* projects = cloudProjects()) projects->refresh();
+  noteBackEndReachable();
 }
 
 void EditorCloudLink::recordPushedRevision(const QUuid& revisionID) {
@@ -385,6 +387,8 @@ QCoro::Task<void> EditorCloudLink::deliverProjectEvent(QPointer<EditorCloudLink>
 QCoro::Task<void> EditorCloudLink::handleProjectEvent(ProjectEvent event) {
   assertMainThread();
   if (m_editor.isClosed()) co_return;
+  // The event shows that the back end can be reached again.
+  noteBackEndReachable();
   switch (event.kind) {
     case ProjectEvent::Kind::sync:
       if (event.deletedAt) {
@@ -424,7 +428,18 @@ QCoro::Task<void> EditorCloudLink::handleProjectEvent(ProjectEvent event) {
 
 void EditorCloudLink::applyLeaseRule(const LeaseHolder& holder) {
   if (!m_leaseClient || holder.deviceId == m_leaseClient->deviceID()) return;
+  const bool held = m_leaseClient->holdsLease();
+  // A lease this computer held is reported lost, and the loss names the holder once the editor is read-only.
   m_leaseClient->markHeldElsewhere(holder);
+  if (!held) nameLeaseHolder(holder);
+}
+
+void EditorCloudLink::nameLeaseHolder(const LeaseHolder& holder) {
+  if (m_editor.editingMode().readOnly) {
+    m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
+  } else if (m_pendingLeaseCollision) {
+    setPendingLeaseCollision(holder);
+  }
 }
 
 QCoro::Task<void> EditorCloudLink::handleHeadMoved(QUuid head, QString deviceName) {
