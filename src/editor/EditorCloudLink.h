@@ -216,10 +216,13 @@ class EditorCloudLink : public QObject {
   void nameLeaseHolder(const LeaseHolder& holder);
   // The back end answered (an event came, a push went through): an editor that edits without the lease asks again.
   void noteBackEndReachable();
-  // Asks for the lease without force. A grant lets the held-back pushes go; a refusal naming another computer makes
-  // an editor that did not hold the lease read-only under that computer (a held one is lost through the client).
-  // One ask at a time: a reason to ask that comes while one is out asks once more when it fails.
-  QCoro::Task<void> askForLeaseAgain();
+  // Asks for the lease again while the editor is editable and no dialog waits; one ask at a time, and a reason to
+  // ask that comes while one is out asks once more when that one fails.
+  void askForLeaseAgain();
+  // One ask without force. A grant lets the held-back pushes go; a refusal naming another computer raises the
+  // collision dialog at open and later makes an editor that did not hold the lease read-only under that computer (a
+  // held one is lost through the client); no answer leaves it editing without the lease.
+  QCoro::Task<void> askForLease(std::shared_ptr<ProjectLeaseClient> client, bool atOpen);
   // Tells the new engine when this computer's work last reached the cloud, as the bundle recorded it.
   QCoro::Task<void> readLastPushFromHere(CloudLinkage linkage);
   // The engine's push was refused because another computer holds the lease: ask, to learn which.

@@ -110,45 +110,30 @@ void EditorCloudLink::startLease(const std::optional<CloudLinkage>& linkage) {
 }
 
 QCoro::Task<void> EditorCloudLink::acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client) {
-  QPointer<EditorCloudLink> self(this);
-  m_isAskingForLease = true;
-  m_asksAgainAfterAnswer = false;
-  QCoro::Task<LeaseOutcome> acquiring = client->acquire(false);
-  const LeaseOutcome outcome = co_await acquiring;
-  if (!self || self->m_leaseClient != client) co_return;
-  self->m_isAskingForLease = false;
-  const bool askAgain = std::exchange(self->m_asksAgainAfterAnswer, false);
-  if (self->m_editor.isClosed()) co_return;
-  // The editor stays editable until the person answers the collision dialog, and pushes nothing meanwhile.
-  if (outcome.kind == LeaseOutcome::Kind::heldElsewhere && outcome.holder) {
-    self->setPendingLeaseCollision(outcome.holder);
-    co_return;
-  }
-  // Unreachable: editing goes on without the lease, which is asked for again once the back end answers; a push
-  // meanwhile finds out whether another computer holds it.
-  self->holdPushes(false);
-  if (outcome.kind != LeaseOutcome::Kind::unavailable) co_return;
-  self->m_editsWithoutLease = true;
-  // The back end answered something else while this ask was failing.
-  if (askAgain) self->askForLeaseAgain();
+  QCoro::Task<void> asking = askForLease(std::move(client), true);
+  co_await asking;
 }
 
 void EditorCloudLink::noteBackEndReachable() {
   if (m_editsWithoutLease || m_isAskingForLease) askForLeaseAgain();
 }
 
-QCoro::Task<void> EditorCloudLink::askForLeaseAgain() {
+void EditorCloudLink::askForLeaseAgain() {
   assertMainThread();
-  const std::shared_ptr<ProjectLeaseClient> client = m_leaseClient;
-  if (!client || m_editor.isClosed() || m_editor.editingMode().readOnly || m_pendingLeaseCollision ||
+  if (!m_leaseClient || m_editor.isClosed() || m_editor.editingMode().readOnly || m_pendingLeaseCollision ||
       m_isTurningReadOnly)
-    co_return;
+    return;
   if (m_isAskingForLease) {
     m_asksAgainAfterAnswer = true;
-    co_return;
+    return;
   }
-  m_isAskingForLease = true;
+  askForLease(m_leaseClient, false);
+}
+
+QCoro::Task<void> EditorCloudLink::askForLease(std::shared_ptr<ProjectLeaseClient> client, bool atOpen) {
   QPointer<EditorCloudLink> self(this);
+  m_isAskingForLease = true;
+  m_asksAgainAfterAnswer = false;
   const bool held = client->holdsLease();
   QCoro::Task<LeaseOutcome> acquiring = client->acquire(false);
   const LeaseOutcome outcome = co_await acquiring;
@@ -156,26 +141,35 @@ QCoro::Task<void> EditorCloudLink::askForLeaseAgain() {
   self->m_isAskingForLease = false;
   const bool askAgain = std::exchange(self->m_asksAgainAfterAnswer, false);
   if (self->m_editor.isClosed()) co_return;
-  switch (outcome.kind) {
-    case LeaseOutcome::Kind::granted:
-      self->m_editsWithoutLease = false;
-      if (self->m_editor.editingMode().readOnly) break;
+  if (outcome.kind == LeaseOutcome::Kind::heldElsewhere && outcome.holder) {
+    self->m_editsWithoutLease = false;
+    if (atOpen) {
+      // The editor stays editable until the person answers the collision dialog, and pushes nothing meanwhile.
+      self->setPendingLeaseCollision(outcome.holder);
+    } else if (!held) {
+      self->turnReadOnly(*outcome.holder, false);
+    }
+    // A lease this computer held is lost through the client, which reports it once.
+    co_return;
+  }
+  if (outcome.kind == LeaseOutcome::Kind::granted) {
+    self->m_editsWithoutLease = false;
+    if (self->m_editor.editingMode().readOnly) co_return;
+    if (!atOpen) {
       qCInfo(logSync).noquote() << QStringLiteral("Edit lease for %1 granted on asking again")
                                        .arg(self->m_editor.fullProject().id.toString(QUuid::WithoutBraces));
-      self->holdPushes(false);
-      // A push the back end refused for want of the lease goes again.
-      if (self->m_syncEngine) self->m_syncEngine->resume();
-      break;
-    case LeaseOutcome::Kind::heldElsewhere:
-      self->m_editsWithoutLease = false;
-      // A lease this computer held is lost through the client, which reports it once.
-      if (!held && outcome.holder) self->turnReadOnly(*outcome.holder, false);
-      break;
-    case LeaseOutcome::Kind::unavailable:
-      if (!client->holdsLease()) self->m_editsWithoutLease = true;
-      if (askAgain) self->askForLeaseAgain();
-      break;
+    }
+    self->holdPushes(false);
+    // A push the back end refused for want of the lease goes again.
+    if (self->m_syncEngine) self->m_syncEngine->resume();
+    co_return;
   }
+  // Unreachable: editing goes on without the lease, which is asked for again once the back end answers; a push
+  // meanwhile finds out whether another computer holds it.
+  if (atOpen) self->holdPushes(false);
+  if (!client->holdsLease()) self->m_editsWithoutLease = true;
+  // The back end answered something else while this ask was failing.
+  if (askAgain) self->askForLeaseAgain();
 }
 
 void EditorCloudLink::observeEngineRefusals() {

@@ -386,7 +386,9 @@ TEST_F(EditorStateCloudTest, AnEditorThatOpenedWithoutTheLeaseAsksForItAgainOnce
       EXPECT_FALSE(e.editingMode().readOnly);
       EXPECT_FALSE(e.cloudLink().editsWithoutLease());
       EXPECT_EQ(cloud.backend.leases().value(cloud.projectText()).deviceId, QString::fromLatin1(kDeviceID));
-      if (!c.events) EXPECT_GT(finalizeCount(), finalizesBefore) << "the edit went out";
+      if (!c.events) {
+        EXPECT_GT(finalizeCount(), finalizesBefore) << "the edit went out";
+      }
     }
   }
 }
