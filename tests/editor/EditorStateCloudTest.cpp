@@ -458,7 +458,10 @@ TEST_F(EditorStateCloudTest, EveryAnnouncedLeaseChangeRenamesWhoIsEditing) {
   cloud.scheduler.advance(EditorCloudLink::kReadOnlyPushDeadline + 100ms);
   ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
   EXPECT_EQ(e.editingMode().holder->deviceId, QStringLiteral("third-device"));
+  // The held-up push is let go: its retry meets the third desk's lease and ends before the editor closes.
+  cloud.backend.unscript("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"));
   cloud.backend.answerStalled(FakeHttpServer::Response::dropped());
+  EXPECT_TRUE(waitFor([&] { return !e.cloudLink().syncEngine()->isRunning(); }));
 }
 
 // ---- Project events and read-only pulls ---------------------------------------------------------------------------
