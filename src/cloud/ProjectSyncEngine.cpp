@@ -938,9 +938,12 @@ struct LastPushFromHereFile {
 }  // namespace
 
 std::optional<QDateTime> ProjectSyncEngine::readLastPushFromHere(const QString& bundlePath, const QUuid& projectID) {
-  QFile file(BundleFiles::filePath(bundlePath, kLastPushFileName));
-  // An id and a date: anything much longer is not a file this engine wrote.
+  const QString path = BundleFiles::filePath(bundlePath, kLastPushFileName);
+  // An id and a date in a plain file: a pipe or a device would hold the read up, and anything much longer is not a
+  // file this engine wrote.
   constexpr qint64 kMaxBytes = 4 * 1024;
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) return std::nullopt;
   try {
     const LastPushFromHereFile record = decodeJsonText<LastPushFromHereFile>(file.read(kMaxBytes));

@@ -340,6 +340,10 @@ TEST(ProjectSyncEngineOnFakeBackend, APushRecordsWhenThisComputersWorkLastReache
     EXPECT_FALSE(ProjectSyncEngine::readLastPushFromHere(fx.bundlePath, fx.projectID))
         << garbage.left(60).toStdString();
   }
+  // A pipe in its place reads as none at once, never waiting for a writer.
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+  EXPECT_FALSE(ProjectSyncEngine::readLastPushFromHere(fx.bundlePath, fx.projectID));
 }
 
 TEST(ProjectSyncEngineOnFakeBackend, ABundleBasedOnAHeadTheServerNoLongerHasPushesAsTheFirstRevision) {
