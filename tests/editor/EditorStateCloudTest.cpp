@@ -461,7 +461,11 @@ TEST_F(EditorStateCloudTest, EveryAnnouncedLeaseChangeRenamesWhoIsEditing) {
   // The held-up push is let go: its retry meets the third desk's lease and ends before the editor closes.
   cloud.backend.unscript("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"));
   cloud.backend.answerStalled(FakeHttpServer::Response::dropped());
-  EXPECT_TRUE(waitFor([&] { return !e.cloudLink().syncEngine()->isRunning(); }));
+  EXPECT_TRUE(waitFor([&] {
+    // A retry that met a dropped connection again waits out its back-off on the editor's clock.
+    cloud.scheduler.advance(30s);
+    return !e.cloudLink().syncEngine()->isRunning();
+  }));
 }
 
 // ---- Project events and read-only pulls ---------------------------------------------------------------------------
