@@ -399,14 +399,19 @@ void Application::wireAppState() {
   // Without a keyring the session lives in memory only; the user hears it once per run, however many tokens fail.
   AppNotificationCenter* notices = m_notificationCenter.get();
   QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenPersistenceFailed, state,
-                   [this, notices](const QString&) {
+                   [this, notices](const QString&, bool keyringLocked) {
                      if (m_keyringNoticePosted) return;
                      m_keyringNoticePosted = true;
                      AppNotification notice(QString::fromLatin1(kKeyringUnavailableNoticeID));
                      notice.kind = AppNotification::Kind::warning;
-                     notice.message = QStringLiteral(
-                         "Your sign-in couldn't be saved because no system keyring is available. You'll need to sign "
-                         "in again after quitting.");
+                     // A keyring whose unlock was cancelled is there: the person is told it is locked.
+                     notice.message =
+                         keyringLocked ? QStringLiteral(
+                                             "Your sign-in couldn't be saved because the system keyring is locked. "
+                                             "You'll need to sign in again after quitting.")
+                                       : QStringLiteral(
+                                             "Your sign-in couldn't be saved because no system keyring is available. "
+                                             "You'll need to sign in again after quitting.");
                      notice.dismissal = AppNotification::Dismissal::persistent();
                      notices->post(notice);
                    });

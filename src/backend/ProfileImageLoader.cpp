@@ -178,8 +178,13 @@ void ProfileImageLoader::finishDownload(const CacheKey& key, QNetworkReply* repl
   });
 }
 
+quint64 ProfileImageLoader::forgetCount(const QUrl& url) const {
+  return m_forgetCounts.value(url.toString(QUrl::FullyEncoded));
+}
+
 void ProfileImageLoader::forget(const QUrl& url) {
   assertMainThread();
+  ++m_forgetCounts[url.toString(QUrl::FullyEncoded)];
   const QString address = QLatin1Char(' ') + url.toString(QUrl::FullyEncoded);
   // Keys read "<size> <address>".
   const auto ofAddress = [&address](const QString& id) {

@@ -79,6 +79,8 @@ class ProfileImageLoader : public QObject {
   // that is running still answers its waiters but caches nothing. The application state calls it when the account
   // whose picture it is signs out or is read again from the back end.
   void forget(const QUrl& url);
+  // How many times the picture at `url` was forgotten; what shows it loads it again when this moves.
+  quint64 forgetCount(const QUrl& url) const;
 
   qint64 cacheLimitBytes() const { return m_cacheLimitBytes; }
   // A longer answer fails as tooLarge. For loads started later.
@@ -113,6 +115,8 @@ class ProfileImageLoader : public QObject {
   QHash<QString, QImage> m_cache;  // by cacheID(key)
   QList<QString> m_recency;        // oldest use first
   QHash<QString, Load> m_inFlight;
+  // By address; one entry for each address ever forgotten (an account's pictures, a handful a run).
+  QHash<QString, quint64> m_forgetCounts;
   bool m_destroying = false;
 };
 

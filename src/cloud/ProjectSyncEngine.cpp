@@ -211,7 +211,15 @@ void ProjectSyncEngine::setPushesHeld(bool held) {
 
 void ProjectSyncEngine::notePushed(QUuid head) {
   m_lastPushedAt = wallNow();
+  Q_EMIT lastPushedChanged();
   if (onDidPush) onDidPush(head);
+}
+
+void ProjectSyncEngine::noteEarlierPushFromHere(const QDateTime& at) {
+  assertMainThread();
+  if (m_lastPushedAt || !at.isValid()) return;
+  m_lastPushedAt = at;
+  Q_EMIT lastPushedChanged();
 }
 
 void ProjectSyncEngine::projectDidChange(const Project& project) {
@@ -560,7 +568,7 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   m_adoptedMissingHead = false;
   Q_EMIT lastPushedChanged();
 
-  QCoro::Task<bool> persisting = persistRevision(project, linkage, true);
+  QCoro::Task<bool> persisting = persistRevision(project, linkage, true, m_lastPushedAt);
   const bool recorded = co_await persisting;
   if (alive.expired()) co_return;
   if (recorded) {
@@ -615,7 +623,8 @@ QCoro::Task<> ProjectSyncEngine::pushThumbnailIfChanged() {
   m_lastPushedThumbnailMtime = (*read)->mtime;
 }
 
-QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinkage linkage, bool settlesUnanswered) {
+QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinkage linkage, bool settlesUnanswered,
+                                                     std::optional<QDateTime> pushedAt) {
   std::weak_ptr<bool> alive = m_alive;
   const bool requiresLinkedBundle = !m_establishesInitialLinkage;
   const QString bundle = m_bundlePath;
@@ -635,6 +644,13 @@ QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinka
             recordUnansweredRevision(bundle, std::nullopt);
           } catch (...) {
             // A record left behind names revisions that can no longer be the head: it only goes unused.
+          }
+        }
+        if (pushedAt && *outcome == RevisionPersistOutcome::written) {
+          try {
+            recordLastPushFromHere(bundle, linkage.projectID, *pushedAt);
+          } catch (...) {
+            // Only the cloud details' time after the next launch is lost.
           }
         }
         return;
@@ -687,7 +703,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
       m_unansweredPushes.clear();
       Q_EMIT lastPushedChanged();
       notePushed(*head);
-      QCoro::Task<bool> persisting = persistRevision(pushed, linkage, true);
+      QCoro::Task<bool> persisting = persistRevision(pushed, linkage, true, m_lastPushedAt);
       co_await persisting;
       if (alive.expired()) co_return PushRunOutcome{};
       co_return PushRunOutcome{};
@@ -844,7 +860,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::adoptOwnEarlie
   linkage.projectID = m_projectID;
   linkage.baseRevisionID = head;
   if (sentModifiedAt && sentModifiedAt->isValid()) linkage.lastPushedModifiedAt = *sentModifiedAt;
-  QCoro::Task<bool> persisting = persistRevision(pushed, linkage, true);
+  QCoro::Task<bool> persisting = persistRevision(pushed, linkage, true, m_lastPushedAt);
   co_await persisting;
   if (alive.expired()) co_return PushRunOutcome{};
   setDirty(true);
@@ -902,6 +918,46 @@ void ProjectSyncEngine::recordUnansweredRevision(const QString& bundlePath,
   kept.revisions.append(*revision);
   while (kept.revisions.size() > kUnansweredRevisionsKept) kept.revisions.removeFirst();
   AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), encodeJsonText(kept, false));
+}
+
+namespace {
+
+// The last-push file: {"projectID": …, "pushedAt": …}.
+struct LastPushFromHereFile {
+  QUuid projectID;
+  QDateTime pushedAt;
+  static LastPushFromHereFile fromJson(const JsonObjectReader& reader) {
+    return {reader.get<QUuid>("projectID"), reader.get<QDateTime>("pushedAt")};
+  }
+  void toJson(JsonObjectWriter& writer) const {
+    writer.put("projectID", projectID);
+    writer.put("pushedAt", pushedAt);
+  }
+};
+
+}  // namespace
+
+std::optional<QDateTime> ProjectSyncEngine::readLastPushFromHere(const QString& bundlePath, const QUuid& projectID) {
+  const QString path = BundleFiles::filePath(bundlePath, kLastPushFileName);
+  // An id and a date in a plain file: a pipe or a device would hold the read up, and anything much longer is not a
+  // file this engine wrote.
+  constexpr qint64 kMaxBytes = 4 * 1024;
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) return std::nullopt;
+  try {
+    const LastPushFromHereFile record = decodeJsonText<LastPushFromHereFile>(file.read(kMaxBytes));
+    if (record.projectID != projectID || !record.pushedAt.isValid()) return std::nullopt;
+    return record.pushedAt;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void ProjectSyncEngine::recordLastPushFromHere(const QString& bundlePath, const QUuid& projectID, const QDateTime& at) {
+  const QString name = QString::fromLatin1(kLastPushFileName);
+  AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name),
+                    encodeJsonText(LastPushFromHereFile{projectID, at.toUTC()}, false));
 }
 
 std::optional<QUuid> ProjectSyncEngine::parentFor(const Project& project) const {

@@ -119,6 +119,14 @@ class ProjectSyncEngine : public QObject {
   static QList<UnansweredRevision> readUnansweredRevisions(const QString& bundlePath);
   // Blocking; adds `revision` (keeping the newest few) or, with none, removes the file. Throws the write's error.
   static void recordUnansweredRevision(const QString& bundlePath, const std::optional<UnansweredRevision>& revision);
+  // When this computer's own work last reached the cloud project, kept in the bundle beside its linkage so that the
+  // cloud details can still say it after the next launch. The file names the cloud project, so a bundle copied for
+  // another one (a conflicted copy) does not count it.
+  static constexpr const char* kLastPushFileName = "last-push.json";
+  // Blocking; none when the file is missing, unreadable or malformed, or names another cloud project.
+  static std::optional<QDateTime> readLastPushFromHere(const QString& bundlePath, const QUuid& projectID);
+  // Blocking; throws the write's error.
+  static void recordLastPushFromHere(const QString& bundlePath, const QUuid& projectID, const QDateTime& at);
   // Keeps the digests the manifest computed in metadata.json; gives up silently when the bundle is busy.
   static void storeShaCache(const QMap<QString, ShaCacheEntry>& cache, const QString& bundlePath,
                             const Project& project);
@@ -144,8 +152,12 @@ class ProjectSyncEngine : public QObject {
   const std::optional<Project>& latestProject() const { return m_latestProject; }
   const std::optional<Project>& lastPushedSnapshot() const { return m_lastPushedSnapshot; }
   std::optional<QUuid> lastPushedHead() const { return m_lastPushedHead; }
-  // When a push of this engine last reached the cloud; none before its first.
+  // When this computer's work last reached the cloud: this engine's last push, else what the bundle recorded of an
+  // earlier one (noteEarlierPushFromHere); none when it never did.
   std::optional<QDateTime> lastPushedAt() const { return m_lastPushedAt; }
+  // A push from this computer that reached the cloud before this engine started, as the bundle recorded it; a push
+  // of this engine since wins.
+  void noteEarlierPushFromHere(const QDateTime& at);
   // When the thumbnail this engine last sent was modified; none until one was sent, so a new engine sends it again.
   std::optional<double> lastPushedThumbnailMtime() const { return m_lastPushedThumbnailMtime; }
   bool isRunning() const { return m_runCancel.has_value(); }
@@ -235,7 +247,9 @@ class ProjectSyncEngine : public QObject {
                                std::optional<ShaCacheEntry> seen, QUrl uploadURL, QDateTime expiresAt);
   // `settlesUnanswered`: the linkage names a head this engine knows landed, so no earlier unanswered finalise can
   // be the head any more and the bundle's record of them is dropped.
-  QCoro::Task<bool> persistRevision(Project project, CloudLinkage linkage, bool settlesUnanswered = false);
+  // `pushedAt`: the push reached the cloud then, which the bundle records too.
+  QCoro::Task<bool> persistRevision(Project project, CloudLinkage linkage, bool settlesUnanswered = false,
+                                    std::optional<QDateTime> pushedAt = std::nullopt);
   // Best effort: a failed send is logged and tried again after the next push.
   QCoro::Task<> pushThumbnailIfChanged();
   QCoro::Task<PushRunOutcome> headConflict(std::optional<QUuid> currentHead, Project pushed);

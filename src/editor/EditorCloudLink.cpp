@@ -62,8 +62,23 @@ QCoro::Task<void> EditorCloudLink::runConnectCloudSync(std::function<void()> don
 void EditorCloudLink::linkCloud(const CloudLinkage& linkage) {
   if (!m_editor.projectPath()) return;
   setSyncEngine(makeSyncEngine(linkage, *m_editor.projectPath()));
+  readLastPushFromHere(linkage);
   startLease(linkage);
   startProjectEvents(linkage);
+}
+
+QCoro::Task<void> EditorCloudLink::readLastPushFromHere(CloudLinkage linkage) {
+  const std::shared_ptr<ProjectSyncEngine> engine = m_syncEngine;
+  if (!engine || !m_editor.projectPath()) co_return;
+  QPointer<EditorCloudLink> self(this);
+  const QString bundlePath = *m_editor.projectPath();
+  const QUuid projectID = linkage.projectID;
+  QCoro::Task<std::optional<QDateTime>> reading = inBackgroundResult<std::optional<QDateTime>>(
+      m_env.scheduler,
+      [bundlePath, projectID] { return ProjectSyncEngine::readLastPushFromHere(bundlePath, projectID); });
+  const std::optional<QDateTime> pushedAt = co_await reading;
+  if (!self || self->m_syncEngine != engine || !pushedAt) co_return;
+  engine->noteEarlierPushFromHere(*pushedAt);
 }
 
 std::shared_ptr<ProjectSyncEngine> EditorCloudLink::makeSyncEngine(const std::optional<CloudLinkage>& linkage,
@@ -110,6 +125,7 @@ void EditorCloudLink::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
     registry.registerEngine(m_editor.fullProject().id, m_syncEngine.get(),
                             [self] { return self ? self->registryDisplayName() : QString(); });
   }
+  if (changed) observeEngineRefusals();
   if (changed) Q_EMIT syncEngineChanged();
   setIsCloudLinked(m_syncEngine != nullptr);
 }
@@ -196,6 +212,7 @@ void EditorCloudLink::handleDidPush(const QUuid& head) {
   assertMainThread();
   recordPushedRevision(head);
   if (CloudProjectsService* projects = cloudProjects()) projects->refresh();
+  noteBackEndReachable();
 }
 
 void EditorCloudLink::recordPushedRevision(const QUuid& revisionID) {
@@ -370,6 +387,8 @@ QCoro::Task<void> EditorCloudLink::deliverProjectEvent(QPointer<EditorCloudLink>
 QCoro::Task<void> EditorCloudLink::handleProjectEvent(ProjectEvent event) {
   assertMainThread();
   if (m_editor.isClosed()) co_return;
+  // The event shows that the back end can be reached again.
+  noteBackEndReachable();
   switch (event.kind) {
     case ProjectEvent::Kind::sync:
       if (event.deletedAt) {
@@ -409,7 +428,18 @@ QCoro::Task<void> EditorCloudLink::handleProjectEvent(ProjectEvent event) {
 
 void EditorCloudLink::applyLeaseRule(const LeaseHolder& holder) {
   if (!m_leaseClient || holder.deviceId == m_leaseClient->deviceID()) return;
+  const bool held = m_leaseClient->holdsLease();
+  // A lease this computer held is reported lost, and the loss names the holder once the editor is read-only.
   m_leaseClient->markHeldElsewhere(holder);
+  if (!held) nameLeaseHolder(holder);
+}
+
+void EditorCloudLink::nameLeaseHolder(const LeaseHolder& holder) {
+  if (m_editor.editingMode().readOnly) {
+    m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
+  } else if (m_pendingLeaseCollision) {
+    setPendingLeaseCollision(holder);
+  }
 }
 
 QCoro::Task<void> EditorCloudLink::handleHeadMoved(QUuid head, QString deviceName) {

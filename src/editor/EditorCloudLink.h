@@ -87,6 +87,9 @@ class EditorCloudLink : public QObject {
   static constexpr std::chrono::seconds kReadOnlyPushDeadline{10};
   // The longest the closing push may take before the engine is shut down with the revision unpushed.
   static constexpr std::chrono::seconds kClosingPushDeadline{10};
+  // How long the editor says that editing cannot be taken back while the cloud cannot be reached, and what it says.
+  static constexpr std::chrono::milliseconds kTakeBackUnavailableToastTime{8000};
+  static QString takeBackUnavailableText();
 
   // `editor` owns the link and outlives it.
   EditorCloudLink(EditorState& editor, Environment environment, QObject* parent = nullptr);
@@ -167,6 +170,9 @@ class EditorCloudLink : public QObject {
   void startLease(const std::optional<CloudLinkage>& linkage);
   // The lease went to `holder` while this computer edited: save, push (bounded), then read-only.
   QCoro::Task<void> handleLeaseLost(LeaseHolder holder);
+  // True while this computer edits without the lease because the back end could not be reached when it asked (at
+  // open, or taking over from the collision dialog); it asks again once the back end answers.
+  bool editsWithoutLease() const { return m_editsWithoutLease; }
   // Waits for the engine's push, at most kReadOnlyPushDeadline.
   QCoro::Task<void> pushBeforeReadOnly(std::shared_ptr<ProjectSyncEngine> engine);
   // Drops the lease client, leaves read-only mode and gives the lease back in the background.
@@ -203,7 +209,28 @@ class EditorCloudLink : public QObject {
   QCoro::Task<void> runConnectCloudSync(std::function<void()> done);
   void setIsCloudLinked(bool linked);
   QCoro::Task<void> acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client);
+  // A lease the back end says `holder` took: a loss when this computer held it, else who is named as editing.
   void applyLeaseRule(const LeaseHolder& holder);
+  // Every lease change the back end announces renames whoever the window names: the read-only holder, or the
+  // device the collision dialog names.
+  void nameLeaseHolder(const LeaseHolder& holder);
+  // The back end answered (an event came, a push went through): an editor that edits without the lease asks again.
+  void noteBackEndReachable();
+  // Asks for the lease again while the editor is editable and no dialog waits; one ask at a time, and a reason to
+  // ask that comes while one is out asks once more when that one fails.
+  void askForLeaseAgain();
+  // One ask without force. A grant lets the held-back pushes go; a refusal naming another computer raises the
+  // collision dialog at open and later makes an editor that did not hold the lease read-only under that computer (a
+  // held one is lost through the client); no answer leaves it editing without the lease.
+  QCoro::Task<void> askForLease(std::shared_ptr<ProjectLeaseClient> client, bool atOpen);
+  // Tells the new engine when this computer's work last reached the cloud, as the bundle recorded it.
+  QCoro::Task<void> readLastPushFromHere(CloudLinkage linkage);
+  // The engine's push was refused because another computer holds the lease: ask, to learn which.
+  void observeEngineRefusals();
+  // Read-only under `holder`: the live states are saved and handed to the engine, pushed first (bounded) when
+  // `pushFirst` (a lease this computer held), else held back at once (the back end refuses them); then the editor
+  // follows the head, keeping its unpushed work as a separate copy when the head moved under it.
+  QCoro::Task<void> turnReadOnly(LeaseHolder holder, bool pushFirst);
   // Edits made since the bundle last matched the live states must survive a pull or a fork that replaced the
   // bundle's document: the live states are saved over it on the revision they were made on, and the linkage is
   // put back to `linkage` so that the head the bundle was brought to never becomes their base. `remote`, the
@@ -230,6 +257,11 @@ class EditorCloudLink : public QObject {
   std::optional<QUuid> m_lastKnownHead;
   // A read-only fork runs: the pulls that would find the same work wait for it.
   bool m_isForkingReadOnlyWork = false;
+  bool m_editsWithoutLease = false;
+  bool m_isAskingForLease = false;
+  bool m_asksAgainAfterAnswer = false;
+  bool m_isTurningReadOnly = false;
+  QMetaObject::Connection m_engineRefusals;
 };
 
 }  // namespace vorn

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace vorn {
 
 namespace {
@@ -21,6 +23,11 @@ QCoro::Task<void> releaseLeaseInBackground(std::shared_ptr<ProjectLeaseClient> c
 
 }  // namespace
 
+QString EditorCloudLink::takeBackUnavailableText() {
+  return QStringLiteral(
+      "The cloud can't be reached, so editing can't be taken back yet. Try again once this computer is online.");
+}
+
 QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeBackEditing() {
   assertMainThread();
   const std::shared_ptr<ProjectLeaseClient> client = m_leaseClient;
@@ -31,6 +38,7 @@ QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeBackEditing() {
   if (!self || self->m_editor.isClosed()) co_return outcome;
   switch (outcome.kind) {
     case LeaseOutcome::Kind::granted:
+      self->m_editsWithoutLease = false;
       self->m_editor.setEditingMode(EditorState::EditingMode::editable());
       self->holdPushes(false);
       if (self->m_syncEngine) self->m_syncEngine->resume();
@@ -39,6 +47,9 @@ QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeBackEditing() {
       if (outcome.holder) self->m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(*outcome.holder));
       break;
     case LeaseOutcome::Kind::unavailable:
+      // The editor stays read-only; the person hears why nothing changed.
+      self->m_editor.showTransientMessage(takeBackUnavailableText(), EditorState::TransientMessage::Kind::warning,
+                                          kTakeBackUnavailableToastTime);
       break;
   }
   co_return outcome;
@@ -59,7 +70,9 @@ QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeOverAfterCollisi
     // The dialog stays up, naming whoever holds it now.
     self->setPendingLeaseCollision(outcome.holder);
   } else {
-    // Unreachable counts as taken: the person asked to edit, and the next renewal settles it.
+    // Unreachable counts as taken: the person asked to edit, and the lease is asked for again once the back end
+    // answers.
+    self->m_editsWithoutLease = outcome.kind == LeaseOutcome::Kind::unavailable;
     self->setPendingLeaseCollision(std::nullopt);
     self->m_editor.setEditingMode(EditorState::EditingMode::editable());
     self->holdPushes(false);
@@ -97,43 +110,128 @@ void EditorCloudLink::startLease(const std::optional<CloudLinkage>& linkage) {
 }
 
 QCoro::Task<void> EditorCloudLink::acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client) {
+  QCoro::Task<void> asking = askForLease(std::move(client), true);
+  co_await asking;
+}
+
+void EditorCloudLink::noteBackEndReachable() {
+  if (m_editsWithoutLease || m_isAskingForLease) askForLeaseAgain();
+}
+
+void EditorCloudLink::askForLeaseAgain() {
+  assertMainThread();
+  if (!m_leaseClient || m_editor.isClosed() || m_editor.editingMode().readOnly || m_pendingLeaseCollision ||
+      m_isTurningReadOnly)
+    return;
+  if (m_isAskingForLease) {
+    m_asksAgainAfterAnswer = true;
+    return;
+  }
+  askForLease(m_leaseClient, false);
+}
+
+QCoro::Task<void> EditorCloudLink::askForLease(std::shared_ptr<ProjectLeaseClient> client, bool atOpen) {
   QPointer<EditorCloudLink> self(this);
+  m_isAskingForLease = true;
+  m_asksAgainAfterAnswer = false;
+  const bool held = client->holdsLease();
   QCoro::Task<LeaseOutcome> acquiring = client->acquire(false);
   const LeaseOutcome outcome = co_await acquiring;
-  if (!self || self->m_editor.isClosed() || self->m_leaseClient != client) co_return;
-  // The editor stays editable until the person answers the collision dialog, and pushes nothing meanwhile.
+  if (!self || self->m_leaseClient != client) co_return;
+  self->m_isAskingForLease = false;
+  const bool askAgain = std::exchange(self->m_asksAgainAfterAnswer, false);
+  if (self->m_editor.isClosed()) co_return;
   if (outcome.kind == LeaseOutcome::Kind::heldElsewhere && outcome.holder) {
-    self->setPendingLeaseCollision(outcome.holder);
+    self->m_editsWithoutLease = false;
+    if (atOpen) {
+      // The editor stays editable until the person answers the collision dialog, and pushes nothing meanwhile.
+      self->setPendingLeaseCollision(outcome.holder);
+    } else if (!held) {
+      self->turnReadOnly(*outcome.holder, false);
+    }
+    // A lease this computer held is lost through the client, which reports it once.
     co_return;
   }
-  // Unreachable: the push finds out, as the edits would without a lease at all.
-  self->holdPushes(false);
+  if (outcome.kind == LeaseOutcome::Kind::granted) {
+    self->m_editsWithoutLease = false;
+    if (self->m_editor.editingMode().readOnly) co_return;
+    if (!atOpen) {
+      qCInfo(logSync).noquote() << QStringLiteral("Edit lease for %1 granted on asking again")
+                                       .arg(self->m_editor.fullProject().id.toString(QUuid::WithoutBraces));
+    }
+    self->holdPushes(false);
+    // A push the back end refused for want of the lease goes again.
+    if (self->m_syncEngine) self->m_syncEngine->resume();
+    co_return;
+  }
+  // Unreachable: editing goes on without the lease, which is asked for again once the back end answers; a push
+  // meanwhile finds out whether another computer holds it.
+  if (atOpen) self->holdPushes(false);
+  if (!client->holdsLease()) self->m_editsWithoutLease = true;
+  // The back end answered something else while this ask was failing.
+  if (askAgain) self->askForLeaseAgain();
+}
+
+void EditorCloudLink::observeEngineRefusals() {
+  disconnect(m_engineRefusals);
+  if (!m_syncEngine) return;
+  ProjectSyncEngine* engine = m_syncEngine.get();
+  m_engineRefusals = connect(engine, &ProjectSyncEngine::stateChanged, this, [this, engine] {
+    const SyncState state = engine->state();
+    if (engine != m_syncEngine.get() || state.kind() != SyncState::Kind::failed || !state.failure()) return;
+    const SyncFailure& failure = *state.failure();
+    if (failure.kind() == SyncFailure::Kind::server && failure.code() == QLatin1String("PROJECT_LEASE_HELD"))
+      askForLeaseAgain();
+  });
 }
 
 QCoro::Task<void> EditorCloudLink::handleLeaseLost(LeaseHolder holder) {
   assertMainThread();
   if (m_editor.isClosed() || m_editor.editingMode().readOnly) co_return;
+  QCoro::Task<void> turning = turnReadOnly(std::move(holder), true);
+  co_await turning;
+}
+
+QCoro::Task<void> EditorCloudLink::turnReadOnly(LeaseHolder holder, bool pushFirst) {
+  assertMainThread();
+  if (m_editor.isClosed() || m_editor.editingMode().readOnly || m_isTurningReadOnly) co_return;
   QPointer<EditorCloudLink> self(this);
+  m_isTurningReadOnly = true;
+  // Without the lease every push is refused: nothing more goes out.
+  if (!pushFirst) holdPushes(true);
   if (!m_editor.isLoadingProject() && !m_editor.projectLoadErrorMessage() && m_editor.projectPath()) {
     m_editor.commitLiveStatesToProject();
     QFuture<void> saving = m_editor.autosaver().flush(m_editor.fullProject(), *m_editor.projectPath());
     co_await saving;
     if (!self) co_return;
-    // Every edit since the last push is pending, so the push below carries it.
+    // Every edit since the last push is pending, so the push below carries it, or the engine keeps it.
     self->handSnapshotToSyncEngine();
   }
-  if (const std::shared_ptr<ProjectSyncEngine> engine = self->m_syncEngine) {
+  if (const std::shared_ptr<ProjectSyncEngine> engine = self->m_syncEngine; engine && pushFirst) {
     QCoro::Task<void> pushing = self->pushBeforeReadOnly(engine);
     co_await pushing;
     if (!self) co_return;
   }
+  self->m_isTurningReadOnly = false;
   if (self->m_editor.isClosed()) co_return;
+  // The lease may have changed hands again meanwhile: the editor names whoever holds it now.
+  if (self->m_leaseClient && self->m_leaseClient->status().kind == ProjectLeaseClient::Status::Kind::heldElsewhere &&
+      self->m_leaseClient->status().holder)
+    holder = *self->m_leaseClient->status().holder;
+  self->m_editsWithoutLease = false;
   self->m_editor.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
   self->setPendingLeaseCollision(std::nullopt);
   self->holdPushes(true);
-  qCInfo(logSync).noquote() << QStringLiteral("Editor for %1 is read-only: the edit lease moved to another device")
-                                   .arg(self->m_editor.fullProject().id.toString(QUuid::WithoutBraces));
-  // A head the other computer pushed while the last push was out is followed now.
+  const QString projectID = self->m_editor.fullProject().id.toString(QUuid::WithoutBraces);
+  if (pushFirst) {
+    qCInfo(logSync).noquote()
+        << QStringLiteral("Editor for %1 is read-only: the edit lease moved to another device").arg(projectID);
+  } else {
+    qCInfo(logSync).noquote() << QStringLiteral(
+                                     "Editor for %1 is read-only: another device holds the edit lease it never got")
+                                     .arg(projectID);
+  }
+  // A head the other computer pushed meanwhile is followed now.
   self->followLastKnownHead();
 }
 
@@ -154,6 +252,9 @@ void EditorCloudLink::tearDownLease() {
   m_leaseClient.reset();
   client->unregister();
   client->setOnLostLease(nullptr);
+  m_editsWithoutLease = false;
+  m_isAskingForLease = false;
+  m_asksAgainAfterAnswer = false;
   Q_EMIT leaseClientChanged();
   setPendingLeaseCollision(std::nullopt);
   m_editor.setEditingMode(EditorState::EditingMode::editable());

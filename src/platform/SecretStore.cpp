@@ -184,14 +184,17 @@ std::optional<QByteArray> KeychainSecretStore::read(const QString& service, cons
   return std::nullopt;
 }
 
-bool KeychainSecretStore::write(const QString& service, const QString& account, const QByteArray& secret) {
+SecretStore::Write KeychainSecretStore::write(const QString& service, const QString& account,
+                                              const QByteArray& secret) {
   const std::optional<Outcome> outcome = perform(Operation::write, service, account, secret);
-  if (!outcome) return false;
+  if (!outcome) return Write::refused;
   if (outcome->error != QKeychain::NoError) {
     logNonFatal(logRuntime(), QStringLiteral("Writing to the keyring failed"), outcome->errorText);
-    return false;
+    // The Secret Service answers a locked collection (its unlock prompt dismissed) with a denial.
+    const bool locked = outcome->error == QKeychain::AccessDenied || outcome->error == QKeychain::AccessDeniedByUser;
+    return locked ? Write::locked : Write::refused;
   }
-  return true;
+  return Write::stored;
 }
 
 bool KeychainSecretStore::remove(const QString& service, const QString& account) {

@@ -18,11 +18,15 @@ namespace vorn {
 // deletes nothing, and says so through the result.
 class SecretStore {
  public:
+  // What became of a write: stored, refused (no keyring, or it failed), or refused by a keyring that is there but
+  // locked (its unlock prompt was cancelled).
+  enum class Write { stored, refused, locked };
+
   virtual ~SecretStore() = default;
   // The item's bytes; none when there is no such item or the store could not be read.
   virtual std::optional<QByteArray> read(const QString& service, const QString& account) = 0;
-  // Creates the item or replaces its bytes; false when the store refused or could not be reached.
-  virtual bool write(const QString& service, const QString& account, const QByteArray& secret) = 0;
+  // Creates the item or replaces its bytes.
+  virtual Write write(const QString& service, const QString& account, const QByteArray& secret) = 0;
   // True when an item was deleted; false when there was none or the store could not be reached.
   virtual bool remove(const QString& service, const QString& account) = 0;
 };
@@ -54,7 +58,7 @@ class KeychainSecretStore final : public SecretStore {
   static const std::shared_ptr<KeychainSecretStore>& shared();
 
   std::optional<QByteArray> read(const QString& service, const QString& account) override;
-  bool write(const QString& service, const QString& account, const QByteArray& secret) override;
+  Write write(const QString& service, const QString& account, const QByteArray& secret) override;
   bool remove(const QString& service, const QString& account) override;
 
   // Blocks until every job started so far, and the deletion of a given-up write that landed, has ended; true when

@@ -20,6 +20,7 @@
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
+#include "editor/support/ReadOnlyBanner.h"
 #include "editor/view/EditorView.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
@@ -151,6 +152,20 @@ QString carryOut(Application& app, const QString& line) {
     if (!clickWhenShown(QStringLiteral("editor.read-only.take-back"))) return QStringLiteral("failed no banner");
     return QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, 10'000) ? QStringLiteral("ok")
                                                                                      : QStringLiteral("failed");
+  }
+  if (command == QLatin1String("open-read-only")) {
+    if (!clickWhenShown(QStringLiteral("editor.lease-collision.open-read-only")))
+      return QStringLiteral("failed no dialog");
+    return QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000) ? QStringLiteral("ok")
+                                                                                  : QStringLiteral("failed");
+  }
+  if (command == QLatin1String("wait-holder")) {
+    // The computer this one names as editing, by the name its banner shows.
+    const bool named = QTest::qWaitFor(
+        [&] { return state->editingMode().holder && state->editingMode().holder->deviceName == argument; }, 15'000);
+    return named ? QStringLiteral("ok")
+                 : QStringLiteral("failed naming ") +
+                       (state->editingMode().holder ? state->editingMode().holder->deviceName : QStringLiteral("none"));
   }
   if (command == QLatin1String("wait-read-only")) {
     return QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000) ? QStringLiteral("ok")
@@ -350,9 +365,39 @@ class ApplicationCloudTwoComputers : public test::ApplicationEditorFixture {
     return true;
   }
 
+  // What the read-only banner of this computer says.
+  QString bannerText() const {
+    ReadOnlyBanner* banner = view ? view->readOnlyBanner() : nullptr;
+    return banner && banner->isVisible() ? banner->shownMessage() : QString();
+  }
+  // The row titles of this computer's cloud details, opened from the toolbar's glyph and closed again.
+  QStringList cloudDetailRows() {
+    QStringList rows;
+    auto* glyph = view->toolbar()->findChild<CloudSyncStatusView*>(QStringLiteral("editor.toolbar.cloud"));
+    if (!glyph || !QTest::qWaitFor([glyph] { return glyph->isVisible(); }, 5000)) return rows;
+    QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+    if (!QTest::qWaitFor([glyph] { return glyph->overlay() && glyph->overlay()->isVisible(); }, 5000)) return rows;
+    for (QLabel* label : glyph->overlay()->findChildren<QLabel*>(QStringLiteral("editor.cloud-overlay.figure-label")))
+      rows << label->text();
+    QTest::keyClick(glyph->overlay(), Qt::Key_Escape);
+    return rows;
+  }
+  // Requests this computer sent to `method` `path` (a prefix), by its bearer token.
+  int requestsFromHere(const QByteArray& method, const QString& path, const QString& access) const {
+    int count = 0;
+    for (const auto& request : backend.requests()) {
+      count += request.method == method && request.path.startsWith(path) &&
+                       request.headers.value("authorization") == "Bearer " + access.toUtf8()
+                   ? 1
+                   : 0;
+    }
+    return count;
+  }
+
   test::FakeBackend backend;
   test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
   test::TempDir otherHome;
+  test::TempDir thirdHome;
   QUuid cloudID = QUuid::createUuid();
   QUuid firstHead;
   Project linked;
@@ -480,16 +525,7 @@ TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsIts
   OtherComputer other(otherHome.path(), there, backend.issueTokenPair(), backend.url());
   ASSERT_EQ(other.reply(), QStringLiteral("ready"));
   const QString revisionsPath = QStringLiteral("/v1/projects/%1/revisions/").arg(cloudText());
-  const auto pushesFromHere = [&] {
-    int pushes = 0;
-    for (const auto& request : backend.requests()) {
-      pushes += request.method == "PUT" && request.path.startsWith(revisionsPath) &&
-                        request.headers.value("authorization") == "Bearer " + access.toUtf8()
-                    ? 1
-                    : 0;
-    }
-    return pushes;
-  };
+  const auto pushesFromHere = [&] { return requestsFromHere("PUT", revisionsPath, access); };
 
   backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"),
                  test::FakeHttpServer::Response::stalled());
@@ -511,16 +547,8 @@ TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsIts
   EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
   const int pushesBeforeReadOnly = pushesFromHere();
   // The cloud details say the last change on this computer is not in the cloud.
-  auto* glyph = view->toolbar()->findChild<CloudSyncStatusView*>(QStringLiteral("editor.toolbar.cloud"));
-  ASSERT_NE(glyph, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([glyph] { return glyph->isVisible(); }, 5000));
-  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([glyph] { return glyph->overlay() && glyph->overlay()->isVisible(); }, 5000));
-  QStringList figures;
-  for (QLabel* label : glyph->overlay()->findChildren<QLabel*>(QStringLiteral("editor.cloud-overlay.figure-label")))
-    figures << label->text();
+  const QStringList figures = cloudDetailRows();
   EXPECT_TRUE(figures.contains(QStringLiteral("Not in the cloud"))) << figures.join(QLatin1Char('|')).toStdString();
-  QTest::keyClick(glyph->overlay(), Qt::Key_Escape);
 
   // The other computer's edit lands; this computer follows it and keeps its own note apart.
   const QString answer = other.ask(QStringLiteral("note 1"));
@@ -556,6 +584,155 @@ TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsIts
   EXPECT_TRUE(banner->shownDetail().contains(copyName)) << banner->shownDetail().toStdString();
   EXPECT_EQ(pushesFromHere(), pushesBeforeReadOnly) << "nothing went out while read-only";
   EXPECT_TRUE(revisionsFormOneLine());
+}
+
+// This computer opens the project while the other one holds the lease and while its own lease requests and project
+// events get no answer: it opens editable, without a dialog, and its note's push is held up; the other computer adds
+// a note. Back online, it asks for the lease again, is told the other computer holds it, and turns read-only naming
+// that computer; it then shows the other computer's revision, with its own note kept in a separate copy, and pushes
+// nothing into the project.
+TEST_F(ApplicationCloudTwoComputers, AComputerThatOpenedWithoutTheLeaseFollowsTheHolderAndKeepsItsNoteAsACopy) {
+  makeCloudProject();
+  const QString there = otherHome.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(there);
+  const std::pair<QString, QString> otherTokens = backend.issueTokenPair();
+  backend.nameDeviceOfToken(otherTokens.first, QStringLiteral("Vorn Studio (Desk A)"));
+  OtherComputer other(otherHome.path(), there, otherTokens, backend.url());
+  ASSERT_EQ(other.reply(), QStringLiteral("ready"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.leases().contains(cloudText()); }, 10'000));
+  const test::FakeBackend::ProjectLease held = backend.leases().value(cloudText());
+
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  const QString leasePath = QStringLiteral("/v1/projects/%1/lease").arg(cloudText());
+  // Every attempt of the first ask is dropped (the network stack may send a dropped one twice, so there are enough
+  // for both); the project's events hang until the network comes back.
+  backend.script("POST", QStringLiteral("/v1/projects/{id}/lease"), test::FakeHttpServer::Response::dropped(),
+                 2 * APIClient::kMaxAttempts);
+  backend.script("GET", QStringLiteral("/v1/projects/{id}/events"), test::FakeHttpServer::Response::stalled());
+  const QString here = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(here);
+  ASSERT_NE(launch(here, kProjectName), nullptr);
+  EditorState* state = editor();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return state->cloudLink().leaseClient() &&
+               state->cloudLink().leaseClient()->status() == ProjectLeaseClient::Status::unavailable();
+      },
+      15'000));
+  backend.unscript("POST", QStringLiteral("/v1/projects/{id}/lease"));
+  const int firstAsk = requestsFromHere("POST", leasePath, access);
+  EXPECT_GE(firstAsk, APIClient::kMaxAttempts);
+  EXPECT_FALSE(state->editingMode().readOnly);
+  EXPECT_FALSE(state->cloudLink().pendingLeaseCollision());
+  EXPECT_EQ(visibleButton(QStringLiteral("editor.lease-collision.take-over")), nullptr) << "no collision dialog";
+
+  backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"),
+                 test::FakeHttpServer::Response::stalled());
+  const std::optional<QUuid> mine = addNote(*app, 0, false);
+  ASSERT_TRUE(mine);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 2; }, 15'000)) << "events and the note's push";
+  const QString answer = other.ask(QStringLiteral("note 1"));
+  ASSERT_TRUE(answer.startsWith(QStringLiteral("ok "))) << answer.toStdString();
+  const QString theirs = answer.mid(3);
+  const QUuid head = QUuid::fromString(headText());
+
+  // Back online.
+  backend.dropStalled();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 20'000));
+  ASSERT_TRUE(state->editingMode().holder);
+  EXPECT_EQ(state->editingMode().holder->deviceId, held.deviceId);
+  EXPECT_GT(requestsFromHere("POST", leasePath, access), firstAsk) << "it asked again";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bannerText().contains(QStringLiteral("Desk A")); }, 5000));
+  EXPECT_EQ(bannerText(),
+            QStringLiteral("\u201CVorn Studio (Desk A)\u201D is editing this project. You can still play, "
+                           "inspect and export it."));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->fullProject().baseRevisionID == head; }, 20'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().cloudForkNotice().has_value(); }, 20'000));
+  const QStringList shown = cardIDs(*app);
+  EXPECT_TRUE(shown.contains(theirs));
+  EXPECT_FALSE(shown.contains(mine->toString(QUuid::WithoutBraces)));
+  EXPECT_EQ(shown, headCardIDs()) << "the open project is the cloud's";
+  EXPECT_TRUE(state->editingMode().readOnly);
+
+  // The copy: a cloud project of its own holding this computer's note, named in the banner.
+  const CloudForkNotice notice = *state->cloudLink().cloudForkNotice();
+  const QString copyID = notice.forkProjectID.toString(QUuid::WithoutBraces).toLower();
+  ASSERT_TRUE(backend.projects().contains(copyID));
+  const auto gzip = HeadDocument::strictBase64(
+      backend.revisions(copyID).last().value(QStringLiteral("documentGzipBase64")).toString());
+  ASSERT_TRUE(gzip);
+  QStringList inCopy;
+  for (const CanvasCard& card : HeadDocument::decodeProject(Gzip::decode(*gzip)).canvas.cards)
+    inCopy.append(card.id.toString(QUuid::WithoutBraces));
+  EXPECT_TRUE(inCopy.contains(mine->toString(QUuid::WithoutBraces)));
+  CloudNoticeBanner* forkBanner = view->cloudForkBanner();
+  ASSERT_NE(forkBanner, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([forkBanner] { return forkBanner->isVisible(); }, 5000));
+  EXPECT_TRUE(
+      forkBanner->shownDetail().contains(backend.projects().value(copyID).value(QStringLiteral("name")).toString()));
+
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 2) << "nothing of this computer's went into the project";
+  EXPECT_TRUE(revisionsFormOneLine());
+  EXPECT_EQ(other.ask(QStringLiteral("cards")), QStringLiteral("ok ") + headCardIDs().join(QLatin1Char(',')));
+  // This computer's work never reached the project: its details have no time of a sync from here.
+  EXPECT_FALSE(cloudDetailRows().contains(QStringLiteral("Last synced from this computer")));
+}
+
+// Three computers on one project: A edits, B opens read-only beside it, then C takes editing over and A takes it back.
+// Each change the back end announces renames who B's window names, as it does on the computer that lost the lease.
+TEST_F(ApplicationCloudTwoComputers, EveryComputerNamesWhoeverTookTheLeaseLast) {
+  makeCloudProject();
+  const QString deskA = QStringLiteral("Vorn Studio (Desk A)");
+  const QString deskC = QStringLiteral("Vorn Studio (Desk C)");
+  const QString thereA = otherHome.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(thereA);
+  const std::pair<QString, QString> tokensA = backend.issueTokenPair();
+  backend.nameDeviceOfToken(tokensA.first, deskA);
+  OtherComputer a(otherHome.path(), thereA, tokensA, backend.url());
+  ASSERT_EQ(a.reply(), QStringLiteral("ready"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.leases().contains(cloudText()); }, 10'000));
+
+  const auto [access, refresh] = backend.issueTokenPair();
+  backend.nameDeviceOfToken(access, QStringLiteral("Vorn Studio (Desk B)"));
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  const QString here = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(here);
+  ASSERT_NE(launch(here, kProjectName), nullptr);
+  EditorState* state = editor();
+  ASSERT_TRUE(clickWhenShown(QStringLiteral("editor.lease-collision.open-read-only")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000));
+  const auto names = [&](const QString& desk) {
+    return QTest::qWaitFor(
+        [&] {
+          return state->editingMode().holder && state->editingMode().holder->deviceName == desk &&
+                 bannerText() == QStringLiteral("\u201C") + desk +
+                                     QStringLiteral(
+                                         "\u201D is editing this project. You can still play, inspect and "
+                                         "export it.");
+        },
+        15'000);
+  };
+  ASSERT_TRUE(names(deskA)) << bannerText().toStdString();
+
+  const QString thereC = thirdHome.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(thereC);
+  const std::pair<QString, QString> tokensC = backend.issueTokenPair();
+  backend.nameDeviceOfToken(tokensC.first, deskC);
+  OtherComputer c(thirdHome.path(), thereC, tokensC, backend.url());
+  ASSERT_EQ(c.reply(), QStringLiteral("ready"));
+  ASSERT_EQ(c.ask(QStringLiteral("take-over")), QStringLiteral("ok"));
+  EXPECT_TRUE(names(deskC)) << bannerText().toStdString();
+  EXPECT_EQ(a.ask(QStringLiteral("wait-holder ") + deskC), QStringLiteral("ok"));
+  EXPECT_EQ(state->cloudLink().leaseClient()->status().holder->deviceName, deskC);
+
+  ASSERT_EQ(a.ask(QStringLiteral("take-back")), QStringLiteral("ok"));
+  EXPECT_TRUE(names(deskA)) << bannerText().toStdString();
+  EXPECT_EQ(c.ask(QStringLiteral("wait-holder ") + deskA), QStringLiteral("ok"));
+  EXPECT_TRUE(state->editingMode().readOnly) << "a bystander stays read-only";
+  // Nothing of this computer's ever reached the cloud.
+  EXPECT_FALSE(cloudDetailRows().contains(QStringLiteral("Last synced from this computer")));
 }
 
 }  // namespace

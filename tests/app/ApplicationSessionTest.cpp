@@ -126,8 +126,8 @@ TEST_F(ApplicationSessionTest, WithoutAKeyringTheUserIsToldOnceThatTheSignInWill
   AppNotificationCenter* notices = app.notificationCenter();
   QSignalSpy changes(notices, &AppNotificationCenter::storedNotificationsChanged);
   // Both tokens of a sign-in are refused by the keyring, and a later renewal's too.
-  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"));
-  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("refresh"));
+  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"), false);
+  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("refresh"), false);
   ASSERT_EQ(notices->storedNotifications().size(), 1u);
   const AppNotification& notice = notices->storedNotifications().front().notification;
   EXPECT_EQ(notice.id(), QString::fromLatin1(Application::kKeyringUnavailableNoticeID));
@@ -136,8 +136,20 @@ TEST_F(ApplicationSessionTest, WithoutAKeyringTheUserIsToldOnceThatTheSignInWill
   EXPECT_EQ(notice.message, QStringLiteral("Your sign-in couldn't be saved because no system keyring is available. "
                                            "You'll need to sign in again after quitting."));
   notices->dismiss(notice.id(), AppNotification::DismissReason::user());
-  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"));
+  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"), false);
   EXPECT_TRUE(notices->storedNotifications().empty()) << "a dismissed notice does not come back in this run";
+}
+
+// The keyring is there but its unlock was cancelled: the notice says it is locked, not that there is none.
+TEST_F(ApplicationSessionTest, AKeyringLeftLockedIsNamedAsLockedInTheNotice) {
+  Application app(inputs());
+  AppNotificationCenter* notices = app.notificationCenter();
+  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"), true);
+  ASSERT_EQ(notices->storedNotifications().size(), 1u);
+  const AppNotification& notice = notices->storedNotifications().front().notification;
+  EXPECT_EQ(notice.kind, AppNotification::Kind::warning);
+  EXPECT_EQ(notice.message, QStringLiteral("Your sign-in couldn't be saved because the system keyring is locked. "
+                                           "You'll need to sign in again after quitting."));
 }
 
 // The keyring test runs in a child copy of this executable: libsecret keeps the first session bus it connects to, and

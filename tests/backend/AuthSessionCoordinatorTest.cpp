@@ -287,6 +287,30 @@ TEST(AuthSessionCoordinator, ATokenTheStoreRefusesIsReportedAndTheSessionGoesOn)
   EXPECT_EQ(fixture.persistenceFailures, QStringList{QStringLiteral("access")});
   ASSERT_EQ(refused.count(), 1);
   EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("access"));
+  EXPECT_FALSE(refused.at(0).at(1).toBool()) << "a keyring that refuses is not said to be locked";
+}
+
+TEST(AuthSessionCoordinator, ARefusalByALockedKeyringIsAnnouncedAsLocked) {
+  // A store whose keyring stayed locked through the refresh token's prompt.
+  class LockedStore final : public SessionTokenStoring {
+   public:
+    bool saveAccessToken(const QString&) override { return true; }
+    std::optional<QString> loadAccessToken() override { return std::nullopt; }
+    bool saveRefreshToken(const QString&) override { return false; }
+    std::optional<QString> loadRefreshToken() override { return std::nullopt; }
+    PairSave saveTokens(const QString&, const QString&) override {
+      return TokenRefusal{QStringLiteral("refresh"), true};
+    }
+    void clear() override {}
+  };
+  SessionFixture fixture;
+  AuthSessionCoordinator session(fixture.env, std::make_shared<LockedStore>(), {}, {}, URLSessionTransport::shared());
+  QSignalSpy refused(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenPersistenceFailed);
+  session.storeTokens(QStringLiteral("a"), QStringLiteral("r"));
+  EXPECT_EQ(fixture.persistenceFailures, QStringList{QStringLiteral("refresh")});
+  ASSERT_EQ(refused.count(), 1);
+  EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("refresh"));
+  EXPECT_TRUE(refused.at(0).at(1).toBool());
 }
 
 TEST(AuthSessionCoordinator, OnlyAuthenticationFailuresRejectTheSession) {

@@ -108,7 +108,11 @@ TEST_F(ProfileImageLoaderTest, AForgottenAddressIsDownloadedAgainAtEverySize) {
   ASSERT_FALSE(fetch(loader, url, 64).error);
   ASSERT_FALSE(fetch(loader, url, 32).error);
   ASSERT_FALSE(fetch(loader, other, 32).error);
+  EXPECT_EQ(loader.forgetCount(url), 0u);
   loader.forget(url);
+  // What shows the address loads it again when the count moves; other addresses keep theirs.
+  EXPECT_EQ(loader.forgetCount(url), 1u);
+  EXPECT_EQ(loader.forgetCount(other), 0u);
   EXPECT_FALSE(loader.isCached({url, 64}));
   EXPECT_FALSE(loader.isCached({url, 32}));
   EXPECT_TRUE(loader.isCached({other, 32}));

@@ -155,10 +155,10 @@ TEST(KeychainSessionTokenStoreTest, APairIsStoredWholeOrNotAtAll) {
        2},
       {"access refused",
        {kAccess},
-       QStringLiteral("access"),
+       SessionTokenStoring::TokenRefusal{QStringLiteral("access")},
        {{Key(kCurrent, kAccess), "access-1"}, {Key(kCurrent, kRefresh), "refresh-1"}},
        1},
-      {"refresh refused", {kRefresh}, QStringLiteral("refresh"), {}, 2},
+      {"refresh refused", {kRefresh}, SessionTokenStoring::TokenRefusal{QStringLiteral("refresh")}, {}, 2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -171,6 +171,35 @@ TEST(KeychainSessionTokenStoreTest, APairIsStoredWholeOrNotAtAll) {
     EXPECT_EQ(keyring->items, row.left);
     EXPECT_EQ(keyring->writes, row.writes);
   }
+}
+
+// A keyring that is there but locked, its unlock prompt cancelled, refuses the pair as locked; one that is missing
+// or fails refuses it plainly. The notice the person reads tells the two apart.
+TEST(KeychainSessionTokenStoreTest, ALockedKeyringRefusesThePairAsLocked) {
+  const struct {
+    const char* name;
+    bool locked;
+    bool refuses;
+    SessionTokenStoring::PairSave answer;
+  } rows[] = {
+      {"locked", true, false, SessionTokenStoring::TokenRefusal{QStringLiteral("access"), true}},
+      {"missing", false, true, SessionTokenStoring::TokenRefusal{QStringLiteral("access"), false}},
+      {"unlocked", false, false, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto keyring = std::make_shared<InMemorySecretStore>();
+    keyring->isLocked = row.locked;
+    keyring->refusesWrites = row.refuses;
+    KeychainSessionTokenStore store(keyring);
+    EXPECT_EQ(store.saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), row.answer);
+    EXPECT_EQ(keyring->writes, row.answer ? 1 : 2) << "a refused access token is the only write";
+  }
+  // A locked primary with a fallback that refuses too still says locked: unlocking would have kept the token.
+  KeychainFixture keychain;
+  keychain.primary->isLocked = true;
+  keychain.fallback->refusesWrites = true;
+  EXPECT_EQ(keychain.store.save(QStringLiteral("t"), kAccess), SecretStore::Write::locked);
 }
 
 // A persistent store that counts its calls and answers from fields.
@@ -270,7 +299,7 @@ class GatedSecretStore final : public SecretStore {
     std::lock_guard lock(m_mutex);
     return inner.read(service, account);
   }
-  bool write(const QString& service, const QString& account, const QByteArray& secret) override {
+  Write write(const QString& service, const QString& account, const QByteArray& secret) override {
     wait();
     std::lock_guard lock(m_mutex);
     return inner.write(service, account, secret);
@@ -303,9 +332,13 @@ class GatedSecretStore final : public SecretStore {
 struct BackgroundFixture {
   std::shared_ptr<GatedSecretStore> keyring = std::make_shared<GatedSecretStore>();
   QStringList failures;
+  // The refusals a locked keyring made, of `failures`.
+  int lockedFailures = 0;
   std::unique_ptr<BackgroundSessionTokenStore> store = std::make_unique<BackgroundSessionTokenStore>(
-      std::make_shared<KeychainSessionTokenStore>(keyring),
-      [this](const QString& kind) { failures.append(kind); });
+      std::make_shared<KeychainSessionTokenStore>(keyring), [this](const SessionTokenStoring::TokenRefusal& refusal) {
+        failures.append(refusal.tokenKind);
+        if (refusal.keyringLocked) ++lockedFailures;
+      });
   ~BackgroundFixture() {
     keyring->open();
     store.reset();
@@ -376,6 +409,7 @@ TEST(BackgroundSessionTokenStoreTest, ThePairIsOneWriteReportedOnce) {
 TEST(BackgroundSessionTokenStoreTest, APreloadReadsInTheBackgroundAndLaterLoadsComeFromMemory) {
   BackgroundFixture f;
   f.keyring->items().items.insert(Key(kCurrent, kAccess), "stored-access");
+  f.keyring->items().items.insert(Key(kCurrent, kRefresh), "stored-refresh");
   bool preloaded = false;
   auto preloading = [&]() -> QCoro::Task<void> {
     co_await f.store->preload();
@@ -388,8 +422,86 @@ TEST(BackgroundSessionTokenStoreTest, APreloadReadsInTheBackgroundAndLaterLoadsC
   ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, 10000));
   const int reads = f.keyring->items().reads;
   EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("stored-access"));
-  EXPECT_EQ(f.store->loadRefreshToken(), std::nullopt);
-  EXPECT_EQ(f.keyring->items().reads, reads) << "an absent token is not looked up again";
+  EXPECT_EQ(f.store->loadRefreshToken(), QStringLiteral("stored-refresh"));
+  EXPECT_EQ(f.keyring->items().reads, reads) << "later loads come from memory";
+}
+
+// A keyring that asks to be unlocked when it is read, and answers as the person does at its prompt.
+class PromptingSecretStore final : public SecretStore {
+ public:
+  enum class Answer { unlock, cancel };
+  explicit PromptingSecretStore(Answer answer) : m_answer(answer) { inner.isLocked = true; }
+  std::optional<QByteArray> read(const QString& service, const QString& account) override {
+    std::lock_guard lock(m_mutex);
+    if (inner.isLocked) {
+      ++prompts;
+      if (m_answer == Answer::unlock) inner.isLocked = false;
+    }
+    return inner.read(service, account);
+  }
+  Write write(const QString& service, const QString& account, const QByteArray& secret) override {
+    std::lock_guard lock(m_mutex);
+    return inner.write(service, account, secret);
+  }
+  bool remove(const QString& service, const QString& account) override {
+    std::lock_guard lock(m_mutex);
+    return inner.remove(service, account);
+  }
+  InMemorySecretStore inner;
+  int prompts = 0;
+
+ private:
+  Answer m_answer;
+  std::mutex m_mutex;
+};
+
+// The launch's read of the session: the pair is one read, so a locked keyring asks once whatever the person answers,
+// and a session comes back whole or not at all (half a pair signs nobody in).
+TEST(BackgroundSessionTokenStoreTest, APreloadAsksALockedKeyringOnceAndRestoresThePairWholeOrNotAtAll) {
+  using Answer = PromptingSecretStore::Answer;
+  const struct {
+    const char* name;
+    Answer answer;
+    bool access;
+    bool refresh;
+    bool restored;
+  } rows[] = {
+      {"unlocked at the prompt", Answer::unlock, true, true, true},
+      {"the prompt cancelled", Answer::cancel, true, true, false},
+      {"only the access token", Answer::unlock, true, false, false},
+      {"only the refresh token", Answer::unlock, false, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto keyring = std::make_shared<PromptingSecretStore>(row.answer);
+    if (row.access) keyring->inner.items.insert(Key(kCurrent, kAccess), "stored-access");
+    if (row.refresh) keyring->inner.items.insert(Key(kCurrent, kRefresh), "stored-refresh");
+    BackgroundSessionTokenStore store(std::make_shared<KeychainSessionTokenStore>(keyring), {});
+    bool preloaded = false;
+    auto preloading = [&]() -> QCoro::Task<void> {
+      co_await store.preload();
+      preloaded = true;
+    };
+    QCoro::Task<void> task = preloading();
+    ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, 10000));
+    EXPECT_EQ(keyring->prompts, 1);
+    EXPECT_EQ(store.loadAccessToken(),
+              row.restored ? std::optional<QString>(QStringLiteral("stored-access")) : std::nullopt);
+    EXPECT_EQ(store.loadRefreshToken(),
+              row.restored ? std::optional<QString>(QStringLiteral("stored-refresh")) : std::nullopt);
+    EXPECT_EQ(keyring->prompts, 1) << "nothing is asked again after the preload";
+  }
+}
+
+// A sign-in refused by a keyring that stayed locked is reported as locked.
+TEST(BackgroundSessionTokenStoreTest, ARefusalByALockedKeyringIsReportedAsLocked) {
+  BackgroundFixture f;
+  f.keyring->items().isLocked = true;
+  f.store->saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1"));
+  f.keyring->open();
+  ASSERT_TRUE(QTest::qWaitFor([&f] { return !f.failures.isEmpty(); }, 10000));
+  EXPECT_EQ(f.failures, QStringList{QStringLiteral("access")});
+  EXPECT_EQ(f.lockedFailures, 1);
 }
 
 TEST(BackgroundSessionTokenStoreTest, ASaveDuringAPreloadWinsOverWhatWasRead) {

@@ -302,6 +302,50 @@ TEST(ProjectSyncEngineOnFakeBackend, TheUnansweredRevisionsRecordKeepsTheNewestF
   EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// Each push records in the bundle when this computer's work reached the cloud, and an engine started later on the
+// bundle (the next launch) is told it; a record naming another cloud project, a broken one, an oversized one or none
+// reads as none, and an engine that pushed keeps its own time.
+TEST(ProjectSyncEngineOnFakeBackend, APushRecordsWhenThisComputersWorkLastReachedTheCloud) {
+  CloudPushFixture fx(1);
+  EXPECT_FALSE(fx.engine->lastPushedAt()) << "never pushed";
+  EXPECT_FALSE(ProjectSyncEngine::readLastPushFromHere(fx.bundlePath, fx.projectID));
+  fx.edit(QStringLiteral("Harbour 1"));
+  ASSERT_TRUE(fx.flush());
+  const std::optional<QDateTime> pushedAt = fx.engine->lastPushedAt();
+  ASSERT_TRUE(pushedAt);
+  const std::optional<QDateTime> recorded = ProjectSyncEngine::readLastPushFromHere(fx.bundlePath, fx.projectID);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->toSecsSinceEpoch(), pushedAt->toSecsSinceEpoch());
+  EXPECT_FALSE(ProjectSyncEngine::readLastPushFromHere(fx.bundlePath, QUuid::createUuid())) << "another cloud project";
+
+  // The next launch's engine has pushed nothing yet: it takes the recorded time, and its own push replaces it.
+  fx.engine->shutDown();
+  std::unique_ptr<ProjectSyncEngine> later = fx.makeEngine();
+  later->noteEarlierPushFromHere(*recorded);
+  EXPECT_EQ(later->lastPushedAt(), recorded);
+  const QDateTime older = recorded->addDays(-3);
+  fx.engine->noteEarlierPushFromHere(older);
+  EXPECT_EQ(fx.engine->lastPushedAt(), pushedAt) << "its own push wins";
+
+  const QString path = BundleFiles::filePath(fx.bundlePath, ProjectSyncEngine::kLastPushFileName);
+  for (const QByteArray& garbage :
+       {QByteArray("{"), QByteArray(R"({"projectID":"nope","pushedAt":"2026-05-01T08:00:00Z"})"),
+        QByteArray(R"({"projectID":")") + fx.projectID.toString(QUuid::WithoutBraces).toUpper().toLatin1() +
+            QByteArray(R"(","pushedAt":"yesterday"})"),
+        QByteArray(8 * 1024, ' ')}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(garbage);
+    file.close();
+    EXPECT_FALSE(ProjectSyncEngine::readLastPushFromHere(fx.bundlePath, fx.projectID))
+        << garbage.left(60).toStdString();
+  }
+  // A pipe in its place reads as none at once, never waiting for a writer.
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+  EXPECT_FALSE(ProjectSyncEngine::readLastPushFromHere(fx.bundlePath, fx.projectID));
+}
+
 TEST(ProjectSyncEngineOnFakeBackend, ABundleBasedOnAHeadTheServerNoLongerHasPushesAsTheFirstRevision) {
   CloudPushFixture fx(1);
   test::LogCapture log;

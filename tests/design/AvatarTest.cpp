@@ -2,6 +2,7 @@
 #include "design/shared/Avatar.h"
 #include "design/tokens/Palette.h"
 
+#include <QHash>
 #include <QImage>
 #include <QTest>
 
@@ -26,7 +27,10 @@ class FakeAvatarLoader : public AvatarImageLoader {
     const size_t index = requests.size() - 1;
     return [this, index] { requests[index].cancelled = true; };
   }
+  quint64 pictureGeneration(const QUrl& url) const override { return generations.value(url); }
   std::vector<Request> requests;
+  // Moved by the test where the application would forget a picture.
+  QHash<QUrl, quint64> generations;
 };
 
 QImage filledPicture(QColor color) {
@@ -57,6 +61,40 @@ TEST(Avatar, AsksForTwiceItsSizeRoundedUpAndAtLeastOnePixel) {
     ASSERT_EQ(loader.requests.size(), 1u);
     EXPECT_EQ(loader.requests[0].maxPixelSize, c.pixels) << c.size;
   }
+}
+
+// The account record read again with a new picture at the same address: the loader forgot the old one, and the
+// avatar asks again when its options come back (or when refreshed), showing the old picture until the new arrives.
+// Options that come back unchanged with nothing forgotten ask for nothing.
+TEST(Avatar, APictureForgottenAtTheSameAddressIsLoadedAgain) {
+  FakeAvatarLoader loader;
+  const QUrl address("https://example.com/me.png");
+  Avatar avatar(avatarOptions(QImage(), address), &loader);
+  ASSERT_EQ(loader.requests.size(), 1u);
+  loader.requests[0].done(filledPicture(Qt::red));
+  avatar.setOptions(avatarOptions(QImage(), address));
+  avatar.refreshPicture();
+  EXPECT_EQ(loader.requests.size(), 1u) << "nothing forgotten, nothing asked";
+
+  loader.generations[address] = 1;
+  avatar.setOptions(avatarOptions(QImage(), address));
+  ASSERT_EQ(loader.requests.size(), 2u);
+  EXPECT_EQ(loader.requests[1].url, address);
+  EXPECT_EQ(avatar.remoteImage().pixelColor(0, 0), QColor(Qt::red)) << "the old picture stays until the new one";
+  loader.requests[1].done(filledPicture(Qt::green));
+  EXPECT_EQ(avatar.remoteImage().pixelColor(0, 0), QColor(Qt::green));
+
+  loader.generations[address] = 2;
+  avatar.refreshPicture();
+  ASSERT_EQ(loader.requests.size(), 3u);
+  loader.requests[2].done(QImage());
+  EXPECT_EQ(avatar.remoteImage().pixelColor(0, 0), QColor(Qt::green)) << "a failed reload keeps what was shown";
+
+  // A local picture wins over the address: nothing is loaded for it.
+  Avatar local(avatarOptions(filledPicture(Qt::blue), address), &loader);
+  loader.generations[address] = 3;
+  local.refreshPicture();
+  EXPECT_EQ(loader.requests.size(), 3u);
 }
 
 TEST(Avatar, ANewURLCancelsTheRunningLoadAndDropsItsResult) {

@@ -81,9 +81,11 @@ class EditorCloudFixture : public ::testing::Test {
                                             [this] { return cloud.client(); },
                                             []() -> QCoro::Task<QString> { co_return QStringLiteral("This Desk"); }));
     };
-    c.makeProjectEventStream = [this](QUuid id) {
-      return std::make_unique<ProjectEventStream>(id, nullptr, [this] { return cloud.client(); });
-    };
+    if (!withoutProjectEvents) {
+      c.makeProjectEventStream = [this](QUuid id) {
+        return std::make_unique<ProjectEventStream>(id, nullptr, [this] { return cloud.client(); });
+      };
+    }
     c.deltaPullOnOpen = [this](QString bundle, CloudLinkage linkage, QDateTime at) {
       return pull(this, std::move(bundle), std::move(linkage), std::move(at));
     };
@@ -195,6 +197,8 @@ class EditorCloudFixture : public ::testing::Test {
   std::optional<AwaitLatch> pullGate;
   std::optional<AwaitLatch> copyUploadGate;
   int pulls = 0;
+  // The editor opens without the project's event stream: only its own requests tell it about the back end.
+  bool withoutProjectEvents = false;
   // What each pull answered, in order.
   QList<ProjectPuller::Outcome> pullOutcomes;
   QUuid firstHead;

@@ -134,6 +134,23 @@ TEST(CloudNotices, DetachAndForkTexts) {
   EXPECT_EQ(fork.forkProjectID, id);
 }
 
+// The editor's engine knows when this computer's work last reached the cloud from what the bundle recorded, and a
+// bundle this computer never pushed (downloaded, say) gives it none.
+TEST_F(EditorStateCloudTest, AnOpenedBundleTellsItsEngineWhenThisComputerLastPushed) {
+  pushOnce();
+  const std::optional<QDateTime> recorded = ProjectSyncEngine::readLastPushFromHere(cloud.bundlePath, cloud.projectID);
+  ASSERT_TRUE(recorded);
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().syncEngine() && e.cloudLink().syncEngine()->lastPushedAt(); }));
+  EXPECT_EQ(e.cloudLink().syncEngine()->lastPushedAt(), recorded);
+  closeEditor();
+
+  ASSERT_TRUE(QFile::remove(BundleFiles::filePath(cloud.bundlePath, ProjectSyncEngine::kLastPushFileName)));
+  EditorState& fresh = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  EXPECT_FALSE(fresh.cloudLink().syncEngine()->lastPushedAt());
+}
+
 // ---- Edit lease -------------------------------------------------------------------------------------------------
 
 // Another computer held the lease when the project opened: the editor stays editable with the holder kept for the
@@ -285,6 +302,14 @@ TEST_F(EditorStateCloudTest, TakeBackUnavailableAndTearDown) {
   ASSERT_TRUE(outcome.succeeded());
   EXPECT_EQ(*outcome.value, EditorCloudLink::LeaseOutcome::unavailable());
   EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(holder));
+  // The person hears why nothing changed, for a while.
+  ASSERT_TRUE(e.transientMessage());
+  EXPECT_EQ(e.transientMessage()->text,
+            QStringLiteral("The cloud can't be reached, so editing can't be taken back yet. Try again once this "
+                           "computer is online."));
+  EXPECT_EQ(e.transientMessage()->kind, EditorState::TransientMessage::Kind::warning);
+  cloud.scheduler.advance(EditorCloudLink::kTakeBackUnavailableToastTime + 100ms);
+  EXPECT_FALSE(e.transientMessage());
 
   const auto granted = awaitTask(e.cloudLink().takeBackEditing());
   ASSERT_EQ(*granted.value, EditorCloudLink::LeaseOutcome::granted());
@@ -296,6 +321,151 @@ TEST_F(EditorStateCloudTest, TakeBackUnavailableAndTearDown) {
   ASSERT_TRUE(waitFor([&] { return !cloud.backend.leases().contains(cloud.projectText()); }));
   const auto none = awaitTask(e.cloudLink().takeBackEditing());
   EXPECT_EQ(*none.value, EditorCloudLink::LeaseOutcome::unavailable()) << "no lease client";
+}
+
+// The lease request at open cannot be answered: the editor opens editable without a dialog and edits without the
+// lease, then asks again once the back end answers, through the project's events (whether the first of them comes
+// before or after the failed ask) or, without events, through its next push. Another computer holding the lease
+// makes it read-only under that computer, with the edit saved and kept by the engine and nothing more pushed; a free
+// lease is granted and the edit goes out.
+TEST_F(EditorStateCloudTest, AnEditorThatOpenedWithoutTheLeaseAsksForItAgainOnceTheBackEndAnswers) {
+  struct Case {
+    const char* name;
+    bool events;
+    bool heldElsewhere;
+  };
+  // The free cases first: the other desk's lease, once taken, stays for the rest.
+  const Case cases[] = {
+      {"events, a free lease", true, false},
+      {"a push that lands, a free lease", false, false},
+      {"events, held elsewhere", true, true},
+      {"a refused push, held elsewhere", false, true},
+  };
+  pushOnce();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    closeEditor();
+    withoutProjectEvents = !c.events;
+    if (c.heldElsewhere && !cloud.backend.leases().contains(cloud.projectText()))
+      cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+    cloud.backend.script("POST", cloudLeasePath(),
+                         FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")));
+    const int finalizesBefore = finalizeCount();
+    const qsizetype revisionsBefore = cloud.backend.revisions(cloud.projectText()).size();
+    EditorState& e = openEditor();
+    ASSERT_TRUE(leaseSettled());
+    EXPECT_FALSE(e.cloudLink().pendingLeaseCollision()) << "no collision without an answer";
+    if (!c.events) {
+      EXPECT_TRUE(e.cloudLink().editsWithoutLease());
+      EXPECT_FALSE(e.editingMode().readOnly);
+      editInEditor();
+      cloud.scheduler.advance(1600ms);
+      cloud.scheduler.advance(3100ms);
+    }
+    if (c.heldElsewhere) {
+      ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
+      ASSERT_TRUE(e.editingMode().holder);
+      EXPECT_EQ(e.editingMode().holder->deviceId, QStringLiteral("other-device"));
+      EXPECT_EQ(e.editingMode().holder->deviceName, QStringLiteral("Vorn Studio (Other Desk)"));
+      EXPECT_FALSE(e.cloudLink().editsWithoutLease());
+      EXPECT_FALSE(e.cloudLink().leaseClient()->holdsLease());
+      if (!c.events) {
+        ProjectSyncEngine* engine = e.cloudLink().syncEngine();
+        ASSERT_TRUE(waitFor([&] { return !engine->isRunning(); }));
+        EXPECT_TRUE(engine->isDirty()) << "the refused edit stays with the engine";
+        EXPECT_TRUE(engine->arePushesHeld());
+        EXPECT_EQ(bundleProject().timeline.tracks.size(), e.timelineState().timeline().tracks.size());
+        EXPECT_EQ(finalizeCount(), finalizesBefore + 1) << "the one refused push";
+        EXPECT_EQ(cloud.backend.revisions(cloud.projectText()).size(), revisionsBefore) << "it never landed";
+        cloud.scheduler.advance(40s);
+        EXPECT_TRUE(waitFor([&] { return !engine->isRunning(); }));
+        EXPECT_EQ(finalizeCount(), finalizesBefore + 1) << "nothing goes out while read-only";
+      }
+    } else {
+      ASSERT_TRUE(waitFor([&] { return e.cloudLink().leaseClient()->holdsLease(); }));
+      EXPECT_FALSE(e.editingMode().readOnly);
+      EXPECT_FALSE(e.cloudLink().editsWithoutLease());
+      EXPECT_EQ(cloud.backend.leases().value(cloud.projectText()).deviceId, QString::fromLatin1(kDeviceID));
+      if (!c.events) {
+        EXPECT_GT(finalizeCount(), finalizesBefore) << "the edit went out";
+      }
+    }
+  }
+}
+
+// A push refused because another computer took the lease this computer held: the lease is lost through the client
+// (the save-and-push path) and the editor ends read-only under the new holder.
+TEST_F(EditorStateCloudTest, APushRefusedForTheLeaseLosesAHeldLease) {
+  withoutProjectEvents = true;
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  ASSERT_TRUE(e.cloudLink().leaseClient()->holdsLease());
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText(), QStringLiteral("third-device"),
+                                       QStringLiteral("Vorn Studio (Third Desk)"));
+  editInEditor();
+  cloud.scheduler.advance(1600ms);
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] {
+    cloud.scheduler.advance(1s);
+    return e.editingMode().readOnly;
+  }));
+  ASSERT_TRUE(e.editingMode().holder);
+  EXPECT_EQ(e.editingMode().holder->deviceId, QStringLiteral("third-device"));
+  EXPECT_TRUE(e.cloudLink().leaseClient()->hasReportedLoss());
+}
+
+// Every lease change the back end announces renames who the window names: a read-only bystander follows each new
+// holder, the collision dialog names whoever holds the lease now, and a loss whose push is still out names the
+// computer that holds the lease when the editor turns read-only.
+TEST_F(EditorStateCloudTest, EveryAnnouncedLeaseChangeRenamesWhoIsEditing) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().pendingLeaseCollision().has_value(); }));
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText(), QStringLiteral("second-device"),
+                                       QStringLiteral("Vorn Studio (Second Desk)"));
+  ASSERT_TRUE(
+      waitFor([&] { return e.cloudLink().pendingLeaseCollision()->deviceId == QStringLiteral("second-device"); }));
+  EXPECT_FALSE(e.editingMode().readOnly) << "the dialog still waits for its answer";
+
+  e.cloudLink().openReadOnlyAfterCollision();
+  for (const QString& desk : {QStringLiteral("third-device"), QStringLiteral("other-device")}) {
+    SCOPED_TRACE(desk.toStdString());
+    const FakeBackend::ProjectLease lease =
+        cloud.backend.takeLeaseAsOtherDevice(cloud.projectText(), desk, QStringLiteral("Vorn Studio (") + desk + ')');
+    ASSERT_TRUE(waitFor([&] { return e.editingMode().holder && e.editingMode().holder->deviceId == desk; }));
+    EXPECT_TRUE(e.editingMode().readOnly);
+    EXPECT_EQ(e.editingMode().holder->deviceName, lease.deviceName);
+  }
+
+  // This computer edits again; the lease goes to the second desk while the push is held up, then to the third.
+  ASSERT_EQ(*awaitTask(e.cloudLink().takeBackEditing()).value, EditorCloudLink::LeaseOutcome::granted());
+  cloud.backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"),
+                       FakeHttpServer::Response::stalled(), 10);
+  editInEditor();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText(), QStringLiteral("second-device"),
+                                       QStringLiteral("Vorn Studio (Second Desk)"));
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().leaseClient()->hasReportedLoss(); }));
+  ASSERT_TRUE(waitFor([&] { return e.cloudLink().syncEngine()->isRunning(); }));
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText(), QStringLiteral("third-device"),
+                                       QStringLiteral("Vorn Studio (Third Desk)"));
+  ASSERT_TRUE(waitFor([&] {
+    return e.cloudLink().leaseClient()->status().holder &&
+           e.cloudLink().leaseClient()->status().holder->deviceId == QStringLiteral("third-device");
+  }));
+  EXPECT_FALSE(e.editingMode().readOnly) << "the push still has its time";
+  cloud.scheduler.advance(EditorCloudLink::kReadOnlyPushDeadline + 100ms);
+  ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
+  EXPECT_EQ(e.editingMode().holder->deviceId, QStringLiteral("third-device"));
+  // The held-up push is let go: its retry meets the third desk's lease and ends before the editor closes.
+  cloud.backend.unscript("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"));
+  cloud.backend.answerStalled(FakeHttpServer::Response::dropped());
+  EXPECT_TRUE(waitFor([&] {
+    // A retry that met a dropped connection again waits out its back-off on the editor's clock.
+    cloud.scheduler.advance(30s);
+    return !e.cloudLink().syncEngine()->isRunning();
+  }));
 }
 
 // ---- Project events and read-only pulls ---------------------------------------------------------------------------

@@ -67,9 +67,9 @@ QString currentTestFilter() {
   return QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()));
 }
 
-// Runs this test again in a child on a private session bus with an unlocked keyring on it, where `mode` is the
-// child's; skips when the machine has no Secret Service to start.
-void runWithPrivateSecretService(const char* mode) {
+// Runs this test again in a child on a private session bus with a keyring on it, unlocked or locked, where `mode` is
+// the child's; skips when the machine has no Secret Service to start.
+void runWithPrivateSecretService(const char* mode, bool unlocked = true) {
   const QString dbusRunSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
   const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
   const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
@@ -81,16 +81,32 @@ void runWithPrivateSecretService(const char* mode) {
   }
   libsecret.unload();
   test::TempDir home;
-  // A private session bus with an unlocked keyring on it; the daemon is stopped before the bus goes away.
-  const QString script = QStringLiteral(
-      "printf '%s' vorn-test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &\n"
-      "keyring=$!\n"
+  // A private session bus with a keyring on it; the daemon is stopped before the bus goes away. A locked keyring is
+  // one made (unlocked) by a first daemon and opened again by a second one without its password, whose unlock prompt
+  // cannot be shown and so ends as a cancelled one does.
+  const QString waitForKeyring = QStringLiteral(
       "ready=no\n"
       "for attempt in $(seq 1 100); do\n"
       "  if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "
       "string:org.freedesktop.secrets 2>/dev/null | grep -q true; then ready=yes; break; fi\n"
       "  sleep 0.1\n"
-      "done\n"
+      "done\n");
+  const QString unlockedKeyring = QStringLiteral(
+      "printf '%s' vorn-test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &\n"
+      "keyring=$!\n");
+  QString script = unlockedKeyring + waitForKeyring;
+  if (!unlocked) {
+    script += QStringLiteral(
+                  "for attempt in $(seq 1 100); do\n"
+                  "  if [ -e \"$XDG_DATA_HOME/keyrings/login.keyring\" ]; then break; fi\n"
+                  "  sleep 0.1\n"
+                  "done\n"
+                  "kill $keyring 2>/dev/null; wait $keyring 2>/dev/null\n"
+                  "gnome-keyring-daemon --foreground --components=secrets >/dev/null 2>&1 &\n"
+                  "keyring=$!\n") +
+              waitForKeyring;
+  }
+  script += QStringLiteral(
       "if [ $ready = yes ]; then \"$@\"; status=$?; else echo 'the keyring daemon did not start'; status=1; fi\n"
       "kill $keyring 2>/dev/null; wait $keyring 2>/dev/null\n"
       "exit $status\n");
@@ -105,10 +121,10 @@ TEST(KeychainSecretStoreTest, WritesReadsAndDeletesThroughASecretServiceStartedF
     KeychainSecretStore store;
     EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
     EXPECT_FALSE(store.remove(kTestService, kTestAccount));
-    ASSERT_TRUE(store.write(kTestService, kTestAccount, "first-token"));
+    ASSERT_EQ(store.write(kTestService, kTestAccount, "first-token"), SecretStore::Write::stored);
     EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("first-token"));
     // A second write replaces the bytes of the same item.
-    ASSERT_TRUE(store.write(kTestService, kTestAccount, "second-token"));
+    ASSERT_EQ(store.write(kTestService, kTestAccount, "second-token"), SecretStore::Write::stored);
     EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("second-token"));
     EXPECT_EQ(store.read(kTestService, QStringLiteral("refresh_token")), std::nullopt);
     EXPECT_EQ(store.read(QStringLiteral("Another Service"), kTestAccount), std::nullopt);
@@ -120,6 +136,18 @@ TEST(KeychainSecretStoreTest, WritesReadsAndDeletesThroughASecretServiceStartedF
   runWithPrivateSecretService("secret-service");
 }
 
+// A keyring that is there but stays locked (its unlock prompt cancelled) refuses a write as locked, not as missing,
+// and reads nothing.
+TEST(KeychainSecretStoreTest, AKeyringLeftLockedRefusesAWriteAsLocked) {
+  if (isChild("locked-secret-service")) {
+    KeychainSecretStore store;
+    EXPECT_EQ(store.write(kTestService, kTestAccount, "token"), SecretStore::Write::locked);
+    EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
+    return;
+  }
+  runWithPrivateSecretService("locked-secret-service", false);
+}
+
 // A write the caller stopped waiting for (here at once: the main thread's bound is nothing) reports a failure, and
 // the keyring keeps nothing of it once it has answered; a later write to the same item stands.
 TEST(KeychainSecretStoreTest, AWriteGivenUpOnLeavesNothingBehindWhenItLands) {
@@ -128,12 +156,13 @@ TEST(KeychainSecretStoreTest, AWriteGivenUpOnLeavesNothingBehindWhenItLands) {
     // Off the main thread the bound is long, so these calls get the keyring's own answers.
     const auto inBackground = [](auto call) { return std::async(std::launch::async, call).get(); };
     const auto stored = [&] { return inBackground([&] { return store.read(kTestService, kTestAccount); }); };
-    EXPECT_FALSE(store.write(kTestService, kTestAccount, "given-up"));
+    EXPECT_EQ(store.write(kTestService, kTestAccount, "given-up"), SecretStore::Write::refused);
     ASSERT_TRUE(store.waitForJobs(std::chrono::seconds(30)));
     EXPECT_EQ(stored(), std::nullopt);
 
-    EXPECT_FALSE(store.write(kTestService, kTestAccount, "given-up-before"));
-    ASSERT_TRUE(inBackground([&] { return store.write(kTestService, kTestAccount, "kept"); }));
+    EXPECT_EQ(store.write(kTestService, kTestAccount, "given-up-before"), SecretStore::Write::refused);
+    ASSERT_EQ(inBackground([&] { return store.write(kTestService, kTestAccount, "kept"); }),
+              SecretStore::Write::stored);
     ASSERT_TRUE(store.waitForJobs(std::chrono::seconds(30)));
     EXPECT_EQ(stored(), QByteArray("kept"));
     return;
@@ -146,7 +175,8 @@ TEST(KeychainSecretStoreTest, WithoutASecretServiceSavesFailAndReadsFindNothingW
     QElapsedTimer elapsed;
     elapsed.start();
     KeychainSecretStore store;
-    EXPECT_FALSE(store.write(kTestService, kTestAccount, "token"));
+    EXPECT_EQ(store.write(kTestService, kTestAccount, "token"), SecretStore::Write::refused)
+        << "no keyring is not a locked one";
     EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
     EXPECT_FALSE(store.remove(kTestService, kTestAccount));
     EXPECT_LT(elapsed.elapsed(), KeychainSecretStore::kDefaultTimeout.count());

@@ -556,9 +556,9 @@ void FakeBackend::routeProjectLeaseAndEvents() {
                                      compact(leaseJson(*held)));
     }
     const bool taken = held == m_leases.constEnd() || held->deviceId != device || held->expiresAt <= now;
-    ProjectLease lease{device, body.value(QStringLiteral("deviceName")).toString(),
-                       now.addSecs(m_leaseLifetimeSeconds),
-                       request.headers.value("authorization").mid(7)};
+    const QByteArray token = request.headers.value("authorization").mid(7);
+    ProjectLease lease{device, m_deviceNamesByToken.value(token, body.value(QStringLiteral("deviceName")).toString()),
+                       now.addSecs(m_leaseLifetimeSeconds), token};
     m_leases.insert(id, lease);
     if (taken) {
       QJsonObject frame = leaseJson(lease);

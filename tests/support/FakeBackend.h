@@ -215,6 +215,11 @@ class FakeBackend : public FakeHttpServer {
   };
   const QMap<QString, ProjectLease>& leases() const { return m_leases; }
   void setLeaseLifetimeSeconds(qint64 seconds) { m_leaseLifetimeSeconds = seconds; }
+  // The name the leases of the device that signs in with `accessToken` carry, in place of the name its requests
+  // give: computers started on one machine all give that machine's name, and a test tells them apart this way.
+  void nameDeviceOfToken(const QString& accessToken, const QString& deviceName) {
+    m_deviceNamesByToken.insert(accessToken.toUtf8(), deviceName);
+  }
   // Lines the project's stream sends after its "sync" frame, each as it stands ("data: {...}", ": comment", "").
   void setProjectEventLines(const QString& projectID, QList<QByteArray> lines) {
     m_projectEventLines.insert(projectID.toLower(), std::move(lines));
@@ -343,6 +348,7 @@ class FakeBackend : public FakeHttpServer {
   QList<QJsonObject> m_creditLedger;
   int m_creditLedgerPageSize = 2;
   QMap<QString, ProjectLease> m_leases;
+  QMap<QByteArray, QString> m_deviceNamesByToken;
   qint64 m_leaseLifetimeSeconds = 120;
   QMap<QString, QList<QByteArray>> m_projectEventLines;
   std::optional<int> m_projectEventsCloseAfter;

@@ -13,34 +13,38 @@
 namespace vorn {
 
 // A secret store in memory for tests: items in a map, and switches that make it refuse reads (reads find nothing)
-// or writes (writes fail) as an unreachable or locked keyring does. Counts every call.
+// or writes (writes fail) as an unreachable keyring does, or do both as a locked one whose unlock was cancelled does.
+// Counts every call.
 class InMemorySecretStore final : public SecretStore {
  public:
   using Key = QPair<QString, QString>;
 
   std::optional<QByteArray> read(const QString& service, const QString& account) override {
     ++reads;
-    if (refusesReads) return std::nullopt;
+    if (refusesReads || isLocked) return std::nullopt;
     const auto found = items.constFind(Key(service, account));
     if (found == items.constEnd()) return std::nullopt;
     return *found;
   }
 
-  bool write(const QString& service, const QString& account, const QByteArray& secret) override {
+  Write write(const QString& service, const QString& account, const QByteArray& secret) override {
     ++writes;
-    if (refusesWrites || refusesWritesTo.contains(account)) return false;
+    if (isLocked) return Write::locked;
+    if (refusesWrites || refusesWritesTo.contains(account)) return Write::refused;
     items.insert(Key(service, account), secret);
-    return true;
+    return Write::stored;
   }
 
   bool remove(const QString& service, const QString& account) override {
     ++removals;
-    if (refusesWrites) return false;
+    if (refusesWrites || isLocked) return false;
     return items.remove(Key(service, account)) > 0;
   }
 
   bool refusesReads = false;
   bool refusesWrites = false;
+  // Reads find nothing, writes answer `locked` and removals fail.
+  bool isLocked = false;
   // Accounts whose writes alone fail, as a prompt the person cancels refuses one item.
   QSet<QString> refusesWritesTo;
   // Every item, by service and account.

@@ -53,12 +53,13 @@ std::optional<std::pair<QString, std::optional<ErrorResponseBody>>> refreshRejec
 }
 
 // A token the keyring refused: logged, reported and announced, so the person hears that the sign-in will not last.
-void reportTokenPersistenceFailure(const QString& tokenKind) {
+void reportTokenPersistenceFailure(const SessionTokenStoring::TokenRefusal& refusal) {
+  const QString& tokenKind = refusal.tokenKind;
   qCCritical(logAuth).noquote() << (tokenKind == QLatin1String("access")
                                         ? QStringLiteral("Access token persistence failed")
                                         : QStringLiteral("Refresh token persistence failed"));
   if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(tokenKind);
-  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(tokenKind);
+  Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(tokenKind, refusal.keyringLocked);
 }
 
 }  // namespace

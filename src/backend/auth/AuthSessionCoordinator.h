@@ -35,7 +35,8 @@ class AuthSessionNotifier final : public QObject {
   // `reason` is the back end's error code that ended the session.
   void sessionInvalidated(const QString& reason);
   // The keyring refused a token ("access" or "refresh"): the session lives in memory for this run only.
-  void tokenPersistenceFailed(const QString& tokenKind);
+  // `keyringLocked`: the keyring is there but stayed locked (its unlock prompt was cancelled).
+  void tokenPersistenceFailed(const QString& tokenKind, bool keyringLocked);
 };
 
 // Where the coordinator reports the failures worth a crash-reporter event. The back-end library knows nothing of

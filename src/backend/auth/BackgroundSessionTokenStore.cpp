@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kShutdownWaitMilliseconds = 5000;
 
-struct PreloadedTokens {
-  std::optional<QString> access;
-  std::optional<QString> refresh;
-};
-
 }  // namespace
 
 BackgroundSessionTokenStore::BackgroundSessionTokenStore(std::shared_ptr<SessionTokenStoring> persistentStore,
@@ -71,7 +66,7 @@ void BackgroundSessionTokenStore::save(Token& token, const QString& value, const
   queueWrite([isAccess, value, kind](SessionTokenStoring& store) -> PairSave {
     const bool saved = isAccess ? store.saveAccessToken(value) : store.saveRefreshToken(value);
     if (saved) return std::nullopt;
-    return kind;
+    return TokenRefusal{kind};
   });
 }
 
@@ -82,11 +77,11 @@ void BackgroundSessionTokenStore::queueWrite(std::function<PairSave(SessionToken
                           [store = m_persistentStore, write = std::move(write), alive, report = m_onPersistenceFailed] {
                             const PairSave refused = write(*store);
                             if (!refused || !report || !QCoreApplication::instance()) return;
-                            const QString kind = *refused;
+                            const TokenRefusal refusal = *refused;
                             QMetaObject::invokeMethod(
                                 QCoreApplication::instance(),
-                                [alive, report, kind] {
-                                  if (!alive.expired()) report(kind);
+                                [alive, report, refusal] {
+                                  if (!alive.expired()) report(refusal);
                                 },
                                 Qt::QueuedConnection);
                           });
@@ -117,14 +112,15 @@ QCoro::Task<void> BackgroundSessionTokenStore::preload() {
   if (m_access.known && m_refresh.known) co_return;
   const quint64 generation = m_generation;
   std::weak_ptr<bool> alive = m_alive;
-  QFuture<PreloadedTokens> reading = QtConcurrent::run(m_worker, [store = m_persistentStore] {
-    return PreloadedTokens{store->loadAccessToken(), store->loadRefreshToken()};
-  });
-  const PreloadedTokens tokens = co_await reading;
+  // One job: a keyring that asks to be unlocked asks once, and a cancelled prompt is not followed by another.
+  QFuture<std::optional<TokenPair>> reading =
+      QtConcurrent::run(m_worker, [store = m_persistentStore] { return store->loadTokens(); });
+  const std::optional<TokenPair> tokens = co_await reading;
   // A save or a clear made meanwhile is newer than what was read.
   if (alive.expired() || generation != m_generation) co_return;
-  if (!m_access.known) m_access = Token{true, tokens.access};
-  if (!m_refresh.known) m_refresh = Token{true, tokens.refresh};
+  // Half a pair restores nothing.
+  if (!m_access.known) m_access = Token{true, tokens ? std::optional<QString>(tokens->accessToken) : std::nullopt};
+  if (!m_refresh.known) m_refresh = Token{true, tokens ? std::optional<QString>(tokens->refreshToken) : std::nullopt};
 }
 
 }  // namespace vorn

@@ -15,12 +15,13 @@ namespace vorn {
 // The session's tokens in memory, written to and read from a slow persistent store (the keyring, whose calls can
 // wait for an unlock prompt) on a thread of its own, one call at a time in the order they were made, so the main
 // thread never waits for the keyring. A save or a clear takes effect in memory at once and answers true; a write
-// the persistent store then refuses is reported through `onPersistenceFailed` on the main thread ("access" or
-// "refresh"), once its real outcome is known. `preload()` reads both tokens in the background, after which every
-// load is answered from memory; a load before it reads the persistent store itself. Main thread.
+// the persistent store then refuses is reported through `onPersistenceFailed` on the main thread (the token, and
+// whether a locked keyring refused it), once its real outcome is known. `preload()` reads the pair in one background
+// call, after which every load is answered from memory; a load before it reads the persistent store itself. Main
+// thread.
 class BackgroundSessionTokenStore final : public SessionTokenStoring {
  public:
-  using PersistenceFailed = std::function<void(const QString& tokenKind)>;
+  using PersistenceFailed = std::function<void(const TokenRefusal& refusal)>;
 
   BackgroundSessionTokenStore(std::shared_ptr<SessionTokenStoring> persistentStore,
                               PersistenceFailed onPersistenceFailed);
@@ -36,6 +37,7 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   // the token that was refused. Answers at once that both are kept (in memory).
   PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
   void clear() override;
+  // The pair as one read of the persistent store (one unlock prompt), restored whole or not at all.
   QCoro::Task<void> preload() override;
 
   // Blocks until every queued call has run; true when they did within `milliseconds`. For tests and the quit.

@@ -27,13 +27,13 @@ const std::shared_ptr<KeychainSessionTokenStore>& KeychainSessionTokenStore::sha
 }
 
 bool KeychainSessionTokenStore::saveAccessToken(const QString& token) {
-  return save(token, QLatin1String(kAccessTokenAccount));
+  return save(token, QLatin1String(kAccessTokenAccount)) == SecretStore::Write::stored;
 }
 
 std::optional<QString> KeychainSessionTokenStore::loadAccessToken() { return load(QLatin1String(kAccessTokenAccount)); }
 
 bool KeychainSessionTokenStore::saveRefreshToken(const QString& token) {
-  return save(token, QLatin1String(kRefreshTokenAccount));
+  return save(token, QLatin1String(kRefreshTokenAccount)) == SecretStore::Write::stored;
 }
 
 std::optional<QString> KeychainSessionTokenStore::loadRefreshToken() {
@@ -44,12 +44,15 @@ SessionTokenStoring::PairSave KeychainSessionTokenStore::saveTokens(const QStrin
                                                                     const QString& refreshToken) {
   const QString access = QLatin1String(kAccessTokenAccount);
   const QString refresh = QLatin1String(kRefreshTokenAccount);
-  if (!save(accessToken, access)) return QStringLiteral("access");
-  if (save(refreshToken, refresh)) return std::nullopt;
+  const SecretStore::Write accessWrite = save(accessToken, access);
+  if (accessWrite != SecretStore::Write::stored)
+    return TokenRefusal{QStringLiteral("access"), accessWrite == SecretStore::Write::locked};
+  const SecretStore::Write refreshWrite = save(refreshToken, refresh);
+  if (refreshWrite == SecretStore::Write::stored) return std::nullopt;
   // Half a pair signs nobody in; an older refresh token left beside it belongs to a session that has ended.
   remove(access);
   remove(refresh);
-  return QStringLiteral("refresh");
+  return TokenRefusal{QStringLiteral("refresh"), refreshWrite == SecretStore::Write::locked};
 }
 
 void KeychainSessionTokenStore::clear() {
@@ -57,15 +60,19 @@ void KeychainSessionTokenStore::clear() {
   remove(QLatin1String(kRefreshTokenAccount));
 }
 
-bool KeychainSessionTokenStore::save(const QString& token, const QString& account) {
-  if (writeItem(token, account, Keyring::primary)) {
+SecretStore::Write KeychainSessionTokenStore::save(const QString& token, const QString& account) {
+  const SecretStore::Write primary = writeItem(token, account, Keyring::primary);
+  if (primary == SecretStore::Write::stored) {
     deleteItem(account, currentService(), Keyring::fallback);
-  } else if (!writeItem(token, account, Keyring::fallback)) {
-    return false;
+  } else if (const SecretStore::Write fallback = writeItem(token, account, Keyring::fallback);
+             fallback != SecretStore::Write::stored) {
+    // A locked keyring is worth saying so: unlocking it would have kept the token.
+    const bool locked = primary == SecretStore::Write::locked || fallback == SecretStore::Write::locked;
+    return locked ? SecretStore::Write::locked : SecretStore::Write::refused;
   }
   deleteItem(account, legacyService(), Keyring::primary);
   deleteItem(account, legacyService(), Keyring::fallback);
-  return true;
+  return SecretStore::Write::stored;
 }
 
 std::optional<QString> KeychainSessionTokenStore::load(const QString& account) {
@@ -107,9 +114,10 @@ std::optional<QString> KeychainSessionTokenStore::readItem(const QString& accoun
   return token;
 }
 
-bool KeychainSessionTokenStore::writeItem(const QString& token, const QString& account, Keyring which) const {
+SecretStore::Write KeychainSessionTokenStore::writeItem(const QString& token, const QString& account,
+                                                        Keyring which) const {
   SecretStore* store = keyring(which);
-  return store && store->write(currentService(), account, token.toUtf8());
+  return store ? store->write(currentService(), account, token.toUtf8()) : SecretStore::Write::refused;
 }
 
 bool KeychainSessionTokenStore::deleteItem(const QString& account, const QString& service, Keyring which) const {

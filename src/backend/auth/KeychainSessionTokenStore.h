@@ -41,9 +41,9 @@ class KeychainSessionTokenStore final : public SessionTokenStoring {
   // Deletes both accounts' items; the results are not looked at.
   void clear() override;
 
-  // Writes the current item, else the fallback item (false when both refuse); then deletes the item the write
-  // made stale and both legacy items.
-  bool save(const QString& token, const QString& account);
+  // Writes the current item, else the fallback item (refused, or locked when a locked keyring refused it, when both
+  // refuse); then deletes the item the write made stale and both legacy items.
+  SecretStore::Write save(const QString& token, const QString& account);
   // The first token found among current, fallback and legacy fallback; a token found elsewhere than in the current
   // item is saved again (migrated) before it is returned, whatever that save answers.
   std::optional<QString> load(const QString& account);
@@ -54,7 +54,7 @@ class KeychainSessionTokenStore final : public SessionTokenStoring {
   enum class Keyring { primary, fallback };
   SecretStore* keyring(Keyring which) const;
   std::optional<QString> readItem(const QString& account, const QString& service, Keyring which) const;
-  bool writeItem(const QString& token, const QString& account, Keyring which) const;
+  SecretStore::Write writeItem(const QString& token, const QString& account, Keyring which) const;
   bool deleteItem(const QString& account, const QString& service, Keyring which) const;
 
   std::shared_ptr<SecretStore> m_primary;

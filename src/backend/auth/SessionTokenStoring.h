@@ -19,14 +19,35 @@ class SessionTokenStoring {
   virtual std::optional<QString> loadAccessToken() = 0;
   virtual bool saveRefreshToken(const QString& token) = 0;
   virtual std::optional<QString> loadRefreshToken() = 0;
-  // What became of a pair: both stored, or the token ("access" or "refresh") whose save was refused first.
-  using PairSave = std::optional<QString>;
+  // A token whose save was refused: "access" or "refresh", and whether a keyring that is there but locked (its
+  // unlock prompt cancelled) refused it, rather than one that is missing or failed.
+  struct TokenRefusal {
+    QString tokenKind;
+    bool keyringLocked = false;
+    friend bool operator==(const TokenRefusal&, const TokenRefusal&) = default;
+  };
+  // What became of a pair: both stored, or the token whose save was refused first.
+  using PairSave = std::optional<TokenRefusal>;
   // Saves the pair a sign-in or a renewal hands out: a store that can tell keeps both or neither. This one saves
   // them one after the other and stops at a refusal, so a store that asks the person asks once.
   virtual PairSave saveTokens(const QString& accessToken, const QString& refreshToken) {
-    if (!saveAccessToken(accessToken)) return QStringLiteral("access");
-    if (!saveRefreshToken(refreshToken)) return QStringLiteral("refresh");
+    if (!saveAccessToken(accessToken)) return TokenRefusal{QStringLiteral("access")};
+    if (!saveRefreshToken(refreshToken)) return TokenRefusal{QStringLiteral("refresh")};
     return std::nullopt;
+  }
+  struct TokenPair {
+    QString accessToken;
+    QString refreshToken;
+    friend bool operator==(const TokenPair&, const TokenPair&) = default;
+  };
+  // Reads the pair as one: the access token first and the refresh token only when it was found, so a store that
+  // asks the person asks once (and a cancelled unlock is not asked again); both tokens or none.
+  virtual std::optional<TokenPair> loadTokens() {
+    const std::optional<QString> access = loadAccessToken();
+    if (!access) return std::nullopt;
+    const std::optional<QString> refresh = loadRefreshToken();
+    if (!refresh) return std::nullopt;
+    return TokenPair{*access, *refresh};
   }
   // Removes both tokens.
   virtual void clear() = 0;

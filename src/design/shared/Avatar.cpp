@@ -32,8 +32,21 @@ void Avatar::setOptions(const Options& options) {
                       maxPixelSize(options.size) != maxPixelSize(m_options.size);
   m_options = options;
   setFixedSize(sizeHint());
-  if (reload) restartLoad();
+  if (reload) {
+    restartLoad();
+  } else {
+    refreshPicture();
+  }
   update();
+}
+
+quint64 Avatar::pictureGeneration() const {
+  return m_loader && m_options.imageURL.isValid() ? m_loader->pictureGeneration(m_options.imageURL) : 0;
+}
+
+void Avatar::refreshPicture() {
+  if (!m_options.image.isNull() || pictureGeneration() == m_pictureGeneration) return;
+  restartLoad(true);
 }
 
 void Avatar::setContentOpacity(double opacity) {
@@ -46,13 +59,14 @@ void Avatar::cancelLoad() {
   if (m_cancel) std::exchange(m_cancel, {})();
 }
 
-void Avatar::restartLoad() {
+void Avatar::restartLoad(bool keepsShown) {
   cancelLoad();
-  m_remoteImage = QImage();
+  if (!keepsShown) m_remoteImage = QImage();
+  m_pictureGeneration = pictureGeneration();
   if (!m_options.image.isNull() || !m_options.imageURL.isValid() || m_options.imageURL.isEmpty() || !m_loader) return;
   const quint64 generation = m_loadGeneration;
   m_cancel = m_loader->load(m_options.imageURL, maxPixelSize(m_options.size), [this, generation](const QImage& image) {
-    // A load that was superseded or cancelled must not show; a failed one leaves the initials.
+    // A load that was superseded or cancelled must not show; a failed one leaves what is shown.
     if (generation != m_loadGeneration) return;
     m_cancel = {};
     if (image.isNull()) return;

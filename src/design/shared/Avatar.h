@@ -19,6 +19,12 @@ class AvatarImageLoader {
  public:
   virtual ~AvatarImageLoader() = default;
   virtual std::function<void()> load(const QUrl& url, int maxPixelSize, std::function<void(const QImage&)> done) = 0;
+  // Moves each time the loader drops what it held of the picture at `url` (the account record was read again, and
+  // the address may now serve a new picture): an avatar showing that address loads it again.
+  virtual quint64 pictureGeneration(const QUrl& url) const {
+    Q_UNUSED(url);
+    return 0;
+  }
 };
 
 // A person as a circle: a local picture, else a picture loaded from a URL, else the initials on a filled disc.
@@ -41,8 +47,13 @@ class Avatar : public QWidget {
   explicit Avatar(Options options, AvatarImageLoader* loader, QWidget* parent = nullptr);
   ~Avatar() override;
 
+  // Loads the remote picture again when the address or the size changed, or when the loader has dropped the
+  // picture at the address since it was loaded.
   void setOptions(const Options& options);
   const Options& options() const { return m_options; }
+  // Loads the remote picture again when the loader has dropped it since it was loaded; the picture shown stays until
+  // the new one arrives.
+  void refreshPicture();
   const QImage& remoteImage() const { return m_remoteImage; }
   // Opacity of the whole avatar (a button dims it while pressed).
   void setContentOpacity(double opacity);
@@ -56,14 +67,18 @@ class Avatar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void restartLoad();
+  // `keepsShown`: the picture shown stays until the new one arrives (the same address, read again).
+  void restartLoad(bool keepsShown = false);
   void cancelLoad();
+  quint64 pictureGeneration() const;
 
   Options m_options;
   AvatarImageLoader* m_loader;
   QImage m_remoteImage;
   std::function<void()> m_cancel;
   quint64 m_loadGeneration = 0;
+  // The loader's generation of the picture at the address when it was last asked for.
+  quint64 m_pictureGeneration = 0;
   double m_contentOpacity = 1;
 };
 

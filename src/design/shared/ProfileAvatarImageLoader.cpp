@@ -16,4 +16,6 @@ std::function<void()> ProfileAvatarImageLoader::load(const QUrl& url, int maxPix
   });
 }
 
+quint64 ProfileAvatarImageLoader::pictureGeneration(const QUrl& url) const { return m_loader.forgetCount(url); }
+
 }  // namespace vorn::VornFoundation

@@ -17,6 +17,7 @@ class ProfileAvatarImageLoader final : public AvatarImageLoader {
   static ProfileAvatarImageLoader& shared();
 
   std::function<void()> load(const QUrl& url, int maxPixelSize, std::function<void(const QImage&)> done) override;
+  quint64 pictureGeneration(const QUrl& url) const override;
 
  private:
   ProfileImageLoader& m_loader;

@@ -11,6 +11,7 @@
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
@@ -186,6 +187,16 @@ void settleReadOnlyApplicationEditor(QWidget* view) {
   settleApplicationEditor(view);
 }
 
+// Take Back Editing pressed while the cloud cannot be reached: still read-only, and the toast says why.
+void settleReadOnlyApplicationEditorOffline(QWidget* view) {
+  if (auto* editor = qobject_cast<EditorView*>(view)) {
+    editor->state()->showTransientMessage(EditorCloudLink::takeBackUnavailableText(),
+                                          EditorState::TransientMessage::Kind::warning,
+                                          EditorCloudLink::kTakeBackUnavailableToastTime);
+  }
+  settleReadOnlyApplicationEditor(view);
+}
+
 // The editor inside a popup portal, as the window's root view holds it, so that its pickers can open.
 QWidget* buildApplicationEditorInPortal(const QString& name, EditorSection section) {
   QWidget* view = buildApplicationEditor(name, section);
@@ -215,6 +226,9 @@ void addApplicationEditor(QList<Entry>& entries) {
   entries.append({control, QStringLiteral("editor-section-read-only"),
                   [] { return buildApplicationEditor(QStringLiteral("app-editor-editor"), EditorSection::editor); },
                   &settleReadOnlyApplicationEditor});
+  entries.append({control, QStringLiteral("editor-section-read-only-take-back-offline"),
+                  [] { return buildApplicationEditor(QStringLiteral("app-editor-editor"), EditorSection::editor); },
+                  &settleReadOnlyApplicationEditorOffline});
   entries.append(
       {control, QStringLiteral("editor-section-preview-quality-list"),
        [] { return buildApplicationEditorInPortal(QStringLiteral("app-editor-editor"), EditorSection::editor); },

@@ -44,7 +44,7 @@ void EditorCloudSyncPresentationSource::observeEngine() {
   const auto changedNow = [this] { Q_EMIT changed(); };
   for (auto signal : {&ProjectSyncEngine::stateChanged, &ProjectSyncEngine::uploadProgressChanged,
                       &ProjectSyncEngine::nextRetryAtChanged, &ProjectSyncEngine::backoffAttemptChanged,
-                      &ProjectSyncEngine::dirtyChanged})
+                      &ProjectSyncEngine::dirtyChanged, &ProjectSyncEngine::lastPushedChanged})
     m_engineConnections << connect(m_engine, signal, this, changedNow);
 }
 
@@ -111,12 +111,9 @@ CloudSyncPresentation EditorCloudSyncPresentationSource::build(EditorState* stat
   } else if (stub.cloudLinkage) {
     p.lastSyncedAt = stub.cloudLinkage->lastPushedModifiedAt;
   }
-  // This run's last push, else what the bundle recorded as in the cloud when the project opened.
-  if (engine && engine->lastPushedAt()) {
-    p.lastPushedFromHereAt = engine->lastPushedAt();
-  } else if (stub.cloudLinkage) {
-    p.lastPushedFromHereAt = stub.cloudLinkage->lastPushedModifiedAt;
-  }
+  // When this computer's own work last reached the cloud (this run's push, or the one the bundle recorded); never a
+  // content time, which may be another computer's edit or the project's age.
+  if (engine) p.lastPushedFromHereAt = engine->lastPushedAt();
   if (state && state->editingMode().readOnly) p.readOnlyHolder = state->editingMode().holder;
 
   const EditorCloudActions actions{state ? &state->cloudLink() : nullptr, services, stub, service, listed};

@@ -210,6 +210,9 @@ void EditorToolbar::apply() {
                          self->m_services.avatarLoader);
                    }});
     m_trailing->layout()->addWidget(m_avatar);
+  } else {
+    // The account record read again may bring a new picture at the same address.
+    m_avatar->avatar()->refreshPicture();
   }
   layoutRow();
 }

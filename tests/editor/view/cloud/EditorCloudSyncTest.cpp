@@ -128,6 +128,8 @@ TEST_F(EditorCloudSyncTest, PresentationTakesTheEngineTheListAndTheLinkage) {
   EXPECT_EQ(p.lastSyncedAt, pushed);
   EXPECT_EQ(p.storageLimitBytes, 10'000'000);
   EXPECT_FALSE(p.readOnlyHolder);
+  // The linkage's date is the content's, not a sync from this computer.
+  EXPECT_EQ(p.lastPushedFromHereAt, std::nullopt);
 
   // Listed twice: the first entry counts.
   listAndRefresh({listedProject(stub.id, 4000, true, updated), listedProject(stub.id, 9000, true, pushed),
@@ -144,6 +146,10 @@ TEST_F(EditorCloudSyncTest, PresentationTakesTheEngineTheListAndTheLinkage) {
   EXPECT_EQ(p.projectBytesUsed, 4000);
   EXPECT_EQ(p.lastSyncedAt, updated);
   EXPECT_EQ(p.accountBytesUsed, 14000);
+  EXPECT_EQ(p.lastPushedFromHereAt, std::nullopt) << "an engine that never pushed, on a bundle without a record";
+  const QDateTime fromHere(QDate(2026, 5, 3), QTime(9, 30), Qt::UTC);
+  engine.noteEarlierPushFromHere(fromHere);
+  EXPECT_EQ(build(&engine).lastPushedFromHereAt, fromHere);
 
   // Nothing to upload yet counts as no fraction, even with bytes sent.
   engine.setUploadProgress(10, 0, 0);
