@@ -4,6 +4,7 @@
 #include "platform/ByteCountText.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFacingMessage.h"
 
 #include <QDesktopServices>
@@ -222,8 +223,8 @@ bool saveCopy(QWidget* parent, const LibraryItem& item, const SaveTargetChooser&
   if (QFileInfo(*target).canonicalFilePath() == QFileInfo(source).canonicalFilePath()) return true;
 
   QFile input(source);
-  if (!input.open(QIODevice::ReadOnly)) {
-    reportCopyFailure(input.errorString());
+  if (!openRegularFileForReading(input)) {
+    reportCopyFailure(isRegularFile(source) ? input.errorString() : QStringLiteral("it is not a regular file"));
     return false;
   }
   // Written beside the target and renamed over it at the end, so a failure never leaves half a file.

@@ -1,5 +1,6 @@
 #include "render/preview/CompositionMediaFiles.h"
 
+#include "platform/RegularFile.h"
 #include "render/frame/AssetFingerprint.h"
 #include "render/preview/TransitionFrameRenderer.h"
 
@@ -176,7 +177,11 @@ bool CompositionMediaFiles::mayBeStillImage(const QString& path) {
     bool still = true;
     ++filesReadCount;
     QFile opened(path);
-    if (opened.open(QIODevice::ReadOnly)) still = TransitionFrameRenderer::isStillImageHeader(opened.read(64));
+    if (fileAtPath(path) == FileAtPath::notRegular) {
+      still = false;
+    } else if (openRegularFileForReading(opened)) {
+      still = TransitionFrameRenderer::isStillImageHeader(opened.read(64));
+    }
     file.stillHeader = still;
     rememberKnown(path, file);
   }
@@ -187,7 +192,7 @@ bool CompositionMediaFiles::canReadImage(const QString& path) {
   Known& file = known(path);
   if (!file.imageReadable) {
     ++filesReadCount;
-    file.imageReadable = QImageReader(path).canRead();
+    file.imageReadable = isRegularFile(path) && QImageReader(path).canRead();
     rememberKnown(path, file);
   }
   return *file.imageReadable;

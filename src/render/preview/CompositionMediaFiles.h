@@ -37,7 +37,8 @@ class CompositionMediaFiles {
   // The file's duration in seconds when it states one.
   std::optional<double> durationSeconds(const QString& path);
   // Whether the file's first bytes allow reading it as a still picture (see
-  // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read.
+  // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read, false for a path that
+  // holds no regular file (a named pipe or a device is never opened).
   bool mayBeStillImage(const QString& path);
   // Whether Qt's image reader finds a picture it can read for the path (QImageReader::canRead).
   bool canReadImage(const QString& path);

@@ -1,4 +1,5 @@
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/filler/BlankVideoSource.h"
 #include "render/frame/StillPicture.h"
@@ -101,7 +102,7 @@ bool firstSkipOf(const QUuid& transitionID) {
 bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                        CompositionMediaFiles& files, ClipIntervalMap& intervals,
                                        QHash<QUuid, Image>& stills, const QSizeF& renderSize) {
-  if (!files.mayBeStillImage(path) || !files.mayReadImage(path)) return false;
+  if (!files.mayBeStillImage(path) || !files.mayReadImage(path) || !isRegularFile(path)) return false;
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QImage decoded = reader.read();
