@@ -72,6 +72,7 @@ TEST_F(PipeInPlaceOfMediaTest, APipeInPlaceOfAClipsFileIsMissingMediaAndNothingW
     EXPECT_FALSE(files.mayBeStillImage(pipe));
     EXPECT_FALSE(files.canReadImage(pipe));
     EXPECT_FALSE(files.open(pipe).ok());
+    EXPECT_FALSE(files.mediaSeconds(pipe));
     EXPECT_FALSE(AssetProbe::read(fixedId(1002), pipeURL));
     EXPECT_FALSE(TransitionFrameRenderer::loadEndpointImage(pipe, true, 0, QSizeF(64, 36), makeClip(2, 2, 2)));
 

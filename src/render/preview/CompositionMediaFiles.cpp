@@ -9,6 +9,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 
@@ -169,6 +170,15 @@ std::optional<double> CompositionMediaFiles::durationSeconds(const QString& path
   const MediaResult<MediaFile>& file = open(path);
   if (!file || !file.value().duration().isValid()) return std::nullopt;
   return file.value().duration().seconds();
+}
+
+std::optional<double> CompositionMediaFiles::mediaSeconds(const QString& path) {
+  const std::optional<double> duration = durationSeconds(path);
+  if (!duration || !std::isfinite(*duration) || *duration <= 0) return std::nullopt;
+  // A picture lasts as long as its clip: FFmpeg's one-frame length of it says nothing.
+  if (movieVideoTracks(path).isEmpty() && tracks(path, CompositionMediaType::audio).isEmpty()) return std::nullopt;
+  if (mayBeStillImage(path) && canReadImage(path)) return std::nullopt;
+  return duration;
 }
 
 bool CompositionMediaFiles::mayBeStillImage(const QString& path) {
