@@ -314,6 +314,9 @@ class EditorState : public QObject {
   std::optional<QFuture<void>> saveNow();
   void scheduleSave();
   void reportSaveFailure(const Autosaver::SaveFailure& failure);
+  // What the toast of a failed save says: the reason where the failure tells it (a full disk, a read-only
+  // folder, a project another program holds locked), else where to look for it.
+  static QString saveFailureMessage(const Autosaver::SaveFailure& failure);
   const std::optional<TransientMessage>& transientMessage() const { return m_transientMessage; }
   void showTransientMessage(const QString& text, TransientMessage::Kind kind, std::chrono::milliseconds displayTime,
                             std::optional<TransientMessage::Action> action = std::nullopt);
