@@ -114,6 +114,8 @@ class EditorState : public QObject {
     // Counts the source channels of a timeline's master audio mix for the export dialog's hint; none
     // means the export engine's mix.
     ExportChannelCounter exportChannelCounter;
+    // The application's own files outside its standard folders, which no export writes over (EditorExport).
+    std::function<QStringList()> moreApplicationFiles;
     // The input of the editor's voice takes and how its permission is read; unset means the input device
     // chosen in the settings and the platform's permission.
     std::function<std::shared_ptr<RecordingAudioSource>()> microphoneSource;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
@@ -55,6 +56,8 @@ struct CaptionRun {
   int missingCount = 0;
   int noSpeechCount = 0;
   QList<Clip> captionClips;
+  // The clip of `clips` each caption clip was made from, by index.
+  QList<QUuid> captionSources;
   GenerateCaptionsCommand::Completion done;
   // The recognition under way, which cancelAll stops.
   QFuture<CaptionTranscriptionResult> transcription;
@@ -81,9 +84,55 @@ void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<Gene
   if (done) done(std::move(failure));
 }
 
+// The clip as the timeline has it now, when it still plays the sound its captions were made from: the same media
+// over the same source range at the same speed (it may have moved). None when it is gone (an undo, a delete) or
+// plays other sound now.
+std::optional<Clip> captionedClipNow(const Clip& captioned, const Timeline& timeline) {
+  for (const Track& track : timeline.tracks) {
+    for (const Clip& clip : track.clips) {
+      if (clip.id != captioned.id) continue;
+      const bool same = clip.assetID == captioned.assetID && clip.sourceStartTime == captioned.sourceStartTime &&
+                        clip.sourceDuration == captioned.sourceDuration && clip.duration == captioned.duration;
+      if (!same) return std::nullopt;
+      return clip;
+    }
+  }
+  return std::nullopt;
+}
+
+// Keeps the captions of the clips that are still there, moved with their clips, and drops the others: the timeline
+// may have changed while the recognition ran (the person's undo, another tool). How many clips lost theirs.
+int keepCaptionsOfClipsStillThere(CaptionRun& run, const Timeline& timeline) {
+  QHash<QUuid, std::optional<Clip>> now;
+  for (const Clip& clip : run.clips) now.insert(clip.id, captionedClipNow(clip, timeline));
+  QList<Clip> kept;
+  QSet<QUuid> gone;
+  for (qsizetype i = 0; i < run.captionClips.size(); ++i) {
+    const QUuid source = run.captionSources.value(i);
+    const std::optional<Clip> current = now.value(source);
+    if (!current) {
+      gone.insert(source);
+      continue;
+    }
+    const auto original = std::find_if(run.clips.cbegin(), run.clips.cend(),
+                                       [&](const Clip& clip) { return clip.id == source; });
+    Clip caption = run.captionClips.at(i);
+    if (original != run.clips.cend()) caption.startTime += current->startTime - original->startTime;
+    kept.append(caption);
+  }
+  run.captionClips = std::move(kept);
+  for (const QUuid& id : gone) {
+    qCWarning(logEditor, "Captions not placed: clip %s left the timeline or changed while they were made",
+              qUtf8Printable(id.toString(QUuid::WithoutBraces)));
+  }
+  return int(gone.size());
+}
+
 std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun& run) {
   EditorState& editor = *run.editor;
   const int n = int(run.clips.size());
+  const bool madeAny = !run.captionClips.isEmpty();
+  const int goneCount = keepCaptionsOfClipsStillThere(run, editor.timelineState().timeline());
   if (run.missingCount > 0) {
     editor.showTransientMessage(
         run.missingCount == n
@@ -100,7 +149,24 @@ std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun&
                   .arg(run.noSpeechCount),
         MessageKind::info, 4s);
   }
-  if (run.captionClips.isEmpty()) return std::nullopt;
+  if (goneCount > 0 && run.captionClips.isEmpty()) {
+    // Nothing is placed, so the history stays as the person left it: what they undid can still be redone.
+    GenerateCaptionsCommand::Failure failure;
+    failure.description = goneCount == 1 ? QStringLiteral("the clip was removed from the timeline or changed while its "
+                                                          "captions were being made, so they were not placed.")
+                                         : QStringLiteral("the clips were removed from the timeline or changed while "
+                                                          "their captions were being made, so they were not placed.");
+    failure.sourcesGone = true;
+    return failure;
+  }
+  if (goneCount > 0) {
+    editor.showTransientMessage(
+        QStringLiteral("The captions of %1 clip(s) were not placed: the clips were removed or changed while the "
+                       "captions were being made.")
+            .arg(goneCount),
+        MessageKind::info, 4s);
+  }
+  if (!madeAny || run.captionClips.isEmpty()) return std::nullopt;
 
   QStringList lineTexts;
   for (const Clip& clip : run.captionClips) {
@@ -146,8 +212,10 @@ void handleCaptionTranscription(const std::shared_ptr<CaptionRun>& run, const Cl
     const CaptionTranscript retimed = GenerateCaptionsCommand::retimedTranscript(*transcript, clip);
     QList<CaptionWord> words;
     for (const CaptionLine& line : retimed.lines) words.append(line.words);
-    for (const QList<CaptionWord>& speech : GenerateCaptionsCommand::speechRuns(words))
+    for (const QList<CaptionWord>& speech : GenerateCaptionsCommand::speechRuns(words)) {
       run->captionClips.append(GenerateCaptionsCommand::makeCaptionClip(clip, speech, retimed.locale));
+      run->captionSources.append(clip.id);
+    }
     return;
   }
   const CaptionTranscriptionError& error = std::get<CaptionTranscriptionError>(result);
