@@ -45,7 +45,7 @@ AgentToolJpeg downscaledJPEG(const QImage& image, int maxLongEdge) {
 }
 
 AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize) {
-  if (!isRegularFile(filePath)) {
+  if (fileAtPath(filePath) == FileAtPath::notRegular) {
     throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath +
                                         QStringLiteral(": it is not a regular file"));
   }

@@ -285,7 +285,7 @@ QUrl LibrarySnapshot::importMedia(const QUrl& source, const QUuid& id, bool copy
     throw FileError(FileError::kFileWriteUnknown, QStringLiteral("Could not replace %1").arg(target));
   }
   // Copying a named pipe would wait for its writer, and a device would copy without end.
-  if (copy && !isRegularFile(sourcePath)) {
+  if (copy && fileAtPath(sourcePath) == FileAtPath::notRegular) {
     throw FileError(FileError::kFileReadUnknown, QStringLiteral("Could not copy %1 into the library: it is not a regular file")
                                                      .arg(sourcePath));
   }

@@ -222,9 +222,14 @@ bool saveCopy(QWidget* parent, const LibraryItem& item, const SaveTargetChooser&
   if (!target) return false;
   if (QFileInfo(*target).canonicalFilePath() == QFileInfo(source).canonicalFilePath()) return true;
 
+  // A named pipe would hold the window in the open, and a device would copy without end.
+  if (fileAtPath(source) == FileAtPath::notRegular) {
+    reportCopyFailure(QStringLiteral("it is not a regular file"));
+    return false;
+  }
   QFile input(source);
-  if (!openRegularFileForReading(input)) {
-    reportCopyFailure(isRegularFile(source) ? input.errorString() : QStringLiteral("it is not a regular file"));
+  if (!input.open(QIODevice::ReadOnly)) {
+    reportCopyFailure(input.errorString());
     return false;
   }
   // Written beside the target and renamed over it at the end, so a failure never leaves half a file.
