@@ -84,40 +84,37 @@ void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<Gene
   if (done) done(std::move(failure));
 }
 
-// The clip as the timeline has it now, when it still plays the sound its captions were made from: the same media
-// over the same source range at the same speed (it may have moved). None when it is gone (an undo, a delete) or
-// plays other sound now.
-std::optional<Clip> captionedClipNow(const Clip& captioned, const Timeline& timeline) {
+// Keeps the captions of the clips that still play the sound they were made from (the same media over the same
+// source range at the same speed), moved with their clips, and drops the others: the timeline may have changed
+// while the recognition ran (the person's undo, a delete, another tool). How many clips lost theirs.
+int keepCaptionsOfClipsStillThere(CaptionRun& run, const Timeline& timeline) {
+  QHash<QUuid, const Clip*> onTimeline;
   for (const Track& track : timeline.tracks) {
     for (const Clip& clip : track.clips) {
-      if (clip.id != captioned.id) continue;
-      const bool same = clip.assetID == captioned.assetID && clip.sourceStartTime == captioned.sourceStartTime &&
-                        clip.sourceDuration == captioned.sourceDuration && clip.duration == captioned.duration;
-      if (!same) return std::nullopt;
-      return clip;
+      if (!onTimeline.contains(clip.id)) onTimeline.insert(clip.id, &clip);
     }
   }
-  return std::nullopt;
-}
-
-// Keeps the captions of the clips that are still there, moved with their clips, and drops the others: the timeline
-// may have changed while the recognition ran (the person's undo, another tool). How many clips lost theirs.
-int keepCaptionsOfClipsStillThere(CaptionRun& run, const Timeline& timeline) {
-  QHash<QUuid, std::optional<Clip>> now;
-  for (const Clip& clip : run.clips) now.insert(clip.id, captionedClipNow(clip, timeline));
+  // By captioned clip still there: how far it has moved since.
+  QHash<QUuid, double> moved;
+  for (const Clip& captioned : run.clips) {
+    const Clip* now = onTimeline.value(captioned.id);
+    if (!now || now->assetID != captioned.assetID || now->sourceStartTime != captioned.sourceStartTime ||
+        now->sourceDuration != captioned.sourceDuration || now->duration != captioned.duration) {
+      continue;
+    }
+    moved.insert(captioned.id, now->startTime - captioned.startTime);
+  }
   QList<Clip> kept;
   QSet<QUuid> gone;
   for (qsizetype i = 0; i < run.captionClips.size(); ++i) {
     const QUuid source = run.captionSources.value(i);
-    const std::optional<Clip> current = now.value(source);
-    if (!current) {
+    const auto found = moved.constFind(source);
+    if (found == moved.constEnd()) {
       gone.insert(source);
       continue;
     }
-    const auto original = std::find_if(run.clips.cbegin(), run.clips.cend(),
-                                       [&](const Clip& clip) { return clip.id == source; });
     Clip caption = run.captionClips.at(i);
-    if (original != run.clips.cend()) caption.startTime += current->startTime - original->startTime;
+    caption.startTime += *found;
     kept.append(caption);
   }
   run.captionClips = std::move(kept);
@@ -143,8 +140,7 @@ std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun&
   }
   if (run.noSpeechCount > 0) {
     editor.showTransientMessage(
-        run.captionClips.isEmpty()
-            ? QStringLiteral("No speech was found in the selected clip(s).")
+        !madeAny ? QStringLiteral("No speech was found in the selected clip(s).")
             : QStringLiteral("No speech was found in %1 of the selected clips — those were skipped.")
                   .arg(run.noSpeechCount),
         MessageKind::info, 4s);
@@ -166,7 +162,7 @@ std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun&
             .arg(goneCount),
         MessageKind::info, 4s);
   }
-  if (!madeAny || run.captionClips.isEmpty()) return std::nullopt;
+  if (run.captionClips.isEmpty()) return std::nullopt;
 
   QStringList lineTexts;
   for (const Clip& clip : run.captionClips) {
