@@ -26,6 +26,18 @@ void MessageIdScanner::feed(const char* data, qsizetype size) {
 
 std::optional<QByteArray> MessageIdScanner::id() const { return m_id; }
 
+bool MessageIdScanner::closesString(char c) {
+  if (m_escaped) {
+    m_escaped = false;
+  } else if (c == '\\') {
+    m_escaped = true;
+  } else if (c == '"') {
+    m_inString = false;
+    return true;
+  }
+  return false;
+}
+
 void MessageIdScanner::startValue(char c) {
   m_readingId = !m_keyTooLong && m_key == "id";
   m_value.clear();
@@ -44,7 +56,16 @@ void MessageIdScanner::startValue(char c) {
     m_inString = true;
     m_escaped = false;
   }
-  if (m_readingId) m_value.append(c);
+  keepIdByte(c);
+}
+
+void MessageIdScanner::keepIdByte(char c) {
+  if (!m_readingId) return;
+  if (m_value.size() < kMostIdBytes) {
+    m_value.append(c);
+  } else {
+    m_valueTooLong = true;
+  }
 }
 
 void MessageIdScanner::endScalarValue() {
@@ -73,12 +94,7 @@ void MessageIdScanner::step(char c) {
       return;
     case Where::key:
       if (m_inString) {
-        if (m_escaped) {
-          m_escaped = false;
-        } else if (c == '\\') {
-          m_escaped = true;
-        } else if (c == '"') {
-          m_inString = false;
+        if (closesString(c)) {
           m_where = Where::afterKey;
           return;
         }
@@ -109,21 +125,8 @@ void MessageIdScanner::step(char c) {
       return;
     case Where::value:
       if (m_valueIsString) {
-        if (m_readingId) {
-          if (m_value.size() < kMostIdBytes) {
-            m_value.append(c);
-          } else {
-            m_valueTooLong = true;
-          }
-        }
-        if (m_escaped) {
-          m_escaped = false;
-        } else if (c == '\\') {
-          m_escaped = true;
-        } else if (c == '"') {
-          m_inString = false;
-          endScalarValue();
-        }
+        keepIdByte(c);
+        if (closesString(c)) endScalarValue();
         return;
       }
       if (isJsonSpace(c) || c == ',' || c == '}') {
@@ -132,23 +135,11 @@ void MessageIdScanner::step(char c) {
         if (c == '}') m_where = Where::done;
         return;
       }
-      if (m_readingId) {
-        if (m_value.size() < kMostIdBytes) {
-          m_value.append(c);
-        } else {
-          m_valueTooLong = true;
-        }
-      }
+      keepIdByte(c);
       return;
     case Where::nested:
       if (m_inString) {
-        if (m_escaped) {
-          m_escaped = false;
-        } else if (c == '\\') {
-          m_escaped = true;
-        } else if (c == '"') {
-          m_inString = false;
-        }
+        closesString(c);
         return;
       }
       if (c == '"') {

@@ -27,7 +27,11 @@ class MessageIdScanner {
   enum class Where { start, key, afterKey, beforeValue, value, afterValue, nested, done };
 
   void step(char c);
+  // Inside a string: takes one byte of it; true when it is the closing quote.
+  bool closesString(char c);
   void startValue(char c);
+  // A byte of the id's value, when the value being read is the id's.
+  void keepIdByte(char c);
   void endScalarValue();
 
   Where m_where = Where::start;
