@@ -96,19 +96,9 @@ TEST_F(AgentCaptionsApplication, CtrlZDuringAnAgentsCaptionsLeavesTheHistoryAsTh
   const qsizetype stepsBefore = editorState()->historyStore().undoCount();
 
   // The call is sent and left to run; its answer is read once the person has pressed Ctrl+Z.
-  const QByteArray body =
-      QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                {"id", 77},
-                                {"method", "tools/call"},
-                                {"params", QJsonObject{{"name", "captions_generate"},
-                                                       {"arguments", QJsonObject{{"clipIDs", QJsonArray{clipID}},
-                                                                                 {"locale", "en-US"}}}}}})
-          .toJson(QJsonDocument::Compact);
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, port);
-  ASSERT_TRUE(socket.waitForConnected(2000));
-  socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() +
-               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  const std::unique_ptr<QTcpSocket> captions =
+      send("tools/call", {{"name", "captions_generate"},
+                          {"arguments", QJsonObject{{"clipIDs", QJsonArray{clipID}}, {"locale", "en-US"}}}});
   const auto captioning = [&] {
     const QList<WorkActivityRegistry::Item> items = editorState()->workActivity().items();
     return std::any_of(items.cbegin(), items.cend(), [](const WorkActivityRegistry::Item& item) {
@@ -124,18 +114,9 @@ TEST_F(AgentCaptionsApplication, CtrlZDuringAnAgentsCaptionsLeavesTheHistoryAsTh
   undo->trigger();
   EXPECT_TRUE(timelineClips(ClipKind::media).isEmpty()) << "the person's Ctrl+Z took the agent's clip away";
 
-  QByteArray received;
-  std::optional<QByteArray> answer;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        received += socket.readAll();
-        answer = test::httpAnswerBody(received);
-        return answer.has_value();
-      },
-      // The recognition of a few seconds of speech; generous for the sanitizers' builds.
-      300000));
-  const QJsonObject result = QJsonDocument::fromJson(*answer).object().value("result").toObject();
-  ASSERT_TRUE(result.value("isError").toBool()) << answer->toStdString();
+  // The recognition of a few seconds of speech; generous for the sanitizers' builds.
+  const QJsonObject result = answerOf(*captions, 300000);
+  ASSERT_TRUE(result.value("isError").toBool()) << QJsonDocument(result).toJson().toStdString();
   const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
   EXPECT_TRUE(text.contains(QStringLiteral("the clip was removed from the timeline or changed while its captions were "
                                            "being made, so they were not placed.")))

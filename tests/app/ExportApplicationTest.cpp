@@ -190,6 +190,41 @@ class ExportApplication : public AgentToolsApplication {
     return status;
   }
 
+  // The text of the label named `name` in `in`, once it shows one; empty when it never does.
+  static QString shownText(QWidget* in, const QString& name) {
+    QLabel* label = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          label = in ? in->findChild<QLabel*>(name) : nullptr;
+          return label && label->isVisible() && !label->text().isEmpty();
+        },
+        20000);
+    return shown ? label->text() : QString();
+  }
+
+  // What the export screen says of missing media, and the options it would export with; it is opened as the
+  // Export command opens it and cancelled again.
+  struct AskedExport {
+    QString missingMedia;
+    ExportOptions options;
+  };
+  std::optional<AskedExport> askExport(EditorState& editor) {
+    auto* view = app->mainWindow()->findChild<EditorView*>();
+    if (!view) return std::nullopt;
+    editor.exports().requestExportDialog(ExportScope::project());
+    if (!QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000)) {
+      return std::nullopt;
+    }
+    auto* screen = view->findChild<ExportOptionsScreen*>();
+    if (!screen) return std::nullopt;
+    AskedExport asked{shownText(screen, QStringLiteral("editor.export.missingMedia")), screen->effectiveOptions()};
+    screen->inputs().onCancel();
+    if (!QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000)) {
+      return std::nullopt;
+    }
+    return asked;
+  }
+
   std::unique_ptr<Application> app;
 };
 
@@ -455,27 +490,13 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
   auto* view = app->mainWindow()->findChild<EditorView*>();
   ASSERT_NE(view, nullptr);
   const QString warning = QStringLiteral("Missing media: gone.mov. The export is black and silent where its clip is.");
-  const auto shownText = [&](QWidget* in, const QString& name) {
-    QLabel* label = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-          label = in ? in->findChild<QLabel*>(name) : nullptr;
-          return label && label->isVisible() && !label->text().isEmpty();
-        },
-        20000);
-    return shown ? label->text() : QString();
-  };
 
   // Before: the export screen.
-  editor->exports().requestExportDialog(ExportScope::project());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
-  auto* screen = view->findChild<ExportOptionsScreen*>();
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(shownText(screen, QStringLiteral("editor.export.missingMedia")), warning);
-  ExportOptions options = screen->effectiveOptions();
+  const std::optional<AskedExport> asked = askExport(*editor);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->missingMedia, warning);
+  ExportOptions options = asked->options;
   options.quality = ExportQuality::low;
-  screen->inputs().onCancel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
 
   // While and after: the progress card.
   const QString movie = home.path("out/half.mp4");
@@ -733,26 +754,12 @@ TEST_F(ExportApplication, AMovieWhoseDataEndsEarlyIsToldMissingForTheRestAndExpo
   ASSERT_NE(view, nullptr);
   const QString warning =
       QStringLiteral("Missing media: half.mp4. The export is black and silent where its clip is.");
-  const auto shownText = [&](QWidget* in, const QString& name) {
-    QLabel* label = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-          label = in ? in->findChild<QLabel*>(name) : nullptr;
-          return label && label->isVisible() && !label->text().isEmpty();
-        },
-        20000);
-    return shown ? label->text() : QString();
-  };
 
   // Before: the export screen.
-  editor->exports().requestExportDialog(ExportScope::project());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
-  auto* screen = view->findChild<ExportOptionsScreen*>();
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(shownText(screen, QStringLiteral("editor.export.missingMedia")), warning);
-  const ExportOptions options = screen->effectiveOptions();
-  screen->inputs().onCancel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+  const std::optional<AskedExport> asked = askExport(*editor);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->missingMedia, warning);
+  const ExportOptions options = asked->options;
 
   // While: the progress card.
   QDir().mkpath(home.path("exports"));
