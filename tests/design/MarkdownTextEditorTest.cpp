@@ -306,7 +306,8 @@ TEST_F(MarkdownTextEditorTest, ReadOnlyTextStaysSelectable) {
 // wrapping changes for the new one: a long unbroken text laid out again at word boundaries took minutes. Each
 // change of card answers quickly whichever way the wrapping goes, and shows the new text wrapped its way.
 TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQuickly) {
-  const QString unbroken(300000, QLatin1Char('a'));
+  // Long enough that laying it out again at word boundaries takes a minute and more.
+  const QString unbroken(600000, QLatin1Char('a'));
   // A megabyte of words in one paragraph, and one in paragraphs of a few lines.
   QString words;
   words.reserve(1 << 20);
@@ -338,7 +339,7 @@ TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQ
     editor->refresh();
     QApplication::processEvents();
     // Generous for a loaded machine and the sanitizers' builds; laid out the old way it took minutes.
-    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_LT(took.elapsed(), 30000);
     RecordProperty(step.name, std::to_string(took.elapsed()));
     EXPECT_EQ(editor->textView()->wordWrapMode(), step.mode);
     EXPECT_EQ(editor->textView()->toPlainText().size(), step.text.size());
