@@ -22,8 +22,8 @@
 #include "timeline/monitor/PlayerController.h"
 
 #include <QPointer>
-#include <QSettings>
 #include <QPromise>
+#include <QSettings>
 
 #include <qcoro/qcorotask.h>
 

@@ -79,8 +79,4 @@ QString locationHolding(const QString& path, const QStringList& locations) {
   return {};
 }
 
-bool isAmongLocations(const QString& path, const QStringList& locations) {
-  return !locationHolding(path, locations).isEmpty();
-}
-
 }  // namespace vorn

@@ -12,11 +12,8 @@ namespace vorn {
 // export never goes there. The locations follow the XDG folders of the environment at the time of the call.
 QStringList applicationOwnLocations();
 
-// Whether `path` is one of `locations` or lies inside one, judged by where the names lead (links and ".."
-// followed as far as they exist), so another name of the same place counts as well.
-bool isAmongLocations(const QString& path, const QStringList& locations);
-
-// The location of `locations` that holds `path`; empty when none does.
+// The location of `locations` that `path` is or lies inside, judged by where the names lead (links and ".."
+// followed as far as they exist), so another name of the same place counts as well; empty when none holds it.
 QString locationHolding(const QString& path, const QStringList& locations);
 
 }  // namespace vorn
