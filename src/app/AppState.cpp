@@ -362,7 +362,8 @@ void AppState::openProjectFile(const QUrl& url) {
     // An unreadable bundle leaves everything as it was, and the person learns which one and why.
     if (!project) {
       logNonFatal(logPersistence(),
-                  QStringLiteral("Could not open the project %1").arg(QFileInfo(url.toLocalFile()).fileName()), failure);
+                  QStringLiteral("Could not open the project %1").arg(QFileInfo(url.toLocalFile()).fileName()),
+                  failure);
       if (weakSelf->m_projectOpenFailureReporter) {
         weakSelf->m_projectOpenFailureReporter(projectOpenFailureMessage(url, failure));
       }

@@ -149,7 +149,8 @@ QCoro::Task<void> presignedUpload(QUrl uploadURL, QString path, qint64 size, Tra
   QFile file(path);
   // A named pipe would hold the main thread in the open.
   if (fileAtPath(path) == FileAtPath::notRegular) {
-    throwFileError(QStringLiteral("Cannot read the upload: it is not a regular file"), path, std::errc::invalid_argument);
+    throwFileError(QStringLiteral("Cannot read the upload: it is not a regular file"), path,
+                   std::errc::invalid_argument);
   }
   if (!file.open(QIODevice::ReadOnly)) {
     throwFileError(QStringLiteral("Cannot read the upload: %1").arg(file.errorString()), path,

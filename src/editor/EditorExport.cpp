@@ -329,8 +329,9 @@ std::optional<QString> EditorExport::exportDestinationProblem(const QUrl& destin
   own.append(QFileInfo(LibrarySnapshot::rootURL()).absoluteFilePath());
   if (m_env.moreApplicationFiles) own.append(m_env.moreApplicationFiles());
   if (const QString holder = locationHolding(path, own); !holder.isEmpty()) {
-    return QStringLiteral("Can\u2019t export to \u201c%1\u201d: it is among Vorn Studio\u2019s own files (in %2), which "
-                          "keep its settings, its Library and its caches. Choose a folder of your own.")
+    return QStringLiteral(
+               "Can\u2019t export to \u201c%1\u201d: it is among Vorn Studio\u2019s own files (in %2), which "
+               "keep its settings, its Library and its caches. Choose a folder of your own.")
         .arg(fileName, QDir::toNativeSeparators(QFileInfo(holder).isDir() ? holder : QFileInfo(holder).absolutePath()));
   }
   QStringList sources;

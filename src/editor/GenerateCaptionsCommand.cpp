@@ -141,17 +141,19 @@ std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun&
   if (run.noSpeechCount > 0) {
     editor.showTransientMessage(
         !madeAny ? QStringLiteral("No speech was found in the selected clip(s).")
-            : QStringLiteral("No speech was found in %1 of the selected clips — those were skipped.")
-                  .arg(run.noSpeechCount),
+                 : QStringLiteral("No speech was found in %1 of the selected clips — those were skipped.")
+                       .arg(run.noSpeechCount),
         MessageKind::info, 4s);
   }
   if (goneCount > 0 && run.captionClips.isEmpty()) {
     // Nothing is placed, so the history stays as the person left it: what they undid can still be redone.
     GenerateCaptionsCommand::Failure failure;
-    failure.description = goneCount == 1 ? QStringLiteral("the clip was removed from the timeline or changed while its "
-                                                          "captions were being made, so they were not placed.")
-                                         : QStringLiteral("the clips were removed from the timeline or changed while "
-                                                          "their captions were being made, so they were not placed.");
+    failure.description = goneCount == 1 ? QStringLiteral(
+                                               "the clip was removed from the timeline or changed while its "
+                                               "captions were being made, so they were not placed.")
+                                         : QStringLiteral(
+                                               "the clips were removed from the timeline or changed while "
+                                               "their captions were being made, so they were not placed.");
     failure.sourcesGone = true;
     return failure;
   }

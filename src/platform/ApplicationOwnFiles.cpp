@@ -31,7 +31,8 @@ QString resolvedPlace(const QString& name) {
 }
 
 bool holds(const QString& location, const QString& place) {
-  return place == location || place.startsWith(location.endsWith(QLatin1Char('/')) ? location : location + QLatin1Char('/'));
+  return place == location ||
+         place.startsWith(location.endsWith(QLatin1Char('/')) ? location : location + QLatin1Char('/'));
 }
 
 }  // namespace

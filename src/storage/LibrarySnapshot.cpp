@@ -286,8 +286,8 @@ QUrl LibrarySnapshot::importMedia(const QUrl& source, const QUuid& id, bool copy
   }
   // Copying a named pipe would wait for its writer, and a device would copy without end.
   if (copy && fileAtPath(sourcePath) == FileAtPath::notRegular) {
-    throw FileError(FileError::kFileReadUnknown, QStringLiteral("Could not copy %1 into the library: it is not a regular file")
-                                                     .arg(sourcePath));
+    throw FileError(FileError::kFileReadUnknown,
+                    QStringLiteral("Could not copy %1 into the library: it is not a regular file").arg(sourcePath));
   }
   QFile sourceFile(sourcePath);
   const bool done = copy ? sourceFile.copy(target) : sourceFile.rename(target);

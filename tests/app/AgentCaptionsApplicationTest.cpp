@@ -118,8 +118,9 @@ TEST_F(AgentCaptionsApplication, CtrlZDuringAnAgentsCaptionsLeavesTheHistoryAsTh
   const QJsonObject result = answerOf(*captions, 300000);
   ASSERT_TRUE(result.value("isError").toBool()) << QJsonDocument(result).toJson().toStdString();
   const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
-  EXPECT_TRUE(text.contains(QStringLiteral("the clip was removed from the timeline or changed while its captions were "
-                                           "being made, so they were not placed.")))
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("the clip was removed from the timeline or changed while its captions were "
+                                   "being made, so they were not placed.")))
       << text.toStdString();
   EXPECT_TRUE(timelineClips(ClipKind::caption).isEmpty());
   EXPECT_EQ(editorState()->historyStore().undoCount(), stepsBefore - 1);

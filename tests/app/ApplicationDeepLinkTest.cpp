@@ -201,7 +201,8 @@ TEST_F(ApplicationDeepLinkTest, AProjectGivenOnTheCommandLineThatCannotBeReached
   };
   const QString wrongTypes =
       bundleHolding(QStringLiteral("Types.vornproj"), QByteArray(R"({"name": 5, "timeline": "none", "canvas": []})"));
-  const QString deep = bundleHolding(QStringLiteral("Deep.vornproj"), QByteArray(100000, '[') + QByteArray(100000, ']'));
+  const QString deep =
+      bundleHolding(QStringLiteral("Deep.vornproj"), QByteArray(100000, '[') + QByteArray(100000, ']'));
   const QString empty = bundleHolding(QStringLiteral("Empty.vornproj"), std::nullopt);
   const struct {
     QString argument;
@@ -212,8 +213,8 @@ TEST_F(ApplicationDeepLinkTest, AProjectGivenOnTheCommandLineThatCannotBeReached
       {asDecoded, QStringLiteral("\u201cCaf\ufffd.vornproj\u201d could not be opened: its name is not UTF-8 text, and "
                                  "Vorn Studio reads file names as UTF-8. Rename the folder in the file manager, then "
                                  "open it again.")},
-      {missing, QStringLiteral("\u201cGone.vornproj\u201d could not be opened: there is no project folder at %1.")
-                    .arg(missing)},
+      {missing,
+       QStringLiteral("\u201cGone.vornproj\u201d could not be opened: there is no project folder at %1.").arg(missing)},
       {wrongTypes, QStringLiteral("\u201cTypes.vornproj\u201d could not be opened: "), true},
       {deep, QStringLiteral("\u201cDeep.vornproj\u201d could not be opened: "), true},
       {empty, QStringLiteral("\u201cEmpty.vornproj\u201d could not be opened: The file \u201cproject.json\u201d "

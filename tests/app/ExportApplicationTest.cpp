@@ -752,8 +752,7 @@ TEST_F(ExportApplication, AMovieWhoseDataEndsEarlyIsToldMissingForTheRestAndExpo
   ASSERT_NE(editor, nullptr);
   auto* view = app->mainWindow()->findChild<EditorView*>();
   ASSERT_NE(view, nullptr);
-  const QString warning =
-      QStringLiteral("Missing media: half.mp4. The export is black and silent where its clip is.");
+  const QString warning = QStringLiteral("Missing media: half.mp4. The export is black and silent where its clip is.");
 
   // Before: the export screen.
   const std::optional<AskedExport> asked = askExport(*editor);

@@ -255,7 +255,8 @@ TEST_F(GenerateCaptionsCommandTest, CaptionsGoOnlyToClipsStillThereWhenTheyAreRe
       {"deleted",
        {kSecondClipID},
        [&](EditorState& e) {
-         timelineWith(e, [](Track& track) { track.clips.removeIf([](const Clip& c) { return c.id == uuid(kSecondClipID); }); });
+         timelineWith(
+             e, [](Track& track) { track.clips.removeIf([](const Clip& c) { return c.id == uuid(kSecondClipID); }); });
        },
        true,
        {}},
@@ -284,7 +285,8 @@ TEST_F(GenerateCaptionsCommandTest, CaptionsGoOnlyToClipsStillThereWhenTheyAreRe
       {"one of two deleted",
        {kClipID, kSecondClipID},
        [&](EditorState& e) {
-         timelineWith(e, [](Track& track) { track.clips.removeIf([](const Clip& c) { return c.id == uuid(kClipID); }); });
+         timelineWith(e,
+                      [](Track& track) { track.clips.removeIf([](const Clip& c) { return c.id == uuid(kClipID); }); });
        },
        false,
        {10.5}},
@@ -303,12 +305,12 @@ TEST_F(GenerateCaptionsCommandTest, CaptionsGoOnlyToClipsStillThereWhenTheyAreRe
     });
     const qsizetype undoBefore = editor->historyStore().undoCount();
     bool edited = false;
-    const std::optional<GenerateCaptionsCommand::Failure> failure = generate(c.ids, {kSpeech, kSpeech},
-                                                                             QStringLiteral("en-US"), [&] {
-                                                                               if (edited) return;
-                                                                               edited = true;
-                                                                               c.meanwhile(*editor);
-                                                                             });
+    const std::optional<GenerateCaptionsCommand::Failure> failure =
+        generate(c.ids, {kSpeech, kSpeech}, QStringLiteral("en-US"), [&] {
+          if (edited) return;
+          edited = true;
+          c.meanwhile(*editor);
+        });
     ASSERT_TRUE(edited);
     QList<double> placed;
     for (const Clip& clip : captionClips()) placed.append(clip.startTime);

@@ -88,8 +88,8 @@ TEST_F(MediaEndingEarlyTest, ThePartPastWhereTheDataEndsIsMissingMediaAndBlackOn
        },
        4, true},
       {"replaced by a shorter file", [&] { return redMovie(QStringLiteral("short.mp4"), 2, false); }, 4, true},
-      {"a frame longer than its file",
-       [&] { return redMovie(QStringLiteral("whole.mp4"), 2, false); }, 2 + 1.0 / kFramesPerSecond, false},
+      {"a frame longer than its file", [&] { return redMovie(QStringLiteral("whole.mp4"), 2, false); },
+       2 + 1.0 / kFramesPerSecond, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,8 +62,8 @@ TEST_F(PipeInPlaceOfMediaTest, APipeInPlaceOfAClipsFileIsMissingMediaAndNothingW
   ASSERT_TRUE(test::makeNamedPipe(pipe));
   m_paths.insert(fixedId(1002), pipe);
   // A dissolve between the two reads each side's end picture too.
-  Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2)},
-                                              {makeTransition(10, 1, 2, 1)})});
+  Timeline timeline = makeTimeline(
+      {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2)}, {makeTransition(10, 1, 2, 1)})});
   timeline.settings.resolution = {64, 36};
   const QUrl pipeURL = QUrl::fromLocalFile(pipe);
 

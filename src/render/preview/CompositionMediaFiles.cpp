@@ -9,8 +9,8 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace vorn {
