@@ -40,6 +40,8 @@ constexpr int kWatchIntervalMs = 1500;
 constexpr int kInternalError = -32603;
 constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
+// The longest line the input takes (InputLines::kMaxLineBytes), which the application's limit is.
+constexpr qint64 kMostLineBytes = 1048576;
 
 QByteArray encode(const QJsonObject& object) {
   const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -147,6 +149,20 @@ void Bridge::handleLine(const QByteArray& line) {
 }
 
 void Bridge::refuseLine() { writeLine(encodeError("null", kParseError, QStringLiteral("Parse error"))); }
+
+void Bridge::refuseOverlongLine(qint64 length, bool beganAsObject, const QByteArray& id) {
+  // Text that is no message is answered as any other such line.
+  if (!beganAsObject) {
+    refuseLine();
+    return;
+  }
+  // Answered under the request's own id, so that the agent learns why at once instead of waiting out its time-out.
+  writeLine(encodeError(id.isEmpty() ? QByteArrayLiteral("null") : id, kInvalidRequest,
+                        QStringLiteral("Request too large: the message is %1 bytes, and Vorn Studio accepts messages "
+                                       "of less than %2 bytes (1 MiB)")
+                            .arg(length)
+                            .arg(kMostLineBytes)));
+}
 
 void Bridge::handleInitialize(const QByteArray& id) {
   const std::optional<DiscoveryFile> file = readDiscoveryFile();

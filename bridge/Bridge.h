@@ -57,8 +57,11 @@ class Bridge {
 
   // Handles one incoming line (without its terminator); writes zero or one line.
   void handleLine(const QByteArray& line);
-  // Answers a line that was too long to keep.
+  // Answers a line that is not a message with the parse error.
   void refuseLine();
+  // Answers a line that was too long to keep: a message under its own id (its JSON text; the JSON null when empty)
+  // with the limit and its length; other text as refuseLine does.
+  void refuseOverlongLine(qint64 length, bool beganAsObject, const QByteArray& id);
 
   // Sends one message to the endpoint on the loopback interface; blocks until the exchange ends.
   PostOutcome post(const QByteArray& body, std::uint16_t port, const QString& token);

@@ -61,19 +61,25 @@ void InputLines::append(const char* data, qsizetype size) {
   while (data != end) {
     const char* newline = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
     const char* stop = newline ? newline : end;
-    if (!m_discarding) {
+    if (m_discarding) {
+      m_overlong.feed(data, stop - data);
+      m_overlongLength += stop - data;
+      if (stop != data) m_overlongEndsInCR = stop[-1] == '\r';
+    } else {
       m_partial.append(data, stop - data);
       // One byte of room for the CR of a CR LF terminator.
       if (m_partial.size() > kMaxLineBytes + 1) {
-        m_lines.push_back(Line{{}, true});
-        m_queuedBytes += 1;
+        m_overlong = MessageIdScanner();
+        m_overlong.feed(m_partial);
+        m_overlongLength = m_partial.size();
+        m_overlongEndsInCR = m_partial.endsWith('\r');
         m_partial = QByteArray();  // gives the memory back, not just the length
         m_discarding = true;
       }
     }
     if (!newline) return;
     if (m_discarding) {
-      m_discarding = false;
+      endOverlongLine();
     } else {
       endLine();
     }
@@ -85,13 +91,32 @@ void InputLines::endLine() {
   if (m_partial.endsWith('\r')) m_partial.chop(1);
   Line line;
   if (m_partial.size() > kMaxLineBytes) {
+    MessageIdScanner scanner;
+    scanner.feed(m_partial);
     line.overlong = true;
+    line.length = m_partial.size();
+    line.beganAsObject = scanner.beganAsObject();
+    line.id = scanner.id().value_or(QByteArray());
   } else {
     line.bytes = std::move(m_partial);
   }
   m_partial = QByteArray();
   m_queuedBytes += line.bytes.size() + 1;
   m_lines.push_back(std::move(line));
+}
+
+void InputLines::endOverlongLine() {
+  Line line;
+  line.overlong = true;
+  line.length = m_overlongLength - (m_overlongEndsInCR ? 1 : 0);
+  line.beganAsObject = m_overlong.beganAsObject();
+  line.id = m_overlong.id().value_or(QByteArray());
+  m_lines.push_back(std::move(line));
+  m_queuedBytes += 1;
+  m_overlong = MessageIdScanner();
+  m_overlongLength = 0;
+  m_overlongEndsInCR = false;
+  m_discarding = false;
 }
 
 void InputLines::terminate() {
@@ -103,7 +128,11 @@ void InputLines::finish() {
   if (m_ended) return;
   m_ended = true;
   if (!m_endSeen.isValid()) m_endSeen.start();
-  if (!m_discarding && !m_partial.isEmpty()) endLine();
+  if (m_discarding) {
+    endOverlongLine();
+  } else if (!m_partial.isEmpty()) {
+    endLine();
+  }
   m_partial = QByteArray();
   m_discarding = false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageIdScanner.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 
@@ -20,6 +22,11 @@ class InputLines {
   struct Line {
     QByteArray bytes;       // without the terminator; empty when `overlong`
     bool overlong = false;  // the line was longer than kMaxLineBytes and its bytes were dropped
+    // Of an overlong line: how long it was, whether it began as a JSON object, and the id of the request it
+    // held as its JSON text (MessageIdScanner; empty when it had none), so that its refusal can name the request.
+    qint64 length = 0;
+    bool beganAsObject = false;
+    QByteArray id;
   };
 
   // `wakeFd`, when not -1, ends the input as soon as it becomes readable (a signal handler writes
@@ -52,6 +59,7 @@ class InputLines {
   void readOnce(bool block);
   void append(const char* data, qsizetype size);
   void endLine();
+  void endOverlongLine();
   void finish();
   void terminate();
 
@@ -61,6 +69,10 @@ class InputLines {
   qsizetype m_queuedBytes = 0;
   QByteArray m_partial;
   bool m_discarding = false;  // dropping the rest of an overlong line up to its terminator
+  // While discarding: what the dropped line held, and its length so far.
+  MessageIdScanner m_overlong;
+  qint64 m_overlongLength = 0;
+  bool m_overlongEndsInCR = false;
   bool m_ended = false;
   QElapsedTimer m_endSeen;
   QElapsedTimer m_terminatedAt;

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 
   while (const std::optional<vorn::bridge::InputLines::Line> line = input.next()) {
     if (line->overlong) {
-      bridge.refuseLine();
+      bridge.refuseOverlongLine(line->length, line->beganAsObject, line->id);
     } else if (!line->bytes.isEmpty()) {
       bridge.handleLine(line->bytes);
     }

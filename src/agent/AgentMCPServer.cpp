@@ -15,6 +15,10 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
+#include <sys/socket.h>
+
 namespace vorn {
 namespace {
 
@@ -250,7 +254,7 @@ void AgentMCPServer::checkIdle(QTcpSocket* socket) {
   using namespace std::chrono;
   QMutexLocker locker(&m_stateLock);
   const auto it = m_connections.find(socket);
-  if (it == m_connections.end() || !it->isAwaitingBytes) return;
+  if (it == m_connections.end() || (!it->isAwaitingBytes && it->drainLeft < 0)) return;
   const auto remaining = duration_cast<milliseconds>(m_options.idleTimeout - (steady_clock::now() - it->lastActivity));
   if (remaining <= milliseconds::zero()) {
     locker.unlock();
@@ -266,6 +270,11 @@ void AgentMCPServer::didReceive(QTcpSocket* socket) {
   {
     QMutexLocker locker(&m_stateLock);
     const auto it = m_connections.constFind(socket);
+    if (it != m_connections.constEnd() && it->drainLeft >= 0) {
+      locker.unlock();
+      drain(socket);
+      return;
+    }
     if (it == m_connections.constEnd() || !it->isAwaitingBytes) {
       locker.unlock();
       // The request is complete: later bytes are read and dropped so that closing the connection after
@@ -285,7 +294,7 @@ void AgentMCPServer::didReceive(QTcpSocket* socket) {
       if (it != m_connections.end()) it->lastActivity = std::chrono::steady_clock::now();
     }
     if (buffer.size() > kMaxRequestBytes) {
-      send(socket, statusResponse(413, "Payload Too Large"));
+      refuseTooLarge(socket, kMostDrainedBytes);
       return;
     }
     const std::optional<HTTPRequestHead> head = parseRequestHead(buffer);
@@ -296,6 +305,12 @@ void AgentMCPServer::didReceive(QTcpSocket* socket) {
       return;
     }
     const qsizetype available = buffer.size() - head->bodyOffset;
+    // A body announced larger than fits is refused as soon as the head says so, not once that much has come (a
+    // client announcing gigabytes and sending little would otherwise wait for the idle close).
+    if (length.kind == ContentLengthHeader::Kind::value && length.length > kMaxRequestBytes - head->bodyOffset) {
+      refuseTooLarge(socket, std::min<qint64>(length.length - available, kMostDrainedBytes));
+      return;
+    }
     if (length.kind == ContentLengthHeader::Kind::value && available < length.length) continue;
     {
       QMutexLocker locker(&m_stateLock);
@@ -307,6 +322,58 @@ void AgentMCPServer::didReceive(QTcpSocket* socket) {
     handleRequest(*head, body, socket);
     return;
   }
+}
+
+void AgentMCPServer::refuseTooLarge(QTcpSocket* socket, qint64 toDrain) {
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    it->drainLeft = std::max<qint64>(toDrain, 0);
+    it->lastActivity = std::chrono::steady_clock::now();
+  }
+  m_buffers.remove(socket);
+  socket->write(statusResponse(413, "Payload Too Large"));
+  socket->flush();
+  // Closing while the client still sends would reset the connection, and a client that is still writing its body
+  // would see only the reset: the answer goes, then the end of this side, and what else comes is read and dropped.
+  const auto endSending = [socket] {
+    if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0) {
+      ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+      return true;
+    }
+    return false;
+  };
+  if (!endSending()) {
+    auto* written = new QObject(socket);
+    QObject::connect(socket, &QTcpSocket::bytesWritten, written, [endSending, written] {
+      if (endSending()) written->deleteLater();
+    });
+  }
+  drain(socket);
+}
+
+void AgentMCPServer::drain(QTcpSocket* socket) {
+  qint64 left = 0;
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    left = it->drainLeft;
+  }
+  while (left > 0 && socket->bytesAvailable() > 0) {
+    const QByteArray dropped = socket->read(std::min(left, kReceiveChunk));
+    if (dropped.isEmpty()) break;
+    left -= dropped.size();
+  }
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    it->drainLeft = left;
+    it->lastActivity = std::chrono::steady_clock::now();
+  }
+  if (left <= 0) closeConnection(socket);
 }
 
 void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray& body, QTcpSocket* socket) {

@@ -38,6 +38,9 @@ class AgentMCPServer : public QObject {
   static constexpr qsizetype kMaxRequestBytes = 1048576;
   static constexpr qint64 kReceiveChunk = 65536;
   static constexpr std::chrono::milliseconds kIdleTimeout{30000};
+  // After a 413 the rest of what the client sends is read and dropped, up to this much, so that it can read the
+  // answer instead of a reset connection; past it, or once the announced body is in, the connection closes.
+  static constexpr qint64 kMostDrainedBytes = 16 * kMaxRequestBytes;
   // How often a running tool call shows that it is still at work; well inside the bridge's 60 s limit
   // for a silent line.
   static constexpr std::chrono::milliseconds kKeepAliveInterval{15000};
@@ -80,6 +83,8 @@ class AgentMCPServer : public QObject {
     bool isAwaitingBytes = true;
     QTimer* keepAliveTimer = nullptr;
     bool answerStarted = false;  // the head of a chunked answer has gone out
+    // After a 413: how many more bytes are read and dropped before the connection closes; -1 otherwise.
+    qint64 drainLeft = -1;
   };
 
   void onQueue(const std::function<void()>& work);
@@ -91,6 +96,10 @@ class AgentMCPServer : public QObject {
   void checkIdle(QTcpSocket* socket);
   void didReceive(QTcpSocket* socket);
   void handleRequest(const HTTPRequestHead& head, const QByteArray& body, QTcpSocket* socket);
+  // Answers 413, ends the sending side and drains what the client still sends, at most `toDrain` bytes.
+  void refuseTooLarge(QTcpSocket* socket, qint64 toDrain);
+  // Reads and drops what a refused client sends; closes once the drain is done.
+  void drain(QTcpSocket* socket);
   void runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection);
   void send(QTcpSocket* socket, const QByteArray& bytes);
   void armKeepAlive(QTcpSocket* socket);

@@ -1,6 +1,7 @@
 #include "agent/AgentToolJpeg.h"
 
 #include "agent/AgentToolError.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -44,6 +45,10 @@ AgentToolJpeg downscaledJPEG(const QImage& image, int maxLongEdge) {
 }
 
 AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize) {
+  if (fileAtPath(filePath) == FileAtPath::notRegular) {
+    throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath +
+                                        QStringLiteral(": it is not a regular file"));
+  }
   QImageReader reader(filePath);
   reader.setAutoTransform(true);
   if (!reader.canRead()) throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath);

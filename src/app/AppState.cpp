@@ -18,10 +18,12 @@
 #include "media/VornObservability.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "platform/CrashReporter.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SystemBrowser.h"
 #include "storage/ProjectsLibrary.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 
@@ -355,9 +357,18 @@ void AppState::openProjectFile(const QUrl& url) {
   assertMainThread();
   QPointer<AppState> weakSelf(this);
   ProjectsLibraryAccess* library = projectsLibrary();
-  library->loadProject(url, [weakSelf, library, url](std::optional<Project> project) {
-    // An unreadable bundle leaves everything as it was; nothing is shown.
-    if (!weakSelf || !project) return;
+  library->loadProject(url, [weakSelf, library, url](std::optional<Project> project, const QString& failure) {
+    if (!weakSelf) return;
+    // An unreadable bundle leaves everything as it was, and the person learns which one and why.
+    if (!project) {
+      logNonFatal(logPersistence(),
+                  QStringLiteral("Could not open the project %1").arg(QFileInfo(url.toLocalFile()).fileName()),
+                  failure);
+      if (weakSelf->m_projectOpenFailureReporter) {
+        weakSelf->m_projectOpenFailureReporter(projectOpenFailureMessage(url, failure));
+      }
+      return;
+    }
     ProjectStub stub;
     stub.id = project->id;
     stub.libraryID.projectID = project->id;
@@ -372,6 +383,18 @@ void AppState::openProjectFile(const QUrl& url) {
     stub.url = url;
     weakSelf->openProject(stub);
   });
+}
+
+QString AppState::projectOpenFailureMessage(const QUrl& url, const QString& failure) {
+  // The reason comes from the reader: a path into the document and what it found there. A name of any length
+  // in a document is never quoted whole.
+  constexpr qsizetype kMostReasonCharacters = 400;
+  QString reason = failure.trimmed();
+  if (reason.isEmpty()) reason = QStringLiteral("the project could not be read");
+  if (reason.size() > kMostReasonCharacters) reason = reason.left(kMostReasonCharacters - 1) + QChar(0x2026);
+  if (!reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QChar(0x2026))) reason += QLatin1Char('.');
+  const QString name = QFileInfo(url.isLocalFile() ? url.toLocalFile() : url.path()).fileName();
+  return QStringLiteral("\u201c%1\u201d could not be opened: %2").arg(name, reason);
 }
 
 LibraryService& AppState::mediaLibrary() const { return m_mediaLibrary ? *m_mediaLibrary : LibraryService::shared(); }

@@ -402,7 +402,16 @@ class AppState : public PaidPlanSource {
 
   // Runs the open panel and opens the picked file after the panel has closed.
   void presentOpenProjectPanel();
+  // Opens the bundle in the editor; one that cannot be read is logged and reported through the reporter below,
+  // and everything else stays as it was.
   void openProjectFile(const QUrl& url);
+  // Tells the person a message that names a bundle `openProjectFile` could not open and why (the application shows
+  // it as a notice); nothing is shown while none is set.
+  void setProjectOpenFailureReporter(std::function<void(const QString& message)> reporter) {
+    m_projectOpenFailureReporter = std::move(reporter);
+  }
+  // The message for a bundle that could not be opened: its name and the reason.
+  static QString projectOpenFailureMessage(const QUrl& url, const QString& failure);
   void openProject(const ProjectStub& stub);
   // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode).
   void closeProject();
@@ -563,6 +572,7 @@ class AppState : public PaidPlanSource {
   std::unique_ptr<AudioDeviceStore> m_audioDevices;
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   ProjectOpenPanelRunner m_openPanelRunner;
+  std::function<void(const QString&)> m_projectOpenFailureReporter;
   QPointer<QObject> m_projectFileOpenerOwner;
   ProjectFileOpener m_projectFileOpener;
 };

@@ -234,6 +234,14 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_window = std::make_unique<MainWindow>(m_notificationCenter.get());
   RootView::Services rootServices;
   rootServices.delegate = m_delegate.get();
+  // A bundle that is there but cannot be read is told as one that is not there at all, whichever way it came.
+  m_appState->setProjectOpenFailureReporter([notices = m_notificationCenter.get()](const QString& message) {
+    AppNotification notice(QStringLiteral("launch.projectNotOpened"));
+    notice.kind = AppNotification::Kind::error;
+    notice.title = QStringLiteral("The project could not be opened");
+    notice.message = message;
+    notices->post(notice);
+  });
   // A project bundle given on the command line or handed over by a later launch opens in the editor; a deep link
   // becomes the root state's pending link (the root view carries it out); anything else is offered to Google
   // sign-in.

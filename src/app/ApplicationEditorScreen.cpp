@@ -1,5 +1,6 @@
 #include "app/ApplicationEditorScreen.h"
 
+#include "agent/DiscoveryFile.h"
 #include "app/AppState.h"
 #include "app/ApplicationEditorFactories.h"
 #include "app/EditorEnvironment.h"
@@ -22,6 +23,7 @@
 
 #include <QPointer>
 #include <QPromise>
+#include <QSettings>
 
 #include <qcoro/qcorotask.h>
 
@@ -74,10 +76,17 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
   QPointer<AppState> weakState(appState);
   QPointer<NetworkConnectivityMonitor> connectivity(links.connectivity);
   EditorViewServices services;
-  services.makeEditorState = [weakState, connectivity](const ProjectStub& stub,
-                                                       const EditorWorkspaceSectionStore& sections) {
+  // The settings file the application was started with, wherever it is: an export never writes over it.
+  const QString settingsFile = defaults ? defaults->fileName() : QSettings().fileName();
+  services.makeEditorState = [weakState, connectivity, settingsFile](const ProjectStub& stub,
+                                                                     const EditorWorkspaceSectionStore& sections) {
     if (!weakState) return std::unique_ptr<EditorState>();
     EditorState::Environment environment = makeEditorEnvironment(*weakState);
+    environment.moreApplicationFiles = [settingsFile] {
+      QStringList files{settingsFile};
+      if (const std::optional<QString> discovery = discovery::defaultDiscoveryFileURL()) files.append(*discovery);
+      return files;
+    };
     const auto player = std::dynamic_pointer_cast<PlayerController>(environment.player);
     const std::shared_ptr<EditorPreviewFrameService> previewFrames = environment.previewFrameService;
     auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));

@@ -4,6 +4,8 @@
 
 #include <QFutureWatcher>
 
+#include <exception>
+
 namespace vorn {
 namespace {
 
@@ -11,17 +13,23 @@ class StoredProjectsLibraryAccess : public ProjectsLibraryAccess {
  public:
   explicit StoredProjectsLibraryAccess(ProjectsLibrary& library) : m_library(library) {}
 
-  void loadProject(const QUrl& url, std::function<void(std::optional<Project>)> done) override {
+  void loadProject(const QUrl& url, LoadDone done) override {
     auto* watcher = new QFutureWatcher<Project>;
     QObject::connect(watcher, &QFutureWatcher<Project>::finished, watcher, [watcher, done = std::move(done)] {
       watcher->deleteLater();
       std::optional<Project> project;
+      QString failure;
       try {
+        // A failed read holds no result, only its exception, which waiting rethrows.
+        watcher->future().waitForFinished();
         if (watcher->future().resultCount() > 0) project = watcher->result();
+      } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
       } catch (...) {
-        // Reading failed; the caller treats it as a bundle that cannot be opened.
+        failure = QStringLiteral("the project could not be read");
       }
-      done(project);
+      if (!project && failure.isEmpty()) failure = QStringLiteral("the project could not be read");
+      done(project, failure);
     });
     watcher->setFuture(m_library.loadProject(url));
   }

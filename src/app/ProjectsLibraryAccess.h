@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -19,8 +20,9 @@ class ProjectsLibraryAccess {
  public:
   virtual ~ProjectsLibraryAccess() = default;
 
-  // `done` runs on the main thread with the project, or none when the bundle cannot be read.
-  virtual void loadProject(const QUrl& url, std::function<void(std::optional<Project>)> done) = 0;
+  // Runs on the main thread with the project, or with none and why the bundle could not be read.
+  using LoadDone = std::function<void(std::optional<Project> project, const QString& failure)>;
+  virtual void loadProject(const QUrl& url, LoadDone done) = 0;
   virtual void recordRecentProject(const QUrl& url) = 0;
   // The key a bundle is known by in the library: its standardized path with links resolved.
   virtual QString locationKey(const QUrl& url) const = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/RegularFile.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/TransferProgressDelegate.h"
 #include "platform/network/URLSession.h"
@@ -146,6 +147,11 @@ QCoro::Task<void> presignedUpload(QUrl uploadURL, QString path, qint64 size, Tra
                                   CancellationToken cancel) {
   assertMainThread();
   QFile file(path);
+  // A named pipe would hold the main thread in the open.
+  if (fileAtPath(path) == FileAtPath::notRegular) {
+    throwFileError(QStringLiteral("Cannot read the upload: it is not a regular file"), path,
+                   std::errc::invalid_argument);
+  }
   if (!file.open(QIODevice::ReadOnly)) {
     throwFileError(QStringLiteral("Cannot read the upload: %1").arg(file.errorString()), path,
                    file.exists() ? std::errc::permission_denied : std::errc::no_such_file_or_directory);

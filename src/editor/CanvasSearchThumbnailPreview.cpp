@@ -1,6 +1,7 @@
 #include "editor/CanvasSearchThumbnailPreview.h"
 
 #include "editor/CanvasEnvironment.h"
+#include "platform/RegularFile.h"
 #include "platform/media/VideoFrameReader.h"
 
 #include <QFutureWatcher>
@@ -25,6 +26,7 @@ const QColor kBackingColor = QColor::fromRgbF(0.231f, 0.22f, 0.208f);
 enum class Source { thumbnailFile, videoFile, imageFile };
 
 QImage loadImageFile(const QString& path) {
+  if (!isRegularFile(path)) return {};
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QSize size = reader.size();

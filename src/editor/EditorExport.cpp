@@ -7,6 +7,7 @@
 #include "media/VornObservability.h"
 #include "model/MediaTime.h"
 #include "modifiers/visual/CropRotatePlacement.h"
+#include "platform/ApplicationOwnFiles.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
@@ -14,6 +15,7 @@
 #include "render/export/ExportOutputFile.h"
 #include "render/export/ExportSettings.h"
 #include "render/export/TimelineExport.h"
+#include "storage/LibrarySnapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -321,6 +323,16 @@ std::optional<QString> EditorExport::exportDestinationProblem(const QUrl& destin
                             "its document, history and media. Choose a folder outside the project.")
           .arg(fileName);
     }
+  }
+  // Nor does it go among the application's own files: its settings, its Library and its caches.
+  QStringList own = applicationOwnLocations();
+  own.append(QFileInfo(LibrarySnapshot::rootURL()).absoluteFilePath());
+  if (m_env.moreApplicationFiles) own.append(m_env.moreApplicationFiles());
+  if (const QString holder = locationHolding(path, own); !holder.isEmpty()) {
+    return QStringLiteral(
+               "Can\u2019t export to \u201c%1\u201d: it is among Vorn Studio\u2019s own files (in %2), which "
+               "keep its settings, its Library and its caches. Choose a folder of your own.")
+        .arg(fileName, QDir::toNativeSeparators(QFileInfo(holder).isDir() ? holder : QFileInfo(holder).absolutePath()));
   }
   QStringList sources;
   const AssetURLResolver resolve = m_editor.assetURLResolver();

@@ -46,6 +46,9 @@ class EditorExport : public QObject {
     std::shared_ptr<EditorPlayer> player;
     // Observability failure events: the name and its attributes.
     std::function<void(const QString& name, const QVariantMap& attributes)> eventSink;
+    // The application's own files that its standard folders do not hold (the settings file it was started with,
+    // the agent's discovery file): no export writes over them. May be absent.
+    std::function<QStringList()> moreApplicationFiles;
   };
 
   struct ExportState {

@@ -95,9 +95,9 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   if (!m_env.wallClock) m_env.wallClock = systemWallClock;
 
   m_interfaceFlags = std::make_unique<EditorInterfaceFlags>();
-  m_export =
-      std::make_unique<EditorExport>(*this, EditorExport::Environment{m_env.exporter, m_env.exportChannelCounter,
-                                                                      m_env.wallClock, m_env.player, m_env.eventSink});
+  m_export = std::make_unique<EditorExport>(
+      *this, EditorExport::Environment{m_env.exporter, m_env.exportChannelCounter, m_env.wallClock, m_env.player,
+                                       m_env.eventSink, m_env.moreApplicationFiles});
   m_canvasState = std::make_unique<CanvasState>();
   m_canvasSearch = std::make_unique<CanvasSearchState>();
   m_historyStore = std::make_shared<HistoryStore>(m_env.historyDepth, m_env.scheduler);

@@ -114,6 +114,8 @@ class EditorState : public QObject {
     // Counts the source channels of a timeline's master audio mix for the export dialog's hint; none
     // means the export engine's mix.
     ExportChannelCounter exportChannelCounter;
+    // The application's own files outside its standard folders, which no export writes over (EditorExport).
+    std::function<QStringList()> moreApplicationFiles;
     // The input of the editor's voice takes and how its permission is read; unset means the input device
     // chosen in the settings and the platform's permission.
     std::function<std::shared_ptr<RecordingAudioSource>()> microphoneSource;
@@ -314,6 +316,9 @@ class EditorState : public QObject {
   std::optional<QFuture<void>> saveNow();
   void scheduleSave();
   void reportSaveFailure(const Autosaver::SaveFailure& failure);
+  // What the toast of a failed save says: the reason where the failure tells it (a full disk, a read-only
+  // folder, a project another program holds locked), else where to look for it.
+  static QString saveFailureMessage(const Autosaver::SaveFailure& failure);
   const std::optional<TransientMessage>& transientMessage() const { return m_transientMessage; }
   void showTransientMessage(const QString& text, TransientMessage::Kind kind, std::chrono::milliseconds displayTime,
                             std::optional<TransientMessage::Action> action = std::nullopt);

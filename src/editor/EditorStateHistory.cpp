@@ -5,8 +5,12 @@
 #include "generation/service/GenerationService.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "storage/BundleLock.h"
+#include "storage/StorageError.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace vorn {
 
@@ -235,10 +239,44 @@ void EditorState::scheduleSave() {
   m_cloudLink->handSnapshotToSyncEngine();
 }
 
-void EditorState::reportSaveFailure(const Autosaver::SaveFailure&) {
-  // The autosaver has logged the error itself; the toast only tells the user.
-  showTransientMessage(QStringLiteral("Couldn't save project to disk — check the system log (journalctl) for details."),
-                       TransientMessage::Kind::error, kSaveFailureToastTime);
+QString EditorState::saveFailureMessage(const Autosaver::SaveFailure& failure) {
+  const QString lead = QStringLiteral("Couldn't save project to disk \u2014 ");
+  std::optional<QString> reason;
+  try {
+    if (failure.error) std::rethrow_exception(failure.error);
+  } catch (const BundleLock::LockError&) {
+    reason = QStringLiteral("another program has the project locked.");
+  } catch (const FileError& error) {
+    switch (error.errnoValue()) {
+      case 0:
+        break;
+      case ENOSPC:
+      case EDQUOT:
+        reason = QStringLiteral("the disk is full.");
+        break;
+      case EROFS:
+        reason = QStringLiteral("the disk is read-only.");
+        break;
+      case EACCES:
+      case EPERM:
+        reason = QStringLiteral("the project's folder is read-only.");
+        break;
+      case EWOULDBLOCK:
+        reason = QStringLiteral("another program has the project locked.");
+        break;
+      default:
+        reason = QString::fromLocal8Bit(std::strerror(error.errnoValue())) + QLatin1Char('.');
+        break;
+    }
+  } catch (...) {
+  }
+  if (reason) return lead + *reason;
+  return lead + QStringLiteral("check the system log (journalctl) for details.");
+}
+
+void EditorState::reportSaveFailure(const Autosaver::SaveFailure& failure) {
+  // The autosaver has logged the error itself; the toast tells the user, with the reason where it is known.
+  showTransientMessage(saveFailureMessage(failure), TransientMessage::Kind::error, kSaveFailureToastTime);
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "editor/FilmstripFrameSource.h"
 
+#include "platform/RegularFile.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
 
@@ -45,6 +46,7 @@ class StandardFilmstripFrameSource final : public FilmstripFrameSource {
   }
 
   std::optional<QImage> stillThumbnail(const QString& path) override {
+    if (!isRegularFile(path)) return std::nullopt;
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
@@ -55,6 +56,8 @@ struct CaptionRun {
   int missingCount = 0;
   int noSpeechCount = 0;
   QList<Clip> captionClips;
+  // The clip of `clips` each caption clip was made from, by index.
+  QList<QUuid> captionSources;
   GenerateCaptionsCommand::Completion done;
   // The recognition under way, which cancelAll stops.
   QFuture<CaptionTranscriptionResult> transcription;
@@ -81,9 +84,52 @@ void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<Gene
   if (done) done(std::move(failure));
 }
 
+// Keeps the captions of the clips that still play the sound they were made from (the same media over the same
+// source range at the same speed), moved with their clips, and drops the others: the timeline may have changed
+// while the recognition ran (the person's undo, a delete, another tool). How many clips lost theirs.
+int keepCaptionsOfClipsStillThere(CaptionRun& run, const Timeline& timeline) {
+  QHash<QUuid, const Clip*> onTimeline;
+  for (const Track& track : timeline.tracks) {
+    for (const Clip& clip : track.clips) {
+      if (!onTimeline.contains(clip.id)) onTimeline.insert(clip.id, &clip);
+    }
+  }
+  // By captioned clip still there: how far it has moved since.
+  QHash<QUuid, double> moved;
+  for (const Clip& captioned : run.clips) {
+    const Clip* now = onTimeline.value(captioned.id);
+    if (!now || now->assetID != captioned.assetID || now->sourceStartTime != captioned.sourceStartTime ||
+        now->sourceDuration != captioned.sourceDuration || now->duration != captioned.duration) {
+      continue;
+    }
+    moved.insert(captioned.id, now->startTime - captioned.startTime);
+  }
+  QList<Clip> kept;
+  QSet<QUuid> gone;
+  for (qsizetype i = 0; i < run.captionClips.size(); ++i) {
+    const QUuid source = run.captionSources.value(i);
+    const auto found = moved.constFind(source);
+    if (found == moved.constEnd()) {
+      gone.insert(source);
+      continue;
+    }
+    Clip caption = run.captionClips.at(i);
+    caption.startTime += *found;
+    kept.append(caption);
+  }
+  run.captionClips = std::move(kept);
+  for (const QUuid& id : gone) {
+    qCWarning(logEditor, "Captions not placed: clip %s left the timeline or changed while they were made",
+              qUtf8Printable(id.toString(QUuid::WithoutBraces)));
+  }
+  return int(gone.size());
+}
+
 std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun& run) {
   EditorState& editor = *run.editor;
   const int n = int(run.clips.size());
+  const bool madeAny = !run.captionClips.isEmpty();
+  const int goneCount = keepCaptionsOfClipsStillThere(run, editor.timelineState().timeline());
   if (run.missingCount > 0) {
     editor.showTransientMessage(
         run.missingCount == n
@@ -94,10 +140,28 @@ std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun&
   }
   if (run.noSpeechCount > 0) {
     editor.showTransientMessage(
-        run.captionClips.isEmpty()
-            ? QStringLiteral("No speech was found in the selected clip(s).")
-            : QStringLiteral("No speech was found in %1 of the selected clips — those were skipped.")
-                  .arg(run.noSpeechCount),
+        !madeAny ? QStringLiteral("No speech was found in the selected clip(s).")
+                 : QStringLiteral("No speech was found in %1 of the selected clips — those were skipped.")
+                       .arg(run.noSpeechCount),
+        MessageKind::info, 4s);
+  }
+  if (goneCount > 0 && run.captionClips.isEmpty()) {
+    // Nothing is placed, so the history stays as the person left it: what they undid can still be redone.
+    GenerateCaptionsCommand::Failure failure;
+    failure.description = goneCount == 1 ? QStringLiteral(
+                                               "the clip was removed from the timeline or changed while its "
+                                               "captions were being made, so they were not placed.")
+                                         : QStringLiteral(
+                                               "the clips were removed from the timeline or changed while "
+                                               "their captions were being made, so they were not placed.");
+    failure.sourcesGone = true;
+    return failure;
+  }
+  if (goneCount > 0) {
+    editor.showTransientMessage(
+        QStringLiteral("The captions of %1 clip(s) were not placed: the clips were removed or changed while the "
+                       "captions were being made.")
+            .arg(goneCount),
         MessageKind::info, 4s);
   }
   if (run.captionClips.isEmpty()) return std::nullopt;
@@ -146,8 +210,10 @@ void handleCaptionTranscription(const std::shared_ptr<CaptionRun>& run, const Cl
     const CaptionTranscript retimed = GenerateCaptionsCommand::retimedTranscript(*transcript, clip);
     QList<CaptionWord> words;
     for (const CaptionLine& line : retimed.lines) words.append(line.words);
-    for (const QList<CaptionWord>& speech : GenerateCaptionsCommand::speechRuns(words))
+    for (const QList<CaptionWord>& speech : GenerateCaptionsCommand::speechRuns(words)) {
       run->captionClips.append(GenerateCaptionsCommand::makeCaptionClip(clip, speech, retimed.locale));
+      run->captionSources.append(clip.id);
+    }
     return;
   }
   const CaptionTranscriptionError& error = std::get<CaptionTranscriptionError>(result);

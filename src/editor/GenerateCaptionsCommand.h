@@ -32,6 +32,8 @@ class GenerateCaptionsCommand {
     QString description;
     // The run was stopped (see cancelAll) before it could finish; nothing was placed.
     bool cancelled = false;
+    // Every clip whose captions were made left the timeline or changed while they were made; nothing was placed.
+    bool sourcesGone = false;
   };
   using Completion = std::function<void(std::optional<Failure>)>;
 

@@ -11,7 +11,9 @@
 #include <QFuture>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -19,9 +21,19 @@ namespace {
 
 class StoreWaveformEnvelopeSource final : public WaveformEnvelopeSource {
  public:
+  // The decodes still running stop: their answers would go nowhere, and the application's quit waits for the
+  // pool's threads.
+  ~StoreWaveformEnvelopeSource() override {
+    for (const std::weak_ptr<AudioWaveformGenerator>& running : m_generators) {
+      if (const std::shared_ptr<AudioWaveformGenerator> generator = running.lock()) generator->cancel();
+    }
+  }
+
   void load(const QString& path, int targetCount, Done done) override {
     // One generator per extraction: generators decode in parallel, one file each.
     auto generator = std::make_shared<AudioWaveformGenerator>();
+    std::erase_if(m_generators, [](const std::weak_ptr<AudioWaveformGenerator>& kept) { return kept.expired(); });
+    m_generators.push_back(generator);
     WaveformStore::load(path, generator, &m_context)
         .then(&m_context, [targetCount, done = std::move(done)](const std::optional<WaveformSummary>& summary) {
           if (!summary) {
@@ -35,6 +47,7 @@ class StoreWaveformEnvelopeSource final : public WaveformEnvelopeSource {
  private:
   // Answers come back on the main thread and stop with the source.
   QObject m_context;
+  std::vector<std::weak_ptr<AudioWaveformGenerator>> m_generators;
 };
 
 }  // namespace

@@ -25,6 +25,9 @@ namespace {
 // Frames asked of the decoder at a time: large enough to keep the per-read overhead small, small
 // enough that the interleaved block stays in cache while it is bucketed and hashed.
 constexpr int kReadFrames = 4096;
+// The longest sound the buckets are reserved for ahead: the duration comes from the file's header, which
+// may say anything; longer sounds still grow their lists as they decode.
+constexpr double kMostReservedSeconds = 6 * 3600;
 
 // Feeds interleaved float samples to the hash as little-endian bytes.
 void hashSamples(Sha256Hasher& hasher, const float* samples, std::size_t count) {
@@ -56,6 +59,8 @@ QString AudioWaveformGenerator::GenerateError::description() const {
 
 AudioWaveformGenerator::AudioWaveformGenerator() = default;
 AudioWaveformGenerator::~AudioWaveformGenerator() = default;
+
+void AudioWaveformGenerator::cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
 
 std::optional<QString> AudioWaveformGenerator::audioCacheDirectory(QString* error) {
   const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -176,8 +181,10 @@ AudioWaveformGenerator::Outcome<WaveformSummary> AudioWaveformGenerator::decode(
   std::vector<std::vector<float>> accumulators(static_cast<std::size_t>(channels), std::vector<float>(bucketSize));
   std::vector<std::vector<qfloat16>> base(static_cast<std::size_t>(channels));
   const double expectedFrames =
-      decoder.duration().isValid() ? decoder.duration().seconds() * config.canonicalSampleRate : 0;
-  if (expectedFrames > 0 && expectedFrames < 1e10) {
+      decoder.duration().isValid()
+          ? std::min(decoder.duration().seconds(), kMostReservedSeconds) * config.canonicalSampleRate
+          : 0;
+  if (expectedFrames > 0) {
     const auto pairs = static_cast<std::size_t>(expectedFrames / static_cast<double>(bucketSize) + 2) * 2;
     for (auto& list : base) list.reserve(pairs);
   }
@@ -187,6 +194,9 @@ AudioWaveformGenerator::Outcome<WaveformSummary> AudioWaveformGenerator::decode(
   Sha256Hasher hasher;
 
   while (true) {
+    if (m_cancelled.load(std::memory_order_relaxed)) {
+      return GenerateError{Kind::readerFailed, QStringLiteral("the waveform was no longer wanted")};
+    }
     auto read = decoder.read(block.data(), kReadFrames);
     if (!read) return GenerateError{Kind::readerFailed, read.error().description};
     const auto frames = static_cast<std::size_t>(read.value());

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,9 @@ class AudioWaveformGenerator {
   virtual CachedSummary cachedSummary(const QString& key);
   // The core generation, on the generator's worker.
   virtual QFuture<Outcome<WaveformSummary>> generate(const QString& path, const Config& config);
+  // Ends the generations of this generator, running and to come, soon after (they fail with readerFailed):
+  // nobody waits for a summary nobody will see, the application's quit included. Any thread.
+  void cancel();
 
   // "RazoVadodo/AudioCache" in the generic cache folder, created when missing; nothing when it
   // cannot be, with the reason in `error`.
@@ -86,6 +90,7 @@ class AudioWaveformGenerator {
 
   // Generations of one generator run one at a time.
   std::mutex m_serial;
+  std::atomic<bool> m_cancelled{false};
 };
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "media/MediaImporter.h"
 
+#include "platform/RegularFile.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/MediaReadability.h"
 #include "platform/media/VideoFrameReader.h"
@@ -147,7 +148,7 @@ std::optional<MediaImporter::Imported> importAudio(const QString& path, const st
 MediaImporter::Imported importText(const QString& path, WorldPoint point) {
   QString text;
   QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
+  if (openRegularFileForReading(file)) {
     const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(bytes);
@@ -356,6 +357,7 @@ std::optional<QSizeF> MediaImporter::pixelSize(QImageReader& reader) {
 }
 
 std::pair<std::optional<int>, std::optional<int>> MediaImporter::pixelSize(const QString& path) {
+  if (!isRegularFile(path)) return {std::nullopt, std::nullopt};
   QImageReader reader(path);
   if (!reader.canRead()) return {std::nullopt, std::nullopt};
   const std::optional<QSizeF> size = pixelSize(reader);
@@ -364,6 +366,7 @@ std::pair<std::optional<int>, std::optional<int>> MediaImporter::pixelSize(const
 }
 
 std::optional<QImage> MediaImporter::orientedImage(const QString& path) {
+  if (!isRegularFile(path)) return std::nullopt;
   QImageReader reader(path);
   reader.setAutoTransform(true);
   QImage image = reader.read();
@@ -415,7 +418,7 @@ std::optional<QString> MediaImporter::copyFile(const QString& source, const QStr
                                                const std::function<bool(std::int64_t)>& keepCopying) {
   if (!QDir().mkpath(folder)) return std::nullopt;
   QFile input(source);
-  if (!input.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (!openRegularFileForReading(input)) return std::nullopt;
   // QSaveFile writes beside the destination and renames over it on commit; an abandoned copy is
   // removed, so the destination never holds part of a file.
   QSaveFile output(destination);

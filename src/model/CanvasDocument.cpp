@@ -1,11 +1,48 @@
 #include "model/CanvasDocument.h"
 
+#include "platform/Logging.h"
+
+#include <QSet>
+
 namespace vorn {
 
 namespace {
 
 // A canvas of many cards has them read on several threads, runs of at least this many each.
 constexpr qsizetype kCardsPerReadingThread = 512;
+
+// The canvas keeps one card per id and the save writes what it keeps: a card whose id an earlier card of the
+// file already has would be dropped without a word. It is kept under an id of its own instead, made from the
+// repeated id and its place, so that reading the same document twice gives the same cards.
+void giveRepeatedCardsIDsOfTheirOwn(QList<CanvasCard>& cards) {
+  QSet<QUuid> seen;
+  seen.reserve(cards.size());
+  bool repeats = false;
+  for (const CanvasCard& card : cards) {
+    repeats |= seen.contains(card.id);
+    seen.insert(card.id);
+  }
+  if (!repeats) return;
+  QSet<QUuid> used = seen;
+  seen.clear();
+  qsizetype replaced = 0;
+  QString first;
+  for (qsizetype i = 0; i < cards.size(); ++i) {
+    CanvasCard& card = cards[i];
+    if (seen.contains(card.id)) {
+      QUuid id = QUuid::createUuidV5(card.id, QStringLiteral("card %1").arg(i));
+      for (int salt = 1; used.contains(id); ++salt) {
+        id = QUuid::createUuidV5(card.id, QStringLiteral("card %1.%2").arg(i).arg(salt));
+      }
+      used.insert(id);
+      if (replaced++ == 0) first = QStringLiteral("%1 (now %2)").arg(uuidText(card.id), uuidText(id));
+      card.id = id;
+    }
+    seen.insert(card.id);
+  }
+  qCWarning(logPersistence, "Project reader gave %lld cards whose id an earlier card had ids of their own, first %s",
+            static_cast<long long>(replaced), qUtf8Printable(first));
+}
 
 }  // namespace
 
@@ -30,6 +67,7 @@ void SavedViewport::toJson(JsonObjectWriter& writer) const {
 CanvasDocument CanvasDocument::fromJson(const JsonObjectReader& reader) {
   CanvasDocument document;
   document.cards = reader.at("cards").readListSideBySide<CanvasCard>(kCardsPerReadingThread);
+  giveRepeatedCardsIDsOfTheirOwn(document.cards);
   document.savedViewport = reader.getOptional<SavedViewport>("savedViewport");
   document.strokes = reader.getOr<QList<DoodleStroke>>("strokes", {});
   document.regionBoards = reader.getOr<QList<CanvasRegionBoard>>("regionBoards", {});

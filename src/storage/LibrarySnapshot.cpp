@@ -1,6 +1,7 @@
 #include "storage/LibrarySnapshot.h"
 
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
 #include "storage/LibraryLock.h"
@@ -282,6 +283,11 @@ QUrl LibrarySnapshot::importMedia(const QUrl& source, const QUuid& id, bool copy
   const QString target = QDir(mediaFolder()).filePath(name);
   if (QFileInfo::exists(target) && !QFile::remove(target)) {
     throw FileError(FileError::kFileWriteUnknown, QStringLiteral("Could not replace %1").arg(target));
+  }
+  // Copying a named pipe would wait for its writer, and a device would copy without end.
+  if (copy && fileAtPath(sourcePath) == FileAtPath::notRegular) {
+    throw FileError(FileError::kFileReadUnknown,
+                    QStringLiteral("Could not copy %1 into the library: it is not a regular file").arg(sourcePath));
   }
   QFile sourceFile(sourcePath);
   const bool done = copy ? sourceFile.copy(target) : sourceFile.rename(target);

@@ -1,5 +1,6 @@
 #include "storage/ProjectThumbnailCodec.h"
 
+#include "platform/RegularFile.h"
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
 
@@ -33,6 +34,7 @@ QString codecDescription(ProjectThumbnailCodec::CodecError::Code code) {
 ProjectThumbnailCodec::CodecError::CodecError(Code code) : StorageError(codecDescription(code)), m_code(code) {}
 
 void ProjectThumbnailCodec::writeThumbnail(const QString& sourcePath, const QString& destinationPath) {
+  if (!isRegularFile(sourcePath)) throw CodecError(CodecError::Code::unreadableSource);
   QImageReader reader(sourcePath);
   reader.setAutoTransform(true);
   if (!reader.canRead()) throw CodecError(CodecError::Code::unreadableSource);

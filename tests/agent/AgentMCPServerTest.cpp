@@ -25,6 +25,14 @@
 #include <optional>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace vorn {
 namespace {
 
@@ -255,6 +263,108 @@ TEST_F(EndpointFixture, SizeCapCountsHeadAndBodyAndComesBeforeTheToken) {
   EXPECT_EQ(jsonBody(roundTrip(port(), {atCap})).value("id"), 3);
   const QByteArray overCap = sized(AgentMCPServer::kMaxRequestBytes + 1, false);
   EXPECT_EQ(roundTrip(port(), {overCap}), plainResponse("413 Payload Too Large", "Payload Too Large"));
+}
+
+// A plain blocking connection to the endpoint, as an HTTP client library has it: it tells whether a send failed
+// (the server reset the connection under it) and reads until the server's end or `waitMs` of silence.
+class RawClient {
+ public:
+  explicit RawClient(quint16 port) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  bool connected() const { return m_connected; }
+  // False once a send fails.
+  bool send(const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+      pollfd ready{m_fd, POLLOUT, 0};
+      if (::poll(&ready, 1, 20000) <= 0) return false;
+      const ssize_t sent = ::send(m_fd, data, static_cast<size_t>(left), MSG_NOSIGNAL);
+      if (sent < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      data += sent;
+      left -= sent;
+    }
+    return true;
+  }
+  void endSending() { ::shutdown(m_fd, SHUT_WR); }
+  struct Received {
+    QByteArray bytes;
+    bool ended = false;  // the server closed its side in order
+    bool reset = false;
+  };
+  // Reads until the server's end, a reset, `enough` bytes or `waitMs` of silence.
+  Received receive(int waitMs, qsizetype enough = -1) {
+    Received received;
+    char chunk[65536];
+    while (enough < 0 || received.bytes.size() < enough) {
+      pollfd ready{m_fd, POLLIN, 0};
+      if (::poll(&ready, 1, waitMs) <= 0) break;
+      const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        received.reset = true;
+        break;
+      }
+      if (got == 0) {
+        received.ended = true;
+        break;
+      }
+      received.bytes.append(chunk, got);
+    }
+    return received;
+  }
+
+ private:
+  int m_fd = -1;
+  bool m_connected = false;
+};
+
+// A request announced larger than the endpoint takes is refused as soon as its head says so (a client announcing
+// 16 GiB waits for no idle close), and a client still sending its body reads the refusal instead of a reset
+// connection: the rest of what it sends is read and dropped, and the server ends its side in order.
+TEST_F(EndpointFixture, ATooLargeRequestIsRefusedAtOnceAndTheClientCanReadWhy) {
+  // No idle close within the test: an answer that waited for one would never come.
+  startServer(std::chrono::hours(1));
+  const QByteArray refusal = plainResponse("413 Payload Too Large", "Payload Too Large");
+  const auto head = [&](qint64 length) {
+    return request("POST", "/mcp", auth() + "Content-Length: " + QByteArray::number(length) + "\r\n", "");
+  };
+  {
+    SCOPED_TRACE("16 GiB announced, a little sent");
+    RawClient client(port());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.send(head(qint64(16) << 30) + R"({"id":1,"method":"ping")"));
+    const RawClient::Received received = client.receive(20000, refusal.size());
+    EXPECT_EQ(received.bytes, refusal);
+  }
+  {
+    SCOPED_TRACE("12 MiB announced and sent");
+    RawClient client(port());
+    ASSERT_TRUE(client.connected());
+    const qint64 length = 12 << 20;
+    bool sent = client.send(head(length));
+    const QByteArray piece(1 << 20, ' ');
+    for (qint64 done = 0; sent && done < length; done += piece.size()) sent = client.send(piece);
+    EXPECT_TRUE(sent) << "the server reset the connection while the body was being sent";
+    client.endSending();
+    const RawClient::Received received = client.receive(20000);
+    EXPECT_EQ(received.bytes, refusal);
+    EXPECT_TRUE(received.ended);
+    EXPECT_FALSE(received.reset);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, 20000));
 }
 
 TEST_F(EndpointFixture, The65thConnectionIsRefusedUntilOneCloses) {

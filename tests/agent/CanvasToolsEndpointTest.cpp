@@ -326,7 +326,8 @@ TEST_F(CanvasToolsEndpoint, DuplicateReorderRenameDeleteAndSelection) {
   EXPECT_EQ(undoLabels().size(), 3);
 
   const QJsonObject deleted = call("canvas_delete_cards", {{"ids", QJsonArray{idText(10), idText(12), idText(10)}}});
-  EXPECT_EQ(deleted.value("deletedIDs"), (QJsonArray{idText(10), idText(12), idText(10)}));
+  // A card named twice is deleted once and listed once, where it was first named.
+  EXPECT_EQ(deleted.value("deletedIDs"), (QJsonArray{idText(10), idText(12)}));
   EXPECT_EQ(deleted.value("remainingCount"), 2);
   ASSERT_EQ(canvas.regionBoards().size(), 1);
   EXPECT_TRUE(canvas.regionBoards().at(0).memberCardIDs.isEmpty());

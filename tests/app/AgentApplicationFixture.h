@@ -37,15 +37,21 @@ class AgentToolsApplication : public ::testing::Test {
   }
   ~AgentToolsApplication() override { discovery::setDiscoveryBaseOverride(std::nullopt); }
 
-  QJsonObject rpc(const QString& method, const QJsonObject& params) {
+  // Sends a JSON-RPC request on a connection of its own and leaves it to run; answerOf reads its answer.
+  std::unique_ptr<QTcpSocket> send(const QString& method, const QJsonObject& params) {
     const QByteArray body =
         QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", ++nextID}, {"method", method}, {"params", params}})
             .toJson(QJsonDocument::Compact);
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(socket.waitForConnected(2000));
-    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() +
-                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket->waitForConnected(2000));
+    socket->write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() +
+                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    return socket;
+  }
+
+  // The result of the answer that comes on `socket`, within `waitMs`.
+  QJsonObject answerOf(QTcpSocket& socket, int waitMs) {
     QByteArray received;
     std::optional<QByteArray> answer;
     const bool answered = QTest::qWaitFor(
@@ -54,11 +60,16 @@ class AgentToolsApplication : public ::testing::Test {
           answer = test::httpAnswerBody(received);
           return answer.has_value();
         },
-        // The application builds its views on the same thread; on a loaded machine that can take a while.
-        20000);
+        waitMs);
     EXPECT_TRUE(answered) << received.left(200).constData();
     if (driver) driver->settle();
     return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
+  }
+
+  QJsonObject rpc(const QString& method, const QJsonObject& params) {
+    const std::unique_ptr<QTcpSocket> socket = send(method, params);
+    // The application builds its views on the same thread; on a loaded machine that can take a while.
+    return answerOf(*socket, 20000);
   }
 
   // Talks to the agent endpoint of `app` from now on, with its main window shown.

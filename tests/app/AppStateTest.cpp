@@ -125,14 +125,15 @@ TEST(AppState, FlagsAndUserFollowTheAssignmentRule) {
 
 class FakeLibrary : public ProjectsLibraryAccess {
  public:
-  void loadProject(const QUrl& url, std::function<void(std::optional<Project>)> done) override {
+  void loadProject(const QUrl& url, LoadDone done) override {
     loaded.push_back(url);
-    done(result);
+    done(result, result ? QString() : failure);
   }
   void recordRecentProject(const QUrl& url) override { recent.push_back(url); }
   QString locationKey(const QUrl& url) const override { return QStringLiteral("key:") + url.path(); }
 
   std::optional<Project> result;
+  QString failure = QStringLiteral("the file could not be read");
   std::vector<QUrl> loaded;
   std::vector<QUrl> recent;
 };

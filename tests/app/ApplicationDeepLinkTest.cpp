@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -186,18 +187,42 @@ TEST_F(ApplicationDeepLinkTest, AProjectGivenOnTheCommandLineThatCannotBeReached
   ASSERT_EQ(::mkdir(latin1.constData(), 0700), 0);
   const QString asDecoded = QString::fromLocal8Bit(latin1);
   const QString missing = home.path(QStringLiteral("projects/Gone.vornproj"));
+  // Bundles that are there but whose document cannot be read: wrong types, nesting past what the reader takes,
+  // no document at all.
+  const auto bundleHolding = [&](const QString& name, const std::optional<QByteArray>& document) {
+    const QString bundle = home.path(QStringLiteral("projects/") + name);
+    EXPECT_TRUE(QDir().mkpath(bundle));
+    if (document) {
+      QFile file(bundle + QStringLiteral("/project.json"));
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(*document);
+    }
+    return bundle;
+  };
+  const QString wrongTypes =
+      bundleHolding(QStringLiteral("Types.vornproj"), QByteArray(R"({"name": 5, "timeline": "none", "canvas": []})"));
+  const QString deep =
+      bundleHolding(QStringLiteral("Deep.vornproj"), QByteArray(100000, '[') + QByteArray(100000, ']'));
+  const QString empty = bundleHolding(QStringLiteral("Empty.vornproj"), std::nullopt);
   const struct {
     QString argument;
     QString message;
+    // The message starts so and goes on with the reader's reason.
+    bool reasonFollows = false;
   } cases[] = {
       {asDecoded, QStringLiteral("\u201cCaf\ufffd.vornproj\u201d could not be opened: its name is not UTF-8 text, and "
                                  "Vorn Studio reads file names as UTF-8. Rename the folder in the file manager, then "
                                  "open it again.")},
-      {missing, QStringLiteral("\u201cGone.vornproj\u201d could not be opened: there is no project folder at %1.")
-                    .arg(missing)},
+      {missing,
+       QStringLiteral("\u201cGone.vornproj\u201d could not be opened: there is no project folder at %1.").arg(missing)},
+      {wrongTypes, QStringLiteral("\u201cTypes.vornproj\u201d could not be opened: "), true},
+      {deep, QStringLiteral("\u201cDeep.vornproj\u201d could not be opened: "), true},
+      {empty, QStringLiteral("\u201cEmpty.vornproj\u201d could not be opened: The file \u201cproject.json\u201d "
+                             "couldn\u2019t be opened because there is no such file.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument.toStdString());
+    CapturedLog log;
     Application app({QStringList{QStringLiteral("/usr/bin/vorn-studio"), c.argument},
                      {},
                      home.path(QStringLiteral("settings.ini"))});
@@ -209,8 +234,20 @@ TEST_F(ApplicationDeepLinkTest, AProjectGivenOnTheCommandLineThatCannotBeReached
       return std::nullopt;
     };
     ASSERT_TRUE(settle([&] { return shown().has_value(); }));
-    EXPECT_EQ(shown()->message, c.message);
+    if (c.reasonFollows) {
+      EXPECT_TRUE(shown()->message.startsWith(c.message)) << shown()->message.toStdString();
+      EXPECT_GT(shown()->message.size(), c.message.size() + 8) << "and why";
+      EXPECT_FALSE(shown()->message.endsWith(QStringLiteral("the project could not be read.")))
+          << shown()->message.toStdString();
+      EXPECT_LT(shown()->message.size(), 600);
+    } else {
+      EXPECT_EQ(shown()->message, c.message);
+    }
     EXPECT_EQ(shown()->kind, AppNotification::Kind::error);
+    EXPECT_EQ(shown()->title, QStringLiteral("The project could not be opened"));
+    // The log names the project too.
+    EXPECT_TRUE(log.text().contains(QFileInfo(c.argument).fileName())) << log.text().toStdString();
+    EXPECT_NE(app.appState()->route().kind(), AppRoute::Case::editor) << "no editor of nothing";
   }
 }
 

@@ -38,7 +38,7 @@ Project applicationListProject(const QString& name) {
 // Records the recent bundles instead of the user's library; nothing here loads through it.
 class RecentBundles : public ProjectsLibraryAccess {
  public:
-  void loadProject(const QUrl&, std::function<void(std::optional<Project>)> done) override { done(std::nullopt); }
+  void loadProject(const QUrl&, LoadDone done) override { done(std::nullopt, QStringLiteral("not readable")); }
   void recordRecentProject(const QUrl& url) override { recent.append(url); }
   QString locationKey(const QUrl& url) const override { return url.path(); }
 

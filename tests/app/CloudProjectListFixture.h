@@ -24,7 +24,7 @@ namespace vorn::test {
 // The recent list only; nothing here loads through it.
 class CloudListRecents : public ProjectsLibraryAccess {
  public:
-  void loadProject(const QUrl&, std::function<void(std::optional<Project>)> done) override { done(std::nullopt); }
+  void loadProject(const QUrl&, LoadDone done) override { done(std::nullopt, QStringLiteral("not readable")); }
   void recordRecentProject(const QUrl& url) override { recent.append(url); }
   QString locationKey(const QUrl& url) const override { return url.path(); }
   QList<QUrl> recent;

@@ -11,9 +11,11 @@
 #include "export/progress/ExportProgressView.h"
 #include "mediasupport/DamagedMedia.h"
 #include "mediasupport/MediaProbe.h"
+#include "mediasupport/NamedPipe.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
 #include "model/ProjectDocumentCoder.h"
+#include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportLoudness.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/TestData.h"
@@ -27,6 +29,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMap>
+#include <QSettings>
 #include <QTimer>
 
 #include <cmath>
@@ -185,6 +188,41 @@ class ExportApplication : public AgentToolsApplication {
         },
         300000));
     return status;
+  }
+
+  // The text of the label named `name` in `in`, once it shows one; empty when it never does.
+  static QString shownText(QWidget* in, const QString& name) {
+    QLabel* label = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          label = in ? in->findChild<QLabel*>(name) : nullptr;
+          return label && label->isVisible() && !label->text().isEmpty();
+        },
+        20000);
+    return shown ? label->text() : QString();
+  }
+
+  // What the export screen says of missing media, and the options it would export with; it is opened as the
+  // Export command opens it and cancelled again.
+  struct AskedExport {
+    QString missingMedia;
+    ExportOptions options;
+  };
+  std::optional<AskedExport> askExport(EditorState& editor) {
+    auto* view = app->mainWindow()->findChild<EditorView*>();
+    if (!view) return std::nullopt;
+    editor.exports().requestExportDialog(ExportScope::project());
+    if (!QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000)) {
+      return std::nullopt;
+    }
+    auto* screen = view->findChild<ExportOptionsScreen*>();
+    if (!screen) return std::nullopt;
+    AskedExport asked{shownText(screen, QStringLiteral("editor.export.missingMedia")), screen->effectiveOptions()};
+    screen->inputs().onCancel();
+    if (!QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000)) {
+      return std::nullopt;
+    }
+    return asked;
   }
 
   std::unique_ptr<Application> app;
@@ -452,27 +490,13 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
   auto* view = app->mainWindow()->findChild<EditorView*>();
   ASSERT_NE(view, nullptr);
   const QString warning = QStringLiteral("Missing media: gone.mov. The export is black and silent where its clip is.");
-  const auto shownText = [&](QWidget* in, const QString& name) {
-    QLabel* label = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-          label = in ? in->findChild<QLabel*>(name) : nullptr;
-          return label && label->isVisible() && !label->text().isEmpty();
-        },
-        20000);
-    return shown ? label->text() : QString();
-  };
 
   // Before: the export screen.
-  editor->exports().requestExportDialog(ExportScope::project());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
-  auto* screen = view->findChild<ExportOptionsScreen*>();
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(shownText(screen, QStringLiteral("editor.export.missingMedia")), warning);
-  ExportOptions options = screen->effectiveOptions();
+  const std::optional<AskedExport> asked = askExport(*editor);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->missingMedia, warning);
+  ExportOptions options = asked->options;
   options.quality = ExportQuality::low;
-  screen->inputs().onCancel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
 
   // While and after: the progress card.
   const QString movie = home.path("out/half.mp4");
@@ -637,6 +661,157 @@ TEST_F(ExportApplication, AnExportIntoTheProjectsOwnFolderIsRefusedWithTheReason
                            "from that file, and the export would replace it. Choose another file."));
   EXPECT_FALSE(editor->exports().exportState().isRunning());
   EXPECT_EQ(contents(), before);
+}
+
+// The agent, replacing allowed, over the application's own files outside the project: its settings file, the
+// Library's index and one of its items' media, the agent discovery file and a cache. Each is refused with why,
+// as the bundle is, and stays as it was: agent access is still on after the refusal.
+TEST_F(ExportApplication, AnAgentExportOverTheApplicationsOwnFilesIsRefusedWithTheReason) {
+  test::ScopedEnvironmentVariable library("VORN_LIBRARY_ROOT_FOR_TESTS", home.path("library"));
+  test::ScopedEnvironmentVariable caches("XDG_CACHE_HOME", home.path("cache"));
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Own"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1.0);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  const QString settingsFile = home.path("settings.ini");
+  const QString discoveryFile = *discovery::defaultDiscoveryFileURL();
+  ASSERT_TRUE(QFileInfo::exists(discoveryFile));
+  const QString itemMedia = home.path("library/Library/media/ITEM.mov");
+  QDir().mkpath(QFileInfo(itemMedia).absolutePath());
+  ASSERT_TRUE(QFile::copy(media + "/here.mov", itemMedia));
+  const QString cacheFolder = home.path("cache/RazoVadodo");
+  QDir().mkpath(cacheFolder);
+  const auto bytesOf = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  struct Case {
+    const char* name;
+    QString path;
+    QString folder;
+    // Whether its bytes stay as they are meanwhile (the application itself writes its settings as it runs).
+    bool still = true;
+  };
+  const Case cases[] = {
+      {"the settings file", settingsFile, home.path(), false},
+      {"the Library's index", home.path("library/Library/library.json"), home.path("library/Library")},
+      {"a Library item's media", itemMedia, home.path("library/Library")},
+      {"the discovery file", discoveryFile, home.path("data/Vorn Studio")},
+      {"a cache", cacheFolder + "/export.mp4", cacheFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray before = bytesOf(c.path);
+    EXPECT_EQ(failure("export_start", {{"path", c.path}, {"overwrite", true}}),
+              QStringLiteral("Invalid parameters: Can\u2019t export to \u201c%1\u201d: it is among Vorn Studio\u2019s "
+                             "own files (in %2), which keep its settings, its Library and its caches. Choose a folder "
+                             "of your own.")
+                  .arg(QFileInfo(c.path).fileName(), c.folder));
+    EXPECT_FALSE(editor->exports().exportState().isRunning());
+    if (c.still) {
+      EXPECT_EQ(bytesOf(c.path), before);
+    } else {
+      EXPECT_FALSE(bytesOf(c.path).contains("ftyp")) << "a movie was written over it";
+    }
+  }
+  EXPECT_TRUE(QSettings(settingsFile, QSettings::IniFormat).value(AgentAccessCoordinator::kEnabledKey).toBool());
+  // A folder of the person's own is no such place.
+  QDir().mkpath(home.path("exports"));
+  const QJsonObject started = call("export_start", {{"path", home.path("exports/Own.mp4")}});
+  EXPECT_NE(started.value("state").toString(), QStringLiteral("failed"));
+  EXPECT_EQ(agentExportEnd().value("state").toString(), QStringLiteral("finished"));
+}
+
+// A movie written with its index first and cut at half promises twice what it holds; a clip over all of it
+// exports with the rest told as missing media, before, while and after (the export screen, the progress card,
+// export_status), and black there rather than its last frame held.
+TEST_F(ExportApplication, AMovieWhoseDataEndsEarlyIsToldMissingForTheRestAndExportsBlackThere) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  test::TestClipRecipe recipe;
+  recipe.size = QSize(64, 36);
+  recipe.framesPerSecond = 30;
+  recipe.frameCount = 120;
+  recipe.keyframeInterval = 30;
+  recipe.indexFirst = true;
+  // Grainy red, so that the pictures and not the index make up most of the file.
+  recipe.pixel = [](int index, int x, int y) {
+    const unsigned grain = (unsigned(index) * 73856093u) ^ (unsigned(x) * 19349663u) ^ (unsigned(y) * 83492791u);
+    return QColor(215 + int(grain % 41), int((grain >> 8) % 24), int((grain >> 16) % 24));
+  };
+  ASSERT_EQ(test::writeTestClip(media + "/half.mp4", recipe), QString());
+  ASSERT_TRUE(test::cutFileTo(media + "/half.mp4", 50));
+  SmallProject made(QStringLiteral("Half"), media, {Track::TrackType::video});
+  made.add(0, QStringLiteral("half.mp4"), 0, 4.0);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  auto* view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  const QString warning = QStringLiteral("Missing media: half.mp4. The export is black and silent where its clip is.");
+
+  // Before: the export screen.
+  const std::optional<AskedExport> asked = askExport(*editor);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->missingMedia, warning);
+  const ExportOptions options = asked->options;
+
+  // While: the progress card.
+  QDir().mkpath(home.path("exports"));
+  const QString out = home.path("exports/Half.mp4");
+  editor->exports().beginExport(QUrl::fromLocalFile(out), options);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 5000));
+  EXPECT_EQ(shownText(view->exportProgressWidget(), QStringLiteral("editor.export.progress.missingMedia")), warning);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  editor->exports().dismissExport();
+  auto reader = VideoFrameReader::open(out);
+  ASSERT_TRUE(reader.ok());
+  const auto centre = [&](double seconds) {
+    const QImage image = reader.value()->frame(RationalTime::fromSeconds(seconds)).value().image;
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  EXPECT_GT(centre(0.2).red(), 200);
+  EXPECT_LT(centre(3.5).red(), 40) << "the last readable frame held";
+
+  // The agent, from the start of its export to the end.
+  const QJsonObject started = call("export_start", {{"path", home.path("exports/Again.mp4")}});
+  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{QStringLiteral("half.mp4")})
+      << QJsonDocument(started).toJson().toStdString();
+  const QJsonObject ended = agentExportEnd();
+  EXPECT_EQ(ended.value("state").toString(), QStringLiteral("finished"));
+  EXPECT_EQ(ended.value("missingMedia").toArray(), QJsonArray{QStringLiteral("half.mp4")});
+  EXPECT_EQ(ended.value("warning").toString(), warning);
+}
+
+// A clip's file replaced by a named pipe, which no writer ever opens: exporting reads every clip's file on the
+// main thread first, and would wait there for good. It exports with the clip told as missing media.
+TEST_F(ExportApplication, AClipWhoseFileBecameAPipeExportsAsMissingMediaWithoutWaiting) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/one.mov", QSize(64, 36), 30, 1.0);
+  writeClip(media + "/two.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Pipe"), media, {Track::TrackType::video});
+  made.add(0, QStringLiteral("one.mov"), 0, 1.0);
+  made.add(0, QStringLiteral("two.mov"), 1.0, 1.0);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  const QString pipe = media + "/two.mov";
+  ASSERT_TRUE(QFile::remove(pipe));
+  ASSERT_TRUE(test::makeNamedPipe(pipe));
+  // The watch lets go of whatever waits on the pipe after a generous while, so that a wait fails here.
+  test::NamedPipeWatch watch({pipe}, std::chrono::seconds(60));
+  QDir().mkpath(home.path("exports"));
+  const QJsonObject started = call("export_start", {{"path", home.path("exports/Pipe.mp4")}});
+  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{QStringLiteral("two.mov")})
+      << QJsonDocument(started).toJson().toStdString();
+  EXPECT_EQ(agentExportEnd().value("state").toString(), QStringLiteral("finished"));
+  EXPECT_TRUE(watch.stop()) << "something waited on the pipe";
 }
 
 // A movie cut short while it was copied promises more than it holds. Imported into the Library and put

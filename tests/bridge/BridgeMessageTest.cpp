@@ -241,13 +241,14 @@ TEST(BridgeMessages, OverlongLinesAreRefusedWithoutBeingHeld) {
   bridge.sendLine(paddedPing(1, kLimit + 1));
   bridge.send(paddedPing(2, kLimit) + "\r\n");
   bridge.send(paddedPing(3, kLimit + 1) + "\r\n");
-  EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
-  const std::optional<QJsonObject> refused = bridge.readObject();
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->value("id"), QJsonValue(2));
-  EXPECT_TRUE(refused->value("error")["message"].toString().contains("1048576 bytes"))
-      << QJsonDocument(*refused).toJson().constData();
-  EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
+  for (const int id : {1, 2, 3}) {
+    // Each is answered under its own id with the limit: the one that fit the line is refused by its size.
+    const std::optional<QJsonObject> refused = bridge.readObject();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->value("id"), QJsonValue(id));
+    EXPECT_TRUE(refused->value("error")["message"].toString().contains("1048576 bytes"))
+        << QJsonDocument(*refused).toJson().constData();
+  }
 
   // A 32 MiB line in pieces, each taken in before the next is sent.
   const qint64 peakBefore = peakMemoryKiB(bridge.processId());
@@ -264,6 +265,53 @@ TEST(BridgeMessages, OverlongLinesAreRefusedWithoutBeingHeld) {
   EXPECT_LT(peakMemoryKiB(bridge.processId()) - peakBefore, 8 * 1024);
 
   ASSERT_EQ(endpoint.requests().size(), 1);
+  EXPECT_EQ(bridge.closeInput(), 0);
+}
+
+// A request too long for a line is dropped as it arrives, yet answered at once under its own id, wherever the
+// id stands in it, with the limit and its length: an agent waiting for that id learns why instead of waiting out
+// its own time-out. A line that is no message still gets the parse error.
+TEST(BridgeMessages, AnOverlongRequestIsAnsweredUnderItsOwnIdWithTheLimit) {
+  const QByteArray padding(1200000, 'x');
+  struct Case {
+    const char* name;
+    QByteArray line;
+    QJsonValue id;
+    bool parseError;
+  };
+  const Case cases[] = {
+      {"id first", R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"text":")" + padding + R"("}})", 7,
+       false},
+      {"id last, after nested params",
+       R"({"jsonrpc":"2.0","method":"tools/call","params":{"a":[{"id":1}],"text":")" + padding + R"("},"id":"late"})",
+       QJsonValue("late"), false},
+      {"id of quotes and escapes", R"({"id":"a\"b\\","params":{"text":")" + padding + R"("},"method":"tools/call"})",
+       QJsonValue("a\"b\\"), false},
+      {"no id", R"({"jsonrpc":"2.0","method":"tools/call","params":{"text":")" + padding + R"("}})", QJsonValue::Null,
+       false},
+      {"an object as id", R"({"id":{"n":1},"method":"x","params":")" + padding + R"("})", QJsonValue::Null, false},
+      {"no message", QByteArray(1200000, 'y'), QJsonValue::Null, true},
+  };
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.start());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.sendLine(c.line);
+    const std::optional<QJsonObject> answer = bridge.readObject();
+    ASSERT_TRUE(answer);
+    if (c.parseError) {
+      EXPECT_EQ(*answer, parseErrorAnswer());
+      continue;
+    }
+    EXPECT_EQ(answer->value("id"), c.id) << QJsonDocument(*answer).toJson().constData();
+    const QJsonObject error = answer->value("error").toObject();
+    EXPECT_EQ(error.value("code").toInt(), -32600);
+    EXPECT_EQ(error.value("message").toString(),
+              QStringLiteral("Request too large: the message is %1 bytes, and Vorn Studio accepts messages of less "
+                             "than 1048576 bytes (1 MiB)")
+                  .arg(c.line.size()));
+  }
+  EXPECT_TRUE(bridge.staysSilent(0));
   EXPECT_EQ(bridge.closeInput(), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
@@ -299,6 +300,50 @@ TEST_F(MarkdownTextEditorTest, ReadOnlyTextStaysSelectable) {
   EXPECT_EQ(*m_text, QStringLiteral("fixed"));
   EXPECT_TRUE(editor->textView()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
   EXPECT_TRUE(editor->textView()->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+}
+
+// Selecting one card after another hands the editor one long text after another. The old text goes before the
+// wrapping changes for the new one: a long unbroken text laid out again at word boundaries took minutes. Each
+// change of card answers quickly whichever way the wrapping goes, and shows the new text wrapped its way.
+TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQuickly) {
+  // Long enough that laying it out again at word boundaries takes a minute and more.
+  const QString unbroken(600000, QLatin1Char('a'));
+  // A megabyte of words in one paragraph, and one in paragraphs of a few lines.
+  QString words;
+  words.reserve(1 << 20);
+  while (words.size() < (1 << 20)) words += QStringLiteral("words of a long card ");
+  QString paragraphs;
+  paragraphs.reserve(1 << 20);
+  while (paragraphs.size() < (1 << 20)) {
+    paragraphs += QStringLiteral("words of a long card ").repeated(12) + QLatin1Char('\n');
+  }
+  struct Step {
+    const char* name;
+    QString text;
+    QTextOption::WrapMode mode;
+  };
+  const Step steps[] = {
+      {"a card of words after an unbroken one", words, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"an unbroken card after one of words", unbroken, QTextOption::WrapAnywhere},
+      {"words again", words, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"unbroken again", unbroken, QTextOption::WrapAnywhere},
+      {"paragraphs after an unbroken card", paragraphs, QTextOption::WrapAtWordBoundaryOrAnywhere},
+  };
+  MarkdownTextEditor* editor = makeEditor(unbroken);
+  ASSERT_EQ(editor->textView()->wordWrapMode(), QTextOption::WrapAnywhere);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    *m_text = step.text;
+    QElapsedTimer took;
+    took.start();
+    editor->refresh();
+    QApplication::processEvents();
+    // Generous for a loaded machine and the sanitizers' builds; laid out the old way it took minutes.
+    EXPECT_LT(took.elapsed(), 30000);
+    RecordProperty(step.name, std::to_string(took.elapsed()));
+    EXPECT_EQ(editor->textView()->wordWrapMode(), step.mode);
+    EXPECT_EQ(editor->textView()->toPlainText().size(), step.text.size());
+  }
 }
 
 TEST_F(MarkdownTextEditorTest, ScrollingReportsEveryViewportMoveAndASizedEditorFollowsItsText) {

@@ -2,11 +2,17 @@
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "storage/BundleLock.h"
+#include "storage/StorageError.h"
 #include "support/TestUuid.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +237,80 @@ TEST_F(EditorStateTest, SaveFailureShowsAToastThatANewerMessageOutlives) {
   EXPECT_EQ(e.transientMessage()->id, second);
   scheduler->advance(4s);
   EXPECT_FALSE(e.transientMessage());
+}
+
+// A failed save's toast says why where the failure tells it: a full disk, a read-only folder, a project another
+// writer holds locked. A lock really held on the bundle fails the editor's own save with that reason.
+TEST_F(EditorStateTest, AFailedSavesToastGivesTheReason) {
+  const auto failed = [](std::exception_ptr error) { return Autosaver::SaveFailure{QStringLiteral("failed"), error}; };
+  const auto fileError = [](int err) {
+    return std::make_exception_ptr(FileError(FileError::kFileWriteUnknown, QStringLiteral("write failed"), err));
+  };
+  const QString lead = QStringLiteral("Couldn't save project to disk \u2014 ");
+  struct Case {
+    const char* name;
+    std::exception_ptr error;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"disk full", fileError(ENOSPC), QStringLiteral("the disk is full.")},
+      {"over quota", fileError(EDQUOT), QStringLiteral("the disk is full.")},
+      {"read-only disk", fileError(EROFS), QStringLiteral("the disk is read-only.")},
+      {"read-only folder", fileError(EACCES), QStringLiteral("the project's folder is read-only.")},
+      {"locked", std::make_exception_ptr(BundleLock::LockError(4242)),
+       QStringLiteral("another program has the project locked.")},
+      {"another errno", fileError(EIO), QString::fromLocal8Bit(std::strerror(EIO)) + QLatin1Char('.')},
+      {"no errno", fileError(0), QStringLiteral("check the system log (journalctl) for details.")},
+      {"no error", std::exception_ptr(), QStringLiteral("check the system log (journalctl) for details.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EditorState::saveFailureMessage(failed(c.error)), lead + c.reason);
+  }
+
+  const Project project = sampleProject();
+  writeBundle(project);
+  EditorState& e = openEditor(project);
+  const std::unique_ptr<BundleLock> held = BundleLock::acquire(bundlePath);
+  e.canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
+  ASSERT_TRUE(e.saveNow());
+  scheduler->runBackground();
+  scheduler->advance(10ms);
+  ASSERT_TRUE(e.transientMessage());
+  EXPECT_EQ(e.transientMessage()->text, lead + QStringLiteral("another program has the project locked."));
+}
+
+// Two cards of a project document with one id: reading keeps both, the second under an id of its own (the same
+// one every time the document is read), and the next save writes both.
+TEST_F(EditorStateTest, TwoCardsWithOneIdAreBothKeptAndSaved) {
+  Project project = sampleProject();
+  CanvasCard twin = project.canvas.cards.first();
+  twin.label = QStringLiteral("Twin");
+  twin.worldPosition = {500, 0};
+  project.canvas.cards.append(twin);
+  writeBundle(project);
+  LogCapture log;
+  EditorState& e = openEditor(project);
+  ASSERT_EQ(e.canvasState().cards().size(), 2);
+  EXPECT_EQ(e.canvasState().cards().at(0).id, uuid(kCardID));
+  EXPECT_EQ(e.canvasState().cards().at(0).label, QStringLiteral("Card"));
+  const QUuid given = e.canvasState().cards().at(1).id;
+  EXPECT_NE(given, uuid(kCardID));
+  EXPECT_EQ(e.canvasState().cards().at(1).label, QStringLiteral("Twin"));
+  EXPECT_TRUE(std::any_of(log.messages().cbegin(), log.messages().cend(), [](const QString& line) {
+    return line.startsWith(QStringLiteral("Project reader gave 1 cards whose id an earlier card had ids of their own"));
+  })) << log.messages().join('\n').toStdString();
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundlePath).canvas.cards.at(1).id, given) << "read again, the same id";
+
+  e.canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
+  ASSERT_TRUE(e.saveNow());
+  scheduler->runBackground();
+  scheduler->advance(10ms);
+  const Project saved = savedProject();
+  ASSERT_EQ(saved.canvas.cards.size(), 2);
+  EXPECT_EQ(saved.canvas.cards.at(0).label, QStringLiteral("Renamed"));
+  EXPECT_EQ(saved.canvas.cards.at(1).id, given);
+  EXPECT_EQ(saved.canvas.cards.at(1).label, QStringLiteral("Twin"));
 }
 
 TEST_F(EditorStateTest, WorkspaceMemoryChoosesTheFirstSection) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace vorn::test {
@@ -43,6 +44,7 @@ class FakeTranscriber : public CaptionTranscriber {
 
   QFuture<CaptionTranscriptionResult> transcribe(const QString& audioPath, const QString& locale,
                                                  Progress progress) override {
+    if (onTranscribe) onTranscribe();
     paths.append(audioPath);
     locales.append(locale);
     fileExisted.append(QFileInfo(audioPath).size() > 0);
@@ -57,6 +59,8 @@ class FakeTranscriber : public CaptionTranscriber {
     return QtFuture::makeReadyFuture(result);
   }
 
+  // Runs on the main thread as each recognition starts: what the person does meanwhile.
+  std::function<void()> onTranscribe;
   QStringList paths;
   QStringList locales;
   QList<bool> fileExisted;
@@ -115,11 +119,13 @@ class GenerateCaptionsCommandTest : public EditorStateFixture {
     return *editor;
   }
 
-  // Runs the command to its end.
+  // Runs the command to its end; `meanwhile` runs as each recognition starts.
   std::optional<GenerateCaptionsCommand::Failure> generate(const QList<int>& ids,
                                                            std::deque<CaptionTranscriptionResult> results,
-                                                           const QString& locale = QStringLiteral("en-US")) {
+                                                           const QString& locale = QStringLiteral("en-US"),
+                                                           std::function<void()> meanwhile = {}) {
     transcriber = std::make_shared<FakeTranscriber>(editor.get(), std::move(results));
+    transcriber->onTranscribe = std::move(meanwhile);
     QList<QUuid> clipIDs;
     for (int id : ids) clipIDs.append(uuid(id));
     bool finished = false;
@@ -221,6 +227,112 @@ TEST_F(GenerateCaptionsCommandTest, EndOfRunMessagesCountMissingMediaAndSilentCl
     EXPECT_EQ(message(), c.message);
     EXPECT_EQ(captionClips().size() - before, c.placed);
     if (c.placed > 0) editor->undo();  // the next case captions the same clips again
+    EXPECT_TRUE(editor->workActivity().items().isEmpty());
+    EXPECT_EQ(leftoverAudio(), QStringList());
+  }
+}
+
+// The timeline changes while the recognition runs: the person undoes the step that added the clip, or deletes,
+// moves or trims it. When the captions are ready the clips are looked up again: captions go only to a clip that
+// still plays the sound they were made from (moved with it); when none is left nothing is placed, the run says
+// why, and the history stays as the person left it, their undone step still there to redo.
+TEST_F(GenerateCaptionsCommandTest, CaptionsGoOnlyToClipsStillThereWhenTheyAreReady) {
+  constexpr int kAddedClipID = 23;
+  struct Case {
+    const char* name;
+    QList<int> ids;
+    std::function<void(EditorState&)> meanwhile;
+    bool fails;
+    QList<double> placedAt;
+  };
+  const auto timelineWith = [](EditorState& e, const std::function<void(Track&)>& change) {
+    Timeline timeline = e.timelineState().timeline();
+    change(timeline.tracks[0]);
+    e.timelineState().commitTimeline(timeline);
+  };
+  const Case cases[] = {
+      {"the step that added it undone", {kAddedClipID}, [](EditorState& e) { e.undo(); }, true, {}},
+      {"deleted",
+       {kSecondClipID},
+       [&](EditorState& e) {
+         timelineWith(
+             e, [](Track& track) { track.clips.removeIf([](const Clip& c) { return c.id == uuid(kSecondClipID); }); });
+       },
+       true,
+       {}},
+      {"trimmed",
+       {kSecondClipID},
+       [&](EditorState& e) {
+         timelineWith(e, [](Track& track) {
+           for (Clip& clip : track.clips) {
+             if (clip.id == uuid(kSecondClipID)) clip.sourceStartTime += 0.5;
+           }
+         });
+       },
+       true,
+       {}},
+      {"moved",
+       {kSecondClipID},
+       [&](EditorState& e) {
+         timelineWith(e, [](Track& track) {
+           for (Clip& clip : track.clips) {
+             if (clip.id == uuid(kSecondClipID)) clip.startTime = 40;
+           }
+         });
+       },
+       false,
+       {40.5}},
+      {"one of two deleted",
+       {kClipID, kSecondClipID},
+       [&](EditorState& e) {
+         timelineWith(e,
+                      [](Track& track) { track.clips.removeIf([](const Clip& c) { return c.id == uuid(kClipID); }); });
+       },
+       false,
+       {10.5}},
+  };
+  int bundle = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bundlePath = dir.path(QStringLiteral("Sample%1.vorn").arg(++bundle));
+    open(captionProject());
+    // A step of the person's own that adds a clip over the same sound, 30 s in.
+    timelineWith(*editor, [](Track& track) {
+      Clip added = track.clips[1];
+      added.id = uuid(kAddedClipID);
+      added.startTime = 30;
+      track.clips.append(added);
+    });
+    const qsizetype undoBefore = editor->historyStore().undoCount();
+    bool edited = false;
+    const std::optional<GenerateCaptionsCommand::Failure> failure =
+        generate(c.ids, {kSpeech, kSpeech}, QStringLiteral("en-US"), [&] {
+          if (edited) return;
+          edited = true;
+          c.meanwhile(*editor);
+        });
+    ASSERT_TRUE(edited);
+    QList<double> placed;
+    for (const Clip& clip : captionClips()) placed.append(clip.startTime);
+    std::sort(placed.begin(), placed.end());
+    ASSERT_EQ(placed.size(), c.placedAt.size());
+    for (qsizetype i = 0; i < placed.size(); ++i) EXPECT_NEAR(placed[i], c.placedAt[i], 1.0 / 30);
+    EXPECT_EQ(failure.has_value(), c.fails);
+    if (c.fails) {
+      ASSERT_TRUE(failure);
+      EXPECT_TRUE(failure->sourcesGone);
+      EXPECT_EQ(failure->description, QStringLiteral("the clip was removed from the timeline or changed while its "
+                                                     "captions were being made, so they were not placed."));
+    }
+    if (std::string(c.name) == "the step that added it undone") {
+      // Nothing placed, so nothing recorded: the undone step can be redone, and brings the clip back.
+      EXPECT_EQ(editor->historyStore().undoCount(), undoBefore - 1);
+      ASSERT_EQ(editor->historyStore().redoCount(), 1);
+      editor->redo();
+      EXPECT_EQ(editor->timelineState().timeline().tracks[0].clips.size(), 4);
+    } else if (c.fails) {
+      EXPECT_EQ(editor->historyStore().undoCount(), undoBefore + 1) << "the person's edit and nothing more";
+    }
     EXPECT_TRUE(editor->workActivity().items().isEmpty());
     EXPECT_EQ(leftoverAudio(), QStringList());
   }

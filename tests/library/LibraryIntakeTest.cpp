@@ -1,6 +1,7 @@
 #include "LibraryServiceFixture.h"
 
 #include "mediasupport/DamagedMedia.h"
+#include "mediasupport/NamedPipe.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
 #include "platform/media/MediaReadability.h"
@@ -154,6 +155,47 @@ TEST_F(LibraryIntake, AFileThatCannotBeReadIsRefusedByNameAndNothingIsAdded) {
     SCOPED_TRACE(c.source.toStdString());
     QFuture<LibraryItem> imported = service->importFile(QUrl::fromLocalFile(c.source), c.kind);
     ASSERT_TRUE(imported.isFinished());
+    try {
+      imported.result();
+      ADD_FAILURE() << "imported";
+    } catch (const UnreadableMediaError& error) {
+      EXPECT_EQ(error.refusal(), c.refusal);
+    }
+  }
+  EXPECT_TRUE(service->items().isEmpty());
+  EXPECT_TRUE(mediaFiles().isEmpty());
+  EXPECT_EQ(written.size(), writesBefore);
+}
+
+// What stands at the name is not what the name says: a named pipe or a link to a device is no file at all, and
+// a WAV header of no channels or of 1 Hz holds no sound. Each is refused with why, at once, and nothing is added.
+TEST_F(LibraryIntake, APipeADeviceOrASoundWhoseHeaderLiesIsRefusedByName) {
+  QDir().mkpath(dir.path(QStringLiteral("sources")));
+  const QString pipe = dir.path(QStringLiteral("sources/Pipe.mov"));
+  ASSERT_TRUE(makeNamedPipe(pipe));
+  const QString device = dir.path(QStringLiteral("sources/Zero.wav"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+  struct Case {
+    QString source;
+    Kind kind;
+    QString refusal;
+  };
+  const std::vector<Case> cases = {
+      {pipe, Kind::video, QStringLiteral("\u201cPipe.mov\u201d was not imported: it is not a regular file.")},
+      {device, Kind::music, QStringLiteral("\u201cZero.wav\u201d was not imported: it is not a regular file.")},
+      {dir.write(QStringLiteral("sources/Silent.wav"), wavWithHeader(48000, 0, 16, 88000)), Kind::music,
+       QStringLiteral("\u201cSilent.wav\u201d was not imported: not a sound this build can read.")},
+      {dir.write(QStringLiteral("sources/Slow.wav"), wavWithHeader(1, 1, 16, 88000)), Kind::music,
+       QStringLiteral("\u201cSlow.wav\u201d was not imported: not a sound this build can read.")},
+  };
+  loaded();
+  const size_t writesBefore = written.size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.toStdString());
+    NamedPipeWatch watch({pipe}, std::chrono::seconds(60));
+    QFuture<LibraryItem> imported = service->importFile(QUrl::fromLocalFile(c.source), c.kind);
+    EXPECT_TRUE(imported.isFinished());
+    EXPECT_TRUE(watch.stop()) << "waited on the pipe";
     try {
       imported.result();
       ADD_FAILURE() << "imported";

@@ -1,6 +1,7 @@
 #include "media/AudioWaveformGenerator.h"
 #include "media/WaveformSidecarCodec.h"
 #include "media/WaveformStore.h"
+#include "mediasupport/NamedPipe.h"
 #include "mediasupport/TestAudio.h"
 #include "support/TempDir.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,47 @@ TEST(AudioWaveformGenerator, FilesWithoutSoundHaveNoAudioTrack) {
     const SummaryOutcome outcome = generate(path);
     ASSERT_TRUE(std::holds_alternative<GenerateError>(outcome));
     EXPECT_EQ(std::get<GenerateError>(outcome).kind, GenerateError::Kind::noAudioTrack);
+  }
+}
+
+// A header can say anything: a 1 Hz sound of 88 KB would be 12 hours to decode at 48 kHz, gigabytes of
+// samples, and a quit would wait for it. Such a file, one without channels, and a pipe in a file's place end
+// the generation at once; a generation its generator no longer wants (its editor gone) ends too.
+TEST(AudioWaveformGenerator, AFileThatIsNoSoundOrAnUnwantedGenerationEndsAtOnce) {
+  test::TempDir dir;
+  const QString pipe = dir.path(QStringLiteral("pipe.wav"));
+  ASSERT_TRUE(test::makeNamedPipe(pipe));
+  // A sound of over half an hour at 1 kHz: a minute and more to decode at 48 kHz on a busy machine.
+  const QString long1k = dir.write(QStringLiteral("long.wav"), test::wavWithHeader(1000, 1, 16, 4000000));
+  struct Case {
+    const char* name;
+    QString path;
+    bool cancelled;
+    GenerateError::Kind kind;
+  };
+  const Case cases[] = {
+      {"1 Hz", dir.write(QStringLiteral("1hz.wav"), test::wavWithHeader(1, 1, 16, 88000)), false,
+       GenerateError::Kind::readerCreationFailed},
+      {"no channels", dir.write(QStringLiteral("none.wav"), test::wavWithHeader(48000, 0, 16, 88000)), false,
+       GenerateError::Kind::noAudioTrack},
+      {"pipe", pipe, false, GenerateError::Kind::noAudioTrack},
+      {"no longer wanted", long1k, true, GenerateError::Kind::readerFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioWaveformGenerator generator;
+    if (c.cancelled) generator.cancel();
+    test::NamedPipeWatch watch({pipe}, std::chrono::seconds(60));
+    auto future = generator.generate(c.path, {});
+    // Generous: the answer comes at once, and a generation that runs on fails here rather than hanging.
+    const bool ended = QTest::qWaitFor([&] { return future.isFinished(); }, 60000);
+    EXPECT_TRUE(ended);
+    if (!ended) generator.cancel();
+    future.waitForFinished();
+    EXPECT_TRUE(watch.stop());
+    const SummaryOutcome outcome = future.result();
+    ASSERT_TRUE(std::holds_alternative<GenerateError>(outcome));
+    EXPECT_EQ(std::get<GenerateError>(outcome).kind, c.kind);
   }
 }
 

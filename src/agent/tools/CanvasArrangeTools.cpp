@@ -9,6 +9,7 @@
 #include "editor/EditorState.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,15 @@ AgentTool deleteCardsTool() {
     checkCards(ids, editor);
     canvas.setSelectedCardIDs(QSet<QUuid>(ids.cbegin(), ids.cend()));
     canvas.deleteSelectedCards();
-    return AgentToolOutput{QJsonObject{{QStringLiteral("deletedIDs"), idArray(ids)},
+    // Each card is deleted once however often it was named, and listed once, where it was first named.
+    QList<QUuid> deleted;
+    QSet<QUuid> listed;
+    for (const QUuid& id : ids) {
+      if (listed.contains(id)) continue;
+      listed.insert(id);
+      deleted.append(id);
+    }
+    return AgentToolOutput{QJsonObject{{QStringLiteral("deletedIDs"), idArray(deleted)},
                                        {QStringLiteral("remainingCount"), static_cast<double>(canvas.cards().size())}},
                            {}};
   });

@@ -107,6 +107,16 @@ QList<QUuid> withoutRepeats(const QList<QUuid>& ids) {
   return unique;
 }
 
+// Which of `ids` name a clip of the timeline.
+QSet<QUuid> clipIDsOn(const Timeline& timeline, const QList<QUuid>& ids) {
+  const QSet<QUuid> wanted(ids.cbegin(), ids.cend());
+  QSet<QUuid> found;
+  for (const Track& track : timeline.tracks)
+    for (const Clip& clip : track.clips)
+      if (wanted.contains(clip.id)) found.insert(clip.id);
+  return found;
+}
+
 bool isBlankOfSpacesAndTabs(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
 }
@@ -155,13 +165,15 @@ AgentTool captionsGenerate(CaptionTools::TranscriberFactory makeTranscriber, Cap
       locale = lastUsedCaptionLocale(*settings).value_or(QLocale::system().bcp47Name());
     }
     const QSet<QUuid> before = captionClipIDs(editor.timelineState().timeline());
+    const QSet<QUuid> presentBefore = clipIDsOn(editor.timelineState().timeline(), clipIDs);
     QPointer<EditorState> guard(&editor);
     GenerateCaptionsCommand::run(
         clipIDs, makeTranscriber(), editor, locale,
-        [guard, before, reply](std::optional<GenerateCaptionsCommand::Failure> failure) {
+        [guard, before, presentBefore, clipIDs, reply](std::optional<GenerateCaptionsCommand::Failure> failure) {
           if (failure) {
-            const AgentToolError error = failure->cancelled ? AgentToolError::cancelled(failure->description)
-                                                            : AgentToolError::internalError(failure->description);
+            const AgentToolError error = failure->cancelled     ? AgentToolError::cancelled(failure->description)
+                                         : failure->sourcesGone ? AgentToolError::notFound(failure->description)
+                                                                : AgentToolError::internalError(failure->description);
             reply(AgentToolOutcome::failure(std::make_exception_ptr(error)));
             return;
           }
@@ -177,8 +189,19 @@ AgentTool captionsGenerate(CaptionTools::TranscriberFactory makeTranscriber, Cap
                            [](const Clip& a, const Clip& b) { return a.startTime < b.startTime; });
           QJsonArray clips;
           for (const Clip& clip : created) clips.append(captionClipJSON(clip));
-          reply(AgentToolOutcome::success(AgentToolOutput{
-              QJsonObject{{QStringLiteral("createdClips"), clips}, {QStringLiteral("count"), clips.size()}}, {}}));
+          QJsonObject result{{QStringLiteral("createdClips"), clips}, {QStringLiteral("count"), clips.size()}};
+          // A clip that was there when the call began and left the timeline meanwhile gets no captions: said here.
+          const QSet<QUuid> presentAfter = clipIDsOn(guard->timelineState().timeline(), clipIDs);
+          QJsonArray notPlaced;
+          for (const QUuid& id : clipIDs) {
+            if (!presentBefore.contains(id) || presentAfter.contains(id)) continue;
+            notPlaced.append(QJsonObject{
+                {QStringLiteral("clipID"), upperID(id)},
+                {QStringLiteral("reason"),
+                 QStringLiteral("the clip was removed from the timeline while its captions were being made")}});
+          }
+          if (!notPlaced.isEmpty()) result.insert(QStringLiteral("notPlaced"), notPlaced);
+          reply(AgentToolOutcome::success(AgentToolOutput{result, {}}));
         });
   };
   return tool;

@@ -2,6 +2,7 @@
 
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QImageIOHandler>
@@ -251,6 +252,7 @@ void ImageThumbnailCache::tearDown() {
 
 std::optional<QImage> ImageThumbnailCache::decodeThumbnail(const QString& path, int maxPixels) {
   raiseReaderAllocationLimit();
+  if (!isRegularFile(path)) return std::nullopt;
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
@@ -265,6 +267,7 @@ std::optional<QImage> ImageThumbnailCache::decodeThumbnail(const QString& path, 
 }
 
 std::optional<QSize> ImageThumbnailCache::readNaturalSize(const QString& path) {
+  if (!isRegularFile(path)) return std::nullopt;
   QImageReader reader(path);
   QSize size = reader.size();
   if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "editor/ContentHash.h"
 #include "model/Hasher.h"
 #include "platform/MainThread.h"
+#include "platform/RegularFile.h"
 #include "render/preview/AudioEnvironmentTap.h"
 
 #include <QCoreApplication>
@@ -389,9 +390,12 @@ void FloatingPreviewCardSession::loadCardImage(const std::optional<CanvasCard>& 
   const QString path = url->isLocalFile() ? url->toLocalFile() : url->toString();
   const QPointer<FloatingPreviewCardSession> self(this);
   QThreadPool::globalInstance()->start([self, token, path, done = std::move(done)] {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage decoded = reader.read();
+    QImage decoded;
+    if (isRegularFile(path)) {
+      QImageReader reader(path);
+      reader.setAutoTransform(true);
+      decoded = reader.read();
+    }
     postToSession(self, [self, token, decoded = std::move(decoded), done] {
       if (token != self->m_imageLoadToken) return;
       self->setCardImageSource(decoded.isNull() ? std::nullopt : std::optional<QImage>(decoded));

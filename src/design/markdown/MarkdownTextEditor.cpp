@@ -185,6 +185,9 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
   const QString bound = m_options.text.get();
   if (currentText() != bound) {
     m_applyingExternalUpdate = true;
+    // The old text goes before the wrapping changes: a change of mode lays out again whatever the view holds, and a
+    // long unbroken text laid out at word boundaries takes minutes.
+    if (m_textView->wordWrapMode() != UnbrokenRunWrapping::wrapModeFor(bound)) m_textView->setPlainText(QString());
     followWrapMode(bound);
     m_textView->setPlainText(bound);
     m_applyingExternalUpdate = false;

@@ -10,6 +10,7 @@
 #include "media/VornObservability.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFacingMessage.h"
 
 #include <QDir>
@@ -57,6 +58,10 @@ std::optional<QString> nonEmpty(const QString& text) {
 
 QByteArray readWholeFile(const QString& path) {
   QFile file(path);
+  if (fileAtPath(path) == FileAtPath::notRegular) {
+    throw std::filesystem::filesystem_error("it is not a regular file", path.toStdString(),
+                                            std::make_error_code(std::errc::invalid_argument));
+  }
   if (!file.open(QIODevice::ReadOnly)) {
     throw std::filesystem::filesystem_error(file.errorString().toStdString(), path.toStdString(),
                                             std::make_error_code(std::errc::io_error));

@@ -4,6 +4,7 @@
 #include "platform/ByteCountText.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFacingMessage.h"
 
 #include <QDesktopServices>
@@ -221,6 +222,11 @@ bool saveCopy(QWidget* parent, const LibraryItem& item, const SaveTargetChooser&
   if (!target) return false;
   if (QFileInfo(*target).canonicalFilePath() == QFileInfo(source).canonicalFilePath()) return true;
 
+  // A named pipe would hold the window in the open, and a device would copy without end.
+  if (fileAtPath(source) == FileAtPath::notRegular) {
+    reportCopyFailure(QStringLiteral("it is not a regular file"));
+    return false;
+  }
   QFile input(source);
   if (!input.open(QIODevice::ReadOnly)) {
     reportCopyFailure(input.errorString());

@@ -2,6 +2,7 @@
 
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
+#include "platform/RegularFile.h"
 
 #include <QCache>
 #include <QFontMetricsF>
@@ -73,6 +74,7 @@ QImage fitted(const QString& path, QSize box) {
   const QString key =
       path + QLatin1Char('@') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
   if (const QImage* hit = cache.object(key)) return *hit;
+  if (!isRegularFile(path)) return {};
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QSize full = reader.size();

@@ -223,6 +223,10 @@ MediaResult<std::unique_ptr<AudioDecoder>> AudioDecoder::prepare(std::unique_ptr
     return failure(MediaError::Kind::noAudioStream, QStringLiteral("%1 has no such audio stream").arg(path));
   }
   AVStream* stream = format->streams[index];
+  // What the header says is checked before a decoder or a resampler is sized from it.
+  if (const std::optional<QString> problem = soundFormatProblem(ffmpeg::describeStream(format, stream))) {
+    return failure(MediaError::Kind::decodeFailed, QStringLiteral("%1 is not read: %2").arg(path, *problem));
+  }
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) {
     return failure(MediaError::Kind::decoderUnavailable,

@@ -1,6 +1,7 @@
 #include "platform/media/FfmpegSupport.h"
 
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "platform/image/PixelMemory.h"
 
 #include <QFileInfo>
@@ -164,8 +165,13 @@ void routeLibraryLogging() {
 
 MediaResult<FormatContextPtr> openInput(const QString& path) {
   routeLibraryLogging();
+  // FFmpeg's own open of a named pipe waits for a writer, and a device reads on without end.
+  const FileAtPath found = fileAtPath(path);
+  if (found == FileAtPath::notRegular) {
+    return MediaError{MediaError::Kind::fileNotFound, QStringLiteral("%1 is not a regular file").arg(path)};
+  }
   const QFileInfo info(path);
-  if (!info.exists() || !info.isFile() || !info.isReadable()) {
+  if (found == FileAtPath::absent || !info.isReadable()) {
     return MediaError{MediaError::Kind::fileNotFound, QStringLiteral("no readable file at %1").arg(path)};
   }
   AVFormatContext* raw = nullptr;

@@ -18,6 +18,23 @@ QSize presentationSize(QSize stored, int pixelAspectWidth, int pixelAspectHeight
   return QSize(static_cast<int>(std::clamp<std::int64_t>(width, 1, std::numeric_limits<int>::max())), stored.height());
 }
 
+std::optional<QString> soundFormatProblem(const MediaStream& stream) {
+  if (stream.channelCount <= 0) return QStringLiteral("its sound has no channels");
+  if (stream.channelCount > SoundFormatLimits::kMostChannels) {
+    return QStringLiteral("its sound has %1 channels, more than %2")
+        .arg(stream.channelCount)
+        .arg(SoundFormatLimits::kMostChannels);
+  }
+  if (stream.sampleRate < SoundFormatLimits::kLowestSampleRate ||
+      stream.sampleRate > SoundFormatLimits::kHighestSampleRate) {
+    return QStringLiteral("its sound's rate of %1 Hz lies outside %2 to %3 Hz")
+        .arg(stream.sampleRate)
+        .arg(SoundFormatLimits::kLowestSampleRate)
+        .arg(SoundFormatLimits::kHighestSampleRate);
+  }
+  return std::nullopt;
+}
+
 QSize MediaStream::presentationSize() const {
   return vorn::presentationSize(size, pixelAspectWidth, pixelAspectHeight);
 }

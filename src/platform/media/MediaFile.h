@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -35,6 +36,19 @@ struct MediaStream {
   // The picture's size as shown: the presentation size with width and height swapped for a quarter turn.
   QSize displaySize() const;
 };
+
+// The sample rates and channel counts a sound is read at. A header can say anything: a 1 Hz sound would be
+// stretched 48,000 times over to play, a few bytes growing to gigabytes, and a sound of no channels has
+// nothing to play. A stream outside these is not read as a sound, before anything is sized from it.
+struct SoundFormatLimits {
+  static constexpr int kLowestSampleRate = 1000;
+  static constexpr int kHighestSampleRate = 768000;
+  static constexpr int kMostChannels = 256;
+};
+
+// Why an audio stream's sound is not read (its rate or channel count lies outside SoundFormatLimits); none
+// for one within them. For messages and the log.
+std::optional<QString> soundFormatProblem(const MediaStream& stream);
 
 // `stored` pixels shown with the pixel aspect `pixelAspectWidth` : `pixelAspectHeight`: the height
 // is kept and the width stretched or narrowed, as players do; unusable aspects count as square.

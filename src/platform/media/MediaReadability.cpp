@@ -1,5 +1,6 @@
 #include "platform/media/MediaReadability.h"
 
+#include "platform/RegularFile.h"
 #include "platform/media/FfmpegSupport.h"
 #include "platform/media/MediaFile.h"
 
@@ -55,6 +56,7 @@ bool hasDecodableStreamOf(const MediaFile& file, MediaStream::Kind kind) {
   for (const MediaStream& stream : file.streams()) {
     if (stream.kind != kind || !streamHasDecoder(stream)) continue;
     if (kind == MediaStream::Kind::video && stream.size.isEmpty()) continue;
+    if (kind == MediaStream::Kind::audio && soundFormatProblem(stream)) continue;
     return true;
   }
   return false;
@@ -125,8 +127,15 @@ std::int64_t MediaReadability::maximumPicturePixels() {
 }
 
 std::optional<QString> MediaReadability::problem(const QString& path, Expected expected) {
+  switch (fileAtPath(path)) {
+    case FileAtPath::absent:
+      return QStringLiteral("the file is not there");
+    case FileAtPath::notRegular:
+      return QStringLiteral("it is not a regular file");
+    case FileAtPath::regular:
+      break;
+  }
   const QFileInfo info(path);
-  if (!info.exists() || !info.isFile()) return QStringLiteral("the file is not there");
   if (!info.isReadable()) return QStringLiteral("the file cannot be opened");
   const ReadabilityKey key{info.absoluteFilePath(), info.size(), info.lastModified().toMSecsSinceEpoch(),
                     static_cast<int>(expected)};

@@ -27,6 +27,9 @@ struct CompositorConfig {
   QSet<QUuid> renderableClipIDs;
   // By caption clip id, then by caption line id.
   QHash<QUuid, QHash<QUuid, CaptionRasterSet>> captionRasters;
+  // By media clip id: the time on the timeline from which the clip's file holds no more of its movie
+  // (PreviewEngine::mediaRunsOutAt). The clip draws nothing from there on, rather than its last frame.
+  QHash<QUuid, double> mediaEnds;
 };
 
 }  // namespace vorn

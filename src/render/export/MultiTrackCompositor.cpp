@@ -41,6 +41,7 @@ void MultiTrackCompositor::configure(const CompositorConfig& config) {
   m_stillImages = config.stillImages;
   m_transitionResources = config.transitionResources;
   m_captionRasters = config.captionRasters;
+  m_mediaEnds = config.mediaEnds;
   m_lastDeliveredFrameByTrack.clear();
 }
 
@@ -175,6 +176,10 @@ std::optional<Image> MultiTrackCompositor::resolveLayerImage(const RenderLayer& 
   }
 
   if (const auto still = m_stillImages.constFind(clip.id); still != m_stillImages.constEnd()) return *still;
+  // Past the end of what its file holds the clip is a gap, told as missing media: black, not a held frame.
+  if (const auto end = m_mediaEnds.constFind(clip.id); end != m_mediaEnds.constEnd() && seconds >= *end) {
+    return std::nullopt;
+  }
   const QUuid track = *source.timelineTrackID();
   std::optional<Image> image;
   if (const auto cached = sourceByTrack.constFind(track); cached != sourceByTrack.constEnd()) {

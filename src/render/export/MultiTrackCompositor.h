@@ -110,6 +110,7 @@ class MultiTrackCompositor {
   QHash<QUuid, Image> m_stillImages;
   QHash<QUuid, TimelineTransitionRenderInterval> m_transitionResources;
   QHash<QUuid, QHash<QUuid, CaptionRasterSet>> m_captionRasters;
+  QHash<QUuid, double> m_mediaEnds;
   QList<RenderPlanInterpreter::ResolvedLayer> m_lastResolvedLayers;
   MediaTime m_lastCompositionTime = MediaTime::zero();
   QHash<QUuid, HeldFrame> m_fpsCache;

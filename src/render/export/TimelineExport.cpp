@@ -16,10 +16,12 @@ namespace {
 // The media clips the composition build would draw or mix whose file is not there, or is there but holds
 // nothing this build can decode (the build leaves such a clip out just the same), judged by the same
 // switches the build reads (a track's visibility, mute and solo; a clip's own enable and mute). Each is
-// named as the timeline shows it.
+// named as the timeline shows it. A file that ends before its clip does (cut short, or replaced by a
+// shorter one) is missing for the rest of the clip, which the build leaves black and silent.
 std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
                                                  const PreviewEngine::AssetURLResolver& resolveAssetURL) {
   std::vector<ExportMissingMedia> missing;
+  CompositionMediaFiles files;
   const bool anySolo =
       std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });
   for (const Track& track : timeline.tracks) {
@@ -33,10 +35,15 @@ std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
       if (!videoEnabled && !audible) continue;
       const std::optional<QString> path =
           resolveAssetURL ? PreviewEngine::localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
-      if (path && !MediaReadability::problem(*path, MediaReadability::Expected::anyMedia)) continue;
+      double from = clip.startTime;
+      if (path && !MediaReadability::problem(*path, MediaReadability::Expected::anyMedia)) {
+        const std::optional<double> runsOut = PreviewEngine::mediaRunsOutAt(clip, files.mediaSeconds(*path));
+        if (!runsOut) continue;
+        from = *runsOut;
+      }
       QString name = clip.name;
       if (name.isEmpty()) name = path ? QFileInfo(*path).fileName() : QStringLiteral("an unnamed clip");
-      missing.push_back({name, clip.startTime, clip.startTime + clip.duration, videoEnabled, audible});
+      missing.push_back({name, from, clip.startTime + clip.duration, videoEnabled, audible});
     }
   }
   return missing;

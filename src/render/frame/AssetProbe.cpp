@@ -1,9 +1,9 @@
 #include "render/frame/AssetProbe.h"
 
+#include "platform/RegularFile.h"
 #include "platform/media/MediaFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHashFunctions>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -80,10 +80,10 @@ bool isHEIFOrWebPImageData(const QByteArray& data) {
 
 std::optional<AssetProbe> AssetProbe::read(const QUuid& assetID, const QUrl& url) {
   const QString path = url.toLocalFile();
-  if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
+  if (!isRegularFile(path)) return std::nullopt;
   QFile file(path);
   bool still = true;  // a file whose header cannot be read is tried as a picture
-  if (file.open(QIODevice::ReadOnly)) {
+  if (openRegularFileForReading(file)) {
     still = isHEIFOrWebPImageData(file.read(kHeaderBytes));
     file.close();
   }

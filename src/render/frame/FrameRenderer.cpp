@@ -97,6 +97,16 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
     case ClipKind::adjustment:
       break;
   }
+  if (clip.kind == ClipKind::media) {
+    // Past the end of what its file holds the clip is a gap, black as in playback and the export.
+    const auto url = sources.assetURLs.constFind(clip.assetID);
+    const std::optional<AssetProbe> probe =
+        url != sources.assetURLs.constEnd() ? m_probes.probe(clip.assetID, *url) : std::nullopt;
+    if (probe && !probe->isStill && probe->duration > 0) {
+      const std::optional<double> end = PreviewEngine::mediaRunsOutAt(clip, probe->duration);
+      if (end && time >= *end) return std::nullopt;
+    }
+  }
   const double q = frameRateQuantizedTime(time, clip);
   const double sourceSeconds = clip.sourceStartTime + (std::max(q, clip.startTime) - clip.startTime) * rateOf(clip);
   return decodeSourceFrame(clip, sourceSeconds, sources, renderSize, fullSize, layer.geometry().conform);

@@ -1,5 +1,6 @@
 #include "render/frame/SourceFrameDecoder.h"
 
+#include "platform/RegularFile.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/frame/StillPicture.h"
@@ -25,6 +26,7 @@ std::int64_t roundedDimension(double value) {
 bool isSet(const std::atomic<bool>* flag) { return flag && flag->load(std::memory_order_relaxed); }
 
 std::optional<QImage> decodeStill(const QUrl& url, std::optional<QSizeF> maxSize) {
+  if (!isRegularFile(url.toLocalFile())) return std::nullopt;
   QImageReader reader(url.toLocalFile());
   reader.setAutoTransform(true);
   const QImage image = reader.read();

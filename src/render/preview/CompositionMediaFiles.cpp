@@ -1,5 +1,6 @@
 #include "render/preview/CompositionMediaFiles.h"
 
+#include "platform/RegularFile.h"
 #include "render/frame/AssetFingerprint.h"
 #include "render/preview/TransitionFrameRenderer.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace vorn {
@@ -170,13 +172,26 @@ std::optional<double> CompositionMediaFiles::durationSeconds(const QString& path
   return file.value().duration().seconds();
 }
 
+std::optional<double> CompositionMediaFiles::mediaSeconds(const QString& path) {
+  const std::optional<double> duration = durationSeconds(path);
+  if (!duration || !std::isfinite(*duration) || *duration <= 0) return std::nullopt;
+  // A picture lasts as long as its clip: FFmpeg's one-frame length of it says nothing.
+  if (movieVideoTracks(path).isEmpty() && tracks(path, CompositionMediaType::audio).isEmpty()) return std::nullopt;
+  if (mayBeStillImage(path) && canReadImage(path)) return std::nullopt;
+  return duration;
+}
+
 bool CompositionMediaFiles::mayBeStillImage(const QString& path) {
   Known& file = known(path);
   if (!file.stillHeader) {
     bool still = true;
     ++filesReadCount;
     QFile opened(path);
-    if (opened.open(QIODevice::ReadOnly)) still = TransitionFrameRenderer::isStillImageHeader(opened.read(64));
+    if (fileAtPath(path) == FileAtPath::notRegular) {
+      still = false;
+    } else if (openRegularFileForReading(opened)) {
+      still = TransitionFrameRenderer::isStillImageHeader(opened.read(64));
+    }
     file.stillHeader = still;
     rememberKnown(path, file);
   }
@@ -187,7 +202,7 @@ bool CompositionMediaFiles::canReadImage(const QString& path) {
   Known& file = known(path);
   if (!file.imageReadable) {
     ++filesReadCount;
-    file.imageReadable = QImageReader(path).canRead();
+    file.imageReadable = isRegularFile(path) && QImageReader(path).canRead();
     rememberKnown(path, file);
   }
   return *file.imageReadable;

@@ -36,8 +36,12 @@ class CompositionMediaFiles {
   QList<CompositionSourceTrack> movieVideoTracks(const QString& path);
   // The file's duration in seconds when it states one.
   std::optional<double> durationSeconds(const QString& path);
+  // How long the file's movie or sound lasts, as far as the file holds it (a file cut short lasts to where
+  // its data ends); none for a still picture, and for a file whose length is unknown.
+  std::optional<double> mediaSeconds(const QString& path);
   // Whether the file's first bytes allow reading it as a still picture (see
-  // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read.
+  // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read, false for a path that
+  // holds no regular file (a named pipe or a device is never opened).
   bool mayBeStillImage(const QString& path);
   // Whether Qt's image reader finds a picture it can read for the path (QImageReader::canRead).
   bool canReadImage(const QString& path);

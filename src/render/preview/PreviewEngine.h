@@ -106,6 +106,14 @@ class PreviewEngine {
   // The local file of an asset URL; nothing for a missing or non-file URL.
   static std::optional<QString> localPath(const std::optional<QUrl>& url);
 
+  // How far past the end of its media a clip may reach and still hold the media's last frame: a clip's
+  // length is kept to the frame, the media's to the sample.
+  static constexpr double kMediaEndTolerance = 0.1;
+  // The time on the timeline from which the clip has no media: where its file, `mediaSeconds` long, ends
+  // before the clip's source range does (a file cut short, or replaced by a shorter one). None for a clip
+  // the media covers, and when the media's length is unknown.
+  static std::optional<double> mediaRunsOutAt(const Clip& clip, std::optional<double> mediaSeconds);
+
   // --- Gains and adjustment lanes ---
 
   // One interval per enabled adjustment clip of the track that carries an enabled EQ or environment,

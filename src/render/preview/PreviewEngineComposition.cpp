@@ -1,4 +1,5 @@
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/filler/BlankVideoSource.h"
 #include "render/frame/StillPicture.h"
@@ -98,10 +99,20 @@ bool firstSkipOf(const QUuid& transitionID) {
 
 }  // namespace
 
+std::optional<double> PreviewEngine::mediaRunsOutAt(const Clip& clip, std::optional<double> mediaSeconds) {
+  if (!mediaSeconds || !std::isfinite(*mediaSeconds) || !(clip.duration > 0) || !(clip.sourceDuration > 0)) {
+    return std::nullopt;
+  }
+  if (!(clip.sourceStartTime + clip.sourceDuration > *mediaSeconds + kMediaEndTolerance)) return std::nullopt;
+  const double rate = clip.sourceDuration / clip.duration;
+  const double at = clip.startTime + std::max(0.0, *mediaSeconds - clip.sourceStartTime) / rate;
+  return std::clamp(at, clip.startTime, clip.startTime + clip.duration);
+}
+
 bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                        CompositionMediaFiles& files, ClipIntervalMap& intervals,
                                        QHash<QUuid, Image>& stills, const QSizeF& renderSize) {
-  if (!files.mayBeStillImage(path) || !files.mayReadImage(path)) return false;
+  if (!files.mayBeStillImage(path) || !files.mayReadImage(path) || !isRegularFile(path)) return false;
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QImage decoded = reader.read();
@@ -329,6 +340,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
   QHash<QUuid, Image> stillImages;
   QHash<QUuid, QHash<QUuid, CaptionRasterSet>> captionRasters;
   QSet<QUuid> renderableClipIDs;
+  QHash<QUuid, double> mediaEnds;
   QList<TrackEntry> trackEntries;
   QList<QUuid> videoTrackIDs;
   std::optional<std::int32_t> placeholderTrack;
@@ -391,6 +403,9 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
                                              MediaTime::fromSeconds(clip.duration));
                 }
                 trackMedia.append({clip, range(clip.startTime, clip.duration)});
+                if (const std::optional<double> runsOut = mediaRunsOutAt(clip, state.files.mediaSeconds(*path))) {
+                  mediaEnds.insert(clip.id, *runsOut);
+                }
               }
             }
           }
@@ -499,6 +514,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
     config.transitionResources = transitionResources;
     config.renderableClipIDs = renderableClipIDs;
     config.captionRasters = captionRasters;
+    config.mediaEnds = mediaEnds;
     result.compositorConfig = std::move(config);
     result.videoComposition = std::make_shared<const VideoComposition>(std::move(*video));
   }

@@ -1,5 +1,6 @@
 #include "render/preview/TransitionFrameRenderer.h"
 
+#include "platform/RegularFile.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/filters/ColorFilters.h"
 #include "render/filters/CompositeFilters.h"
@@ -133,6 +134,7 @@ double TransitionFrameRenderer::endpointSeconds(const Clip& clip, bool atStart) 
 std::optional<Image> TransitionFrameRenderer::loadEndpointImage(const QString& path, bool attemptStillDecode,
                                                                 double sourceSeconds, const QSizeF& renderSize,
                                                                 const Clip& clip) {
+  if (!isRegularFile(path)) return std::nullopt;
   if (attemptStillDecode) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
