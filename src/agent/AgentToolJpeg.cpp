@@ -1,9 +1,9 @@
 #include "agent/AgentToolJpeg.h"
 
 #include "agent/AgentToolError.h"
+#include "platform/image/PictureReader.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -44,7 +44,7 @@ AgentToolJpeg downscaledJPEG(const QImage& image, int maxLongEdge) {
 }
 
 AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize) {
-  QImageReader reader(filePath);
+  PictureReader reader(filePath);
   reader.setAutoTransform(true);
   if (!reader.canRead()) throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath);
   QImage image = reader.read();

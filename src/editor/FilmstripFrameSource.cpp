@@ -1,9 +1,9 @@
 #include "editor/FilmstripFrameSource.h"
 
+#include "platform/image/PictureReader.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
 
-#include <QImageReader>
 #include <QSize>
 
 #include <cmath>
@@ -45,7 +45,7 @@ class StandardFilmstripFrameSource final : public FilmstripFrameSource {
   }
 
   std::optional<QImage> stillThumbnail(const QString& path) override {
-    QImageReader reader(path);
+    PictureReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     // The reader scales while it decodes (JPEG does so at a fraction of the cost); the size it reports is

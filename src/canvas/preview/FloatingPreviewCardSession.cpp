@@ -5,10 +5,10 @@
 #include "editor/ContentHash.h"
 #include "model/Hasher.h"
 #include "platform/MainThread.h"
+#include "platform/image/PictureReader.h"
 #include "render/preview/AudioEnvironmentTap.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -389,7 +389,7 @@ void FloatingPreviewCardSession::loadCardImage(const std::optional<CanvasCard>& 
   const QString path = url->isLocalFile() ? url->toLocalFile() : url->toString();
   const QPointer<FloatingPreviewCardSession> self(this);
   QThreadPool::globalInstance()->start([self, token, path, done = std::move(done)] {
-    QImageReader reader(path);
+    PictureReader reader(path);
     reader.setAutoTransform(true);
     QImage decoded = reader.read();
     postToSession(self, [self, token, decoded = std::move(decoded), done] {

@@ -1,10 +1,9 @@
 #include "render/frame/SourceFrameDecoder.h"
 
+#include "platform/image/PictureReader.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/frame/StillPicture.h"
-
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +24,7 @@ std::int64_t roundedDimension(double value) {
 bool isSet(const std::atomic<bool>* flag) { return flag && flag->load(std::memory_order_relaxed); }
 
 std::optional<QImage> decodeStill(const QUrl& url, std::optional<QSizeF> maxSize) {
-  QImageReader reader(url.toLocalFile());
+  PictureReader reader(url.toLocalFile());
   reader.setAutoTransform(true);
   const QImage image = reader.read();
   if (image.isNull()) return std::nullopt;

@@ -1,11 +1,11 @@
 #include "render/preview/CompositionMediaFiles.h"
 
+#include "platform/image/PictureReader.h"
 #include "render/frame/AssetFingerprint.h"
 #include "render/preview/TransitionFrameRenderer.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QImageReader>
 
 #include <algorithm>
 #include <atomic>
@@ -161,6 +161,9 @@ QList<CompositionSourceTrack> CompositionMediaFiles::movieVideoTracks(const QStr
   if (!file) return {};
   const QString& format = file.value().formatName();
   if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return {};
+  // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation: a file
+  // whose brands name a still picture, and which reads as one, is drawn as the picture.
+  if (format.startsWith(QLatin1String("mov,")) && mayBeStillImage(path) && canReadImage(path)) return {};
   return sourceTracks(file.value(), CompositionMediaType::video);
 }
 
@@ -187,7 +190,7 @@ bool CompositionMediaFiles::canReadImage(const QString& path) {
   Known& file = known(path);
   if (!file.imageReadable) {
     ++filesReadCount;
-    file.imageReadable = QImageReader(path).canRead();
+    file.imageReadable = PictureReader(path).canRead();
     rememberKnown(path, file);
   }
   return *file.imageReadable;

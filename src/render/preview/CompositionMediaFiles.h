@@ -31,15 +31,15 @@ class CompositionMediaFiles {
   const MediaResult<MediaFile>& open(const QString& path);
   // The streams of the file of that kind, in file order; empty when the file cannot be read.
   QList<CompositionSourceTrack> tracks(const QString& path, CompositionMediaType mediaType);
-  // The video streams of a movie file; none for a still picture file, which FFmpeg opens as a
-  // one-frame video but the build draws as a still.
+  // The video streams of a movie file; none for a still picture file (an AVIF among them), which FFmpeg
+  // opens as a one-frame video but the build draws as a still.
   QList<CompositionSourceTrack> movieVideoTracks(const QString& path);
   // The file's duration in seconds when it states one.
   std::optional<double> durationSeconds(const QString& path);
   // Whether the file's first bytes allow reading it as a still picture (see
   // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read.
   bool mayBeStillImage(const QString& path);
-  // Whether Qt's image reader finds a picture it can read for the path (QImageReader::canRead).
+  // Whether the picture reader finds a picture it can read for the path (PictureReader::canRead).
   bool canReadImage(const QString& path);
   // False once reading the path as a picture has failed (and the file has not changed since); reading it is
   // then not tried again.

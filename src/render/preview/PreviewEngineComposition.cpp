@@ -1,4 +1,5 @@
 #include "platform/Logging.h"
+#include "platform/image/PictureReader.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/filler/BlankVideoSource.h"
 #include "render/frame/StillPicture.h"
@@ -8,7 +9,6 @@
 #include "render/preview/TransitionFrameRenderer.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QSet>
 
 #include <algorithm>
@@ -102,7 +102,7 @@ bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, co
                                        CompositionMediaFiles& files, ClipIntervalMap& intervals,
                                        QHash<QUuid, Image>& stills, const QSizeF& renderSize) {
   if (!files.mayBeStillImage(path) || !files.mayReadImage(path)) return false;
-  QImageReader reader(path);
+  PictureReader reader(path);
   reader.setAutoTransform(true);
   const QImage decoded = reader.read();
   if (decoded.isNull()) {

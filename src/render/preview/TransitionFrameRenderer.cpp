@@ -1,12 +1,11 @@
 #include "render/preview/TransitionFrameRenderer.h"
 
+#include "platform/image/PictureReader.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/filters/ColorFilters.h"
 #include "render/filters/CompositeFilters.h"
 #include "render/frame/StillPicture.h"
 #include "render/preview/PreviewEngine.h"
-
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +133,7 @@ std::optional<Image> TransitionFrameRenderer::loadEndpointImage(const QString& p
                                                                 double sourceSeconds, const QSizeF& renderSize,
                                                                 const Clip& clip) {
   if (attemptStillDecode) {
-    QImageReader reader(path);
+    PictureReader reader(path);
     reader.setAutoTransform(true);
     const QImage decoded = reader.read();
     if (!decoded.isNull()) {
