@@ -174,7 +174,12 @@ std::optional<Image> MultiTrackCompositor::resolveLayerImage(const RenderLayer& 
       break;
   }
 
-  if (const auto still = m_stillImages.constFind(clip.id); still != m_stillImages.constEnd()) return *still;
+  if (const auto still = m_stillImages.constFind(clip.id); still != m_stillImages.constEnd()) {
+    // A picture file that does not decode draws nothing.
+    Image picture = still->image();
+    if (picture.isEmpty()) return std::nullopt;
+    return picture;
+  }
   const QUuid track = *source.timelineTrackID();
   std::optional<Image> image;
   if (const auto cached = sourceByTrack.constFind(track); cached != sourceByTrack.constEnd()) {

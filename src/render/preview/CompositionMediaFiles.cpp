@@ -47,8 +47,7 @@ struct CompositionMediaFiles::Known {
   QByteArray folderState;
   std::optional<MediaResult<MediaFile>> opened;
   std::optional<bool> stillHeader;
-  std::optional<bool> imageReadable;
-  bool imageUnreadable = false;
+  std::optional<std::optional<CompositionMediaFiles::Picture>> picture;
 };
 
 namespace {
@@ -186,23 +185,23 @@ bool CompositionMediaFiles::mayBeStillImage(const QString& path) {
   return *file.stillHeader;
 }
 
-bool CompositionMediaFiles::canReadImage(const QString& path) {
+const std::optional<CompositionMediaFiles::Picture>& CompositionMediaFiles::picture(const QString& path) {
   Known& file = known(path);
-  if (!file.imageReadable) {
+  if (!file.picture) {
     ++filesReadCount;
-    file.imageReadable = PictureReader(path).canRead();
+    std::optional<Picture> found;
+    PictureReader reader(path);
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    if (identity && reader.canRead() && reader.fitsAllocationLimit()) {
+      const QSize upright = reader.uprightSize();
+      if (!upright.isEmpty()) found = Picture{upright, *identity};
+    }
+    file.picture = found;
     rememberKnown(path, file);
   }
-  return *file.imageReadable;
+  return *file.picture;
 }
 
-bool CompositionMediaFiles::mayReadImage(const QString& path) { return !known(path).imageUnreadable; }
-
-void CompositionMediaFiles::noteImageUnreadable(const QString& path) {
-  Known& file = known(path);
-  if (file.imageUnreadable) return;
-  file.imageUnreadable = true;
-  rememberKnown(path, file);
-}
+bool CompositionMediaFiles::canReadImage(const QString& path) { return picture(path).has_value(); }
 
 }  // namespace vorn

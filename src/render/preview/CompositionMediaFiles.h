@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/media/MediaFile.h"
+#include "render/frame/AssetFingerprint.h"
 #include "render/preview/Composition.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -39,12 +41,16 @@ class CompositionMediaFiles {
   // Whether the file's first bytes allow reading it as a still picture (see
   // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read.
   bool mayBeStillImage(const QString& path);
-  // Whether the picture reader finds a picture it can read for the path (PictureReader::canRead).
+  // What the picture reader finds of the file as a picture, from its header alone (no pixel is decoded): its
+  // upright size and which file it is, so the still cache keys its decode by it; none when it is no picture this
+  // build reads, or one too large to decode.
+  struct Picture {
+    QSize upright;
+    FileIdentity file;
+  };
+  const std::optional<Picture>& picture(const QString& path);
+  // Whether picture() finds a picture.
   bool canReadImage(const QString& path);
-  // False once reading the path as a picture has failed (and the file has not changed since); reading it is
-  // then not tried again.
-  bool mayReadImage(const QString& path);
-  void noteImageUnreadable(const QString& path);
 
   // Forgets what every build remembered of files.
   static void forgetRemembered();
