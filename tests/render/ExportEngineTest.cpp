@@ -990,6 +990,14 @@ TEST(ExportEngineTest, HeifStillsAreWrittenAtTheDepthTheExportAsksWithTheirProfi
     if (c.bits == 10) {
       EXPECT_GE(blues.size(), 12);
     }
+    // Imported again, the still reads at the depth it was written at.
+    PictureReader reader(path);
+    ASSERT_TRUE(reader.canRead());
+    const QImage imported = reader.read();
+    ASSERT_EQ(imported.size(), size);
+    EXPECT_EQ(imported.depth() > 32, c.bits == 10);
+    EXPECT_EQ(imported.hasAlphaChannel(), c.alpha);
+    EXPECT_EQ(imported.convertToFormat(QImage::Format_RGBA64), deep);
   }
 }
 
