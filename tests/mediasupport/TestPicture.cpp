@@ -332,6 +332,14 @@ QString writeTestPicture(const QString& path, const QImage& upright, TestPicture
   }
 }
 
+QSet<int> middleRowBlues(const QImage& picture) {
+  const QImage deep = picture.convertToFormat(QImage::Format_RGBA64);
+  QSet<int> blues;
+  const auto* line = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(deep.height() / 2));
+  for (int x = 0; x < deep.width(); ++x) blues.insert(line[x * 4 + 2]);
+  return blues;
+}
+
 QByteArray damagedTestPicture(TestPictureFormat format) {
   QByteArray noise;
   for (int i = 0; i < 600; ++i) noise.append(char((i * 97 + 13) & 0xFF));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -33,6 +34,10 @@ QByteArray exifOrientationBlock(int orientation);
 
 // `upright` stored as a file tagged with `orientation` stores it: the inverse of the turn the tag asks for.
 QImage storedForOrientation(const QImage& upright, int orientation);
+
+// The distinct 16-bit blue values along a picture's middle row: the reference's blue climbs four 8-bit steps across
+// it, so a deep picture keeps a fine ramp of them and one cut to eight bits only those steps.
+QSet<int> middleRowBlues(const QImage& picture);
 
 // The first bytes of a file of the format followed by noise: it names the format but holds no picture.
 QByteArray damagedTestPicture(TestPictureFormat format);

@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -18,16 +17,6 @@ namespace {
 using test::TestPictureFormat;
 
 const QSize kUpright(96, 64);
-
-// The distinct blue values along the picture's middle row: a deep picture keeps its fine ramp, one cut to eight
-// bits keeps five steps of it.
-int distinctBlues(const QImage& picture) {
-  const QImage deep = picture.convertToFormat(QImage::Format_RGBA64);
-  QSet<int> blues;
-  const auto* line = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(deep.height() / 2));
-  for (int x = 0; x < deep.width(); ++x) blues.insert(line[x * 4 + 2]);
-  return int(blues.size());
-}
 
 struct FormatCase {
   TestPictureFormat format;
@@ -72,7 +61,7 @@ TEST(PictureReader, EveryFormatReadsUprightAtItsDepthAndWithItsAlpha) {
     }
     EXPECT_EQ(read.depth() > 32, test::testPictureIsDeep(c.format));
     if (test::testPictureIsDeep(c.format)) {
-      EXPECT_GE(distinctBlues(read), 12);
+      EXPECT_GE(test::middleRowBlues(read).size(), 12);
     }
     EXPECT_EQ(read.hasAlphaChannel(), test::testPictureHasAlpha(c.format));
     if (read.hasAlphaChannel()) {

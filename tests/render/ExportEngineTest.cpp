@@ -982,9 +982,7 @@ TEST(ExportEngineTest, HeifStillsAreWrittenAtTheDepthTheExportAsksWithTheirProfi
     // The blue ramp climbs four 8-bit steps across the picture: ten bits keep its finer steps, eight bits hold
     // nothing between them.
     const QImage deep = read.convertToFormat(QImage::Format_RGBA64);
-    QSet<int> blues;
-    const auto* line = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(size.height() / 2));
-    for (int x = 0; x < size.width(); ++x) blues.insert(line[x * 4 + 2]);
+    const QSet<int> blues = test::middleRowBlues(read);
     const bool betweenEightBitSteps = std::any_of(blues.cbegin(), blues.cend(), [](int v) { return v % 257 != 0; });
     EXPECT_EQ(betweenEightBitSteps, c.bits == 10);
     if (c.bits == 10) {

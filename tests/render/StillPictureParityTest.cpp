@@ -319,15 +319,6 @@ void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class StillPictureFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
-// The distinct blue values along a picture's middle row (the reference's blue climbs four 8-bit steps across it).
-int distinctBlues(const QImage& picture) {
-  const QImage deep = picture.convertToFormat(QImage::Format_RGBA64);
-  QSet<int> blues;
-  const auto* line = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(deep.height() / 2));
-  for (int x = 0; x < deep.width(); ++x) blues.insert(line[x * 4 + 2]);
-  return int(blues.size());
-}
-
 TEST_P(StillPictureFormatTest, PreviewExportAndTheWrittenStillShowThePictureUpright) {
   const FormatCase& c = GetParam();
   const QSize size(192, 128);
@@ -384,7 +375,7 @@ TEST_P(StillPictureFormatTest, PreviewExportAndTheWrittenStillShowThePictureUpri
   ASSERT_FALSE(writtenPicture.isNull()) << written.errorString().toStdString();
   EXPECT_GE(test::picturePSNR(writtenPicture.convertToFormat(QImage::Format_RGB32), overBlack), 45.0);
   if (deep) {
-    EXPECT_GE(distinctBlues(writtenPicture), 12) << "the still was cut to eight bits on its way";
+    EXPECT_GE(test::middleRowBlues(writtenPicture).size(), 12) << "the still was cut to eight bits on its way";
   }
 }
 
