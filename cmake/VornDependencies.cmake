@@ -16,6 +16,8 @@ pkg_check_modules(POCKETSPHINX REQUIRED IMPORTED_TARGET GLOBAL pocketsphinx)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET GLOBAL liblz4)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET GLOBAL libzstd)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
+# HEIF/HEIC and AVIF pictures, which Qt's image readers do not read.
+pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
 
 find_path(CMARK_GFM_INCLUDE_DIR cmark-gfm.h REQUIRED)
 find_library(CMARK_GFM_LIBRARY cmark-gfm REQUIRED)
@@ -37,6 +39,7 @@ add_library(vorn::pocketsphinx ALIAS PkgConfig::POCKETSPHINX)
 add_library(vorn::lz4 ALIAS PkgConfig::LZ4)
 add_library(vorn::zstd ALIAS PkgConfig::ZSTD)
 add_library(vorn::qrencode ALIAS PkgConfig::QRENCODE)
+add_library(vorn::heif ALIAS PkgConfig::HEIF)
 add_library(vorn::cmark ALIAS vorn_dep_cmark)
 add_library(vorn::cld2 ALIAS vorn_dep_cld2)
 

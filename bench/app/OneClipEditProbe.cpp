@@ -15,6 +15,7 @@
 //   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets]
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
+#include "ProbeMovies.h"
 #include "ProcessCpuTime.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -24,13 +25,11 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
-#include "mediasupport/TestClip.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -63,27 +62,7 @@ int main(int argc, char** argv) {
   const Project& project = probe.project;
   const QDir assets(bundle + QStringLiteral("/assets"));
   QDir().mkpath(assets.path());
-  constexpr int kSources = 4;
-  for (int a = 0; a < std::min(present, static_cast<int>(project.assets.size())); ++a) {
-    const QString path = project.assets[a].url->toLocalFile();
-    if (a < kSources) {
-      test::TestClipRecipe recipe;
-      recipe.codec = QStringLiteral("libx264");
-      recipe.size = QSize(320, 180);
-      recipe.framesPerSecond = 30;
-      recipe.frameCount = 30 * 30;
-      recipe.keyframeInterval = 60;
-      recipe.withAudio = true;
-      if (const QString failure = test::writeTestClip(path, recipe); !failure.isEmpty()) {
-        std::fprintf(stderr, "encoding failed: %s\n", qPrintable(failure));
-        return 1;
-      }
-    } else if (::link(QFile::encodeName(project.assets[a % kSources].url->toLocalFile()).constData(),
-                      QFile::encodeName(path).constData()) != 0) {
-      std::fprintf(stderr, "cannot link %s\n", qPrintable(path));
-      return 1;
-    }
-  }
+  if (!bench::writeProbeMovies(project, present)) return 1;
 
   Application app(Application::LaunchInputs{
       {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},

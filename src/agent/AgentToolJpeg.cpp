@@ -2,9 +2,9 @@
 
 #include "agent/AgentToolError.h"
 #include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -49,7 +49,7 @@ AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize) {
     throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath +
                                         QStringLiteral(": it is not a regular file"));
   }
-  QImageReader reader(filePath);
+  PictureReader reader(filePath);
   reader.setAutoTransform(true);
   if (!reader.canRead()) throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath);
   QImage image = reader.read();

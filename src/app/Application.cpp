@@ -75,6 +75,7 @@
 #include "platform/SoftwareUpdater.h"
 #include "platform/UnixSignalQuitter.h"
 #include "render/export/ModifierPreviewPipeline.h"
+#include "render/frame/StillPictureCache.h"
 #include "storage/ProjectsLibrary.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ void Application::startCacheBudget() {
   m_imageThumbnails = ImageThumbnailCache::sharedPointer();
   coordinator.registerCache(m_imageThumbnails);
   coordinator.registerCache(VideoThumbnailExtractor::sharedPointer());
+  coordinator.registerCache(StillPictureCache::sharedPointer());
   // Canvas card snapshots preview image modifiers with the export pipeline's kernels, which the canvas
   // cannot reach by itself.
   CardSnapshotRendering::installModifierPreview(&ModifierPreviewPipeline::previewableModifiers,

@@ -1,11 +1,10 @@
 #include "editor/CanvasSearchThumbnailPreview.h"
 
 #include "editor/CanvasEnvironment.h"
-#include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/VideoFrameReader.h"
 
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QThreadPool>
@@ -26,8 +25,7 @@ const QColor kBackingColor = QColor::fromRgbF(0.231f, 0.22f, 0.208f);
 enum class Source { thumbnailFile, videoFile, imageFile };
 
 QImage loadImageFile(const QString& path) {
-  if (!isRegularFile(path)) return {};
-  QImageReader reader(path);
+  PictureReader reader(path);
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (size.isValid() && (size.width() > CanvasSearchThumbnailPreview::kMaximumPixels ||

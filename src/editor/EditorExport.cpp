@@ -407,6 +407,11 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
       }
     });
   };
+  job.onMissingMedia = [relay](QStringList names) {
+    postToMainThread([relay, names = std::move(names)] {
+      if (relay->editor) relay->editor->updateMissingMedia(relay->generation, names);
+    });
+  };
   job.onFinished = [relay](std::optional<QUrl> file, std::exception_ptr error) {
     postToMainThread([relay, file = std::move(file), error] {
       if (relay->editor) {
@@ -435,6 +440,14 @@ void EditorExport::updateExportProgress(std::uint64_t generation, double progres
   // A late report never revives a finished, failed or cancelled export.
   if (!m_exportState.isRunning()) return;
   setExportState(ExportState::exporting(progress, options, startedAt).withMissingMedia(m_exportTask->missingMedia));
+}
+
+void EditorExport::updateMissingMedia(std::uint64_t generation, const QStringList& names) {
+  if (!m_exportTask || m_exportTask->generation != generation || names == m_exportTask->missingMedia) return;
+  m_exportTask->missingMedia = names;
+  qCWarning(logEditor).noquote()
+      << QStringLiteral("Export found missing media → %1").arg(names.join(QStringLiteral(", ")));
+  if (m_exportState.isRunning()) setExportState(m_exportState.withMissingMedia(names));
 }
 
 void EditorExport::finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,

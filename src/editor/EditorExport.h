@@ -157,6 +157,8 @@ class EditorExport : public QObject {
   void setExportState(const ExportState& state);
   void updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
                             const QDateTime& startedAt);
+  // The names of the clips the running export leaves as gaps, as its own reading of the media found them.
+  void updateMissingMedia(std::uint64_t generation, const QStringList& names);
   void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
                     const ExportOptions& options, const QDateTime& startedAt);
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;

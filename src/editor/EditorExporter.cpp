@@ -20,6 +20,10 @@ EditorExporter timelineEngineExporter() {
     job.resolveAssetURL = nullptr;
     (void)QtConcurrent::run([work, job = std::move(job)] {
       ExportRequest request = work->request(job.destination.toLocalFile());
+      if (job.onMissingMedia) {
+        job.onMissingMedia(
+            ExportEngine::missingMediaGaps(request.options.normalized(), request.duration, request.missingMedia));
+      }
       request.onProgress = job.onProgress;
       request.cancelled = job.cancelled.get();
       try {

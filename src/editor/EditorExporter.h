@@ -24,6 +24,10 @@ struct EditorExportJob {
   AssetURLResolver resolveAssetURL;
   // The fraction done, 0...1. Callable from any thread.
   std::function<void(double)> onProgress;
+  // The files whose clips the export leaves as gaps, as the export itself finds them once it has read its media
+  // (a picture that reads as one but does not decode is among them, which the check before the export cannot
+  // see). Called at most once, before the first progress, from any thread.
+  std::function<void(QStringList names)> onMissingMedia;
   // Called exactly once, from any thread: the written file, or what stopped the export
   // (ExportError::cancelled after `cancelled` was set).
   std::function<void(std::optional<QUrl> file, std::exception_ptr error)> onFinished;

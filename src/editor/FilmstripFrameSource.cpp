@@ -1,10 +1,9 @@
 #include "editor/FilmstripFrameSource.h"
 
-#include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
 
-#include <QImageReader>
 #include <QSize>
 
 #include <cmath>
@@ -46,8 +45,7 @@ class StandardFilmstripFrameSource final : public FilmstripFrameSource {
   }
 
   std::optional<QImage> stillThumbnail(const QString& path) override {
-    if (!isRegularFile(path)) return std::nullopt;
-    QImageReader reader(path);
+    PictureReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     // The reader scales while it decodes (JPEG does so at a fraction of the cost); the size it reports is

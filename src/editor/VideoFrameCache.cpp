@@ -25,9 +25,9 @@ constexpr double kLargestFilmstripChunk = 9007199254740992.0 / VideoFrameCache::
 
 const QSet<QString>& stillImageExtensions() {
   static const QSet<QString> extensions{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
-                                        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"),
-                                        QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("tiff"),
-                                        QStringLiteral("tif")};
+                                        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"),
+                                        QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("bmp"),
+                                        QStringLiteral("tiff"), QStringLiteral("tif")};
   return extensions;
 }
 

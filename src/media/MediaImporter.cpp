@@ -1,6 +1,7 @@
 #include "media/MediaImporter.h"
 
 #include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/MediaReadability.h"
 #include "platform/media/VideoFrameReader.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeDatabase>
 #include <QSaveFile>
@@ -345,20 +345,15 @@ QFuture<std::optional<double>> MediaImporter::durationSecondsAsync(const QString
   return QtConcurrent::run([path] { return durationSeconds(path); });
 }
 
-std::optional<QSizeF> MediaImporter::pixelSize(QImageReader& reader) {
-  reader.setAutoTransform(false);
-  const QSize stored = reader.size();
-  if (stored.width() <= 0 || stored.height() <= 0) return std::nullopt;
+std::optional<QSizeF> MediaImporter::pixelSize(PictureReader& reader) {
   // EXIF orientations 5 to 8 all turn the picture by a quarter.
-  if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
-    return QSizeF(stored.height(), stored.width());
-  }
-  return QSizeF(stored);
+  const QSize shown = reader.uprightSize();
+  if (shown.width() <= 0 || shown.height() <= 0) return std::nullopt;
+  return QSizeF(shown);
 }
 
 std::pair<std::optional<int>, std::optional<int>> MediaImporter::pixelSize(const QString& path) {
-  if (!isRegularFile(path)) return {std::nullopt, std::nullopt};
-  QImageReader reader(path);
+  PictureReader reader(path);
   if (!reader.canRead()) return {std::nullopt, std::nullopt};
   const std::optional<QSizeF> size = pixelSize(reader);
   if (!size) return {std::nullopt, std::nullopt};
@@ -366,8 +361,7 @@ std::pair<std::optional<int>, std::optional<int>> MediaImporter::pixelSize(const
 }
 
 std::optional<QImage> MediaImporter::orientedImage(const QString& path) {
-  if (!isRegularFile(path)) return std::nullopt;
-  QImageReader reader(path);
+  PictureReader reader(path);
   reader.setAutoTransform(true);
   QImage image = reader.read();
   if (image.isNull()) return std::nullopt;

@@ -17,9 +17,9 @@
 #include <optional>
 #include <utility>
 
-class QImageReader;
-
 namespace vorn {
+
+class PictureReader;
 
 // Turns files from disk into project assets and canvas cards: it decides each file's kind, probes it
 // (duration, pixel size, frame rate, byte size), copies it into the project bundle's "assets" folder
@@ -91,7 +91,7 @@ class MediaImporter {
   static QFuture<std::optional<double>> durationSecondsAsync(const QString& path);
   // The image's pixel size as shown: a quarter-turning EXIF orientation (5 to 8) swaps the sides.
   static std::pair<std::optional<int>, std::optional<int>> pixelSize(const QString& path);
-  static std::optional<QSizeF> pixelSize(QImageReader& reader);
+  static std::optional<QSizeF> pixelSize(PictureReader& reader);
   // The full-size image with its orientation applied; none when it cannot be decoded.
   static std::optional<QImage> orientedImage(const QString& path);
 

@@ -7,12 +7,12 @@
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
 #include "platform/UserVideosFolder.h"
+#include "platform/image/PictureReader.h"
 #include "storage/BundleFiles.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -50,9 +50,7 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
   services.runImagePanel = []() -> std::optional<QUrl> {
     // Every picture format this build can decode.
     QStringList patterns;
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-      patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
-    }
+    for (const QString& suffix : PictureReader::fileSuffixes()) patterns.append(QStringLiteral("*.") + suffix);
     const QUrl url = QFileDialog::getOpenFileUrl(nullptr, QStringLiteral("Choose Thumbnail"),
                                                  QUrl::fromLocalFile(FileDialogFolder::startFolder()),
                                                  QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));

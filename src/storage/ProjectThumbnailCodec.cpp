@@ -1,13 +1,12 @@
 #include "storage/ProjectThumbnailCodec.h"
 
-#include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -34,8 +33,7 @@ QString codecDescription(ProjectThumbnailCodec::CodecError::Code code) {
 ProjectThumbnailCodec::CodecError::CodecError(Code code) : StorageError(codecDescription(code)), m_code(code) {}
 
 void ProjectThumbnailCodec::writeThumbnail(const QString& sourcePath, const QString& destinationPath) {
-  if (!isRegularFile(sourcePath)) throw CodecError(CodecError::Code::unreadableSource);
-  QImageReader reader(sourcePath);
+  PictureReader reader(sourcePath);
   reader.setAutoTransform(true);
   if (!reader.canRead()) throw CodecError(CodecError::Code::unreadableSource);
   QImage image = reader.read();

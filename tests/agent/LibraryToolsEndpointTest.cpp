@@ -9,6 +9,7 @@
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
 #include "mediasupport/TestAudio.h"
+#include "mediasupport/TestPicture.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
@@ -186,6 +187,13 @@ TEST_F(LibraryToolsEndpoint, ImportChecksThePathThenTheKindAndFilesWhatItCanTell
   ASSERT_TRUE(QFile::rename(dir.path("in/song.wav"), dir.path("in/song.mp3")));
   writeFile("in/RAW.NEF");
   writeFile("in/SHOT.CR3");
+  // A scan, a picture saved from a web page and a phone's photos, each a picture the Library reads.
+  const QImage picture = test::testPictureReference(QSize(48, 32), false);
+  for (const auto& [name, format] :
+       {std::pair{"in/scan.tif", test::TestPictureFormat::tiff16}, {"in/from the web.webp", test::TestPictureFormat::webpLossy},
+        {"in/IMG_0042.HEIC", test::TestPictureFormat::heic8}, {"in/sky.avif", test::TestPictureFormat::avif}}) {
+    ASSERT_EQ(test::writeTestPicture(dir.path(name), picture, format, 6), QString()) << name;
+  }
   writeFile("in/notes.txt", "some notes");
   writeFile("in/blob.qqzx");
   QDir().mkpath(dir.path("in/folder"));
@@ -211,6 +219,10 @@ TEST_F(LibraryToolsEndpoint, ImportChecksThePathThenTheKindAndFilesWhatItCanTell
        "Invalid parameters: \u201cRAW.NEF\u201d was not imported: not a picture this build can read."},
       {dir.path("in/SHOT.CR3"), std::nullopt, {},
        "Invalid parameters: \u201cSHOT.CR3\u201d was not imported: not a picture this build can read."},
+      {dir.path("in/scan.tif"), std::nullopt, "image", {}},
+      {dir.path("in/from the web.webp"), std::nullopt, "image", {}},
+      {dir.path("in/IMG_0042.HEIC"), std::nullopt, "image", {}},
+      {dir.path("in/sky.avif"), std::nullopt, "image", {}},
       {dir.path("in/notes.txt"), std::nullopt, "text", {}},
       {dir.path("in/blob.qqzx"),
        std::nullopt,

@@ -1,4 +1,5 @@
 #include "ApplicationEditorFixture.h"
+#include "NextFileDialog.h"
 #include "app/AppCommands.h"
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
@@ -24,6 +25,7 @@
 #include "library/views/LibraryPanelView.h"
 #include "media/views/CanvasRecorderDeck.h"
 #include "media/views/CanvasRecorderPanel.h"
+#include "mediasupport/TestPicture.h"
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/RulerView.h"
 #include "timeline/bars/TimelineToolbar.h"
@@ -317,6 +319,41 @@ TEST_F(ApplicationEditorMedia, CanvasCardsShowTheirMediaWithoutHoverOrSelection)
     const QColor centre = face.pixelColor(face.width() / 2, face.height() / 2);
     const QColor expected = card.kind == CardKind::image ? QColor(Qt::red) : QColor(Qt::green);
     EXPECT_TRUE(alike(centre, expected)) << describe(centre);
+  }
+}
+
+// File > Import Media… takes a picture saved from a web page (WebP) and a phone's photo (HEIC), each stored turned
+// with an orientation tag, onto the canvas, and each card shows its picture upright.
+TEST_F(ApplicationEditorMedia, ImportMediaPutsWebPAndHeicPicturesOnTheCanvasUpright) {
+  ASSERT_NE(open(ApplicationEditorFixture::project(QStringLiteral("Phone Pictures"), {Track::TrackType::video})),
+            nullptr);
+  view->selectSection(EditorSection::canvas);
+  EditorState& state = *editor();
+  const QImage reference = test::testPictureReference(QSize(192, 128), false);
+  QDir().mkpath(home.path(QStringLiteral("pictures")));
+  for (const test::TestPictureFormat format : {test::TestPictureFormat::webpLossy, test::TestPictureFormat::heic8}) {
+    const QString file = home.path(QStringLiteral("pictures/from-the-phone.") + test::testPictureSuffix(format));
+    SCOPED_TRACE(file.toStdString());
+    ASSERT_EQ(test::writeTestPicture(file, reference, format, 6), QString());
+    const qsizetype before = state.canvasState().cards().size();
+    test::FileDialogVisit visit;
+    test::NextFileDialog chooser(visit, file);
+    QAction* importMedia = app->commands()->action(QStringLiteral("importMedia"));
+    ASSERT_TRUE(importMedia && importMedia->isEnabled());
+    importMedia->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.canvasState().cards().size() == before + 1; }, 20000));
+    const CanvasCard card = state.canvasState().cards().last();
+    EXPECT_EQ(card.kind, CardKind::image);
+    EXPECT_EQ(card.worldSize, CanvasCard::defaultWorldSize(CardKind::image, WorldSize{192, 128}))
+        << "the card has the upright picture's shape";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaSnapshot(card.id) != nullptr; }, 20000));
+    const QImage& face = mediaSnapshot(card.id)->image;
+    // Upright: red rises to the right and green downwards, as in the picture; the middle is the picture's.
+    const auto at = [&](double x, double y) { return face.pixelColor(int(face.width() * x), int(face.height() * y)); };
+    EXPECT_GT(at(0.7, 0.5).red(), at(0.3, 0.5).red() + 40);
+    EXPECT_GT(at(0.5, 0.7).green(), at(0.5, 0.3).green() + 30);
+    const QColor middle = reference.pixelColor(reference.width() / 2, reference.height() / 2);
+    EXPECT_TRUE(alike(at(0.5, 0.5), middle, 24)) << describe(at(0.5, 0.5)) << " against " << describe(middle);
   }
 }
 

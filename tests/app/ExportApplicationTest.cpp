@@ -586,6 +586,59 @@ TEST_F(ExportApplication, AClipWhoseFileCannotBeReadIsNamedInTheExportScreenAndK
   EXPECT_NEAR(test::probeFile(home.path("out/again.wav")).duration, 2.0, 0.05);
 }
 
+// A camera-size 16-bit picture after a movie: the agent's frame shows it, and the export writes the whole timeline
+// with it rather than stopping where the movie ends. A picture that reads as one but whose pixels do not decode is
+// missing media, named by its clip as the timeline shows it, which the export finds once it reads its media.
+TEST_F(ExportApplication, ACameraSizeDeepPictureIsDrawnAndAPictureThatDoesNotDecodeIsNamed) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/shot.mov", QSize(64, 36), 30, 4.0);
+  {
+    // 6000 x 4000 at 16 bits a channel: 192 MB decoded.
+    QImage camera(6000, 4000, QImage::Format_RGBX64);
+    camera.fill(QColor::fromRgbF(0.5, 0.5, 0.5));
+    ASSERT_TRUE(camera.save(media + "/camera.png", "png", 90));
+  }
+  // A header with no pixels after it.
+  QFile harbour(media + "/harbour.png");
+  ASSERT_TRUE(harbour.open(QIODevice::WriteOnly));
+  harbour.write(test::pngHeaderOfSize(QSize(96, 64)));
+  harbour.close();
+  SmallProject made(QStringLiteral("Photos"), media);
+  made.add(0, QStringLiteral("shot.mov"), 0, 4.0);
+  made.add(0, QStringLiteral("camera.png"), 4.0, 5.0);
+  made.add(0, QStringLiteral("harbour.png"), 9.0, 1.0);
+  for (int picture : {1, 2}) {
+    made.project.assets[picture].type = Asset::AssetType::image;
+    made.project.assets[picture].duration.reset();
+    made.project.timeline.tracks[0].clips[picture].mediaKind = CardKind::image;
+  }
+  made.project.timeline.tracks[0].clips[2].name = QStringLiteral("Harbour at Dusk");
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  const QJsonObject result = call("render_frame", {{"time", 6.0}});
+  const QImage frame(result.value("path").toString());
+  ASSERT_FALSE(frame.isNull());
+  const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+  EXPECT_NEAR(middle.red(), 128, 6);
+  EXPECT_NEAR(middle.green(), 128, 6);
+  EXPECT_NEAR(middle.blue(), 128, 6);
+
+  ExportOptions options;
+  options.quality = ExportQuality::low;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(320, 180);
+  const QString movie = home.path("out/photos.mp4");
+  QDir().mkpath(home.path("out"));
+  editor->exports().beginExport(QUrl::fromLocalFile(movie), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  EXPECT_EQ(end.missingMedia, QStringList{"Harbour at Dusk"});
+  EXPECT_NEAR(test::probeFile(movie).duration, 10.0, 0.1) << "the movie stopped short of the picture";
+}
+
 // The open project's own folder is no place for an export: written over its document the project would never
 // open again, over its history the undo steps would be gone. The export screen's save panel and the agent both
 // refuse it with the reason, as they refuse the file a clip plays from, and nothing in the bundle changes.

@@ -1,4 +1,6 @@
 #include "canvas/cards/ImageThumbnailCache.h"
+#include "mediasupport/PictureDifference.h"
+#include "mediasupport/TestPicture.h"
 #include "render/frame/AssetProbe.h"
 #include "support/TempDir.h"
 
@@ -218,6 +220,38 @@ TEST(ImageThumbnailCacheTest, ReaderAppliesOrientationAndDownsamples) {
 
   EXPECT_FALSE(ImageThumbnailCache::naturalSize(QUrl::fromLocalFile(dir.path(QStringLiteral("missing.png")))).result());
   EXPECT_FALSE(ImageThumbnailCache::decodeThumbnail(dir.write(QStringLiteral("junk.png"), "not an image"), 100));
+}
+
+// The picture a card shows of every format a person brings, each stored turned under its orientation tag: the card's
+// shape is the upright picture's, its full-size face is the picture, and the reduced face is the picture reduced.
+TEST(ImageThumbnailCacheTest, EveryPictureFormatGivesAnUprightThumbnail) {
+  using test::TestPictureFormat;
+  test::TempDir dir;
+  const QSize upright(96, 64);
+  const struct {
+    TestPictureFormat format;
+    int orientation;
+  } cases[] = {
+      {TestPictureFormat::tiff8, 6}, {TestPictureFormat::tiff16, 3},    {TestPictureFormat::webpLossy, 8},
+      {TestPictureFormat::webpLosslessAlpha, 5}, {TestPictureFormat::heic8, 6}, {TestPictureFormat::heic10, 7},
+      {TestPictureFormat::avif, 2},
+  };
+  for (const auto& c : cases) {
+    const QString path = dir.path(QStringLiteral("card-%1.%2").arg(int(c.format)).arg(test::testPictureSuffix(c.format)));
+    SCOPED_TRACE(path.toStdString());
+    const QImage reference = test::testPictureReference(upright, test::testPictureHasAlpha(c.format));
+    ASSERT_EQ(test::writeTestPicture(path, reference, c.format, c.orientation), QString());
+    EXPECT_EQ(ImageThumbnailCache::naturalSize(QUrl::fromLocalFile(path)).result(), upright);
+    const std::optional<QImage> whole = ImageThumbnailCache::decodeThumbnail(path, 512);
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_EQ(whole->size(), upright);
+    EXPECT_GE(test::picturePSNR(*whole, reference), 45.0);
+    const std::optional<QImage> reduced = ImageThumbnailCache::decodeThumbnail(path, 48);
+    ASSERT_TRUE(reduced.has_value());
+    ASSERT_EQ(reduced->size(), QSize(48, 32));
+    EXPECT_GE(test::picturePSNR(*reduced, test::boxScaled(reference.convertToFormat(QImage::Format_ARGB32), 2)),
+              35.0);
+  }
 }
 
 std::uint32_t crc32Of(const QByteArray& bytes) {

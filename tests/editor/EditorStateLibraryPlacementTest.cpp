@@ -1,9 +1,14 @@
 #include "editor/EditorStateFixture.h"
 
 #include "editor/CanvasGeometry.h"
+#include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestAudio.h"
+#include "mediasupport/TestPicture.h"
+#include "platform/image/PictureReader.h"
+#include "render/export/ImageExporter.h"
 #include "support/TestUuid.h"
 
+#include <QColorSpace>
 #include <QFileInfo>
 
 #include <cmath>
@@ -137,6 +142,68 @@ TEST_F(LibraryPlacement, MediaItemsAreImportedIntoTheBundleAsOneUndoStep) {
     EXPECT_TRUE(QFileInfo::exists(asset->url->toLocalFile()));
     EXPECT_EQ(editor->historyStore().undoLabels().size(), steps + 1);
   }
+}
+
+// Every picture format a person brings (a scan, a picture from a web page, a phone's photo), each turned by its
+// orientation tag, becomes an image card of the upright picture's shape over a copy in the project that reads as
+// the picture, upright.
+TEST_F(LibraryPlacement, EveryPictureFormatBecomesAnUprightImageCard) {
+  open();
+  const QSize upright(96, 64);
+  struct Case {
+    TestPictureFormat format;
+    int orientation;
+  };
+  const QList<Case> cases = {
+      {TestPictureFormat::tiff8, 6},     {TestPictureFormat::tiff16, 3},
+      {TestPictureFormat::webpLossy, 8}, {TestPictureFormat::webpLosslessAlpha, 5},
+      {TestPictureFormat::heic8, 6},     {TestPictureFormat::heic10, 2},
+      {TestPictureFormat::avif, 7},
+  };
+  int n = 80;
+  for (const Case& c : cases) {
+    const QString file = dir.path(QStringLiteral("lib/picture-%1.%2").arg(++n).arg(testPictureSuffix(c.format)));
+    SCOPED_TRACE(file.toStdString());
+    QDir().mkpath(dir.path(QStringLiteral("lib")));
+    const QImage reference = testPictureReference(upright, testPictureHasAlpha(c.format));
+    ASSERT_EQ(writeTestPicture(file, reference, c.format, c.orientation), QString());
+    const std::optional<CanvasCard> card = place(item(n, LibraryItem::Kind::image, file));
+    ASSERT_TRUE(card) << toastText().toStdString();
+    EXPECT_EQ(card->kind, CardKind::image);
+    EXPECT_EQ(card->worldSize, CanvasCard::defaultWorldSize(CardKind::image, WorldSize{96, 64}));
+    const Asset* asset = editor->fullProject().asset(card->assetID);
+    ASSERT_TRUE(asset && asset->url);
+    EXPECT_EQ(asset->width, upright.width());
+    EXPECT_EQ(asset->height, upright.height());
+    // The project's copy reads as the picture, upright.
+    PictureReader copy(asset->url->toLocalFile());
+    copy.setAutoTransform(true);
+    const QImage read = copy.read();
+    ASSERT_EQ(read.size(), upright);
+    EXPECT_GE(picturePSNR(read, reference), 45.0);
+  }
+}
+
+// A 16-bit TIFF still this build exported is a picture it imports again, at its depth.
+TEST_F(LibraryPlacement, AStillThisBuildExportedImportsAgain) {
+  open();
+  ExportOptions options;
+  options.outputType = ExportOutputType::image;
+  options.image.format = ExportImageFormat::tiff16;
+  options.image.colorProfile = ExportImageColorProfile::displayP3;
+  const QString still = dir.path(QStringLiteral("exports/frame.tiff"));
+  QDir().mkpath(dir.path(QStringLiteral("exports")));
+  ImageExporter::write(testPictureReference(QSize(96, 64), false), still, options);
+  const std::optional<CanvasCard> card = place(item(90, LibraryItem::Kind::image, still));
+  ASSERT_TRUE(card) << toastText().toStdString();
+  const Asset* asset = editor->fullProject().asset(card->assetID);
+  ASSERT_TRUE(asset && asset->url);
+  EXPECT_EQ(asset->width, 96);
+  EXPECT_EQ(asset->height, 64);
+  PictureReader reader(asset->url->toLocalFile());
+  const QImage read = reader.read();
+  EXPECT_EQ(read.depth(), 64);
+  EXPECT_EQ(read.colorSpace().primaries(), QColorSpace::Primaries::DciP3D65);
 }
 
 TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {

@@ -152,25 +152,23 @@ TEST_F(ExportDetailsColumnTest, JPEGClearsAndDisablesAlphaAndPNGEnablesItStillOf
   EXPECT_TRUE(m_column->options().image.includeAlpha);
 }
 
-// The still formats the picker offers are the ones this build writes; HEIF stays listed, unavailable, with the
-// reason beside it.
-TEST_F(ExportDetailsColumnTest, TheStillFormatPickerOffersOnlyFormatsThisBuildWrites) {
+// The still formats the picker offers are the ones this build writes, HEIF among them, each without a reason
+// beside it.
+TEST_F(ExportDetailsColumnTest, TheStillFormatPickerOffersEveryFormatThisBuildWrites) {
   show(defaults(ExportOutputType::image));
   PopupPicker* format = picker("editor.export.picker.image.FORMAT");
   ASSERT_TRUE(format);
   QStringList offered;
   for (const VornFoundation::PopupOption& option : format->options().options) {
-    const QString value = option.value.toString();
-    if (!option.isDisabled) offered.append(value);
-    if (value == QLatin1String("heif")) {
-      EXPECT_TRUE(option.isDisabled);
-      EXPECT_EQ(option.detail.value_or(QString()), QStringLiteral("Not available in this build"));
-    }
+    if (!option.isDisabled) offered.append(option.value.toString());
+    EXPECT_FALSE(option.detail.has_value()) << option.value.toString().toStdString();
   }
-  EXPECT_EQ(offered, QStringList({"png", "jpeg", "tiff16"}));
-  for (const ExportImageFormat written : {ExportImageFormat::png, ExportImageFormat::jpeg, ExportImageFormat::tiff16})
+  EXPECT_EQ(offered, QStringList({"png", "jpeg", "heif", "tiff16"}));
+  for (const ExportImageFormat written :
+       {ExportImageFormat::png, ExportImageFormat::jpeg, ExportImageFormat::heif, ExportImageFormat::tiff16})
     EXPECT_TRUE(ImageExporter::canWrite(written));
-  EXPECT_FALSE(ImageExporter::canWrite(ExportImageFormat::heif));
+  choose("editor.export.picker.image.FORMAT", "heif");
+  EXPECT_EQ(m_column->options().image.format, ExportImageFormat::heif);
 }
 
 TEST_F(ExportDetailsColumnTest, CustomQualitySeedsTheHighRateAndKeepsIt) {

@@ -4,6 +4,7 @@
 #include "mediasupport/NamedPipe.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestPicture.h"
 #include "platform/media/MediaReadability.h"
 
 #include <QImage>
@@ -206,6 +207,63 @@ TEST_F(LibraryIntake, APipeADeviceOrASoundWhoseHeaderLiesIsRefusedByName) {
   EXPECT_TRUE(service->items().isEmpty());
   EXPECT_TRUE(mediaFiles().isEmpty());
   EXPECT_EQ(written.size(), writesBefore);
+}
+
+// A scan, a picture saved from a web page and a phone's photo, each stored turned under an orientation tag, are
+// taken in with their upright size; a damaged file of each format is refused by its name, and adds nothing.
+TEST_F(LibraryIntake, EveryPictureFormatIsTakenInUprightAndADamagedOneIsRefusedByName) {
+  struct Case {
+    QString name;
+    std::optional<TestPictureFormat> format;  // none: a JPEG, damaged only
+  };
+  const std::vector<Case> cases = {
+      {QStringLiteral("scan.tif"), TestPictureFormat::tiff8},
+      {QStringLiteral("Scan 16.TIFF"), TestPictureFormat::tiff16},
+      {QStringLiteral("from the web.webp"), TestPictureFormat::webpLossy},
+      {QStringLiteral("logo.webp"), TestPictureFormat::webpLosslessAlpha},
+      {QStringLiteral("IMG_0042.HEIC"), TestPictureFormat::heic8},
+      {QStringLiteral("IMG_0043.heic"), TestPictureFormat::heic10},
+      {QStringLiteral("sky.avif"), TestPictureFormat::avif},
+      {QStringLiteral("shot.png"), TestPictureFormat::png16},
+      {QStringLiteral("shot.jpg"), std::nullopt},
+  };
+  loaded();
+  QDir().mkpath(dir.path(QStringLiteral("sources")));
+  const QImage upright = testPictureReference(QSize(48, 32), false);
+  qsizetype taken = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    if (c.format) {
+      const QString good = dir.path(QStringLiteral("sources/") + c.name);
+      ASSERT_EQ(writeTestPicture(good, testPictureReference(upright.size(), testPictureHasAlpha(*c.format)), *c.format,
+                                 6),
+                QString());
+      QFuture<LibraryItem> imported = service->importFile(QUrl::fromLocalFile(good), Kind::image);
+      ASSERT_TRUE(imported.isFinished());
+      const LibraryItem made = imported.result();
+      ++taken;
+      EXPECT_EQ(made.kind, Kind::image);
+      // Stored 32 wide and 48 high, turned back by the tag.
+      EXPECT_EQ(made.width, 48) << "the upright picture's width";
+      EXPECT_EQ(made.height, 32);
+    }
+    const QByteArray damaged = c.format ? damagedTestPicture(*c.format)
+                                        : QByteArray::fromHex("ffd8ffe000104a46494600") + QByteArray(600, '\x5a');
+    const QString broken = dir.write(QStringLiteral("sources/damaged ") + c.name, damaged);
+    const size_t writesBefore = written.size();
+    QFuture<LibraryItem> refused = service->importFile(QUrl::fromLocalFile(broken), Kind::image);
+    ASSERT_TRUE(refused.isFinished());
+    try {
+      refused.result();
+      ADD_FAILURE() << "imported";
+    } catch (const UnreadableMediaError& error) {
+      EXPECT_EQ(error.refusal(),
+                QStringLiteral("\u201cdamaged %1\u201d was not imported: not a picture this build can read.").arg(c.name));
+    }
+    EXPECT_EQ(written.size(), writesBefore);
+    EXPECT_EQ(service->items().size(), taken);
+  }
+  EXPECT_EQ(mediaFiles().size(), int(taken));
 }
 
 TEST_F(LibraryIntake, GeneratedCardsAreRefusedWithTheirTextsBeforeAnyFileIsTouched) {

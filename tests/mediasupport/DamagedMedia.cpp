@@ -37,12 +37,13 @@ void appendChunk(QByteArray& bytes, const char* type, const QByteArray& data) {
 
 }  // namespace
 
-QByteArray pngHeaderOfSize(QSize size) {
+QByteArray pngHeaderOfSize(QSize size, int bitDepth) {
   QByteArray png("\x89PNG\r\n\x1a\n", 8);
   QByteArray header;
   appendBigEndian(header, static_cast<std::uint32_t>(size.width()));
   appendBigEndian(header, static_cast<std::uint32_t>(size.height()));
-  header.append(QByteArray("\x08\x06\x00\x00\x00", 5));  // 8 bits, RGBA, deflate, no filter, no interlace
+  header.append(static_cast<char>(bitDepth));
+  header.append(QByteArray("\x06\x00\x00\x00", 4));  // RGBA, deflate, no filter, no interlace
   appendChunk(png, "IHDR", header);
   // An empty stored deflate block: the picture's rows are not there.
   appendChunk(png, "IDAT", QByteArray("\x78\x01\x01\x00\x00\xff\xff\x00\x00\x00\x01", 11));

@@ -6,9 +6,9 @@
 
 namespace vorn::test {
 
-// The bytes of a PNG whose header gives `size` but which holds almost no picture: it reads as a picture
-// of that size until it is decoded, without a test having to make one that large.
-QByteArray pngHeaderOfSize(QSize size);
+// The bytes of a PNG whose header gives `size` (RGBA at `bitDepth`, 8 or 16, bits a channel) but which holds almost
+// no picture: it reads as a picture of that size until it is decoded, without a test having to make one that large.
+QByteArray pngHeaderOfSize(QSize size, int bitDepth = 8);
 
 // Cuts the file to `percent` of its length; false when it cannot. A movie written with its index last
 // loses the index, as a copy cut short does.

@@ -1,4 +1,8 @@
 #include "ExportTestSupport.h"
+#include "mediasupport/PictureDifference.h"
+#include "mediasupport/TestPicture.h"
+#include "platform/image/HeifPicture.h"
+#include "platform/image/PictureReader.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportLoudness.h"
@@ -10,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -924,6 +929,73 @@ TEST(ExportEngineTest, StillsAreConvertedIntoTheirColourProfileAndCarryIt) {
       EXPECT_NEAR(shown.greenF(), 0.0, 0.03);
       EXPECT_NEAR(shown.blueF(), 0.0, 0.03);
     }
+  }
+}
+
+// HEIF stills: 10 bits a channel from the 16-bit picture when the export's depth is ten or twelve, 8 otherwise;
+// the colour profile carried as the other formats carry it; alpha only when asked for.
+TEST(ExportEngineTest, HeifStillsAreWrittenAtTheDepthTheExportAsksWithTheirProfile) {
+  ASSERT_TRUE(ImageExporter::canWrite(ExportImageFormat::heif));
+  test::TempDir dir;
+  const QSize size(96, 64);
+  struct Case {
+    const char* name;
+    ExportBitDepth depth;
+    ExportImageColorProfile profile;
+    bool alpha;
+    int bits;
+  };
+  const Case cases[] = {
+      {"eight.heic", ExportBitDepth::eight, ExportImageColorProfile::sRGB, false, 8},
+      {"ten.heic", ExportBitDepth::ten, ExportImageColorProfile::sRGB, false, 10},
+      {"twelve.heic", ExportBitDepth::twelve, ExportImageColorProfile::sRGB, true, 10},
+      {"p3.heic", ExportBitDepth::eight, ExportImageColorProfile::displayP3, false, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage picture = test::testPictureReference(size, c.alpha);
+    ExportOptions options;
+    options.outputType = ExportOutputType::image;
+    options.image.format = ExportImageFormat::heif;
+    options.image.colorProfile = c.profile;
+    options.image.includeAlpha = c.alpha;
+    options.bitDepth = c.depth;
+    const QString path = dir.write(QString::fromUtf8(c.name), "old");
+    ImageExporter::write(picture, path, options);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString error;
+    const std::unique_ptr<HeifPicture> written = HeifPicture::open(file, error);
+    ASSERT_TRUE(written) << error.toStdString();
+    EXPECT_EQ(written->bitDepth(), c.bits);
+    EXPECT_EQ(written->hasAlpha(), c.alpha);
+    const QImage read = written->decode(error);
+    ASSERT_FALSE(read.isNull()) << error.toStdString();
+    ASSERT_EQ(read.size(), size);
+    const QColorSpace expected = c.profile == ExportImageColorProfile::sRGB ? QColorSpace(QColorSpace::SRgb)
+                                                                            : QColorSpace(QColorSpace::DisplayP3);
+    EXPECT_EQ(read.colorSpace(), expected);
+    if (c.profile == ExportImageColorProfile::sRGB) {
+      EXPECT_GE(test::picturePSNR(read, picture), 45.0);
+    }
+    // The blue ramp climbs four 8-bit steps across the picture: ten bits keep its finer steps, eight bits hold
+    // nothing between them.
+    const QImage deep = read.convertToFormat(QImage::Format_RGBA64);
+    const QSet<int> blues = test::middleRowBlues(read);
+    const bool betweenEightBitSteps = std::any_of(blues.cbegin(), blues.cend(), [](int v) { return v % 257 != 0; });
+    EXPECT_EQ(betweenEightBitSteps, c.bits == 10);
+    if (c.bits == 10) {
+      EXPECT_GE(blues.size(), 12);
+    }
+    // Imported again, the still reads at the depth it was written at.
+    PictureReader reader(path);
+    ASSERT_TRUE(reader.canRead());
+    const QImage imported = reader.read();
+    ASSERT_EQ(imported.size(), size);
+    EXPECT_EQ(imported.depth() > 32, c.bits == 10);
+    EXPECT_EQ(imported.hasAlphaChannel(), c.alpha);
+    EXPECT_EQ(imported.convertToFormat(QImage::Format_RGBA64), deep);
   }
 }
 

@@ -74,7 +74,9 @@ TEST_F(PipeInPlaceOfMediaTest, APipeInPlaceOfAClipsFileIsMissingMediaAndNothingW
     EXPECT_FALSE(files.open(pipe).ok());
     EXPECT_FALSE(files.mediaSeconds(pipe));
     EXPECT_FALSE(AssetProbe::read(fixedId(1002), pipeURL));
-    EXPECT_FALSE(TransitionFrameRenderer::loadEndpointImage(pipe, true, 0, QSizeF(64, 36), makeClip(2, 2, 2)));
+    // Asked as a still picture too, as if its header had said it was one.
+    EXPECT_FALSE(TransitionFrameRenderer::loadEndpointImage(
+        pipe, TransitionFrameRenderer::StillFile{FileIdentity{}, QSizeF(64, 36)}, 0, QSizeF(64, 36), makeClip(2, 2, 2)));
 
     const std::vector<ExportMissingMedia> told = TimelineExport::missingMedia(timeline, resolver());
     ASSERT_EQ(told.size(), 1u);

@@ -5,9 +5,12 @@
 #include "TimelineFixtures.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestPicture.h"
 #include "model/SpatialConformMode.h"
 #include "modifiers/visual/TransformModifier.h"
+#include "platform/image/PictureReader.h"
 #include "render/export/RenderFrame.h"
+#include "render/export/TimelineExport.h"
 #include "render/frame/FrameRenderer.h"
 #include "render/frame/StillPicture.h"
 #include "render/plan/RenderPlanBuilder.h"
@@ -15,6 +18,8 @@
 #include "support/TempDir.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +305,91 @@ TEST(StillPictureDissolveParityTest, ADissolveIntoAFineGridPortraitLooksTheSameI
     }
   }
 }
+
+// Every picture format a person brings, each turned by its orientation tag: the paused preview, the composition
+// the player and the export draw, and the still the export writes all show it upright, at its depth where the
+// still keeps it, and close to the picture it was made from.
+struct FormatCase {
+  const char* name;
+  test::TestPictureFormat format;
+  int orientation;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class StillPictureFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(StillPictureFormatTest, PreviewExportAndTheWrittenStillShowThePictureUpright) {
+  const FormatCase& c = GetParam();
+  const QSize size(192, 128);
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("picture.") + test::testPictureSuffix(c.format));
+  const QImage reference = test::testPictureReference(size, test::testPictureHasAlpha(c.format));
+  ASSERT_EQ(test::writeTestPicture(path, reference, c.format, c.orientation), QString());
+  // What the frame shows of it: laid over black.
+  QImage overBlack(size, QImage::Format_RGB32);
+  overBlack.fill(Qt::black);
+  QPainter(&overBlack).drawImage(0, 0, reference);
+
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1, ClipKind::media, CardKind::image)})});
+  timeline.settings.resolution = {size.width(), size.height()};
+  const auto assetURL = [&](const QUuid& id) -> std::optional<QUrl> {
+    if (id != fixedId(1001)) return std::nullopt;
+    return QUrl::fromLocalFile(path);
+  };
+
+  AssetProbeCache probes(2);
+  SourceFrameDecoder decoder(probes, 2);
+  FrameRenderer renderer(probes, decoder);
+  const std::optional<Image> paused = renderer.render(RenderPlanBuilder::build(timeline), 3, PreviewQuality::full,
+                                                      FrameSourceIndex(timeline, assetURL));
+  ASSERT_TRUE(paused);
+  const QImage preview =
+      renderer.context()
+          .createQImage(*paused, {0, 0, double(size.width()), double(size.height())}, QImage::Format_ARGB32)
+          .convertToFormat(QImage::Format_RGB32);
+  auto built = PreviewEngine::buildComposition(timeline, assetURL);
+  const auto* result = std::get_if<CompositionResult>(&built);
+  ASSERT_NE(result, nullptr);
+  const std::optional<QImage> drawn = renderFrame(*result, MediaTime::fromSeconds(0.5));
+  ASSERT_TRUE(drawn);
+  const QImage exported = drawn->convertToFormat(QImage::Format_RGB32);
+  EXPECT_GE(test::picturePSNR(exported, overBlack), 45.0);
+  EXPECT_GE(test::picturePSNR(preview, exported), 50.0);
+
+  // The still the export writes: 16-bit TIFF for a deep picture, PNG for the others.
+  const bool deep = test::testPictureIsDeep(c.format);
+  ExportOptions options;
+  options.outputType = ExportOutputType::image;
+  options.image.format = deep ? ExportImageFormat::tiff16 : ExportImageFormat::png;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(size);
+  options.playheadTime = 0.5;
+  options.projectFrameRate = 30;
+  const QString still = dir.path(deep ? QStringLiteral("still.tiff") : QStringLiteral("still.png"));
+  TimelineExport exporting(timeline, options, assetURL);
+  ExportEngine::run(exporting.request(still));
+  PictureReader written(still);
+  const QImage writtenPicture = written.read();
+  ASSERT_FALSE(writtenPicture.isNull()) << written.errorString().toStdString();
+  EXPECT_GE(test::picturePSNR(writtenPicture.convertToFormat(QImage::Format_RGB32), overBlack), 45.0);
+  if (deep) {
+    EXPECT_GE(test::middleRowBlues(writtenPicture).size(), 12) << "the still was cut to eight bits on its way";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StillPictureFormatTest,
+                         ::testing::Values(FormatCase{"Tiff8TurnedRight", test::TestPictureFormat::tiff8, 6},
+                                           FormatCase{"Tiff16UpsideDown", test::TestPictureFormat::tiff16, 3},
+                                           FormatCase{"WebPLossyTurnedLeft", test::TestPictureFormat::webpLossy, 8},
+                                           FormatCase{"WebPLosslessAlphaTransposed",
+                                                      test::TestPictureFormat::webpLosslessAlpha, 5},
+                                           FormatCase{"Heic8TurnedRight", test::TestPictureFormat::heic8, 6},
+                                           FormatCase{"Heic10Mirrored", test::TestPictureFormat::heic10, 2},
+                                           FormatCase{"AvifTransverse", test::TestPictureFormat::avif, 7},
+                                           FormatCase{"Png16Flipped", test::TestPictureFormat::png16, 4}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorn

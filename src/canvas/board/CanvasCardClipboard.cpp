@@ -4,6 +4,7 @@
 #include "editor/CanvasCardsPayload.h"
 #include "media/MediaImporter.h"
 #include "platform/MainThread.h"
+#include "platform/image/PictureReader.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -61,7 +62,9 @@ QVariant CardsMimeData::retrieveData(const QString& mimeType, QMetaType type) co
   }
   assertMainThread();
   // An unreadable file leaves the type without data.
-  const QImage image(m_lazyImage->toLocalFile());
+  PictureReader reader(m_lazyImage->toLocalFile());
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
   if (image.isNull()) return {};
   QByteArray bytes;
   QBuffer buffer(&bytes);

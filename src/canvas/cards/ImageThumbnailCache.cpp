@@ -2,11 +2,9 @@
 
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
-#include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 
 #include <QFile>
-#include <QImageIOHandler>
-#include <QImageReader>
 #include <QPromise>
 #include <QThreadPool>
 #include <QTimer>
@@ -18,14 +16,6 @@
 namespace vorn {
 
 namespace {
-
-void raiseReaderAllocationLimit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    QImageReader::setAllocationLimit(
-        std::max(QImageReader::allocationLimit(), ImageThumbnailCache::kAllocationLimitMegabytes));
-  });
-}
 
 // The size to ask the reader for so the oriented image's longest edge is at most `maxPixels`, never enlarged.
 QSize thumbnailReadSize(QSize stored, int maxPixels) {
@@ -251,9 +241,8 @@ void ImageThumbnailCache::tearDown() {
 }
 
 std::optional<QImage> ImageThumbnailCache::decodeThumbnail(const QString& path, int maxPixels) {
-  raiseReaderAllocationLimit();
-  if (!isRegularFile(path)) return std::nullopt;
-  QImageReader reader(path);
+  // Decodes larger than the reader's limit give no thumbnail rather than exhausting memory.
+  PictureReader reader(path);
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
   if (stored.isValid() && maxPixels > 0) reader.setScaledSize(thumbnailReadSize(stored, maxPixels));
@@ -267,11 +256,9 @@ std::optional<QImage> ImageThumbnailCache::decodeThumbnail(const QString& path, 
 }
 
 std::optional<QSize> ImageThumbnailCache::readNaturalSize(const QString& path) {
-  if (!isRegularFile(path)) return std::nullopt;
-  QImageReader reader(path);
-  QSize size = reader.size();
+  PictureReader reader(path);
+  const QSize size = reader.uprightSize();
   if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
-  if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
   return size;
 }
 

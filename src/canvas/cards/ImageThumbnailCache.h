@@ -42,8 +42,6 @@ class ImageThumbnailCache final : public VornCache, public std::enable_shared_fr
     Decoder decoder;
   };
 
-  // Decodes larger than this give no thumbnail (the reader refuses them) rather than exhausting memory.
-  static constexpr int kAllocationLimitMegabytes = 1024;
   static constexpr std::int64_t kMinimumBudgetBytes = 16LL * 1024 * 1024;
 
   static ImageThumbnailCache& shared();

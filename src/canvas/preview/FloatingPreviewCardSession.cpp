@@ -5,11 +5,10 @@
 #include "editor/ContentHash.h"
 #include "model/Hasher.h"
 #include "platform/MainThread.h"
-#include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "render/preview/AudioEnvironmentTap.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -390,12 +389,9 @@ void FloatingPreviewCardSession::loadCardImage(const std::optional<CanvasCard>& 
   const QString path = url->isLocalFile() ? url->toLocalFile() : url->toString();
   const QPointer<FloatingPreviewCardSession> self(this);
   QThreadPool::globalInstance()->start([self, token, path, done = std::move(done)] {
-    QImage decoded;
-    if (isRegularFile(path)) {
-      QImageReader reader(path);
-      reader.setAutoTransform(true);
-      decoded = reader.read();
-    }
+    PictureReader reader(path);
+    reader.setAutoTransform(true);
+    QImage decoded = reader.read();
     postToSession(self, [self, token, decoded = std::move(decoded), done] {
       if (token != self->m_imageLoadToken) return;
       self->setCardImageSource(decoded.isNull() ? std::nullopt : std::optional<QImage>(decoded));

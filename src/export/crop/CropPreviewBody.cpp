@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "modifiers/visual/CropRotateGeometry.h"
 #include "modifiers/visual/CropRotatePlacement.h"
+#include "platform/image/PictureReader.h"
 
 #include <QFutureWatcher>
 #include <QMouseEvent>
@@ -33,7 +34,9 @@ QFuture<std::optional<QImage>> loadPreviewPicture(const CropPreviewSource& sourc
   promise->start();
   const QString path = source.url->toLocalFile();
   QThreadPool::globalInstance()->start([promise, path] {
-    const QImage image(path);
+    PictureReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
     promise->addResult(image.isNull() ? std::nullopt : std::optional<QImage>(image));
     promise->finish();
   });

@@ -6,12 +6,12 @@
 #include "media/MediaImporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/image/PictureReader.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -128,7 +128,7 @@ std::optional<QSizeF> GenerationService::imagePixelSize(const QByteArray& bytes)
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  PictureReader reader(&buffer);
   if (!reader.canRead()) return std::nullopt;
   // The header's size; no pixel is decoded.
   return MediaImporter::pixelSize(reader);

@@ -243,7 +243,7 @@ LibraryItem::Kind LibraryView::inferredKind(const QUrl& url) {
 }
 
 QStringList LibraryView::importNameFilters() {
-  const QString images = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.gif *.tif *.tiff *.bmp *.webp");
+  const QString images = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.avif *.gif *.tif *.tiff *.bmp *.webp");
   const QString movies = QStringLiteral("*.mov *.mp4 *.m4v *.avi *.mkv *.webm *.mpg *.mpeg");
   const QString audio = QStringLiteral("*.mp3 *.m4a *.aac *.wav *.aif *.aiff *.flac *.caf *.ogg");
   return {QStringLiteral("Media (%1 %2 %3)").arg(images, movies, audio), QStringLiteral("Images (%1)").arg(images),

@@ -2,11 +2,10 @@
 
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
-#include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 
 #include <QCache>
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -74,8 +73,7 @@ QImage fitted(const QString& path, QSize box) {
   const QString key =
       path + QLatin1Char('@') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
   if (const QImage* hit = cache.object(key)) return *hit;
-  if (!isRegularFile(path)) return {};
-  QImageReader reader(path);
+  PictureReader reader(path);
   reader.setAutoTransform(true);
   const QSize full = reader.size();
   if (full.isValid() && !full.isEmpty()) {

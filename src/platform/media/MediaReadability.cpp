@@ -1,13 +1,13 @@
 #include "platform/media/MediaReadability.h"
 
 #include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/FfmpegSupport.h"
 #include "platform/media/MediaFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 
 #include <mutex>
 
@@ -66,13 +66,15 @@ QString millionPixelsText(std::int64_t pixels) {
   return QString::number(static_cast<double>(pixels) / 1e6, 'f', 0);
 }
 
-std::optional<QString> stillPictureProblem(const QString& path) {
-  QImageReader reader(path);
-  if (!reader.canRead()) return QStringLiteral("not a picture this build can read");
-  const QSize size = reader.size();
-  if (size.isValid() && std::int64_t(size.width()) * size.height() > MediaReadability::maximumPicturePixels()) {
+// The picture's problem, judged by the reader that decodes it: what it cannot read, and a picture whose decoded pixels,
+// at the depth it decodes to, exceed the reader's limit.
+std::optional<QString> stillPictureProblem(PictureReader& reader) {
+  // A header that gives no size is not the picture the file's first bytes name.
+  const QSize size = reader.canRead() ? reader.size() : QSize();
+  if (!size.isValid() || size.isEmpty()) return QStringLiteral("not a picture this build can read");
+  if (!reader.fitsAllocationLimit()) {
     return QStringLiteral("picture larger than %1 million pixels (it is %2 \u00d7 %3)")
-        .arg(millionPixelsText(MediaReadability::maximumPicturePixels()))
+        .arg(millionPixelsText(MediaReadability::maximumPicturePixels(reader.imageFormat())))
         .arg(size.width())
         .arg(size.height());
   }
@@ -102,12 +104,14 @@ std::optional<QString> mediaStreamProblem(const QString& path, MediaReadability:
 std::optional<QString> judgeReadability(const QString& path, const QFileInfo& info, MediaReadability::Expected expected) {
   if (info.size() == 0) return QStringLiteral("the file is empty");
   switch (expected) {
-    case MediaReadability::Expected::picture:
-      return stillPictureProblem(path);
+    case MediaReadability::Expected::picture: {
+      PictureReader reader(path);
+      return stillPictureProblem(reader);
+    }
     case MediaReadability::Expected::anyMedia: {
-      // What the image readers recognise is drawn as a still, by their rules; anything else is a movie or a sound.
-      QImageReader reader(path);
-      if (reader.canRead()) return stillPictureProblem(path);
+      // What the picture readers recognise is drawn as a still, by their rules; anything else is a movie or a sound.
+      PictureReader reader(path);
+      if (reader.canRead()) return stillPictureProblem(reader);
       return mediaStreamProblem(path, expected);
     }
     case MediaReadability::Expected::video:
@@ -119,11 +123,8 @@ std::optional<QString> judgeReadability(const QString& path, const QFileInfo& in
 
 }  // namespace
 
-std::int64_t MediaReadability::maximumPicturePixels() {
-  // The image readers refuse to allocate more than their limit, in MiB, for one decoded picture of four bytes a pixel.
-  const int megabytes = QImageReader::allocationLimit();
-  if (megabytes <= 0) return std::int64_t(1) << 30;
-  return std::int64_t(megabytes) * 1024 * 1024 / 4;
+std::int64_t MediaReadability::maximumPicturePixels(QImage::Format decodedAs) {
+  return PictureReader::maximumPixels(decodedAs);
 }
 
 std::optional<QString> MediaReadability::problem(const QString& path, Expected expected) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -19,15 +20,16 @@ class MediaReadability {
   enum class Expected {
     video,     // a movie: a video stream with a decoder in this build
     audio,     // a sound: an audio stream with a decoder
-    picture,   // a still picture the image readers decode, no larger than they allow
+    picture,   // a still picture the picture readers decode, no larger than they allow
     anyMedia,  // what a clip may hold: a picture, or a movie or sound file with a decodable stream
   };
 
   // None when the file reads as `expected`; otherwise why not.
   static std::optional<QString> problem(const QString& path, Expected expected);
 
-  // The most pixels a picture may have to be decoded at all.
-  static std::int64_t maximumPicturePixels();
+  // The most pixels a picture may have to be decoded at all, counted at the bytes a pixel of the layout it decodes
+  // to takes (four for 8-bit pictures, eight for 16-bit ones).
+  static std::int64_t maximumPicturePixels(QImage::Format decodedAs = QImage::Format_ARGB32);
 
   // "“Broken.mp4” was not imported: not a video this build can read."
   static QString importRefusal(const QString& fileName, const QString& problem);

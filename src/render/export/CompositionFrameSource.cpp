@@ -12,8 +12,19 @@ CompositionFrameSource::CompositionFrameSource(CompositionResult result,
 
 std::optional<MultiTrackCompositor::ExportRenderConfig> CompositionFrameSource::renderConfig(
     const ExportOptions& options) {
-  if (options.outputType != ExportOutputType::video) return std::nullopt;
   MultiTrackCompositor::ExportRenderConfig config;
+  if (options.outputType == ExportOutputType::image) {
+    // A still written deeper than 8 bits is drawn at 16 bits, as the player draws it otherwise: no colour
+    // conversion (the still's writer converts it to its profile) and no alpha.
+    const bool deep = options.image.format == ExportImageFormat::tiff16 ||
+                      (options.image.format == ExportImageFormat::heif && options.bitDepth != ExportBitDepth::eight);
+    if (!deep) return std::nullopt;
+    config.includeAlpha = false;
+    config.colorSpace = ExportColorSpace::sRGB;
+    config.pixelFormat = MultiTrackCompositor::PixelFormat::rgba64;
+    return config;
+  }
+  if (options.outputType != ExportOutputType::video) return std::nullopt;
   // Only ProRes 4444 carries alpha; every other movie is stacked on black.
   config.includeAlpha = options.includeAlpha && options.encoding == ExportEncoding::proRes4444;
   config.colorSpace = options.colorSpace;

@@ -32,7 +32,8 @@ class CompositionFrameSource : public ExportFrameSource {
 
   CompositionFrameSource(CompositionResult result, std::optional<MultiTrackCompositor::ExportRenderConfig> config);
   // The render configuration of an export with these (normalised) options: a movie's colour space,
-  // alpha and depth; none for a still, which is drawn as the player draws it.
+  // alpha and depth; none for an 8-bit still, which is drawn as the player draws it, and 16 bits with no
+  // colour conversion for a deeper one.
   static std::optional<MultiTrackCompositor::ExportRenderConfig> renderConfig(const ExportOptions& options);
   ~CompositionFrameSource() override;
 

@@ -4,6 +4,7 @@
 #include "render/caption/CaptionRasterSet.h"
 #include "render/export/TrackEntry.h"
 #include "render/plan/RenderPlan.h"
+#include "render/preview/CompositionStill.h"
 #include "render/preview/TimelineTransitionRenderInterval.h"
 
 #include <QHash>
@@ -20,8 +21,9 @@ struct CompositorConfig {
   QList<TrackEntry> trackEntries;
   QSizeF renderSize{0, 0};
   RenderPlan plan;
-  // The decoded picture of every still-image and text clip, by clip id.
-  QHash<QUuid, Image> stillImages;
+  // The picture of every still-image and text clip, by clip id: a text's raster, a picture file's decode from the
+  // shared still cache.
+  QHash<QUuid, CompositionStill> stillImages;
   // The transitions ready to draw, by transition id.
   QHash<QUuid, TimelineTransitionRenderInterval> transitionResources;
   QSet<QUuid> renderableClipIDs;

@@ -1,5 +1,6 @@
 #include "render/export/ImageExporter.h"
 
+#include "platform/image/HeifPicture.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportOutputFile.h"
 
@@ -167,9 +168,29 @@ std::optional<QString> writeTIFF16(const QImage& image, bool alpha, ExportImageC
   return std::nullopt;
 }
 
+// A HEIC file: 10 bits a channel, drawn from a 16-bit bitmap, when the export's bit depth is ten or twelve, else 8;
+// lossy quality 0.95; the profile carried as the other formats carry it.
+std::optional<QString> writeHEIF(const QImage& image, const ExportOptions& options, const QString& path) {
+  const ExportImageSettings& settings = options.image;
+  const bool deep = options.bitDepth != ExportBitDepth::eight;
+  const bool alpha = settings.includeAlpha;
+  const QImage::Format format = deep ? (alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                     : (alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  const QImage prepared =
+      inProfile(alpha ? image.convertToFormat(format) : overBlack(image, format), settings.colorProfile);
+  HeifPicture::WriteOptions write;
+  write.bitDepth = deep ? 10 : 8;
+  write.quality = 95;
+  write.alpha = alpha;
+  write.colorSpace = profileSpace(settings.colorProfile);
+  return HeifPicture::write(prepared, path, write);
+}
+
 }  // namespace
 
-bool ImageExporter::canWrite(ExportImageFormat format) { return format != ExportImageFormat::heif; }
+bool ImageExporter::canWrite(ExportImageFormat format) {
+  return format != ExportImageFormat::heif || HeifPicture::canWrite();
+}
 
 void ImageExporter::write(const QImage& image, const QString& path, const ExportOptions& options) {
   const ExportImageSettings& settings = options.image;
@@ -177,7 +198,11 @@ void ImageExporter::write(const QImage& image, const QString& path, const Export
   if (!canWrite(settings.format)) {
     throw ExportError::exportFailed(QStringLiteral("HEIF stills cannot be written in this build"));
   }
-  if (settings.format == ExportImageFormat::tiff16) {
+  if (settings.format == ExportImageFormat::heif) {
+    if (auto error = writeHEIF(image, options, output.temporaryPath())) {
+      throw ExportError::exportFailed(QStringLiteral("Could not finalize image at %1: %2").arg(fileName(path), *error));
+    }
+  } else if (settings.format == ExportImageFormat::tiff16) {
     if (auto error = writeTIFF16(image, settings.includeAlpha, settings.colorProfile, output.temporaryPath())) {
       throw ExportError::exportFailed(QStringLiteral("Could not finalize image at %1: %2").arg(fileName(path), *error));
     }

@@ -175,7 +175,12 @@ std::optional<Image> MultiTrackCompositor::resolveLayerImage(const RenderLayer& 
       break;
   }
 
-  if (const auto still = m_stillImages.constFind(clip.id); still != m_stillImages.constEnd()) return *still;
+  if (const auto still = m_stillImages.constFind(clip.id); still != m_stillImages.constEnd()) {
+    // A picture file that does not decode draws nothing.
+    Image picture = still->image();
+    if (picture.isEmpty()) return std::nullopt;
+    return picture;
+  }
   // Past the end of what its file holds the clip is a gap, told as missing media: black, not a held frame.
   if (const auto end = m_mediaEnds.constFind(clip.id); end != m_mediaEnds.constEnd() && seconds >= *end) {
     return std::nullopt;

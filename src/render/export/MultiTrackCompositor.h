@@ -107,7 +107,7 @@ class MultiTrackCompositor {
   QList<TrackEntry> m_trackEntries;
   QSizeF m_renderSize{0, 0};
   RenderPlan m_plan = RenderPlan::empty();
-  QHash<QUuid, Image> m_stillImages;
+  QHash<QUuid, CompositionStill> m_stillImages;
   QHash<QUuid, TimelineTransitionRenderInterval> m_transitionResources;
   QHash<QUuid, QHash<QUuid, CaptionRasterSet>> m_captionRasters;
   QHash<QUuid, double> m_mediaEnds;

@@ -70,6 +70,17 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
     }
   }
   m_missingMedia = findMissingMedia(timeline, resolveAssetURL);
+  if (m_result.compositorConfig) {
+    for (const Track& track : timeline.tracks) {
+      for (const Clip& clip : track.clips) {
+        const auto still = m_result.compositorConfig->stillImages.constFind(clip.id);
+        if (still == m_result.compositorConfig->stillImages.constEnd() || !still->pictureKey()) continue;
+        const StillPictureCache::Key& key = *still->pictureKey();
+        const QString name = clip.name.isEmpty() ? QFileInfo(key.path).fileName() : clip.name;
+        m_stillClips.push_back({key, {name, clip.startTime, clip.startTime + clip.duration, true, false}});
+      }
+    }
+  }
   if (m_result.videoComposition && m_result.compositorConfig) {
     m_frames = std::make_unique<CompositionFrameSource>(m_result, CompositionFrameSource::renderConfig(normalized));
   }
@@ -96,6 +107,16 @@ ExportRequest TimelineExport::request(const QString& outputPath) const {
   request.audio = m_audio.get();
   request.sourcePaths = m_sourcePaths;
   request.missingMedia = m_missingMedia;
+  if (m_options.outputType != ExportOutputType::audio) {
+    // A still export draws one time: only the pictures there are decoded.
+    const std::optional<double> only = m_options.outputType == ExportOutputType::image
+                                           ? std::optional<double>(ExportEngine::stillTime(m_options, request.duration))
+                                           : std::nullopt;
+    for (const StillClip& still : m_stillClips) {
+      if (only && !(still.named.start <= *only && *only < still.named.end)) continue;
+      if (!StillPictureCache::shared().picture(still.picture)) request.missingMedia.push_back(still.named);
+    }
+  }
   return request;
 }
 

@@ -24,6 +24,8 @@ class TimelineExport {
                  const PreviewEngine::AssetURLResolver& resolveAssetURL);
   ~TimelineExport();
 
+  // Any thread. The still pictures the export draws are decoded here (the still cache keeps them for the frames
+  // that draw them): a picture file that reads as one but does not decode is missing media, named by its clip.
   ExportRequest request(const QString& outputPath) const;
 
   // The media clips of the timeline that an export would draw or mix whose file is not there. Main thread.
@@ -37,6 +39,12 @@ class TimelineExport {
   QSize m_renderSize;
   QStringList m_sourcePaths;
   std::vector<ExportMissingMedia> m_missingMedia;
+  // The clips drawn from a picture file, as they are named when it does not decode.
+  struct StillClip {
+    StillPictureCache::Key picture;
+    ExportMissingMedia named;
+  };
+  std::vector<StillClip> m_stillClips;
   std::unique_ptr<CompositionFrameSource> m_frames;
   std::unique_ptr<CompositionAudioSource> m_audio;
 };

@@ -1,12 +1,11 @@
 #include "render/frame/AssetProbe.h"
 
 #include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/MediaFile.h"
 
 #include <QFile>
 #include <QHashFunctions>
-#include <QImageIOHandler>
-#include <QImageReader>
 
 #include <cmath>
 
@@ -34,11 +33,10 @@ std::optional<AssetProbe> readMovie(const QUuid& assetID, const QUrl& url) {
 }
 
 std::optional<AssetProbe> readStill(const QUuid& assetID, const QUrl& url) {
-  QImageReader reader(url.toLocalFile());
+  PictureReader reader(url.toLocalFile());
   if (!reader.canRead()) return std::nullopt;
-  QSize size = reader.size();
+  QSize size = reader.uprightSize();
   if (!size.isValid()) size = QSize(0, 0);
-  if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
   if (size.width() == 0 && size.height() == 0) return std::nullopt;
   AssetProbe probe;
   probe.assetID = assetID;

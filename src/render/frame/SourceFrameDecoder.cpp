@@ -1,11 +1,8 @@
 #include "render/frame/SourceFrameDecoder.h"
 
-#include "platform/RegularFile.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
-#include "render/frame/StillPicture.h"
-
-#include <QImageReader>
+#include "render/frame/StillPictureCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,13 +22,13 @@ std::int64_t roundedDimension(double value) {
 
 bool isSet(const std::atomic<bool>* flag) { return flag && flag->load(std::memory_order_relaxed); }
 
-std::optional<QImage> decodeStill(const QUrl& url, std::optional<QSizeF> maxSize) {
-  if (!isRegularFile(url.toLocalFile())) return std::nullopt;
-  QImageReader reader(url.toLocalFile());
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
-  if (image.isNull()) return std::nullopt;
-  return StillPicture::scaledToFit(image, maxSize).convertToFormat(QImage::Format_RGBA8888);
+// Through the shared still cache, which holds one decode of the file at this size for every path that draws it.
+std::optional<QImage> decodeStill(const QUrl& url, const FileIdentity& file, const QSizeF& natural,
+                                  std::optional<QSizeF> maxSize) {
+  const StillPictureCache::Key key = StillPictureCache::Key::of(url.toLocalFile(), file, natural, maxSize);
+  const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(key);
+  if (!picture) return std::nullopt;
+  return picture->held;
 }
 
 }  // namespace
@@ -93,7 +90,7 @@ std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& pr
                                                             std::optional<QSizeF> maxSize,
                                                             const std::atomic<bool>* cancelled) {
   if (isSet(cancelled)) return std::nullopt;
-  if (probe.isStill) return decodeStill(url, maxSize);
+  if (probe.isStill) return decodeStill(url, generatorKey.file, probe.naturalSize, maxSize);
 
   const std::shared_ptr<Generator> decoder = generator(generatorKey);
   std::lock_guard decoding(decoder->mutex);

@@ -23,10 +23,10 @@ class VideoFrameReader;
 
 // Turns "this asset at this source time, no larger than this" into a picture for the frame
 // renderer: for a movie the frame whose presentation interval holds the time (exact, never a
-// neighbour), for a still the whole image, turned upright and scaled down to fit. Keeps one open
-// decoder per asset file and size, each used by one request at a time, and the latest pictures,
-// both in least-recently-used order; at most `gateLimit` decodes run at once. Every failure is
-// simply no picture. Safe to call from any thread.
+// neighbour), for a still the whole image, turned upright and scaled down to fit (decoded once through the shared
+// still cache, which every other path that draws it shares). Keeps one open decoder per asset file and size, each
+// used by one request at a time, and the latest pictures, both in least-recently-used order; at most `gateLimit`
+// decodes run at once. Every failure is simply no picture. Safe to call from any thread.
 class SourceFrameDecoder {
  public:
   // How much is kept; the preview frame service scales them to the machine.
@@ -48,8 +48,9 @@ class SourceFrameDecoder {
   SourceFrameDecoder(const SourceFrameDecoder&) = delete;
   SourceFrameDecoder& operator=(const SourceFrameDecoder&) = delete;
 
-  // The picture (RGBA8888) of `assetID`, read from `url`, at `sourceSeconds` (negative counts as 0)
-  // fitted within `maxSize` when given. Setting `cancelled` makes a waiting or running request give
+  // The picture of `assetID`, read from `url`, at `sourceSeconds` (negative counts as 0) fitted within `maxSize`
+  // when given: a movie's frame as RGBA8888, a still as the shared still cache holds it (16 bits a channel for a
+  // deeper picture). Setting `cancelled` makes a waiting or running request give
   // up with nothing.
   std::optional<QImage> frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
                               std::optional<QSizeF> maxSize, const std::atomic<bool>* cancelled = nullptr);

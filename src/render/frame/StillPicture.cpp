@@ -82,11 +82,17 @@ Image StillPicture::withNaturalShape(const QImage& picture, const QSizeF& natura
   return image.transformed(AffineTransform{sx, 0, 0, sy, 0, 0});
 }
 
+QImage StillPicture::held(const QImage& decoded, const std::optional<QSizeF>& maxSize) {
+  if (decoded.isNull()) return decoded;
+  const QImage scaled = scaledToFit(decoded, maxSize);
+  if (scaled.depth() <= 32) return scaled.convertToFormat(QImage::Format_RGBA8888);
+  if (scaled.depth() > 64) return scaled;
+  return scaled.convertToFormat(scaled.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBA64_Premultiplied);
+}
+
 Image StillPicture::fitted(const QImage& decoded, const std::optional<QSizeF>& maxSize) {
   if (decoded.isNull()) return Image();
-  QImage scaled = scaledToFit(decoded, maxSize);
-  if (scaled.depth() <= 32) scaled = scaled.convertToFormat(QImage::Format_RGBA8888);
-  return withNaturalShape(scaled, QSizeF(decoded.size()));
+  return withNaturalShape(held(decoded, maxSize), QSizeF(decoded.size()));
 }
 
 }  // namespace vorn

@@ -33,9 +33,11 @@ QImage scaledToFit(const QImage& image, const std::optional<QSizeF>& maxSize);
 // frame's fit then fills the rows and columns the full picture fills, and every path the same ones.
 Image withNaturalShape(const QImage& picture, const QSizeF& natural);
 
-// A decoded still ready to draw: scaled to fit within `maxSize`, with its own shape, as the paused preview
-// draws it. Pictures of eight bits a channel or fewer are held as the preview's decoder holds them; deeper
-// ones keep their depth.
+// A decoded still as every path holds it: scaled to fit within `maxSize`; 8-bit RGBA for pictures of eight bits a
+// channel or fewer, 16 bits a channel (premultiplied when opaque, so drawing it converts nothing) for deeper ones.
+QImage held(const QImage& decoded, const std::optional<QSizeF>& maxSize);
+
+// A decoded still ready to draw: held() with its own shape, as the paused preview draws it.
 Image fitted(const QImage& decoded, const std::optional<QSizeF>& maxSize);
 
 }  // namespace StillPicture

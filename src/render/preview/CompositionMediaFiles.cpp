@@ -1,12 +1,12 @@
 #include "render/preview/CompositionMediaFiles.h"
 
 #include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "render/frame/AssetFingerprint.h"
 #include "render/preview/TransitionFrameRenderer.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QImageReader>
 
 #include <algorithm>
 #include <atomic>
@@ -49,8 +49,7 @@ struct CompositionMediaFiles::Known {
   QByteArray folderState;
   std::optional<MediaResult<MediaFile>> opened;
   std::optional<bool> stillHeader;
-  std::optional<bool> imageReadable;
-  bool imageUnreadable = false;
+  std::optional<std::optional<CompositionMediaFiles::Picture>> picture;
 };
 
 namespace {
@@ -163,6 +162,9 @@ QList<CompositionSourceTrack> CompositionMediaFiles::movieVideoTracks(const QStr
   if (!file) return {};
   const QString& format = file.value().formatName();
   if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return {};
+  // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation: a file
+  // whose brands name a still picture, and which reads as one, is drawn as the picture.
+  if (format.startsWith(QLatin1String("mov,")) && mayBeStillImage(path) && canReadImage(path)) return {};
   return sourceTracks(file.value(), CompositionMediaType::video);
 }
 
@@ -198,23 +200,23 @@ bool CompositionMediaFiles::mayBeStillImage(const QString& path) {
   return *file.stillHeader;
 }
 
-bool CompositionMediaFiles::canReadImage(const QString& path) {
+const std::optional<CompositionMediaFiles::Picture>& CompositionMediaFiles::picture(const QString& path) {
   Known& file = known(path);
-  if (!file.imageReadable) {
+  if (!file.picture) {
     ++filesReadCount;
-    file.imageReadable = isRegularFile(path) && QImageReader(path).canRead();
+    std::optional<Picture> found;
+    PictureReader reader(path);
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    if (identity && reader.canRead() && reader.fitsAllocationLimit()) {
+      const QSize upright = reader.uprightSize();
+      if (!upright.isEmpty()) found = Picture{upright, *identity};
+    }
+    file.picture = found;
     rememberKnown(path, file);
   }
-  return *file.imageReadable;
+  return *file.picture;
 }
 
-bool CompositionMediaFiles::mayReadImage(const QString& path) { return !known(path).imageUnreadable; }
-
-void CompositionMediaFiles::noteImageUnreadable(const QString& path) {
-  Known& file = known(path);
-  if (file.imageUnreadable) return;
-  file.imageUnreadable = true;
-  rememberKnown(path, file);
-}
+bool CompositionMediaFiles::canReadImage(const QString& path) { return picture(path).has_value(); }
 
 }  // namespace vorn

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/media/MediaFile.h"
+#include "render/frame/AssetFingerprint.h"
 #include "render/preview/Composition.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -31,8 +33,8 @@ class CompositionMediaFiles {
   const MediaResult<MediaFile>& open(const QString& path);
   // The streams of the file of that kind, in file order; empty when the file cannot be read.
   QList<CompositionSourceTrack> tracks(const QString& path, CompositionMediaType mediaType);
-  // The video streams of a movie file; none for a still picture file, which FFmpeg opens as a
-  // one-frame video but the build draws as a still.
+  // The video streams of a movie file; none for a still picture file (an AVIF among them), which FFmpeg
+  // opens as a one-frame video but the build draws as a still.
   QList<CompositionSourceTrack> movieVideoTracks(const QString& path);
   // The file's duration in seconds when it states one.
   std::optional<double> durationSeconds(const QString& path);
@@ -43,12 +45,16 @@ class CompositionMediaFiles {
   // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read, false for a path that
   // holds no regular file (a named pipe or a device is never opened).
   bool mayBeStillImage(const QString& path);
-  // Whether Qt's image reader finds a picture it can read for the path (QImageReader::canRead).
+  // What the picture reader finds of the file as a picture, from its header alone (no pixel is decoded): its
+  // upright size and which file it is, so the still cache keys its decode by it; none when it is no picture this
+  // build reads, or one too large to decode.
+  struct Picture {
+    QSize upright;
+    FileIdentity file;
+  };
+  const std::optional<Picture>& picture(const QString& path);
+  // Whether picture() finds a picture.
   bool canReadImage(const QString& path);
-  // False once reading the path as a picture has failed (and the file has not changed since); reading it is
-  // then not tried again.
-  bool mayReadImage(const QString& path);
-  void noteImageUnreadable(const QString& path);
 
   // Forgets what every build remembered of files.
   static void forgetRemembered();

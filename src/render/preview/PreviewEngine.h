@@ -238,12 +238,12 @@ class PreviewEngine {
                                                const QList<TrackEntry>& trackEntries,
                                                std::optional<std::int32_t> fallbackTrackID, const QSizeF& renderSize,
                                                double frameRate);
-  // Decodes a still picture file, scaled down to the size the clip shows it at in `renderSize` (its zoom
-  // included) when larger, and registers the clip as drawn from it; false for a movie or a file that does
-  // not decode.
+  // Registers the clip as drawn from a still picture file, held to the size the clip shows it at in `renderSize`
+  // (its zoom included) when larger; the picture is decoded by the shared still cache when a frame first draws
+  // it, so the build reads only the file's header. False for a movie or a file that reads as no picture.
   static bool registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                  CompositionMediaFiles& files, ClipIntervalMap& intervals,
-                                 QHash<QUuid, Image>& stills, const QSizeF& renderSize);
+                                 QHash<QUuid, CompositionStill>& stills, const QSizeF& renderSize);
   // Whether the ranges leave a stretch longer than `tolerance` of (0, duration) uncovered.
   static bool hasCoverageGap(const QList<MediaTimeRange>& ranges, const MediaTime& duration, double tolerance);
   // Lays the blank movie over `track` from zero to `targetDuration`, one pass covering 30 frames.

@@ -1,15 +1,14 @@
 #include "platform/Logging.h"
-#include "platform/RegularFile.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/filler/BlankVideoSource.h"
 #include "render/frame/StillPicture.h"
+#include "render/frame/StillPictureCache.h"
 #include "render/plan/RenderPlanBuilder.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
 #include "render/preview/TransitionFrameRenderer.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QSet>
 
 #include <algorithm>
@@ -75,12 +74,17 @@ std::optional<DeferredImage> deferredEndpoint(const Clip& clip, bool atStart, co
   if (!path) return std::nullopt;
   const bool mayBeStill = files.mayBeStillImage(*path);
   const MediaResult<MediaFile>& file = files.open(*path);
-  const bool readable =
-      (file && file.value().bestVideoStream()) || (mayBeStill && files.canReadImage(*path));
+  std::optional<TransitionFrameRenderer::StillFile> still;
+  if (mayBeStill) {
+    if (const std::optional<CompositionMediaFiles::Picture>& picture = files.picture(*path)) {
+      still = TransitionFrameRenderer::StillFile{picture->file, QSizeF(picture->upright)};
+    }
+  }
+  const bool readable = (file && file.value().bestVideoStream()) || still;
   if (!readable) return std::nullopt;
   const double seconds = TransitionFrameRenderer::endpointSeconds(clip, atStart);
-  return DeferredImage::deferred([path = *path, mayBeStill, seconds, renderSize, clip] {
-    return TransitionFrameRenderer::loadEndpointImage(path, mayBeStill, seconds, renderSize, clip).value_or(Image());
+  return DeferredImage::deferred([path = *path, still, seconds, renderSize, clip] {
+    return TransitionFrameRenderer::loadEndpointImage(path, still, seconds, renderSize, clip).value_or(Image());
   });
 }
 
@@ -111,20 +115,16 @@ std::optional<double> PreviewEngine::mediaRunsOutAt(const Clip& clip, std::optio
 
 bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                        CompositionMediaFiles& files, ClipIntervalMap& intervals,
-                                       QHash<QUuid, Image>& stills, const QSizeF& renderSize) {
-  if (!files.mayBeStillImage(path) || !files.mayReadImage(path) || !isRegularFile(path)) return false;
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QImage decoded = reader.read();
-  if (decoded.isNull()) {
-    files.noteImageUnreadable(path);
-    return false;
-  }
+                                       QHash<QUuid, CompositionStill>& stills, const QSizeF& renderSize) {
+  if (!files.mayBeStillImage(path)) return false;
+  const std::optional<CompositionMediaFiles::Picture>& picture = files.picture(path);
+  if (!picture) return false;
   intervals[trackID].append(ClipInterval{clip, range(clip.startTime, clip.duration)});
-  // Scaled to the size the clip shows it at as the paused preview's decoder scales it, so that both filter fine
-  // detail alike.
-  stills.insert(clip.id,
-                StillPicture::fitted(decoded, StillPicture::limitFor(clip, QSizeF(decoded.size()), renderSize)));
+  // Held to the size the clip shows it at as the paused preview's decoder holds it, so that both filter fine
+  // detail alike, and shared with it and every other clip of the file at that size.
+  const QSizeF natural(picture->upright);
+  stills.insert(clip.id, CompositionStill::picture(StillPictureCache::Key::of(
+                             path, picture->file, natural, StillPicture::limitFor(clip, natural, renderSize))));
   return true;
 }
 
@@ -337,7 +337,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
   ClipIntervalMap overlayIntervals;
   ClipIntervalMap adjustmentIntervals;
   TransitionIntervalMap transitionIntervals;
-  QHash<QUuid, Image> stillImages;
+  QHash<QUuid, CompositionStill> stillImages;
   QHash<QUuid, QHash<QUuid, CaptionRasterSet>> captionRasters;
   QSet<QUuid> renderableClipIDs;
   QHash<QUuid, double> mediaEnds;

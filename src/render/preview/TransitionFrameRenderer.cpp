@@ -1,13 +1,11 @@
 #include "render/preview/TransitionFrameRenderer.h"
 
-#include "platform/RegularFile.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/filters/ColorFilters.h"
 #include "render/filters/CompositeFilters.h"
 #include "render/frame/StillPicture.h"
+#include "render/frame/StillPictureCache.h"
 #include "render/preview/PreviewEngine.h"
-
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -131,17 +129,15 @@ double TransitionFrameRenderer::endpointSeconds(const Clip& clip, bool atStart) 
                  : std::max(clip.sourceStartTime, clip.sourceStartTime + clip.sourceDuration - kTick);
 }
 
-std::optional<Image> TransitionFrameRenderer::loadEndpointImage(const QString& path, bool attemptStillDecode,
+std::optional<Image> TransitionFrameRenderer::loadEndpointImage(const QString& path,
+                                                                const std::optional<StillFile>& still,
                                                                 double sourceSeconds, const QSizeF& renderSize,
                                                                 const Clip& clip) {
-  if (!isRegularFile(path)) return std::nullopt;
-  if (attemptStillDecode) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage decoded = reader.read();
-    if (!decoded.isNull()) {
-      const QSizeF limit = StillPicture::limitFor(clip, QSizeF(decoded.size()), renderSize);
-      return fitImage(StillPicture::fitted(decoded, limit), renderSize);
+  if (still) {
+    const StillPictureCache::Key key = StillPictureCache::Key::of(
+        path, still->file, still->natural, StillPicture::limitFor(clip, still->natural, renderSize));
+    if (const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(key)) {
+      return fitImage(picture->drawn, renderSize);
     }
   }
   auto reader = VideoFrameReader::open(path);

@@ -4,6 +4,7 @@
 #include "model/MediaTime.h"
 #include "model/TimelineTransition.h"
 #include "platform/image/Image.h"
+#include "render/frame/AssetFingerprint.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -33,10 +34,15 @@ class TransitionFrameRenderer {
 
   // The source time of the clip's first (`atStart`) or last frame.
   static double endpointSeconds(const Clip& clip, bool atStart);
-  // A still file decoded (when `attemptStillDecode`) and held to the size `clip` shows it at, else the movie
-  // frame shown at `sourceSeconds`, fitted into the render size.
-  static std::optional<Image> loadEndpointImage(const QString& path, bool attemptStillDecode, double sourceSeconds,
-                                                const QSizeF& renderSize, const Clip& clip);
+  // A picture file as its header told it: which file it is and its upright size.
+  struct StillFile {
+    FileIdentity file;
+    QSizeF natural;
+  };
+  // A still file (when `still` says it reads as one) held to the size `clip` shows it at, as the shared still cache
+  // holds it, else the movie frame shown at `sourceSeconds`, fitted into the render size.
+  static std::optional<Image> loadEndpointImage(const QString& path, const std::optional<StillFile>& still,
+                                                double sourceSeconds, const QSizeF& renderSize, const Clip& clip);
   // Uniform scale that shows the whole picture, centred, cropped to the frame.
   static Image fitImage(const Image& image, const QSizeF& renderSize);
   // Whether the first bytes of a file may be decoded as a still picture: false for Matroska/WebM,

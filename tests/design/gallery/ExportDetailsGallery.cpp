@@ -93,6 +93,12 @@ void addExportDetails(QList<Entry>& list) {
   jpeg.image = {ExportImageFormat::jpeg, ExportImageColorProfile::rec2020, false};
   list.append(
       {QStringLiteral("ExportDetailsColumn"), QStringLiteral("image-jpeg-rec2020"), column(name, jpeg, project), {}});
+
+  ExportOptions heif = png;
+  heif.image = {ExportImageFormat::heif, ExportImageColorProfile::displayP3, true};
+  heif.bitDepth = ExportBitDepth::ten;
+  list.append(
+      {QStringLiteral("ExportDetailsColumn"), QStringLiteral("image-heif-p3-alpha"), column(name, heif, project), {}});
 }
 
 const bool exportDetailsRegistered = addSection(QStringLiteral("72-export-details"), &addExportDetails);

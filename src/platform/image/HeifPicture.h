@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColorSpace>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+namespace vorn {
+
+// HEIF pictures (HEIC from phones and cameras, and AVIF), which Qt's image readers cannot read, through libheif:
+// the primary image's size, depth and pixels, upright by the file's own rotation and mirroring (libheif turns the
+// picture as it decodes, so there is no orientation left to apply), and the still export's HEIC writer.
+// PictureReader reads through it and ImageExporter writes through it. One object per file, used by one thread at a
+// time; the device it reads must stay open while the object lives.
+class HeifPicture {
+ public:
+  ~HeifPicture();
+  HeifPicture(const HeifPicture&) = delete;
+  HeifPicture& operator=(const HeifPicture&) = delete;
+
+  // Whether a file's first bytes are those of a HEIF or AVIF picture: an "ftyp" box whose brands name a still
+  // picture format libheif decodes.
+  static bool isHeifHeader(const QByteArray& leadingBytes);
+
+  // Reads the file's boxes (not its pixels) from `device`; none, with `error` set, when it is no HEIF picture this
+  // build can decode.
+  static std::unique_ptr<HeifPicture> open(QIODevice& device, QString& error);
+
+  // The primary image's size as it is shown (after its rotation).
+  QSize size() const { return m_size; }
+  // Bits a colour channel holds: 8, 10 or 12.
+  int bitDepth() const { return m_bitDepth; }
+  bool hasAlpha() const { return m_alpha; }
+  // The layout decode() gives: 8-bit RGB(A) for eight bits, 16-bit RGBA for deeper pictures.
+  QImage::Format imageFormat() const;
+
+  // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; tagged with the file's
+  // colour profile when it has one this platform knows. Null, with `error` set, when the pixels cannot be decoded.
+  QImage decode(QString& error) const;
+
+  struct WriteOptions {
+    // 8, or 10 for a picture drawn from 16-bit channels.
+    int bitDepth = 8;
+    // Lossy quality, 0 to 100.
+    int quality = 95;
+    bool alpha = false;
+    // The colour space the pixels are in, written as its ICC profile; none writes no profile.
+    QColorSpace colorSpace;
+  };
+  // Writes `image` as a HEIC file at `path`; an error text when it cannot.
+  static std::optional<QString> write(const QImage& image, const QString& path, const WriteOptions& options);
+  // Whether this build holds a HEIC encoder.
+  static bool canWrite();
+
+ private:
+  struct Handle;
+  explicit HeifPicture(std::unique_ptr<Handle> handle);
+
+  std::unique_ptr<Handle> m_handle;
+  QSize m_size;
+  int m_bitDepth = 8;
+  bool m_alpha = false;
+  bool m_premultiplied = false;
+};
+
+}  // namespace vorn

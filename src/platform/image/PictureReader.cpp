@@ -1,0 +1,164 @@
+#include "platform/image/PictureReader.h"
+
+#include "platform/RegularFile.h"
+#include "platform/image/HeifPicture.h"
+#include "platform/image/PictureOrientation.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <mutex>
+
+namespace vorn {
+
+namespace {
+
+// Qt's readers keep their own limit, process-wide; it is raised once to this reader's, so that every reader refuses
+// the same pictures. Every picture the editor reads goes through here, so the limit is in place before any is read.
+void raiseQtAllocationLimit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    QImageReader::setAllocationLimit(
+        std::max(QImageReader::allocationLimit(), PictureReader::kAllocationLimitMegabytes));
+  });
+}
+
+// Enough of a file's start to hold a HEIF file's type box with all its brands.
+constexpr qint64 kHeaderBytes = 256;
+
+}  // namespace
+
+PictureReader::PictureReader(const QString& path) : m_path(path) { raiseQtAllocationLimit(); }
+
+PictureReader::PictureReader(QIODevice* device) : m_device(device) { raiseQtAllocationLimit(); }
+
+PictureReader::~PictureReader() = default;
+
+void PictureReader::inspect() {
+  if (m_inspected) return;
+  m_inspected = true;
+  if (!m_device) {
+    // Only a regular file is opened: a pipe or a device put in a picture's place would hold the reading thread.
+    auto file = std::make_unique<QFile>(m_path);
+    if (!openRegularFileForReading(*file)) {
+      switch (fileAtPath(m_path)) {
+        case FileAtPath::notRegular: m_error = QStringLiteral("it is not a regular file"); break;
+        case FileAtPath::absent: m_error = QStringLiteral("the file is not there"); break;
+        case FileAtPath::regular: m_error = QStringLiteral("the file could not be opened"); break;
+      }
+      return;
+    }
+    m_ownDevice = std::move(file);
+    m_device = m_ownDevice.get();
+  }
+  if (!m_device->isOpen()) {
+    m_error = QStringLiteral("the picture's source is not open");
+    return;
+  }
+  if (HeifPicture::isHeifHeader(m_device->peek(kHeaderBytes))) {
+    m_heifFile = true;
+    m_heif = HeifPicture::open(*m_device, m_error);
+    return;
+  }
+  m_qt = std::make_unique<QImageReader>(m_device);
+  if (!m_qt->supportsOption(QImageIOHandler::ImageTransformation)) {
+    if (const std::optional<int> orientation = PictureOrientation::ofFile(*m_device)) {
+      m_ownTransformation = PictureOrientation::transformation(*orientation);
+    }
+  }
+}
+
+bool PictureReader::canRead() {
+  inspect();
+  if (m_heifFile) return m_heif != nullptr;
+  return m_qt && m_qt->canRead();
+}
+
+QSize PictureReader::size() {
+  inspect();
+  if (m_heif) return m_heif->size();
+  return m_qt ? m_qt->size() : QSize();
+}
+
+QImageIOHandler::Transformations PictureReader::transformation() {
+  inspect();
+  if (m_ownTransformation) return *m_ownTransformation;
+  return m_qt ? m_qt->transformation() : QImageIOHandler::TransformationNone;
+}
+
+QSize PictureReader::uprightSize() {
+  QSize stored = size();
+  if (stored.isValid() && transformation().testFlag(QImageIOHandler::TransformationRotate90)) stored.transpose();
+  return stored;
+}
+
+QImage::Format PictureReader::imageFormat() {
+  inspect();
+  if (m_heif) return m_heif->imageFormat();
+  return m_qt ? m_qt->imageFormat() : QImage::Format_Invalid;
+}
+
+bool PictureReader::fitsAllocationLimit() {
+  const QSize stored = size();
+  if (!stored.isValid()) return false;
+  return decodedBytes(stored, imageFormat()) <= allocationLimitBytes();
+}
+
+void PictureReader::setAutoTransform(bool enabled) { m_autoTransform = enabled; }
+
+void PictureReader::setScaledSize(const QSize& size) { m_scaledSize = size; }
+
+QImage PictureReader::read() {
+  inspect();
+  if (m_heifFile) {
+    if (!m_heif) return {};
+    if (!fitsAllocationLimit()) {
+      m_error = QStringLiteral("the picture exceeds the allocation limit");
+      return {};
+    }
+    QImage picture = m_heif->decode(m_error);
+    if (!picture.isNull() && m_scaledSize.isValid() && !m_scaledSize.isEmpty() && m_scaledSize != picture.size()) {
+      picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return picture;
+  }
+  if (!m_qt) return {};
+  m_qt->setAutoTransform(m_autoTransform && !m_ownTransformation);
+  if (m_scaledSize.isValid()) m_qt->setScaledSize(m_scaledSize);
+  QImage picture = m_qt->read();
+  if (picture.isNull()) {
+    m_error = m_qt->errorString();
+    return picture;
+  }
+  if (m_autoTransform && m_ownTransformation)
+    picture = PictureOrientation::applied(std::move(picture), *m_ownTransformation);
+  return picture;
+}
+
+QString PictureReader::errorString() const { return m_error; }
+
+QStringList PictureReader::fileSuffixes() {
+  QStringList suffixes;
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) suffixes.append(QString::fromLatin1(format));
+  for (const char* heif : {"heic", "heif", "avif"}) {
+    if (!suffixes.contains(QLatin1String(heif))) suffixes.append(QString::fromLatin1(heif));
+  }
+  return suffixes;
+}
+
+std::int64_t PictureReader::decodedBytes(const QSize& size, QImage::Format format) {
+  if (!size.isValid()) return 0;
+  // A format the reader cannot name yet is counted as the 32-bit layout most readers decode into.
+  const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  // Whole 32-bit words a line, as a QImage lays its lines out.
+  const std::int64_t lineBytes = ((std::int64_t(size.width()) * std::max(depth, 1) + 31) >> 5) << 2;
+  return lineBytes * size.height();
+}
+
+std::int64_t PictureReader::maximumPixels(QImage::Format format) {
+  const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  return allocationLimitBytes() * 8 / std::max(depth, 1);
+}
+
+}  // namespace vorn

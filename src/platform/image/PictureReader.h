@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QIODevice;
+class QImageReader;
+
+namespace vorn {
+
+class HeifPicture;
+
+// A still picture read as every part of the editor reads one: Qt's image readers for what they decode (PNG, JPEG,
+// GIF, BMP, and TIFF and WebP through the image format plugins) and libheif for HEIF/HEIC and AVIF, which they
+// cannot. The picture comes at its own depth (16-bit channels for deeper pictures) and, with setAutoTransform(true),
+// upright by its orientation tag, also for the WebP and PNG tags Qt's readers leave unread. A picture whose decoded
+// pixels would take more than allocationLimitBytes() is refused by every reader alike, so what the readability
+// check passes is what decodes. The calls mirror QImageReader's. One object per picture and thread.
+class PictureReader {
+ public:
+  // The most a decoded picture may take, in MiB, whatever its depth.
+  static constexpr int kAllocationLimitMegabytes = 1024;
+
+  explicit PictureReader(const QString& path);
+  // Reads from `device`, which must stay open while the reader lives.
+  explicit PictureReader(QIODevice* device);
+  ~PictureReader();
+  PictureReader(const PictureReader&) = delete;
+  PictureReader& operator=(const PictureReader&) = delete;
+
+  // Whether the file holds a picture this build decodes (its header, not its pixels, is read).
+  bool canRead();
+  // The picture's size as stored, before its orientation; invalid when it cannot be read.
+  QSize size();
+  // The turn the picture's orientation tag asks for.
+  QImageIOHandler::Transformations transformation();
+  // size() after that turn.
+  QSize uprightSize();
+  // The layout read() gives.
+  QImage::Format imageFormat();
+  // Whether the decoded pixels would fit the limit; the reader refuses to decode what does not.
+  bool fitsAllocationLimit();
+
+  // Whether read() turns the picture upright (false by default, as Qt's readers).
+  void setAutoTransform(bool enabled);
+  // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
+  void setScaledSize(const QSize& size);
+
+  // The picture, or a null image with errorString() set.
+  QImage read();
+  QString errorString() const;
+
+  // The file name suffixes of the formats read, lower case: Qt's readers' and HEIF's and AVIF's.
+  static QStringList fileSuffixes();
+
+  // The bytes a decoded picture of `size` in `format` takes, counted as the readers count them against the limit.
+  static std::int64_t decodedBytes(const QSize& size, QImage::Format format);
+  static std::int64_t allocationLimitBytes() { return std::int64_t(kAllocationLimitMegabytes) << 20; }
+  // The most pixels a picture decoded to `format` may have.
+  static std::int64_t maximumPixels(QImage::Format format);
+
+ private:
+  void inspect();
+
+  QString m_path;
+  QIODevice* m_device = nullptr;
+  std::unique_ptr<QIODevice> m_ownDevice;
+  std::unique_ptr<QImageReader> m_qt;
+  std::unique_ptr<HeifPicture> m_heif;
+  bool m_inspected = false;
+  bool m_heifFile = false;
+  // The orientation read from the file's own tag, where Qt's reader does not read it.
+  std::optional<QImageIOHandler::Transformations> m_ownTransformation;
+  bool m_autoTransform = false;
+  QSize m_scaledSize;
+  QString m_error;
+};
+
+}  // namespace vorn

@@ -1,0 +1,190 @@
+#include "render/frame/StillPictureCache.h"
+
+#include "media/HardwareProfile.h"
+#include "platform/ProcessKeeps.h"
+#include "platform/image/PictureReader.h"
+#include "render/frame/StillPicture.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+// No timeline names more broken pictures than this; past it the memory of them starts again.
+constexpr qsizetype kMostFailuresKept = 4096;
+
+std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
+  PictureReader reader(key.path);
+  reader.setAutoTransform(true);
+  const QImage decoded = reader.read();
+  if (decoded.isNull()) return std::nullopt;
+  StillPictureCache::Picture picture;
+  picture.natural = decoded.size();
+  picture.held = StillPicture::held(decoded, key.limit());
+  if (picture.held.isNull()) return std::nullopt;
+  picture.drawn = StillPicture::withNaturalShape(picture.held, QSizeF(picture.natural));
+  return picture;
+}
+
+}  // namespace
+
+StillPictureCache::Key StillPictureCache::Key::of(const QString& path, const FileIdentity& file, const QSizeF& natural,
+                                                  const std::optional<QSizeF>& limit) {
+  Key key{path, file, 0, 0};
+  if (limit && limit->width() > 0 && limit->height() > 0 && StillPicture::fitScale(natural, limit) < 1) {
+    key.maxWidth = limit->width();
+    key.maxHeight = limit->height();
+  }
+  return key;
+}
+
+std::optional<QSizeF> StillPictureCache::Key::limit() const {
+  if (!(maxWidth > 0) || !(maxHeight > 0)) return std::nullopt;
+  return QSizeF(maxWidth, maxHeight);
+}
+
+std::size_t qHash(const StillPictureCache::Key& key, std::size_t seed) {
+  return qHashMulti(seed, key.path, key.file, key.maxWidth, key.maxHeight);
+}
+
+StillPictureCache& StillPictureCache::shared() { return *sharedPointer(); }
+
+std::shared_ptr<StillPictureCache> StillPictureCache::sharedPointer() {
+  static const std::shared_ptr<StillPictureCache> instance = std::make_shared<StillPictureCache>([] {
+    return std::max(HardwareProfile::shared().cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::videoFrame),
+                    kMinimumBudgetBytes);
+  });
+  static const processkeeps::Registration forgettable([] { instance->removeAll(); });
+  return instance;
+}
+
+StillPictureCache::StillPictureCache(std::function<std::int64_t()> byteBudget) : m_byteBudget(std::move(byteBudget)) {
+  if (!m_byteBudget) m_byteBudget = [] { return kMinimumBudgetBytes; };
+}
+
+StillPictureCache::~StillPictureCache() = default;
+
+std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& key) {
+  std::shared_ptr<Flight> flight;
+  std::uint64_t generation = 0;
+  {
+    std::unique_lock lock(m_mutex);
+    if (auto found = m_entries.find(key); found != m_entries.end()) {
+      m_uses.splice(m_uses.end(), m_uses, found->use);
+      ++m_counters.hits;
+      return found->picture;
+    }
+    if (m_failed.contains(key)) return std::nullopt;
+    if (auto flying = m_flights.constFind(key); flying != m_flights.constEnd()) {
+      const std::shared_ptr<Flight> joined = *flying;
+      m_flightEnded.wait(lock, [&joined] { return joined->done; });
+      return joined->result;
+    }
+    flight = std::make_shared<Flight>();
+    m_flights.insert(key, flight);
+    generation = m_generation;
+    ++m_counters.decodes;
+  }
+  std::optional<Picture> decoded = decode(key);
+  {
+    std::lock_guard lock(m_mutex);
+    flight->result = decoded;
+    flight->done = true;
+    if (auto flying = m_flights.find(key); flying != m_flights.end() && *flying == flight) m_flights.erase(flying);
+    if (generation == m_generation) {
+      if (decoded) {
+        storeLocked(key, *decoded);
+      } else {
+        ++m_counters.failures;
+        rememberFailureLocked(key);
+      }
+    }
+  }
+  m_flightEnded.notify_all();
+  return decoded;
+}
+
+void StillPictureCache::storeLocked(const Key& key, const Picture& picture) {
+  if (m_entries.contains(key)) return;
+  // A float picture is drawn from a converted copy of its own.
+  std::int64_t bytes = picture.held.sizeInBytes();
+  if (picture.held.depth() > 64) bytes *= 2;
+  m_uses.push_back(key);
+  m_entries.insert(key, Entry{picture, bytes, std::prev(m_uses.end())});
+  m_bytes += bytes;
+  evictLocked(m_byteBudget());
+}
+
+void StillPictureCache::evictLocked(std::int64_t budget) {
+  // The newest picture stays even past the budget: the frame that asked for it is drawing it.
+  while (m_bytes > budget && m_uses.size() > 1) {
+    const Key oldest = m_uses.front();
+    m_uses.pop_front();
+    if (auto found = m_entries.find(oldest); found != m_entries.end()) {
+      m_bytes -= found->bytes;
+      m_entries.erase(found);
+    }
+  }
+}
+
+void StillPictureCache::rememberFailureLocked(const Key& key) {
+  if (m_failed.size() >= kMostFailuresKept) m_failed.clear();
+  m_failed.insert(key, true);
+}
+
+bool StillPictureCache::isHeld(const Key& key) const {
+  std::lock_guard lock(m_mutex);
+  return m_entries.contains(key);
+}
+
+bool StillPictureCache::hasFailed(const Key& key) const {
+  std::lock_guard lock(m_mutex);
+  return m_failed.contains(key);
+}
+
+void StillPictureCache::removeAll() {
+  std::lock_guard lock(m_mutex);
+  ++m_generation;
+  m_entries.clear();
+  m_uses.clear();
+  m_failed.clear();
+  m_bytes = 0;
+  m_counters = {};
+}
+
+StillPictureCache::Counters StillPictureCache::counters() const {
+  std::lock_guard lock(m_mutex);
+  return m_counters;
+}
+
+int StillPictureCache::entryCount() const {
+  std::lock_guard lock(m_mutex);
+  return int(m_entries.size());
+}
+
+std::int64_t StillPictureCache::currentBytes() const {
+  std::lock_guard lock(m_mutex);
+  return m_bytes;
+}
+
+void StillPictureCache::applyBudget(std::int64_t) {
+  std::lock_guard lock(m_mutex);
+  evictLocked(m_byteBudget());
+}
+
+void StillPictureCache::trim(double toFraction) {
+  if (toFraction <= 0) {
+    removeAll();
+    return;
+  }
+  std::lock_guard lock(m_mutex);
+  evictLocked(std::int64_t(double(m_byteBudget()) * std::min(toFraction, 1.0)));
+}
+
+void StillPictureCache::tearDown() {
+  removeAll();
+  leaveRegistry();
+}
+
+}  // namespace vorn

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/VornCache.h"
+#include "platform/image/Image.h"
+#include "render/frame/AssetFingerprint.h"
+
+#include <QHash>
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vorn {
+
+// The decoded still pictures of the timeline, for every path that draws one (the paused preview, playback, export
+// and the dissolves' endpoint pictures): one decode per picture file, as the file is now and at the size a clip
+// holds it to, shared by every clip and every composition that shows it, and kept under the decoded-frame budget,
+// least recently used first out. A file that does not decode is remembered so for that state of the file, so that
+// it is not decoded again for every frame. The composition build decodes nothing: a still is decoded when a frame
+// first draws it. Any thread: asks for one picture at the same time share its decode, and no lock is held while
+// decoding.
+class StillPictureCache final : public VornCache {
+ public:
+  struct Key {
+    QString path;
+    FileIdentity file;
+    // The size the picture is scaled down to fit within; (0, 0) for its full size.
+    double maxWidth = 0;
+    double maxHeight = 0;
+
+    // The key of a picture of `natural` size held within `limit`: a limit the picture fits already asks for the
+    // full size, so every path that draws the picture whole shares one decode.
+    static Key of(const QString& path, const FileIdentity& file, const QSizeF& natural,
+                  const std::optional<QSizeF>& limit);
+    std::optional<QSizeF> limit() const;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+
+  struct Picture {
+    // Scaled to fit the key's limit, as StillPicture::held gives it.
+    QImage held;
+    // The same pixels with the picture's own shape, as the compositor draws it.
+    Image drawn;
+    // The decoded picture's size, upright.
+    QSize natural;
+  };
+
+  struct Counters {
+    std::int64_t decodes = 0;
+    std::int64_t failures = 0;
+    std::int64_t hits = 0;
+  };
+
+  static constexpr std::int64_t kMinimumBudgetBytes = 64LL * 1024 * 1024;
+
+  // The process's cache, under the machine's decoded-frame budget; one of the process's keeps.
+  static StillPictureCache& shared();
+  static std::shared_ptr<StillPictureCache> sharedPointer();
+
+  explicit StillPictureCache(std::function<std::int64_t()> byteBudget);
+  ~StillPictureCache() override;
+
+  // The picture for the key: the held one, or decoded now (upright, fitted to the key's limit); none when the file
+  // does not decode.
+  std::optional<Picture> picture(const Key& key);
+  // Whether the key's picture is held, or known not to decode; neither decodes anything.
+  bool isHeld(const Key& key) const;
+  bool hasFailed(const Key& key) const;
+
+  // Drops every picture and every remembered failure; decodes under way keep nothing.
+  void removeAll();
+  Counters counters() const;
+  int entryCount() const;
+  std::int64_t byteBudget() const { return m_byteBudget(); }
+
+  QString cacheName() const override { return QStringLiteral("StillPictureCache"); }
+  double budgetWeight() const override { return 4.0; }
+  std::int64_t currentBytes() const override;
+  void applyBudget(std::int64_t bytes) override;
+  void trim(double toFraction) override;
+  void tearDown() override;
+
+ private:
+  struct Entry {
+    Picture picture;
+    std::int64_t bytes = 0;
+    std::list<Key>::iterator use;
+  };
+  struct Flight {
+    bool done = false;
+    std::optional<Picture> result;
+  };
+
+  void storeLocked(const Key& key, const Picture& picture);
+  void evictLocked(std::int64_t budget);
+  void rememberFailureLocked(const Key& key);
+
+  std::function<std::int64_t()> m_byteBudget;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_flightEnded;
+  QHash<Key, Entry> m_entries;
+  // Oldest use first.
+  std::list<Key> m_uses;
+  QHash<Key, bool> m_failed;
+  QHash<Key, std::shared_ptr<Flight>> m_flights;
+  std::int64_t m_bytes = 0;
+  std::uint64_t m_generation = 0;
+  Counters m_counters;
+};
+
+std::size_t qHash(const StillPictureCache::Key& key, std::size_t seed = 0);
+
+}  // namespace vorn

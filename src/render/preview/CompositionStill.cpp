@@ -1,0 +1,19 @@
+#include "render/preview/CompositionStill.h"
+
+namespace vorn {
+
+CompositionStill::CompositionStill(Image made) : m_made(std::move(made)) {}
+
+CompositionStill CompositionStill::picture(StillPictureCache::Key key) {
+  CompositionStill still;
+  still.m_key = std::move(key);
+  return still;
+}
+
+Image CompositionStill::image() const {
+  if (!m_key) return m_made;
+  const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(*m_key);
+  return picture ? picture->drawn : Image();
+}
+
+}  // namespace vorn

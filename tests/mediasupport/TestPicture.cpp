@@ -1,0 +1,377 @@
+#include "mediasupport/TestPicture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+
+#include <libheif/heif.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace vorn::test {
+
+namespace {
+
+// Where pixel (x, y) of the picture shown with `orientation` lies in the stored picture of `stored` size.
+QPoint storedPosition(int orientation, int x, int y, QSize stored) {
+  const int w = stored.width(), h = stored.height();
+  switch (orientation) {
+    case 2:
+      return {w - 1 - x, y};
+    case 3:
+      return {w - 1 - x, h - 1 - y};
+    case 4:
+      return {x, h - 1 - y};
+    case 5:
+      return {y, x};
+    case 6:
+      return {y, h - 1 - x};
+    case 7:
+      return {w - 1 - y, h - 1 - x};
+    case 8:
+      return {w - 1 - y, x};
+    default:
+      return {x, y};
+  }
+}
+
+QImageIOHandler::Transformations qtTransformation(int orientation) {
+  switch (orientation) {
+    case 2:
+      return QImageIOHandler::TransformationMirror;
+    case 3:
+      return QImageIOHandler::TransformationRotate180;
+    case 4:
+      return QImageIOHandler::TransformationFlip;
+    case 5:
+      return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+      return QImageIOHandler::TransformationRotate90;
+    case 7:
+      return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+      return QImageIOHandler::TransformationRotate270;
+    default:
+      return QImageIOHandler::TransformationNone;
+  }
+}
+
+void appendLE(QByteArray& bytes, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+void appendBE(QByteArray& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((value >> shift) & 0xFF));
+}
+
+std::uint32_t readLE(const QByteArray& bytes, qsizetype at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | std::uint8_t(bytes[at + i]);
+  return value;
+}
+
+QByteArray riffChunk(const QByteArray& fourcc, const QByteArray& payload) {
+  QByteArray chunk = fourcc;
+  appendLE(chunk, std::uint32_t(payload.size()), 4);
+  chunk.append(payload);
+  if (payload.size() % 2) chunk.append('\0');
+  return chunk;
+}
+
+// Qt's WebP writer writes no Exif: its file is taken apart into chunks and written again as an extended file with
+// the Exif chunk last, where the format puts it.
+QString addWebPExif(QByteArray& webp, const QImage& picture, int orientation) {
+  if (!webp.startsWith("RIFF") || webp.mid(8, 4) != "WEBP") return QStringLiteral("not a WebP file");
+  QByteArray body;
+  std::uint8_t flags = 0;
+  for (qsizetype at = 12; at + 8 <= webp.size();) {
+    const QByteArray fourcc = webp.mid(at, 4);
+    const std::uint32_t size = readLE(webp, at + 4);
+    const QByteArray payload = webp.mid(at + 8, size);
+    if (fourcc == "VP8X") {
+      flags = std::uint8_t(payload[0]);
+    } else {
+      body.append(riffChunk(fourcc, payload));
+    }
+    at += 8 + size + (size & 1);
+  }
+  constexpr std::uint8_t kAlpha = 0x10, kExif = 0x08;
+  if (picture.hasAlphaChannel()) flags |= kAlpha;
+  flags |= kExif;
+  QByteArray extended;
+  extended.append(char(flags));
+  extended.append(QByteArray(3, '\0'));
+  appendLE(extended, std::uint32_t(picture.width() - 1), 3);
+  appendLE(extended, std::uint32_t(picture.height() - 1), 3);
+  QByteArray chunks = riffChunk("VP8X", extended) + body + riffChunk("EXIF", exifOrientationBlock(orientation));
+  webp = QByteArray("RIFF");
+  appendLE(webp, std::uint32_t(4 + chunks.size()), 4);
+  webp.append("WEBP");
+  webp.append(chunks);
+  return {};
+}
+
+// The PNG with an Exif chunk right after its header, before the pixels, where viewers look for it.
+QString addPNGExif(QByteArray& png, int orientation) {
+  constexpr qsizetype kAfterHeader = 8 + 8 + 13 + 4;
+  if (png.size() < kAfterHeader || png.mid(12, 4) != "IHDR") return QStringLiteral("not a PNG file");
+  const QByteArray exif = exifOrientationBlock(orientation);
+  QByteArray chunk;
+  appendBE(chunk, std::uint32_t(exif.size()));
+  const QByteArray typed = QByteArray("eXIf") + exif;
+  chunk.append(typed);
+  appendBE(chunk, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+  png.insert(kAfterHeader, chunk);
+  return {};
+}
+
+QString writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return file.errorString();
+  return {};
+}
+
+QString writeWithQt(const QString& path, const QImage& stored, const QImage& upright, TestPictureFormat format,
+                    int orientation) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImage pixels = stored;
+  QByteArray kind;
+  QImageWriter writer;
+  switch (format) {
+    case TestPictureFormat::tiff8:
+    case TestPictureFormat::tiff16:
+      kind = "tiff";
+      pixels =
+          stored.convertToFormat(format == TestPictureFormat::tiff16 ? QImage::Format_RGBX64 : QImage::Format_RGB888);
+      writer.setTransformation(qtTransformation(orientation));
+      writer.setCompression(1);  // LZW, as scanners write it
+      break;
+    case TestPictureFormat::webpLossy:
+      kind = "webp";
+      pixels = stored.convertToFormat(QImage::Format_RGB32);
+      writer.setQuality(95);
+      break;
+    case TestPictureFormat::webpLosslessAlpha:
+      kind = "webp";
+      pixels = stored.convertToFormat(QImage::Format_ARGB32);
+      writer.setQuality(100);  // Qt's writer goes lossless at 100
+      break;
+    case TestPictureFormat::png8:
+    case TestPictureFormat::png16:
+      kind = "png";
+      pixels =
+          stored.convertToFormat(format == TestPictureFormat::png16 ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+      break;
+    default:
+      return QStringLiteral("not a Qt format");
+  }
+  writer.setDevice(&buffer);
+  writer.setFormat(kind);
+  if (!writer.write(pixels)) return writer.errorString();
+  buffer.close();
+  if (orientation != 1) {
+    if (kind == "webp") {
+      if (QString failed = addWebPExif(bytes, pixels, orientation); !failed.isEmpty()) return failed;
+    } else if (kind == "png") {
+      if (QString failed = addPNGExif(bytes, orientation); !failed.isEmpty()) return failed;
+    }
+  }
+  (void)upright;
+  return writeBytes(path, bytes);
+}
+
+struct HeifContextFree {
+  void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifImageRelease {
+  void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct HeifEncoderRelease {
+  void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
+};
+struct HeifOptionsFree {
+  void operator()(heif_encoding_options* options) const { heif_encoding_options_free(options); }
+};
+
+QString writeWithLibheif(const QString& path, const QImage& stored, TestPictureFormat format, int orientation) {
+  const bool deep = format == TestPictureFormat::heic10;
+  const heif_compression_format compression =
+      format == TestPictureFormat::avif ? heif_compression_AV1 : heif_compression_HEVC;
+  const std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
+  heif_encoder* made = nullptr;
+  if (heif_context_get_encoder_for_format(context.get(), compression, &made).code != heif_error_Ok) {
+    return QStringLiteral("no encoder");
+  }
+  const std::unique_ptr<heif_encoder, HeifEncoderRelease> encoder(made);
+  heif_encoder_set_lossy_quality(encoder.get(), 95);
+  heif_image* created = nullptr;
+  if (heif_image_create(stored.width(), stored.height(), heif_colorspace_RGB,
+                        deep ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB, &created)
+          .code != heif_error_Ok) {
+    return QStringLiteral("no image");
+  }
+  const std::unique_ptr<heif_image, HeifImageRelease> image(created);
+  heif_image_add_plane(image.get(), heif_channel_interleaved, stored.width(), stored.height(), deep ? 10 : 8);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+  const QImage pixels = stored.convertToFormat(QImage::Format_RGBX64);
+  for (int y = 0; y < pixels.height(); ++y) {
+    const auto* in = reinterpret_cast<const std::uint16_t*>(pixels.constScanLine(y));
+    for (int x = 0; x < pixels.width(); ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const std::uint32_t v = in[x * 4 + c];
+        if (deep) {
+          reinterpret_cast<std::uint16_t*>(plane + std::ptrdiff_t(y) * stride)[x * 3 + c] =
+              std::uint16_t((v * 1023 + 32767) / 65535);
+        } else {
+          plane[std::ptrdiff_t(y) * stride + x * 3 + c] = std::uint8_t((v * 255 + 32767) / 65535);
+        }
+      }
+    }
+  }
+  const std::unique_ptr<heif_encoding_options, HeifOptionsFree> options(heif_encoding_options_alloc());
+  options->image_orientation = heif_orientation(orientation);
+  if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr).code !=
+      heif_error_Ok) {
+    return QStringLiteral("encoding failed");
+  }
+  const QByteArray name = QFile::encodeName(path);
+  const heif_error written = heif_context_write_to_file(context.get(), name.constData());
+  if (written.code != heif_error_Ok) return QString::fromUtf8(written.message);
+  return {};
+}
+
+}  // namespace
+
+QString testPictureSuffix(TestPictureFormat format) {
+  switch (format) {
+    case TestPictureFormat::tiff8:
+    case TestPictureFormat::tiff16:
+      return QStringLiteral("tif");
+    case TestPictureFormat::webpLossy:
+    case TestPictureFormat::webpLosslessAlpha:
+      return QStringLiteral("webp");
+    case TestPictureFormat::heic8:
+    case TestPictureFormat::heic10:
+      return QStringLiteral("heic");
+    case TestPictureFormat::avif:
+      return QStringLiteral("avif");
+    case TestPictureFormat::png8:
+    case TestPictureFormat::png16:
+      return QStringLiteral("png");
+  }
+  return {};
+}
+
+bool testPictureIsDeep(TestPictureFormat format) {
+  return format == TestPictureFormat::tiff16 || format == TestPictureFormat::heic10 ||
+         format == TestPictureFormat::png16;
+}
+
+bool testPictureHasAlpha(TestPictureFormat format) { return format == TestPictureFormat::webpLosslessAlpha; }
+
+QImage testPictureReference(QSize size, bool alpha) {
+  QImage picture(size, QImage::Format_RGBA64);
+  const double w = std::max(1, size.width() - 1), h = std::max(1, size.height() - 1);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const double across = x / w, down = y / h;
+      line[x * 4 + 0] = std::uint16_t(0.1 * 65535 + 0.8 * 65535 * across);
+      line[x * 4 + 1] = std::uint16_t(0.15 * 65535 + 0.7 * 65535 * down);
+      // Four 8-bit steps across the whole width: banded in 8 bits, smooth in 10 or 16.
+      line[x * 4 + 2] = std::uint16_t(30000 + 1024 * across);
+      line[x * 4 + 3] = alpha ? std::uint16_t(65535 - 0.6 * 65535 * across) : 65535;
+    }
+  }
+  return picture;
+}
+
+QImage storedForOrientation(const QImage& upright, int orientation) {
+  const bool turned = orientation >= 5 && orientation <= 8;
+  const QSize storedSize = turned ? upright.size().transposed() : upright.size();
+  const QImage source = upright.convertToFormat(QImage::Format_RGBA64);
+  QImage stored(storedSize, QImage::Format_RGBA64);
+  for (int y = 0; y < source.height(); ++y) {
+    const auto* in = reinterpret_cast<const std::uint64_t*>(source.constScanLine(y));
+    for (int x = 0; x < source.width(); ++x) {
+      const QPoint at = storedPosition(orientation, x, y, storedSize);
+      reinterpret_cast<std::uint64_t*>(stored.scanLine(at.y()))[at.x()] = in[x];
+    }
+  }
+  return stored;
+}
+
+QByteArray exifOrientationBlock(int orientation) {
+  QByteArray exif("II*\0", 4);
+  appendLE(exif, 8, 4);  // the first directory follows the header
+  appendLE(exif, 1, 2);  // one entry
+  appendLE(exif, 0x0112, 2);
+  appendLE(exif, 3, 2);  // SHORT
+  appendLE(exif, 1, 4);
+  appendLE(exif, std::uint32_t(orientation), 2);
+  appendLE(exif, 0, 2);
+  appendLE(exif, 0, 4);  // no next directory
+  return exif;
+}
+
+QString writeTestPicture(const QString& path, const QImage& upright, TestPictureFormat format, int orientation) {
+  const QImage stored = storedForOrientation(upright, orientation);
+  switch (format) {
+    case TestPictureFormat::heic8:
+    case TestPictureFormat::heic10:
+    case TestPictureFormat::avif:
+      return writeWithLibheif(path, stored, format, orientation);
+    default:
+      return writeWithQt(path, stored, upright, format, orientation);
+  }
+}
+
+QSet<int> middleRowBlues(const QImage& picture) {
+  const QImage deep = picture.convertToFormat(QImage::Format_RGBA64);
+  QSet<int> blues;
+  const auto* line = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(deep.height() / 2));
+  for (int x = 0; x < deep.width(); ++x) blues.insert(line[x * 4 + 2]);
+  return blues;
+}
+
+QByteArray damagedTestPicture(TestPictureFormat format) {
+  QByteArray noise;
+  for (int i = 0; i < 600; ++i) noise.append(char((i * 97 + 13) & 0xFF));
+  switch (format) {
+    case TestPictureFormat::tiff8:
+    case TestPictureFormat::tiff16:
+      return QByteArray("II*\0\x08\0\0\0", 8) + noise;
+    case TestPictureFormat::webpLossy:
+    case TestPictureFormat::webpLosslessAlpha: {
+      QByteArray riff("RIFF");
+      appendLE(riff, std::uint32_t(4 + 8 + noise.size()), 4);
+      return riff + "WEBP" + riffChunk(format == TestPictureFormat::webpLossy ? "VP8 " : "VP8L", noise);
+    }
+    case TestPictureFormat::heic8:
+    case TestPictureFormat::heic10:
+    case TestPictureFormat::avif: {
+      const QByteArray brand = format == TestPictureFormat::avif ? "avif" : "heic";
+      QByteArray box;
+      appendBE(box, 24);
+      box.append("ftyp" + brand);
+      appendBE(box, 0);
+      box.append("mif1" + brand);
+      QByteArray meta;
+      appendBE(meta, std::uint32_t(8 + noise.size()));
+      meta.append("meta");
+      return box + meta + noise;
+    }
+    case TestPictureFormat::png8:
+    case TestPictureFormat::png16:
+      return QByteArray("\x89PNG\r\n\x1a\n", 8) + noise;
+  }
+  return noise;
+}
+
+}  // namespace vorn::test

@@ -1,0 +1,194 @@
+// A still picture is decoded once per file (as the file is now) and size, shared by every clip, every composition
+// build and the paused preview that show it; the build itself decodes nothing, so an edit decodes nothing for the
+// clips it did not change; a picture that does not decode is tried once; and what is held keeps to its budget.
+
+#include "TimelineFixtures.h"
+#include "mediasupport/DamagedMedia.h"
+#include "modifiers/visual/TransformModifier.h"
+#include "platform/image/PictureReader.h"
+#include "platform/media/MediaReadability.h"
+#include "render/export/ExportError.h"
+#include "render/export/RenderFrame.h"
+#include "render/export/TimelineExport.h"
+#include "render/frame/FrameRenderer.h"
+#include "render/frame/StillPictureCache.h"
+#include "render/plan/RenderPlanBuilder.h"
+#include "render/preview/PreviewEngine.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::fixedId;
+using test::makeClip;
+using test::makeTimeline;
+using test::makeTrack;
+
+class StillPictureSharing : public ::testing::Test {
+ protected:
+  StillPictureSharing() { StillPictureCache::shared().removeAll(); }
+  ~StillPictureSharing() override { StillPictureCache::shared().removeAll(); }
+
+  static std::int64_t decodes() { return StillPictureCache::shared().counters().decodes; }
+
+  QString picture(const QString& name, QColor colour, QSize size = {400, 300}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.path(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+
+  // Every clip's asset is the file at `path`.
+  PreviewEngine::AssetURLResolver allOf(const QString& path) const {
+    return [path](const QUuid&) -> std::optional<QUrl> { return QUrl::fromLocalFile(path); };
+  }
+
+  static Timeline sized(Timeline timeline) {
+    timeline.settings.resolution = {160, 90};
+    return timeline;
+  }
+
+  static Clip still(int id, double start) { return makeClip(id, start, 1, ClipKind::media, CardKind::image); }
+
+  static QColor centre(const CompositionResult& result, double seconds) {
+    const std::optional<QImage> frame = renderFrame(result, MediaTime::fromSeconds(seconds));
+    if (!frame) return {};
+    return frame->pixelColor(frame->width() / 2, frame->height() / 2);
+  }
+
+  static CompositionResult build(const Timeline& timeline, const PreviewEngine::AssetURLResolver& resolve) {
+    auto built = PreviewEngine::buildComposition(timeline, resolve);
+    EXPECT_TRUE(std::holds_alternative<CompositionResult>(built));
+    return std::holds_alternative<CompositionResult>(built) ? std::get<CompositionResult>(built) : CompositionResult{};
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(StillPictureSharing, OnePictureIsDecodedOnceForEveryClipBuildAndPreviewThatShowIt) {
+  const QString path = picture(QStringLiteral("photo.png"), QColor(200, 40, 40));
+  Timeline timeline = sized(makeTimeline({makeTrack(1, Track::TrackType::video, {still(1, 0), still(2, 1)}),
+                                          makeTrack(2, Track::TrackType::video, {still(3, 2)})}));
+  const CompositionResult first = build(timeline, allOf(path));
+  EXPECT_EQ(decodes(), 0) << "the build decoded a picture";
+  for (const double seconds : {0.5, 1.5, 2.5}) EXPECT_EQ(centre(first, seconds), QColor(200, 40, 40)) << seconds;
+  EXPECT_EQ(decodes(), 1);
+
+  // An edit that zooms into one clip: the build after it decodes nothing; the other clips draw what is held, the
+  // zoomed one is held to the detail its zoom shows.
+  Modifier zoom{fixedId(2001), QStringLiteral("transform.2d"), true, {}};
+  TransformModifier::write({2, 2, 0, 0, 0}, zoom.parameters);
+  timeline.tracks[0].clips[1].modifiers.append(zoom);
+  const CompositionResult edited = build(timeline, allOf(path));
+  EXPECT_EQ(decodes(), 1);
+  EXPECT_EQ(centre(edited, 0.5), QColor(200, 40, 40));
+  EXPECT_EQ(centre(edited, 2.5), QColor(200, 40, 40));
+  EXPECT_EQ(decodes(), 1) << "an edit decoded a clip it did not change";
+  EXPECT_EQ(centre(edited, 1.5), QColor(200, 40, 40));
+  EXPECT_EQ(decodes(), 2);
+
+  // The paused preview at full size draws the same held picture.
+  AssetProbeCache probes(2);
+  SourceFrameDecoder decoder(probes, 2);
+  FrameRenderer renderer(probes, decoder);
+  const auto index =
+      FrameSourceIndex(timeline, [&](const QUuid&) -> std::optional<QUrl> { return QUrl::fromLocalFile(path); });
+  ASSERT_TRUE(renderer.render(RenderPlanBuilder::build(timeline), 15, PreviewQuality::full, index));
+  EXPECT_EQ(decodes(), 2) << "the paused preview decoded the picture again";
+}
+
+TEST_F(StillPictureSharing, APictureRewrittenUnderItsPathIsDecodedAfresh) {
+  const QString path = picture(QStringLiteral("photo.png"), QColor(40, 200, 40));
+  const Timeline timeline = sized(makeTimeline({makeTrack(1, Track::TrackType::video, {still(1, 0)})}));
+  EXPECT_EQ(centre(build(timeline, allOf(path)), 0.5), QColor(40, 200, 40));
+  ASSERT_TRUE(QFile::remove(path));
+  picture(QStringLiteral("photo.png"), QColor(40, 40, 200), QSize(400, 301));
+  EXPECT_EQ(centre(build(timeline, allOf(path)), 0.5), QColor(40, 40, 200));
+  EXPECT_EQ(decodes(), 2);
+}
+
+// A picture whose header reads but whose pixels do not: every frame of it draws nothing without decoding it again,
+// and an export that would draw it names its clip as missing media.
+TEST_F(StillPictureSharing, APictureThatDoesNotDecodeIsTriedOnceAndNamedByTheExport) {
+  // A PNG header with no pixels after it.
+  const QString path = dir.write(QStringLiteral("harbour.png"), test::pngHeaderOfSize(QSize(96, 64)));
+  ASSERT_TRUE(PictureReader(path).canRead());
+  ASSERT_EQ(MediaReadability::problem(path, MediaReadability::Expected::anyMedia), std::nullopt);
+  Clip clip = still(1, 0);
+  clip.name = QStringLiteral("Harbour at Dusk");
+  const Timeline timeline = sized(makeTimeline({makeTrack(1, Track::TrackType::video, {clip})}));
+  const CompositionResult result = build(timeline, allOf(path));
+  for (const double seconds : {0.25, 0.5, 0.75}) EXPECT_EQ(centre(result, seconds), QColor(Qt::black)) << seconds;
+  EXPECT_EQ(decodes(), 1);
+
+  ExportOptions options;
+  options.outputType = ExportOutputType::image;
+  options.image.format = ExportImageFormat::png;
+  options.playheadTime = 0.5;
+  const TimelineExport exporting(timeline, options, allOf(path));
+  const ExportRequest request = exporting.request(dir.path(QStringLiteral("still.png")));
+  ASSERT_EQ(request.missingMedia.size(), 1u);
+  EXPECT_EQ(request.missingMedia.front().name, QStringLiteral("Harbour at Dusk"));
+  try {
+    ExportEngine::run(request);
+    ADD_FAILURE() << "a still of nothing but the missing picture was written";
+  } catch (const ExportError& error) {
+    EXPECT_TRUE(error.description().endsWith(
+        QStringLiteral("Missing media: Harbour at Dusk. Locate the file or remove its clip, then export again.")))
+        << error.description().toStdString();
+  }
+}
+
+// Least recently drawn first out, down to the budget; a picture asked for again after it went out is decoded again.
+TEST(StillPictureCache, HeldPicturesKeepToTheBudgetLeastRecentlyDrawnFirstOut) {
+  test::TempDir dir;
+  const QSize size(100, 100);  // 40,000 bytes held
+  StillPictureCache cache([] { return std::int64_t(3 * 40000); });
+  QList<StillPictureCache::Key> keys;
+  for (int n = 0; n < 5; ++n) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(n * 40, 0, 0));
+    const QString path = dir.path(QStringLiteral("p%1.png").arg(n));
+    ASSERT_TRUE(image.save(path));
+    keys.append(StillPictureCache::Key::of(path, *FileIdentity::of(path), QSizeF(size), std::nullopt));
+  }
+  for (int n = 0; n < 3; ++n) ASSERT_TRUE(cache.picture(keys[n]));
+  ASSERT_TRUE(cache.picture(keys[0]));  // drawn again: now the most recent
+  ASSERT_TRUE(cache.picture(keys[3]));
+  EXPECT_EQ(cache.entryCount(), 3);
+  EXPECT_LE(cache.currentBytes(), 3 * 40000);
+  EXPECT_FALSE(cache.isHeld(keys[1])) << "the least recently drawn stayed";
+  EXPECT_TRUE(cache.isHeld(keys[0]));
+  const std::int64_t before = cache.counters().decodes;
+  const std::optional<StillPictureCache::Picture> again = cache.picture(keys[1]);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->held.pixelColor(0, 0), QColor(40, 0, 0));
+  EXPECT_EQ(cache.counters().decodes, before + 1);
+
+  // Memory pressure: a trim to nothing lets every picture go.
+  cache.trim(0);
+  EXPECT_EQ(cache.entryCount(), 0);
+  EXPECT_EQ(cache.currentBytes(), 0);
+}
+
+// Two sizes of one file are two decodes; a limit the picture fits already is its full size.
+TEST(StillPictureCache, AKeyNamesTheSizeThePictureIsHeldTo) {
+  const FileIdentity file{1, 2, 3, 4};
+  const QString path = QStringLiteral("/pictures/a.png");
+  const QSizeF natural(400, 300);
+  EXPECT_EQ(StillPictureCache::Key::of(path, file, natural, QSizeF(800, 600)),
+            StillPictureCache::Key::of(path, file, natural, std::nullopt));
+  EXPECT_EQ(StillPictureCache::Key::of(path, file, natural, QSizeF(400, 300)).limit(), std::nullopt);
+  EXPECT_EQ(StillPictureCache::Key::of(path, file, natural, QSizeF(200, 150)).limit(), QSizeF(200, 150));
+  EXPECT_NE(StillPictureCache::Key::of(path, file, natural, QSizeF(200, 150)),
+            StillPictureCache::Key::of(path, FileIdentity{1, 2, 3, 5}, natural, QSizeF(200, 150)));
+}
+
+}  // namespace
+}  // namespace vorn
