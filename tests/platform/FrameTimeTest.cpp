@@ -42,16 +42,16 @@ TEST(FrameTime, AStretchShowsOnTheFramesThatStartInIt) {
     double start, end, fps;
     std::int64_t first, last;  // the frames shown, one past the last
   } cases[] = {
-      {2.1, 3.1, 24, 51, 75},           // ends at 74.4 frames: frame 74 starts inside
-      {4.05, 5.05, 24, 98, 122},        // 97.2 to 121.2
-      {4.05, 5.05, 25, 102, 127},       // 101.25 to 126.25
-      {20.9, 21.9, 30, 627, 657},       // on frame starts
+      {2.1, 3.1, 24, 51, 75},            // ends at 74.4 frames: frame 74 starts inside
+      {4.05, 5.05, 24, 98, 122},         // 97.2 to 121.2
+      {4.05, 5.05, 25, 102, 127},        // 101.25 to 126.25
+      {20.9, 21.9, 30, 627, 657},        // on frame starts
       {19.1 + 1.8, 21.9, 30, 627, 657},  // a hair past frame 627's start is on it
-      {0.1 * 3, 1, 30, 9, 30},          // 0.30000000000000004
-      {0.49, 0.51, 30, 15, 16},         // shorter than a frame, with a frame start inside
-      {0.45, 0.46, 30, 14, 14},         // no frame starts inside: shown on none
-      {1.0 / 48, 3.0 / 48, 48, 1, 3},   // 48 fps frames between 1/600 s ticks
-      {-1, 0.5, 24, 0, 12},             // before the timeline
+      {0.1 * 3, 1, 30, 9, 30},           // 0.30000000000000004
+      {0.49, 0.51, 30, 15, 16},          // shorter than a frame, with a frame start inside
+      {0.45, 0.46, 30, 14, 14},          // no frame starts inside: shown on none
+      {1.0 / 48, 3.0 / 48, 48, 1, 3},    // 48 fps frames between 1/600 s ticks
+      {-1, 0.5, 24, 0, 12},              // before the timeline
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << " at " << c.fps);
