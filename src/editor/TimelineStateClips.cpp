@@ -149,6 +149,11 @@ void TimelineState::setModifiers(ModifierList modifiers, const QUuid& clipID) {
     qCInfo(logEditor) << "Timeline modifier change rejected non-finite speed";
     return;
   }
+  // Like a split, a speed that would leave the clip shorter than a frame leaves it as it is.
+  if (ClipRetiming::speedLeavingLessThanAFrame(current, modifiers, m_timeline.settings.frameRate)) {
+    qCInfo(logEditor) << "Timeline modifier change rejected: the speed would leave the clip shorter than one frame";
+    return;
+  }
   const std::optional<int> oldWords = ClipRetiming::captionMaxWordsPerLine(current.modifiers);
   const std::optional<int> newWords = ClipRetiming::captionMaxWordsPerLine(modifiers);
 
