@@ -70,9 +70,11 @@ struct PlacedClip {
   SourceRate rate;
 };
 
-// A timeline of clips one after another on one track, at times an agent might give: hundredths of a second,
-// frame starts, and times on neither; touching their neighbours or apart.
-std::vector<PlacedClip> randomClips(std::uint32_t seed, int fps, const std::vector<SourceRate>& rates) {
+// A timeline of clips one after another on one track from about `from` on, at times an agent might give:
+// hundredths of a second, frame starts, and times on neither; touching their neighbours or apart. The clips
+// last one to three and a half frames, so that each frame looked at is near an edge.
+std::vector<PlacedClip> randomClips(std::uint32_t seed, int fps, const std::vector<SourceRate>& rates,
+                                    std::int64_t from) {
   std::mt19937 random(seed);
   const std::int64_t frame = kUnitsPerSecond / fps;
   const auto pick = [&](std::int64_t lo, std::int64_t hi) {
@@ -90,18 +92,17 @@ std::vector<PlacedClip> randomClips(std::uint32_t seed, int fps, const std::vect
     }
   };
   std::vector<PlacedClip> clips;
-  // About a second in all, so that every frame of every path is looked at in a short run.
-  std::int64_t at = near(pick(0, kUnitsPerSecond / 8));
-  for (int i = 0; i < 4; ++i) {
+  std::int64_t at = near(from + pick(0, 2 * frame));
+  for (int i = 0; i < kColourCount; ++i) {
     PlacedClip clip;
     clip.start = at;
-    const std::int64_t end = near(at + pick(kUnitsPerSecond / 10, kUnitsPerSecond / 4));
+    const std::int64_t end = near(at + pick(frame, 3 * frame + frame / 2));
     clip.length = std::max<std::int64_t>(end - at, frame);
     clip.sourceStart = pick(0, 1) ? 0 : near(pick(0, kUnitsPerSecond / 5));
     clip.rate = rates[std::size_t(i) % rates.size()];
     clips.push_back(clip);
     at = clip.start + clip.length;
-    if (pick(0, 2) > 0) at = near(at + pick(1, kUnitsPerSecond / 8));
+    if (pick(0, 1) > 0) at = near(at + pick(1, frame + frame / 2));
   }
   return clips;
 }
@@ -264,26 +265,30 @@ struct RuleCase {
   int fps;
   std::vector<SourceRate> sources;
   std::uint32_t seed;
+  double from;  // seconds; the clips lie a little after it
 };
 
 // Timelines of clips at random times and lengths, seeded, over each project rate with sources at film and NTSC
-// rates and others: every frame of the export, of render_frame, of the paused monitor and of playback shows the
-// clip the rule names, or black where no clip is.
+// rates and others, early and late in the timeline: every frame of the export, of render_frame, of the paused
+// monitor and of playback shows the clip the rule names, or black where no clip is. The export is read whole;
+// the other paths from the frame before the first clip on, as the frames before it show nothing but black.
 TEST_F(ApplicationClipFrames, EveryFrameShowsTheClipItsStartLiesIn) {
   const RuleCase cases[] = {
-      {FrameRate::fps24, 24, {{24000, 1001}, {24, 1}, {30000, 1001}}, 11},
-      {FrameRate::fps25, 25, {{25, 1}, {30000, 1001}, {50, 1}}, 12},
-      {FrameRate::fps30, 30, {{30000, 1001}, {24000, 1001}, {30, 1}}, 13},
-      {FrameRate::fps48, 48, {{24, 1}, {48, 1}, {60000, 1001}}, 14},
-      {FrameRate::fps60, 60, {{60, 1}, {30000, 1001}, {25, 1}}, 15},
+      {FrameRate::fps24, 24, {{24000, 1001}, {24, 1}, {30000, 1001}}, 11, 0},
+      {FrameRate::fps25, 25, {{25, 1}, {30000, 1001}, {50, 1}}, 12, 4},
+      {FrameRate::fps30, 30, {{30000, 1001}, {24000, 1001}, {30, 1}}, 13, 18},
+      {FrameRate::fps48, 48, {{24, 1}, {48, 1}, {60000, 1001}}, 14, 9},
+      {FrameRate::fps60, 60, {{60, 1}, {30000, 1001}, {25, 1}}, 15, 2},
   };
   for (const RuleCase& row : cases) {
-    SCOPED_TRACE(testing::Message() << row.fps << " fps, seed " << row.seed);
-    const std::vector<PlacedClip> clips = randomClips(row.seed, row.fps, row.sources);
+    SCOPED_TRACE(testing::Message() << row.fps << " fps, seed " << row.seed << " from " << row.from << " s");
+    const std::vector<PlacedClip> clips =
+        randomClips(row.seed, row.fps, row.sources, std::int64_t(row.from * kUnitsPerSecond));
     std::int64_t end = 0;
     for (const PlacedClip& clip : clips) end = std::max(end, clip.start + clip.length);
     const std::int64_t frame = kUnitsPerSecond / row.fps;
     const std::int64_t frameCount = (end + frame - 1) / frame;
+    const std::int64_t firstLookedAt = std::max<std::int64_t>(0, clips.front().start / frame - 1);
 
     EditorState* state = openTimeline(clips, row.rate);
     ASSERT_NE(state, nullptr);
@@ -294,13 +299,12 @@ TEST_F(ApplicationClipFrames, EveryFrameShowsTheClipItsStartLiesIn) {
 
     const std::vector<QImage> movie = exportedMovie(*state, row.fps);
     EXPECT_EQ(std::int64_t(movie.size()), frameCount);
+    for (std::int64_t k = 0; k < std::min(frameCount, std::int64_t(movie.size())); ++k)
+      EXPECT_EQ(colourIndexOf(movie[std::size_t(k)]), expectedClip(clips, k, row.fps)) << "export frame " << k;
     // From the last frame back, so that every frame is a move of the playhead away from where it stood.
-    for (std::int64_t k = frameCount - 1; k >= 0; --k) {
+    for (std::int64_t k = frameCount - 1; k >= firstLookedAt; --k) {
       SCOPED_TRACE(testing::Message() << "frame " << k << " at " << double(k) / row.fps << " s");
       const int expected = expectedClip(clips, k, row.fps);
-      if (k < std::int64_t(movie.size())) {
-        EXPECT_EQ(colourIndexOf(movie[std::size_t(k)]), expected) << "export";
-      }
       const double time = double(k) / row.fps;
       EXPECT_EQ(colourIndexOf(renderedFrame(time)), expected) << "render_frame";
       EXPECT_EQ(colourIndexOf(pausedFrame(*state, time)), expected) << "paused monitor";
