@@ -349,9 +349,11 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
   const std::vector<float> spoken = samplesOfFile(speech->path);
   ASSERT_FALSE(spoken.empty());
   const double speechSeconds = double(spoken.size()) / 16000;
-  // The speech's level over the part where it speaks, 30 dB above the noise's. (At 10 and 20 dB this recogniser
-  // loses most of the words itself: one of nine at 10 dB, three of the seven longer ones at 20 dB; over white
-  // noise it keeps three of the seven at 30 dB.)
+  // The speech's level over the part where it speaks, 30 dB above the noise's. Below that this recogniser loses the
+  // words itself: of the seven longer ones, over four draws of each noise, it keeps none at 10 and 15 dB, two to five
+  // at 20 dB over pink noise and none over white; three to five over white noise at 30 dB. Cleaning the audio with
+  // speexdsp's denoiser first brings back at most one at 10 dB, and at its usual strength it turns noise and music
+  // alone into words.
   const std::vector<float> voiced(spoken.begin() + std::ptrdiff_t(speech->firstPhoneStart * 16000),
                                   spoken.begin() + std::ptrdiff_t(speech->phoneEnds.back() * 16000));
   const double noiseRMS = rmsOf(voiced) / std::pow(10.0, 30.0 / 20);
