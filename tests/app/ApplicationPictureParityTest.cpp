@@ -42,6 +42,18 @@ Modifier parityModifier(const QString& kind, std::initializer_list<std::pair<con
   return modifier;
 }
 
+// Half a second of cross dissolve centred on the cut from `from` to `to`.
+TimelineTransition centredDissolve(const Clip& from, const Clip& to) {
+  TimelineTransition dissolve;
+  dissolve.id = QUuid::createUuid();
+  dissolve.fromClipID = from.id;
+  dissolve.toClipID = to.id;
+  dissolve.kind = TimelineTransitionKind::crossDissolve;
+  dissolve.duration = 0.5;
+  dissolve.alignment = TimelineTransitionAlignment::centered;
+  return dissolve;
+}
+
 class ApplicationPictureParity : public ApplicationEditorFixture {
  protected:
   // A two-second clip with detail across it, so that blurs and scaling show.
@@ -100,6 +112,17 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
     asset.width = size.width();
     asset.height = size.height();
     return asset;
+  }
+
+  // Opens `made` in the editor as a person does and waits for the monitor's player: the timeline's preview quality
+  // picker, or none when the project did not open or its player never got ready.
+  PreviewQualityPicker* openInEditor(const Project& made) {
+    if (!open(made)) return nullptr;
+    editor()->setActiveSection(EditorSection::editor);
+    PlayerController* player = EditorViewObjects::of(*editor())->player();
+    if (!player) return nullptr;
+    if (!QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000)) return nullptr;
+    return app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
   }
 
   // The monitor's paused picture at `seconds`, once the editor has presented the frame for it.
@@ -179,13 +202,7 @@ TEST_F(ApplicationPictureParity, TheMonitorPlaybackAndExportShowOnePicture) {
       parityModifier(QStringLiteral("image.croprotate"), {{"cropRect", ModifierValue::makeRect({0, 0, 0.5, 1})},
                                                           {"orientationSteps", ModifierValue::makeInt(1)},
                                                           {"flipHorizontal", ModifierValue::makeBool(true)}})};
-  TimelineTransition dissolve;
-  dissolve.id = QUuid::createUuid();
-  dissolve.fromClipID = outgoing.id;
-  dissolve.toClipID = incoming.id;
-  dissolve.kind = TimelineTransitionKind::crossDissolve;
-  dissolve.duration = 0.5;
-  dissolve.alignment = TimelineTransitionAlignment::centered;
+  const TimelineTransition dissolve = centredDissolve(outgoing, incoming);
   made.timeline.tracks[2].clips = {outgoing, incoming, picture};
   made.timeline.tracks[2].transitions = {dissolve};
 
@@ -216,14 +233,8 @@ TEST_F(ApplicationPictureParity, TheMonitorPlaybackAndExportShowOnePicture) {
   captions.captionTranscript = transcript;
   made.timeline.tracks[1].clips = {captions};
 
-  ASSERT_NE(open(made), nullptr);
-  editor()->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*editor())->player();
-  ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
   // Full preview quality, as picked from the timeline's quality menu: the paused picture at the timeline's size.
-  auto* quality =
-      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  PreviewQualityPicker* quality = openInEditor(made);
   ASSERT_NE(quality, nullptr);
   quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
 
@@ -269,23 +280,11 @@ TEST_F(ApplicationPictureParity, APausedDissolveIntoAFineGridPortraitShowsTheExp
   Clip outgoing = clipOf(landscape, CardKind::video, 2);
   Clip incoming = clipOf(portrait, CardKind::image, 2);
   incoming.startTime = 2;
-  TimelineTransition dissolve;
-  dissolve.id = QUuid::createUuid();
-  dissolve.fromClipID = outgoing.id;
-  dissolve.toClipID = incoming.id;
-  dissolve.kind = TimelineTransitionKind::crossDissolve;
-  dissolve.duration = 0.5;
-  dissolve.alignment = TimelineTransitionAlignment::centered;
+  const TimelineTransition dissolve = centredDissolve(outgoing, incoming);
   made.timeline.tracks[0].clips = {outgoing, incoming};
   made.timeline.tracks[0].transitions = {dissolve};
 
-  ASSERT_NE(open(made), nullptr);
-  editor()->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*editor())->player();
-  ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
-  auto* quality =
-      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  PreviewQualityPicker* quality = openInEditor(made);
   ASSERT_NE(quality, nullptr);
 
   // A quarter and three quarters of the way through the dissolve, at its middle, and the picture alone.
@@ -365,23 +364,11 @@ TEST_F(ApplicationPictureParity, AReducedTierDrawsPixelLengthsAsTheExportScaledD
     Clip incoming = clipOf(second, CardKind::video, 2);
     incoming.startTime = 2;
     incoming.modifiers = {entry.modifier};
-    TimelineTransition dissolve;
-    dissolve.id = QUuid::createUuid();
-    dissolve.fromClipID = outgoing.id;
-    dissolve.toClipID = incoming.id;
-    dissolve.kind = TimelineTransitionKind::crossDissolve;
-    dissolve.duration = 0.5;
-    dissolve.alignment = TimelineTransitionAlignment::centered;
+    const TimelineTransition dissolve = centredDissolve(outgoing, incoming);
     made.timeline.tracks[0].clips = {outgoing, incoming};
     made.timeline.tracks[0].transitions = {dissolve};
 
-    ASSERT_NE(open(made), nullptr);
-    editor()->setActiveSection(EditorSection::editor);
-    PlayerController* player = EditorViewObjects::of(*editor())->player();
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
-    auto* quality =
-        app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+    PreviewQualityPicker* quality = openInEditor(made);
     ASSERT_NE(quality, nullptr);
     QList<QImage> exported;
     for (const double seconds : times) exported.append(exportedFrame(seconds, kFrame));
