@@ -128,7 +128,7 @@ class ApplicationClipFrames : public AgentToolsApplication {
     project.id = QUuid::createUuid();
     project.revisionID = QUuid::createUuid();
     project.name = QStringLiteral("Frames %1").arg(++m_opened);
-    project.shortID = QStringLiteral("FR-0177");
+    project.shortID = QStringLiteral("FR-0001");
     project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
     project.modifiedAt = project.createdAt;
     Track track;
