@@ -1,6 +1,7 @@
 #include "editor/ClipRetiming.h"
 
 #include "editor/ModifierReading.h"
+#include "model/ClipFrameGrid.h"
 #include "model/EditOperations.h"
 
 #include <cmath>
@@ -23,14 +24,28 @@ std::optional<int> ClipRetiming::captionMaxWordsPerLine(const ModifierList& modi
   return std::nullopt;
 }
 
+double ClipRetiming::retimedDuration(const Clip& clip, double speed) {
+  const double effective = std::isnan(speed) ? kMinimumSpeed : std::max(speed, kMinimumSpeed);
+  return clip.sourceDuration / effective;
+}
+
+std::optional<double> ClipRetiming::speedLeavingLessThanAFrame(const Clip& clip, const ModifierList& modifiers,
+                                                               FrameRate frameRate) {
+  const double speed = speedFactor(modifiers);
+  if (!std::isfinite(speed) || std::abs(speedFactor(clip.modifiers) - speed) <= 1e-9) return std::nullopt;
+  const double duration = retimedDuration(clip, speed);
+  if (!std::isfinite(duration) || !(duration < clip.duration)) return std::nullopt;
+  if (!EditOperations::isShorterThanOneFrame(duration, frameRate)) return std::nullopt;
+  return speed;
+}
+
 void ClipRetiming::retimeClip(const QUuid& clipID, TrackList& tracks, double speed) {
   if (std::isinf(speed)) return;
-  const double effective = std::isnan(speed) ? kMinimumSpeed : std::max(speed, kMinimumSpeed);
   for (Track& track : tracks) {
     for (qsizetype i = 0; i < countOf(track.clips); ++i) {
       if (track.clips[i].id != clipID) continue;
       Clip& clip = track.clips[i];
-      const double newDuration = clip.sourceDuration / effective;
+      const double newDuration = retimedDuration(clip, speed);
       if (!std::isfinite(newDuration) || std::abs(newDuration - clip.duration) <= 1e-9) return;
       const double delta = newDuration - clip.duration;
       clip.duration = newDuration;

@@ -20,6 +20,13 @@ struct ClipRetiming {
   // Sets the clip's duration from its source duration and the speed, rippling the later clips of its
   // track by the change and reconciling that track's transitions. An infinite speed is refused.
   static void retimeClip(const QUuid& clipID, TrackList& tracks, double speed);
+  // The clip's length on the timeline at `speed`, as retimeClip sets it.
+  static double retimedDuration(const Clip& clip, double speed);
+  // The speed that giving the clip `modifiers` retimes it to, when that would leave it shorter than one frame of
+  // `frameRate` (and shorter than it is: a clip already under a frame may still be slowed); none otherwise. Such
+  // a change is refused, as a split that would leave a piece shorter than a frame is.
+  static std::optional<double> speedLeavingLessThanAFrame(const Clip& clip, const ModifierList& modifiers,
+                                                          FrameRate frameRate);
 };
 
 }  // namespace vorn

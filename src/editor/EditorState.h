@@ -386,8 +386,10 @@ class EditorState : public QObject {
   bool addImportedCards(QList<CanvasCard>& cards, const QList<Asset>& assets, ImportedCardPlacement placement);
   // Places a Library item on the timeline at the time as one undo step, reusing the project asset made
   // from the same item earlier: on the given track when it takes the item and has room there, else on
-  // the first free compatible track or a new one. Text items and missing files only show a toast.
-  void dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at);
+  // the first free compatible track or a new one. Text items and missing files only show a toast. A person's drop
+  // lands on the frame grid; an agent's keeps the time it gave.
+  void dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at,
+                       TimelineState::PlacedTimes times = TimelineState::PlacedTimes::onFrameGrid);
   // Places a canvas card dragged onto the timeline as one undo step, like a Library item: on the given track
   // when it takes the card and has room, else on the first free compatible track or a new one. Answers the
   // track aimed at, none when nothing was placed (the card left the canvas, changed asset, cannot go on the

@@ -236,7 +236,8 @@ bool EditorState::addImportedCards(QList<CanvasCard>& cards, const QList<Asset>&
   return true;
 }
 
-void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at) {
+void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at,
+                                  TimelineState::PlacedTimes times) {
   assertMainThread();
   if (item.kind == LibraryItem::Kind::text) {
     showTransientMessage(kLibraryTextOnTimelineText, TransientMessage::Kind::info, kLibraryToastTime);
@@ -320,7 +321,7 @@ void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<Q
   clip.sourceStartTime = 0;
   clip.sourceDuration = sourceDuration;
   clip.name = item.name;
-  m_timelineState->commitTimeline(TimelineState::insertingMediaClip(clip, *chosen, m_timelineState->timeline()));
+  m_timelineState->commitTimeline(TimelineState::insertingMediaClip(clip, *chosen, m_timelineState->timeline(), times));
   m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
   Q_EMIT fullProjectChanged();
   endUndoCoalescing(suppress);

@@ -237,7 +237,13 @@ class TimelineState : public QObject {
                            TimelineTransitionKind kind, TimelineTransitionAlignment alignment,
                            TimelineTransitionCurve curve, double duration, double hold);
   void insertAdjustmentLayer(const QUuid& trackID, double start, double duration);
-  static Timeline insertingMediaClip(const Clip& clip, const QUuid& trackID, const Timeline& timeline);
+  // How a new clip's times are taken: moved onto the frame grid (the editor's own placements), or as given (an
+  // agent's, which keep the time it named). Either way the clip lasts at least one frame.
+  enum class PlacedTimes { onFrameGrid, asGiven };
+  // The timeline with the clip fitted into the free space of the track. Unchanged when the track does not take
+  // it, or when the room left for it is less than one frame.
+  static Timeline insertingMediaClip(const Clip& clip, const QUuid& trackID, const Timeline& timeline,
+                                     PlacedTimes times = PlacedTimes::onFrameGrid);
   void moveSelectedClips(bool toBack);
   Timeline movingSelectedClips(const Timeline& timeline, bool toBack) const;
   std::optional<ClipPosition> locateClip(const QUuid& id) const;

@@ -87,9 +87,14 @@ void TimelineState::splitSelectedClipsAtPlayhead() {
     if (tr.isLocked) continue;
     QList<QUuid> ids;
     for (const Clip& clip : tr.clips) {
-      if (m_selectedClipIDs.contains(clip.id) && clip.startTime < t && t < clip.startTime + clip.duration) {
-        ids.append(clip.id);
+      if (!m_selectedClipIDs.contains(clip.id) || !(clip.startTime < t && t < clip.startTime + clip.duration)) continue;
+      // A clip placed off the frame grid is left whole where a piece would be shorter than a frame.
+      if (EditOperations::isShorterThanOneFrame(t - clip.startTime, updated.settings.frameRate) ||
+          EditOperations::isShorterThanOneFrame(clip.startTime + clip.duration - t, updated.settings.frameRate)) {
+        qCInfo(logEditor) << "Timeline split skipped a clip: a piece would be shorter than one frame";
+        continue;
       }
+      ids.append(clip.id);
     }
     for (const QUuid& id : ids) {
       tr = EditOperations::splitClip(id, tr, t);
@@ -142,6 +147,11 @@ void TimelineState::setModifiers(ModifierList modifiers, const QUuid& clipID) {
   const double newSpeed = ClipRetiming::speedFactor(modifiers);
   if (!std::isfinite(newSpeed)) {
     qCInfo(logEditor) << "Timeline modifier change rejected non-finite speed";
+    return;
+  }
+  // Like a split, a speed that would leave the clip shorter than a frame leaves it as it is.
+  if (ClipRetiming::speedLeavingLessThanAFrame(current, modifiers, m_timeline.settings.frameRate)) {
+    qCInfo(logEditor) << "Timeline modifier change rejected: the speed would leave the clip shorter than one frame";
     return;
   }
   const std::optional<int> oldWords = ClipRetiming::captionMaxWordsPerLine(current.modifiers);
@@ -398,7 +408,8 @@ void TimelineState::insertAdjustmentLayer(const QUuid& trackID, double start, do
          roleName(plan.role), qPrintable(lane), clampedStart, clampedDuration, static_cast<int>(plan.createdLane));
 }
 
-Timeline TimelineState::insertingMediaClip(const Clip& clip, const QUuid& trackID, const Timeline& timeline) {
+Timeline TimelineState::insertingMediaClip(const Clip& clip, const QUuid& trackID, const Timeline& timeline,
+                                           PlacedTimes times) {
   const qsizetype index = indexOfTrack(timeline.tracks, trackID);
   if (index < 0) return timeline;
   const Track& t = timeline.tracks[index];
@@ -414,9 +425,17 @@ Timeline TimelineState::insertingMediaClip(const Clip& clip, const QUuid& trackI
     qCInfo(logEditor) << "Timeline media clip insert rejected non-finite time";
     return timeline;
   }
+  const FrameRate rate = timeline.settings.frameRate;
+  const Clip placed = times == PlacedTimes::onFrameGrid ? EditOperations::clipOnFrameGrid(clip, rate)
+                                                        : EditOperations::clipHeldToOneFrame(clip, rate);
+  const Track inserted = EditOperations::insertClipWithoutOverwrite(placed, t);
+  const Clip* fitted = inserted.findClip(placed.id);
+  if (fitted && EditOperations::isShorterThanOneFrame(fitted->duration, rate)) {
+    qCInfo(logEditor) << "Timeline media clip insert rejected because the room left for it is less than one frame";
+    return timeline;
+  }
   Timeline updated = timeline;
-  updated.tracks[index] =
-      EditOperations::insertClipWithoutOverwrite(EditOperations::clipOnFrameGrid(clip, timeline.settings.frameRate), t);
+  updated.tracks[index] = inserted;
   return updated;
 }
 

@@ -99,6 +99,8 @@ void reportProgress(const CaptionTranscriber::Progress& progress, double fractio
 constexpr int kSampleRate = 16000;
 constexpr int kFramesPerSecond = 100;
 constexpr int kSamplesPerFrame = kSampleRate / kFramesPerSecond;
+// Seconds; a word said slowly lasts well under this.
+constexpr double kLongestSpokenWord = 2.0;
 
 // Cuts long audio into utterances at quiet stretches, so the recogniser's search stays small. Each
 // utterance is a [begin, end) range of samples; together they cover the whole audio.
@@ -156,14 +158,15 @@ std::optional<QString> spokenWord(const char* raw) {
 }
 
 // A steady tone or hum comes out of the recogniser as a hesitation ("ah", "mm") and nothing else, often with a high
-// confidence (a 660 Hz tone gives "ah" at a posterior of 0.9, a long 220 Hz one through AAC "mm" at 1), so the word
-// alone decides: a transcript of nothing but hesitations holds no speech worth a caption. Hesitations beside real
-// words stay, as they were said.
+// confidence (a 660 Hz tone gives "ah" at a posterior of 0.9, a long 220 Hz one through AAC "mm" at 1), and music
+// without words as exclamations ("oh oh" from chords, one of them at 0.94), so the word alone decides: a transcript
+// of nothing but hesitations holds no speech worth a caption. Hesitations beside real words stay, as they were said.
 bool isHesitation(const QString& word) {
   static const QSet<QString> kHesitations{
-      QStringLiteral("ah"), QStringLiteral("ahh"), QStringLiteral("uh"),  QStringLiteral("uhh"), QStringLiteral("um"),
-      QStringLiteral("umm"), QStringLiteral("er"), QStringLiteral("erm"), QStringLiteral("eh"),  QStringLiteral("hm"),
-      QStringLiteral("hmm"), QStringLiteral("mm"), QStringLiteral("mmm"), QStringLiteral("mhm")};
+      QStringLiteral("ah"),  QStringLiteral("ahh"), QStringLiteral("uh"),  QStringLiteral("uhh"),
+      QStringLiteral("um"),  QStringLiteral("umm"), QStringLiteral("er"),  QStringLiteral("erm"),
+      QStringLiteral("eh"),  QStringLiteral("hm"),  QStringLiteral("hmm"), QStringLiteral("mm"),
+      QStringLiteral("mmm"), QStringLiteral("mhm"), QStringLiteral("oh"),  QStringLiteral("huh")};
   return kHesitations.contains(word.toLower());
 }
 
@@ -236,6 +239,9 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
       // The recogniser keeps counting frames across utterances, so its frame numbers are already times from
       // the start of the file. The last frame belongs to the word; no word outlasts the audio.
       const double wordEnd = std::min(double(last + 1) / kFramesPerSecond, duration);
+      // Noise comes out as one "word" held for seconds ("if" over 8 s of pink noise, "huh" over white noise, both
+      // at a posterior of 1, so the recogniser's confidence cannot tell): no spoken word lasts that long.
+      if (double(last + 1 - first) / kFramesPerSecond > kLongestSpokenWord) continue;
       CaptionWord word{*text, std::min(double(first) / kFramesPerSecond, wordEnd), wordEnd, false};
       // A word's range begins where the previous one ended, so the pause before a word is part of it.
       if (!words.isEmpty()) word.start = words.last().end;

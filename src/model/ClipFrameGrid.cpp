@@ -8,6 +8,22 @@
 
 namespace vorn::EditOperations {
 
+double oneFrame(FrameRate frameRate) { return frameStartTime(1, framesPerSecond(frameRate)); }
+
+bool isShorterThanOneFrame(double duration, FrameRate frameRate) {
+  const double frame = oneFrame(frameRate);
+  return !(duration >= frame - kFrameTolerance * frame);
+}
+
+Clip clipHeldToOneFrame(const Clip& clip, FrameRate frameRate) {
+  if (!std::isfinite(clip.startTime) || !std::isfinite(clip.duration) || clip.duration <= 0) return clip;
+  if (!isShorterThanOneFrame(clip.duration, frameRate)) return clip;
+  Clip held = clip;
+  held.duration = oneFrame(frameRate);
+  held.sourceDuration = clip.sourceDuration * (held.duration / clip.duration);
+  return held;
+}
+
 Clip clipOnFrameGrid(const Clip& clip, FrameRate frameRate) {
   const double fps = framesPerSecond(frameRate);
   if (!std::isfinite(clip.startTime) || !std::isfinite(clip.duration) || clip.duration <= 0) return clip;

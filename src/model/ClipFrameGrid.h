@@ -17,4 +17,13 @@ namespace vorn::EditOperations {
 // the clip's own rate.
 Clip clipOnFrameGrid(const Clip& clip, FrameRate frameRate);
 
+// No edit leaves a clip shorter than one frame of the timeline's rate: every frame starts somewhere in a clip that
+// lasts a frame, so every clip shows on at least one frame. True for a length a hair under a frame too.
+bool isShorterThanOneFrame(double duration, FrameRate frameRate);
+// The length of one frame of the rate, in seconds.
+double oneFrame(FrameRate frameRate);
+// A clip placed at the times it was given (an agent's), lengthened to one frame when it is shorter, its source
+// following at the clip's own rate.
+Clip clipHeldToOneFrame(const Clip& clip, FrameRate frameRate);
+
 }  // namespace vorn::EditOperations

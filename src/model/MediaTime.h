@@ -47,8 +47,10 @@ struct MediaTimeRange {
     return MediaTimeRange{MediaTime::fromSeconds(start, preferredTimescale),
                           MediaTime::fromSeconds(duration, preferredTimescale)};
   }
-  // start + duration, in seconds.
-  double endSeconds() const { return start.seconds() + duration.seconds(); }
+  // start + duration, in seconds: the sum of the two rational times, rounded once, so that a range ends
+  // exactly where the range laid after it starts (1080 ticks after 11460 end at the 12540 that is 20.9 s,
+  // where 19.1 s + 1.8 s in doubles lands a hair past it).
+  double endSeconds() const;
 
   friend bool operator==(const MediaTimeRange&, const MediaTimeRange&) = default;
 };

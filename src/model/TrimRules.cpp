@@ -27,13 +27,15 @@ TrimSource trimSourceOf(const Asset* asset) {
   return TrimSource{asset->duration, asset->type != Asset::AssetType::image};
 }
 
-std::optional<Clip> trimmingStart(const Clip& clip, double requestedStart, double lowerBound,
-                                  const TrimSource& source) {
+std::optional<Clip> trimmingStart(const Clip& clip, double requestedStart, double lowerBound, const TrimSource& source,
+                                  double shortest) {
   if (!std::isfinite(requestedStart)) return std::nullopt;
   Clip trimmed = clip;
   // Source time moves one to one with the edge; a retimed clip whose source is shorter than the clip
-  // stops where its source runs out rather than give it a negative length.
-  const double latest = clip.startTime + std::min(clip.duration, std::max(clip.sourceDuration, 0.0));
+  // stops where its source runs out rather than give it a negative length. The edge stops a frame before
+  // the clip's end.
+  const double held = std::clamp(std::isfinite(shortest) ? shortest : 0.0, 0.0, std::max(clip.duration, 0.0));
+  const double latest = clip.startTime + std::min(clip.duration - held, std::max(clip.sourceDuration, 0.0));
   const double start = std::min(std::max(requestedStart, lowerBound), latest);
   const double delta = start - clip.startTime;
   trimmed.sourceStartTime += delta;
@@ -52,10 +54,14 @@ std::optional<Clip> trimmingStart(const Clip& clip, double requestedStart, doubl
   return trimmed;
 }
 
-std::optional<Clip> trimmingEnd(const Clip& clip, double requestedEnd, double upperBound, const TrimSource& source) {
+std::optional<Clip> trimmingEnd(const Clip& clip, double requestedEnd, double upperBound, const TrimSource& source,
+                                double shortest) {
   if (!std::isfinite(requestedEnd)) return std::nullopt;
   Clip trimmed = clip;
-  trimmed.duration = std::min(upperBound - clip.startTime, requestedEnd - clip.startTime);
+  const double room = upperBound - clip.startTime;
+  const double held =
+      std::min(std::clamp(std::isfinite(shortest) ? shortest : 0.0, 0.0, std::max(clip.duration, 0.0)), room);
+  trimmed.duration = std::max(std::min(room, requestedEnd - clip.startTime), held);
   trimmed.sourceDuration = trimmed.duration;
   settleSourceStart(trimmed, !source.length && !source.timed, /*endFollowsDuration=*/true);
   if (source.length) {

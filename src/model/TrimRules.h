@@ -22,14 +22,17 @@ struct TrimSource {
 TrimSource trimSourceOf(const Asset* asset);
 
 // The clip with its start edge moved to `requestedStart`, kept at or after `lowerBound` (the end of the
-// clip before it) and before its own end, and within its media: a timed source stops the edge at its
-// first instant and cuts the clip where the media ends. None when nothing of the clip would remain.
-std::optional<Clip> trimmingStart(const Clip& clip, double requestedStart, double lowerBound,
-                                  const TrimSource& source);
+// clip before it) and at least `shortest` (one frame) before its own end, and within its media: a timed
+// source stops the edge at its first instant and cuts the clip where the media ends. None when nothing of
+// the clip would remain.
+std::optional<Clip> trimmingStart(const Clip& clip, double requestedStart, double lowerBound, const TrimSource& source,
+                                  double shortest);
 
 // The clip with its end edge moved to `requestedEnd`, kept at or before `upperBound` (the start of the
-// clip after it) and within its media; the source lasts as long as the clip. None when nothing of the
-// clip would remain.
-std::optional<Clip> trimmingEnd(const Clip& clip, double requestedEnd, double upperBound, const TrimSource& source);
+// clip after it), at least `shortest` (one frame) after its start, and within its media; the source
+// lasts as long as the clip. A clip already shorter than `shortest` is not lengthened by the hold. None
+// when nothing of the clip would remain.
+std::optional<Clip> trimmingEnd(const Clip& clip, double requestedEnd, double upperBound, const TrimSource& source,
+                                double shortest);
 
 }  // namespace vorn::EditOperations

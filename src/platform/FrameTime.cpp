@@ -30,6 +30,11 @@ std::int64_t nearestFrameIndex(double seconds, double fps) {
   return wholeIndex(std::floor(seconds * fps + 0.5 + kFrameTolerance));
 }
 
+FrameSpan framesShowing(double start, double end, double fps) {
+  if (!(fps > 0) || std::isnan(start) || std::isnan(end)) return {};
+  return {frameIndexAtOrAfter(start, fps), frameIndexAtOrAfter(end, fps)};
+}
+
 double frameStartTime(std::int64_t index, double fps) {
   if (!(fps > 0)) return 0;
   return static_cast<double>(index) / fps;

@@ -28,6 +28,23 @@ double nearestFrameTime(double seconds, double fps);
 // The start of the frame the time falls in.
 double frameFloorTime(double seconds, double fps);
 
+// The frames that show what lies on the timeline from `start` to `end` (a clip, a transition's window, the
+// timeline itself from 0 to its duration): frame k shows it exactly when its start k / fps lies in
+// [start, end), a time within kFrameTolerance of a frame start counting as on it. So a clip shows from the
+// first frame starting at or after its start up to the last frame starting before its end, wherever it was
+// placed; a stretch in which no frame starts shows on none. The render plan, the export's frame count, the
+// paused preview, playback and the agent's frames all count frames by it.
+struct FrameSpan {
+  std::int64_t first = 0;
+  std::int64_t end = 0;  // one past the last frame
+
+  bool isEmpty() const { return end <= first; }
+  bool contains(std::int64_t frame) const { return first <= frame && frame < end; }
+  std::int64_t count() const { return isEmpty() ? 0 : end - first; }
+};
+// Empty for a bound that is not a number or a non-positive rate.
+FrameSpan framesShowing(double start, double end, double fps);
+
 // 2^53: every index below it is an exact double, far beyond any timeline.
 inline constexpr std::int64_t kLargestFrameIndex = std::int64_t(1) << 53;
 

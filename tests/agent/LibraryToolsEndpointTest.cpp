@@ -108,7 +108,8 @@ class LibraryToolsEndpoint : public test::EditorEndpointFixture {
   }
 
   EditorState& open(const QList<CanvasCard>& cards = {}, const QList<CanvasRegionBoard>& boards = {},
-                    const QList<Asset>& assets = {}, const QList<Track>& tracks = {}) {
+                    const QList<Asset>& assets = {}, const QList<Track>& tracks = {},
+                    FrameRate rate = FrameRate::fps30) {
     Project project;
     project.id = uuid(1);
     project.revisionID = uuid(2);
@@ -120,6 +121,7 @@ class LibraryToolsEndpoint : public test::EditorEndpointFixture {
     project.canvas.cards = cards;
     project.canvas.regionBoards = boards;
     project.timeline.tracks = tracks;
+    project.timeline.settings.frameRate = rate;
     // Every project of a case gets a bundle of its own.
     bundle = dir.path(QStringLiteral("Library-%1.vorn").arg(++openCount));
     openServedEditor(project, bundle, editorEnvironment());
@@ -485,6 +487,32 @@ TEST_F(LibraryToolsEndpoint, TimelinePlacementPicksCompatibleTracksAndSharesAsse
   EXPECT_EQ(undoLabels().mid(undoLabels().size() - 3),
             (QStringList{"Agent: library_add_to_timeline", "Agent: library_add_to_timeline",
                          "Agent: library_add_to_timeline"}));
+}
+
+// Both tools that place a Library item keep the time the agent gives, as they say: a third of a second stays a
+// third on a 25 fps timeline, between two frames, and neither makes a clip shorter than a frame: an item of a
+// hundredth of a second lasts one frame (1/25 s).
+TEST_F(LibraryToolsEndpoint, BothPlacingToolsKeepTheAgentsTimeAndLastAFrameAtLeast) {
+  storeAndLoad({item(45, LibraryItem::Kind::video, writeFile("files/take.mp4"), 2),
+                item(46, LibraryItem::Kind::image, writeFile("files/flash.png"), 0.01)});
+  open({}, {}, {}, {}, FrameRate::fps25);
+  const struct {
+    const char* tool;
+    QJsonObject arguments;
+    double start;
+    double duration;
+  } cases[] = {
+      {"library_add_to_timeline", {{"itemID", idText(45)}, {"atTime", 1.0 / 3}}, 1.0 / 3, 2},
+      {"timeline_add_clip", {{"source", "library"}, {"id", idText(45)}, {"startTime", 10.0 / 3}}, 10.0 / 3, 2},
+      {"library_add_to_timeline", {{"itemID", idText(46)}, {"atTime", 7.0 / 3}}, 7.0 / 3, 0.04},
+      {"timeline_add_clip", {{"source", "library"}, {"id", idText(46)}, {"startTime", 20.0 / 3}}, 20.0 / 3, 0.04},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tool << " at " << c.start);
+    const QJsonObject placed = call(c.tool, c.arguments);
+    EXPECT_EQ(placed.value("startTime").toDouble(), c.start);
+    EXPECT_DOUBLE_EQ(placed.value("duration").toDouble(), c.duration);
+  }
 }
 
 TEST_F(LibraryToolsEndpoint, TimelineAddClipPlacesALibraryItemWithItsOwnAssetAsOneUndoStep) {

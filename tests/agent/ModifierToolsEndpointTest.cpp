@@ -4,6 +4,7 @@
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ModifierTools.h"
+#include "agent/tools/TimelineTools.h"
 #include "editor/EditorState.h"
 #include "model/ModifierValue.h"
 #include "modifiers/ModifierRegistry.h"
@@ -505,6 +506,35 @@ TEST_F(ModifierToolsEndpoint, SpeedRetimesTheClipAndRipplesTheTrack) {
   call("undo");
   EXPECT_EQ(liveClip(kRetimedClip).duration, 5);
   EXPECT_EQ(liveClip(kRetimedClip).modifiers.size(), 3);
+}
+
+// No speed makes a clip shorter than one frame (1/24 s here; the clip's source is 10 s): such a speed is refused
+// before anything changes, and a speed that leaves exactly a frame is taken.
+TEST_F(ModifierToolsEndpoint, ASpeedThatWouldLeaveLessThanAFrameIsRefused) {
+  open();
+  const QList<Track> before = liveTimeline().tracks;
+  const QString refusal = "Invalid parameters: retiming clip " + idText(kRetimedClip) + " to speed %1 would make it "
+                          "shorter than one frame (1/24 s)";
+  for (const double speed : {241.0, 1000.0, 1e9}) {
+    EXPECT_EQ(failure("clip_modifier_update", {{"clipID", idText(kRetimedClip)},
+                                               {"modifierID", idText(kSpeed)},
+                                               {"parameters", QJsonObject{{"speed", speed}}}}),
+              refusal.arg(TimelineTools::numberText(speed)));
+  }
+  EXPECT_TRUE(liveTimeline().tracks == before);
+  EXPECT_TRUE(undoLabels().isEmpty());
+
+  const QJsonObject oneFrame = call(
+      "clip_modifier_update",
+      {{"clipID", idText(kRetimedClip)}, {"modifierID", idText(kSpeed)}, {"parameters", QJsonObject{{"speed", 240}}}});
+  EXPECT_DOUBLE_EQ(oneFrame.value("clipDuration").toDouble(), 1.0 / 24);
+  EXPECT_NEAR(liveClip(kLaterClip).startTime, 1.0 / 24, 1e-9);
+  // Slower again is always taken, and so is taking the speed away.
+  call("clip_modifier_update",
+       {{"clipID", idText(kRetimedClip)}, {"modifierID", idText(kSpeed)}, {"parameters", QJsonObject{{"speed", 120}}}});
+  EXPECT_DOUBLE_EQ(liveClip(kRetimedClip).duration, 1.0 / 12);
+  call("clip_modifier_remove", {{"clipID", idText(kRetimedClip)}, {"modifierID", idText(kSpeed)}});
+  EXPECT_DOUBLE_EQ(liveClip(kRetimedClip).duration, 10);
 }
 
 TEST_F(ModifierToolsEndpoint, ReorderMovesOneModifierAndChecksTheIndex) {

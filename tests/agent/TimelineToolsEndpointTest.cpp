@@ -409,6 +409,38 @@ TEST_F(TimelineToolsEndpoint, EditsTheTimelineOneUndoStepPerCallAndSavesTheBundl
   EXPECT_TRUE(saved.timeline.tracks.at(0).transitions.isEmpty());
 }
 
+// No edit leaves a clip shorter than a frame (1/24 s here): a trim asked to within a frame of the other edge stops
+// a frame from it, as the trim handle does, and a split that would leave a piece shorter than a frame is refused
+// with the reason and changes nothing.
+TEST_F(TimelineToolsEndpoint, NoEditLeavesAClipShorterThanAFrame) {
+  open({makeAsset(66, Asset::AssetType::video, 10), makeAsset(67, Asset::AssetType::video, 10)});
+  const QString first =
+      call("timeline_add_clip", {{"source", "asset"}, {"id", idText(66)}, {"startTime", 1}}).value("id").toString();
+  const QString second =
+      call("timeline_add_clip", {{"source", "asset"}, {"id", idText(67)}, {"startTime", 20}}).value("id").toString();
+  const QJsonObject end = call("timeline_trim_clip", {{"clipID", first}, {"edge", "end"}, {"time", 1.01}});
+  EXPECT_EQ(end.value("startTime").toDouble(), 1);
+  EXPECT_DOUBLE_EQ(end.value("duration").toDouble(), 1.0 / 24);
+  const QJsonObject start = call("timeline_trim_clip", {{"clipID", second}, {"edge", "start"}, {"time", 29.99}});
+  EXPECT_DOUBLE_EQ(start.value("startTime").toDouble(), 30 - 1.0 / 24);
+  EXPECT_NEAR(start.value("duration").toDouble(), 1.0 / 24, 1e-12);
+  EXPECT_DOUBLE_EQ(start.value("sourceStartTime").toDouble(), 10 - 1.0 / 24);
+
+  call("timeline_trim_clip", {{"clipID", first}, {"edge", "end"}, {"time", 3}});
+  const Timeline before = liveTimeline();
+  const QStringList labels = undoLabels();
+  for (const double time : {1 + 1.0 / 48, 3 - 0.01}) {
+    SCOPED_TRACE(time);
+    EXPECT_EQ(failure("timeline_split_at", {{"time", time}}),
+              "Invalid parameters: splitting clip " + first + " at " + TimelineTools::numberText(time) +
+                  "s would leave a piece shorter than one frame (1/24 s)");
+  }
+  EXPECT_EQ(liveTimeline(), before);
+  EXPECT_EQ(undoLabels(), labels);
+  const QJsonObject split = call("timeline_split_at", {{"time", 1 + 1.0 / 24}});
+  EXPECT_EQ(split.value("splitCount").toInt(), 1);
+}
+
 // Without a known media length there is still no source time before 0: a trim never leaves a negative
 // source start, which the saved project could not be read back with.
 TEST_F(TimelineToolsEndpoint, TrimWithoutAKnownLengthNeverStartsTheSourceBeforeZero) {

@@ -149,6 +149,54 @@ TEST_F(ApplicationInspector, APickedModifierGoesOnTheClipAndOnEverySelectedClip)
   EXPECT_EQ(modifierKinds(clips[0]).count(QStringLiteral("filter.blur")), 1) << "the earlier pick is its own step";
 }
 
+// A speed that would leave a clip shorter than one frame of the project (1/24 s) leaves the clip and the readout as
+// they were, as a split that would leave such a piece does; a speed that fits is taken and ripples the track.
+TEST_F(ApplicationInspector, TheSpeedSliderLeavesNoClipShorterThanAFrame) {
+  Project made = project(QStringLiteral("Quick"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::red);
+  made.assets.append(shot);
+  Modifier speed;
+  speed.id = QUuid::createUuid();
+  speed.kindID = QStringLiteral("video.speed");
+  // 0.3 s at the slider's top speed (8) would last 0.0375 s.
+  Clip quick = clipOf(shot, CardKind::video, 0.3);
+  quick.modifiers = {speed};
+  Clip after = clipOf(shot, CardKind::video, 1);
+  after.startTime = 0.3;
+  made.timeline.tracks.first().clips = {quick, after};
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::editor);
+  EditorState& state = *editor();
+  ASSERT_EQ(state.timelineState().timeline().settings.frameRate, FrameRate::fps24);
+
+  state.timelineState().selectOnly(quick.id);
+  QWidget* slider = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        slider = workspace()->findChild<QWidget*>(QStringLiteral("video-speed-custom-rate"));
+        if (slider && slider->isVisible()) return true;
+        auto* expand = workspace()->findChild<QAbstractButton*>(QStringLiteral("inspector-modifier-expand-speed"));
+        if (expand && expand->isVisible()) QTest::mouseClick(expand, Qt::LeftButton, {}, expand->rect().center());
+        return false;
+      },
+      3000));
+  auto* readout = workspace()->findChild<QLabel*>(QStringLiteral("video-speed-readout"));
+  ASSERT_NE(readout, nullptr);
+  const auto clipNow = [&](const QUuid& id) { return state.clip(id).value_or(Clip{}); };
+
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_End);
+  EXPECT_DOUBLE_EQ(clipNow(quick.id).duration, 0.3);
+  EXPECT_DOUBLE_EQ(clipNow(after.id).startTime, 0.3);
+  EXPECT_EQ(readout->text(), QStringLiteral("1.00×")) << "the readout shows the speed the clip plays at";
+
+  // The slowest speed fits: the clip lasts its source over 0.05 and the clip after it moves along.
+  QTest::keyClick(slider, Qt::Key_Home);
+  EXPECT_DOUBLE_EQ(clipNow(quick.id).duration, 6);
+  EXPECT_DOUBLE_EQ(clipNow(after.id).startTime, 6);
+  EXPECT_EQ(readout->text(), QStringLiteral("0.05×"));
+}
+
 TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsWork) {
   ASSERT_NE(open(twoClipProject()), nullptr);
   EditorState& state = *editor();

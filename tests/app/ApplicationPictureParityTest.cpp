@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -39,6 +40,18 @@ Modifier parityModifier(const QString& kind, std::initializer_list<std::pair<con
   modifier.isEnabled = true;
   for (const auto& [key, value] : values) modifier.parameters.setValue(QString::fromLatin1(key), value);
   return modifier;
+}
+
+// Half a second of cross dissolve centred on the cut from `from` to `to`.
+TimelineTransition centredDissolve(const Clip& from, const Clip& to) {
+  TimelineTransition dissolve;
+  dissolve.id = QUuid::createUuid();
+  dissolve.fromClipID = from.id;
+  dissolve.toClipID = to.id;
+  dissolve.kind = TimelineTransitionKind::crossDissolve;
+  dissolve.duration = 0.5;
+  dissolve.alignment = TimelineTransitionAlignment::centered;
+  return dissolve;
 }
 
 class ApplicationPictureParity : public ApplicationEditorFixture {
@@ -66,6 +79,50 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
     asset.width = size.width();
     asset.height = size.height();
     return asset;
+  }
+
+  // Two seconds of a picture as footage has it: a keyed green ground shaded in broad waves, and discs of other
+  // colours on it with edges a few pixels soft, moving a little from frame to frame.
+  Asset groundAndDiscsAsset(const QString& name, QSize size, int seed) {
+    const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".mkv"));
+    test::TestClipRecipe recipe;
+    recipe.codec = QStringLiteral("ffv1");
+    recipe.size = size;
+    recipe.frameCount = 24;
+    recipe.framesPerSecond = 12;
+    recipe.pixel = [seed](int frame, int x, int y) {
+      const double wave = 0.5 + 0.5 * std::sin((x + 2 * y + 3 * frame) / 40.0 + seed) * std::cos((x - y) / 60.0);
+      QColor colour(int(30 + 30 * wave), int(150 + 70 * wave), int(40 + 30 * wave));
+      const int sx = x + 11 * seed + frame, sy = y + 7 * seed;
+      const double inside = std::clamp((40 - std::hypot(sx % 96 - 48.0, sy % 80 - 40.0)) / 24, 0.0, 1.0);
+      const QColor disc = (sx / 96 + sy / 80) % 2 ? QColor(230, 60, 150) : QColor(240, 210, 60);
+      return QColor(int(colour.red() + (disc.red() - colour.red()) * inside),
+                    int(colour.green() + (disc.green() - colour.green()) * inside),
+                    int(colour.blue() + (disc.blue() - colour.blue()) * inside));
+    };
+    EXPECT_EQ(test::writeTestClip(path, recipe), QString());
+    Asset asset;
+    asset.id = QUuid::createUuid();
+    asset.type = Asset::AssetType::video;
+    asset.name = name;
+    asset.url = QUrl::fromLocalFile(path);
+    asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    asset.fileSize = QFileInfo(path).size();
+    asset.duration = 2.0;
+    asset.width = size.width();
+    asset.height = size.height();
+    return asset;
+  }
+
+  // Opens `made` in the editor as a person does and waits for the monitor's player: the timeline's preview quality
+  // picker, or none when the project did not open or its player never got ready.
+  PreviewQualityPicker* openInEditor(const Project& made) {
+    if (!open(made)) return nullptr;
+    editor()->setActiveSection(EditorSection::editor);
+    PlayerController* player = EditorViewObjects::of(*editor())->player();
+    if (!player) return nullptr;
+    if (!QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000)) return nullptr;
+    return app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
   }
 
   // The monitor's paused picture at `seconds`, once the editor has presented the frame for it.
@@ -145,13 +202,7 @@ TEST_F(ApplicationPictureParity, TheMonitorPlaybackAndExportShowOnePicture) {
       parityModifier(QStringLiteral("image.croprotate"), {{"cropRect", ModifierValue::makeRect({0, 0, 0.5, 1})},
                                                           {"orientationSteps", ModifierValue::makeInt(1)},
                                                           {"flipHorizontal", ModifierValue::makeBool(true)}})};
-  TimelineTransition dissolve;
-  dissolve.id = QUuid::createUuid();
-  dissolve.fromClipID = outgoing.id;
-  dissolve.toClipID = incoming.id;
-  dissolve.kind = TimelineTransitionKind::crossDissolve;
-  dissolve.duration = 0.5;
-  dissolve.alignment = TimelineTransitionAlignment::centered;
+  const TimelineTransition dissolve = centredDissolve(outgoing, incoming);
   made.timeline.tracks[2].clips = {outgoing, incoming, picture};
   made.timeline.tracks[2].transitions = {dissolve};
 
@@ -182,14 +233,8 @@ TEST_F(ApplicationPictureParity, TheMonitorPlaybackAndExportShowOnePicture) {
   captions.captionTranscript = transcript;
   made.timeline.tracks[1].clips = {captions};
 
-  ASSERT_NE(open(made), nullptr);
-  editor()->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*editor())->player();
-  ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
   // Full preview quality, as picked from the timeline's quality menu: the paused picture at the timeline's size.
-  auto* quality =
-      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  PreviewQualityPicker* quality = openInEditor(made);
   ASSERT_NE(quality, nullptr);
   quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
 
@@ -235,23 +280,11 @@ TEST_F(ApplicationPictureParity, APausedDissolveIntoAFineGridPortraitShowsTheExp
   Clip outgoing = clipOf(landscape, CardKind::video, 2);
   Clip incoming = clipOf(portrait, CardKind::image, 2);
   incoming.startTime = 2;
-  TimelineTransition dissolve;
-  dissolve.id = QUuid::createUuid();
-  dissolve.fromClipID = outgoing.id;
-  dissolve.toClipID = incoming.id;
-  dissolve.kind = TimelineTransitionKind::crossDissolve;
-  dissolve.duration = 0.5;
-  dissolve.alignment = TimelineTransitionAlignment::centered;
+  const TimelineTransition dissolve = centredDissolve(outgoing, incoming);
   made.timeline.tracks[0].clips = {outgoing, incoming};
   made.timeline.tracks[0].transitions = {dissolve};
 
-  ASSERT_NE(open(made), nullptr);
-  editor()->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*editor())->player();
-  ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
-  auto* quality =
-      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  PreviewQualityPicker* quality = openInEditor(made);
   ASSERT_NE(quality, nullptr);
 
   // A quarter and three quarters of the way through the dissolve, at its middle, and the picture alone.
@@ -280,6 +313,86 @@ TEST_F(ApplicationPictureParity, APausedDissolveIntoAFineGridPortraitShowsTheExp
                      std::to_string(psnr));
       EXPECT_GE(psnr, 50) << psnr << " dB";
     }
+  }
+}
+
+// Every modifier whose parameter is a length in pixels, on a clip dissolving into another: the program monitor paused
+// at each tier the quality menu offers shows the exported still scaled to the monitor's size, alone and inside the
+// dissolve. A reduced tier draws the modifier at the tier's scale, not by the tier's own pixels (a blur of 8 at
+// half quality is not a blur of 16 of the frame).
+TEST_F(ApplicationPictureParity, AReducedTierDrawsPixelLengthsAsTheExportScaledDown) {
+  constexpr QSize kFrame(640, 360);
+  const struct {
+    const char* what;
+    Modifier modifier;
+  } modifiers[] = {
+      {"gaussian blur 8", parityModifier(QStringLiteral("filter.blur"), {{"radius", ModifierValue::makeDouble(8)}})},
+      {"box blur 6", parityModifier(QStringLiteral("filter.blur"), {{"type", ModifierValue::makeString("box")},
+                                                                    {"radius", ModifierValue::makeDouble(6)}})},
+      {"motion blur 12", parityModifier(QStringLiteral("filter.blur"), {{"type", ModifierValue::makeString("motion")},
+                                                                        {"radius", ModifierValue::makeDouble(12)},
+                                                                        {"angle", ModifierValue::makeDouble(30)}})},
+      {"zoom blur 16", parityModifier(QStringLiteral("filter.blur"), {{"type", ModifierValue::makeString("zoom")},
+                                                                      {"radius", ModifierValue::makeDouble(16)}})},
+      {"film grain of size 2",
+       parityModifier(QStringLiteral("filter.filmGrain"), {{"amount", ModifierValue::makeDouble(0.5)},
+                                                           {"size", ModifierValue::makeDouble(2)},
+                                                           {"softness", ModifierValue::makeDouble(0.4)}})},
+      {"handheld", parityModifier(QStringLiteral("video.handheld"), {{"amount", ModifierValue::makeDouble(80)},
+                                                                     {"speed", ModifierValue::makeDouble(2)},
+                                                                     {"drift", ModifierValue::makeDouble(30)}})},
+      {"chroma key softness",
+       parityModifier(QStringLiteral("filter.chromaKey"), {{"keyColor", ModifierValue::makeColor({0.18, 0.72, 0.2, 1})},
+                                                           {"tolerance", ModifierValue::makeDouble(0.2)},
+                                                           {"softness", ModifierValue::makeDouble(0.6)}})},
+  };
+  // Inside the clip alone and a quarter of the way through the dissolve.
+  const double times[] = {1.0, 1.8125};
+  const PreviewQuality tiers[] = {PreviewQuality::full, PreviewQuality::half, PreviewQuality::quarter};
+  int opened = 0;
+  for (const auto& entry : modifiers) {
+    SCOPED_TRACE(entry.what);
+    Project made = project(QStringLiteral("Tiers %1").arg(++opened), {Track::TrackType::video});
+    made.resolution = {kFrame.width(), kFrame.height()};
+    made.timeline.settings.resolution = {kFrame.width(), kFrame.height()};
+    made.timeline.settings.frameRate = FrameRate::fps24;
+    const Asset first = groundAndDiscsAsset(QStringLiteral("first%1").arg(opened), {640, 360}, 0);
+    const Asset second = groundAndDiscsAsset(QStringLiteral("second%1").arg(opened), {640, 360}, 1);
+    made.assets = {first, second};
+    Clip outgoing = clipOf(first, CardKind::video, 2);
+    outgoing.modifiers = {entry.modifier};
+    Clip incoming = clipOf(second, CardKind::video, 2);
+    incoming.startTime = 2;
+    incoming.modifiers = {entry.modifier};
+    const TimelineTransition dissolve = centredDissolve(outgoing, incoming);
+    made.timeline.tracks[0].clips = {outgoing, incoming};
+    made.timeline.tracks[0].transitions = {dissolve};
+
+    PreviewQualityPicker* quality = openInEditor(made);
+    ASSERT_NE(quality, nullptr);
+    QList<QImage> exported;
+    for (const double seconds : times) exported.append(exportedFrame(seconds, kFrame));
+    for (const PreviewQuality tier : tiers) {
+      quality->select(PreviewQualitySetting::fixed(tier));
+      for (int i = 0; i < int(std::size(times)); ++i) {
+        SCOPED_TRACE(testing::Message() << toString(tier).toStdString() << " at " << times[i] << " s");
+        const QImage paused = pausedFrame(times[i]);
+        ASSERT_FALSE(paused.isNull());
+        ASSERT_EQ(exported[i].size(), kFrame);
+        const int factor = int(std::lround(double(kFrame.width()) / paused.width()));
+        const QImage compared = test::boxScaled(exported[i], factor);
+        ASSERT_EQ(compared.size(), paused.size());
+        const double psnr = test::picturePSNR(paused, compared);
+        RecordProperty(QStringLiteral("psnr_%1_%2_at_%3")
+                           .arg(QString::fromLatin1(entry.what), toString(tier))
+                           .arg(times[i])
+                           .toStdString(),
+                       std::to_string(psnr));
+        EXPECT_GE(psnr, 45) << psnr << " dB";
+      }
+    }
+    view = nullptr;
+    app.reset();
   }
 }
 

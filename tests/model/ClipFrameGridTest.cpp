@@ -1,4 +1,5 @@
 #include "model/ClipFrameGrid.h"
+#include "model/TrimRules.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,52 @@ TEST(ClipFrameGrid, CaptionWordsKeepTheirTimesOnTheTimeline) {
   EXPECT_NEAR(placed.startTime + words[0].start, 10.14, 1e-9);
   EXPECT_NEAR(placed.startTime + words[1].end, 11.34, 1e-9);
   EXPECT_GE(words[0].start, 0);
+}
+
+// An agent's clip keeps the times it was given, lengthened to one frame when it is shorter, its source following at
+// its own rate; the trims of the handle and the agent stop a frame from the other edge.
+TEST(ClipFrameGrid, NoClipIsLeftShorterThanAFrame) {
+  const struct {
+    const char* name;
+    double start, duration, sourceDuration;
+    FrameRate rate;
+    double heldDuration, heldSource;
+  } cases[] = {
+      {"a hundredth of a second lasts a frame", 1.0 / 3, 0.01, 0.01, FrameRate::fps25, 0.04, 0.04},
+      {"at twice the speed its source stays twice as long", 0.7, 0.01, 0.02, FrameRate::fps24, 1.0 / 24, 2.0 / 24},
+      {"a frame a hair short is a frame", 0.3, 1.0 / 30 - 1e-12, 1.0 / 30 - 1e-12, FrameRate::fps30, 1.0 / 30 - 1e-12,
+       1.0 / 30 - 1e-12},
+      {"longer clips keep their times", 2.05, 0.5, 0.5, FrameRate::fps60, 0.5, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Clip held =
+        EditOperations::clipHeldToOneFrame(gridClip(ClipKind::media, c.start, c.duration, c.sourceDuration), c.rate);
+    EXPECT_EQ(held.startTime, c.start);
+    EXPECT_DOUBLE_EQ(held.duration, c.heldDuration);
+    EXPECT_DOUBLE_EQ(held.sourceDuration, c.heldSource);
+    EXPECT_FALSE(EditOperations::isShorterThanOneFrame(held.duration, c.rate));
+  }
+  EXPECT_TRUE(EditOperations::isShorterThanOneFrame(0.03, FrameRate::fps30));
+  EXPECT_TRUE(EditOperations::isShorterThanOneFrame(std::nan(""), FrameRate::fps30));
+
+  const Clip clip = gridClip(ClipKind::media, 1, 2, 2);
+  const EditOperations::TrimSource media{10.0, true};
+  const double frame = 1.0 / 30;
+  const std::optional<Clip> end = EditOperations::trimmingEnd(clip, 1.01, 100, media, frame);
+  ASSERT_TRUE(end);
+  EXPECT_DOUBLE_EQ(end->duration, frame);
+  EXPECT_DOUBLE_EQ(end->sourceDuration, frame);
+  const std::optional<Clip> start = EditOperations::trimmingStart(clip, 2.999, 0, media, frame);
+  ASSERT_TRUE(start);
+  EXPECT_DOUBLE_EQ(start->startTime, 3 - frame);
+  EXPECT_NEAR(start->duration, frame, 1e-12);
+  EXPECT_DOUBLE_EQ(start->sourceStartTime, 2 - frame);
+  // A clip already shorter than a frame is not lengthened by a trim that shortens it.
+  const std::optional<Clip> shortEnd =
+      EditOperations::trimmingEnd(gridClip(ClipKind::media, 1, 0.01, 0.01), 1.005, 100, media, frame);
+  ASSERT_TRUE(shortEnd);
+  EXPECT_DOUBLE_EQ(shortEnd->duration, 0.01);
 }
 
 TEST(ClipFrameGrid, AClipWithoutATimeIsLeftAlone) {

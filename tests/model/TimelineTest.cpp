@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <cmath>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -393,6 +394,29 @@ TEST(MediaTimeTest, SecondsAtTimescale600) {
   EXPECT_EQ(MediaTime(1, 2), MediaTime(300, 600));
   EXPECT_FALSE(MediaTime::fromSeconds(std::numeric_limits<double>::quiet_NaN()).isValid());
   EXPECT_EQ(MediaTimeRange::fromSeconds(9.5, 0.5).endSeconds(), 10.0);
+}
+
+// A range ends exactly where the range laid after it starts: the gap from 19.1 s to 20.9 s ends at the 20.9 s the
+// next clip starts at, where 19.1 + 1.8 in doubles is a hair past it and read 20.9 as inside the gap.
+TEST(MediaTimeTest, ARangeEndsWhereTheTimeOfItsEndStarts) {
+  const struct {
+    MediaTimeRange range;
+    MediaTime end;
+  } cases[] = {
+      {{MediaTime(11460, 600), MediaTime(1080, 600)}, MediaTime(12540, 600)},
+      {MediaTimeRange::fromSeconds(18.1, 1.0), MediaTime::fromSeconds(19.1)},
+      {MediaTimeRange::fromSeconds(0.1, 0.2), MediaTime::fromSeconds(0.3)},
+      {{MediaTime(1, 10), MediaTime(1, 5)}, MediaTime(3, 10)},
+      {{MediaTime(1001, 24000), MediaTime(12, 600)}, MediaTime(1481, 24000)},
+      {{MediaTime(-600, 600), MediaTime(300, 600)}, MediaTime(-300, 600)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end.seconds());
+    EXPECT_EQ(c.range.endSeconds(), c.end.seconds());
+  }
+  EXPECT_NE(19.1 + 1.8, MediaTime(12540, 600).seconds());
+  EXPECT_TRUE(std::isinf(MediaTimeRange{MediaTime::zero(), MediaTime::fromSeconds(INFINITY)}.endSeconds()));
+  EXPECT_TRUE(std::isnan(MediaTimeRange{MediaTime::invalid(), MediaTime::zero()}.endSeconds()));
 }
 
 }  // namespace

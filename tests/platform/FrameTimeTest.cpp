@@ -35,6 +35,36 @@ TEST(FrameTime, FrameStartsReadAsTheirFrameAtEveryRate) {
   }
 }
 
+// The frames that show a stretch of the timeline: those whose start lies in [start, end), edges on a frame start
+// however they were computed, and none for a stretch in which no frame starts.
+TEST(FrameTime, AStretchShowsOnTheFramesThatStartInIt) {
+  const struct {
+    double start, end, fps;
+    std::int64_t first, last;  // the frames shown, one past the last
+  } cases[] = {
+      {2.1, 3.1, 24, 51, 75},            // ends at 74.4 frames: frame 74 starts inside
+      {4.05, 5.05, 24, 98, 122},         // 97.2 to 121.2
+      {4.05, 5.05, 25, 102, 127},        // 101.25 to 126.25
+      {20.9, 21.9, 30, 627, 657},        // on frame starts
+      {19.1 + 1.8, 21.9, 30, 627, 657},  // a hair past frame 627's start is on it
+      {0.1 * 3, 1, 30, 9, 30},           // 0.30000000000000004
+      {0.49, 0.51, 30, 15, 16},          // shorter than a frame, with a frame start inside
+      {0.45, 0.46, 30, 14, 14},          // no frame starts inside: shown on none
+      {1.0 / 48, 3.0 / 48, 48, 1, 3},    // 48 fps frames between 1/600 s ticks
+      {-1, 0.5, 24, 0, 12},              // before the timeline
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << " at " << c.fps);
+    const FrameSpan span = framesShowing(c.start, c.end, c.fps);
+    EXPECT_EQ(span.first, c.first);
+    EXPECT_EQ(span.end, c.last);
+    EXPECT_EQ(span.isEmpty(), c.first == c.last);
+  }
+  EXPECT_TRUE(framesShowing(std::nan(""), 1, 30).isEmpty());
+  EXPECT_TRUE(framesShowing(0, std::nan(""), 30).isEmpty());
+  EXPECT_TRUE(framesShowing(0, 1, 0).isEmpty());
+}
+
 TEST(FrameTime, TimesWithoutAFrameReadAsTheFirstOrTheLast) {
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();

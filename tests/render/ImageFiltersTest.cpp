@@ -271,6 +271,38 @@ TEST(RandomGeneratorTest, FieldIsFixedPerCellUniformAndOpaque) {
   EXPECT_EQ(test::pixel(scaled, 4, 0), test::pixel(a, 0, 0));
 }
 
+// The field seen smaller by a whole factor is the full field averaged over the pixels each pixel stands for, as a
+// reduced preview tier averages the export's frame: at any cell size and offset, on either side of the origin.
+TEST(RandomGeneratorTest, AReducedFieldIsTheFullFieldAveraged) {
+  const struct {
+    double scale, offsetX, offsetY;
+    int reduction;
+  } cases[] = {{1, 0, 0, 2}, {2, 4, 0, 2}, {2.2, 1.5, 3, 4}, {0.5, 0, 7, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << " by " << c.reduction);
+    const ImageRect small{-3, -2, 12, 10};
+    const PixelBuffer reduced =
+        test::renderPixels(RandomGenerator::field(c.scale, c.offsetX, c.offsetY, c.reduction), small);
+    const ImageRect large{small.x * c.reduction, small.y * c.reduction, small.width * c.reduction,
+                          small.height * c.reduction};
+    const PixelBuffer full = test::renderPixels(RandomGenerator::field(c.scale, c.offsetX, c.offsetY), large);
+    for (int y = -2; y < 8; ++y) {
+      for (int x = -3; x < 9; ++x) {
+        Rgba mean{0, 0, 0, 0};
+        for (int j = 0; j < c.reduction; ++j)
+          for (int i = 0; i < c.reduction; ++i) {
+            const Rgba p = test::pixel(full, x * c.reduction + i, y * c.reduction + j);
+            for (int ch = 0; ch < 4; ++ch) mean[ch] += p[ch] / float(c.reduction * c.reduction);
+          }
+        const Rgba got = test::pixel(reduced, x, y);
+        for (int ch = 0; ch < 4; ++ch) ASSERT_NEAR(got[ch], mean[ch], 1e-5) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_EQ(test::pixel(test::renderPixels(RandomGenerator::field(2, 4, 0, 1), ImageRect{0, 0, 4, 4}), 3, 2),
+            test::pixel(test::renderPixels(RandomGenerator::field(2, 4, 0), ImageRect{0, 0, 4, 4}), 3, 2));
+}
+
 TEST(CompositeFiltersTest, AdditionMultiplyAndMaskBlend) {
   const Image a = test::flatImage(1, 1, {0.2f, 0.4f, 0.6f, 1});
   const Image b = test::flatImage(1, 1, {0.5f, 0.5f, 0.5f, 0.5f});

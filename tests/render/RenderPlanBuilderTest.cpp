@@ -211,14 +211,18 @@ TEST(RenderPlanBuilderTest, EmptyAndSubFrameTimelines) {
   EXPECT_EQ(none.fps, 24);
   EXPECT_EQ(none.renderSize, QSizeF(1280, 720));
 
-  // Half a frame rounds up to one frame, sampled at the clip's end: nothing drawn.
+  // Half a frame: frame 0 starts inside it and shows it.
   expectSegments(
       RenderPlanBuilder::build(makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1.0 / 60)})})),
-      {{0, 1, {}}});
-  // A clip whose edges round to one frame gets no segment of its own; no segment's middle falls in it.
+      {{0, 1, {"media 1"}}});
+  // A clip shorter than a frame in which frame 15 (0.5 s) starts shows on that frame alone; one in which no frame
+  // starts shows on none.
   expectSegments(RenderPlanBuilder::build(makeTimeline(
                      {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 0.49, 0.02)})})),
-                 {{0, 15, {"media 1"}}, {15, 30, {"media 1"}}});
+                 {{0, 15, {"media 1"}}, {15, 16, {"media 1", "media 2"}}, {16, 30, {"media 1"}}});
+  expectSegments(RenderPlanBuilder::build(makeTimeline(
+                     {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 0.45, 0.01)})})),
+                 {{0, 14, {"media 1"}}, {14, 30, {"media 1"}}});
   // A time that is not a number draws nothing and breaks nothing.
   expectSegments(RenderPlanBuilder::build(makeTimeline(
                      {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, std::nan(""), 1)})})),
@@ -256,7 +260,15 @@ RenderPlan referencePlan(const Timeline& timeline, const std::optional<QSet<QUui
   RenderPlan plan;
   plan.fps = framesPerSecond(timeline.settings.frameRate);
   plan.renderSize = QSizeF(double(timeline.settings.resolution.width), double(timeline.settings.resolution.height));
-  plan.frameCount = std::llround(plan.fps * timeline.duration());
+  // The first frame whose start is at or after `s`, by comparing frame starts with it.
+  const auto firstFrameFrom = [&](double s) {
+    auto k = std::int64_t(std::max(0.0, std::ceil(s * plan.fps)));
+    while (k > 0 && double(k - 1) / plan.fps >= s) --k;
+    while (double(k) / plan.fps < s) ++k;
+    return k;
+  };
+  // Every frame that starts before the end.
+  plan.frameCount = firstFrameFrom(timeline.duration());
   if (plan.frameCount < 1) {
     plan.frameCount = 0;
     return plan;
@@ -273,8 +285,9 @@ RenderPlan referencePlan(const Timeline& timeline, const std::optional<QSet<QUui
   QHash<QUuid, QList<Cut>> cuts;
   std::set<std::int64_t> bounds{0, plan.frameCount};
   auto bound = [&](double s) {
-    const std::int64_t f = std::llround(plan.fps * s);
-    if (f >= 0 && f <= plan.frameCount) bounds.insert(f);
+    if (std::isnan(s)) return;
+    const std::int64_t f = firstFrameFrom(s);
+    if (f <= plan.frameCount) bounds.insert(f);
   };
   for (const Track* t : tracks) {
     const auto junctions = t->transitionJunctions();
@@ -307,7 +320,8 @@ RenderPlan referencePlan(const Timeline& timeline, const std::optional<QSet<QUui
   }
   const std::vector<std::int64_t> b(bounds.begin(), bounds.end());
   for (std::size_t i = 0; i + 1 < b.size(); ++i) {
-    const double time = (b[i] + b[i + 1]) * 0.5 / plan.fps;
+    // A frame shows what its start lies in; every frame of a segment shows the same.
+    const double time = double(b[i]) / plan.fps;
     RenderSegment segment{{b[i], b[i + 1]}, {}};
     for (const Track* t : tracks) {
       auto active = [&](const Clip& c) {

@@ -407,7 +407,8 @@ AgentTool LibraryTools::addToTimelineTool() const {
     for (const Track& track : timeline.timeline().tracks) {
       for (const Clip& clip : track.clips) before.insert(clip.id);
     }
-    editor.dropLibraryItem(item, trackID, atTime);
+    // The agent's time, as timeline_add_clip keeps it.
+    editor.dropLibraryItem(item, trackID, atTime, TimelineState::PlacedTimes::asGiven);
     for (const Track& track : timeline.timeline().tracks) {
       for (const Clip& clip : track.clips) {
         if (before.contains(clip.id)) continue;

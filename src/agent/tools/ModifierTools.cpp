@@ -6,6 +6,7 @@
 #include "agent/tools/AgentEditorLookup.h"
 #include "agent/tools/TimelineToolSupport.h"
 #include "agent/tools/TimelineTools.h"
+#include "editor/ClipRetiming.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "model/JsonCoding.h"
@@ -105,6 +106,19 @@ qsizetype indexOfModifier(const QList<Modifier>& modifiers, const QUuid& modifie
     if (modifiers.at(i).id == modifierID) return i;
   }
   return -1;
+}
+
+// Gives the clip its new modifier stack. A stack whose speed would make the clip shorter than one frame is refused
+// before anything changes, naming the clip, as a split that would leave such a piece is.
+void setModifiers(EditorState& editor, const Clip& clip, QList<Modifier> modifiers) {
+  const FrameRate rate = editor.timelineState().timeline().settings.frameRate;
+  if (const std::optional<double> speed = ClipRetiming::speedLeavingLessThanAFrame(clip, modifiers, rate)) {
+    throw AgentToolError::invalidParams(QStringLiteral("retiming clip ") + uuidText(clip.id) +
+                                        QStringLiteral(" to speed ") + TimelineTools::numberText(*speed) +
+                                        QStringLiteral(" would make it shorter than one frame (1/") +
+                                        QString::number(framesPerSecond(rate)) + QStringLiteral(" s)"));
+  }
+  editor.timelineState().setModifiers(std::move(modifiers), clip.id);
 }
 
 AgentToolError modifierNotFound(const QUuid& modifierID) {
@@ -350,7 +364,7 @@ AgentTool ModifierTools::modifierAdd() {
     const Modifier added = kind->makeModifier();
     QList<Modifier> modifiers = located.clip.modifiers;
     modifiers.append(added);
-    editor.timelineState().setModifiers(std::move(modifiers), clipID);
+    setModifiers(editor, located.clip, std::move(modifiers));
 
     const TimelineState::FoundClip after = TimelineTools::locateClip(clipID, editor);
     const qsizetype index = indexOfModifier(after.clip.modifiers, added.id);
@@ -409,7 +423,7 @@ AgentTool ModifierTools::modifierUpdate() {
 
     QList<Modifier> modifiers = located.clip.modifiers;
     for (const auto& [key, value] : std::as_const(values)) modifiers[index].parameters.setValue(key, value);
-    editor.timelineState().setModifiers(std::move(modifiers), clipID);
+    setModifiers(editor, located.clip, std::move(modifiers));
 
     const TimelineState::FoundClip after = TimelineTools::locateClip(clipID, editor);
     const qsizetype updated = indexOfModifier(after.clip.modifiers, modifierID);
@@ -439,7 +453,7 @@ AgentTool ModifierTools::modifierRemove() {
 
     QList<Modifier> modifiers = located.clip.modifiers;
     modifiers.removeIf([&](const Modifier& modifier) { return modifier.id == modifierID; });
-    editor.timelineState().setModifiers(std::move(modifiers), clipID);
+    setModifiers(editor, located.clip, std::move(modifiers));
 
     const TimelineState::FoundClip after = TimelineTools::locateClip(clipID, editor);
     return structuredOutput({{QStringLiteral("clipID"), uuidText(clipID)},
@@ -481,7 +495,7 @@ AgentTool ModifierTools::modifierReorder() {
     if (toIndex != from) {
       QList<Modifier> modifiers = located.clip.modifiers;
       modifiers.move(from, static_cast<qsizetype>(toIndex));
-      editor.timelineState().setModifiers(std::move(modifiers), clipID);
+      setModifiers(editor, located.clip, std::move(modifiers));
     }
 
     const TimelineState::FoundClip after = TimelineTools::locateClip(clipID, editor);

@@ -6,6 +6,7 @@
 #include "agent/tools/TimelineTools.h"
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
+#include "model/ClipFrameGrid.h"
 #include "model/EditOperations.h"
 #include "model/LibraryItemKinds.h"
 #include "model/TrimRules.h"
@@ -135,9 +136,13 @@ ClipInsertPlan planInsertion(const ClipInsertSpec& desc, const std::optional<QUu
   Clip::applyBaseModifiers(clip.modifiers, SpatialConformMode::fit, 1, 1);
   clip.name = desc.label;
   clip.tagIDs = desc.tagIDs;
+  // The agent's times as given, as library_add_to_timeline keeps them, but never shorter than one frame.
+  const FrameRate rate = state.timeline().settings.frameRate;
+  clip = EditOperations::clipHeldToOneFrame(clip, rate);
 
   const Track resolved = EditOperations::insertClipWithoutOverwrite(clip, *target);
-  if (!resolved.findClip(clip.id)) {
+  const Clip* fitted = resolved.findClip(clip.id);
+  if (!fitted || EditOperations::isShorterThanOneFrame(fitted->duration, rate)) {
     throw AgentToolError::invalidParams(QStringLiteral("no space on the target track to insert a ") +
                                         TimelineTools::numberText(d) + QStringLiteral("s clip at ") +
                                         TimelineTools::numberText(x) + QStringLiteral("s"));
@@ -431,8 +436,10 @@ AgentTool TimelineTools::trimClip() {
     }
     const EditOperations::TrimSource source = EditOperations::trimSourceOf(editor.fullProject().asset(clip.assetID));
     const EditOperations::NeighborBounds bounds = EditOperations::neighborBounds(clipID, track);
-    const std::optional<Clip> trimmed = isStart ? EditOperations::trimmingStart(clip, t, bounds.lower, source)
-                                                : EditOperations::trimmingEnd(clip, t, bounds.upper, source);
+    // Like the trim handle, an edge asked to come within a frame of the other stops a frame from it.
+    const double frame = EditOperations::oneFrame(editor.timelineState().timeline().settings.frameRate);
+    const std::optional<Clip> trimmed = isStart ? EditOperations::trimmingStart(clip, t, bounds.lower, source, frame)
+                                                : EditOperations::trimmingEnd(clip, t, bounds.upper, source, frame);
     Track changed = track;
     if (trimmed) {
       if (Clip* stored = changed.findClip(clipID)) *stored = *trimmed;
@@ -464,10 +471,20 @@ AgentTool TimelineTools::splitAt() {
     TimelineState& state = editor.timelineState();
     const Timeline& current = state.timeline();
     QList<std::pair<QUuid, QUuid>> targets;
+    const FrameRate rate = current.settings.frameRate;
     for (const Track& track : current.tracks) {
       if (track.isLocked) continue;
       for (const Clip& clip : track.clips) {
-        if (t > clip.startTime && t < clip.startTime + clip.duration) targets.append({track.id, clip.id});
+        if (!(t > clip.startTime && t < clip.startTime + clip.duration)) continue;
+        // No piece may be shorter than a frame: refused before anything changes, naming the clip.
+        if (EditOperations::isShorterThanOneFrame(t - clip.startTime, rate) ||
+            EditOperations::isShorterThanOneFrame(clip.startTime + clip.duration - t, rate)) {
+          throw AgentToolError::invalidParams(QStringLiteral("splitting clip ") + uuidText(clip.id) +
+                                              QStringLiteral(" at ") + TimelineTools::numberText(t) +
+                                              QStringLiteral("s would leave a piece shorter than one frame (1/") +
+                                              QString::number(framesPerSecond(rate)) + QStringLiteral(" s)"));
+        }
+        targets.append({track.id, clip.id});
       }
     }
     if (targets.isEmpty()) {

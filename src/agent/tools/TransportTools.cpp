@@ -9,6 +9,7 @@
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
@@ -448,7 +449,9 @@ AgentTool renderFrame() {
                                          double(TransportTools::kMaximumInlineSize)));
     }
     const double fps = framesPerSecond(timeline.settings.frameRate);
-    const double upper = std::max(0.0, timeline.duration() - 1.0 / fps);
+    // The start of the last frame: the last frame is every frame that starts before the timeline's end.
+    const double upper =
+        frameStartTime(std::max<std::int64_t>(0, framesShowing(0, timeline.duration(), fps).count() - 1), fps);
     const double frameTime = std::min(std::max(asked, 0.0), upper);
 
     ExportOptions options = projectExportOptions(editor);

@@ -23,11 +23,13 @@ double layerOpacity(const Clip& clip) {
 
 }  // namespace
 
-Image activeClipPicture(const ActiveVideoClip& active, const MediaTime& time, const QSizeF& renderSize) {
+Image activeClipPicture(const ActiveVideoClip& active, const MediaTime& time, const QSizeF& renderSize,
+                        double pixelScale) {
   VideoModifierKernelContext context;
   context.image = active.image;
   context.time = time;
   context.renderSize = renderSize;
+  context.pixelScale = pixelScale;
   context.clipStartTime = active.clip.startTime;
   context.clipDuration = active.clip.duration;
   context.suppressFadeIn = active.suppressFadeIn;
@@ -42,18 +44,18 @@ Image activeClipPicture(const ActiveVideoClip& active, const MediaTime& time, co
 }
 
 Image compositeActiveClips(const QList<ActiveVideoClip>& clips, const MediaTime& time, bool transparentBackground,
-                           const QSizeF& renderSize) {
+                           const QSizeF& renderSize, double pixelScale) {
   const ImageRect frame{0, 0, renderSize.width(), renderSize.height()};
   Image composite =
       (transparentBackground ? Image::constantColor(0, 0, 0, 0) : Image::constantColor(0, 0, 0, 1)).cropped(frame);
   for (const ActiveVideoClip& active : clips) {
     if (active.clip.kind != ClipKind::adjustment) {
-      composite = activeClipPicture(active, time, renderSize).compositedOver(composite);
+      composite = activeClipPicture(active, time, renderSize, pixelScale).compositedOver(composite);
       continue;
     }
     // An adjustment clip works on everything below it, and its fades are its own.
     const ActiveVideoClip below{active.clip, composite, false, false};
-    const Image working = activeClipPicture(below, time, renderSize);
+    const Image working = activeClipPicture(below, time, renderSize, pixelScale);
     composite = layerOpacity(active.clip) < 1 ? working.compositedOver(composite) : working;
   }
   return composite;

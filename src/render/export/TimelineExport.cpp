@@ -98,9 +98,10 @@ ExportRequest TimelineExport::request(const QString& outputPath) const {
   ExportRequest request;
   request.options = m_options;
   request.outputPath = outputPath;
-  // A clip left out for its missing media still takes its place: the export lasts to its end, as the
-  // timeline does, instead of stopping short where the composition's media ends.
-  request.duration = m_result.timelineDuration.seconds();
+  // The end of what the export draws and plays, in the timeline's seconds rather than the composition's ticks, so
+  // that every frame that starts before it is written. A clip left out for its missing media still takes its
+  // place: the export lasts to its end, as the timeline does, instead of stopping short where the media ends.
+  request.duration = m_result.contentEnd > 0 ? m_result.contentEnd : m_result.timelineDuration.seconds();
   for (const ExportMissingMedia& item : m_missingMedia) request.duration = std::max(request.duration, item.end);
   request.renderSize = m_renderSize;
   request.frames = m_frames.get();

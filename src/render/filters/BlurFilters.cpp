@@ -152,9 +152,9 @@ std::vector<float> normalised(std::vector<double> weights) {
 // the output pixel, so each sample adds four shifted input rows.
 class MotionBlurNode final : public ImageNode {
  public:
-  MotionBlurNode(Image input, double radius, double radians)
+  MotionBlurNode(Image input, double radius, double radians, double density)
       : m_input(std::move(input)), m_reach(int(std::ceil(radius)) + 1), m_extent(grown(m_input.extent(), radius)) {
-    const int samples = std::max(2, int(std::ceil(2 * radius)) + 1);
+    const int samples = std::max(2, int(std::ceil(2 * radius * density)) + 1);
     const double dirX = std::cos(radians), dirY = std::sin(radians);
     for (int k = 0; k < samples; ++k) {
       const double t = -radius + 2 * radius * k / (samples - 1);
@@ -204,8 +204,8 @@ class MotionBlurNode final : public ImageNode {
 
 class ZoomBlurNode final : public ImageNode {
  public:
-  ZoomBlurNode(Image input, double centerX, double centerY, double amount)
-      : m_input(std::move(input)), m_cx(centerX), m_cy(centerY), m_span(amount / 100) {
+  ZoomBlurNode(Image input, double centerX, double centerY, double amount, double density)
+      : m_input(std::move(input)), m_cx(centerX), m_cy(centerY), m_span(amount / 100), m_density(density) {
     const ImageRect e = m_input.extent();
     const double s = 1 - m_span;
     if (e.isInfinite() || e.isNull() || !(s > 0.01)) {
@@ -237,7 +237,7 @@ class ZoomBlurNode final : public ImageNode {
           const double px = region.x + i + 0.5;
           const double vx = px - m_cx, vy = py - m_cy;
           const double streak = std::hypot(vx, vy) * std::abs(m_span);
-          const int samples = std::clamp(int(std::ceil(streak)) + 1, 2, 64);
+          const int samples = std::clamp(int(std::ceil(streak * m_density)) + 1, 2, 64);
           float acc[4] = {0, 0, 0, 0};
           for (int k = 0; k < samples; ++k) {
             const double f = 1 - m_span * k / (samples - 1);
@@ -263,11 +263,14 @@ class ZoomBlurNode final : public ImageNode {
 
  private:
   Image m_input;
-  double m_cx, m_cy, m_span;
+  double m_cx, m_cy, m_span, m_density;
   ImageRect m_extent;
 };
 
 bool usableRadius(double radius) { return std::isfinite(radius) && radius > 0.01; }
+
+// Samples per pixel along a streak, at least one and at most as many as the deepest reduced tier asks for.
+double sampleDensity(double density) { return std::isfinite(density) ? std::clamp(density, 1.0, 8.0) : 1.0; }
 
 }  // namespace
 
@@ -289,14 +292,14 @@ Image BlurFilters::box(const Image& image, double radius) {
   return Image(std::make_shared<SeparableBlurNode>(image, normalised(std::move(weights))));
 }
 
-Image BlurFilters::motion(const Image& image, double radius, double radians) {
+Image BlurFilters::motion(const Image& image, double radius, double radians, double density) {
   if (!usableRadius(radius) || !std::isfinite(radians) || image.isEmpty()) return image;
-  return Image(std::make_shared<MotionBlurNode>(image, radius, radians));
+  return Image(std::make_shared<MotionBlurNode>(image, radius, radians, sampleDensity(density)));
 }
 
-Image BlurFilters::zoom(const Image& image, double centerX, double centerY, double amount) {
+Image BlurFilters::zoom(const Image& image, double centerX, double centerY, double amount, double density) {
   if (!usableRadius(amount) || !std::isfinite(centerX) || !std::isfinite(centerY) || image.isEmpty()) return image;
-  return Image(std::make_shared<ZoomBlurNode>(image, centerX, centerY, amount));
+  return Image(std::make_shared<ZoomBlurNode>(image, centerX, centerY, amount, sampleDensity(density)));
 }
 
 }  // namespace vorn

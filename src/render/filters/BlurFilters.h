@@ -20,11 +20,13 @@ class BlurFilters {
   // Average along a line through each pixel, `radius` pixels to either side, in the direction
   // `radians` (counter-clockwise from +x, y up), sampled about once per pixel with bilinear
   // interpolation.
-  static Image motion(const Image& image, double radius, double radians);
+  // `density` samples per pixel along the streak (1 as drawn at the project's size; a reduced preview tier
+  // samples as densely as the project's pixels would be, its own pixels each standing for several).
+  static Image motion(const Image& image, double radius, double radians, double density = 1);
   // Average along the line from each pixel towards `(centerX, centerY)` (image coordinates), over
   // `amount` percent of the way: the streak grows with the distance from the centre, as a zoom of
   // the camera during the exposure would draw it. At most 64 samples per pixel.
-  static Image zoom(const Image& image, double centerX, double centerY, double amount);
+  static Image zoom(const Image& image, double centerX, double centerY, double amount, double density = 1);
 };
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -50,6 +51,55 @@ class RandomFieldNode final : public ImageNode {
   double m_scale, m_ox, m_oy;
 };
 
+// The field averaged down by a whole factor: pixel (x, y) is the mean of the field's pixels (k x + i, k y + j) for
+// i, j in [0, k), each showing the cell its own centre falls in.
+class AveragedRandomFieldNode final : public ImageNode {
+ public:
+  AveragedRandomFieldNode(double scale, double offsetX, double offsetY, int reduction)
+      : m_scale(scale), m_ox(offsetX), m_oy(offsetY), m_k(reduction) {}
+
+  ImageRect extent() const override { return ImageRect::infinite(); }
+
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override {
+    const PixelRect region = out.rect();
+    const double inv = 1.0 / m_scale;
+    const float share = 1.0f / float(m_k * m_k);
+    renderer.parallelRows(region.height, [&](int begin, int end) {
+      std::vector<std::int64_t> cellsY(static_cast<std::size_t>(m_k));
+      std::vector<std::int64_t> cellsX(static_cast<std::size_t>(m_k));
+      for (int r = begin; r < end; ++r) {
+        float* dst = out.row(r);
+        const std::int64_t fineY = std::int64_t(region.y + r) * m_k;
+        for (int j = 0; j < m_k; ++j)
+          cellsY[std::size_t(j)] = std::int64_t(std::floor((double(fineY + j) + 0.5 - m_oy) * inv));
+        for (int i = 0; i < region.width; ++i, dst += 4) {
+          const std::int64_t fineX = std::int64_t(region.x + i) * m_k;
+          for (int a = 0; a < m_k; ++a)
+            cellsX[std::size_t(a)] = std::int64_t(std::floor((double(fineX + a) + 0.5 - m_ox) * inv));
+          float sum[3] = {0, 0, 0};
+          for (int j = 0; j < m_k; ++j) {
+            for (int a = 0; a < m_k; ++a) {
+              float rgb[3];
+              RandomGenerator::cellValues(cellsX[std::size_t(a)], cellsY[std::size_t(j)], rgb);
+              sum[0] += rgb[0];
+              sum[1] += rgb[1];
+              sum[2] += rgb[2];
+            }
+          }
+          dst[0] = sum[0] * share;
+          dst[1] = sum[1] * share;
+          dst[2] = sum[2] * share;
+          dst[3] = 1;
+        }
+      }
+    });
+  }
+
+ private:
+  double m_scale, m_ox, m_oy;
+  int m_k;
+};
+
 }  // namespace
 
 void RandomGenerator::cellValues(std::int64_t cellX, std::int64_t cellY, float* rgb) {
@@ -67,6 +117,14 @@ Image RandomGenerator::field(double scale, double offsetX, double offsetY) {
   if (!std::isfinite(offsetX)) offsetX = 0;
   if (!std::isfinite(offsetY)) offsetY = 0;
   return Image(std::make_shared<RandomFieldNode>(scale, offsetX, offsetY));
+}
+
+Image RandomGenerator::field(double scale, double offsetX, double offsetY, int reduction) {
+  if (reduction <= 1) return field(scale, offsetX, offsetY);
+  if (!(std::isfinite(scale) && scale > 0)) scale = 1;
+  if (!std::isfinite(offsetX)) offsetX = 0;
+  if (!std::isfinite(offsetY)) offsetY = 0;
+  return Image(std::make_shared<AveragedRandomFieldNode>(scale, offsetX, offsetY, reduction));
 }
 
 }  // namespace vorn

@@ -14,6 +14,10 @@ class RandomGenerator {
   // (floor((x - offsetX) / scale), floor((y - offsetY) / scale)). Scale 1 and a whole-number offset
   // give one cell per pixel. A scale that is not a positive finite number counts as 1.
   static Image field(double scale = 1, double offsetX = 0, double offsetY = 0);
+  // The same field as seen `reduction` times smaller: each pixel is the mean of the reduction × reduction
+  // pixels of field(scale, offsetX, offsetY) it stands for, as that field averaged down to a reduced
+  // picture is. A reduction of 1 (or less) is the field itself.
+  static Image field(double scale, double offsetX, double offsetY, int reduction);
   // The red, green and blue values of one cell.
   static void cellValues(std::int64_t cellX, std::int64_t cellY, float* rgb);
 };

@@ -2,8 +2,7 @@
 
 #include "platform/FrameTime.h"
 #include "render/caption/CaptionFrameComposer.h"
-
-#include "render/frame/FrameCompositing.h"
+#include "render/export/CompositeActiveClips.h"
 #include "render/frame/FrameTransitionRenderer.h"
 #include "render/frame/ReducedPicture.h"
 #include "render/frame/StillPicture.h"
@@ -28,6 +27,11 @@ double rateOf(const Clip& clip) { return clip.sourceDuration / std::max(clip.dur
 bool containsTime(const MediaTimeRange& range, const MediaTime& time) {
   const double t = time.seconds();
   return range.start.seconds() <= t && t < range.endSeconds();
+}
+
+// The tier's pixels per pixel of the project's frame.
+double pixelScaleOf(const QSizeF& renderSize, const QSizeF& fullSize) {
+  return renderSize.width() > 0 && fullSize.width() > renderSize.width() ? renderSize.width() / fullSize.width() : 1.0;
 }
 
 bool usable(const std::optional<TransitionHandleSegment>& segment, const MediaTime& time) {
@@ -58,7 +62,7 @@ std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t 
     resolved.append({layer, resolveLayer(layer, sources, t, size, plan.renderSize)});
   }
   const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size);
-  return compositeFrameClips(clips, time, false, size);
+  return compositeActiveClips(clips, time, false, size, pixelScaleOf(size, plan.renderSize));
 }
 
 double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
@@ -201,7 +205,8 @@ std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& 
     const std::optional<Image> image =
         decodeSourceFrame(clip, seconds, sources, renderSize, fullSize, side.geometry.conform);
     if (!image) return std::nullopt;
-    return RenderPlanInterpreter::transitionSidePicture(side, *image, mediaTime, renderSize);
+    return RenderPlanInterpreter::transitionSidePicture(side, *image, mediaTime, renderSize,
+                                                        pixelScaleOf(renderSize, fullSize));
   };
   const auto liveFrame = [&](const Clip& c) {
     const double s = c.startTime;

@@ -5,19 +5,49 @@
 #include "render/filters/RandomGenerator.h"
 #include "render/kernels/VideoModifierKernels.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorn {
 
 namespace {
 
 constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
 
+// The variance, in squared pixels, of the gaussian blur's sampled weights for `radius` (as BlurFilters draws it:
+// taps out to 3 radii, at least one): for the grain's radii of a pixel or less it is well under radius².
+double sampledVariance(double radius) {
+  const int reach = std::max(1, int(std::ceil(3 * radius)));
+  double sum = 0, moment = 0;
+  for (int k = -reach; k <= reach; ++k) {
+    const double w = std::exp(-0.5 * k * k / (radius * radius));
+    sum += w;
+    moment += w * k * k;
+  }
+  return moment / sum;
+}
+
+// The radius that blurs a picture `scale` times the size as much as `radius` blurs the full one: the sampled
+// weights' variance scaled by scale², which the scaled radius alone misses for the grain's small radii.
+double scaledBlurRadius(double radius, double scale) {
+  if (scale >= 1) return radius;
+  const double target = sampledVariance(radius) * scale * scale;
+  double lo = 0.01, hi = std::max(radius * scale * 2, 0.02);
+  for (int step = 0; step < 40; ++step) {
+    const double mid = (lo + hi) / 2;
+    (sampledVariance(mid) < target ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
 }  // namespace
 
 Image FilmGrainKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
-  return render(context.image, modifier, context.time);
+  return render(context.image, modifier, context.time, context.pixelScale);
 }
 
-Image FilmGrainKernel::render(const Image& image, const Modifier& modifier, std::optional<MediaTime> time) {
+Image FilmGrainKernel::render(const Image& image, const Modifier& modifier, std::optional<MediaTime> time,
+                              double pixelScale) {
   const FilmGrainModifier::RenderParameters p = FilmGrainModifier::renderParameters(modifier.parameters);
   if (!(p.amount > 0) || image.isEmpty()) return image;
   const ImageRect e = image.extent();
@@ -26,7 +56,9 @@ Image FilmGrainKernel::render(const Image& image, const Modifier& modifier, std:
   // opaque, so it needs no alpha step of its own.
   const qint64 frame = FilmGrainModifier::frameIndex(time ? std::optional<double>(time->seconds()) : std::nullopt);
   const QPointF offset = FilmGrainModifier::grainOffset(frame, p.seed);
-  const Image noise = RandomGenerator::field(p.size, offset.x(), offset.y()).cropped(e);
+  const double scale = pixelScale > 0 && std::isfinite(pixelScale) ? pixelScale : 1.0;
+  const int reduction = std::clamp(int(std::lround(1 / scale)), 1, 8);
+  const Image noise = RandomGenerator::field(p.size, offset.x(), offset.y(), reduction).cropped(e);
 
   // Grain colour: k × (n − 0.5) per channel, from the noise's luma (monochrome) or its own channels.
   const float kr = float(p.redGain), kg = float(p.greenGain), kb = float(p.blueGain);
@@ -45,7 +77,7 @@ Image FilmGrainKernel::render(const Image& image, const Modifier& modifier, std:
   Image grain = ColorFilters::colorMatrix(noise, colour).cropped(e);
 
   const double radius = p.softness * p.size * 0.75;
-  if (radius > 0.01) grain = BlurFilters::gaussian(grain.clampedToExtent(), radius).cropped(e);
+  if (radius > 0.01) grain = BlurFilters::gaussian(grain.clampedToExtent(), scaledBlurRadius(radius, scale)).cropped(e);
 
   // The grain is an opaque texture added to the colour only: adding its alpha as well would make
   // translucent pixels more opaque.

@@ -51,8 +51,10 @@ Image HandheldKernel::apply(const Modifier& modifier, const VideoModifierKernelC
   const double p = v.speed * seconds;
   const double a = v.amount / 100;
   const double zoom = 1 + 0.05 * a;
-  const double drift = v.amount * 0.25 * v.drift / 100;
-  const double jitter = v.amount * 0.25 * (1 - v.drift / 100);
+  // The drift and the jitter are pixels of the project's frame.
+  const double pixels = context.pixelScale > 0 && std::isfinite(context.pixelScale) ? context.pixelScale : 1.0;
+  const double drift = v.amount * 0.25 * v.drift / 100 * pixels;
+  const double jitter = v.amount * 0.25 * (1 - v.drift / 100) * pixels;
   using std::sin;
   const double dx = drift * (0.6 * sin(0.23 * p) + 0.4 * sin(0.47 * p + 1.1)) +
                     jitter * (0.5 * sin(2.3 * p + 0.3) + 0.3 * sin(5.7 * p + 1.7) + 0.2 * sin(8.1 * p + 0.9));

@@ -14,6 +14,11 @@ struct VideoModifierKernelContext {
   Image image;        // the picture to modify; a media layer's is already conformed to renderSize
   MediaTime time;     // composition time of the frame drawn (not relative to the clip)
   QSizeF renderSize;  // output frame size in pixels
+  // The frame's pixels per pixel of the project's frame: 1 for the export and the full preview tier, 1/2 and 1/4
+  // for the reduced tiers. A kernel whose parameter is a length in pixels (a blur's radius, the grain's size, the
+  // handheld drift) measures it in the project's pixels and scales it by this, so that a reduced tier draws what
+  // the export scaled down to the tier shows.
+  double pixelScale = 1;
   double clipStartTime = 0;
   double clipDuration = 0;
   bool suppressFadeIn = false;   // a transition covers the clip's start

@@ -39,8 +39,9 @@ class BlurKernel final : public VideoModifierKernel {
   Image apply(const Modifier& modifier, const VideoModifierKernelContext& context) const override;
   // The blur modifier's image function: the picture clamped to its extent, blurred by type and
   // radius, cropped back to the extent (so edges keep their colour and stay opaque). Radius not
-  // above 0 (or a zoom blur of an extent without area) returns the picture itself.
-  static Image render(const Image& image, const Modifier& modifier);
+  // above 0 (or a zoom blur of an extent without area) returns the picture itself. The radius is in
+  // pixels of the project's frame, `pixelScale` of the picture's pixels each.
+  static Image render(const Image& image, const Modifier& modifier, double pixelScale = 1);
 };
 
 // "filter.filmGrain".
@@ -49,8 +50,11 @@ class FilmGrainKernel final : public VideoModifierKernel {
   Capabilities capabilities() const override { return {true, true}; }
   Image apply(const Modifier& modifier, const VideoModifierKernelContext& context) const override;
   // The film grain modifier's image function. `time` picks the grain pattern (24 per second); a
-  // missing or non-numeric time uses pattern 0. Amount 0 returns the picture itself.
-  static Image render(const Image& image, const Modifier& modifier, std::optional<MediaTime> time);
+  // missing or non-numeric time uses pattern 0. Amount 0 returns the picture itself. The grain's cells
+  // and softness are in pixels of the project's frame: a picture of a reduced tier (`pixelScale` 1/2 or
+  // 1/4) shows the project's grain averaged over the pixels each of its pixels stands for.
+  static Image render(const Image& image, const Modifier& modifier, std::optional<MediaTime> time,
+                      double pixelScale = 1);
   // The grey weight of the grain: amount × (0.35 + 2.6 L (1 − L)) × alpha, from the source's luma L.
   static Image grainMask(const Image& image, double amount);
   // The grained picture over the source through that mask.

@@ -1,5 +1,7 @@
 #include "render/plan/RenderPlanBuilder.h"
 
+#include "platform/FrameTime.h"
+
 #include <QHash>
 #include <QPair>
 
@@ -13,8 +15,8 @@ namespace vorn {
 
 namespace {
 
-// Frame numbers and media ticks beyond this are not representable; times that large are not valid
-// project times, so their edges are left out.
+// Media ticks beyond this are not representable; windows that far out are not valid project times, so
+// they are never active.
 constexpr double kMaxFrame = 4.0e18;
 // Transition windows are quantised as media times at this timescale.
 constexpr double kMediaTimescale = 600;
@@ -110,10 +112,10 @@ struct PartSpan {
   int order = 0;  // position within its track's category, which is the drawing order
 };
 
-// A layer that is active over [start, end) of the timeline.
+// A layer that is shown by the frames [first, end) of the plan.
 struct Span {
-  double start = 0;
-  double end = 0;
+  std::int64_t first = 0;
+  std::int64_t end = 0;
   int track = 0;
   int category = 0;
   int order = 0;
@@ -243,9 +245,9 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
   plan.fps = framesPerSecond(timeline.settings.frameRate);
   plan.renderSize = QSizeF(double(timeline.settings.resolution.width), double(timeline.settings.resolution.height));
   const double fps = plan.fps;
-  const double totalFrames = fps * timeline.duration();
-  if (!(totalFrames >= 0.5)) return plan;  // also a duration that is not a number
-  plan.frameCount = static_cast<std::int64_t>(std::llround(std::min(totalFrames, kMaxFrame)));
+  // The frames that start before the timeline's end, as many as the export writes.
+  plan.frameCount = framesShowing(0, timeline.duration(), fps).count();
+  if (plan.frameCount < 1) return plan;  // also a duration that is not a number
 
   // Planned tracks, bottom first: the visible video and text tracks in reverse of their order.
   std::vector<const Track*> tracks;
@@ -284,10 +286,13 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
     }
   }
 
+  // Each edge cuts the segments at the first frame that starts at or after it, so that a frame shows a layer
+  // exactly when its start lies inside the layer's span (framesShowing), wherever the span's edges fall.
   std::vector<std::int64_t> boundaries{0, plan.frameCount};
   auto addBoundary = [&](double seconds) {
-    const std::optional<std::int64_t> frame = roundedWhole(fps * seconds);
-    if (frame && *frame >= 0 && *frame <= plan.frameCount) boundaries.push_back(*frame);
+    if (std::isnan(seconds)) return;
+    const std::int64_t frame = frameIndexAtOrAfter(seconds, fps);
+    if (frame <= plan.frameCount) boundaries.push_back(frame);
   };
 
   std::vector<PlannedTrack> planned(tracks.size());
@@ -296,19 +301,23 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
     const Part& part = *parts[ti];
     planned[ti].part = &part;
     for (const double edge : part.edges) addBoundary(edge);
-    for (const PartSpan& span : part.spans) spans.push_back({span.start, span.end, int(ti), span.category, span.order});
+    for (const PartSpan& span : part.spans) {
+      const FrameSpan frames = framesShowing(span.start, span.end, fps);
+      if (!frames.isEmpty()) spans.push_back({frames.first, frames.end, int(ti), span.category, span.order});
+    }
   }
 
   std::sort(boundaries.begin(), boundaries.end());
   boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
 
-  // One sweep over the segments' middles, which only grow: spans enter in start order and leave in
-  // end order, so each segment costs only the layers it holds.
+  // One sweep over the segments' first frames, which only grow: spans enter in start order and leave in
+  // end order, so each segment costs only the layers it holds. No span's frames begin or end inside a
+  // segment, so its first frame stands for all of them.
   std::vector<std::size_t> byStart(spans.size());
   std::vector<std::size_t> byEnd(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) byStart[i] = byEnd[i] = i;
   std::stable_sort(byStart.begin(), byStart.end(),
-                   [&](std::size_t a, std::size_t b) { return spans[a].start < spans[b].start; });
+                   [&](std::size_t a, std::size_t b) { return spans[a].first < spans[b].first; });
   std::stable_sort(byEnd.begin(), byEnd.end(),
                    [&](std::size_t a, std::size_t b) { return spans[a].end < spans[b].end; });
   std::set<int> activeTracks;
@@ -329,12 +338,11 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
   for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
     const std::int64_t a = boundaries[i];
     const std::int64_t b = boundaries[i + 1];
-    const double t = (double(a) + double(b)) * 0.5 / fps;
-    for (; nextStart < byStart.size() && spans[byStart[nextStart]].start <= t; ++nextStart) {
+    for (; nextStart < byStart.size() && spans[byStart[nextStart]].first <= a; ++nextStart) {
       const Span& span = spans[byStart[nextStart]];
-      if (t < span.end) setActive(span, true);
+      if (a < span.end) setActive(span, true);
     }
-    for (; nextEnd < byEnd.size() && spans[byEnd[nextEnd]].end <= t; ++nextEnd) setActive(spans[byEnd[nextEnd]], false);
+    for (; nextEnd < byEnd.size() && spans[byEnd[nextEnd]].end <= a; ++nextEnd) setActive(spans[byEnd[nextEnd]], false);
 
     RenderSegment segment{{a, b}, {}};
     qsizetype layerCount = 0;

@@ -40,7 +40,9 @@ class RenderPlanTrackMemo {
 
 // Turns a timeline into its render plan: frame rate, length and size from the settings, segments cut
 // at every frame where what is visible can change, and for each segment the visible layers bottom to
-// top (the first track of the timeline on top). Pure: equal inputs give equal plans.
+// top (the first track of the timeline on top). A frame shows a layer exactly when the frame's start
+// lies inside the layer's span (framesShowing in platform/FrameTime.h), and the plan holds every frame
+// that starts before the timeline's end. Pure: equal inputs give equal plans.
 namespace RenderPlanBuilder {
 
 // renderableTransitionIDs, when given, admits only those transitions (an empty set admits none);

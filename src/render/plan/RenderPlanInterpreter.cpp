@@ -26,10 +26,10 @@ Image geometryApplied(const Image& raw, const RenderGeometry& geometry, const Cl
 }  // namespace
 
 Image RenderPlanInterpreter::transitionSidePicture(const RenderTransitionSide& side, const Image& raw,
-                                                   const MediaTime& time, const QSizeF& renderSize) {
+                                                   const MediaTime& time, const QSizeF& renderSize, double pixelScale) {
   const ActiveVideoClip active{side.clip, geometryApplied(raw, side.geometry, side.clip, time, renderSize),
                                side.suppressFadeIn, side.suppressFadeOut};
-  return activeClipPicture(active, time, renderSize);
+  return activeClipPicture(active, time, renderSize, pixelScale);
 }
 
 QList<ActiveVideoClip> RenderPlanInterpreter::activeVideoClips(const QList<ResolvedLayer>& resolved,

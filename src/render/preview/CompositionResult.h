@@ -19,6 +19,10 @@ struct CompositionResult {
   std::shared_ptr<const Composition> composition;
   std::shared_ptr<const AudioMix> audioMix;
   MediaTime timelineDuration = MediaTime::zero();
+  // The end, in the timeline's own seconds, of the last clip the build laid (drawn or heard). The composition
+  // keeps its times in ticks, which may fall either side of a frame's start: the frames that play and export
+  // are those that start before this end.
+  double contentEnd = 0;
   // Present when some timeline track received a composition video track; then the compositor's
   // configuration is present too.
   std::shared_ptr<const VideoComposition> videoComposition;

@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -82,7 +83,11 @@ class PreviewEngine {
     // The keys of each visited track's junctions that still hold, worked out once per track.
     QHash<const Track*, QSet<JunctionKey>> validJunctions;
 
+    // The end of the last clip laid so far, in the timeline's seconds.
+    double contentEnd = 0;
+
     bool isCancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
+    void laid(const Clip& clip) { contentEnd = std::max(contentEnd, clip.startTime + clip.duration); }
     const QSet<JunctionKey>& validJunctionsOf(const Track& track);
   };
 

@@ -267,6 +267,7 @@ void PreviewEngine::addVisualClipAudio(const Clip& clip, const QString& mediaPat
                                        BuildState& state) {
   const QList<CompositionSourceTrack> sources = state.files.tracks(mediaPath, CompositionMediaType::audio);
   if (sources.isEmpty()) return;
+  state.laid(clip);
 
   AudioMixInputParameters* parameters = nullptr;
   CompositionTrack* compositionTrack = nullptr;
@@ -327,6 +328,7 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
       const QList<CompositionSourceTrack> sources = state.files.tracks(*path, CompositionMediaType::audio);
       if (sources.isEmpty()) continue;
       state.audioTrackClipLoaded = true;
+      state.laid(clip);
       const CompositionSourceTrack& source = sources.first();
 
       const double start = clip.startTime;
@@ -418,6 +420,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildAudioCompo
   CompositionResult result;
   auto composition = std::make_shared<const Composition>(state.composition);
   result.timelineDuration = composition->duration();
+  result.contentEnd = state.contentEnd;
   result.composition = std::move(composition);
   auto mix = std::make_shared<AudioMix>();
   mix->inputParameters.assign(state.audioMixInputs.begin(), state.audioMixInputs.end());

@@ -1,3 +1,4 @@
+#include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/filler/BlankVideoSource.h"
@@ -52,6 +53,45 @@ bool isDip(const TimelineTransition& transition) {
 
 bool contains(const MediaTimeRange& range, double seconds) {
   return seconds >= range.start.seconds() && seconds < range.endSeconds();
+}
+
+// Source times of a clip's picture are kept finer than composition ticks, so that every frame reads the source
+// time the paused preview reads for it.
+constexpr std::int32_t kSourceTimescale = 96000;
+
+// Where a media clip's picture lies on its composition track: over the whole ticks that hold exactly the frames
+// that show the clip (framesShowing), each edge on the last tick at or before its frame's start, with the source
+// moved to match. A frame whose start is the clip's start then reads the clip's first picture, also at a rate
+// whose frames fall between ticks (48 fps), and the frame after its end reads none of it. None when no frame
+// shows the clip.
+struct PicturePlacement {
+  MediaTimeRange target;  // on the composition timeline
+  MediaTimeRange source;  // of the source stream
+};
+
+std::optional<PicturePlacement> picturePlacement(const Clip& clip, double fps) {
+  const FrameSpan frames = framesShowing(clip.startTime, clip.startTime + clip.duration, fps);
+  if (frames.isEmpty() || !(clip.duration > 0) || !(clip.sourceDuration >= 0)) return std::nullopt;
+  constexpr std::int32_t kTicks = MediaTime::kDefaultTimescale;
+  // Frame starts of the project rates are whole ticks but for 48 fps, whose odd frames start half a tick in.
+  const auto tickAtOrBefore = [&](std::int64_t frame) {
+    return std::int64_t(std::floor(double(frame) * kTicks / fps + 1e-6));
+  };
+  const std::int64_t first = tickAtOrBefore(frames.first);
+  const std::int64_t end = tickAtOrBefore(frames.end);
+  if (end <= first) return std::nullopt;
+  const double rate = clip.sourceDuration / clip.duration;
+  const double targetStart = double(first) / kTicks;
+  const double targetLength = double(end - first) / kTicks;
+  // The lead of the first tick before the clip's start is never before the source's first instant.
+  const double sourceStart = std::max(0.0, clip.sourceStartTime + (targetStart - clip.startTime) * rate);
+  PicturePlacement placement;
+  placement.target = MediaTimeRange{MediaTime(first, kTicks), MediaTime(end - first, kTicks)};
+  placement.source =
+      std::abs(rate - 1) > kScalingThreshold
+          ? MediaTimeRange::fromSeconds(sourceStart, targetLength * rate, kSourceTimescale)
+          : MediaTimeRange{MediaTime::fromSeconds(sourceStart, kSourceTimescale), placement.target.duration};
+  return placement;
 }
 
 // The handle track id of a side when its source has any length and its video could be laid.
@@ -359,7 +399,9 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
       if (!clip.isEnabled) continue;
       switch (clip.kind) {
         case ClipKind::adjustment:
-          if (videoEnabled) adjustmentIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
+          if (!videoEnabled) break;
+          adjustmentIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
+          state.laid(clip);
           break;
         case ClipKind::caption: {
           if (!videoEnabled) break;
@@ -368,6 +410,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
           if (rasters.isEmpty()) break;
           overlayIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
           captionRasters.insert(clip.id, std::move(rasters));
+          state.laid(clip);
           break;
         }
         case ClipKind::text: {
@@ -378,6 +421,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
           if (!image) break;
           overlayIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
           stillImages.insert(clip.id, *image);
+          state.laid(clip);
           break;
         }
         case ClipKind::media: {
@@ -386,7 +430,8 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
           if (videoEnabled) {
             const QList<CompositionSourceTrack> sources = state.files.movieVideoTracks(*path);
             if (sources.isEmpty()) {
-              registerStillImage(*path, clip, track.id, state.files, overlayIntervals, stillImages, renderSize);
+              if (registerStillImage(*path, clip, track.id, state.files, overlayIntervals, stillImages, renderSize))
+                state.laid(clip);
             } else {
               if (!trackVideo) {
                 trackVideo = state.composition.addMutableTrack(CompositionMediaType::video);
@@ -395,14 +440,16 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
                   videoTrackIDs.append(track.id);
                 }
               }
-              if (trackVideo && !trackVideo->insertTimeRange(range(clip.sourceStartTime, clip.sourceDuration),
-                                                             sources.first(), MediaTime::fromSeconds(clip.startTime))) {
+              const std::optional<PicturePlacement> placed = picturePlacement(clip, frameRate);
+              if (trackVideo && placed &&
+                  !trackVideo->insertTimeRange(placed->source, sources.first(), placed->target.start)) {
                 renderableClipIDs.insert(clip.id);
-                if (std::abs(clip.duration - clip.sourceDuration) > kScalingThreshold) {
-                  trackVideo->scaleTimeRange(range(clip.startTime, clip.sourceDuration),
-                                             MediaTime::fromSeconds(clip.duration));
+                state.laid(clip);
+                const MediaTime laid = timeFromCompositionTicks(compositionTicks(placed->source.duration));
+                if (!(laid == placed->target.duration)) {
+                  trackVideo->scaleTimeRange({placed->target.start, laid}, placed->target.duration);
                 }
-                trackMedia.append({clip, range(clip.startTime, clip.duration)});
+                trackMedia.append({clip, placed->target});
                 if (const std::optional<double> runsOut = mediaRunsOutAt(clip, state.files.mediaSeconds(*path))) {
                   mediaEnds.insert(clip.id, *runsOut);
                 }
@@ -523,6 +570,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
   result.audioMix = std::move(mix);
   auto composition = std::make_shared<const Composition>(std::move(state.composition));
   result.timelineDuration = composition->duration();
+  result.contentEnd = state.contentEnd;
   result.composition = std::move(composition);
   result.videoTrackIDs = videoTrackIDs;
   result.hasOnlyStillImages = !stillImages.isEmpty() && mediaIntervals.isEmpty() && !state.audioTrackClipLoaded;

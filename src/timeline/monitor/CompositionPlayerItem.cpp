@@ -9,6 +9,8 @@ namespace vorn {
 
 namespace {
 
+constexpr std::int32_t kFrameTimescale = 60000;
+
 class CompositionFrameSource : public PlayerFrameSource {
  public:
   explicit CompositionFrameSource(const CompositionResult& result)
@@ -17,7 +19,10 @@ class CompositionFrameSource : public PlayerFrameSource {
                                     result.compositorConfig->transitionResources.keyEnd())),
         m_clipIDs(result.compositorConfig->renderableClipIDs) {}
 
-  std::optional<QImage> frame(double seconds) override { return m_reader.frame(MediaTime::fromSeconds(seconds)); }
+  // On the export's fine timescale, where every frame of the project rates starts on a tick.
+  std::optional<QImage> frame(double seconds) override {
+    return m_reader.frame(MediaTime::fromSeconds(seconds, kFrameTimescale));
+  }
 
   void setLiveTimeline(const Timeline& timeline) override {
     // The plan builder is pure over its copied timeline, so building here keeps the work off the
@@ -47,7 +52,11 @@ std::variant<std::shared_ptr<const PlayerItem>, QString> CompositionPlayerItem::
                                                        framesPerSecond(timeline.settings.frameRate));
 }
 
-double CompositionPlayerItem::duration() const { return m_result.timelineDuration.seconds(); }
+// Every frame that starts before the end of what plays, in the timeline's seconds rather than the composition's
+// ticks.
+double CompositionPlayerItem::duration() const {
+  return m_result.contentEnd > 0 ? m_result.contentEnd : m_result.timelineDuration.seconds();
+}
 
 std::unique_ptr<PlayerFrameSource> CompositionPlayerItem::makeFrameSource() const {
   if (!m_result.videoComposition || !m_result.compositorConfig) return nullptr;

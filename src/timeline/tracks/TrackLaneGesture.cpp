@@ -4,6 +4,7 @@
 
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
+#include "model/ClipFrameGrid.h"
 #include "model/EditOperations.h"
 #include "model/TransitionHandles.h"
 #include "model/TrimRules.h"
@@ -491,8 +492,9 @@ Timeline TrackLaneView::timelineApplyingLeftTrim(const Timeline& timeline, const
   const Track& track = timeline.tracks[trackIndex];
   const Clip* found = gestureClipIn(track, drag.clipID);
   if (!found) return timeline;
-  const std::optional<Clip> trimmed = EditOperations::trimmingStart(
-      *found, drag.currentTime, EditOperations::neighborBounds(found->id, track).lower, source);
+  const std::optional<Clip> trimmed =
+      EditOperations::trimmingStart(*found, drag.currentTime, EditOperations::neighborBounds(found->id, track).lower,
+                                    source, EditOperations::oneFrame(timeline.settings.frameRate));
   return trimmed ? timelineReplacingClip(timeline, trackIndex, *trimmed) : timeline;
 }
 
@@ -504,7 +506,8 @@ Timeline TrackLaneView::timelineApplyingRightTrim(const Timeline& timeline, cons
   const Clip* found = gestureClipIn(track, drag.clipID);
   if (!found) return timeline;
   const std::optional<Clip> trimmed = EditOperations::trimmingEnd(
-      *found, found->startTime + newDuration, EditOperations::neighborBounds(found->id, track).upper, source);
+      *found, found->startTime + newDuration, EditOperations::neighborBounds(found->id, track).upper, source,
+      EditOperations::oneFrame(timeline.settings.frameRate));
   return trimmed ? timelineReplacingClip(timeline, trackIndex, *trimmed) : timeline;
 }
 
