@@ -2,6 +2,7 @@
 
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
+#include "model/CanvasCard.h"
 #include "model/JsonCoding.h"
 #include "model/ProjectDocumentCoder.h"
 #include "storage/BundleLock.h"
@@ -251,6 +252,17 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
     track.transitions.append(dissolve);
     project.timeline.tracks.append(track);
   }
+  // A canvas long enough for its cards to be written in runs too.
+  for (int c = 0; c < 1500; ++c) {
+    CanvasCard card;
+    card.id = test::uuid(200'000 + c);
+    card.kind = c % 5 == 0 ? CardKind::text : CardKind::video;
+    card.label = QStringLiteral("Card %1").arg(c);
+    card.worldPosition = {c % 50 * 500.0, c / 50 * 400.0};
+    card.worldSize = CanvasCard::defaultWorldSize(card.kind);
+    if (card.kind == CardKind::video) card.assetID = test::uuid(101);
+    project.canvas.cards.append(card);
+  }
   const Project original = project;
   std::vector<Project> history;
 
@@ -291,6 +303,17 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
        },
        true},
       {"a track renamed", [](Project& p) { p.timeline.tracks[2].name = QStringLiteral("Renamed"); }, true},
+      {"a card moved", [](Project& p) { p.canvas.cards[700].worldPosition.x += 12.5; }, true},
+      {"a card relabelled", [](Project& p) { p.canvas.cards[3].label = QStringLiteral("\u00C9t\u00E9 \"1/2\""); },
+       true},
+      {"a card added at the start",
+       [](Project& p) {
+         CanvasCard card = p.canvas.cards[1];
+         card.id = test::uuid(300'000);
+         p.canvas.cards.prepend(card);
+       },
+       true},
+      {"a card removed", [](Project& p) { p.canvas.cards.removeAt(1200); }, true},
       {"a track added before the others",
        [](Project& p) {
          Track track;
