@@ -12,9 +12,10 @@
 // and count the calls between the marks the probe makes before each window (an access() of a path that
 // names the window, "/nonexistent/vorn-probe-mark-<n>").
 //
-//   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets]
+//   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets] [canvas cards]
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
+#include "ProbeMedia.h"
 #include "ProcessCpuTime.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -24,7 +25,6 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
-#include "mediasupport/TestClip.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/monitor/PlayerController.h"
 
@@ -57,32 +57,13 @@ int main(int argc, char** argv) {
   const int spacing = argc > 2 ? std::atoi(argv[2]) : 3000;
   const int present = argc > 3 ? std::atoi(argv[3]) : 100;
 
-  bench::ProbeHome probe;
+  bench::ProbeHome probe(argc > 4 ? std::atoi(argv[4]) : 0);
   const QTemporaryDir& home = probe.home;
   const QString& bundle = probe.bundle;
   const Project& project = probe.project;
-  const QDir assets(bundle + QStringLiteral("/assets"));
-  QDir().mkpath(assets.path());
-  constexpr int kSources = 4;
-  for (int a = 0; a < std::min(present, static_cast<int>(project.assets.size())); ++a) {
-    const QString path = project.assets[a].url->toLocalFile();
-    if (a < kSources) {
-      test::TestClipRecipe recipe;
-      recipe.codec = QStringLiteral("libx264");
-      recipe.size = QSize(320, 180);
-      recipe.framesPerSecond = 30;
-      recipe.frameCount = 30 * 30;
-      recipe.keyframeInterval = 60;
-      recipe.withAudio = true;
-      if (const QString failure = test::writeTestClip(path, recipe); !failure.isEmpty()) {
-        std::fprintf(stderr, "encoding failed: %s\n", qPrintable(failure));
-        return 1;
-      }
-    } else if (::link(QFile::encodeName(project.assets[a % kSources].url->toLocalFile()).constData(),
-                      QFile::encodeName(path).constData()) != 0) {
-      std::fprintf(stderr, "cannot link %s\n", qPrintable(path));
-      return 1;
-    }
+  if (const QString failure = bench::writePresentAssets(project, present); !failure.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(failure));
+    return 1;
   }
 
   Application app(Application::LaunchInputs{
