@@ -12,6 +12,9 @@
 // and count the calls between the marks the probe makes before each window (an access() of a path that
 // names the window, "/nonexistent/vorn-probe-mark-<n>").
 //
+// It then prints the resident memory before the first edit and after the last (run 500 edits for the memory an
+// editing session grows by).
+//
 //   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets] [canvas cards]
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
@@ -37,11 +40,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace vorn;
 
 namespace {
+
+// The resident memory (VmRSS) or its high-water mark (VmHWM) of the process, in KiB.
+qint64 statusKiB(const char* key) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(key)) return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').first().toLongLong();
+  }
+  return -1;
+}
 
 void mark(int window) {
   const QByteArray path = "/nonexistent/vorn-probe-mark-" + QByteArray::number(window);
@@ -84,6 +98,8 @@ int main(int argc, char** argv) {
   // Settled: the monitor built, the first saves and sweeps done.
   bench::turnFor(std::max(spacing, 5000));
 
+  const qint64 residentBefore = statusKiB("VmRSS:");
+  const qint64 peakBefore = statusKiB("VmHWM:");
   std::vector<double> quiet;
   std::vector<double> edited;
   int window = 0;
@@ -121,6 +137,9 @@ int main(int argc, char** argv) {
   std::printf("each edit window:");
   for (const double cpu : edited) std::printf(" %.3f", cpu);
   std::printf("\n");
+  std::printf("VmRSS before the edits %.0f MiB, after %.0f MiB (%+.0f MiB); VmHWM %+.0f MiB\n", residentBefore / 1024.0,
+              statusKiB("VmRSS:") / 1024.0, (statusKiB("VmRSS:") - residentBefore) / 1024.0,
+              (statusKiB("VmHWM:") - peakBefore) / 1024.0);
   std::fflush(stdout);
   return 0;
 }
