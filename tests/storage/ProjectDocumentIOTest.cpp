@@ -223,6 +223,11 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
   const QString bundle = dir.path(QStringLiteral("Edited.vornproj"));
   Project project = test::sampleProject(QStringLiteral("Edited"));
   project.assets = {test::assetAt(1, QUrl::fromLocalFile(bundle + QStringLiteral("/assets/a.mov")))};
+  // Enough assets for them to be written in runs too.
+  for (int a = 0; a < 700; ++a) {
+    project.assets.append(
+        test::assetAt(400'000 + a, QUrl::fromLocalFile(bundle + QStringLiteral("/assets/b%1.mov").arg(a))));
+  }
   for (int t = 0; t < 3; ++t) {
     Track track;
     track.id = test::uuid(100 + t);
@@ -314,6 +319,8 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
        },
        true},
       {"a card removed", [](Project& p) { p.canvas.cards.removeAt(1200); }, true},
+      {"an asset renamed", [](Project& p) { p.assets[350].name = QStringLiteral("Renamed.mov"); }, true},
+      {"an asset added", [](Project& p) { p.assets.append(test::assetAt(500'000, std::nullopt)); }, true},
       {"a track added before the others",
        [](Project& p) {
          Track track;
