@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,11 @@ int main(int argc, char** argv) {
   std::printf("VmRSS before the edits %.0f MiB, after %.0f MiB (%+.0f MiB); VmHWM %+.0f MiB\n", residentBefore / 1024.0,
               statusKiB("VmRSS:") / 1024.0, (statusKiB("VmRSS:") - residentBefore) / 1024.0,
               (statusKiB("VmHWM:") - peakBefore) / 1024.0);
+  // What of that the allocator only keeps free: given back, the rest is what the editor holds.
+  bench::turnFor(std::max(spacing, 3000));
+  const double settled = statusKiB("VmRSS:") / 1024.0;
+  ::malloc_trim(0);
+  std::printf("settled %.0f MiB; after giving free memory back %.0f MiB\n", settled, statusKiB("VmRSS:") / 1024.0);
   std::fflush(stdout);
   return 0;
 }
