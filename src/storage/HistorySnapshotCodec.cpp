@@ -301,8 +301,9 @@ std::optional<QList<HistorySnapshotCodec::Block>> storedRun(const QByteArray& te
   HistorySnapshotCodec::Block whole;
   whole.plainSize = static_cast<qint32>(text.size());
   hashBlock(whole, text.constData());
-  if (const HistorySnapshotCodec::Block* same = sameBlock(stored, whole))
+  if (const HistorySnapshotCodec::Block* same = sameBlock(stored, whole)) {
     return QList<HistorySnapshotCodec::Block>{*same};
+  }
   QList<HistorySnapshotCodec::Block> blocks;
   qsizetype start = 0;
   for (const qsizetype end : blockEnds(text.constData(), 0, text.size())) {
@@ -387,16 +388,16 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
         QByteArray text(written.size() + lead, Qt::Uninitialized);
         if (lead > 0) text[0] = ',';
         std::memcpy(text.data() + lead, written.constData(), static_cast<std::size_t>(written.size()));
-        // The run as it was in the snapshot before (it starts at the same clip) is what its new text is
-        // compressed against, unless reading it back would already go too many bases deep. Only the runs the
-        // step before wrote keep their text; the others are read back from their blocks.
-        // A text the stored blocks hold already is theirs, as it stands alone.
+        // A text the stored blocks hold already is theirs, as they stand alone.
         if (std::optional<QList<Codec::Block>> kept = storedRun(text, stored)) {
           run.blocks = std::move(*kept);
           run.text = text;
           run.base = std::make_shared<const Codec::Base>(Codec::Base{run.blocks, text.size(), 0});
           continue;
         }
+        // The run as it was in the snapshot before (it starts at the same clip) is what its new text is
+        // compressed against, unless reading it back would already go too many bases deep. Only the runs the
+        // step before wrote keep their text; the others are read back from their blocks.
         const Codec::RunMemo* earlier = known.value(clips[run.from].id);
         bool againstEarlier = earlier && earlier->base && earlier->base->depth + 1 < Codec::kMaximumChain;
         QByteArray earlierText = againstEarlier ? earlier->text : QByteArray();
