@@ -19,6 +19,7 @@
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
 #include "ProbeMedia.h"
+#include "ProcessMemory.h"
 #include "ProcessCpuTime.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -41,22 +42,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 using namespace vorn;
 
 namespace {
-
-// The resident memory (VmRSS) or its high-water mark (VmHWM) of the process, in KiB.
-qint64 statusKiB(const char* key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(key)) return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').first().toLongLong();
-  }
-  return -1;
-}
 
 void mark(int window) {
   const QByteArray path = "/nonexistent/vorn-probe-mark-" + QByteArray::number(window);
@@ -99,8 +89,8 @@ int main(int argc, char** argv) {
   // Settled: the monitor built, the first saves and sweeps done.
   bench::turnFor(std::max(spacing, 5000));
 
-  const qint64 residentBefore = statusKiB("VmRSS:");
-  const qint64 peakBefore = statusKiB("VmHWM:");
+  const qint64 residentBefore = bench::processStatusKiB("VmRSS:");
+  const qint64 peakBefore = bench::processStatusKiB("VmHWM:");
   std::vector<double> quiet;
   std::vector<double> edited;
   int window = 0;
@@ -139,13 +129,13 @@ int main(int argc, char** argv) {
   for (const double cpu : edited) std::printf(" %.3f", cpu);
   std::printf("\n");
   std::printf("VmRSS before the edits %.0f MiB, after %.0f MiB (%+.0f MiB); VmHWM %+.0f MiB\n", residentBefore / 1024.0,
-              statusKiB("VmRSS:") / 1024.0, (statusKiB("VmRSS:") - residentBefore) / 1024.0,
-              (statusKiB("VmHWM:") - peakBefore) / 1024.0);
+              bench::processStatusKiB("VmRSS:") / 1024.0, (bench::processStatusKiB("VmRSS:") - residentBefore) / 1024.0,
+              (bench::processStatusKiB("VmHWM:") - peakBefore) / 1024.0);
   // What of that the allocator only keeps free: given back, the rest is what the editor holds.
   bench::turnFor(std::max(spacing, 3000));
-  const double settled = statusKiB("VmRSS:") / 1024.0;
+  const double settled = bench::processStatusKiB("VmRSS:") / 1024.0;
   ::malloc_trim(0);
-  std::printf("settled %.0f MiB; after giving free memory back %.0f MiB\n", settled, statusKiB("VmRSS:") / 1024.0);
+  std::printf("settled %.0f MiB; after giving free memory back %.0f MiB\n", settled, bench::processStatusKiB("VmRSS:") / 1024.0);
   std::fflush(stdout);
   return 0;
 }

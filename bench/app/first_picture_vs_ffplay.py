@@ -13,11 +13,13 @@ milliseconds). Without --window both draw offscreen (Qt's offscreen platform, SD
 largest value, the ratio pair by pair, and the load before and after are printed.
 """
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from peer_timing import spread  # noqa: E402
 
 
 def ours(probe, folder, window):
@@ -46,10 +48,6 @@ def ffplay(movie, window):
     subprocess.run(["ffplay", "-autoexit", "-an", "-t", "0.04", "-loglevel", "quiet", movie], check=True, env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.monotonic() - start
-
-
-def spread(values):
-    return f"{statistics.median(values):7.3f} [{min(values):.3f}-{max(values):.3f}]"
 
 
 def main():

@@ -12,27 +12,12 @@ X display the script runs under, e.g. under xvfb-run); the probe plays through t
 without a window. Medians with the smallest and largest value are printed, and the load average before and after.
 """
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-
-def measure(command, env=None):
-    start = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
-    output = process.stdout.read()
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.monotonic() - start
-    if status != 0:
-        sys.exit(f"{command[0]} failed with status {status}")
-    cpu = usage.ru_utime + usage.ru_stime
-    return {"wall": wall, "cpu": cpu, "cores": cpu / wall, "says": output.strip()}
-
-
-def spread(values):
-    return f"{statistics.median(values):7.3f} [{min(values):.3f}-{max(values):.3f}]"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from peer_timing import measure, spread  # noqa: E402
 
 
 def main():
