@@ -359,46 +359,12 @@ TEST(JsonCodingTest, UuidTextsOfEveryShapeAreCheckedStrictly) {
 // characters for numbers with a fraction at every scale, whole numbers inside and beyond 64 bits, the extremes and
 // the subnormals, and for a spread of random bit patterns and short decimals.
 TEST(JsonCodingTest, NumbersAreWrittenAsQtsShortestForm) {
-  std::vector<double> values = {0.5,
-                                -0.5,
-                                0.1,
-                                0.7071,
-                                1.5,
-                                31.25,
-                                1e-5,
-                                1e-4,
-                                1.5e-4,
-                                1.5e-5,
-                                0.001,
-                                2.5e-7,
-                                1e15,
-                                1.5e15,
-                                1e16,
-                                1.5e16,
-                                1e17,
-                                1e21,
-                                1.25e21,
-                                1e100,
-                                12345.678,
-                                123456.5,
-                                1234567.5,
-                                150000,
-                                1e5,
-                                9007199254740993.0,
-                                123456789012345678.0,
-                                9223372036854775808.0,
-                                -9223372036854775808.0,
-                                1.8446744073709552e19,
-                                5e-324,
-                                2.2250738585072014e-308,
-                                1.7976931348623157e308,
-                                -1.7976931348623157e308,
-                                0.0,
-                                -0.0,
-                                1.0,
-                                -3.0};
-  values.push_back(std::nextafter(1.0, 2.0));
-  values.push_back(std::nextafter(0.1, 1.0));
+  std::vector<double> values = {0.5, -0.5, 0.1, 0.7071, 1.5, 31.25, 1e-5, 1e-4, 1.5e-4, 1.5e-5, 0.001, 2.5e-7, 1e15,
+                                1.5e15, 1e16, 1.5e16, 1e17, 1e21, 1.25e21, 1e100, 12345.678, 123456.5, 1234567.5,
+                                150000, 1e5, 9007199254740993.0, 123456789012345678.0, 9223372036854775808.0,
+                                -9223372036854775808.0, 1.8446744073709552e19, 5e-324, 2.2250738585072014e-308,
+                                1.7976931348623157e308, -1.7976931348623157e308, 0.0, -0.0, 1.0, -3.0,
+                                std::nextafter(1.0, 2.0), std::nextafter(0.1, 1.0)};
   std::mt19937_64 random(20250301);
   for (int i = 0; i < 200000; ++i) {
     std::uint64_t bits = random();
