@@ -5,7 +5,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -284,27 +283,14 @@ void appendJsonString(std::string& out, QStringView text, bool escapesSlashes) {
 }
 
 void appendJsonNumber(std::string& out, double value) {
-  char digits[32];
   if (value == std::trunc(value) && std::abs(value) < kInt64Range) {
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, static_cast<qint64>(value));
-    out.append(digits, written.ptr);
+    out += std::to_string(static_cast<qint64>(value));
     return;
   }
   // Non-finite numbers never reach here: the record writers refuse them.
   if (!std::isfinite(value)) {
     out += "null";
     return;
-  }
-  // A number with a fraction: the shortest text that reads back as it, in the shorter of the plain and the
-  // exponent forms, which is the text Qt's shortest 'g' form gives (the tests compare the two), without its
-  // allocation and locale. Whole numbers beyond 64 bits keep Qt's form, which writes the shortest digits and zeros
-  // after them where this one would write every digit.
-  if (value != std::trunc(value)) {
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    if (written.ec == std::errc()) {
-      out.append(digits, written.ptr);
-      return;
-    }
   }
   const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
   out.append(text.constData(), static_cast<std::size_t>(text.size()));

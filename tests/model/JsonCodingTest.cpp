@@ -4,17 +4,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
-#include <random>
-#include <string>
-#include <vector>
 
 namespace vorn {
 namespace {
@@ -352,35 +346,6 @@ TEST(JsonCodingTest, UuidTextsOfEveryShapeAreCheckedStrictly) {
                                u"8a2c5a4e000ab-4000-8000-0000000000ff", u"8a2c5a4e-00ab-4000-8000-0000000000fg",
                                u"8a2c5a4e-00ab-4000-8000+0000000000ff", u"8a2c5a4e-00ab-4000-80000000000000ff"}) {
     EXPECT_FALSE(uuidFromText(text).has_value()) << QString::fromUtf16(text).toStdString();
-  }
-}
-
-// A number is written as the shortest text that reads back as it, in the form Qt's shortest 'g' gives: the same
-// characters for numbers with a fraction at every scale, whole numbers inside and beyond 64 bits, the extremes and
-// the subnormals, and for a spread of random bit patterns and short decimals.
-TEST(JsonCodingTest, NumbersAreWrittenAsQtsShortestForm) {
-  std::vector<double> values = {0.5, -0.5, 0.1, 0.7071, 1.5, 31.25, 1e-5, 1e-4, 1.5e-4, 1.5e-5, 0.001, 2.5e-7, 1e15,
-                                1.5e15, 1e16, 1.5e16, 1e17, 1e21, 1.25e21, 1e100, 12345.678, 123456.5, 1234567.5,
-                                150000, 1e5, 9007199254740993.0, 123456789012345678.0, 9223372036854775808.0,
-                                -9223372036854775808.0, 1.8446744073709552e19, 5e-324, 2.2250738585072014e-308,
-                                1.7976931348623157e308, -1.7976931348623157e308, 0.0, -0.0, 1.0, -3.0,
-                                std::nextafter(1.0, 2.0), std::nextafter(0.1, 1.0)};
-  std::mt19937_64 random(20250301);
-  for (int i = 0; i < 200000; ++i) {
-    std::uint64_t bits = random();
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    if (std::isfinite(value)) values.push_back(value);
-    values.push_back(double(std::int64_t(random() % 2000001) - 1000000) * std::pow(10.0, int(random() % 41) - 25));
-    values.push_back(double(random() % 100000) / double(1 + random() % 1000));
-  }
-  for (const double value : values) {
-    std::string written;
-    appendJsonNumber(written, value);
-    const QByteArray expected = value == std::trunc(value) && std::abs(value) < 9223372036854775808.0
-                                    ? QByteArray::number(static_cast<qint64>(value))
-                                    : QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-    ASSERT_EQ(written, expected.toStdString()) << QByteArray::number(value, 'g', 17).constData();
   }
 }
 
