@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/Asset.h"
+#include "model/CanvasCard.h"
 #include "model/Clip.h"
 #include "model/Modifier.h"
 #include "model/Project.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace vorn::bench {
@@ -60,7 +62,8 @@ inline Project editedProject(const QString& bundlePath, int tracks = 6, int clip
       equaliser.kindID = QStringLiteral("audio.eq");
       equaliser.isEnabled = false;
       for (int band = 0; band < 12; ++band) {
-        equaliser.parameters.setValue(QStringLiteral("band%1Gain").arg(band), ModifierValue::makeDouble(0.25 * band - 2));
+        equaliser.parameters.setValue(QStringLiteral("band%1Gain").arg(band),
+                                      ModifierValue::makeDouble(0.25 * band - 2));
         equaliser.parameters.setValue(QStringLiteral("band%1Frequency").arg(band),
                                       ModifierValue::makeDouble(31.25 * (1 << (band / 2))));
         equaliser.parameters.setValue(QStringLiteral("band%1Width").arg(band), ModifierValue::makeDouble(0.7071));
@@ -79,6 +82,32 @@ inline Project editedProject(const QString& bundlePath, int tracks = 6, int clip
     project.timeline.tracks.append(track);
   }
   return project;
+}
+
+// Adds a canvas of `count` cards laid out on a grid, as a long project's planning leaves it: every fifth a text
+// card with a line of script, the others video cards of the project's assets in turn (`frameSize` their pictures).
+inline void addCanvasCards(Project& project, int count, QSize frameSize = QSize(320, 180)) {
+  for (int i = 0; i < count; ++i) {
+    CanvasCard card;
+    card.id = QUuid::createUuid();
+    card.kind = i % 5 == 0 ? CardKind::text : CardKind::video;
+    card.worldPosition = {static_cast<double>(i % 100) * 500.0, static_cast<double>(i / 100) * 400.0};
+    card.label = QStringLiteral("Card %1").arg(i);
+    if (card.kind == CardKind::text || project.assets.isEmpty()) {
+      card.kind = CardKind::text;
+      card.worldSize = CanvasCard::defaultWorldSize(CardKind::text);
+      card.metadata.scriptText = QStringLiteral("Scene %1: the harbour at dawn.").arg(i);
+    } else {
+      const Asset& asset = project.assets[i % project.assets.size()];
+      card.assetID = asset.id;
+      card.worldSize = CanvasCard::defaultWorldSize(CardKind::video,
+                                                    WorldSize{double(frameSize.width()), double(frameSize.height())});
+      card.metadata.resolution = QStringLiteral("%1 \u00d7 %2").arg(frameSize.width()).arg(frameSize.height());
+      card.metadata.resourceName = QFileInfo(asset.name).completeBaseName();
+      card.metadata.resourceExtension = QFileInfo(asset.name).suffix();
+    }
+    project.canvas.cards.append(card);
+  }
 }
 
 }  // namespace vorn::bench

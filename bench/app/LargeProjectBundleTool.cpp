@@ -6,8 +6,8 @@
 //
 //   vorn_large_project_bundle <bundle path>.vornproj [asset count] [source count] [WIDTHxHEIGHT]
 
+#include "EditedProject.h"
 #include "mediasupport/TestClip.h"
-#include "model/CanvasCard.h"
 #include "model/Clip.h"
 #include "model/Project.h"
 #include "storage/BundleFiles.h"
@@ -85,26 +85,7 @@ Project largeProject(const QString& bundlePath, int assetCount, QSize frameSize)
     project.timeline.tracks.append(track);
   }
 
-  for (int i = 0; i < kCards; ++i) {
-    CanvasCard card;
-    card.id = QUuid::createUuid();
-    card.kind = i % 5 == 0 ? CardKind::text : CardKind::video;
-    card.worldPosition = {static_cast<double>(i % 100) * 500.0, static_cast<double>(i / 100) * 400.0};
-    card.label = QStringLiteral("Card %1").arg(i);
-    if (card.kind == CardKind::text) {
-      card.worldSize = CanvasCard::defaultWorldSize(CardKind::text);
-      card.metadata.scriptText = QStringLiteral("Scene %1: the harbour at dawn.").arg(i);
-    } else {
-      const Asset& asset = project.assets[i % project.assets.size()];
-      card.assetID = asset.id;
-      card.worldSize =
-          CanvasCard::defaultWorldSize(CardKind::video, WorldSize{double(frameSize.width()), double(frameSize.height())});
-      card.metadata.resolution = QStringLiteral("%1 \u00d7 %2").arg(frameSize.width()).arg(frameSize.height());
-      card.metadata.resourceName = QFileInfo(asset.name).completeBaseName();
-      card.metadata.resourceExtension = QStringLiteral("mov");
-    }
-    project.canvas.cards.append(card);
-  }
+  bench::addCanvasCards(project, kCards, frameSize);
   return project;
 }
 

@@ -12,10 +12,14 @@
 // and count the calls between the marks the probe makes before each window (an access() of a path that
 // names the window, "/nonexistent/vorn-probe-mark-<n>").
 //
-//   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets]
+// It then prints the resident memory before the first edit and after the last (run 500 edits for the memory an
+// editing session grows by).
+//
+//   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets] [canvas cards]
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
-#include "ProbeMovies.h"
+#include "ProbeMedia.h"
+#include "ProcessMemory.h"
 #include "ProcessCpuTime.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -32,6 +36,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,13 +61,14 @@ int main(int argc, char** argv) {
   const int spacing = argc > 2 ? std::atoi(argv[2]) : 3000;
   const int present = argc > 3 ? std::atoi(argv[3]) : 100;
 
-  bench::ProbeHome probe;
+  bench::ProbeHome probe(argc > 4 ? std::atoi(argv[4]) : 0);
   const QTemporaryDir& home = probe.home;
   const QString& bundle = probe.bundle;
   const Project& project = probe.project;
-  const QDir assets(bundle + QStringLiteral("/assets"));
-  QDir().mkpath(assets.path());
-  if (!bench::writeProbeMovies(project, present)) return 1;
+  if (const QString failure = bench::writePresentAssets(project, present); !failure.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(failure));
+    return 1;
+  }
 
   Application app(Application::LaunchInputs{
       {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
@@ -82,6 +88,8 @@ int main(int argc, char** argv) {
   // Settled: the monitor built, the first saves and sweeps done.
   bench::turnFor(std::max(spacing, 5000));
 
+  const qint64 residentBefore = bench::processStatusKiB("VmRSS:");
+  const qint64 peakBefore = bench::processStatusKiB("VmHWM:");
   std::vector<double> quiet;
   std::vector<double> edited;
   int window = 0;
@@ -119,6 +127,14 @@ int main(int argc, char** argv) {
   std::printf("each edit window:");
   for (const double cpu : edited) std::printf(" %.3f", cpu);
   std::printf("\n");
+  std::printf("VmRSS before the edits %.0f MiB, after %.0f MiB (%+.0f MiB); VmHWM %+.0f MiB\n", residentBefore / 1024.0,
+              bench::processStatusKiB("VmRSS:") / 1024.0, (bench::processStatusKiB("VmRSS:") - residentBefore) / 1024.0,
+              (bench::processStatusKiB("VmHWM:") - peakBefore) / 1024.0);
+  // What of that the allocator only keeps free: given back, the rest is what the editor holds.
+  bench::turnFor(std::max(spacing, 3000));
+  const double settled = bench::processStatusKiB("VmRSS:") / 1024.0;
+  ::malloc_trim(0);
+  std::printf("settled %.0f MiB; after giving free memory back %.0f MiB\n", settled, bench::processStatusKiB("VmRSS:") / 1024.0);
   std::fflush(stdout);
   return 0;
 }

@@ -13,8 +13,9 @@
 // probe.
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
-#include "ProbeMovies.h"
+#include "ProbeMedia.h"
 #include "ProcessCpuTime.h"
+#include "ProcessMemory.h"
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
@@ -28,12 +29,10 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,12 +43,7 @@ namespace {
 constexpr int kPhotoClips = 605;
 constexpr int kMoviesOnDisk = 100;
 
-double residentMegabytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1e6;
-}
+double residentMegabytes() { return double(bench::processStatusKiB("VmRSS:")) * 1024.0 / 1e6; }
 
 // A photo-like picture: smooth light with detail over it, so the decoder works as it does on a photograph.
 QImage photograph(QSize size, int n) {
@@ -135,8 +129,12 @@ int main(int argc, char** argv) {
   QDir(probe.bundle).removeRecursively();
   ProjectDocumentIO::writeNewBundle(probe.project, probe.bundle);
   QDir().mkpath(assets.path());
-  if (!bench::writeProbeMovies(probe.project, kMoviesOnDisk) || !writePhotos(probe.project, large)) {
-    std::fprintf(stderr, "the media could not be written\n");
+  if (const QString failure = bench::writePresentAssets(probe.project, kMoviesOnDisk); !failure.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(failure));
+    return 1;
+  }
+  if (!writePhotos(probe.project, large)) {
+    std::fprintf(stderr, "the photos could not be written\n");
     return 1;
   }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the application probes share: a private home whose folders the application uses instead of the person's,
-// holding the edited project's bundle, and the editor once it has opened that project.
+// holding the edited project's bundle (with a canvas of `cards` cards when asked), and the editor once it has
+// opened that project.
 #include "EditedProject.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -20,7 +21,7 @@ struct ProbeHome {
   QString bundle;
   Project project;
 
-  ProbeHome() {
+  explicit ProbeHome(int cards = 0) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
@@ -29,6 +30,7 @@ struct ProbeHome {
     bundle = home.filePath(QStringLiteral("projects/Long edit.vornproj"));
     QDir().mkpath(home.filePath(QStringLiteral("projects")));
     project = editedProject(bundle);
+    addCanvasCards(project, cards);
     ProjectDocumentIO::writeNewBundle(project, bundle);
   }
 };

@@ -4,8 +4,10 @@
 // once to quit, as the Quit command does. Prints the wall time from that request until the event loop ended, until
 // the application was gone and until every background task it left had ended (what the process waits on before it
 // exits), and checks that the bundle then holds the undone project and a journal whose newest redo step is the trim.
+// With `sessions`, the same bundle is then opened that many times more, each time undoing once as soon as undo is
+// there and quitting at once: each prints the journal's size and what the session added to it.
 //
-//   vorn_quit_after_undo_probe [edits] [spacing ms]
+//   vorn_quit_after_undo_probe [edits] [spacing ms] [sessions] [canvas cards]
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
 #include "ProcessCpuTime.h"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -37,8 +40,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const int edits = argc > 1 ? std::atoi(argv[1]) : 4;
   const int spacing = argc > 2 ? std::atoi(argv[2]) : 2000;
+  const int sessions = argc > 3 ? std::atoi(argv[3]) : 0;
 
-  bench::ProbeHome probe;
+  bench::ProbeHome probe(argc > 4 ? std::atoi(argv[4]) : 0);
   const QTemporaryDir& home = probe.home;
   const QString& bundle = probe.bundle;
   const Project& project = probe.project;
@@ -103,5 +107,48 @@ int main(int argc, char** argv) {
               static_cast<long long>(journal.undo.size()), static_cast<long long>(journal.redo.size()),
               journalWhole ? "as left" : "NOT AS LEFT");
   std::fflush(stdout);
-  return projectSaved && journalWhole ? 0 : 1;
+  if (!projectSaved || !journalWhole) return 1;
+
+  const QString journalPath = bundle + QStringLiteral("/") + QString::fromLatin1(HistoryJournal::kFileName);
+  qsizetype undoSteps = journal.undo.size();
+  qsizetype redoSteps = journal.redo.size();
+  for (int s = 1; s <= sessions; ++s) {
+    const qint64 before = QFileInfo(journalPath).size();
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+        {},
+        home.filePath(QStringLiteral("settings.ini"))});
+    app->mainWindow()->resize(1440, 900);
+    app->mainWindow()->show();
+    bench::spinUntil([&] {
+      EditorState* opened = bench::openedEditor(*app, project.name);
+      return opened && opened->historyStore().canUndo();
+    });
+    EditorState* reopened = bench::openedEditor(*app, project.name);
+    if (!reopened) {
+      std::fprintf(stderr, "session %d: the project never opened\n", s);
+      return 1;
+    }
+    QTimer::singleShot(0, [&] {
+      reopened->undo();
+      app->requestQuit();
+    });
+    clock.restart();
+    app->run();
+    app.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    const qint64 quitMs = clock.elapsed();
+    const HistoryJournal after = HistoryJournal::read(bundle);
+    const bool whole = after.undo.size() == undoSteps - 1 && after.redo.size() == redoSteps + 1;
+    undoSteps = after.undo.size();
+    redoSteps = after.redo.size();
+    const qint64 size = QFileInfo(journalPath).size();
+    std::printf("session %d (reopen, undo, quit): journal %lld bytes, %+lld; quit %lld ms; %lld undo / %lld redo %s\n",
+                s, static_cast<long long>(size), static_cast<long long>(size - before), static_cast<long long>(quitMs),
+                static_cast<long long>(undoSteps), static_cast<long long>(redoSteps),
+                whole ? "as left" : "NOT AS LEFT");
+    std::fflush(stdout);
+    if (!whole) return 1;
+  }
+  return 0;
 }

@@ -1,6 +1,8 @@
-// Reading and writing a large project.json: 5,000 canvas cards and 20,000 timeline clips.
+// Reading and writing a large project.json: 5,000 canvas cards and 20,000 timeline clips; reading also the
+// edited project of bench::editedProject (15,600 clips with the editor's modifiers), with and without a canvas.
 
 #include "BenchTiming.h"
+#include "EditedProject.h"
 #include "model/Clip.h"
 #include "model/ProjectDocumentCoder.h"
 
@@ -119,9 +121,9 @@ BENCHMARK(BM_WriteLargeProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Reading measured against its floor: a bare QJsonDocument::fromJson of the same bytes, timed in the same
 // iteration so that both see the same machine load. The iteration time is the decode; the counters give
 // both times and their ratio.
-void BM_ReadLargeProject(benchmark::State& state) {
+void readAgainstBareParse(benchmark::State& state, const Project& read) {
   using Clock = std::chrono::steady_clock;
-  const QByteArray text = projectDocumentEncoder().encode(sharedProject());
+  const QByteArray text = projectDocumentEncoder().encode(read);
   // One untimed round first, so that neither side pays for the first touch of the allocator's memory.
   benchmark::DoNotOptimize(QJsonDocument::fromJson(text).isObject());
   benchmark::DoNotOptimize(projectDocumentDecoder().decode<Project>(text).canvas.cards.size());
@@ -160,7 +162,21 @@ void BM_ReadLargeProject(benchmark::State& state) {
   state.counters["decodeOverParseMax"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["MiB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
 }
+
+void BM_ReadLargeProject(benchmark::State& state) { readAgainstBareParse(state, sharedProject()); }
 BENCHMARK(BM_ReadLargeProject)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+void BM_ReadWorkedProject(benchmark::State& state) {
+  readAgainstBareParse(state, bench::editedProject(QStringLiteral("/tmp/bench-read.vornproj")));
+}
+BENCHMARK(BM_ReadWorkedProject)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+void BM_ReadWorkedCanvasProject(benchmark::State& state) {
+  Project project = bench::editedProject(QStringLiteral("/tmp/bench-read.vornproj"));
+  bench::addCanvasCards(project, 5000);
+  readAgainstBareParse(state, project);
+}
+BENCHMARK(BM_ReadWorkedCanvasProject)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // Where the time goes: building the JSON tree from the records, and turning the tree into text.
 void BM_WriteLargeProjectTreeOnly(benchmark::State& state) {

@@ -10,23 +10,12 @@ process, its wall seconds and its cores (CPU over wall) are taken, and the ratio
 pair. Medians with the smallest and largest value are printed, and the load average before and after.
 """
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-
-def measure(command):
-    start = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    output = process.stdout.read()
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.monotonic() - start
-    if status != 0:
-        sys.exit(f"{command[0]} failed with status {status}")
-    cpu = usage.ru_utime + usage.ru_stime
-    return {"wall": wall, "cpu": cpu, "cores": cpu / wall, "says": output.strip()}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from peer_timing import measure, spread  # noqa: E402
 
 
 def ffmpeg_command(clips):
@@ -37,10 +26,6 @@ def ffmpeg_command(clips):
              "[a][b]overlay[ab];[ab][c]overlay[out]")
     return ["ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error"] + inputs + [
         "-filter_complex", graph, "-map", "[out]", "-f", "null", "-"]
-
-
-def spread(values):
-    return f"{statistics.median(values):7.3f} [{min(values):.3f}-{max(values):.3f}]"
 
 
 def main():

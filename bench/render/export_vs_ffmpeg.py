@@ -49,9 +49,13 @@ def main():
                                              + matrix, check=True, capture_output=True, text=True).stdout.split("\n")[:-1]
         ours = [probe, "export", first, second, os.path.join(folder, "export.mp4")]
         figures = {"export": [], "ffmpeg": []}
-        for _ in range(runs):
-            figures["export"].append(measure(ours))
-            figures["ffmpeg"].append(measure(ffmpeg))
+        load_before = os.getloadavg()[0]
+        for run in range(runs):
+            # The first side alternates, so neither always runs on the machine the other has just warmed.
+            sides = [("export", ours), ("ffmpeg", ffmpeg)]
+            for side, command in sides if run % 2 == 0 else reversed(sides):
+                figures[side].append(measure(command))
+        load_after = os.getloadavg()[0]
     medians = {side: [statistics.median(run[i] for run in values) for i in range(3)]
                for side, values in figures.items()}
     sources = "BT.601" if matrix else "BT.709"
@@ -61,6 +65,10 @@ def main():
     e, f = medians["export"], medians["ffmpeg"]
     print(f"{'ratio':8}{e[0] / f[0]:10.2f}{e[1] / f[1]:10.2f}{e[2] / f[2]:10.2f}")
     print(f"memory over ffmpeg's peak: {e[2] - f[2]:.0f} MB")
+    for i, name in ((0, "wall"), (1, "CPU")):
+        pairs = [a[i] / b[i] for a, b in zip(figures["export"], figures["ffmpeg"])]
+        print(f"{name} ratio pair by pair: median {statistics.median(pairs):.3f} [{min(pairs):.3f}-{max(pairs):.3f}]")
+    print(f"load {load_before:.1f} before, {load_after:.1f} after")
 
 
 if __name__ == "__main__":

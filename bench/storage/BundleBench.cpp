@@ -113,13 +113,14 @@ BENCHMARK(BM_BareWriteOfHugeDocument)->Unit(benchmark::kMillisecond)->Iterations
 // With `edited`, each save follows a trim of one clip and is written as the autosaver writes it, with the memo of
 // the text it wrote before (the first save, before the pairs, fills it).
 // `worked`: the project of bench::editedProject (15,600 clips with the editor's modifiers, 2,000 assets, dissolves),
-// as the one-clip edit probe edits it.
-void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = false) {
+// as the one-clip edit probe edits it; with `canvas`, that project with a canvas of 5,000 cards as well.
+void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = false, bool canvas = false) {
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("Huge.vornproj"));
   const QString bareFolder = dir.filePath(QStringLiteral("Bare"));
   AtomicFile::createFolders(bareFolder);
   Project project = worked ? bench::editedProject(bundle) : hugeProject();
+  if (canvas) bench::addCanvasCards(project, 5000);
   const std::shared_ptr<DocumentTextMemo> memo = ProjectDocumentIO::makeDocumentTextMemo();
   // When the document's folder was synced, in the save's time: what follows is the listing's write.
   QElapsedTimer saveTimer;
@@ -202,6 +203,19 @@ void BM_SaveWorkedProjectAfterOneClipEditAgainstBareWrite(benchmark::State& stat
   saveAgainstBareWrite(state, true, true);
 }
 BENCHMARK(BM_SaveWorkedProjectAfterOneClipEditAgainstBareWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(21);
+
+void BM_SaveWorkedCanvasProjectAgainstBareWrite(benchmark::State& state) {
+  saveAgainstBareWrite(state, false, true, true);
+}
+BENCHMARK(BM_SaveWorkedCanvasProjectAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+
+void BM_SaveWorkedCanvasProjectAfterOneClipEditAgainstBareWrite(benchmark::State& state) {
+  saveAgainstBareWrite(state, true, true, true);
+}
+BENCHMARK(BM_SaveWorkedCanvasProjectAfterOneClipEditAgainstBareWrite)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(21);

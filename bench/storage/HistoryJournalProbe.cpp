@@ -9,6 +9,7 @@
 #include "BenchEventLoop.h"
 #include "EditedProject.h"
 #include "LongProject.h"
+#include "ProcessMemory.h"
 #include "model/JsonCoding.h"
 #include "storage/HistoryJournal.h"
 #include "storage/HistoryStore.h"
@@ -31,15 +32,6 @@
 using namespace vorn;
 
 namespace {
-
-qint64 statusKiB(const char* key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(key)) return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').first().toLongLong();
-  }
-  return -1;
-}
 
 // Bytes the process has handed to write calls so far.
 qint64 writtenBytes() {
@@ -79,8 +71,8 @@ int main(int argc, char** argv) {
     if (!document.open(QIODevice::WriteOnly) || document.write(json) != json.size()) return 1;
   }
   const QString journalPath = bundle + QStringLiteral("/history.journal");
-  const qint64 residentBefore = statusKiB("VmRSS:");
-  const qint64 peakBefore = statusKiB("VmHWM:");
+  const qint64 residentBefore = bench::processStatusKiB("VmRSS:");
+  const qint64 peakBefore = bench::processStatusKiB("VmHWM:");
   const qint64 writtenBefore = writtenBytes();
 
   auto store = std::make_unique<HistoryStore>(depth, std::make_shared<QtSaveScheduler>());
@@ -117,8 +109,8 @@ int main(int argc, char** argv) {
   store->tearDown();
   drain();
   const qint64 quitMs = clock.elapsed();
-  const qint64 peakAfter = statusKiB("VmHWM:");
-  const qint64 residentAfter = statusKiB("VmRSS:");
+  const qint64 peakAfter = bench::processStatusKiB("VmHWM:");
+  const qint64 residentAfter = bench::processStatusKiB("VmRSS:");
   const qint64 written = writtenBytes() - writtenBefore;
   const qsizetype journaled = HistoryJournal::read(bundle).undo.size();
 

@@ -7,6 +7,7 @@
 //   history_memory_probe [edits] [depth] [clipsPerTrack] [intervalMs] [ripple|one]
 #include "BenchEventLoop.h"
 #include "LongProject.h"
+#include "ProcessMemory.h"
 #include "model/JsonCoding.h"
 #include "storage/HistoryStore.h"
 #include "storage/SaveScheduler.h"
@@ -24,15 +25,6 @@
 using namespace vorn;
 
 namespace {
-
-qint64 peakResidentKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-  }
-  return -1;
-}
 
 // An edit that touches every clip (a ripple move), so each recorded project shares little with the next.
 void rippleEdit(Project& project) {
@@ -59,7 +51,7 @@ int main(int argc, char** argv) {
 
   Project project = bench::longProject(clipsPerTrack);
   const qint64 jsonBytes = encodeJsonText(project, /*indented=*/false).size();
-  const qint64 before = peakResidentKiB();
+  const qint64 before = bench::processStatusKiB("VmHWM:");
 
   QElapsedTimer clock;
   clock.start();
@@ -84,7 +76,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
   } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
   const qint64 drainMs = clock.elapsed();
-  const qint64 after = peakResidentKiB();
+  const qint64 after = bench::processStatusKiB("VmHWM:");
 
   std::printf("project JSON %.1f KB, %d edits at depth %d: edits %lld ms, drain %lld ms\n", jsonBytes / 1024.0, edits,
               depth, static_cast<long long>(editsMs), static_cast<long long>(drainMs));

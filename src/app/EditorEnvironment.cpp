@@ -100,6 +100,10 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
   };
   environment.cloud = std::make_shared<const EditorState::CloudEnvironment>(
       makeEditorCloudEnvironment(appState.projectStorage(), appState.authSession(), appState.syncRegistry()));
+  // The projects library has just read the bundle to open it: the editor's read takes that document.
+  environment.openedDocument = [library = &appState.projectStorage()](const QString& bundlePath) {
+    return library->takeOpenedDocument(bundlePath);
+  };
   return environment;
 }
 

@@ -25,6 +25,7 @@
 #include "storage/Autosaver.h"
 #include "storage/CloudLinkage.h"
 #include "storage/HistoryStore.h"
+#include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectStub.h"
 #include "storage/SaveScheduler.h"
 
@@ -126,6 +127,10 @@ class EditorState : public QObject {
     std::function<std::unique_ptr<GenerationService>()> makeGenerationService;
     // The cloud side of a linked bundle (editor/EditorCloudLink.h); none keeps every project local.
     std::shared_ptr<const CloudEnvironment> cloud;
+    // The document the projects library read when it opened the bundle at this path just before (called once, on
+    // the main thread, as the first load starts): the load then decodes the bundle again only when it has changed
+    // since. Unset, or nothing, reads it afresh.
+    std::function<std::optional<ProjectDocumentIO::ReadDocument>(const QString& bundlePath)> openedDocument;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service. The machine is
@@ -277,7 +282,10 @@ class EditorState : public QObject {
     // The bundle holds this very project: reading it repaired, migrated or rewrote nothing.
     bool heldAsRead = false;
   };
-  static BundleContents readProjectBundle(const QString& bundlePath);
+  // With `opened`, the document read when the project was opened (see Environment::openedDocument): taken as it is
+  // when the bundle still holds its bytes.
+  static BundleContents readProjectBundle(const QString& bundlePath,
+                                          const ProjectDocumentIO::ReadDocument* opened = nullptr);
   // The same reader for a bundle the cloud side changed (a pull, a fork); none when it cannot be read.
   static std::optional<BundleContents> reloadBundle(const QString& bundlePath);
 

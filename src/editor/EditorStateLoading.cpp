@@ -48,8 +48,11 @@ struct ReadResult {
 
 }  // namespace
 
-EditorState::BundleContents EditorState::readProjectBundle(const QString& bundlePath) {
-  const ProjectDocumentIO::MigrationSnapshot first = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
+EditorState::BundleContents EditorState::readProjectBundle(const QString& bundlePath,
+                                                           const ProjectDocumentIO::ReadDocument* opened) {
+  ProjectDocumentIO::ReadDocument firstRead;
+  const ProjectDocumentIO::MigrationSnapshot first =
+      ProjectDocumentIO::readMigrationSnapshot(bundlePath, opened, &firstRead);
   if (!first.needsPathMigration && !first.needsBaseRevisionRepair) {
     BundleContents contents = resolved(first, bundlePath);
     contents.heldAsRead = !first.needsListingRepair && first.repairs.isEmpty();
@@ -64,7 +67,8 @@ EditorState::BundleContents EditorState::readProjectBundle(const QString& bundle
   }
   ProjectDocumentIO::MigrationSnapshot second;
   try {
-    second = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
+    // The same bytes are not decoded twice.
+    second = ProjectDocumentIO::readMigrationSnapshot(bundlePath, &firstRead);
   } catch (...) {
     lock->release();
     throw;
@@ -117,10 +121,13 @@ void EditorState::loadProject(const QString& bundlePath) {
   setProjectLoadPhase(ProjectLoadPhase::readingFile);
   auto result = std::make_shared<ReadResult>();
   QPointer<EditorState> self(this);
+  auto opened = std::make_shared<std::optional<ProjectDocumentIO::ReadDocument>>(
+      m_env.openedDocument ? m_env.openedDocument(bundlePath) : std::nullopt);
   m_env.scheduler->runInBackground(
-      [result, bundlePath] {
+      [result, bundlePath, opened] {
         try {
-          result->contents = readProjectBundle(bundlePath);
+          result->contents = readProjectBundle(bundlePath, *opened ? &**opened : nullptr);
+          opened->reset();
         } catch (...) {
           result->error = std::current_exception();
         }

@@ -113,4 +113,9 @@ std::size_t qHash(const Asset& asset, std::size_t seed) {
   return hasher.finalize();
 }
 
+std::size_t jsonRunKey(const Asset& asset) {
+  constexpr std::size_t kSeed = 0x5BD1E9955BD1E995u;
+  return qHash(asset.id, kSeed);
+}
+
 }  // namespace vorn

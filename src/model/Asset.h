@@ -44,6 +44,9 @@ struct Asset {
 };
 
 std::size_t qHash(const Asset& asset, std::size_t seed = 0);
+// What a saved document's text memo cuts a project's assets into runs by, and finds a run's earlier text by: a hash
+// of the asset's id (see JsonRunTextMemo).
+std::size_t jsonRunKey(const Asset& asset);
 
 template <>
 struct JsonEnumTraits<Asset::AssetType> {

@@ -147,4 +147,9 @@ std::size_t qHash(const CanvasCard& card, std::size_t seed) {
   return hasher.finalize();
 }
 
+std::size_t jsonRunKey(const CanvasCard& card) {
+  constexpr std::size_t kSeed = 0x5BD1E9955BD1E995u;
+  return qHash(card.id, kSeed);
+}
+
 }  // namespace vorn

@@ -58,6 +58,9 @@ struct CanvasCard {
 };
 
 std::size_t qHash(const CanvasCard& card, std::size_t seed = 0);
+// What a saved document's text memo cuts a canvas's cards into runs by, and finds a run's earlier text by: a hash of
+// the card's id (see JsonRunTextMemo).
+std::size_t jsonRunKey(const CanvasCard& card);
 
 QString toStoredText(CanvasCard::TimelineDragIneligibilityReason reason);
 

@@ -76,7 +76,8 @@ CanvasDocument CanvasDocument::fromJson(const JsonObjectReader& reader) {
 }
 
 void CanvasDocument::toJson(JsonObjectWriter& writer) const {
-  writer.put("cards", cards);
+  // Written in runs, which a save's text memo takes back from the save before when their cards did not change.
+  writer.putListSideBySide("cards", cards, kCardsPerReadingThread);
   writer.putIfPresent("savedViewport", savedViewport);
   writer.put("strokes", strokes);
   writer.put("regionBoards", regionBoards);

@@ -211,7 +211,8 @@ void Project::toJson(JsonObjectWriter& writer) const {
   // project is built in parts on several threads. Members are put in key order, the order they are
   // written in, so the text writer has nothing to reorder.
   if (writer.writesText() || clipCount + canvas.cards.size() < kParallelWriteThreshold) {
-    writer.put("assets", assets);
+    // In runs, which a save's text memo takes back from the save before when their assets did not change.
+    writer.putListSideBySide("assets", assets, kAssetsPerReadingThread);
     writer.putIfPresent("baseRevisionID", baseRevisionID);
     writer.put("canvas", canvas);
     writer.put("createdAt", createdAt);

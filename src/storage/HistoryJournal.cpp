@@ -156,6 +156,27 @@ class RecordPieces {
   qint64 m_size = 0;
 };
 
+// The record of a block as a journal holds it at `offset`, read back whole and checked: its length, kind, check
+// and the text it names must be those asked for. Nothing when they are not, or the file cannot be read.
+std::optional<QByteArray> blockRecordAt(QFile& file, qint64 offset, qint64 bytes, quint64 hash, quint64 check,
+                                        qint32 plainSize) {
+  if (bytes < kRecordHead + kBlockFields + kRecordTail || !file.seek(offset)) return std::nullopt;
+  QByteArray record = file.read(bytes);
+  if (record.size() != bytes) return std::nullopt;
+  const char* at = record.constData();
+  const qint64 payload = bytes - kRecordHead - kRecordTail;
+  if (qFromLittleEndian<quint32>(at) != payload || static_cast<quint8>(at[4]) != quint8(JournalRecord::block) ||
+      crcOf(at + 4, 1 + payload) != qFromLittleEndian<quint32>(at + kRecordHead + payload)) {
+    return std::nullopt;
+  }
+  const char* fields = at + kRecordHead;
+  if (qFromLittleEndian<quint32>(fields + 1) != static_cast<quint32>(plainSize) ||
+      qFromLittleEndian<quint64>(fields + 5) != hash || qFromLittleEndian<quint64>(fields + 13) != check) {
+    return std::nullopt;
+  }
+  return record;
+}
+
 // The id of the bundle's document, read without decoding the rest of it.
 std::optional<QUuid> documentID(const QString& bundlePath) {
   QByteArray bytes;
@@ -214,6 +235,7 @@ HistoryJournal readBlockJournal(QFile& file) {
   auto index = std::make_shared<HistoryJournalIndex>();
   index->end = file.pos();
   for (;;) {
+    const qint64 recordAt = file.pos();
     const std::optional<QByteArray> head = readExactly(file, kRecordHead);
     if (!head) break;
     const qint64 length = qFromLittleEndian<quint32>(head->constData());
@@ -245,6 +267,7 @@ HistoryJournal readBlockJournal(QFile& file) {
       block.packed = payload->mid(kBlockFields, packedSize);
       index->blockIDs.insert({block.hash, block.check, block.plainSize}, static_cast<quint32>(blocks.size()));
       index->blockBytes.push_back(kRecordHead + length + kRecordTail);
+      index->blockOffsets.push_back(recordAt);
       blocks.push_back(std::move(block));
     } else if (kind == JournalRecord::step) {
       StoredEntry entry;
@@ -298,6 +321,8 @@ HistoryJournal readBlockJournal(QFile& file) {
     }
     index->end = file.pos();
   }
+  index->blocks = QList<HistorySnapshotCodec::Block>(std::make_move_iterator(blocks.begin()),
+                                                     std::make_move_iterator(blocks.end()));
   journal.index = std::move(index);
   return journal;
 }
@@ -416,6 +441,9 @@ void HistoryJournalWriter::adopt(const QString& bundlePath, const HistoryJournal
   m_file.end = index.end;
   m_file.blockIDs = index.blockIDs;
   m_file.blockBytes = index.blockBytes;
+  m_file.blockOffsets = index.blockOffsets;
+  // Offsets not known are never copied from.
+  m_file.blockOffsets.resize(m_file.blockBytes.size(), -1);
   for (const auto& [key, id] : steps) {
     if (id >= index.stepBlocks.size()) continue;
     m_file.steps.insert(key, StoredStep{id, index.stepBlocks[id], index.stepBytes[id]});
@@ -455,11 +483,15 @@ qint64 HistoryJournalWriter::liveBytes(const QList<Step>& undo, const QList<Step
 HistoryJournalWriter::Appended HistoryJournalWriter::appendTo(FileState& state, const QList<Step>& undo,
                                                               const QList<Step>& redo,
                                                               const std::optional<QUuid>& projectID,
-                                                              const std::function<bool()>& cancelled, qint64 budget) {
+                                                              const std::function<bool()>& cancelled, qint64 budget,
+                                                              const FileState* source) {
   // What the file will hold: the state is changed only once the bytes are written.
   const bool creating = state.end == 0;
   QHash<BlockKey, quint32> blockIDs = state.blockIDs;
   std::vector<qint64> blockBytes = state.blockBytes;
+  std::vector<qint64> blockOffsets = state.blockOffsets;
+  QFile sourceFile(source ? source->path : QString());
+  bool sourceReadable = source && !source->blockOffsets.empty() && sourceFile.open(QIODevice::ReadOnly);
   QHash<QUuid, StoredStep> made;
   QHash<QUuid, StoredStep> inStacks;
   quint32 nextStep = state.nextStep;
@@ -489,27 +521,45 @@ HistoryJournalWriter::Appended HistoryJournalWriter::appendTo(FileState& state, 
           storing.blocks.push_back(*known);
           continue;
         }
-        const std::optional<HistorySnapshotCodec::Block> alone = HistorySnapshotCodec::packedForJournal(block);
-        if (!alone) {
+        // A block the file being replaced holds is copied from it as it is, rather than packed again.
+        std::optional<QByteArray> copied;
+        if (sourceReadable) {
+          const auto stored = source->blockIDs.constFind(key);
+          if (stored != source->blockIDs.constEnd() && *stored < source->blockOffsets.size() &&
+              source->blockOffsets[*stored] >= 0 &&
+              source->blockOffsets[*stored] + source->blockBytes[*stored] <= source->end) {
+            copied = blockRecordAt(sourceFile, source->blockOffsets[*stored], source->blockBytes[*stored], key.hash,
+                                   key.check, key.plainSize);
+          }
+        }
+        std::optional<HistorySnapshotCodec::Block> alone;
+        if (!copied) alone = HistorySnapshotCodec::packedForJournal(block);
+        if (!copied && !alone) {
           whole = false;
           break;
         }
         // Past the budget the write stops between blocks, at least one block in: the blocks written are
         // known to the next write, which carries on from here.
-        const qint64 recordBytes = kRecordHead + kBlockFields + alone->packed.size() + kRecordTail;
+        const qint64 recordBytes =
+            copied ? copied->size() : kRecordHead + kBlockFields + alone->packed.size() + kRecordTail;
         if (budget > 0 && blockWritten && out.size() + recordBytes > budget) {
           outOfBudget = true;
           break;
         }
-        FieldWriter fields;
-        fields.u8(alone->zstd ? kPackedZstd : kPackedLz4);
-        fields.u32(static_cast<quint32>(alone->plainSize));
-        fields.u64(alone->hash);
-        fields.u64(alone->check);
         const qint64 before = out.size();
-        out.add(JournalRecord::block, std::move(fields.bytes()), alone->packed);
+        if (copied) {
+          out.addRaw(std::move(*copied));
+        } else {
+          FieldWriter fields;
+          fields.u8(alone->zstd ? kPackedZstd : kPackedLz4);
+          fields.u32(static_cast<quint32>(alone->plainSize));
+          fields.u64(alone->hash);
+          fields.u64(alone->check);
+          out.add(JournalRecord::block, std::move(fields.bytes()), alone->packed);
+        }
         const auto id = static_cast<quint32>(blockBytes.size());
         blockBytes.push_back(out.size() - before);
+        blockOffsets.push_back(state.end + before);
         blockIDs.insert(key, id);
         storing.blocks.push_back(id);
         blockWritten = true;
@@ -565,6 +615,7 @@ HistoryJournalWriter::Appended HistoryJournalWriter::appendTo(FileState& state, 
   state.end += out.size();
   state.blockIDs = std::move(blockIDs);
   state.blockBytes = std::move(blockBytes);
+  state.blockOffsets = std::move(blockOffsets);
   state.nextStep = nextStep;
   if (outOfBudget) {
     state.steps.insert(made);
@@ -592,24 +643,26 @@ HistoryJournalWriter::Outcome HistoryJournalWriter::write(const QString& bundleP
   if (!appending) m_file = FileState{};
   if (!m_rewrite.path.isEmpty() && QFileInfo(m_rewrite.path).size() != m_rewrite.end) dropRewrite();
   // A file that is not ours, or holds mostly steps the stacks no longer use, is written anew beside it,
-  // over as many writes as its size needs, and replaces it once it holds the stacks. A write that must
-  // finish does not start a rewrite the file can do without.
-  if (m_rewrite.path.isEmpty()) {
-    bool anew = !appending;
-    if (appending && budget > 0) {
-      const qint64 live = liveBytes(undo, redo);
-      anew = m_file.end - live > std::max(live / 2, kMinimumWaste);
-    }
-    if (anew) {
-      m_rewrite = FileState{};
-      m_rewrite.path =
-          QDir(bundlePath).filePath(BundleFiles::temporaryName(QString::fromLatin1(HistoryJournal::kFileName)));
-    }
+  // over as many writes as its size needs, and replaces it once it holds the stacks.
+  const bool finishing = budget <= 0;
+  bool wasteful = false;
+  if (appending) {
+    const qint64 live = liveBytes(undo, redo);
+    wasteful = m_file.end - live > std::max(live / 2, kMinimumWaste);
   }
+  if (m_rewrite.path.isEmpty() && (!appending || wasteful)) {
+    m_rewrite = FileState{};
+    m_rewrite.path =
+        QDir(bundlePath).filePath(BundleFiles::temporaryName(QString::fromLatin1(HistoryJournal::kFileName)));
+  }
+  // A write that must finish writes the file anew in one go when the file needs it, and then appends nothing
+  // to the file it replaces; otherwise it appends, and a rewrite the file can now do without is dropped.
+  if (finishing && appending && !wasteful) dropRewrite();
+  const bool replacing = finishing && !m_rewrite.path.isEmpty();
 
   bool current = false;
   qint64 left = budget;
-  if (appending) {
+  if (appending && !replacing) {
     Appended appended;
     try {
       appended = appendTo(m_file, undo, redo, projectID, cancelled, budget);
@@ -622,13 +675,11 @@ HistoryJournalWriter::Outcome HistoryJournalWriter::write(const QString& bundleP
     left -= appended.bytes;
   }
   if (!m_rewrite.path.isEmpty()) {
-    if (budget <= 0 && current) {
-      // Finishing: the file holds the stacks, and a later session rewrites it if it still needs it.
-      dropRewrite();
-    } else if (budget <= 0 || left > 0) {
+    if (finishing || left > 0) {
       Appended appended;
       try {
-        appended = appendTo(m_rewrite, undo, redo, projectID, cancelled, budget <= 0 ? 0 : left);
+        appended =
+            appendTo(m_rewrite, undo, redo, projectID, cancelled, finishing ? 0 : left, appending ? &m_file : nullptr);
       } catch (...) {
         dropRewrite();
         throw;

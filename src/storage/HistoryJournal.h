@@ -56,8 +56,13 @@ struct HistoryJournalIndex {
   qint64 end = 0;
   QHash<HistoryJournalBlockKey, quint32> blockIDs;
   std::vector<qint64> blockBytes;
+  // Where each block's record starts in the file.
+  std::vector<qint64> blockOffsets;
   std::vector<std::vector<quint32>> stepBlocks;
   std::vector<qint64> stepBytes;
+  // Every block the file holds, by number, those of steps the stacks no longer name too: a step made after
+  // reopening takes the ones whose text it shares (see HistorySnapshotCodec::Memo::stored).
+  QList<HistorySnapshotCodec::Block> blocks;
 };
 
 // "history.journal" inside a project bundle: the undo and redo stacks, oldest first, so undo survives
@@ -101,8 +106,9 @@ struct HistoryJournal {
 // writing every snapshot again. A write adds at most about the budget it is given: what it leaves, the next
 // write carries on with, and until the stacks are named the file reads as the stacks it named before. When
 // the file holds much more than the stacks still use, or is not the file the last write left, it is
-// written anew beside it, over as many writes as that takes, and then replaces it. Safe to call from any
-// thread; writes take turns.
+// written anew beside it, over as many writes as that takes, and then replaces it; the blocks the old file
+// holds are copied from it as they are rather than packed again. Safe to call from any thread; writes take
+// turns.
 class HistoryJournalWriter {
  public:
   struct Step {
@@ -136,9 +142,9 @@ class HistoryJournalWriter {
   ~HistoryJournalWriter();
 
   // Brings the file to these stacks, writing about `budget` bytes at most; with a budget of 0 or less in
-  // one write, whatever that takes (a rewrite the file can do without is then dropped rather than
-  // finished). Throws FileError when writing fails (the file then still reads as the stacks of the write
-  // before).
+  // one write, whatever that takes: a file that holds much more than the stacks use is then written anew
+  // in that write, and a rewrite under way that the file no longer needs is dropped. Throws FileError when
+  // writing fails (the file then still reads as the stacks of the write before).
   Outcome write(const QString& bundlePath, const QList<Step>& undo, const QList<Step>& redo,
                 const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled = {},
                 qint64 budget = kWriteBudget);
@@ -166,6 +172,7 @@ class HistoryJournalWriter {
     qint64 end = 0;
     QHash<BlockKey, quint32> blockIDs;
     std::vector<qint64> blockBytes;
+    std::vector<qint64> blockOffsets;
     QHash<QUuid, StoredStep> steps;
     quint32 nextStep = 0;
   };
@@ -176,10 +183,11 @@ class HistoryJournalWriter {
   };
 
   // Appends to the file the blocks and steps it lacks, within the budget, and when none is left the
-  // record naming the stacks; a file not made yet is made.
+  // record naming the stacks; a file not made yet is made. A block `source` holds (the journal a rewrite
+  // replaces) is copied from its file.
   static Appended appendTo(FileState& state, const QList<Step>& undo, const QList<Step>& redo,
-                           const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled,
-                           qint64 budget);
+                           const std::optional<QUuid>& projectID, const std::function<bool()>& cancelled, qint64 budget,
+                           const FileState* source = nullptr);
   // The bytes of the journal file the stacks still use.
   qint64 liveBytes(const QList<Step>& undo, const QList<Step>& redo) const;
   void forget();

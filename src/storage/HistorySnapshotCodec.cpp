@@ -86,22 +86,43 @@ void indexBlocks(const QList<HistorySnapshotCodec::Block>& blocks, BlockIndex& i
   for (const HistorySnapshotCodec::Block& block : blocks) index.insert(blockKey(block.hash, block.plainSize), &block);
 }
 
-// The blocks of one stretch of text, each taken from `known` when it holds one of the same text, else
-// compressed. False when compression fails.
-bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<HistorySnapshotCodec::Block>& out) {
+// The block of `index` with the text of `block` (known by its hashes and length), if any.
+const HistorySnapshotCodec::Block* sameBlock(const BlockIndex* index, const HistorySnapshotCodec::Block& block) {
+  if (!index) return nullptr;
+  const quint64 key = blockKey(block.hash, block.plainSize);
+  for (auto it = index->constFind(key); it != index->constEnd() && it.key() == key; ++it) {
+    const HistorySnapshotCodec::Block& same = **it;
+    if (same.hash == block.hash && same.check == block.check && same.plainSize == block.plainSize) return &same;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+struct HistorySnapshotCodec::StoredBlocks {
+  QList<Block> blocks;
+  QMultiHash<quint64, const Block*> index;
+};
+
+namespace {
+
+const BlockIndex* indexOf(const std::shared_ptr<const HistorySnapshotCodec::StoredBlocks>& stored) {
+  return stored ? &stored->index : nullptr;
+}
+
+// The blocks of one stretch of text, each taken from `known`, else from `stored`, when it holds one of the same
+// text, else compressed. False when compression fails.
+bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<HistorySnapshotCodec::Block>& out,
+             const BlockIndex* stored = nullptr) {
   qsizetype start = 0;
   for (const qsizetype end : blockEnds(text, 0, size)) {
     HistorySnapshotCodec::Block block;
     block.plainSize = static_cast<qint32>(end - start);
     hashBlock(block, text + start);
-    const quint64 key = blockKey(block.hash, block.plainSize);
-    for (auto it = known.constFind(key); it != known.constEnd() && it.key() == key; ++it) {
-      const HistorySnapshotCodec::Block& same = **it;
-      if (same.hash == block.hash && same.check == block.check && same.plainSize == block.plainSize) {
-        block.packed = same.packed;
-        break;
-      }
-    }
+    const HistorySnapshotCodec::Block* same = sameBlock(&known, block);
+    if (!same) same = sameBlock(stored, block);
+    // Taken as it is packed (a stored block is the journal's zstd; a block of the memo may name its base).
+    if (same) block = *same;
     if (block.packed.isNull()) {
       QByteArray packed(LZ4_compressBound(block.plainSize), Qt::Uninitialized);
       const int written =
@@ -231,7 +252,8 @@ bool inRanges(qsizetype count, qsizetype bytes, const std::function<bool(qsizety
 }
 
 // The text cut into blocks, in stretches side by side.
-std::optional<QList<HistorySnapshotCodec::Block>> blocksOf(const QByteArray& plain, const BlockIndex& known) {
+std::optional<QList<HistorySnapshotCodec::Block>> blocksOf(const QByteArray& plain, const BlockIndex& known,
+                                                           const BlockIndex* stored = nullptr) {
   const qsizetype stretches = std::clamp<qsizetype>(plain.size() / kStretch, 1, 8);
   std::vector<QList<HistorySnapshotCodec::Block>> parts(static_cast<std::size_t>(stretches));
   std::vector<std::future<bool>> work;
@@ -239,7 +261,7 @@ std::optional<QList<HistorySnapshotCodec::Block>> blocksOf(const QByteArray& pla
     work.push_back(std::async(stretches == 1 ? std::launch::deferred : std::launch::async, [&, s] {
       const qsizetype from = plain.size() * s / stretches;
       const qsizetype to = plain.size() * (s + 1) / stretches;
-      return cutInto(plain.constData() + from, to - from, known, parts[static_cast<std::size_t>(s)]);
+      return cutInto(plain.constData() + from, to - from, known, parts[static_cast<std::size_t>(s)], stored);
     }));
   }
   bool compressed = true;
@@ -265,9 +287,34 @@ constexpr qsizetype kRunMaximum = 512;
 constexpr std::size_t kEncodingThreads = 8;
 bool endsRun(const Clip& clip) { return (qHash(clip.id, kHashSeed) & 0x7F) == 0; }
 
-std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray& text, const BlockIndex& known) {
+std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray& text, const BlockIndex& known,
+                                                               const BlockIndex* stored = nullptr) {
   QList<HistorySnapshotCodec::Block> blocks;
-  if (!cutInto(text.constData(), text.size(), known, blocks)) return std::nullopt;
+  if (!cutInto(text.constData(), text.size(), known, blocks, stored)) return std::nullopt;
+  return blocks;
+}
+
+// A run's text as stored blocks: one block of the whole run (as a run compressed against its earlier text is
+// kept), or the blocks the run is cut into, every one of them stored. Nothing otherwise.
+std::optional<QList<HistorySnapshotCodec::Block>> storedRun(const QByteArray& text, const BlockIndex* stored) {
+  if (!stored || stored->isEmpty() || text.size() > std::numeric_limits<qint32>::max()) return std::nullopt;
+  HistorySnapshotCodec::Block whole;
+  whole.plainSize = static_cast<qint32>(text.size());
+  hashBlock(whole, text.constData());
+  if (const HistorySnapshotCodec::Block* same = sameBlock(stored, whole)) {
+    return QList<HistorySnapshotCodec::Block>{*same};
+  }
+  QList<HistorySnapshotCodec::Block> blocks;
+  qsizetype start = 0;
+  for (const qsizetype end : blockEnds(text.constData(), 0, text.size())) {
+    HistorySnapshotCodec::Block block;
+    block.plainSize = static_cast<qint32>(end - start);
+    hashBlock(block, text.constData() + start);
+    const HistorySnapshotCodec::Block* same = sameBlock(stored, block);
+    if (!same) return std::nullopt;
+    blocks.append(*same);
+    start = end;
+  }
   return blocks;
 }
 
@@ -275,7 +322,7 @@ std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray&
 // every run whose clips are equal, its runs written on at most `threads` threads. Throws JsonCodingError.
 std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, bool leadingComma,
                                                            const HistorySnapshotCodec::TrackMemo* before,
-                                                           std::size_t threads) {
+                                                           std::size_t threads, const BlockIndex* stored) {
   using Codec = HistorySnapshotCodec;
   const QByteArray comma = leadingComma ? QByteArray(",") : QByteArray();
   Track bare = track;
@@ -287,7 +334,7 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
     // The clips are not where runs could go: the track written whole.
     BlockIndex known;
     if (before) indexBlocks(before->blocks, known);
-    std::optional<QList<Codec::Block>> blocks = blocksOf(comma + encodeJsonText(track, kSnapshotStyle), known);
+    std::optional<QList<Codec::Block>> blocks = blocksOf(comma + encodeJsonText(track, kSnapshotStyle), known, stored);
     if (!blocks) return std::nullopt;
     made.blocks = std::move(*blocks);
     return made;
@@ -341,6 +388,13 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
         QByteArray text(written.size() + lead, Qt::Uninitialized);
         if (lead > 0) text[0] = ',';
         std::memcpy(text.data() + lead, written.constData(), static_cast<std::size_t>(written.size()));
+        // A text the stored blocks hold already is theirs, as they stand alone.
+        if (std::optional<QList<Codec::Block>> kept = storedRun(text, stored)) {
+          run.blocks = std::move(*kept);
+          run.text = text;
+          run.base = std::make_shared<const Codec::Base>(Codec::Base{run.blocks, text.size(), 0});
+          continue;
+        }
         // The run as it was in the snapshot before (it starts at the same clip) is what its new text is
         // compressed against, unless reading it back would already go too many bases deep. Only the runs the
         // step before wrote keep their text; the others are read back from their blocks.
@@ -353,7 +407,7 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
           if (againstEarlier) earlierText = std::move(*read);
         }
         std::optional<QList<Codec::Block>> blocks =
-            againstEarlier ? deltaBlocksOf(text, earlierText, earlier->base) : blocksOfText(text, BlockIndex());
+            againstEarlier ? deltaBlocksOf(text, earlierText, earlier->base) : blocksOfText(text, BlockIndex(), stored);
         if (!blocks) return false;
         run.blocks = std::move(*blocks);
         run.text = text;
@@ -368,8 +422,9 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
   // The track's own members around its clips, sharing the blocks they had when they did not change.
   BlockIndex knownEnds;
   if (before) indexBlocks(before->blocks, knownEnds);
-  const std::optional<QList<Codec::Block>> head = blocksOfText(comma + kEmptyClips.chopped(1).toByteArray(), knownEnds);
-  const std::optional<QList<Codec::Block>> tail = blocksOfText(bareText.mid(kEmptyClips.size() - 1), knownEnds);
+  const std::optional<QList<Codec::Block>> head =
+      blocksOfText(comma + kEmptyClips.chopped(1).toByteArray(), knownEnds, stored);
+  const std::optional<QList<Codec::Block>> tail = blocksOfText(bareText.mid(kEmptyClips.size() - 1), knownEnds, stored);
   if (!compressed || !head || !tail) return std::nullopt;
   made.blocks = *head;
   for (const Codec::RunMemo& run : made.runs) made.blocks += run.blocks;
@@ -454,6 +509,13 @@ std::optional<HistorySnapshotCodec::Block> HistorySnapshotCodec::packedForJourna
   kept.baseSize = 0;
   kept.zstd = true;
   return kept;
+}
+
+std::shared_ptr<const HistorySnapshotCodec::StoredBlocks> HistorySnapshotCodec::storedBlocks(QList<Block> blocks) {
+  auto stored = std::make_shared<StoredBlocks>();
+  stored->blocks = std::move(blocks);
+  indexBlocks(stored->blocks, stored->index);
+  return stored;
 }
 
 std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::blocksOfData(const QByteArray& bytes) {
@@ -585,11 +647,13 @@ std::optional<HistorySnapshotCodec::Blocks> encodeWhole(const Project& project, 
   for (const HistorySnapshotCodec::TrackMemo& track : memo.tracks) indexBlocks(track.blocks, known);
   indexBlocks(memo.outer, known);
   const std::optional<QList<HistorySnapshotCodec::Block>> blocks =
-      blocksOf(encodeJsonText(project, kSnapshotStyle), known);
+      blocksOf(encodeJsonText(project, kSnapshotStyle), known, indexOf(memo.stored));
   if (!blocks) return std::nullopt;
   HistorySnapshotCodec::Blocks result{*blocks, 0};
   for (const HistorySnapshotCodec::Block& block : result.blocks) result.plainSize += block.plainSize;
+  std::shared_ptr<const HistorySnapshotCodec::StoredBlocks> stored = std::move(memo.stored);
   memo = HistorySnapshotCodec::Memo{};
+  memo.stored = std::move(stored);
   return result;
 }
 
@@ -608,8 +672,9 @@ OuterCut cutOuter(const Project& frame, const HistorySnapshotCodec::Memo& memo,
   const qsizetype split = at + marker.size() - 2;  // between the tracks' brackets
   BlockIndex knownOuter;
   indexBlocks(memo.outer, knownOuter);
-  if (!cutInto(outer.constData(), split, knownOuter, head) ||
-      !cutInto(outer.constData() + split, outer.size() - split, knownOuter, tail)) {
+  const BlockIndex* stored = indexOf(memo.stored);
+  if (!cutInto(outer.constData(), split, knownOuter, head, stored) ||
+      !cutInto(outer.constData() + split, outer.size() - split, knownOuter, tail, stored)) {
     return OuterCut::failed;
   }
   return OuterCut::made;
@@ -660,7 +725,8 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
       work.push_back(std::async(std::launch::async, [&, w] {
         for (std::size_t c = w; c < changed.size(); c += workers) {
           const auto [i, before] = changed[c];
-          encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before, kEncodingThreads / workers);
+          encoded[static_cast<std::size_t>(i)] =
+              encodeTrack(tracks[i], i > 0, before, kEncodingThreads / workers, indexOf(memo.stored));
         }
       }));
     }
@@ -678,6 +744,7 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
     next.outer = head + tail;
     next.outerHead = head.size();
     next.frame = std::move(frame);
+    next.stored = memo.stored;
     for (const Block& block : result.blocks) result.plainSize += block.plainSize;
     memo = std::move(next);
     return result;

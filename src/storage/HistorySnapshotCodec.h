@@ -104,6 +104,8 @@ class HistorySnapshotCodec {
     // Empty when the track was written whole.
     QList<RunMemo> runs;
   };
+  // Blocks kept elsewhere, known by their text: the blocks of the journal as it was read.
+  struct StoredBlocks;
   struct Memo {
     QList<TrackMemo> tracks;
     QList<Block> outer;
@@ -111,7 +113,14 @@ class HistorySnapshotCodec {
     // many of the outer blocks come before them: an equal one keeps those blocks without being written again.
     std::optional<Project> frame;
     qsizetype outerHead = 0;
+    // A text written anew that is the text of a stored block (a run of clips as one block, or cut as the
+    // encoder cuts) takes that block, so a step encoded after the project is reopened is made of the journal's
+    // blocks wherever it did not change, and the journal takes it without writing them again. Kept from one
+    // encoding to the next.
+    std::shared_ptr<const StoredBlocks> stored;
   };
+  // The blocks as a memo's stored blocks.
+  static std::shared_ptr<const StoredBlocks> storedBlocks(QList<Block> blocks);
 
   // The project's blocks, taking from the memo every track and every block that did not change, and
   // leaving the memo describing this project. Nothing when the project has no JSON form (logged) or

@@ -197,7 +197,9 @@ void HistoryStore::encodeNext() {
   const SlotPtr slot = nextToEncode();
   if (!slot) return;
   m_encoding = true;
-  if (!slot->encoding) slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, m_memo);
+  if (!slot->encoding) {
+    slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, memoForEncoding());
+  }
   QPointer<HistoryStore> self(this);
   m_scheduler->runInBackground(
       [encoding = slot->encoding]() { (void)encoding->blocks(); },
@@ -222,6 +224,12 @@ void HistoryStore::encodeNext() {
         self->encodeNext();
         if (self->m_journalWaitsForEncoding && !self->m_encoding) self->writeJournal(/*afterEncoding=*/true);
       });
+}
+
+HistorySnapshotCodec::Memo HistoryStore::memoForEncoding() const {
+  HistorySnapshotCodec::Memo memo = m_memo;
+  if (!memo.stored) memo.stored = m_journalBlocks;
+  return memo;
 }
 
 void HistoryStore::refreshAvailability() {
@@ -282,7 +290,10 @@ void HistoryStore::merge(const HistoryJournal& journal) {
   m_undoStack = std::move(undo);
   if (m_redoStack.isEmpty()) m_redoStack = slotsFrom(journal.redo);
   if (!m_projectID) m_projectID = journal.projectID;
-  if (journal.index && m_projectURL) m_journalWriter->adopt(*m_projectURL, *journal.index, stored);
+  if (journal.index && m_projectURL) {
+    m_journalWriter->adopt(*m_projectURL, *journal.index, stored);
+    if (!journal.index->blocks.isEmpty()) m_journalBlocks = HistorySnapshotCodec::storedBlocks(journal.index->blocks);
+  }
   refreshAvailability();
 }
 
@@ -312,7 +323,7 @@ void HistoryStore::writeJournal(bool afterEncoding, bool finishing) {
       // A live snapshot is encoded as the encoder would, against what it encoded last, and the encoder then
       // takes those blocks; one the encoder works on already is waited for.
       if (!encoded && slot->snapshot && !slot->encodingFailed && !slot->encoding) {
-        slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, m_memo);
+        slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, memoForEncoding());
       }
       auto state = std::make_shared<const HistorySlotState>(
           HistorySlotState{slot->id, slot->label, slot->timestamp, slot->section,
@@ -396,6 +407,7 @@ void HistoryStore::trim(double fraction) {
     m_undoStack.clear();
     m_redoStack.clear();
     m_memo = {};
+    m_journalBlocks.reset();
     refreshAvailability();
     return;
   }
@@ -419,6 +431,7 @@ void HistoryStore::tearDown() {
   m_undoStack.clear();
   m_redoStack.clear();
   m_memo = {};
+  m_journalBlocks.reset();
   refreshAvailability();
   leaveRegistry();
 }

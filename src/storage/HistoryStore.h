@@ -133,6 +133,8 @@ class HistoryStore : public QObject, public VornCache {
   // step left to encode. A write adds a bounded number of bytes, and what it leaves is written after the
   // next quiet period; with `finishing`, all of it at once.
   void writeJournal(bool afterEncoding, bool finishing = false);
+  // What the next encoding starts from.
+  HistorySnapshotCodec::Memo memoForEncoding() const;
   void merge(const HistoryJournal& journal);
 
   std::shared_ptr<SaveScheduler> m_scheduler;
@@ -149,6 +151,9 @@ class HistoryStore : public QObject, public VornCache {
   bool m_encoding = false;
   // What the encoder kept of the snapshot it encoded last: the next one takes what it shares from it.
   HistorySnapshotCodec::Memo m_memo;
+  // The blocks of the journal read at attach, which every encoding takes where its text is theirs, so the
+  // steps made after reopening add to the journal only what they changed.
+  std::shared_ptr<const HistorySnapshotCodec::StoredBlocks> m_journalBlocks;
   std::optional<std::uint64_t> m_writeTimer;
   // The quiet period has passed and the write waits for the encoder to finish the steps it holds.
   bool m_journalWaitsForEncoding = false;

@@ -327,8 +327,19 @@ bool ProjectDocumentIO::listingDescribes(const ProjectListingMetadata& listing, 
   return ProjectListingMetadata::encode(documentFields) == ProjectListingMetadata::encode(listingFor(project));
 }
 
+namespace {
+
+Project decodeDocument(const QByteArray& bytes, QStringList* repairs);
+
+}  // namespace
+
 Project ProjectDocumentIO::readProject(const QString& bundlePath, QStringList* repairs) {
-  const QByteArray bytes = BundleFiles::readDocument(bundlePath);
+  return decodeDocument(BundleFiles::readDocument(bundlePath), repairs);
+}
+
+namespace {
+
+Project decodeDocument(const QByteArray& bytes, QStringList* repairs) {
   QJsonParseError parseError{};
   const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
@@ -346,9 +357,25 @@ Project ProjectDocumentIO::readProject(const QString& bundlePath, QStringList* r
   return project;
 }
 
+}  // namespace
+
 ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(const QString& bundlePath) {
+  return readMigrationSnapshot(bundlePath, nullptr);
+}
+
+ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(const QString& bundlePath,
+                                                                              const ReadDocument* opened,
+                                                                              ReadDocument* read) {
   MigrationSnapshot snapshot;
-  snapshot.project = readProject(bundlePath, &snapshot.repairs);
+  QByteArray bytes = BundleFiles::readDocument(bundlePath);
+  // The same bytes decode to the same project: the decoding, most of a large project's read, is not done again.
+  if (opened && opened->bytes == bytes) {
+    snapshot.project = opened->project;
+    snapshot.repairs = opened->repairs;
+  } else {
+    snapshot.project = decodeDocument(bytes, &snapshot.repairs);
+  }
+  if (read) *read = ReadDocument{std::move(bytes), snapshot.project, snapshot.repairs};
   const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);
   if (listing) snapshot.cloudLinkage = listing->cloud;
   for (const Asset& asset : snapshot.project.assets) {

@@ -65,6 +65,18 @@ class ProjectDocumentIO {
   static Project readProject(const QString& bundlePath, QStringList* repairs = nullptr);
   static MigrationSnapshot readMigrationSnapshot(const QString& bundlePath);
 
+  // A bundle's document as one read found it: its bytes, the project they decode to and the repairs reading made.
+  struct ReadDocument {
+    QByteArray bytes;
+    Project project;
+    QStringList repairs;
+  };
+  // The migration snapshot, from the document `opened` when the bundle's project.json still holds its bytes (a
+  // read made just before, when the project was opened), else from reading it; the listing is read either way.
+  // `read`, when given, receives the document the snapshot comes from. Throws as readMigrationSnapshot.
+  static MigrationSnapshot readMigrationSnapshot(const QString& bundlePath, const ReadDocument* opened,
+                                                 ReadDocument* read = nullptr);
+
   // Saves the project: project.json replaced atomically (schemaVersion 4, locations in stored form),
   // then metadata.json rebuilt with its cloud members kept. A failure leaves the previous document in
   // place and is thrown; the caller's project is never changed. A document on disk that a newer version

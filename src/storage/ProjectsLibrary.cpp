@@ -297,23 +297,38 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   QFuture<Project> future = promise->future();
   const QString path = bundleURL.toLocalFile();
   QPointer<ProjectsLibrary> self(this);
+  auto read = std::make_shared<ProjectDocumentIO::ReadDocument>();
   inBackground<Project>(
-      *m_scheduler, [path]() { return openBundle(path); },
-      [self, promise, bundleURL](const Outcome<Project>& outcome) {
+      *m_scheduler, [path, read]() { return openBundle(path, read.get()); },
+      [self, promise, bundleURL, path, read](const Outcome<Project>& outcome) {
         if (outcome.error) return fail(promise, outcome.error);
-        if (self) self->recordRecentProject(bundleURL);
+        if (self) {
+          self->recordRecentProject(bundleURL);
+          self->m_openedDocument.emplace(path, std::move(*read));
+        }
         promise->addResult(*outcome.value);
         promise->finish();
       });
   return future;
 }
 
-Project ProjectsLibrary::openBundle(const QString& bundlePath) {
-  const ProjectDocumentIO::MigrationSnapshot first = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
+std::optional<ProjectDocumentIO::ReadDocument> ProjectsLibrary::takeOpenedDocument(const QString& bundlePath) {
+  assertMainThread();
+  std::optional<std::pair<QString, ProjectDocumentIO::ReadDocument>> opened = std::move(m_openedDocument);
+  m_openedDocument.reset();
+  if (!opened || opened->first != bundlePath) return std::nullopt;
+  return std::move(opened->second);
+}
+
+Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read) {
+  ProjectDocumentIO::ReadDocument firstRead;
+  const ProjectDocumentIO::MigrationSnapshot first =
+      ProjectDocumentIO::readMigrationSnapshot(bundlePath, nullptr, &firstRead);
   // Taking the lock also clears what interrupted saves left behind, so a bundle holding such leftovers
   // takes it even when the document needs nothing.
   if (!first.needsPathMigration && !first.needsBaseRevisionRepair && !first.needsListingRepair &&
       BundleFiles::temporaries(bundlePath).isEmpty()) {
+    if (read) *read = std::move(firstRead);
     return ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath);
   }
   std::unique_ptr<BundleLock> lock;
@@ -321,11 +336,16 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath) {
     lock = BundleLock::acquire(bundlePath);
   } catch (const std::exception&) {
     // Another writer has the bundle: open what was read and leave the update to a later open.
+    if (read) *read = std::move(firstRead);
     return ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath);
   }
   // Read again under the lock: the decision to write and the project returned must both come from a
-  // read no other writer can have overtaken.
-  const ProjectDocumentIO::MigrationSnapshot second = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
+  // read no other writer can have overtaken (the same bytes are not decoded twice).
+  ProjectDocumentIO::ReadDocument secondRead;
+  const ProjectDocumentIO::MigrationSnapshot second =
+      ProjectDocumentIO::readMigrationSnapshot(bundlePath, &firstRead, &secondRead);
+  firstRead = {};
+  if (read) *read = std::move(secondRead);
   if (second.needsPathMigration || second.needsBaseRevisionRepair) {
     try {
       ProjectDocumentIO::write(second.project, bundlePath);

@@ -3,6 +3,7 @@
 #include "model/Project.h"
 #include "model/ProjectResolution.h"
 #include "storage/CloudLinkage.h"
+#include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectListingMetadata.h"
 #include "storage/ProjectStub.h"
 #include "storage/ProjectStubCache.h"
@@ -88,8 +89,14 @@ class ProjectsLibrary : public QObject {
 
   // Opening: reads (and migrates when due) off the main thread, then records the bundle as recent.
   QFuture<Project> loadProject(const QUrl& bundleURL);
-  // The blocking body of loadProject.
-  static Project openBundle(const QString& bundlePath);
+  // The blocking body of loadProject; `read`, when given, receives the document the project came from.
+  static Project openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read = nullptr);
+  // The document the last loadProject read, for the editor's read of the same bundle right after, which then
+  // decodes it again only when the file no longer holds those bytes. Handed over once: afterwards, and for
+  // another bundle, nothing.
+  std::optional<ProjectDocumentIO::ReadDocument> takeOpenedDocument(const QString& bundlePath);
+  // A document waits to be taken.
+  bool holdsOpenedDocument() const { return m_openedDocument.has_value(); }
 
   // Listing.
   QFuture<QList<ProjectStub>> knownProjectLocations();
@@ -147,6 +154,8 @@ class ProjectsLibrary : public QObject {
   std::shared_ptr<ProjectStubCache> m_stubCache = std::make_shared<ProjectStubCache>();
   // Staging folders left by interrupted creations are cleared by the first listing of each session.
   bool m_sweptStaging = false;
+  // What the last open read, until the editor takes it; the bundle's path with it.
+  std::optional<std::pair<QString, ProjectDocumentIO::ReadDocument>> m_openedDocument;
   std::function<void(const QUuid&)> m_thumbnailInvalidator;
 };
 

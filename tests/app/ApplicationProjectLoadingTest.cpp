@@ -104,5 +104,23 @@ TEST_F(ApplicationProjectLoading, TheLoadingCardComesInAndLeavesThroughTheTopEdg
   EXPECT_FALSE(card) << "a card that has left is gone";
 }
 
+// Opening a project from the command line: the projects library reads the bundle to open it and the editor takes
+// that very read (nothing is left handed over once the project is open), and what the editor shows is the bundle's
+// project as a read of it gives it.
+TEST_F(ApplicationProjectLoading, TheEditorTakesTheDocumentTheOpenReadRatherThanDecodingItAgain) {
+  Project project = ApplicationProjectLoading::project(QStringLiteral("Harbour"), {Track::TrackType::video});
+  const Asset asset = videoAsset(QStringLiteral("shot.mov"), Qt::darkCyan);
+  project.assets = {asset};
+  project.timeline.tracks[0].clips = {clipOf(asset, CardKind::video, 2)};
+  project.canvas.cards = {cardOf(asset, CardKind::video, 0, 0)};
+  ASSERT_NE(open(project), nullptr);
+  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  EXPECT_FALSE(app->appState()->projectStorage().holdsOpenedDocument());
+  const Project read = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
+  EXPECT_EQ(editor()->fullProject().timeline, read.timeline);
+  EXPECT_EQ(editor()->fullProject().assets, read.assets);
+  EXPECT_EQ(editor()->fullProject().canvas.cards, read.canvas.cards);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -814,6 +814,128 @@ TEST(HistoryStoreTest, JournalGrowsByWhatEachStepChanged) {
   EXPECT_EQ(reopened->undo(project)->project, expected);
 }
 
+// Sessions that reopen a long project whose journal holds a run of one-clip trims, each undoing once, trimming
+// once or doing nothing before quitting at once: each adds to the journal about what its steps changed (one run of
+// clips and the step's record), never the blocks of the snapshots the journal already holds, and the journal then
+// undoes and redoes to every project the sessions left.
+TEST(HistoryStoreTest, ReopenedSessionsAddOnlyTheStepsTheyChange) {
+  const Project start = longProject(3000);
+  HistoryFixture f;
+  f.dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(start)));
+  const auto size = [&f] { return QFileInfo(f.journalPath()).size(); };
+  const auto trim = [](Project& project, int n) {
+    Clip& clip = project.timeline.tracks[0].clips[(n * 389 + 11) % 3000];
+    clip.duration -= 0.1;
+    clip.sourceDuration -= 0.1;
+  };
+
+  // The first session: trims all over the track, each journalled after its quiet period.
+  Project project = start;
+  QList<Project> undoable;
+  QList<Project> redoable;
+  qint64 largestStep = 0;
+  {
+    auto store = f.open();
+    for (int n = 0; n < 40; ++n) {
+      const qint64 before = size();
+      store->record(QStringLiteral("Trim"), QStringLiteral("editor"), project);
+      undoable.append(project);
+      trim(project, n);
+      f.scheduler->advance(300ms);
+      if (n > 0) largestStep = std::max(largestStep, size() - before);
+    }
+    store->tearDown();
+  }
+  ASSERT_GT(largestStep, 0);
+  const qint64 first = size();
+  ASSERT_GT(first, 20 * largestStep);
+
+  int trims = 40;
+  for (const char kind : QByteArray("uuntuuu")) {
+    SCOPED_TRACE(std::string(1, kind) + " after " + std::to_string(undoable.size()) + " undo steps");
+    const qint64 before = size();
+    auto store = f.open();
+    ASSERT_EQ(store->undoCount(), undoable.size());
+    ASSERT_EQ(store->redoCount(), redoable.size());
+    if (kind == 'u') {
+      const std::optional<HistoryStore::Restore> restore = store->undo(project);
+      ASSERT_TRUE(restore);
+      ASSERT_EQ(restore->project, undoable.last());
+      redoable.append(project);
+      project = undoable.takeLast();
+    } else if (kind == 't') {
+      store->record(QStringLiteral("Trim"), QStringLiteral("editor"), project);
+      undoable.append(project);
+      redoable.clear();
+      trim(project, trims++);
+      f.scheduler->advance(300ms);
+    }
+    store->tearDown();
+    store.reset();
+    f.dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(project)));
+    if (kind == 'n') {
+      EXPECT_EQ(size(), before);
+    } else {
+      EXPECT_GT(size(), before);
+      EXPECT_LE(size() - before, 2 * largestStep);
+    }
+  }
+  EXPECT_LT(size(), first + 8 * largestStep);
+
+  // Each stack walked by a session of its own, closed without writing.
+  for (const bool forward : {true, false}) {
+    auto store = f.open();
+    ASSERT_EQ(store->undoCount(), undoable.size());
+    ASSERT_EQ(store->redoCount(), redoable.size());
+    const QList<Project>& expected = forward ? redoable : undoable;
+    Project walked = project;
+    for (qsizetype i = expected.size() - 1; i >= 0; --i) {
+      const std::optional<HistoryStore::Restore> restore = forward ? store->redo(walked) : store->undo(walked);
+      ASSERT_TRUE(restore) << i;
+      ASSERT_EQ(restore->project, expected[i]) << i;
+      walked = restore->project;
+    }
+  }
+}
+
+// A journal that holds many more steps than the history keeps (reopened with a smaller depth), closed right after
+// an undo: the write that must finish writes it anew with only the steps the stacks use, as a write in the quiet
+// period after an edit does, and the next session finds both stacks.
+TEST(HistoryStoreTest, AQuitRightAfterAnUndoWritesAWastefulJournalAnew) {
+  HistoryFixture f;
+  QList<Project> projects;
+  for (int n = 0; n < 10; ++n) {
+    Project project = longProject(2000);
+    for (Clip& clip : project.timeline.tracks[0].clips) clip.name += QStringLiteral(" take %1").arg(n);
+    projects.append(project);
+  }
+  {
+    auto store = f.open(10);
+    for (const Project& project : projects) store->record(QStringLiteral("Rename"), std::nullopt, project);
+    store->tearDown();
+  }
+  const qint64 full = QFileInfo(f.journalPath()).size();
+  ASSERT_GT(full, 3 * HistoryJournalWriter::kMinimumWaste);
+
+  Project current = longProject(2000);
+  auto store = f.open(2);
+  ASSERT_EQ(store->undoCount(), 2);
+  const std::optional<HistoryStore::Restore> restore = store->undo(current);
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->project, projects[9]);
+  store->tearDown();
+  store.reset();
+  EXPECT_LT(QFileInfo(f.journalPath()).size(), full / 3);
+  EXPECT_TRUE(BundleFiles::temporaries(f.bundle).isEmpty());
+
+  auto reopened = f.open(2);
+  EXPECT_EQ(reopened->undoLabels(), QStringList{"Rename"});
+  EXPECT_EQ(reopened->redoLabels(), QStringList{"redo"});
+  EXPECT_EQ(reopened->redo(projects[9])->project, current);
+  EXPECT_EQ(reopened->undo(current)->project, projects[9]);
+  EXPECT_EQ(reopened->undo(projects[9])->project, projects[8]);
+}
+
 // A write cut short anywhere in what it appended, or damaged there, leaves the journal of the write before.
 TEST(HistoryStoreTest, TornAppendKeepsTheEarlierSteps) {
   HistoryFixture f;
@@ -997,6 +1119,44 @@ TEST(HistoryStoreTest, JournalWritesStayWithinTheirBudget) {
   EXPECT_EQ(finishing.write(f.bundle, {b}, {}, std::nullopt, {}, 0), HistoryJournalWriter::Outcome::written);
   EXPECT_EQ(HistoryJournal::read(f.bundle).undo[0].decode(), moved);
   EXPECT_TRUE(BundleFiles::temporaries(f.bundle).isEmpty());
+}
+
+// A journal written anew takes the blocks the old file holds from it as they are: the file it leaves is, byte for
+// byte, the journal a writer makes of the same stacks from nothing, whether it was written in one go at a quit or
+// over several budgeted writes.
+TEST(HistoryStoreTest, AJournalWrittenAnewIsTheJournalOfItsStacksWrittenFresh) {
+  const auto stepOf = [](const QString& label, const Project& project) {
+    const std::optional<HistorySnapshotCodec::Blocks> blocks = HistorySnapshotCodec::standAloneBlocks(project);
+    EXPECT_TRUE(blocks);
+    return HistoryJournalWriter::Step{QUuid::createUuid(), label, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC),
+                                      QStringLiteral("editor"), [blocks] { return blocks; }};
+  };
+  QList<HistoryJournalWriter::Step> steps;
+  for (int n = 0; n < 12; ++n) {
+    Project project = longProject(2000);
+    for (Clip& clip : project.timeline.tracks[0].clips) clip.name += QStringLiteral(" take %1").arg(n);
+    steps.append(stepOf(QStringLiteral("s%1").arg(n), project));
+  }
+  const QList<HistoryJournalWriter::Step> kept = steps.mid(10);
+  for (const qint64 budget : {qint64(0), qint64(24 << 10)}) {
+    SCOPED_TRACE(budget);
+    HistoryFixture f;
+    HistoryJournalWriter writer;
+    ASSERT_EQ(writer.write(f.bundle, steps, {}, version(0).id, {}, 0), HistoryJournalWriter::Outcome::written);
+    const qint64 full = QFileInfo(f.journalPath()).size();
+    int writes = 0;
+    while (writer.write(f.bundle, kept, {}, version(0).id, {}, budget) != HistoryJournalWriter::Outcome::written) {
+      ASSERT_LT(++writes, 200);
+    }
+    EXPECT_LT(QFileInfo(f.journalPath()).size(), full / 2);
+    EXPECT_TRUE(BundleFiles::temporaries(f.bundle).isEmpty());
+
+    HistoryFixture fresh;
+    HistoryJournalWriter other;
+    ASSERT_EQ(other.write(fresh.bundle, kept, {}, version(0).id, {}, 0), HistoryJournalWriter::Outcome::written);
+    EXPECT_TRUE(test::readFile(f.journalPath()) == test::readFile(fresh.journalPath()));
+    EXPECT_EQ(journalLabels(f.bundle), (QStringList{"s10", "s11"}));
+  }
 }
 
 // Journals written before the journal kept blocks, one JSON text of Base64 snapshots, still read; the

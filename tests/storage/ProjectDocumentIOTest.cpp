@@ -2,6 +2,7 @@
 
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
+#include "model/CanvasCard.h"
 #include "model/JsonCoding.h"
 #include "model/ProjectDocumentCoder.h"
 #include "storage/BundleLock.h"
@@ -222,6 +223,11 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
   const QString bundle = dir.path(QStringLiteral("Edited.vornproj"));
   Project project = test::sampleProject(QStringLiteral("Edited"));
   project.assets = {test::assetAt(1, QUrl::fromLocalFile(bundle + QStringLiteral("/assets/a.mov")))};
+  // Enough assets for them to be written in runs too.
+  for (int a = 0; a < 700; ++a) {
+    project.assets.append(
+        test::assetAt(400'000 + a, QUrl::fromLocalFile(bundle + QStringLiteral("/assets/b%1.mov").arg(a))));
+  }
   for (int t = 0; t < 3; ++t) {
     Track track;
     track.id = test::uuid(100 + t);
@@ -250,6 +256,17 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
     dissolve.duration = 0.5;
     track.transitions.append(dissolve);
     project.timeline.tracks.append(track);
+  }
+  // A canvas long enough for its cards to be written in runs too.
+  for (int c = 0; c < 1500; ++c) {
+    CanvasCard card;
+    card.id = test::uuid(200'000 + c);
+    card.kind = c % 5 == 0 ? CardKind::text : CardKind::video;
+    card.label = QStringLiteral("Card %1").arg(c);
+    card.worldPosition = {c % 50 * 500.0, c / 50 * 400.0};
+    card.worldSize = CanvasCard::defaultWorldSize(card.kind);
+    if (card.kind == CardKind::video) card.assetID = test::uuid(101);
+    project.canvas.cards.append(card);
   }
   const Project original = project;
   std::vector<Project> history;
@@ -291,6 +308,19 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
        },
        true},
       {"a track renamed", [](Project& p) { p.timeline.tracks[2].name = QStringLiteral("Renamed"); }, true},
+      {"a card moved", [](Project& p) { p.canvas.cards[700].worldPosition.x += 12.5; }, true},
+      {"a card relabelled", [](Project& p) { p.canvas.cards[3].label = QStringLiteral("\u00C9t\u00E9 \"1/2\""); },
+       true},
+      {"a card added at the start",
+       [](Project& p) {
+         CanvasCard card = p.canvas.cards[1];
+         card.id = test::uuid(300'000);
+         p.canvas.cards.prepend(card);
+       },
+       true},
+      {"a card removed", [](Project& p) { p.canvas.cards.removeAt(1200); }, true},
+      {"an asset renamed", [](Project& p) { p.assets[350].name = QStringLiteral("Renamed.mov"); }, true},
+      {"an asset added", [](Project& p) { p.assets.append(test::assetAt(500'000, std::nullopt)); }, true},
       {"a track added before the others",
        [](Project& p) {
          Track track;

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -413,6 +416,76 @@ TEST(ProjectsLibraryTest, LoadingRecordsTheBundleAsRecentOnlyOnSuccess) {
   const QUrl scratch = f.bundle(QStringLiteral("scratch/S.vornproj"));
   library->loadProject(scratch).waitForFinished();
   EXPECT_EQ(library->recentProjectURLs().size(), 1);
+}
+
+// The document an open read is handed over once, to the read of the same bundle that follows: that read takes its
+// decoded project only while project.json still holds the bytes it was decoded from, and gives what reading the
+// file afresh gives either way.
+TEST(ProjectsLibraryTest, TheDocumentAnOpenReadIsTakenOnceAndOnlyWhileTheFileHoldsIt) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QUrl url = f.bundle(QStringLiteral("elsewhere/L.vornproj"));
+  const QString path = url.toLocalFile();
+  EXPECT_FALSE(library->takeOpenedDocument(path).has_value());
+  const Project opened = library->loadProject(url).result();
+
+  EXPECT_FALSE(library->takeOpenedDocument(path + QStringLiteral("/other")).has_value());
+  library->loadProject(url).waitForFinished();
+  EXPECT_TRUE(library->holdsOpenedDocument());
+  std::optional<ProjectDocumentIO::ReadDocument> taken = library->takeOpenedDocument(path);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_FALSE(library->holdsOpenedDocument());
+  EXPECT_TRUE(taken->bytes == test::readFile(path + QStringLiteral("/project.json")));
+  EXPECT_EQ(ProjectDocumentIO::resolvingAssetURLs(taken->project, path), opened);
+  EXPECT_FALSE(library->takeOpenedDocument(path).has_value());
+
+  struct Case {
+    const char* name;
+    // Changes the bundle after the open read it; the read after must give what the file then holds.
+    std::function<void(const QString& bundle)> change;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const QString&) {}},
+      {"saved again with another name",
+       [](const QString& bundle) {
+         Project project = ProjectDocumentIO::readProject(bundle);
+         project.name = QStringLiteral("Renamed");
+         ProjectDocumentIO::write(project, bundle);
+       }},
+      {"rewritten in place to the same length",
+       [](const QString& bundle) {
+         QByteArray bytes = test::readFile(bundle + QStringLiteral("/project.json"));
+         const qsizetype at = bytes.indexOf("\"P\"");
+         ASSERT_GT(at, 0);
+         bytes[at + 1] = 'Q';
+         QFile file(bundle + QStringLiteral("/project.json"));
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_EQ(file.write(bytes), bytes.size());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QUrl bundle = QUrl::fromLocalFile(f.dir.path(QStringLiteral("cases/%1.vornproj").arg(c.name)));
+    Project project = test::sampleProject(QStringLiteral("P"));
+    project.id = QUuid::createUuid();
+    project.timeline.tracks.append(Track{});
+    ProjectDocumentIO::write(project, bundle.toLocalFile());
+    library->loadProject(bundle).waitForFinished();
+    const std::optional<ProjectDocumentIO::ReadDocument> read = library->takeOpenedDocument(bundle.toLocalFile());
+    ASSERT_TRUE(read.has_value());
+    c.change(bundle.toLocalFile());
+    const ProjectDocumentIO::MigrationSnapshot afresh = ProjectDocumentIO::readMigrationSnapshot(bundle.toLocalFile());
+    ProjectDocumentIO::ReadDocument again;
+    const ProjectDocumentIO::MigrationSnapshot handed =
+        ProjectDocumentIO::readMigrationSnapshot(bundle.toLocalFile(), &*read, &again);
+    EXPECT_EQ(handed.project, afresh.project);
+    EXPECT_EQ(handed.repairs, afresh.repairs);
+    EXPECT_EQ(handed.needsListingRepair, afresh.needsListingRepair);
+    EXPECT_TRUE(again.bytes == test::readFile(bundle.toLocalFile() + QStringLiteral("/project.json")));
+    // Taken as it was decoded (sharing its data) only when the file was unchanged.
+    EXPECT_EQ(handed.project.timeline.tracks.constData() == read->project.timeline.tracks.constData(),
+              std::string(c.name) == "unchanged");
+  }
 }
 
 }  // namespace

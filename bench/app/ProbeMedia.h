@@ -1,25 +1,27 @@
 #pragma once
 
-// The movies the large-project probes put on disk: the first `present` video assets of the project, four of them
-// encoded (320 x 180, 30 s at 30 fps with sound) and the rest hard links to those four, as a project whose other
-// media is missing, as when it comes from another machine.
+// The media of the edited project's first `present` assets, for the application probes that play or show it: four
+// 30 s 320x180 movies with sound, and every other present asset a hard link to one of them, so that each asset has
+// a file of its own without the bundle growing.
 #include "mediasupport/TestClip.h"
 #include "model/Project.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vorn::bench {
 
-// False, having said why on stderr, when a movie could not be written.
-inline bool writeProbeMovies(const Project& project, int present) {
+// An empty text when every file was written, else what failed.
+inline QString writePresentAssets(const Project& project, int present) {
   constexpr int kSources = 4;
   for (int a = 0; a < std::min(present, static_cast<int>(project.assets.size())); ++a) {
     const QString path = project.assets[a].url->toLocalFile();
+    QDir().mkpath(QFileInfo(path).path());
     if (a < kSources) {
       test::TestClipRecipe recipe;
       recipe.codec = QStringLiteral("libx264");
@@ -29,16 +31,14 @@ inline bool writeProbeMovies(const Project& project, int present) {
       recipe.keyframeInterval = 60;
       recipe.withAudio = true;
       if (const QString failure = test::writeTestClip(path, recipe); !failure.isEmpty()) {
-        std::fprintf(stderr, "encoding failed: %s\n", qPrintable(failure));
-        return false;
+        return QStringLiteral("encoding failed: ") + failure;
       }
     } else if (::link(QFile::encodeName(project.assets[a % kSources].url->toLocalFile()).constData(),
                       QFile::encodeName(path).constData()) != 0) {
-      std::fprintf(stderr, "cannot link %s\n", qPrintable(path));
-      return false;
+      return QStringLiteral("cannot link ") + path;
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace vorn::bench

@@ -1,0 +1,118 @@
+// How long the application takes from its start to the first picture of a large project in the program monitor:
+// the project of bench::editedProject (15,600 clips over 2,000 assets, the first 100 of them real movies, about
+// 28 MB of JSON; with a canvas of `cards` cards when asked), opened from the command line as a person opens it.
+// Timed from outside against ffplay opening the project's first movie by bench/app/first_picture_vs_ffplay.py.
+//
+//   vorn_first_picture_probe make <folder> [cards]   writes the bundle into the folder and prints the path of the
+//                                                     movie the timeline starts with
+//   vorn_first_picture_probe open <folder>           opens it with empty caches of its own, prints "first picture"
+//                                                     with the milliseconds since the probe started once the
+//                                                     monitor has its first frame, and quits
+#include "BenchEventLoop.h"
+#include "EditedProject.h"
+#include "ProbeHome.h"
+#include "ProbeMedia.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
+#include "editor/EditorState.h"
+#include "storage/ProjectDocumentIO.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace vorn;
+
+namespace {
+
+QString bundleIn(const QString& folder) { return QDir(folder).filePath(QStringLiteral("projects/Long edit.vornproj")); }
+
+int make(const QString& folder, int cards) {
+  const QString bundle = bundleIn(folder);
+  QDir().mkpath(QDir(folder).filePath(QStringLiteral("projects")));
+  Project project = bench::editedProject(bundle);
+  bench::addCanvasCards(project, cards);
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  if (const QString failure = bench::writePresentAssets(project, 100); !failure.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(failure));
+    return 1;
+  }
+  const QUuid first = project.timeline.tracks.first().clips.first().assetID;
+  for (const Asset& asset : project.assets) {
+    if (asset.id == first) std::printf("%s\n", qPrintable(asset.url->toLocalFile()));
+  }
+  return 0;
+}
+
+int open(QApplication& application, const QString& folder, const QElapsedTimer& sinceStart) {
+  // Caches and settings of this run alone, so that every run opens the project for the first time.
+  QTemporaryDir run(QDir(folder).filePath(QStringLiteral("run-XXXXXX")));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(run.filePath(QStringLiteral("data"))));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(run.filePath(QStringLiteral("config"))));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(run.filePath(QStringLiteral("cache"))));
+  qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", QFile::encodeName(run.filePath(QStringLiteral("library"))));
+  QDir().mkpath(run.filePath(QStringLiteral("library")));
+  const QString bundle = bundleIn(folder);
+  // bench::editedProject's name: reading it from the bundle would read the whole document once more.
+  const QString name = QStringLiteral("Long edit");
+
+  auto app = std::make_unique<Application>(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+      {},
+      run.filePath(QStringLiteral("settings.ini"))});
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+  qint64 shown = -1;
+  QMetaObject::Connection connection;
+  bench::spinUntil([&] {
+    if (shown >= 0) return true;
+    EditorState* editor = bench::openedEditor(*app, name);
+    PlayerController* player = editor ? EditorViewObjects::of(*editor)->player() : nullptr;
+    if (player && !connection) {
+      connection = QObject::connect(player, &PlayerController::frameReady, [&](const QImage& image) {
+        if (!image.isNull() && shown < 0) shown = sinceStart.elapsed();
+      });
+    }
+    return false;
+  });
+  if (shown < 0) {
+    std::fprintf(stderr, "no picture came\n");
+    return 1;
+  }
+  std::printf("first picture %lld ms\n", static_cast<long long>(shown));
+  std::fflush(stdout);
+  QTimer::singleShot(0, [&] { app->requestQuit(); });
+  app->run();
+  app.reset();
+  (void)application;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  if (argc < 3) {
+    std::fputs("usage: vorn_first_picture_probe make <folder> [cards] | open <folder>\n", stderr);
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const QString folder = QString::fromLocal8Bit(argv[2]);
+  if (std::strcmp(argv[1], "make") == 0) return make(folder, argc > 3 ? std::atoi(argv[3]) : 0);
+  if (std::strcmp(argv[1], "open") == 0) return open(application, folder, sinceStart);
+  return 2;
+}

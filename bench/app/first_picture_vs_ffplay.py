@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The time from launch to the first picture of the edited project (bench::editedProject, 15,600 clips, about 28 MB of
+JSON) in the program monitor, against ffplay opening the movie the timeline starts with and showing its first frame.
+
+    bench/app/first_picture_vs_ffplay.py [path/to/vorn_first_picture_probe] [--runs N] [--cards N] [--window]
+
+Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_first_picture_probe). The bundle is made
+once; then the two commands run in turn, N times each, the first side alternating. Ours is timed from its launch
+until it says the monitor has its first frame (it then quits; its quit is not counted); ffplay's is the whole
+process, told to play 0.04 s of the movie without sound and to exit (so it includes ffplay's own quit, a few
+milliseconds). Without --window both draw offscreen (Qt's offscreen platform, SDL's offscreen video driver); with
+--window both use the X display the script runs under (run it under xvfb-run). Medians with the smallest and
+largest value, the ratio pair by pair, and the load before and after are printed.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from peer_timing import spread  # noqa: E402
+
+
+def ours(probe, folder, window):
+    env = dict(os.environ)
+    if not window:
+        env["QT_QPA_PLATFORM"] = "offscreen"
+    start = time.monotonic()
+    process = subprocess.Popen([probe, "open", folder], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               env=env)
+    shown = None
+    for line in process.stdout:
+        if line.startswith("first picture"):
+            shown = time.monotonic() - start
+            break
+    process.stdout.read()
+    if process.wait() != 0 or shown is None:
+        sys.exit("the probe showed no picture")
+    return shown
+
+
+def ffplay(movie, window):
+    env = dict(os.environ)
+    if not window:
+        env["SDL_VIDEODRIVER"] = "offscreen"
+    start = time.monotonic()
+    subprocess.run(["ffplay", "-autoexit", "-an", "-t", "0.04", "-loglevel", "quiet", movie], check=True, env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.monotonic() - start
+
+
+def main():
+    args = sys.argv[1:]
+    runs, cards, window = 5, 0, False
+    if "--runs" in args:
+        at = args.index("--runs")
+        runs = int(args[at + 1])
+        del args[at:at + 2]
+    if "--cards" in args:
+        at = args.index("--cards")
+        cards = int(args[at + 1])
+        del args[at:at + 2]
+    if "--window" in args:
+        args.remove("--window")
+        window = True
+    here = os.path.dirname(os.path.abspath(__file__))
+    probe = args[0] if args else os.path.join(here, "..", "..", "build", "bin", "vorn_first_picture_probe")
+    with tempfile.TemporaryDirectory() as folder:
+        movie = subprocess.run([probe, "make", folder, str(cards)], check=True, capture_output=True,
+                               text=True).stdout.strip().splitlines()[-1]
+        load_before = os.getloadavg()[0]
+        figures = {"vorn": [], "ffplay": []}
+        for run in range(runs):
+            sides = [("vorn", lambda: ours(probe, folder, window)), ("ffplay", lambda: ffplay(movie, window))]
+            for side, measure in sides if run % 2 == 0 else reversed(sides):
+                figures[side].append(measure())
+        load_after = os.getloadavg()[0]
+    print(f"{runs} runs each, alternating, {cards} cards, {'in a window' if window else 'offscreen'}; "
+          f"seconds to the first picture, median [min-max]; load {load_before:.1f} before, {load_after:.1f} after")
+    for side, values in figures.items():
+        print(f"{side:8}{spread(values)}")
+    ratios = [a / b for a, b in zip(figures["vorn"], figures["ffplay"])]
+    print(f"{'ratio':8}{spread(ratios)}")
+
+
+if __name__ == "__main__":
+    main()
