@@ -194,6 +194,7 @@ class CanvasBoard : public QWidget {
  private:
   void attachCommands();
   void attachKeyboardCommands();
+  void detachKeyboardFocusWatcher();
   void refreshKeyboardFocusRing();
   void popUpMenu(QMenu* menu, const QPoint& globalPos);
   // Hands the card views below the board its perf monitor and card actions, over what it inherits.
@@ -256,6 +257,9 @@ class CanvasBoard : public QWidget {
   std::unique_ptr<CanvasKeyMonitor> m_keyMonitor;
   QPointer<QMenu> m_openMenu;
   QWidget* m_focusRing = nullptr;
+  // Watches the render view's focus for the ring; removed before the board's own destruction begins, since the
+  // children's tear-down moves the focus and would call back into a half-destroyed board.
+  QObject* m_focusWatcher = nullptr;
   bool m_focusFromKeyboard = false;
 };
 

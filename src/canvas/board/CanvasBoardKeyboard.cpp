@@ -199,14 +199,22 @@ void CanvasBoard::refreshKeyboardFocusRing() {
   m_focusRing->setVisible(shows);
 }
 
+void CanvasBoard::detachKeyboardFocusWatcher() {
+  if (!m_focusWatcher) return;
+  if (m_host && m_host->renderView()) m_host->renderView()->removeEventFilter(m_focusWatcher);
+  delete m_focusWatcher;
+  m_focusWatcher = nullptr;
+}
+
 void CanvasBoard::attachKeyboardCommands() {
   using Tool = CanvasState::CanvasTool;
   m_focusRing = new CanvasFocusRing(this);
   m_focusRing->hide();
-  m_host->renderView()->installEventFilter(new FocusWatcher(this, [this](std::optional<bool> fromKeyboard) {
+  m_focusWatcher = new FocusWatcher(this, [this](std::optional<bool> fromKeyboard) {
     if (fromKeyboard) m_focusFromKeyboard = *fromKeyboard;
     refreshKeyboardFocusRing();
-  }));
+  });
+  m_host->renderView()->installEventFilter(m_focusWatcher);
 
   const QPointer<CanvasBoard> board = this;
   // The keys act while the canvas itself has the focus, the select tool is out, no card is being typed in and no
