@@ -78,6 +78,9 @@ class CanvasBoard : public QWidget {
     std::function<bool(const QUuid&)> canContextSaveGeneratedToLibrary;
     std::function<void(const QUuid&)> onContextSaveGeneratedToLibrary;
     std::function<void(const QUuid&)> onContextExportCard;
+    // The timeline drag's keyboard equivalent: the card's menu row and the "E" key on a selected card.
+    std::function<bool(const QUuid&)> canContextPlaceOnTimeline;
+    std::function<void(const QUuid&)> onContextPlaceOnTimeline;
     // The editor's performance monitor; without one the board keeps its own.
     CanvasPerfMonitor* perfMonitor = nullptr;
     // The machine the board's motion and its cards' quality scale by, and the cache the image cards decode
@@ -92,6 +95,10 @@ class CanvasBoard : public QWidget {
 
   CanvasBoard(CanvasState& state, Options options, QWidget* parent = nullptr);
   ~CanvasBoard() override;
+
+  // The card menu's row that places the card on the timeline at the playhead, and its key on a selected card.
+  static QString placeOnTimelineTitle() { return QStringLiteral("Add to Timeline"); }
+  static constexpr Qt::Key kPlaceOnTimelineKey = Qt::Key_E;
 
   CanvasState& canvasState() const { return *m_state; }
   CanvasCARendererHost* rendererHost() const { return m_host; }

@@ -249,6 +249,15 @@ void CanvasBoard::attachKeyboardCommands() {
                                   [board] {
                                     if (board) board->openSelectedCard();
                                   }));
+  // The timeline drag's keyboard equivalent, as the menu's "Add to Timeline" row.
+  const auto oneCardToPlace = [board, oneCardSelected] {
+    if (!oneCardSelected() || !board->m_options.canContextPlaceOnTimeline) return false;
+    return board->m_options.canContextPlaceOnTimeline(*board->m_state->selectedCardIDs().cbegin());
+  };
+  commands.append(keyboardCommand(U'e', none, oneCardToPlace, placeOnTimelineTitle(), [board] {
+    if (!board || !board->m_options.onContextPlaceOnTimeline || board->m_state->selectedCardIDs().size() != 1) return;
+    board->m_options.onContextPlaceOnTimeline(*board->m_state->selectedCardIDs().cbegin());
+  }));
   for (const auto& [key, modifiers] : {std::pair<VornFoundation::KeyEquivalent, EventModifiers>{Keys::menu, none},
                                        {Keys::f10, EventModifiers(EventModifier::shift)}}) {
     commands.append(keyboardCommand(key, modifiers, oneCardSelected, QStringLiteral("Show the card's menu"), [board] {
