@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,87 @@ TEST_F(ApplicationInspector, ATitleWithAVeryLongUnbrokenTextOpensInTheInspectorQ
   QCoreApplication::processEvents();
   field->repaint();
   EXPECT_EQ(field->editor()->toPlainText(), text);
+}
+
+// Words typed into a title's CONTENT field reach the clip however the keyboard leaves the field: Tab and Shift+Tab
+// move on (no tab character is typed), Escape and Ctrl+Return end the editing and keep the words, and a shortcut
+// that takes the field away (Show Inspector) commits them as a click elsewhere does. Return alone is a new line.
+TEST_F(ApplicationInspector, TypedContentReachesTheTitleWhicheverWayTheKeyboardLeavesTheField) {
+  Project made = project(QStringLiteral("Typed title"), {Track::TrackType::text});
+  Clip title;
+  title.id = QUuid::createUuid();
+  title.assetID = Clip::textAssetID();
+  title.kind = ClipKind::text;
+  title.duration = 5;
+  title.sourceDuration = 5;
+  title.name = QStringLiteral("Title");
+  title.textOverlay = TextOverlay{QStringLiteral("Title")};
+  made.timeline.tracks.first().clips.append(title);
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::editor);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  const auto shownText = [&] {
+    const auto found = editor()->timelineState().findClip(title.id);
+    return found && found->clip.textOverlay ? found->clip.textOverlay->string : QStringLiteral("<none>");
+  };
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool leavesTheField;
+  } ways[] = {
+      {"Tab", Qt::Key_Tab, {}, true},
+      {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, true},
+      {"Escape", Qt::Key_Escape, {}, true},
+      {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, true},
+      {"Show Inspector", Qt::Key_I, Qt::ControlModifier | Qt::AltModifier, true},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (!editor()->interfaceFlags().showInspector()) editor()->interfaceFlags().setShowInspector(true);
+    editor()->timelineState().selectClip(title.id, false);
+    VornFoundation::MultilineEditor* field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          InspectorPaneView* pane = inspectorPane();
+          field = pane ? pane->findChild<VornFoundation::MultilineEditor*>(
+                             QStringLiteral("inspector-text-overlay-editor"))
+                       : nullptr;
+          return field && field->isVisible();
+        },
+        5000));
+    field->editor()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field->editor()->hasFocus());
+    QWindow* window = app->mainWindow()->windowHandle();
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    const QString words = QStringLiteral("Left by ") + QString::fromLatin1(way.name);
+    for (const QChar c : words) QTest::keyClick(window, c.toLatin1());
+    EXPECT_EQ(shownText(), QStringLiteral("Title")) << "typing alone changes only the draft";
+    QTest::keyClick(window, way.key, way.modifiers);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownText(), words);
+    // Put the title back for the next way.
+    editor()->timelineState().setTextOverlay(TextOverlay{QStringLiteral("Title")}, title.id);
+  }
+  // Return alone types a new line and stays.
+  editor()->interfaceFlags().setShowInspector(true);
+  editor()->timelineState().selectClip(title.id, false);
+  VornFoundation::MultilineEditor* field = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        InspectorPaneView* pane = inspectorPane();
+        field = pane ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
+                     : nullptr;
+        return field && field->isVisible() && field->editor()->toPlainText() == QStringLiteral("Title");
+      },
+      5000))
+      << "the field shows the title's text";
+  field->editor()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(app->mainWindow()->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(app->mainWindow()->windowHandle(), Qt::Key_Return);
+  EXPECT_TRUE(field->editor()->hasFocus());
+  EXPECT_EQ(field->editor()->toPlainText(), QStringLiteral("Title\n"));
 }
 
 TEST_F(ApplicationInspector, ReadOnlyModeDisablesAndDimsTheEditingControls) {
