@@ -362,10 +362,11 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state, 
   }
   // A project that loads, or fails to, says so in the editor section as it does on the canvas: a project reopened
   // into the editor section would otherwise show an empty workspace that refuses every edit without a word.
-  auto* loadStatus = new ProjectLoadStatusLayer(state, editorProjectLoadRecoveryActions(state, [appState] {
-                                                  if (appState) appState->closeProject();
-                                                }),
-                                                workspace);
+  const auto closeProject = [appState] {
+    if (appState) appState->closeProject();
+  };
+  auto* loadStatus =
+      new ProjectLoadStatusLayer(state, editorProjectLoadRecoveryActions(state, closeProject), workspace);
   QObject::connect(loadStatus, &ProjectLoadStatusLayer::shownChanged, workspace, [loadStatus] {
     if (QWidget* shown = loadStatus->shown()) shown->raise();
   });

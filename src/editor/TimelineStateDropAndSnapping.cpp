@@ -130,8 +130,7 @@ std::optional<DropPreview> TimelineState::dropPreview(CardKind kind,
                                                       double duration, double time, double viewY) const {
   if (dropTrackTypes(kind).empty()) return std::nullopt;
   const std::optional<QUuid> hoveredID = trackID(viewY);
-  return previewOfDrop(m_timeline.tracks, kind, payload, duration, time,
-                       hoveredID ? track(*hoveredID) : std::nullopt);
+  return previewOfDrop(m_timeline.tracks, kind, payload, duration, time, hoveredID ? track(*hoveredID) : std::nullopt);
 }
 
 double TimelineState::dropStartTime(double time, double duration, double viewY) {

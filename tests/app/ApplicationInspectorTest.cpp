@@ -394,9 +394,9 @@ TEST_F(ApplicationInspector, TypedContentReachesTheTitleWhicheverWayTheKeyboardL
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           InspectorPaneView* pane = inspectorPane();
-          field = pane ? pane->findChild<VornFoundation::MultilineEditor*>(
-                             QStringLiteral("inspector-text-overlay-editor"))
-                       : nullptr;
+          field =
+              pane ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
+                   : nullptr;
           return field && field->isVisible();
         },
         5000));
@@ -420,8 +420,9 @@ TEST_F(ApplicationInspector, TypedContentReachesTheTitleWhicheverWayTheKeyboardL
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         InspectorPaneView* pane = inspectorPane();
-        field = pane ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
-                     : nullptr;
+        field = pane
+                    ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
+                    : nullptr;
         return field && field->isVisible() && field->editor()->toPlainText() == QStringLiteral("Title");
       },
       5000))

@@ -24,9 +24,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -58,10 +58,10 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
   ApplicationKeyboardOnly() : homeFolder("HOME", home.path("home")) { QDir().mkpath(home.path("home")); }
 
   void launchOnProjectList() {
-    app = std::make_unique<Application>(Application::LaunchInputs{
-        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode")},
-        {},
-        home.path("settings.ini")});
+    app = std::make_unique<Application>(
+        Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode")},
+                                  {},
+                                  home.path("settings.ini")});
     app->mainWindow()->resize(1440, 900);
     app->mainWindow()->show();
     app->mainWindow()->activateWindow();
@@ -98,7 +98,9 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     if (!node) return QStringLiteral("<not on the bus: %1>").arg(focus->metaObject()->className());
     const QString spoken = bus.roleName(*node) + QStringLiteral(" '") + bus.name(*node) + QLatin1Char('\'');
     if (!bus.hasState(*node, AtSpiReader::focused)) return QStringLiteral("<not focused on the bus: %1>").arg(spoken);
-    if (bus.name(*node).isEmpty()) return spoken + QStringLiteral(" <") + focus->metaObject()->className() + QLatin1Char('/') + focus->objectName() + QLatin1Char('>');
+    if (bus.name(*node).isEmpty())
+      return spoken + QStringLiteral(" <") + focus->metaObject()->className() + QLatin1Char('/') + focus->objectName() +
+             QLatin1Char('>');
     return spoken;
   }
 
@@ -207,7 +209,8 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
   {
     const std::optional<AtSpiNode> row = bus.nodeOf(QApplication::focusWidget());
     ASSERT_TRUE(row);
-    EXPECT_TRUE(bus.actionNames(*row).contains(QStringLiteral("Add to Timeline"))) << bus.actionNames(*row).join(u',').toStdString();
+    EXPECT_TRUE(bus.actionNames(*row).contains(QStringLiteral("Add to Timeline")))
+        << bus.actionNames(*row).join(u',').toStdString();
   }
   press(Qt::Key_E);
   press(Qt::Key_End);
@@ -274,7 +277,6 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
   EXPECT_GT(QFileInfo(movie).size(), 0);
 }
 
-
 // Tab, then Shift+Tab, around the open sheet: the stops in order, each focused on the bus, wrapping at both ends.
 void expectTabCycle(ApplicationKeyboardOnly& test, AtSpiReader& bus, const QStringList& stops);
 
@@ -286,9 +288,12 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormTakesTheFocusAndKeepsTabToItsel
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   press(Qt::Key_N, Qt::ControlModifier);
-  const QStringList stops{QStringLiteral("text 'Project Name'"),   QStringLiteral("push button 'Choose Image...'"),
-                          QStringLiteral("filler 'Aspect Ratio'"), QStringLiteral("filler 'Orientation'"),
-                          QStringLiteral("filler 'Resolution'"),   QStringLiteral("push button 'Cancel'"),
+  const QStringList stops{QStringLiteral("text 'Project Name'"),
+                          QStringLiteral("push button 'Choose Image...'"),
+                          QStringLiteral("filler 'Aspect Ratio'"),
+                          QStringLiteral("filler 'Orientation'"),
+                          QStringLiteral("filler 'Resolution'"),
+                          QStringLiteral("push button 'Cancel'"),
                           QStringLiteral("push button 'Create New Project'")};
   expectTabCycle(*this, bus, stops);
 }
@@ -409,8 +414,8 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
          view->selectSection(EditorSection::editor);
          editor()->exports().requestExportDialog(ExportScope::project());
        },
-       [&] { return shownChild(view->dialogWidget(), QStringLiteral(".seekBar")); },
-       [&] { press(Qt::Key_Escape); }, 0.0, std::nullopt, 0, 1e-3},
+       [&] { return shownChild(view->dialogWidget(), QStringLiteral(".seekBar")); }, [&] { press(Qt::Key_Escape); },
+       0.0, std::nullopt, 0, 1e-3},
       {"the full-window preview", "Seek",
        [&] {
          view->selectSection(EditorSection::canvas);
@@ -461,8 +466,9 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     press(Qt::Key_Home);
     EXPECT_TRUE(valueReaches([](double low, double) { return low; })) << "Home";
     press(Qt::Key_Right);
-    EXPECT_TRUE(valueReaches([&](double low, double high) { return low + (row.step > 0 ? row.step : 0.02 * (high - low)); }))
-        << "Right";
+    EXPECT_TRUE(valueReaches([&](double low, double high) {
+      return low + (row.step > 0 ? row.step : 0.02 * (high - low));
+    })) << "Right";
     // Halfway, on the slider's grid when it has one.
     const std::optional<AtSpiNode> shown = bus.nodeOf(row.slider());
     ASSERT_TRUE(shown);
@@ -586,7 +592,8 @@ TEST_F(ApplicationKeyboardOnly, MediaGoesOnTheTimelineAtThePlayheadFromTheKeyboa
          ASSERT_NE(board->openSelectedCardMenu(), nullptr);
          const std::optional<AtSpiNode> menu = bus.nodeOf(static_cast<QWidget*>(board->openMenu()));
          ASSERT_TRUE(menu);
-         const std::optional<AtSpiNode> place = bus.find(*menu, QStringLiteral("menu item"), QStringLiteral("Add to Timeline"), true, 2);
+         const std::optional<AtSpiNode> place =
+             bus.find(*menu, QStringLiteral("menu item"), QStringLiteral("Add to Timeline"), true, 2);
          ASSERT_TRUE(place) << bus.dump(*menu, 2).toStdString();
          ASSERT_TRUE(bus.doAction(*place, bus.actionNames(*place).value(0)));
          EXPECT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, 2000)) << "the menu closes";

@@ -249,8 +249,23 @@ TEST_F(KeyboardAccess, AModalSurfaceHoldsTheKeyboardWhileItIsOpen) {
   EXPECT_EQ(creates, 1);
 
   sheet->hide();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the focus leaves the sheet at once, for nothing behind";
+  QCoreApplication::processEvents();
   EXPECT_TRUE(start->hasFocus()) << "the focus goes back where it was";
   delete sheet;
+
+  // A sheet that goes with the widget it would give the focus back to gives it to nothing.
+  auto* behind = new QLineEdit(&m_window);
+  behind->show();
+  behind->setFocus(Qt::OtherFocusReason);
+  auto* other = new Surface::ModalShell({QStringLiteral("Other"), std::nullopt, std::nullopt, false, {}, 440},
+                                        new QLineEdit, nullptr, &m_window);
+  other->show();
+  ASSERT_FALSE(behind->hasFocus());
+  delete behind;
+  delete other;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 // One table for every slider's keys.

@@ -47,12 +47,9 @@ TEST(ExportScopeTest, TitlesAndFileNames) {
     const char* name;
     const char* extension;
     const char* file;
-  } named[] = {{"QUADRANTS.PNG", "png", "QUADRANTS.png"},
-               {"shot.mov ", "mov", "shot.mov"},
-               {"shot.mov", "mp4", "shot.mov.mp4"},
-               {".png", "png", ".png.png"},
-               {"logo.png.PNG", "png", "logo.png.png"},
-               {"take 2 .wav", "wav", "take 2.wav"}};
+  } named[] = {{"QUADRANTS.PNG", "png", "QUADRANTS.png"}, {"shot.mov ", "mov", "shot.mov"},
+               {"shot.mov", "mp4", "shot.mov.mp4"},       {".png", "png", ".png.png"},
+               {"logo.png.PNG", "png", "logo.png.png"},   {"take 2 .wav", "wav", "take 2.wav"}};
   for (const auto& row : named) {
     EXPECT_EQ(card.suggestedFileName(QString::fromUtf8(row.name), QString::fromLatin1(row.extension), std::nullopt,
                                      std::nullopt),

@@ -165,9 +165,9 @@ bool FloatingPreviewFullscreenSeekBar::event(QEvent* event) {
 }
 
 void FloatingPreviewFullscreenSeekBar::keyPressEvent(QKeyEvent* event) {
-  const std::optional<double> target =
-      isEnabled() && !m_dragging ? VornFoundation::SliderKeys::target(*event, m_target.progress(), keyRange())
-                                 : std::nullopt;
+  const std::optional<double> target = isEnabled() && !m_dragging
+                                           ? VornFoundation::SliderKeys::target(*event, m_target.progress(), keyRange())
+                                           : std::nullopt;
   if (!target) {
     QWidget::keyPressEvent(event);
     return;

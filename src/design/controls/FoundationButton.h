@@ -26,9 +26,10 @@ struct FaceLook {
 };
 
 // The painted buttons of the library (ActionButton, IconButton, GlyphButton) share this base: the keyboard's focus
-// by Tab only (a click takes none), the focus ring around the face, hover from enter and leave events that counts only while the control accepts hover, the pressed look as a scale
-// and opacity of the painter about the face's centre, the eased change between looks, and the accessibility
-// properties read by the library's QAccessible factory. Clicking runs the options' action through clicked().
+// by Tab only (a click takes none), the focus ring around the face, hover from enter and leave events that counts only
+// while the control accepts hover, the pressed look as a scale and opacity of the painter about the face's centre, the
+// eased change between looks, and the accessibility properties read by the library's QAccessible factory. Clicking runs
+// the options' action through clicked().
 class FoundationButton : public QAbstractButton {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)

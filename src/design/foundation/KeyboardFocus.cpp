@@ -64,7 +64,8 @@ class SharedFocusRing final : public QFocusFrame {
   void paintEvent(QPaintEvent*) override {
     if (!m_control || !parentWidget()) return;
     const QRectF face = ringRectOf(m_control);
-    QRectF ring = face.translated(kRingMargin, kRingMargin).adjusted(-kRingOutset, -kRingOutset, kRingOutset, kRingOutset);
+    QRectF ring =
+        face.translated(kRingMargin, kRingMargin).adjusted(-kRingOutset, -kRingOutset, kRingOutset, kRingOutset);
     ring = ring.intersected(QRectF(QPointF(-x(), -y()), QSizeF(parentWidget()->size())));
     QPainter painter(this);
     paintFocusRing(painter, ring, ringRadiusOf(m_control, face) + kRingOutset);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -89,10 +90,19 @@ void BlockingInteractionLayer::hideEvent(QHideEvent* event) {
 void BlockingInteractionLayer::returnFocus() {
   const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
   if (!holdsKeyboard() || !FocusScope::holdsFocus(this)) return;
-  // Not to a widget whose own destruction is taking this layer with it.
-  if (before && before->isVisible() && before->isEnabled() && !isAncestorOf(before) && !before->isAncestorOf(this)) {
-    before->setFocus(Qt::OtherFocusReason);
-  }
+  // Out of the layer at once, rather than on to whatever follows it in the window; back where it was once the
+  // events that take the layer away are done. The layer may be going with a whole panel, the widget it would give
+  // the focus back to among it: a widget gone by then is given nothing.
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  if (!before) return;
+  QMetaObject::invokeMethod(
+      before,
+      [before] {
+        if (before && before->isVisible() && before->isEnabled() && !QApplication::focusWidget()) {
+          before->setFocus(Qt::OtherFocusReason);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void BlockingInteractionLayer::keyPressEvent(QKeyEvent* event) {

@@ -38,7 +38,8 @@ struct BlockingInteractionLayerOptions {
 //
 // A modal layer (the modal level and above) also holds the keyboard: when it shows, the focus moves to the
 // surface's first stop; Tab and Shift+Tab go round the surface's stops and never behind it; Return or Enter that no
-// control inside takes presses the default button; when it hides or goes, the focus returns to where it was.
+// control inside takes presses the default button; when it hides or goes, the focus returns to where it was (once
+// the events that took the layer away are done).
 class BlockingInteractionLayer : public QWidget {
  public:
   // Takes `surface` as its child.

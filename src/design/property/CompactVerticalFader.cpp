@@ -107,9 +107,7 @@ void CompactVerticalFader::reset() {
   commit(resetValue(), HapticFeedback::Pattern::alignment);
 }
 
-SliderKeys::Range CompactVerticalFader::keyRange() const {
-  return {m_options.lower, m_options.upper, m_options.step};
-}
+SliderKeys::Range CompactVerticalFader::keyRange() const { return {m_options.lower, m_options.upper, m_options.step}; }
 
 double CompactVerticalFader::keyStep() const { return SliderKeys::keyStep(keyRange()); }
 

@@ -1,8 +1,8 @@
 #include "editor/view/EditorView.h"
 
 #include "design/foundation/FoundationAccessibility.h"
-#include "design/keyboard/Hotkey.h"
 #include "design/interaction/FocusScope.h"
+#include "design/keyboard/Hotkey.h"
 #include "design/keyboard/HotkeyRegistry.h"
 #include "design/surfaces/Banner.h"
 #include "design/surfaces/Modals.h"

@@ -179,9 +179,10 @@ void TransitionDurationRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TransitionDurationRow::keyPressEvent(QKeyEvent* event) {
-  const std::optional<double> target = isEnabled() && !m_draft.isDragging()
-                                           ? VornFoundation::SliderKeys::target(*event, m_options.value.get(), keyRange())
-                                           : std::nullopt;
+  const std::optional<double> target =
+      isEnabled() && !m_draft.isDragging()
+          ? VornFoundation::SliderKeys::target(*event, m_options.value.get(), keyRange())
+          : std::nullopt;
   if (!target) {
     QWidget::keyPressEvent(event);
     return;

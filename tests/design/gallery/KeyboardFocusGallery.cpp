@@ -49,10 +49,19 @@ QWidget* focusFrame(const std::function<QWidget*(QWidget* frame)>& ringed) {
   row->addWidget(picker);
   row->addStretch(1);
   column->addLayout(row);
-  auto* transport = new Playback::SeekTransportBar(
-      {Playback::SeekTransportStyle::exportDialog, 12, 48, false, QStringLiteral("gallery.focus.transport"), {}, {},
-       {}, {}, {}, {}, {}},
-      frame);
+  auto* transport = new Playback::SeekTransportBar({Playback::SeekTransportStyle::exportDialog,
+                                                    12,
+                                                    48,
+                                                    false,
+                                                    QStringLiteral("gallery.focus.transport"),
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {}},
+                                                   frame);
   column->addWidget(transport);
   frame->setFixedSize(520, 150);
   column->activate();
