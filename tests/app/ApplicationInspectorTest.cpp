@@ -374,35 +374,39 @@ TEST_F(ApplicationInspector, TypedContentReachesTheTitleWhicheverWayTheKeyboardL
     const auto found = editor()->timelineState().findClip(title.id);
     return found && found->clip.textOverlay ? found->clip.textOverlay->string : QStringLiteral("<none>");
   };
-  const struct {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-    bool leavesTheField;
-  } ways[] = {
-      {"Tab", Qt::Key_Tab, {}, true},
-      {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, true},
-      {"Escape", Qt::Key_Escape, {}, true},
-      {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, true},
-      {"Show Inspector", Qt::Key_I, Qt::ControlModifier | Qt::AltModifier, true},
-  };
-  for (const auto& way : ways) {
-    SCOPED_TRACE(way.name);
-    if (!editor()->interfaceFlags().showInspector()) editor()->interfaceFlags().setShowInspector(true);
+  // The title inspected, its CONTENT field showing the title's text and holding the keyboard.
+  const auto focusedField = [&]() -> VornFoundation::MultilineEditor* {
+    editor()->interfaceFlags().setShowInspector(true);
     editor()->timelineState().selectClip(title.id, false);
     VornFoundation::MultilineEditor* field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
           InspectorPaneView* pane = inspectorPane();
           field =
               pane ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
                    : nullptr;
-          return field && field->isVisible();
+          return field && field->isVisible() && field->editor()->toPlainText() == shownText();
         },
-        5000));
+        5000);
+    if (!shown) return nullptr;
     field->editor()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(field->editor()->hasFocus());
-    QWindow* window = app->mainWindow()->windowHandle();
+    return field->editor()->hasFocus() ? field : nullptr;
+  };
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } ways[] = {
+      {"Tab", Qt::Key_Tab, {}},
+      {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier},
+      {"Escape", Qt::Key_Escape, {}},
+      {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier},
+      {"Show Inspector", Qt::Key_I, Qt::ControlModifier | Qt::AltModifier},
+  };
+  QWindow* window = app->mainWindow()->windowHandle();
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_NE(focusedField(), nullptr);
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     const QString words = QStringLiteral("Left by ") + QString::fromLatin1(way.name);
     for (const QChar c : words) QTest::keyClick(window, c.toLatin1());
@@ -413,23 +417,11 @@ TEST_F(ApplicationInspector, TypedContentReachesTheTitleWhicheverWayTheKeyboardL
     // Put the title back for the next way.
     editor()->timelineState().setTextOverlay(TextOverlay{QStringLiteral("Title")}, title.id);
   }
-  // Return alone types a new line and stays.
-  editor()->interfaceFlags().setShowInspector(true);
-  editor()->timelineState().selectClip(title.id, false);
-  VornFoundation::MultilineEditor* field = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        InspectorPaneView* pane = inspectorPane();
-        field = pane
-                    ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
-                    : nullptr;
-        return field && field->isVisible() && field->editor()->toPlainText() == QStringLiteral("Title");
-      },
-      5000))
-      << "the field shows the title's text";
-  field->editor()->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(app->mainWindow()->windowHandle(), Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClick(app->mainWindow()->windowHandle(), Qt::Key_Return);
+  // Return alone types a new line and stays; the field shows the text put back meanwhile.
+  VornFoundation::MultilineEditor* field = focusedField();
+  ASSERT_NE(field, nullptr) << "the field shows the title's text";
+  QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(window, Qt::Key_Return);
   EXPECT_TRUE(field->editor()->hasFocus());
   EXPECT_EQ(field->editor()->toPlainText(), QStringLiteral("Title\n"));
 }
