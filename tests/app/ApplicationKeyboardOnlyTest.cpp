@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
@@ -19,6 +20,8 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +30,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -296,6 +300,80 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormTakesTheFocusAndKeepsTabToItsel
                           QStringLiteral("push button 'Cancel'"),
                           QStringLiteral("push button 'Create New Project'")};
   expectTabCycle(*this, bus, stops);
+  // Back in the name field after the round: Return there creates the project.
+  ASSERT_EQ(focusOnBus(bus), stops.constFirst());
+  type(QStringLiteral("Returned"));
+  TypeIntoNextFileDialog saveProject{QString()};
+  press(Qt::Key_Return);
+  ASSERT_TRUE(saveProject.handled()) << "Return in the name field made no project";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && editor() && !editor()->isLoadingProject() && editor()->fullProject().name == u"Returned";
+      },
+      20000))
+      << "the new project never opened";
+}
+
+// The editor section gone through with Tab: every stop is focused on the bus under a name, and shows that it has
+// the focus (the design system's ring around it, or a field's own caret and frame, or a control's own ring).
+TEST_F(ApplicationKeyboardOnly, EveryTabStopOfTheEditorSectionIsFocusedOnTheBusAndShowsIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Montage"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  made.canvas.cards.append(cardOf(shot, CardKind::video, 0, 0));
+  ASSERT_NE(open(made), nullptr);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
+  press(Qt::Key_Space);
+  ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
+
+  const auto showsFocus = [](QWidget* focus) {
+    if (!focus) return false;
+    if (!VornFoundation::KeyboardFocusIndicator::wearsSharedRing(focus)) {
+      // Fields draw their own caret and frame; controls that paint their focus say so.
+      return qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+             qobject_cast<QAbstractScrollArea*>(focus) ||
+             focus->property(VornFoundation::kDrawsOwnFocusRingProperty).toBool();
+    }
+    QWidget* parent = focus->parentWidget();
+    if (!parent) return false;
+    for (QWidget* ring : parent->findChildren<QWidget*>(QStringLiteral("vorn-keyboard-focus-ring"),
+                                                        Qt::FindDirectChildrenOnly)) {
+      if (ring->isVisible() && ring->geometry().contains(focus->geometry())) return true;
+    }
+    return false;
+  };
+  QStringList heard;
+  QStringList silent;
+  QStringList unringed;
+  QSet<QWidget*> met;
+  for (int i = 0; i < 120; ++i) {
+    press(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || met.contains(focus)) break;
+    met.insert(focus);
+    const QString spoken = focusOnBus(bus);
+    heard << spoken;
+    // "role 'name'" with a name: anything else is a stop a screen reader cannot tell.
+    if (spoken.startsWith(QLatin1Char('<')) || spoken.contains(QStringLiteral("'' <"))) silent << spoken;
+    if (!showsFocus(focus)) unringed << spoken + QStringLiteral(" <") + focus->objectName() + QLatin1Char('>');
+  }
+  EXPECT_GE(heard.size(), 17) << heard.join(u" | ").toStdString();
+  EXPECT_TRUE(silent.isEmpty()) << "not told on the bus: " << silent.join(u" | ").toStdString();
+  EXPECT_TRUE(unringed.isEmpty()) << "no focus shown: " << unringed.join(u" | ").toStdString();
+  // The top bar, the timeline's toolbar, the transport and its pickers among them (Undo, Redo and Generate Captions
+  // are disabled here, with nothing done and no clip selected, and a disabled control is no stop).
+  for (const char* stop : {"push button 'Project Launch'", "push button 'Storyboard'", "push button 'Export'",
+                           "push button 'Get plan, View generation plans'", "push button 'Add Text'",
+                           "push button 'Play'", "combo box 'Preview Quality'", "combo box 'Speed'"}) {
+    EXPECT_TRUE(heard.contains(QString::fromLatin1(stop))) << stop << ": " << heard.join(u" | ").toStdString();
+  }
 }
 
 // The export screen: opened from the top bar with the keyboard, it takes the focus and Tab goes round its own
@@ -438,7 +516,9 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     const std::optional<double> highest = bus.maximumValue(*node);
     ASSERT_TRUE(lowest && highest);
     EXPECT_NEAR(*lowest, row.minimum, 1e-6);
-    if (row.maximum) EXPECT_NEAR(*highest, *row.maximum, 1e-3);
+    if (row.maximum) {
+      EXPECT_NEAR(*highest, *row.maximum, 1e-3);
+    }
     EXPECT_GT(*highest, *lowest);
     // Read from the slider shown now (a card remade by the change shows a new one, which keeps the focus), its
     // range too (the export screen's length becomes the preview's once the preview is built).
