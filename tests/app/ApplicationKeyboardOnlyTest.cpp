@@ -15,6 +15,7 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
+#include "inspector/sections/ModifierPickerPopover.h"
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
@@ -33,6 +34,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -128,6 +131,25 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
       stops << focusOnBus(bus);
     }
     return stops;
+  }
+
+  // Two two-second clips of one shot with a dissolve between them, on the project's one video track.
+  Project dissolveProject(const QString& name) {
+    Project made = project(name, {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    Clip first = clipOf(shot, CardKind::video, 2);
+    Clip second = clipOf(shot, CardKind::video, 2);
+    second.startTime = 2;
+    Track& track = made.timeline.tracks.first();
+    track.clips = {first, second};
+    TimelineTransition dissolve;
+    dissolve.id = QUuid::createUuid();
+    dissolve.fromClipID = first.id;
+    dissolve.toClipID = second.id;
+    dissolve.duration = 0.5;
+    track.transitions.append(dissolve);
+    return made;
   }
 
   test::ScopedEnvironmentVariable homeFolder;
@@ -438,20 +460,11 @@ TEST_F(ApplicationKeyboardOnly, TheExportScreenTakesTheFocusAndKeepsTabToItself)
 // reader sets its number.
 TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithTheirKeys) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  Project made = project(QStringLiteral("Sliders"), {Track::TrackType::video});
-  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
-  made.assets.append(shot);
-  Clip first = clipOf(shot, CardKind::video, 2);
-  Clip second = clipOf(shot, CardKind::video, 2);
-  second.startTime = 2;
-  Track& track = made.timeline.tracks.first();
-  track.clips = {first, second};
-  TimelineTransition dissolve;
-  dissolve.id = QUuid::createUuid();
-  dissolve.fromClipID = first.id;
-  dissolve.toClipID = second.id;
-  dissolve.duration = 0.5;
-  track.transitions.append(dissolve);
+  Project made = dissolveProject(QStringLiteral("Sliders"));
+  const Asset& shot = made.assets.constFirst();
+  const Track& track = made.timeline.tracks.constFirst();
+  const Clip& first = track.clips.at(0);
+  const Clip& second = track.clips.at(1);
   const CanvasCard card = cardOf(shot, CardKind::video, 0, 0);
   made.canvas.cards.append(card);
   ASSERT_NE(open(made), nullptr);
@@ -561,6 +574,59 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     row.close();
     QCoreApplication::processEvents();
   }
+}
+
+// The two light scroll bars a screen reader met without a name: the transition inspector's, while it scrolls in a
+// short window, and the modifier picker's list, opened from the keyboard.
+TEST_F(ApplicationKeyboardOnly, TheTransitionInspectorAndTheModifierListScrollBarsAreNamed) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside();
+  const Project made = dissolveProject(QStringLiteral("Bars"));
+  const Track& track = made.timeline.tracks.constFirst();
+  ASSERT_NE(open(made), nullptr);
+  app->mainWindow()->resize(1280, 520);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  AtSpiReader bus;
+  const std::optional<AtSpiNode> root = bus.application();
+  ASSERT_TRUE(root) << bus.error().toStdString();
+  const auto expectNamedBar = [&](QScrollBar* bar, const QString& name) {
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000)) << name.toStdString() << " never scrolls";
+    const std::optional<AtSpiNode> node = bus.nodeOf(bar);
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(bus.isReachable(*node, *root));
+    EXPECT_EQ(bus.roleName(*node), QStringLiteral("scroll bar"));
+    EXPECT_EQ(bus.name(*node), name);
+  };
+
+  view->selectSection(EditorSection::editor);
+  editor()->timelineState().setEditingTransition(
+      TimelineTransitionEditSelection{track.id, track.clips.at(0).id, track.clips.at(1).id, 2.0});
+  QScrollArea* card = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        card = view->findChild<QScrollArea*>(QStringLiteral("inspector-transition-card"));
+        return card && card->isVisible();
+      },
+      5000))
+      << "no transition inspector";
+  expectNamedBar(card->verticalScrollBar(), QStringLiteral("Transition inspector"));
+  editor()->timelineState().setEditingTransition(std::nullopt);
+
+  editor()->timelineState().selectClip(track.clips.at(0).id, false);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Add modifier'")));
+  press(Qt::Key_Space);
+  ModifierPickerPopover* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        picker = view->findChild<ModifierPickerPopover*>();
+        return picker && picker->isVisible();
+      },
+      3000))
+      << "no modifier picker";
+  auto* list = picker->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  expectNamedBar(list->verticalScrollBar(), QStringLiteral("Modifier list"));
 }
 
 // The drag onto the timeline without a pointer, from each place media is: a card's row of the media browser and a
