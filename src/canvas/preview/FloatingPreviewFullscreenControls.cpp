@@ -160,7 +160,11 @@ void FloatingPreviewFullscreenSeekBar::setAccessibilityNumericValue(double secon
 
 bool FloatingPreviewFullscreenSeekBar::event(QEvent* event) {
   // Its keys go to it before the window's shortcuts for them while it has the focus.
-  if (VornFoundation::SliderKeys::claimShortcut(event, m_target.progress(), keyRange(), isEnabled())) return true;
+  // Only a shortcut check reads the position (never a tear-down's events).
+  if (event->type() == QEvent::ShortcutOverride &&
+      VornFoundation::SliderKeys::claimShortcut(event, m_target.progress(), keyRange(), isEnabled())) {
+    return true;
+  }
   return QWidget::event(event);
 }
 

@@ -244,7 +244,12 @@ QSize SeekBar::sizeHint() const { return QSize(200, int(kHitHeight)); }
 QSize SeekBar::minimumSizeHint() const { return QSize(int(kKnobSize), int(kHitHeight)); }
 
 bool SeekBar::event(QEvent* event) {
-  if (SliderKeys::claimShortcut(event, shownProgress(), keyRange(), isEnabled())) return true;
+  // Only a shortcut check reads the position: other events (those of a tear-down among them) never call the
+  // binding, whose owner may be going.
+  if (event->type() == QEvent::ShortcutOverride &&
+      SliderKeys::claimShortcut(event, shownProgress(), keyRange(), isEnabled())) {
+    return true;
+  }
   // Hover comes from hover events, which a disabled widget still receives: a disabled bar still shows the time.
   switch (event->type()) {
     case QEvent::HoverEnter:

@@ -256,7 +256,11 @@ QSize CompactVerticalFader::sizeHint() const {
 
 bool CompactVerticalFader::event(QEvent* event) {
   // The keys it moves with win over the window's shortcuts for them while it has the focus.
-  if (SliderKeys::claimShortcut(event, shownValue(), keyRange(), isEnabled())) return true;
+  // Only a shortcut check reads the value (never a tear-down's events).
+  if (event->type() == QEvent::ShortcutOverride &&
+      SliderKeys::claimShortcut(event, shownValue(), keyRange(), isEnabled())) {
+    return true;
+  }
   const bool handled = QWidget::event(event);
   if (!PropertySupport::changesInteraction(event->type())) return handled;
   // Hover and drag change only while events are handled; the looks start easing when the handling is done.

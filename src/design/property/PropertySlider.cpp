@@ -210,7 +210,11 @@ std::optional<double> PropertySliderBase::keyTarget(const QKeyEvent& event) cons
 }
 
 bool PropertySliderBase::event(QEvent* event) {
-  if (SliderKeys::claimShortcut(event, currentValue(), keyRange(), isEnabled())) return true;
+  // Only a shortcut check reads the value (never a tear-down's events).
+  if (event->type() == QEvent::ShortcutOverride &&
+      SliderKeys::claimShortcut(event, currentValue(), keyRange(), isEnabled())) {
+    return true;
+  }
   return QWidget::event(event);
 }
 

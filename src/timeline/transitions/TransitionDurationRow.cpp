@@ -193,7 +193,11 @@ void TransitionDurationRow::keyPressEvent(QKeyEvent* event) {
 
 bool TransitionDurationRow::event(QEvent* event) {
   // Its keys win over the window's shortcuts for them (the arrows step the playhead) while it has the focus.
-  if (VornFoundation::SliderKeys::claimShortcut(event, m_options.value.get(), keyRange(), isEnabled())) return true;
+  // Only a shortcut check reads the value (never a tear-down's events).
+  if (event->type() == QEvent::ShortcutOverride &&
+      VornFoundation::SliderKeys::claimShortcut(event, m_options.value.get(), keyRange(), isEnabled())) {
+    return true;
+  }
   return QWidget::event(event);
 }
 
