@@ -59,6 +59,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "editor/GenerateCaptionsCommand.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -156,6 +157,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   QApplication::setQuitOnLastWindowClosed(false);
   // Before any view: a screen reader asks about a widget as soon as it is named, and the answer is kept.
   VornFoundation::installAccessibilityFactory();
+  // Keyboard access to every window's controls: Space and Return press a focused button, and the focus ring shows
+  // where the keyboard is.
+  m_keyboardFocus = std::make_unique<VornFoundation::KeyboardFocusIndicator>();
 
   m_notificationCenter = std::make_unique<AppNotificationCenter>();
   m_libraryNotices = std::make_unique<LibraryFileNotices>(m_notificationCenter.get());

@@ -32,6 +32,10 @@ class SoftwareUpdater;
 class UnixSignalQuitter;
 class VornAppDelegate;
 
+namespace VornFoundation {
+class KeyboardFocusIndicator;
+}
+
 // Runs the application once the QApplication exists: builds the process-wide objects in their fixed
 // order (notification centre, delegate, updater, launch configuration and crash reporting, root
 // state, Agent Access, quit coordinator, connectivity monitor, fonts), then the windows and the menu bar; Agent Access
@@ -95,6 +99,8 @@ class Application {
     ~RequestsInFlightEnd();
   } m_requestsInFlightEnd;
   std::unique_ptr<UnixSignalQuitter> m_signals;
+  // Before every window, which it outlives.
+  std::unique_ptr<VornFoundation::KeyboardFocusIndicator> m_keyboardFocus;
   // The machine the application runs on, classified once for the process; everything the root makes scales by
   // this one.
   HardwareProfile* m_hardwareProfile = nullptr;

@@ -19,6 +19,7 @@
 #include "editor/dialogs/CreditsHistoryDialog.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
+#include "editor/dialogs/ProjectLoadStatusLayer.h"
 #include "editor/support/FeedbackContext.h"
 #include "editor/view/EditorEntryItemPresentation.h"
 #include "editor/view/EditorRightSidePanelController.h"
@@ -325,7 +326,7 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   return area;
 }
 
-QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
+QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state, QPointer<AppState> appState,
                                           QPointer<SystemPromptsStore> systemPrompts, LibraryService* library) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   if (!objects) return nullptr;
@@ -359,6 +360,16 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
     EditorEntryItemPresentation::attach(workspace->inspectorColumn(), EditorEntryElement::inspector,
                                         view.entryTransition());
   }
+  // A project that loads, or fails to, says so in the editor section as it does on the canvas: a project reopened
+  // into the editor section would otherwise show an empty workspace that refuses every edit without a word.
+  const auto closeProject = [appState] {
+    if (appState) appState->closeProject();
+  };
+  auto* loadStatus =
+      new ProjectLoadStatusLayer(state, editorProjectLoadRecoveryActions(state, closeProject), workspace);
+  QObject::connect(loadStatus, &ProjectLoadStatusLayer::shownChanged, workspace, [loadStatus] {
+    if (QWidget* shown = loadStatus->shown()) shown->raise();
+  });
   return workspace;
 }
 
@@ -479,8 +490,8 @@ EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPro
   factories.canvasSection = [weakState, prompts](EditorView& view, EditorState& state) {
     return makeApplicationCanvasSection(view, state, weakState, prompts);
   };
-  factories.assemblyWorkspace = [prompts, library](EditorView& view, EditorState& state) {
-    return makeApplicationAssemblyWorkspace(view, state, prompts, library);
+  factories.assemblyWorkspace = [weakState, prompts, library](EditorView& view, EditorState& state) {
+    return makeApplicationAssemblyWorkspace(view, state, weakState, prompts, library);
   };
   factories.feedbackDialog = [client = applicationAuthorizedClient(appState)](EditorView& view, EditorState& state,
                                                                               std::function<void()> onDismiss) {

@@ -406,6 +406,14 @@ class EditorState : public QObject {
                                       double at);
   // The length a dragged card gets on the timeline: its asset's duration, else 5 seconds.
   double timelineDropDuration(const CanvasCardDragPayload& payload) const;
+  // The drag onto the timeline made from the keyboard or by a screen reader: the same drop, at the playhead (on
+  // its frame), on the track the drop rules pick when no lane is under a pointer. The card's answers the track
+  // aimed at, none when nothing was placed.
+  std::optional<QUuid> placeCardOnTimelineAtPlayhead(const QUuid& cardID);
+  // Whether the card could go on the timeline now (the rules of its drag: media with its file, no generation
+  // running).
+  bool canPlaceCardOnTimeline(const QUuid& cardID) const;
+  void placeLibraryItemOnTimelineAtPlayhead(const LibraryItem& item);
   // The world point under the centre of the visible canvas.
   WorldPoint visibleCanvasCenter() const;
 

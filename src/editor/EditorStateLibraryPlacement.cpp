@@ -422,4 +422,48 @@ std::optional<QUuid> EditorState::dropCanvasCard(const CanvasCardDragPayload& pa
   return chosen;
 }
 
+namespace {
+
+std::optional<QUuid> existingTrackOf(const std::optional<DropPreview>& preview) {
+  if (!preview) return std::nullopt;
+  if (const auto* existing = std::get_if<DropPreviewTarget::ExistingTrack>(&preview->target.value)) return existing->id;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool EditorState::canPlaceCardOnTimeline(const QUuid& cardID) const {
+  const CanvasCard* card = m_canvasState->findCard(cardID);
+  return card && card->timelineDragPayload(isAssetAvailable(m_fullProject.asset(card->assetID))).has_value();
+}
+
+std::optional<QUuid> EditorState::placeCardOnTimelineAtPlayhead(const QUuid& cardID) {
+  assertMainThread();
+  const CanvasCard* card = m_canvasState->findCard(cardID);
+  if (!card) return std::nullopt;
+  const std::optional<CanvasCardDragPayload> payload =
+      card->timelineDragPayload(isAssetAvailable(m_fullProject.asset(card->assetID)));
+  if (!payload) return std::nullopt;
+  const double at = m_timelineState->dropStartTimeAtPlayhead();
+  const std::optional<DropPreview> preview =
+      m_timelineState->dropPreviewWithoutPointer(payload->kind, payload, timelineDropDuration(*payload), at);
+  if (!preview) return std::nullopt;
+  return dropCanvasCard(*payload, existingTrackOf(preview), at);
+}
+
+void EditorState::placeLibraryItemOnTimelineAtPlayhead(const LibraryItem& item) {
+  assertMainThread();
+  const double at = m_timelineState->dropStartTimeAtPlayhead();
+  std::optional<QUuid> trackID;
+  if (item.kind != LibraryItem::Kind::text) {
+    const double duration = item.duration && std::isfinite(*item.duration) && *item.duration > 0
+                                ? *item.duration
+                                : kFallbackLibraryClipSeconds;
+    trackID = existingTrackOf(
+        m_timelineState->dropPreviewWithoutPointer(libraryClipMediaKind(item.kind), std::nullopt, duration, at));
+  }
+  // A text item or a missing file tells why it stays off the timeline, as a drop of it does.
+  dropLibraryItem(item, trackID, at);
+}
+
 }  // namespace vorn

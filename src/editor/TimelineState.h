@@ -287,6 +287,13 @@ class TimelineState : public QObject {
   bool isExternalDropIdle() const;
   std::optional<DropPreview> dropPreview(CardKind kind, const std::optional<CanvasCardDragPayload>& payload,
                                          double duration, double time, double viewY) const;
+  // The same drop made without a pointer (from the keyboard or a screen reader): no lane is under it, so the
+  // first track of the kind with room at `time` takes it, else a new track.
+  std::optional<DropPreview> dropPreviewWithoutPointer(CardKind kind,
+                                                       const std::optional<CanvasCardDragPayload>& payload,
+                                                       double duration, double time) const;
+  // Where a drop made without a pointer starts: the playhead, on its frame.
+  double dropStartTimeAtPlayhead() const;
   std::optional<QUuid> trackID(double viewY) const;
   // Where a dropped item of `duration` seconds starts when the pointer is at `time` over the lane at `viewY`:
   // its start edge, else its end edge, on a snap target near it, as a moved clip's edges snap; otherwise

@@ -58,36 +58,40 @@ std::optional<QUuid> TimelineState::trackID(double viewY) const {
   return m_timeline.tracks.back().id;
 }
 
-std::optional<DropPreview> TimelineState::dropPreview(CardKind kind,
-                                                      const std::optional<CanvasCardDragPayload>& payload,
-                                                      double duration, double time, double viewY) const {
-  std::vector<Track::TrackType> types;
+namespace {
+
+// The track types a dropped item of the kind goes on, the preferred first; none for a sticky note.
+std::vector<Track::TrackType> dropTrackTypes(CardKind kind) {
   switch (kind) {
     case CardKind::video:
     case CardKind::image:
-      types = {Track::TrackType::video};
-      break;
+      return {Track::TrackType::video};
     case CardKind::audio:
     case CardKind::music:
-      types = {Track::TrackType::audio};
-      break;
+      return {Track::TrackType::audio};
     case CardKind::text:
-      types = {Track::TrackType::text};
-      break;
+      return {Track::TrackType::text};
     case CardKind::stickyNote:
-      return std::nullopt;
+      break;
   }
-  const Track::TrackType preferred = types.front();
-  const std::optional<QUuid> hoveredID = trackID(viewY);
-  const std::optional<Track> hovered = hoveredID ? track(*hoveredID) : std::nullopt;
+  return {};
+}
 
+// The drop rules: the hovered track when it takes the kind, then every other media track of the preferred type
+// in order; the first with room at the time gets the item, else a new track of the preferred type.
+std::optional<DropPreview> previewOfDrop(const QList<Track>& tracks, CardKind kind,
+                                         const std::optional<CanvasCardDragPayload>& payload, double duration,
+                                         double time, const std::optional<Track>& hovered) {
+  const std::vector<Track::TrackType> types = dropTrackTypes(kind);
+  if (types.empty()) return std::nullopt;
+  const Track::TrackType preferred = types.front();
   std::vector<Track> candidates;
   if (hovered && std::find(types.begin(), types.end(), hovered->type) != types.end() &&
       hovered->laneRole == TrackLaneRole::media) {
     candidates.push_back(*hovered);
   }
-  for (const Track& t : m_timeline.tracks) {
-    if (isCandidateMediaTrack(t, preferred, hovered)) candidates.push_back(t);
+  for (const Track& t : tracks) {
+    if (TimelineState::isCandidateMediaTrack(t, preferred, hovered)) candidates.push_back(t);
   }
 
   const double start = std::isfinite(time) && time >= 0 ? time : 0;
@@ -107,6 +111,26 @@ std::optional<DropPreview> TimelineState::dropPreview(CardKind kind,
   preview.startTime = start;
   preview.duration = length;
   return preview;
+}
+
+}  // namespace
+
+std::optional<DropPreview> TimelineState::dropPreviewWithoutPointer(CardKind kind,
+                                                                    const std::optional<CanvasCardDragPayload>& payload,
+                                                                    double duration, double time) const {
+  return previewOfDrop(m_timeline.tracks, kind, payload, duration, time, std::nullopt);
+}
+
+double TimelineState::dropStartTimeAtPlayhead() const {
+  return nearestFrameTime(std::max(m_playheadTime, 0.0), framesPerSecond(m_timeline.settings.frameRate));
+}
+
+std::optional<DropPreview> TimelineState::dropPreview(CardKind kind,
+                                                      const std::optional<CanvasCardDragPayload>& payload,
+                                                      double duration, double time, double viewY) const {
+  if (dropTrackTypes(kind).empty()) return std::nullopt;
+  const std::optional<QUuid> hoveredID = trackID(viewY);
+  return previewOfDrop(m_timeline.tracks, kind, payload, duration, time, hoveredID ? track(*hoveredID) : std::nullopt);
 }
 
 double TimelineState::dropStartTime(double time, double duration, double viewY) {

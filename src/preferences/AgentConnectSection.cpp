@@ -75,7 +75,7 @@ class AgentRowMenuButton : public QAbstractButton {
  public:
   explicit AgentRowMenuButton(QWidget* parent = nullptr) : QAbstractButton(parent) {
     setFixedSize(22, 22);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
   }
 
@@ -95,7 +95,7 @@ class AgentRowMenuButton : public QAbstractButton {
 class AgentAddButton : public QAbstractButton {
  public:
   explicit AgentAddButton(QWidget* parent = nullptr) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setText(QStringLiteral("Connect Agent"));
     setFont(VornTypography::system12Medium.font());

@@ -32,7 +32,7 @@ class PromptToolbarButton : public QAbstractButton {
     setObjectName(identifier);
     setAccessibleName(symbol);
     setFixedSize(24, 24);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
   }
 
  protected:

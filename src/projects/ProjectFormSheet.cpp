@@ -201,6 +201,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
           }),
       aspect);
   parts.aspect->setObjectName(QStringLiteral("project-form-aspect-selector"));
+  parts.aspect->setAccessibleName(QStringLiteral("Aspect Ratio"));
   aspectColumn->addWidget(parts.aspect);
   parts.orientationLabel = formSectionLabel(QStringLiteral("ORIENTATION"), aspect);
   aspectColumn->addWidget(parts.orientationLabel);
@@ -213,6 +214,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
                                      }),
                    aspect);
   parts.orientation->setObjectName(QStringLiteral("project-form-orientation-selector"));
+  parts.orientation->setAccessibleName(QStringLiteral("Orientation"));
   aspectColumn->addWidget(parts.orientation);
   column->addWidget(aspect);
 
@@ -240,6 +242,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
           }),
       resolution);
   parts.resolution->setObjectName(QStringLiteral("project-form-resolution-selector"));
+  parts.resolution->setAccessibleName(QStringLiteral("Resolution"));
   resolutionColumn->addWidget(parts.resolution);
   column->addWidget(resolution);
 
@@ -304,6 +307,8 @@ ProjectFormSheet::ProjectFormSheet(ProjectFormState* state, std::function<void()
       m_cancel(parts.cancel),
       m_submit(parts.submit) {
   state->setParent(this);
+  // Return in the name field (or anywhere no control takes it) creates or saves the project.
+  setDefaultButton(m_submit);
   connect(state, &ProjectFormState::changed, this, &ProjectFormSheet::refresh);
   state->populateFromStub();
   state->loadThumbnailPreview();

@@ -194,6 +194,8 @@ void ProjectListView::buildStandalone() {
 
   m_scroll = new QScrollArea(this);
   m_scroll->setFrameShape(QFrame::NoFrame);
+  // The list itself takes the keyboard (its arrows move between the projects); the area around it is no Tab stop.
+  m_scroll->setFocusPolicy(Qt::NoFocus);
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setWidget(sections);
@@ -271,6 +273,8 @@ void ProjectListView::buildEntryCanvas() {
 
   m_scroll = new QScrollArea(m_panel);
   m_scroll->setFrameShape(QFrame::NoFrame);
+  // The list itself takes the keyboard (its arrows move between the projects); the area around it is no Tab stop.
+  m_scroll->setFocusPolicy(Qt::NoFocus);
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,80 @@ TEST_F(ApplicationInspector, ATitleWithAVeryLongUnbrokenTextOpensInTheInspectorQ
   QCoreApplication::processEvents();
   field->repaint();
   EXPECT_EQ(field->editor()->toPlainText(), text);
+}
+
+// Words typed into a title's CONTENT field reach the clip however the keyboard leaves the field: Tab and Shift+Tab
+// move on (no tab character is typed), Escape and Ctrl+Return end the editing and keep the words, and a shortcut
+// that takes the field away (Show Inspector) commits them as a click elsewhere does. Return alone is a new line.
+TEST_F(ApplicationInspector, TypedContentReachesTheTitleWhicheverWayTheKeyboardLeavesTheField) {
+  Project made = project(QStringLiteral("Typed title"), {Track::TrackType::text});
+  Clip title;
+  title.id = QUuid::createUuid();
+  title.assetID = Clip::textAssetID();
+  title.kind = ClipKind::text;
+  title.duration = 5;
+  title.sourceDuration = 5;
+  title.name = QStringLiteral("Title");
+  title.textOverlay = TextOverlay{QStringLiteral("Title")};
+  made.timeline.tracks.first().clips.append(title);
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::editor);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  const auto shownText = [&] {
+    const auto found = editor()->timelineState().findClip(title.id);
+    return found && found->clip.textOverlay ? found->clip.textOverlay->string : QStringLiteral("<none>");
+  };
+  // The title inspected, its CONTENT field showing the title's text and holding the keyboard.
+  const auto focusedField = [&]() -> VornFoundation::MultilineEditor* {
+    editor()->interfaceFlags().setShowInspector(true);
+    editor()->timelineState().selectClip(title.id, false);
+    VornFoundation::MultilineEditor* field = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          InspectorPaneView* pane = inspectorPane();
+          field =
+              pane ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
+                   : nullptr;
+          return field && field->isVisible() && field->editor()->toPlainText() == shownText();
+        },
+        5000);
+    if (!shown) return nullptr;
+    field->editor()->setFocus(Qt::TabFocusReason);
+    return field->editor()->hasFocus() ? field : nullptr;
+  };
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } ways[] = {
+      {"Tab", Qt::Key_Tab, {}},
+      {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier},
+      {"Escape", Qt::Key_Escape, {}},
+      {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier},
+      {"Show Inspector", Qt::Key_I, Qt::ControlModifier | Qt::AltModifier},
+  };
+  QWindow* window = app->mainWindow()->windowHandle();
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_NE(focusedField(), nullptr);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    const QString words = QStringLiteral("Left by ") + QString::fromLatin1(way.name);
+    for (const QChar c : words) QTest::keyClick(window, c.toLatin1());
+    EXPECT_EQ(shownText(), QStringLiteral("Title")) << "typing alone changes only the draft";
+    QTest::keyClick(window, way.key, way.modifiers);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownText(), words);
+    // Put the title back for the next way.
+    editor()->timelineState().setTextOverlay(TextOverlay{QStringLiteral("Title")}, title.id);
+  }
+  // Return alone types a new line and stays; the field shows the text put back meanwhile.
+  VornFoundation::MultilineEditor* field = focusedField();
+  ASSERT_NE(field, nullptr) << "the field shows the title's text";
+  QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_TRUE(field->editor()->hasFocus());
+  EXPECT_EQ(field->editor()->toPlainText(), QStringLiteral("Title\n"));
 }
 
 TEST_F(ApplicationInspector, ReadOnlyModeDisablesAndDimsTheEditingControls) {

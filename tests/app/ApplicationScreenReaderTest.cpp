@@ -352,6 +352,9 @@ TEST_F(ApplicationScreenReader, TheCardMenuIsOnTheBusAndItsExportOpensTheExportS
   ASSERT_FALSE(actions.isEmpty());
   ASSERT_TRUE(bus.doAction(*exportRow, actions.constFirst()));
   EXPECT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  // The menu goes as a click on its row would take it, not left drawn over the export screen.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !board()->openMenu(); }, 2000));
+  EXPECT_TRUE(bus.findAll(*root, QStringLiteral("popup menu"), {}, true, 1).isEmpty()) << bus.dump(*root, 1).toStdString();
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ TEST(CanvasBoardCommands, TheCommandsAreRegisteredWhileTheBoardIsShown) {
       {"Select the next card", VornFoundation::Keys::upArrow, {}, 12},
       {"Select the next card", VornFoundation::Keys::downArrow, {}, 12},
       {"Open the selected card", VornFoundation::Keys::returnKey, {}, 12},
+      {"Add to Timeline", U'e', {}, 12},
       {"Show the card's menu", VornFoundation::Keys::menu, {}, 12},
       {"Show the card's menu", VornFoundation::Keys::f10, EventModifier::shift, 12},
   };

@@ -97,7 +97,7 @@ TEST(CanvasBoardContextMenu, CardMenusListTheirRowsByKindAndRequest) {
   const QStringList videoRows =
       QStringList{QStringLiteral("~Add to Library"), QStringLiteral("Retry Generation"), QStringLiteral("Refine"),
                   QStringLiteral("~Continue Shot"), QStringLiteral("-")} +
-      kAttachRows + QStringList{QStringLiteral("-"), QStringLiteral("Export…")};
+      kAttachRows + QStringList{QStringLiteral("-"), QStringLiteral("~Add to Timeline"), QStringLiteral("Export…")};
   const Case cases[] = {
       {"a video with a request", menuCard(CardKind::video, 0, true), false, videoRows},
       {"a sticky note without a request", menuCard(CardKind::stickyNote, 0), false, {}},
@@ -111,7 +111,7 @@ TEST(CanvasBoardContextMenu, CardMenusListTheirRowsByKindAndRequest) {
            kAttachRows},
       {"an image without a request", menuCard(CardKind::image, 0), false,
        QStringList{QStringLiteral("~Add to Library"), QStringLiteral("-")} + kAttachRows +
-           QStringList{QStringLiteral("-"), QStringLiteral("Export…")}},
+           QStringList{QStringLiteral("-"), QStringLiteral("~Add to Timeline"), QStringLiteral("Export…")}},
       {"a generating note",
        generating(menuCard(CardKind::stickyNote, 0, true)),
        false,
@@ -138,8 +138,11 @@ TEST(CanvasBoardContextMenu, CardRowsActOnTheCardUnderThePointer) {
   QList<QUuid> retried;
   QList<std::pair<QUuid, CardKind>> attached;
   QList<QUuid> exported;
+  QList<QUuid> placed;
   CanvasBoard::Options options;
   options.canContextSaveGeneratedToLibrary = [](const QUuid&) { return true; };
+  options.canContextPlaceOnTimeline = [&below](const QUuid& id) { return id != below.id; };
+  options.onContextPlaceOnTimeline = [&](const QUuid& id) { placed << id; };
   options.canContextContinueShot = [&above](const QUuid& id) { return id == above.id; };
   options.onContextRetry = [&](const QUuid& id) { retried << id; };
   options.onContextAttachTo = [&](const QUuid& id, CardKind kind) { attached << std::make_pair(id, kind); };
@@ -158,7 +161,38 @@ TEST(CanvasBoardContextMenu, CardRowsActOnTheCardUnderThePointer) {
   ASSERT_EQ(attached.size(), 1);
   EXPECT_EQ(attached.front(), std::make_pair(above.id, CardKind::music));
   EXPECT_EQ(exported, QList<QUuid>{above.id});
+  // The row that places the card on the timeline shows its key, "E".
+  QAction* place = menuRow(*menu, QStringLiteral("Add to Timeline"));
+  EXPECT_TRUE(place->isEnabled());
+  EXPECT_EQ(place->shortcut(), QKeySequence(Qt::Key_E));
+  place->trigger();
+  EXPECT_EQ(placed, QList<QUuid>{above.id});
   menuRow(*menu, QStringLiteral("Refine"))->trigger();  // no callback: nothing happens
+  // (-40, 10) lies on the lower card alone.
+  EXPECT_FALSE(menuRow(*fx.menuAt(QPointF(-40, 10)), QStringLiteral("Add to Timeline"))->isEnabled())
+      << "a card that cannot go on the timeline";
+}
+
+// A row chosen while its menu is open (as a screen reader's press does, without the menu's own click handling)
+// closes the menu before what it opens shows.
+TEST(CanvasBoardContextMenu, ARowChosenWhileTheMenuIsOpenClosesIt) {
+  const CanvasCard card = menuCard(CardKind::image, 0);
+  bool menuShownWhenExported = true;
+  CanvasBoard::Options options;
+  MenuFixture* fixture = nullptr;
+  options.onContextExportCard = [&](const QUuid&) {
+    menuShownWhenExported = fixture->board->openMenu() && fixture->board->openMenu()->isVisible();
+  };
+  MenuFixture fx(std::move(options), {card});
+  fixture = &fx;
+  fx.state.setSelectedCardIDs({card.id});
+  fx.board->openSelectedCardMenu();
+  QMenu* menu = fx.board->openMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  menuRow(*menu, QStringLiteral("Export…"))->trigger();
+  EXPECT_FALSE(menuShownWhenExported);
+  EXPECT_FALSE(menu->isVisible());
 }
 
 TEST(CanvasBoardContextMenu, TheBackgroundMenuOffersNewPasteAndTidyUp) {

@@ -131,7 +131,7 @@ TEST_F(AvatarButtonTest, HoverLightensTheFillOnlyWhileEnabledAndClicksRunTheActi
       place(new AvatarButton({QStringLiteral("AB"), QImage(), QUrl(), 34, QStringLiteral("Account")}, &loader));
   int clicks = 0;
   QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
-  EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
   EXPECT_EQ(button->accessibleName(), QStringLiteral("Account"));
   EXPECT_EQ(button->avatar()->options().fillColor, Palette::withOpacity(Palette::controlFill(), 0.8));
 

@@ -249,7 +249,7 @@ TEST_F(FoundationButtons, ClicksReachTheActionOnlyWhenTheButtonTakesThem) {
     // A corner of the widget counts: the whole frame takes hits.
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(clicks, c.expected) << c.name;
-    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << c.name;
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << c.name;
     delete button;
   }
 }

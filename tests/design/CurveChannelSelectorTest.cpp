@@ -27,7 +27,7 @@ TEST_F(CurveChannelSelectorTest, SizeAndIdentifiers) {
     QAbstractButton* segment = selector->segmentButtons()[i];
     EXPECT_EQ(segment->objectName().toStdString(), ids[i]);
     EXPECT_GE(segment->width(), 44);
-    EXPECT_EQ(segment->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(segment->focusPolicy(), Qt::TabFocus);
   }
   selector->resize(182, 34);
   for (QAbstractButton* segment : selector->segmentButtons()) EXPECT_GE(segment->width(), 44);

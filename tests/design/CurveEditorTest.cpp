@@ -178,7 +178,7 @@ TEST_F(FullCurveEditorTest, TheHeaderPlotAndReadoutStackAtTheEditorsWidth) {
   EXPECT_EQ(editor->resetButton()->objectName(), QStringLiteral("vorn-foundation-curve-reset"));
   EXPECT_EQ(editor->resetButton()->accessibleName(), QStringLiteral("Reset channel"));
   EXPECT_EQ(editor->resetButton()->toolTip(), QStringLiteral("Reset this channel to a straight line"));
-  EXPECT_EQ(editor->resetButton()->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(editor->resetButton()->focusPolicy(), Qt::TabFocus);
   EXPECT_EQ(editor->readout()->objectName(), QStringLiteral("vorn-foundation-curve-readout"));
   EXPECT_EQ(editor->objectName(), QStringLiteral("vorn-foundation-curve-editor"));
   // The straight red channel: nothing to reset and nothing selected.

@@ -110,7 +110,7 @@ TEST_F(DisplayControlsTest, ChipWrapsToTwoLinesAndReportsItsSelection) {
   const QStringList lines = narrow.shownLines();
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
-  EXPECT_EQ(narrow.focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(narrow.focusPolicy(), Qt::TabFocus);
 }
 
 TEST(LimitedTextLines, NaturalWidthShowsTheWholeTextAndLessCutsIt) {

@@ -128,7 +128,7 @@ TEST_F(FeedbackSurfacesTest, BannerIdentifiersAnnouncementsAndAction) {
   EXPECT_EQ(action->shownLook().fill, Palette::withOpacity(Palette::danger(), 0.16));
   click(action, QPoint(5, 5));
   EXPECT_EQ(retries, 1);
-  EXPECT_EQ(action->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(action->focusPolicy(), Qt::TabFocus);
 }
 
 TEST_F(FeedbackSurfacesTest, BannerGrowsWithItsMessage) {

@@ -57,7 +57,7 @@ TEST_F(PopupRowTest, ClicksRunTheActionOnlyWhenEnabled) {
                                            QStringLiteral("⌘R"), true, false, false, [&] { ++runs; }}));
   EXPECT_EQ(row->objectName(), QStringLiteral("vorn-foundation-popup-row-rename-project"));
   EXPECT_EQ(row->height(), 30);
-  EXPECT_EQ(row->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(row->focusPolicy(), Qt::TabFocus);
   click(row, row->rect().center());
   EXPECT_EQ(runs, 1);
   row->setOptions(

@@ -1,5 +1,6 @@
 #include "OverlayTestSupport.h"
 #include "ShownWindowFixture.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/inputs/SearchField.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/overlay/Popup.h"
@@ -9,6 +10,7 @@
 #include "support/AccessibilityBus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -200,6 +202,52 @@ TEST_F(PopupPickerTest, OutsideClickClosesAndLandsAndOnlyOnePopupIsOpen) {
   QTest::keyClick(&window, Qt::Key_Escape);
   EXPECT_FALSE(other->isPresented());
   EXPECT_EQ(*selection.writes, 0);
+}
+
+// From the keyboard: Tab reaches the trigger (a click leaves the focus where it was), Space opens the list with the
+// chosen option focused, the arrows go down and up its options (the disabled one is passed), Return chooses and
+// the focus goes back to the trigger; Escape closes without choosing, the focus back on the trigger as well.
+TEST_F(PopupPickerTest, TheKeyboardOpensWalksAndChoosesAndTheFocusComesBack) {
+  // Return presses a focused button through the application's keyboard access, as in the application.
+  const KeyboardFocusIndicator keyboard;
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  other->trigger()->setFocus(Qt::TabFocusReason);
+  click(centreOf(picker->trigger()));
+  ASSERT_TRUE(picker->isPresented());
+  EXPECT_TRUE(other->trigger()->hasFocus()) << "a click takes no focus";
+  EXPECT_FALSE(list()->isAncestorOf(QApplication::focusWidget())) << "nor gives the list the focus";
+  QTest::keyClick(handle(), Qt::Key_Escape);
+  ASSERT_FALSE(picker->isPresented());
+  picker->trigger()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(picker->trigger()->hasFocus());
+
+  QTest::keyClick(handle(), Qt::Key_Space);
+  ASSERT_TRUE(picker->isPresented());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QAbstractButton* speakers = option("vorn-popup-option-output-device-built-in-speakers");
+  QAbstractButton* monitors = option("vorn-popup-option-output-device-studio-monitors");
+  ASSERT_TRUE(speakers && monitors);
+  EXPECT_TRUE(speakers->hasFocus()) << "the chosen option takes the focus";
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(handle(), Qt::Key_Tab);
+    EXPECT_TRUE(list()->isAncestorOf(QApplication::focusWidget())) << "Tab stays in the open list";
+    EXPECT_FALSE(option("vorn-popup-option-output-device-display")->hasFocus()) << "a disabled option is no stop";
+  }
+  speakers->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(handle(), Qt::Key_Down);
+  EXPECT_TRUE(monitors->hasFocus());
+  QTest::keyClick(handle(), Qt::Key_Return);
+  EXPECT_EQ(chosen, QStringList{QStringLiteral("usb")});
+  EXPECT_FALSE(picker->isPresented());
+  EXPECT_TRUE(picker->trigger()->hasFocus()) << "the focus comes back to the trigger";
+
+  QTest::keyClick(handle(), Qt::Key_Return);
+  ASSERT_TRUE(picker->isPresented());
+  QTest::keyClick(handle(), Qt::Key_Escape);
+  EXPECT_FALSE(picker->isPresented());
+  EXPECT_TRUE(picker->trigger()->hasFocus());
+  EXPECT_EQ(chosen, QStringList{QStringLiteral("usb")});
 }
 
 }  // namespace

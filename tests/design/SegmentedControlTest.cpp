@@ -163,7 +163,7 @@ TEST_F(SegmentedControlTest, DisabledSegmentIsDimmedExplainedAndInert) {
     EXPECT_EQ(face->shownLook().foreground, c.foreground);
     EXPECT_EQ(c.button->toolTip(), c.tooltip);
     EXPECT_EQ(c.button->accessibleDescription(), c.hint);
-    EXPECT_EQ(c.button->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(c.button->focusPolicy(), Qt::TabFocus);
   }
   click(pro, QPoint(20, 17));
   EXPECT_EQ(*selection.writes, 0);

@@ -281,7 +281,7 @@ TEST_F(CheckboxTest, TheWholeRowToggles) {
   accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(*isOn.writes, 1);
   EXPECT_EQ(m_haptics.size(), 1);
-  EXPECT_EQ(box->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(box->focusPolicy(), Qt::TabFocus);
 }
 
 TEST_F(CheckboxTest, HoverCountsOnlyWhileEnabled) {

@@ -226,7 +226,7 @@ TEST_F(CanvasRecorderHubTest, OnlyAnEnabledDiscTakesClicks) {
   EXPECT_EQ(hub->objectName(), QStringLiteral("canvas-recorder-record-button"));
   EXPECT_EQ(hub->accessibleName(), QStringLiteral("Record"));
   EXPECT_EQ(hub->size(), QSize(64, 64));
-  EXPECT_EQ(hub->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(hub->focusPolicy(), Qt::TabFocus);
 
   click(hub, {32, 32});
   EXPECT_EQ(clicks, 1);

@@ -42,6 +42,20 @@ TEST(ExportScopeTest, TitlesAndFileNames) {
   const QString emoji = QStringLiteral("a").repeated(23) + QStringLiteral("\U0001F600");
   EXPECT_EQ(card.suggestedFileName(emoji, QStringLiteral("mp4"), std::nullopt, std::nullopt),
             emoji + QStringLiteral(".mp4"));
+  // A name that already ends in the export's extension, in any case, does not get it twice; another ending stays.
+  const struct {
+    const char* name;
+    const char* extension;
+    const char* file;
+  } named[] = {{"QUADRANTS.PNG", "png", "QUADRANTS.png"}, {"shot.mov ", "mov", "shot.mov"},
+               {"shot.mov", "mp4", "shot.mov.mp4"},       {".png", "png", ".png.png"},
+               {"logo.png.PNG", "png", "logo.png.png"},   {"take 2 .wav", "wav", "take 2.wav"}};
+  for (const auto& row : named) {
+    EXPECT_EQ(card.suggestedFileName(QString::fromUtf8(row.name), QString::fromLatin1(row.extension), std::nullopt,
+                                     std::nullopt),
+              QString::fromUtf8(row.file))
+        << row.name;
+  }
   EXPECT_EQ(frame.suggestedFileName(std::nullopt, QStringLiteral("png"), std::nullopt, std::nullopt),
             QStringLiteral("Frame 01-05-15.png"));
   EXPECT_EQ(frame.suggestedFileName(std::nullopt, QStringLiteral("png"), MediaTime::fromSeconds(2), std::nullopt),

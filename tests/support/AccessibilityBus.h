@@ -49,7 +49,7 @@ struct AtSpiNode {
 class AtSpiReader {
  public:
   // AT-SPI state numbers a test asks about.
-  enum State { focusable = 11, focused = 12, selected = 23, showing = 25, visible = 30 };
+  enum State { checked = 4, focusable = 11, focused = 12, selected = 23, showing = 25, visible = 30 };
 
   AtSpiReader();
   ~AtSpiReader();

@@ -22,7 +22,7 @@ AuthLegalLink::AuthLegalLink(Options options, QUrl webHost, std::function<double
       m_stepSeconds(std::move(stepSeconds)),
       m_hoverAnimation(VornFoundation::makeEaseOutAnimation(this)) {
   setText(m_options.title);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   VornFoundation::setAccessibility(this, m_options.accessibilityIdentifier, m_options.title,
                                    QStringLiteral("Opens ") + m_options.title + QStringLiteral(" in Vorn Studio"));

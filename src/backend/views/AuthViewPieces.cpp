@@ -128,7 +128,7 @@ void AuthBackdrop::paint(QPainter& painter, const QRectF& area, const Shade& sha
 UnderlinedTextButton::UnderlinedTextButton(const QString& title, const QColor& color, QWidget* parent)
     : QAbstractButton(parent), m_color(color) {
   setText(title);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

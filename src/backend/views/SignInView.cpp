@@ -112,7 +112,7 @@ class BackToSignInButton : public QAbstractButton {
  public:
   explicit BackToSignInButton(QWidget* parent) : QAbstractButton(parent) {
     setText(QStringLiteral("Back to sign in"));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(28);

@@ -151,6 +151,7 @@ CanvasBoard::~CanvasBoard() {
   // The renderer's tear-down below (a child) ends drafts on the canvas state, whose change signals would
   // otherwise reach this board after its own members are gone.
   if (m_state) disconnect(m_state, nullptr, this, nullptr);
+  detachKeyboardFocusWatcher();
   m_keyMonitor.reset();
   removeEventMonitors();
 }

@@ -78,6 +78,9 @@ class CanvasBoard : public QWidget {
     std::function<bool(const QUuid&)> canContextSaveGeneratedToLibrary;
     std::function<void(const QUuid&)> onContextSaveGeneratedToLibrary;
     std::function<void(const QUuid&)> onContextExportCard;
+    // The timeline drag's keyboard equivalent: the card's menu row and the "E" key on a selected card.
+    std::function<bool(const QUuid&)> canContextPlaceOnTimeline;
+    std::function<void(const QUuid&)> onContextPlaceOnTimeline;
     // The editor's performance monitor; without one the board keeps its own.
     CanvasPerfMonitor* perfMonitor = nullptr;
     // The machine the board's motion and its cards' quality scale by, and the cache the image cards decode
@@ -92,6 +95,10 @@ class CanvasBoard : public QWidget {
 
   CanvasBoard(CanvasState& state, Options options, QWidget* parent = nullptr);
   ~CanvasBoard() override;
+
+  // The card menu's row that places the card on the timeline at the playhead, and its key on a selected card.
+  static QString placeOnTimelineTitle() { return QStringLiteral("Add to Timeline"); }
+  static constexpr Qt::Key kPlaceOnTimelineKey = Qt::Key_E;
 
   CanvasState& canvasState() const { return *m_state; }
   CanvasCARendererHost* rendererHost() const { return m_host; }
@@ -194,6 +201,7 @@ class CanvasBoard : public QWidget {
  private:
   void attachCommands();
   void attachKeyboardCommands();
+  void detachKeyboardFocusWatcher();
   void refreshKeyboardFocusRing();
   void popUpMenu(QMenu* menu, const QPoint& globalPos);
   // Hands the card views below the board its perf monitor and card actions, over what it inherits.
@@ -256,6 +264,9 @@ class CanvasBoard : public QWidget {
   std::unique_ptr<CanvasKeyMonitor> m_keyMonitor;
   QPointer<QMenu> m_openMenu;
   QWidget* m_focusRing = nullptr;
+  // Watches the render view's focus for the ring; removed before the board's own destruction begins, since the
+  // children's tear-down moves the focus and would call back into a half-destroyed board.
+  QObject* m_focusWatcher = nullptr;
   bool m_focusFromKeyboard = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QContextMenuEvent>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -47,7 +48,10 @@ QAction* addMenuRow(QMenu& menu, const QString& label, const QString& symbol, bo
   QAction* action = menu.addAction(menuSymbolIcon(symbol), label);
   action->setProperty("symbol", symbol);
   action->setEnabled(enabled);
-  QObject::connect(action, &QAction::triggered, &menu, [chosen = std::move(chosen)] {
+  // A row chosen by assistive technology (its press action triggers the row without the menu's own handling)
+  // closes the menu as a click does, before what it opens shows.
+  QObject::connect(action, &QAction::triggered, &menu, [menu = &menu, chosen = std::move(chosen)] {
+    if (menu->isVisible()) menu->close();
     if (chosen) chosen();
   });
   return action;
@@ -127,6 +131,12 @@ QMenu* CanvasBoard::cardContextMenu(const CanvasCard& card, QWidget* parent) {
   }
   if (isMediaKind(card.kind)) {
     menu->addSeparator();
+    QAction* place = addMenuRow(*menu, placeOnTimelineTitle(), QStringLiteral("film.stack"),
+                                o.canContextPlaceOnTimeline && o.canContextPlaceOnTimeline(id),
+                                menuCall(o.onContextPlaceOnTimeline, id));
+    // Shown beside the row as the key that does the same on the selected card.
+    place->setShortcut(QKeySequence(kPlaceOnTimelineKey));
+    place->setShortcutContext(Qt::WidgetShortcut);
     addMenuRow(*menu, QStringLiteral("Export…"), QStringLiteral("square.and.arrow.up"), true,
                menuCall(o.onContextExportCard, id));
   }

@@ -199,14 +199,22 @@ void CanvasBoard::refreshKeyboardFocusRing() {
   m_focusRing->setVisible(shows);
 }
 
+void CanvasBoard::detachKeyboardFocusWatcher() {
+  if (!m_focusWatcher) return;
+  if (m_host && m_host->renderView()) m_host->renderView()->removeEventFilter(m_focusWatcher);
+  delete m_focusWatcher;
+  m_focusWatcher = nullptr;
+}
+
 void CanvasBoard::attachKeyboardCommands() {
   using Tool = CanvasState::CanvasTool;
   m_focusRing = new CanvasFocusRing(this);
   m_focusRing->hide();
-  m_host->renderView()->installEventFilter(new FocusWatcher(this, [this](std::optional<bool> fromKeyboard) {
+  m_focusWatcher = new FocusWatcher(this, [this](std::optional<bool> fromKeyboard) {
     if (fromKeyboard) m_focusFromKeyboard = *fromKeyboard;
     refreshKeyboardFocusRing();
-  }));
+  });
+  m_host->renderView()->installEventFilter(m_focusWatcher);
 
   const QPointer<CanvasBoard> board = this;
   // The keys act while the canvas itself has the focus, the select tool is out, no card is being typed in and no
@@ -241,6 +249,15 @@ void CanvasBoard::attachKeyboardCommands() {
                                   [board] {
                                     if (board) board->openSelectedCard();
                                   }));
+  // The timeline drag's keyboard equivalent, as the menu's "Add to Timeline" row.
+  const auto oneCardToPlace = [board, oneCardSelected] {
+    if (!oneCardSelected() || !board->m_options.canContextPlaceOnTimeline) return false;
+    return board->m_options.canContextPlaceOnTimeline(*board->m_state->selectedCardIDs().cbegin());
+  };
+  commands.append(keyboardCommand(U'e', none, oneCardToPlace, placeOnTimelineTitle(), [board] {
+    if (!board || !board->m_options.onContextPlaceOnTimeline || board->m_state->selectedCardIDs().size() != 1) return;
+    board->m_options.onContextPlaceOnTimeline(*board->m_state->selectedCardIDs().cbegin());
+  }));
   for (const auto& [key, modifiers] : {std::pair<VornFoundation::KeyEquivalent, EventModifiers>{Keys::menu, none},
                                        {Keys::f10, EventModifiers(EventModifier::shift)}}) {
     commands.append(keyboardCommand(key, modifiers, oneCardSelected, QStringLiteral("Show the card's menu"), [board] {

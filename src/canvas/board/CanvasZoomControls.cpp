@@ -36,7 +36,7 @@ class ZoomBarButton : public QAbstractButton {
     setObjectName(identifier);
     setAccessibleName(label);
     setToolTip(help);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
   }
 

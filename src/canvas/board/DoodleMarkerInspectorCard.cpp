@@ -84,7 +84,7 @@ class MarkerTileButton final : public QAbstractButton {
  public:
   MarkerTileButton(std::function<void(QPainter&, const QRectF&)> paint, QSize minimum, QWidget* parent)
       : QAbstractButton(parent), m_paint(std::move(paint)), m_minimum(minimum) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }

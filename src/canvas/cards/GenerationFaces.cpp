@@ -166,7 +166,7 @@ class GenerationRetryButton : public QAbstractButton {
   explicit GenerationRetryButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("canvas.generation.retry"));
     setAccessibleName(QStringLiteral("Retry generation"));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
   }
 

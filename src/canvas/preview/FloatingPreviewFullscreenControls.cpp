@@ -3,6 +3,8 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/preview/FloatingPreviewGeometry.h"
 #include "canvas/preview/FloatingPreviewIconButton.h"
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -10,7 +12,9 @@
 #include "platform/MainThread.h"
 #include "timeline/monitor/PlayerController.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,8 +74,14 @@ void setLabelColor(QLabel* label, const QColor& color) {
 FloatingPreviewFullscreenSeekBar::FloatingPreviewFullscreenSeekBar(FloatingPreviewFullscreenTarget target,
                                                                    QWidget* parent)
     : QWidget(parent), m_target(std::move(target)) {
+  VornFoundation::installAccessibilityFactory();
+  // Before the name, whose announcement makes the accessible element: a screen reader hears a slider.
+  setProperty("accessibilityRole", int(QAccessible::Slider));
   setObjectName(QStringLiteral("floatingPreview.fullscreen.seekBar"));
   setAccessibleName(tr("Seek"));
+  // Reached by Tab; a click seeks and leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
+  setProperty(VornFoundation::kFocusRingRadiusProperty, 8.0);
   setFixedHeight(28);
   setCursor(Qt::PointingHandCursor);
   followTarget(this, m_target, [this] {
@@ -130,6 +140,46 @@ void FloatingPreviewFullscreenSeekBar::adjust(double fraction) {
   endScrub();
 }
 
+double FloatingPreviewFullscreenSeekBar::accessibilityMaximum() const {
+  const double duration = m_target.duration();
+  return std::isfinite(duration) && duration > 0 ? duration : 0.0;
+}
+
+double FloatingPreviewFullscreenSeekBar::accessibilityNumericValue() const {
+  return std::clamp(m_target.progress(), 0.0, 1.0) * accessibilityMaximum();
+}
+
+void FloatingPreviewFullscreenSeekBar::accessibilityIncrement() { adjust(m_target.progress() + kKeyStep); }
+
+void FloatingPreviewFullscreenSeekBar::accessibilityDecrement() { adjust(m_target.progress() - kKeyStep); }
+
+void FloatingPreviewFullscreenSeekBar::setAccessibilityNumericValue(double seconds) {
+  const double duration = accessibilityMaximum();
+  if (std::isfinite(seconds) && duration > 0) adjust(seconds / duration);
+}
+
+bool FloatingPreviewFullscreenSeekBar::event(QEvent* event) {
+  // Its keys go to it before the window's shortcuts for them while it has the focus.
+  // Only a shortcut check reads the position (never a tear-down's events).
+  if (event->type() == QEvent::ShortcutOverride &&
+      VornFoundation::SliderKeys::claimShortcut(event, m_target.progress(), keyRange(), isEnabled())) {
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void FloatingPreviewFullscreenSeekBar::keyPressEvent(QKeyEvent* event) {
+  const std::optional<double> target = isEnabled() && !m_dragging
+                                           ? VornFoundation::SliderKeys::target(*event, m_target.progress(), keyRange())
+                                           : std::nullopt;
+  if (!target) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  adjust(*target);
+  event->accept();
+}
+
 void FloatingPreviewFullscreenSeekBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   m_dragging = true;
@@ -163,7 +213,7 @@ void FloatingPreviewFullscreenSeekBar::paintEvent(QPaintEvent*) {
 
 FloatingPreviewFullscreenPlayButton::FloatingPreviewFullscreenPlayButton(QWidget* parent) : QAbstractButton(parent) {
   setObjectName(QStringLiteral("floatingPreview.fullscreen.playPause"));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFixedSize(46, 46);
   setPlaying(false);
 }
@@ -322,7 +372,7 @@ void FloatingPreviewFullscreenTransportControls::paintEvent(QPaintEvent*) {
 
 FloatingPreviewFullscreenCloseButton::FloatingPreviewFullscreenCloseButton(QWidget* parent) : QAbstractButton(parent) {
   setObjectName(QStringLiteral("floatingPreview.fullscreenClose"));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFixedSize(34, 34);
   setToolTip(tr("Exit fullscreen preview"));
   setAccessibleName(tr("Exit fullscreen preview"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/property/SliderKeys.h"
 #include "model/CanvasCard.h"
 
 #include <QAbstractButton>
@@ -35,11 +36,23 @@ struct FloatingPreviewFullscreenTarget {
 
 // The full-screen preview's seek bar: a 6-point track with the played part and a round knob (larger
 // while the pointer is over the stage). Every drag movement seeks; releasing ends the scrub. For
-// assistive technologies it is a slider from 0 to 1 whose value reads as the current time.
+// assistive technologies it is a slider over the media's seconds whose value also reads as the current time.
+//
+// The keyboard reaches it by Tab and moves it with the slider keys (the arrows by a fiftieth, Page Up and Page Down
+// by a tenth, Home and End to the ends), each key one whole scrub.
 class FloatingPreviewFullscreenSeekBar : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
+  Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
+  Q_PROPERTY(double accessibilityNumericValue READ accessibilityNumericValue)
+  Q_PROPERTY(double accessibilityMinimum READ accessibilityMinimum)
+  Q_PROPERTY(double accessibilityMaximum READ accessibilityMaximum)
+  Q_PROPERTY(double accessibilityStep READ accessibilityStep)
 
  public:
+  // A key step, as a fraction of the media.
+  static constexpr double kKeyStep = 0.02;
+
   static constexpr double kTrackInset = 7;
 
   FloatingPreviewFullscreenSeekBar(FloatingPreviewFullscreenTarget target, QWidget* parent = nullptr);
@@ -56,6 +69,14 @@ class FloatingPreviewFullscreenSeekBar : public QWidget {
   // An assistive adjustment: one whole scrub to the fraction at once.
   void adjust(double fraction);
   QString accessibilityValue() const;
+  bool accessibilityAdjustable() const { return true; }
+  double accessibilityNumericValue() const;
+  double accessibilityMinimum() const { return 0.0; }
+  double accessibilityMaximum() const;
+  double accessibilityStep() const { return kKeyStep * accessibilityMaximum(); }
+  Q_INVOKABLE void accessibilityIncrement();
+  Q_INVOKABLE void accessibilityDecrement();
+  Q_INVOKABLE void setAccessibilityNumericValue(double seconds);
 
   QSize sizeHint() const override { return {400, 28}; }
 
@@ -64,9 +85,12 @@ class FloatingPreviewFullscreenSeekBar : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void seekToFraction(double fraction);
+  VornFoundation::SliderKeys::Range keyRange() const { return {0.0, 1.0, kKeyStep}; }
 
   FloatingPreviewFullscreenTarget m_target;
   bool m_hovered = false;

@@ -11,7 +11,7 @@ namespace vorn {
 
 FloatingPreviewIconButton::FloatingPreviewIconButton(QString symbol, double iconSize, QWidget* parent)
     : QAbstractButton(parent), m_symbol(std::move(symbol)), m_iconSize(iconSize) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setFixedSize(34, 34);
 }

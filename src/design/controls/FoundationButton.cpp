@@ -47,7 +47,8 @@ FoundationButton::FoundationButton(double pressedScale, double pressedOpacity, Q
       m_pressedOpacity(pressedOpacity),
       m_animation(makeEaseOutAnimation(this)) {
   installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab and pressed by Space or Return; a click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   m_animation->setStartValue(0.0);
   m_animation->setEndValue(1.0);

@@ -25,10 +25,11 @@ struct FaceLook {
   static FaceLook mix(const FaceLook& from, const FaceLook& to, double t);
 };
 
-// The painted buttons of the library (ActionButton, IconButton, GlyphButton) share this base: no keyboard focus,
-// hover from enter and leave events that counts only while the control accepts hover, the pressed look as a scale
-// and opacity of the painter about the face's centre, the eased change between looks, and the accessibility
-// properties read by the library's QAccessible factory. Clicking runs the options' action through clicked().
+// The painted buttons of the library (ActionButton, IconButton, GlyphButton) share this base: the keyboard's focus
+// by Tab only (a click takes none), the focus ring around the face, hover from enter and leave events that counts only
+// while the control accepts hover, the pressed look as a scale and opacity of the painter about the face's centre, the
+// eased change between looks, and the accessibility properties read by the library's QAccessible factory. Clicking runs
+// the options' action through clicked().
 class FoundationButton : public QAbstractButton {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
@@ -40,6 +41,8 @@ class FoundationButton : public QAbstractButton {
   const FaceLook& shownLook() const { return m_shown; }
   // Where the face is drawn inside the widget; the rest of the widget is hit area only.
   virtual QRectF faceRect() const { return QRectF(rect()); }
+  // Where the keyboard's focus ring is drawn: around the face.
+  Q_INVOKABLE QRectF focusRingRect() const { return faceRect(); }
 
   virtual QString accessibilityValue() const { return {}; }
   virtual bool accessibilitySelected() const { return false; }

@@ -8,7 +8,7 @@ namespace vorn::VornFoundation {
 
 SelectableTile::SelectableTile(QString idleDescription, QWidget* parent)
     : QAbstractButton(parent), m_idleDescription(std::move(idleDescription)) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -3,6 +3,7 @@
 #include "design/controls/FadedPaint.h"
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -29,6 +30,7 @@ Switch::Switch(SwitchOptions options, QWidget* parent)
   installAccessibilityFactory();
   // Reached with Tab and flipped with Space like any checkable button; a click does not move the focus to it.
   setFocusPolicy(Qt::TabFocus);
+  setProperty(kDrawsOwnFocusRingProperty, true);
   setCheckable(true);
   setAttribute(Qt::WA_TranslucentBackground);
   connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

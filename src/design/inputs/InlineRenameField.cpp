@@ -20,7 +20,7 @@ namespace {
 class RenameLabel final : public QAbstractButton {
  public:
   RenameLabel(InlineRenameField* field) : QAbstractButton(field), m_field(field) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
   }
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,12 +76,11 @@ MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent
     palette.setColor(group, QPalette::Text, Palette::textPrimary());
   }
   m_editor->setPalette(palette);
+  // Tab and Shift+Tab move on to the next control, as in every field of a form; the text takes no tab characters.
+  m_editor->setTabChangesFocus(true);
   m_editor->installEventFilter(this);
   // The observer's area is this widget, so a press on the padding around the text keeps the focus.
-  m_observer = new FocusReleaseObserver(this, [this] {
-    if (m_editor->hasFocus()) m_editor->clearFocus();
-    setFocused(false);
-  });
+  m_observer = new FocusReleaseObserver(this, [this] { releaseFocus(); });
   QObject::connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
     const QString text = m_editor->toPlainText();
     if (text != m_options.text.get()) m_options.text.set(text);
@@ -224,12 +224,27 @@ void MultilineEditor::changeEvent(QEvent* event) {
   }
 }
 
+void MultilineEditor::releaseFocus() {
+  if (m_editor->hasFocus()) m_editor->clearFocus();
+  setFocused(false);
+}
+
 bool MultilineEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_editor) {
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn) {
       setFocused(true);
-    else if (event->type() == QEvent::FocusOut)
+    } else if (event->type() == QEvent::FocusOut) {
       setFocused(false);
+    } else if (event->type() == QEvent::KeyPress) {
+      // Ctrl+Return ends the editing from the keyboard, as Escape or a click elsewhere does; Return alone is a
+      // new line.
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        releaseFocus();
+        return true;
+      }
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -33,7 +33,8 @@ struct MultilineEditorOptions {
 // A boxed, multi-line plain-text editor that writes the caller's text at every keystroke. Its height follows the
 // text between the minimum and the maximum, past which the text scrolls inside. A painted placeholder shows while
 // the text is empty. While focused it shows the accent border and a faint outer glow, and it gives the focus up by
-// itself on Escape (which goes no further) or a press elsewhere in its window (which still reaches its target).
+// itself on Escape (which goes no further), on Ctrl+Return, or on a press elsewhere in its window (which still
+// reaches its target). Tab and Shift+Tab leave it for the next or previous control.
 // Text with a run of hundreds of characters without a space wraps anywhere, so that its layout stays linear in
 // its length.
 class MultilineEditor : public QWidget {
@@ -80,6 +81,7 @@ class MultilineEditor : public QWidget {
   void followWrapMode(const QString& text);
   void followState();
   void setFocused(bool focused);
+  void releaseFocus();
   int boxHeight() const;
 
   MultilineEditorOptions m_options;

@@ -27,7 +27,7 @@ QColor mutedSearchColor() { return Palette::textTertiary(); }
 class SearchClearButton final : public QAbstractButton {
  public:
   explicit SearchClearButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setFixedSize(static_cast<int>(kClearSize), static_cast<int>(kClearSize));
     setAccessibility(this, QStringLiteral("vorn-foundation-search-clear"), tr("Clear search"));

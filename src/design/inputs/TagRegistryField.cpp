@@ -38,7 +38,7 @@ class TagSymbolButton final : public QAbstractButton {
  public:
   TagSymbolButton(QString symbol, double glyph, QSize size, QWidget* parent)
       : QAbstractButton(parent), m_symbol(std::move(symbol)), m_glyph(glyph) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(size);
   }
   QColor color;

@@ -1,15 +1,21 @@
 #include "design/interaction/BlockingInteractionLayer.h"
 
 #include "design/interaction/EventShield.h"
+#include "design/interaction/FocusScope.h"
 #include "design/interaction/InteractionSurface.h"
 #include "platform/MainThread.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn::VornFoundation {
 
@@ -50,6 +56,69 @@ BlockingInteractionLayer::BlockingInteractionLayer(BlockingInteractionLayerOptio
   if (parent) parent->installEventFilter(this);
   fillParent();
   placeChildren();
+}
+
+BlockingInteractionLayer::~BlockingInteractionLayer() { returnFocus(); }
+
+void BlockingInteractionLayer::setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
+
+QAbstractButton* BlockingInteractionLayer::defaultButton() const {
+  if (m_defaultButton) return m_defaultButton;
+  for (QAbstractButton* button : m_surface->findChildren<QAbstractButton*>()) {
+    if (button->property(kDefaultButtonProperty).toBool()) return button;
+  }
+  return nullptr;
+}
+
+bool BlockingInteractionLayer::holdsKeyboard() const { return m_options.level >= InteractionLevel::modal; }
+
+void BlockingInteractionLayer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window coming back shows its layers again; only a layer that opens takes the focus.
+  if (event->spontaneous() || !holdsKeyboard() || FocusScope::holdsFocus(m_surface)) return;
+  QWidget* before = QApplication::focusWidget();
+  if (FocusScope::focusFirst(m_surface, Qt::OtherFocusReason)) m_focusBefore = before;
+}
+
+void BlockingInteractionLayer::hideEvent(QHideEvent* event) {
+  // Before the focus would move on by itself to whatever follows the layer in the window; a window that only
+  // goes out of sight keeps it where it is.
+  if (!event->spontaneous()) returnFocus();
+  QWidget::hideEvent(event);
+}
+
+void BlockingInteractionLayer::returnFocus() {
+  const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
+  if (!holdsKeyboard() || !FocusScope::holdsFocus(this)) return;
+  // Out of the layer at once, rather than on to whatever follows it in the window; back where it was once the
+  // events that take the layer away are done. The layer may be going with a whole panel, the widget it would give
+  // the focus back to among it: a widget gone by then is given nothing.
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  if (!before) return;
+  QMetaObject::invokeMethod(
+      before,
+      [before] {
+        if (before && before->isVisible() && before->isEnabled() && !QApplication::focusWidget()) {
+          before->setFocus(Qt::OtherFocusReason);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void BlockingInteractionLayer::keyPressEvent(QKeyEvent* event) {
+  const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  QAbstractButton* button = holdsKeyboard() && isReturn ? defaultButton() : nullptr;
+  if (button && !(event->modifiers() & ~Qt::KeypadModifier) && button->isVisible() && button->isEnabled()) {
+    if (!event->isAutoRepeat()) button->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool BlockingInteractionLayer::focusNextPrevChild(bool next) {
+  if (holdsKeyboard() && isVisible() && FocusScope::moveFocus(m_surface, next)) return true;
+  return QWidget::focusNextPrevChild(next);
 }
 
 bool BlockingInteractionLayer::event(QEvent* event) {

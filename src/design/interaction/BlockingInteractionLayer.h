@@ -2,17 +2,23 @@
 
 #include "design/interaction/InteractionEnvironment.h"
 
+#include <QPointer>
 #include <QRectF>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractButton;
 class QPainter;
 
 namespace vorn::VornFoundation {
 
 class EventShield;
+
+// A button inside a modal layer's surface marked with this dynamic property (true) is the layer's default button
+// when none was set: a surface built apart from its layer names its own.
+inline constexpr char kDefaultButtonProperty[] = "isDefaultButton";
 
 // Fields of a BlockingInteractionLayer, in order.
 struct BlockingInteractionLayerOptions {
@@ -29,10 +35,21 @@ struct BlockingInteractionLayerOptions {
 // a left press runs `onBackdropClick`, other presses and drags end there, and scrolls end there only with
 // `swallowsScroll`. The layer keeps one id for its life; a layer shown anew is a new layer above the others of its
 // level.
+//
+// A modal layer (the modal level and above) also holds the keyboard: when it shows, the focus moves to the
+// surface's first stop; Tab and Shift+Tab go round the surface's stops and never behind it; Return or Enter that no
+// control inside takes presses the default button; when it hides or goes, the focus returns to where it was (once
+// the events that took the layer away are done).
 class BlockingInteractionLayer : public QWidget {
  public:
   // Takes `surface` as its child.
   BlockingInteractionLayer(BlockingInteractionLayerOptions options, QWidget* surface, QWidget* parent);
+  ~BlockingInteractionLayer() override;
+
+  // The button Return presses (when it is shown and enabled): the one set, else the surface's first button marked
+  // as default; none by default.
+  void setDefaultButton(QAbstractButton* button);
+  QAbstractButton* defaultButton() const;
 
   const QUuid& interactionID() const { return m_interactionID; }
   EventShield* shield() const { return m_shield; }
@@ -42,16 +59,25 @@ class BlockingInteractionLayer : public QWidget {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void fillParent();
   void placeChildren();
+  bool holdsKeyboard() const;
+  void returnFocus();
 
   BlockingInteractionLayerOptions m_options;
   QUuid m_interactionID;
   EventShield* m_shield;
   QWidget* m_backdrop;
   QWidget* m_surface;
+  QPointer<QAbstractButton> m_defaultButton;
+  // Where the focus was when the layer took it.
+  QPointer<QWidget> m_focusBefore;
 };
 
 }  // namespace vorn::VornFoundation

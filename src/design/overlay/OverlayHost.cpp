@@ -1,6 +1,7 @@
 #include "design/overlay/OverlayHost.h"
 
 #include "design/interaction/EventShield.h"
+#include "design/interaction/FocusScope.h"
 #include "design/interaction/InteractionSurface.h"
 #include "design/interaction/PassThroughOutsideInteractionObserver.h"
 #include "design/overlay/EscapeKeyMonitor.h"
@@ -291,6 +292,11 @@ void OverlayHost::updateMask() {
     else
       setMask(region);
   }
+}
+
+bool OverlayHost::focusNextPrevChild(bool next) {
+  if (FocusScope::holdsFocus(m_surface) && FocusScope::moveFocus(m_surface, next)) return true;
+  return QWidget::focusNextPrevChild(next);
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {

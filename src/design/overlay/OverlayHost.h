@@ -74,7 +74,8 @@ struct OverlayHostOptions {
 // window's coordinator under one id: a pass-through observer when transient (the first outside press or scroll
 // dismisses and still lands), an event shield when blocking (presses and scrolls outside are swallowed). Escape in
 // the host's own window dismisses when the dismissal allows it. Dismissing only writes false into isPresented;
-// the owner removes the host.
+// the owner removes the host. While the focus is inside the surface, Tab and Shift+Tab go round the surface's
+// stops.
 class OverlayHost : public QWidget {
   Q_OBJECT
 
@@ -109,6 +110,7 @@ class OverlayHost : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void relayout();

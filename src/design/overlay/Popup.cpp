@@ -1,5 +1,6 @@
 #include "design/overlay/Popup.h"
 
+#include "design/interaction/FocusScope.h"
 #include "design/overlay/PopupPortal.h"
 
 #include <QEvent>
@@ -10,6 +11,26 @@
 #include <cmath>
 
 namespace vorn::VornFoundation {
+
+namespace {
+
+// Gives a popup's content the focus once it is first shown: a popup opened from its focused trigger (Space or
+// Return) is worked from the keyboard.
+class FocusOnFirstShow final : public QObject {
+ public:
+  explicit FocusOnFirstShow(QWidget* content) : QObject(content) { content->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent()) {
+      FocusScope::focusFirst(static_cast<QWidget*>(watched), Qt::OtherFocusReason);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 Popup* Popup::attach(QWidget* trigger, PopupOptions options) { return new Popup(trigger, std::move(options)); }
 
@@ -26,8 +47,15 @@ Popup::Popup(QWidget* trigger, PopupOptions options)
 }
 
 Popup::~Popup() {
-  // The trigger going away closes its popup.
+  // The trigger going away closes its popup, and can take no focus back.
+  m_content = nullptr;
   dismissInPortal();
+}
+
+void Popup::returnFocusToTrigger() {
+  if (m_content && FocusScope::holdsFocus(m_content) && m_trigger->isVisible() && m_trigger->isEnabled()) {
+    m_trigger->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 PopupItemGeometry Popup::itemGeometry(const QRectF& frame, Qt::Alignment alignment, const QSizeF& popupOffset) {
@@ -125,16 +153,31 @@ void Popup::presentInPortal() {
   const PopupItemGeometry geometry = itemGeometry(m_anchor, m_options.alignment, m_options.popupOffset);
   QPointer<Popup> self(this);
   Binding<bool> isPresented = m_options.isPresented;
+  // The content is made each time the portal lays it out; it takes the focus when the keyboard opened the popup
+  // (its trigger held the focus) or the content it replaces held it.
+  const bool openedFromKeyboard = m_trigger->hasFocus();
+  const auto content = [self, openedFromKeyboard, make = m_options.content]() -> QWidget* {
+    QWidget* made = make ? make() : new QWidget;
+    if (!self) return made;
+    if (openedFromKeyboard || (self->m_content && FocusScope::holdsFocus(self->m_content))) {
+      new FocusOnFirstShow(made);
+    }
+    self->m_content = made;
+    return made;
+  };
   host->present({m_popupID, geometry.anchor, geometry.interactiveAnchor, geometry.placement, geometry.gap,
                  [self, isPresented] {
                    isPresented.set(false);
-                   if (self) self->m_lastPresented = false;
+                   if (!self) return;
+                   self->m_lastPresented = false;
+                   self->returnFocusToTrigger();
                  },
                  m_options.onPopupHover, m_options.keepsAnchorInteractive, m_options.hoverDismissalDelayNanoseconds,
-                 m_options.content});
+                 content});
 }
 
 void Popup::dismissInPortal() {
+  returnFocusToTrigger();
   PopupPortal* host = m_presentedIn ? m_presentedIn.data() : portal();
   if (host) host->dismiss(m_popupID);
 }

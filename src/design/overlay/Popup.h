@@ -48,7 +48,8 @@ struct PopupOptions {
 // follows the trigger's frame in the portal container's coordinates through an event filter on the trigger and
 // its ancestors, replacing the portal's item once per real change; closes the popup when the binding turns false
 // (refresh()) or the trigger is hidden or destroyed; and writes false into the binding when the portal closes the
-// popup for any other reason. Lives as a child of the trigger.
+// popup for any other reason. Lives as a child of the trigger. A popup opened while its trigger holds the focus
+// gives its content the focus, and gives it back to the trigger when it closes.
 class Popup final : public QObject {
  public:
   static Popup* attach(QWidget* trigger, PopupOptions options);
@@ -78,6 +79,7 @@ class Popup final : public QObject {
   void presentInPortal();
   void dismissInPortal();
   void handleHover(bool hovered);
+  void returnFocusToTrigger();
 
   QWidget* m_trigger;
   PopupOptions m_options;
@@ -87,6 +89,7 @@ class Popup final : public QObject {
   bool m_lastPresented = false;
   QList<QPointer<QObject>> m_watched;
   QPointer<PopupPortal> m_presentedIn;  // where it last presented, for closing while the trigger is torn down
+  QPointer<QWidget> m_content;          // the content shown last
 };
 
 }  // namespace vorn::VornFoundation

@@ -2,6 +2,7 @@
 
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/VornIcon.h"
 #include "design/inputs/SearchField.h"
 #include "design/overlay/Popup.h"
@@ -57,7 +58,9 @@ QString trimSpacesAndTabs(const QString& text) {
 class PickerTriggerButton final : public QAbstractButton {
  public:
   explicit PickerTriggerButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and opened by Space or Return; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty(kFocusRingRadiusProperty, 5.0);
     setFixedHeight(kPickerTriggerHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
@@ -102,7 +105,9 @@ class PickerOptionRow final : public QAbstractButton {
  public:
   PickerOptionRow(PopupOption option, bool selected, QFont labelFont, double width, QWidget* parent)
       : QAbstractButton(parent), m_option(std::move(option)), m_selected(selected), m_labelFont(std::move(labelFont)) {
-    setFocusPolicy(Qt::NoFocus);
+    // The open list is worked with the arrows, Tab, Space and Return; the chosen option takes the focus first.
+    setFocusPolicy(m_option.isDisabled ? Qt::NoFocus : Qt::TabFocus);
+    setProperty("prefersInitialFocus", selected);
     setFixedWidth(static_cast<int>(width));
     setMinimumHeight(m_option.detail ? 40 : 30);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

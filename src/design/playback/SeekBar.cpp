@@ -3,11 +3,13 @@
 #include "design/controls/FadedPaint.h"
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -50,11 +52,14 @@ QString formattedSeekTime(double seconds, bool forcesHours) {
 
 SeekBar::SeekBar(SeekBarOptions options, QWidget* parent) : QWidget(parent) {
   installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  // Before anything makes its accessible element (the focus policy announces itself): a screen reader hears a slider.
+  setProperty("accessibilityRole", int(QAccessible::Slider));
+  // Reached by Tab; a click scrubs and leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
+  setProperty(kFocusRingRadiusProperty, kHitHeight / 2);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
-  setProperty("accessibilityRole", int(QAccessible::Slider));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setOptions(std::move(options));
 }
@@ -138,10 +143,11 @@ QString SeekBar::accessibilityValue() const {
   return QString::number(int(shown)) + QLatin1Char('%');
 }
 
-void SeekBar::adjust(double delta) {
+void SeekBar::adjust(double delta) { moveTo(m_options.progress.get() + delta); }
+
+void SeekBar::moveTo(double fraction) {
   if (!isEnabled()) return;
-  double f = m_options.progress.get() + delta;
-  f = std::isnan(f) ? 0.0 : std::clamp(f, 0.0, 1.0);
+  const double f = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
   m_options.progress.set(f);
   if (m_options.onScrubChanged) m_options.onScrubChanged(f);
   if (m_options.onScrubEnded) m_options.onScrubEnded();
@@ -149,6 +155,29 @@ void SeekBar::adjust(double delta) {
 }
 
 void SeekBar::accessibilityIncrement() { adjust(m_options.keyboardStep); }
+
+double SeekBar::accessibilityMaximum() const { return m_options.duration > 0 ? m_options.duration : 100.0; }
+
+double SeekBar::accessibilityNumericValue() const { return shownProgress() * accessibilityMaximum(); }
+
+double SeekBar::accessibilityStep() const { return m_options.keyboardStep * accessibilityMaximum(); }
+
+void SeekBar::setAccessibilityNumericValue(double value) {
+  if (std::isfinite(value)) moveTo(value / accessibilityMaximum());
+}
+
+SliderKeys::Range SeekBar::keyRange() const { return {0.0, 1.0, m_options.keyboardStep}; }
+
+void SeekBar::keyPressEvent(QKeyEvent* event) {
+  const std::optional<double> target =
+      isEnabled() && !m_pressed ? SliderKeys::target(*event, shownProgress(), keyRange()) : std::nullopt;
+  if (!target) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  moveTo(*target);
+  event->accept();
+}
 
 void SeekBar::accessibilityDecrement() { adjust(-m_options.keyboardStep); }
 
@@ -215,6 +244,12 @@ QSize SeekBar::sizeHint() const { return QSize(200, int(kHitHeight)); }
 QSize SeekBar::minimumSizeHint() const { return QSize(int(kKnobSize), int(kHitHeight)); }
 
 bool SeekBar::event(QEvent* event) {
+  // Only a shortcut check reads the position: other events (those of a tear-down among them) never call the
+  // binding, whose owner may be going.
+  if (event->type() == QEvent::ShortcutOverride &&
+      SliderKeys::claimShortcut(event, shownProgress(), keyRange(), isEnabled())) {
+    return true;
+  }
   // Hover comes from hover events, which a disabled widget still receives: a disabled bar still shows the time.
   switch (event->type()) {
     case QEvent::HoverEnter:

@@ -2,6 +2,7 @@
 
 #include "design/foundation/ControlConventions.h"
 #include "design/property/PropertySupport.h"
+#include "design/property/SliderKeys.h"
 
 #include <QImage>
 #include <QPointer>
@@ -36,10 +37,18 @@ struct SeekBarOptions {
 //
 // The time label floats 26 points above the bar's middle, outside the bar, so it is a floating tag in the bar's
 // window (a bar that is its own window shows none).
+//
+// The keyboard reaches it by Tab (a click takes no focus) and moves it with the slider keys: the arrows by the
+// keyboard step, Page Up and Page Down by five, Home and End to the ends; each key is one finished scrub. A screen
+// reader reads and sets its position in seconds (in percent while the duration is unknown).
 class SeekBar final : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
   Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
+  Q_PROPERTY(double accessibilityNumericValue READ accessibilityNumericValue NOTIFY accessibilityChanged)
+  Q_PROPERTY(double accessibilityMinimum READ accessibilityMinimum CONSTANT)
+  Q_PROPERTY(double accessibilityMaximum READ accessibilityMaximum NOTIFY accessibilityChanged)
+  Q_PROPERTY(double accessibilityStep READ accessibilityStep NOTIFY accessibilityChanged)
 
  public:
   static constexpr double kTrackHeight = 6.0;
@@ -74,6 +83,11 @@ class SeekBar final : public QWidget {
   bool accessibilityAdjustable() const { return true; }
   Q_INVOKABLE void accessibilityIncrement();
   Q_INVOKABLE void accessibilityDecrement();
+  double accessibilityNumericValue() const;
+  double accessibilityMinimum() const { return 0.0; }
+  double accessibilityMaximum() const;
+  double accessibilityStep() const;
+  Q_INVOKABLE void setAccessibilityNumericValue(double value);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -90,12 +104,16 @@ class SeekBar final : public QWidget {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void scrubTo(double x);
   // The pointer is over the bar at x, or (nothing) has left it.
   void hover(std::optional<double> x);
   void adjust(double delta);
+  // Moves to a fraction as one finished scrub.
+  void moveTo(double fraction);
+  SliderKeys::Range keyRange() const;
   void changed();
   void placeHoverLabel();
   const QImage& knobSprite(double scale, double blur, const QPainter& painter);

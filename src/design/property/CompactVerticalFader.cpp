@@ -107,18 +107,11 @@ void CompactVerticalFader::reset() {
   commit(resetValue(), HapticFeedback::Pattern::alignment);
 }
 
-double CompactVerticalFader::keyStep() const {
-  if (m_options.step > 0) return m_options.step;
-  const double span = m_options.upper - m_options.lower;
-  return span > 0 ? span / 100 : 0.0;
-}
+SliderKeys::Range CompactVerticalFader::keyRange() const { return {m_options.lower, m_options.upper, m_options.step}; }
 
-double CompactVerticalFader::pageStep() const {
-  const double span = m_options.upper - m_options.lower;
-  if (!(span > 0)) return 0.0;
-  if (!(m_options.step > 0)) return span / 10;
-  return std::max(m_options.step, m_options.step * std::round(span / 10 / m_options.step));
-}
+double CompactVerticalFader::keyStep() const { return SliderKeys::keyStep(keyRange()); }
+
+double CompactVerticalFader::pageStep() const { return SliderKeys::pageStep(keyRange()); }
 
 void CompactVerticalFader::accessibilityIncrement() {
   if (isEnabled()) commit(shownValue() + keyStep(), HapticFeedback::Pattern::levelChange);
@@ -133,26 +126,7 @@ void CompactVerticalFader::setAccessibilityNumericValue(double value) {
 }
 
 std::optional<double> CompactVerticalFader::keyTarget(const QKeyEvent& event) const {
-  if (event.modifiers() & ~(Qt::KeypadModifier)) return std::nullopt;
-  const double value = shownValue();
-  switch (event.key()) {
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-      return value - keyStep();
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-      return value + keyStep();
-    case Qt::Key_PageDown:
-      return value - pageStep();
-    case Qt::Key_PageUp:
-      return value + pageStep();
-    case Qt::Key_Home:
-      return m_options.lower;
-    case Qt::Key_End:
-      return m_options.upper;
-    default:
-      return std::nullopt;
-  }
+  return SliderKeys::target(event, shownValue(), keyRange());
 }
 
 void CompactVerticalFader::keyPressEvent(QKeyEvent* event) {
@@ -282,8 +256,9 @@ QSize CompactVerticalFader::sizeHint() const {
 
 bool CompactVerticalFader::event(QEvent* event) {
   // The keys it moves with win over the window's shortcuts for them while it has the focus.
-  if (event->type() == QEvent::ShortcutOverride && isEnabled() && keyTarget(*static_cast<QKeyEvent*>(event))) {
-    event->accept();
+  // Only a shortcut check reads the value (never a tear-down's events).
+  if (event->type() == QEvent::ShortcutOverride &&
+      SliderKeys::claimShortcut(event, shownValue(), keyRange(), isEnabled())) {
     return true;
   }
   const bool handled = QWidget::event(event);

@@ -2,6 +2,7 @@
 
 #include "design/foundation/ControlConventions.h"
 #include "design/property/PropertySupport.h"
+#include "design/property/SliderKeys.h"
 
 #include <QColor>
 #include <QPointF>
@@ -103,6 +104,7 @@ class CompactVerticalFader final : public QWidget {
 
  private:
   std::optional<double> keyTarget(const QKeyEvent& event) const;
+  SliderKeys::Range keyRange() const;
   std::int64_t gridIndex(double value) const;
   double valueAtRailY(double y) const;
   void commit(double x, std::optional<HapticFeedback::Pattern> pattern);

@@ -184,17 +184,11 @@ void PropertySliderBase::reset() {
   HapticFeedback::perform(HapticFeedback::Pattern::alignment);
 }
 
-double PropertySliderBase::keyStep() const {
-  if (m_shared.step > 0) return m_shared.step;
-  return span() > 0 ? span() / 100 : 0.0;
-}
+SliderKeys::Range PropertySliderBase::keyRange() const { return {m_shared.lower, m_shared.upper, m_shared.step}; }
 
-double PropertySliderBase::pageStep() const {
-  if (!(span() > 0)) return 0.0;
-  const double page = span() / 10;
-  if (!(m_shared.step > 0)) return page;
-  return std::max(m_shared.step, m_shared.step * std::round(page / m_shared.step));
-}
+double PropertySliderBase::keyStep() const { return SliderKeys::keyStep(keyRange()); }
+
+double PropertySliderBase::pageStep() const { return SliderKeys::pageStep(keyRange()); }
 
 double PropertySliderBase::onGrid(double value) const {
   if (!(m_shared.step > 0)) return value;
@@ -212,31 +206,13 @@ void PropertySliderBase::setAccessibilityNumericValue(double value) {
 }
 
 std::optional<double> PropertySliderBase::keyTarget(const QKeyEvent& event) const {
-  if (event.modifiers() & ~(Qt::KeypadModifier)) return std::nullopt;
-  const double value = currentValue();
-  switch (event.key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-      return onGrid(value - keyStep());
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-      return onGrid(value + keyStep());
-    case Qt::Key_PageDown:
-      return onGrid(value - pageStep());
-    case Qt::Key_PageUp:
-      return onGrid(value + pageStep());
-    case Qt::Key_Home:
-      return m_shared.lower;
-    case Qt::Key_End:
-      return m_shared.upper;
-    default:
-      return std::nullopt;
-  }
+  return SliderKeys::target(event, currentValue(), keyRange(), [this](double value) { return onGrid(value); });
 }
 
 bool PropertySliderBase::event(QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride && isEnabled() && keyTarget(*static_cast<QKeyEvent*>(event))) {
-    event->accept();
+  // Only a shortcut check reads the value (never a tear-down's events).
+  if (event->type() == QEvent::ShortcutOverride &&
+      SliderKeys::claimShortcut(event, currentValue(), keyRange(), isEnabled())) {
     return true;
   }
   return QWidget::event(event);

@@ -2,6 +2,7 @@
 
 #include "design/foundation/ControlConventions.h"
 #include "design/property/PropertySupport.h"
+#include "design/property/SliderKeys.h"
 
 #include <QGradientStops>
 #include <QPointer>
@@ -202,6 +203,7 @@ class PropertySliderBase : public QWidget {
   void dragTo(double x);
   // The value a key press moves to, or nothing for a key the slider does not take.
   std::optional<double> keyTarget(const QKeyEvent& event) const;
+  SliderKeys::Range keyRange() const;
   double onGrid(double value) const;
   void endDragAt(double x);
   void cutShort();

@@ -112,7 +112,7 @@ QWidget* credentialRow(const QString& symbol, const QString& title, const QStrin
 AccountProfilePlanButton::AccountProfilePlanButton(const AccountProfilePlanPresentation& presentation, QWidget* parent)
     : QAbstractButton(parent), m_loading(presentation.isActionLoading) {
   setObjectName(QStringLiteral("account-profile-plan-button"));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setText(m_loading ? QStringLiteral("Loading…") : presentation.actionTitle);
   setAccessibleName(m_loading ? QStringLiteral("Loading generation plans") : presentation.actionTitle);
   setEnabled(presentation.isActionEnabled);

@@ -107,7 +107,7 @@ void Avatar::paintEvent(QPaintEvent*) {
 
 AvatarButton::AvatarButton(const Options& options, AvatarImageLoader* loader, QWidget* parent)
     : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAccessibleName(options.accessibilityLabel);
   QFont font;
   font.setPixelSize(std::max(1, int(std::lround(0.4 * options.size))));

@@ -27,7 +27,7 @@ constexpr double kBadgeHeight = 18.0;
 PopupRow::PopupRow(PopupRowOptions options, QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)), m_hoverAnimation(makeEaseOutAnimation(this)) {
   installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_Hover);
   QObject::connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

@@ -84,7 +84,7 @@ class TextBoxCard final : public QWidget {
 class TextBoxToggle final : public QAbstractButton {
  public:
   explicit TextBoxToggle(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
   }
   bool expanded = false;

@@ -1,6 +1,7 @@
 #include "editor/view/EditorView.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/interaction/FocusScope.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/keyboard/HotkeyRegistry.h"
 #include "design/surfaces/Banner.h"
@@ -146,7 +147,9 @@ EditorView::EditorView(ProjectStub project, EditorEntryTransition entryTransitio
     qCWarning(logEditor).noquote() << QStringLiteral("The editor has no scheduler to use; it times its panels itself");
     m_scheduler = std::make_shared<QtSaveScheduler>();
   }
-  setFocusPolicy(Qt::StrongFocus);
+  // A click on the editor's bare background gives it the keys for its shortcuts; Tab passes it by, since it is no
+  // control of its own.
+  setFocusPolicy(Qt::ClickFocus);
   ViewEnvironment::set(this, VornFoundation::Environment::hotkeyRegistry,
                        QPointer<VornFoundation::HotkeyRegistry>(m_hotkeys));
   // The side docks own the panel widths; until they are placed every panel reserves the inspector's.
@@ -326,6 +329,14 @@ void EditorView::registerShortcuts() {
   attach(
       U'f', EventModifier::command, 10, [state] { return state->activeSection() == EditorSection::canvas; },
       "Search canvas", "Canvas", [state] { state->openCanvasSearch(); });
+}
+
+bool EditorView::focusNextPrevChild(bool next) {
+  // The section out of sight lies under the shown one, faded out: Tab passes over its controls.
+  QWidget* hidden = m_state && m_state->activeSection() == EditorSection::canvas ? m_assemblyHolder : m_canvasHolder;
+  const auto outOfSight = [hidden](const QWidget* widget) { return hidden && hidden->isAncestorOf(widget); };
+  if (hidden && VornFoundation::FocusScope::moveFocus(window(), next, outOfSight)) return true;
+  return QWidget::focusNextPrevChild(next);
 }
 
 void EditorView::keyPressEvent(QKeyEvent* event) {

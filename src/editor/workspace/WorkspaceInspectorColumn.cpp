@@ -365,7 +365,7 @@ class TrackSwitchRow final : public QAbstractButton {
  public:
   TrackSwitchRow(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setAccessibleName(title);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(32);
     setCursor(Qt::ArrowCursor);
     auto* layout = new QHBoxLayout(this);

@@ -160,7 +160,7 @@ QPushButton* plainButton(const QString& text, const QString& identifier, const Q
   auto* button = new QPushButton(text, parent);
   button->setObjectName(identifier);
   button->setFlat(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  button->setFocusPolicy(Qt::TabFocus);
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(kNoteRole.font());
   button->setAccessibleName(text);

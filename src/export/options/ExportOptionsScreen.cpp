@@ -7,6 +7,8 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/DarkLook.h"
 #include "design/foundation/VornIcon.h"
+#include "design/interaction/BlockingInteractionLayer.h"
+#include "design/interaction/FocusScope.h"
 #include "design/playback/SeekTransportBar.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -158,7 +160,7 @@ class RecipeRow : public QAbstractButton {
   RecipeRow(ExportDeliveryRecipe recipe, QWidget* parent) : QAbstractButton(parent), m_recipe(recipe) {
     setObjectName(QStringLiteral("editor.export.recipe.") + exportRawValue(recipe));
     setAccessibleName(exportRecipeTitle(recipe));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -489,6 +491,8 @@ QScrollArea* screenScroll(QWidget* content, const QString& name, QWidget* parent
 }  // namespace
 
 struct ExportOptionsScreen::Parts {
+  QWidget* header = nullptr;
+  QWidget* footer = nullptr;
   QLabel* title = nullptr;
   SummaryChip* chip = nullptr;
   QWidget* body = nullptr;
@@ -535,6 +539,7 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
 
   // Header: title block, summary chip, close.
   auto* header = new ScreenFill(screenPanel(), this);
+  m_parts->header = header;
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(20, 12, 20, 12);
   headerRow->setSpacing(12);
@@ -663,6 +668,7 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
 
   // Footer: destination, Cancel, Export….
   auto* footer = new ScreenFill(screenPanel(), this);
+  m_parts->footer = footer;
   auto* footerRow = new QHBoxLayout(footer);
   footerRow->setContentsMargins(20, 12, 20, 12);
   footerRow->setSpacing(12);
@@ -694,6 +700,8 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   confirmOptions.accessibilityIdentifier = QStringLiteral("editor.export.confirm");
   confirmOptions.action = [this] { confirm(); };
   m_parts->confirm = new VornFoundation::ActionButton(std::move(confirmOptions), footer);
+  // Return that no control of the screen takes presses it, as Ctrl+Return does.
+  m_parts->confirm->setProperty(VornFoundation::kDefaultButtonProperty, true);
   footerRow->addWidget(m_parts->confirm);
   outer->addWidget(footer);
 
@@ -991,6 +999,14 @@ void ExportOptionsScreen::refresh() {
   }
   m_parts->confirmShortcut->setEnabled(compatible);
   refreshPreview();
+  orderTabStops();
+}
+
+void ExportOptionsScreen::orderTabStops() {
+  // Tab goes through the screen as it reads, left to right: the header, the recipes, the preview's transport, the
+  // settings, the footer; the parts that were remade just now included.
+  VornFoundation::FocusScope::chainRegions(
+      {m_parts->header, m_parts->recipes, m_parts->preview, m_parts->settings, m_parts->footer});
 }
 
 void ExportOptionsScreen::refreshPreview() {
@@ -1015,6 +1031,7 @@ void ExportOptionsScreen::refreshTransport() {
     if (wantsCardBar) {
       m_parts->cardBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
       m_parts->transportHolder->addWidget(m_parts->cardBar);
+      orderTabStops();
       QTimer::singleShot(0, this, [this] { fitPreviewStage(); });
     }
   }
@@ -1043,6 +1060,7 @@ void ExportOptionsScreen::refreshTransport() {
     if (wantsTimelineBar) {
       m_parts->timelineBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
       m_parts->transportHolder->addWidget(m_parts->timelineBar);
+      orderTabStops();
       QTimer::singleShot(0, this, [this] { fitPreviewStage(); });
     }
   }

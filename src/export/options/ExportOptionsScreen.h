@@ -120,6 +120,7 @@ class ExportOptionsScreen final : public QWidget {
   struct Parts;
 
   void store(const ExportOptions& options);
+  void orderTabStops();
   void refresh();
   void rebuildRecipes();
   void refreshPreview();

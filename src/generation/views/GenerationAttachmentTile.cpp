@@ -65,7 +65,7 @@ class TileRemoveButton : public QAbstractButton {
  public:
   explicit TileRemoveButton(const double* presence, QWidget* parent) : QAbstractButton(parent), m_presence(presence) {
     setFixedSize(int(kRemoveButtonSide), int(kRemoveButtonSide));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Remove attached input"));
   }

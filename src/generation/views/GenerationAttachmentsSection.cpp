@@ -37,7 +37,7 @@ class AddReferencesButton : public QAbstractButton {
  public:
   explicit AddReferencesButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(24, 24);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     VornFoundation::setAccessibility(this, QStringLiteral("generation-attach-inputs"),
                                      QStringLiteral("Add references"));
@@ -61,7 +61,7 @@ class AddReferencesButton : public QAbstractButton {
 // ---- Attach inputs ---------------------------------------------------------------------------------------------
 
 GenerationAttachInputsButton::GenerationAttachInputsButton(QWidget* parent) : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   VornFoundation::setAccessibility(this, QStringLiteral("generation-attach-inputs"), QStringLiteral("Attach inputs"));
@@ -96,7 +96,7 @@ void GenerationAttachInputsButton::paintEvent(QPaintEvent*) {
 // ---- Empty state ----------------------------------------------------------------------------------------------------
 
 GenerationReferenceEmptyState::GenerationReferenceEmptyState(QWidget* parent) : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setKind(CardKind::image);

@@ -68,7 +68,7 @@ void paintSpinner(QPainter& painter, const QRectF& frame, double diameter, doubl
 class PlanButton : public QAbstractButton {
  public:
   explicit PlanButton(QWidget* parent) : QAbstractButton(parent), m_spin(new VornFoundation::RingSpin(this)) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -131,7 +131,7 @@ GenerateDraftSubmitButton::GenerateDraftSubmitButton(QWidget* parent)
       m_loadingness(new VornFoundation::EasedValue(this, 0.0)) {
   VornFoundation::installAccessibilityFactory();
   setObjectName(QStringLiteral("generation-generate"));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setMinimumHeight(44);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_Hover);

@@ -36,7 +36,7 @@ constexpr Role kSectionCount{Family::technical, 10, Weight::medium, TextStyle::c
 GenerationPromptMenuTrigger::GenerationPromptMenuTrigger(Options options, QWidget* label, QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)), m_label(label) {
   VornFoundation::installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +81,7 @@ void GenerationPromptMenuTrigger::paintEvent(QPaintEvent*) {}
 GenerationMenuRow::GenerationMenuRow(Options options, std::function<void()> perform, QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)) {
   VornFoundation::installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   VornFoundation::setAccessibility(
       this, QStringLiteral("generation-menu-item-") + VornFoundation::accessibilitySlug(m_options.title),

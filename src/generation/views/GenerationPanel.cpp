@@ -95,7 +95,7 @@ class DraftCloseButton : public QAbstractButton {
  public:
   explicit DraftCloseButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(34, 34);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
   }
 

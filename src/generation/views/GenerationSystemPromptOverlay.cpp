@@ -54,7 +54,7 @@ void styleField(QWidget* field, const Role& role, double strokeOpacity) {
 class PromptHoverButton : public QAbstractButton {
  public:
   explicit PromptHoverButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
   }

@@ -77,7 +77,7 @@ class SpeakerModeSegment : public QAbstractButton {
   SpeakerModeSegment(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
     setAccessibleName(text);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
   }
   void setSelected(bool selected) {
@@ -142,7 +142,7 @@ class GlyphButton : public QAbstractButton {
   GlyphButton(QString symbol, QString label, bool filled, QWidget* parent)
       : QAbstractButton(parent), m_symbol(std::move(symbol)), m_filled(filled) {
     setText(std::move(label));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
   }
   QSize sizeHint() const override {

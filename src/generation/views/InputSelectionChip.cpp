@@ -59,7 +59,7 @@ class ChipButton : public QAbstractButton {
   ChipButton(QString symbol, const QString& text, QColor color, QWidget* parent)
       : QAbstractButton(parent), m_symbol(std::move(symbol)), m_color(std::move(color)) {
     setText(text);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
   }
   QSize sizeHint() const override {

@@ -61,7 +61,7 @@ QList<PropertyChip*> chipsFor(QWidget* owner, QList<PropertyChip*> chips, qsizet
 }  // namespace
 
 PropertyChip::PropertyChip(QWidget* parent) : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCheckable(true);
 }
 

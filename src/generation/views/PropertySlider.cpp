@@ -2,6 +2,7 @@
 
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/property/PropertySupport.h"
+#include "design/property/SliderKeys.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/CLocaleNumber.h"
@@ -45,36 +46,17 @@ void PropertySlider::setAccessibilityNumericValue(double value) {
       VornFoundation::PropertySupport::snapToGrid(value, m_options.min, m_options.max, m_options.step));
 }
 
+VornFoundation::SliderKeys::Range PropertySlider::keyRange() const {
+  return {m_options.min, m_options.max, m_options.step};
+}
+
 std::optional<double> PropertySlider::keyTarget(const QKeyEvent& event) const {
-  if (event.modifiers() & ~(Qt::KeypadModifier)) return std::nullopt;
-  const double span = m_options.max - m_options.min;
-  const double page = std::max(m_options.step, m_options.step * std::round(span / 10 / m_options.step));
-  switch (event.key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-      return m_options.value - m_options.step;
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-      return m_options.value + m_options.step;
-    case Qt::Key_PageDown:
-      return m_options.value - page;
-    case Qt::Key_PageUp:
-      return m_options.value + page;
-    case Qt::Key_Home:
-      return m_options.min;
-    case Qt::Key_End:
-      return m_options.max;
-    default:
-      return std::nullopt;
-  }
+  return VornFoundation::SliderKeys::target(event, m_options.value, keyRange());
 }
 
 bool PropertySlider::event(QEvent* event) {
   // Its keys win over the window's shortcuts for them while it has the focus.
-  if (event->type() == QEvent::ShortcutOverride && isEnabled() && keyTarget(*static_cast<QKeyEvent*>(event))) {
-    event->accept();
-    return true;
-  }
+  if (VornFoundation::SliderKeys::claimShortcut(event, m_options.value, keyRange(), isEnabled())) return true;
   return QWidget::event(event);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/property/SliderKeys.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -82,6 +84,7 @@ class PropertySlider : public QWidget {
 
  private:
   std::optional<double> keyTarget(const QKeyEvent& event) const;
+  VornFoundation::SliderKeys::Range keyRange() const;
   void apply();
   double labelWidth() const;
   void dragTo(double x);

@@ -13,7 +13,7 @@ PropertySymbolButton::PropertySymbolButton(QString systemImage, double symbolSiz
       m_symbolSize(symbolSize),
       m_color(std::move(color)),
       m_frame(frame) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFixedSize(m_frame);
 }
 

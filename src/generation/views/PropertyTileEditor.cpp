@@ -34,7 +34,7 @@ const VornTypography::Role& actionRole() { return VornTypography::system11; }
 PropertyEditorActionButton::PropertyEditorActionButton(QString title, QColor color, bool bordered, QWidget* parent)
     : QAbstractButton(parent), m_color(std::move(color)), m_bordered(bordered) {
   setText(std::move(title));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -55,7 +55,7 @@ void paintDot(QPainter& painter, double x, double centreY) {
 class PropertyTileFace : public QAbstractButton {
  public:
   explicit PropertyTileFace(PropertyValueTile* tile) : QAbstractButton(tile), m_tile(tile) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
   }
 
  protected:

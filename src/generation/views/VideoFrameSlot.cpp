@@ -107,7 +107,7 @@ class FrameRemoveButton : public QAbstractButton {
  public:
   explicit FrameRemoveButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(28, 28);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Remove video frame"));
   }

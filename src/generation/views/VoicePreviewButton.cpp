@@ -165,7 +165,7 @@ VoicePreviewButton::VoicePreviewButton(QString previewUrl, VoicePlayerState::Env
   });
   setObjectName(QStringLiteral("generation-voice-preview"));
   setFixedSize(20, 20);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(QStringLiteral("Play voice preview"));
   connect(m_state, &VoicePlayerState::changed, this, &VoicePreviewButton::stateChanged);

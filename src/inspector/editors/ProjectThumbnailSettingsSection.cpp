@@ -27,7 +27,7 @@ class ThumbnailHoverButton final : public QAbstractButton {
   ThumbnailHoverButton(const QString& symbol, const QString& label, QWidget* parent)
       : QAbstractButton(parent), m_symbol(symbol) {
     setFixedSize(26, 24);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(label);
     setAccessibleName(label);
     setObjectName(QStringLiteral("project-thumbnail-") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));

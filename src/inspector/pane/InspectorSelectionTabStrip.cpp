@@ -36,7 +36,7 @@ InspectorSelectionTabButton::InspectorSelectionTabButton(const QString& title, I
       m_statusColor(std::move(statusColor)) {
   VornFoundation::installAccessibilityFactory();
   VornFoundation::setAccessibility(this, identifierFor(title, tab), title);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFont(VornTypography::captionEmphasis.font());
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   // A disabled tab stays a widget that takes the click, so the click lands here and changes nothing.
@@ -142,7 +142,7 @@ InspectorGenerationRecoveryStrip::InspectorGenerationRecoveryStrip(std::function
   VornFoundation::installAccessibilityFactory();
   VornFoundation::setAccessibility(this, QStringLiteral("inspector-generation-recovery-strip"),
                                    QStringLiteral("Open failed generation recovery"));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
   connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
     if (action) action();

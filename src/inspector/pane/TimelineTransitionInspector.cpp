@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -169,6 +170,7 @@ TimelineTransitionInspectorCard::TimelineTransitionInspectorCard(EditorState& ed
   // card goes on.
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   VornFoundation::applyDarkScrollBars(this);
+  verticalScrollBar()->setAccessibleName(QStringLiteral("Transition inspector"));
   setWidgetResizable(true);
   setAlignment(Qt::AlignTop | Qt::AlignLeft);
   viewport()->setAutoFillBackground(false);
@@ -218,7 +220,7 @@ QuietTransitionRemoveButton::QuietTransitionRemoveButton(std::function<void()> a
   VornFoundation::setAccessibility(this, QStringLiteral("transition-editor-remove"),
                                    QStringLiteral("Remove Transition"));
   setToolTip(QStringLiteral("Remove Transition"));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFont(VornTypography::system12Medium.font());
   setAttribute(Qt::WA_Hover);
   connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {

@@ -244,16 +244,23 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
     blockStack->setContentsMargins(0, 0, 0, 0);
     blockStack->setSpacing(8);
     blockStack->addWidget(new PropSectionHeader(QStringLiteral("CONTENT"), block));
-    const QString string = found->clip.textOverlay ? found->clip.textOverlay->string : QString();
-    blockStack->addWidget(new TextOverlayContentPropertyGroup(
-        string,
+    const auto overlayText = [&timeline, clipID] {
+      const auto current = timeline.findClip(clipID);
+      return current && current->clip.textOverlay ? current->clip.textOverlay->string : QString();
+    };
+    auto* group = new TextOverlayContentPropertyGroup(
+        overlayText(),
         [&timeline, clipID](const QString& text) {
           const auto current = timeline.findClip(clipID);
           TextOverlay overlay = current && current->clip.textOverlay ? *current->clip.textOverlay : TextOverlay{};
           overlay.string = text;
           timeline.setTextOverlay(overlay, clipID);
         },
-        block));
+        block);
+    // The field shows the clip's text as it changes elsewhere, so a later edit starts from it.
+    QObject::connect(&timeline, &TimelineState::timelineChanged, group,
+                     [group, overlayText] { group->setString(overlayText()); });
+    blockStack->addWidget(group);
     content->layout()->addWidget(block);
   } else if (kind == InspectorKind::caption) {
     content->layout()->addWidget(new CaptionTranscriptSection(timeline, clipID, content));

@@ -37,7 +37,7 @@ constexpr VornTypography::Role kHostSummaryRole{
 class ModifierHostHeaderLabel : public QAbstractButton {
  public:
   explicit ModifierHostHeaderLabel(QWidget* parent) : QAbstractButton(parent), m_turn(new QVariantAnimation(this)) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(static_cast<int>(kHeaderHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_turn->setEasingCurve(QEasingCurve::OutCubic);
@@ -130,7 +130,7 @@ CompactModifierSwitch::CompactModifierSwitch(bool isOn, const QString& label, co
       m_knob(isOn ? 1.0 : 0.0),
       m_motion(VornFoundation::makeEaseOutAnimation(this)) {
   VornFoundation::installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFixedSize(38, 30);
   VornFoundation::setAccessibility(this, identifier, label + QStringLiteral(" enabled"));
   updateHelp();

@@ -1,5 +1,6 @@
 #include "inspector/sections/ModifierPickerPopover.h"
 
+#include "design/foundation/DarkLook.h"
 #include "design/foundation/VornIcon.h"
 #include "design/inputs/SearchField.h"
 #include "design/tokens/Palette.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -77,7 +79,7 @@ class PickerRow : public QAbstractButton {
     setText(descriptor.displayName());
     setObjectName(QStringLiteral("inspector-modifier-picker-") + descriptor.kindID());
     setAccessibleName(descriptor.displayName());
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(22);
   }
 
@@ -135,6 +137,8 @@ ModifierPickerPopover::ModifierPickerPopover(InspectorKind kind, QSet<QString> e
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
+  // The design system's bar, named for a screen reader.
+  VornFoundation::styleDarkScrollBar(m_scroll->verticalScrollBar(), QStringLiteral("Modifier list"));
   body->addWidget(m_scroll, 1);
   rebuildList();
 }

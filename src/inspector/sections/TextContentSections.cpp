@@ -30,6 +30,12 @@ TextOverlayContentPropertyGroup::TextOverlayContentPropertyGroup(QString string,
   stack->addWidget(m_editor);
 }
 
+void TextOverlayContentPropertyGroup::setString(const QString& string) {
+  if (string == m_string) return;
+  m_string = string;
+  if (!m_isEditing) m_editor->refresh();
+}
+
 void TextOverlayContentPropertyGroup::focusChanged(bool focused) {
   if (focused) {
     m_draft = m_string;

@@ -25,6 +25,9 @@ class TextOverlayContentPropertyGroup : public QWidget {
   TextOverlayContentPropertyGroup(QString string, std::function<void(const QString&)> onCommit,
                                   QWidget* parent = nullptr);
 
+  // The clip's text as it is now (an undo, an agent's edit); shown unless an edit is running, whose draft stays.
+  void setString(const QString& string);
+
   QString draft() const { return m_draft; }
   bool isEditing() const { return m_isEditing; }
   VornFoundation::MultilineEditor* editor() const { return m_editor; }

@@ -67,7 +67,7 @@ class LibraryCardMenuRow final : public QAbstractButton {
   LibraryCardMenuRow(const LibraryItemCard::MenuEntry& entry, QWidget* parent) : QAbstractButton(parent) {
     m_entry = entry;
     setFixedSize(kMenuWidth, entry.isDivider ? 1 : 30);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setText(entry.title);
     QString spoken = entry.title;
     setAccessibleName(spoken.remove(QChar(0x2026)));

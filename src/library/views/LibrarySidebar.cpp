@@ -61,7 +61,7 @@ LibrarySidebarRow::LibrarySidebarRow(LibrarySection section, QString symbol, QSt
       m_hoverFill(new VornFoundation::EasedValue(this, 0.0)) {
   VornFoundation::installAccessibilityFactory();
   setFixedHeight(kHeight);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setObjectName(QStringLiteral("library.sidebar.section.") + m_section.id());
   setAccessibleName(QStringLiteral("Library section: ") + m_title);

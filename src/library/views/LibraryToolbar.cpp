@@ -72,7 +72,7 @@ LibraryToolbarButton::LibraryToolbarButton(QWidget* parent)
       m_fill(new VornFoundation::EasedValue(this, QColor(Qt::transparent))),
       m_content(new VornFoundation::EasedValue(this, QColor(Qt::transparent))) {
   VornFoundation::installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
 }
 

@@ -13,7 +13,7 @@ namespace vorn {
 
 LibraryGlyphButton::LibraryGlyphButton(QSize size, QWidget* parent) : QAbstractButton(parent) {
   setFixedSize(size);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   VornFoundation::installAccessibilityFactory();
 }

@@ -117,7 +117,7 @@ void paintRecorderArc(QPainter& painter, const QRectF& bounds, double fraction, 
 CanvasRecorderHub::CanvasRecorderHub(Kind kind, bool isEnabled, double diameter, const QString& label,
                                      const QString& identifier, QWidget* parent)
     : QAbstractButton(parent), m_kind(kind), m_diameter(diameter) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFixedSize(static_cast<int>(std::ceil(diameter)), static_cast<int>(std::ceil(diameter)));
   m_fade = VornFoundation::makeEaseOutAnimation(this);
   connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

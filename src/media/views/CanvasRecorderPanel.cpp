@@ -76,7 +76,7 @@ class PanelCancelButton : public QAbstractButton {
  public:
   explicit PanelCancelButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(24, 24);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setObjectName(QStringLiteral("canvas-recorder-cancel-button"));
     setAccessibleName(QStringLiteral("Cancel"));
     setToolTip(QStringLiteral("Cancel recording (Esc)"));

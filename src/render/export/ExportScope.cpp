@@ -93,6 +93,11 @@ QString ExportScope::suggestedFileName(const std::optional<QString>& displayName
       break;
   }
   QString name = trimmedName(displayName);
+  // A card named after its file ("QUADRANTS.PNG") already ends in the extension: it is not written twice.
+  if (!fileExtension.isEmpty() && name.size() > dotExtension.size() &&
+      name.endsWith(dotExtension, Qt::CaseInsensitive)) {
+    name = trimmedName(name.chopped(dotExtension.size()));
+  }
   if (name.isEmpty()) {
     name = kind == Kind::canvasCard ? QStringLiteral("Card") : QStringLiteral("Clip");
   } else {

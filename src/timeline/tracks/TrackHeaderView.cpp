@@ -79,7 +79,7 @@ QString trackHeaderControlName(TrackHeaderControl control) {
 
 TrackHeaderSwitch::TrackHeaderSwitch(TrackHeaderControl control, QWidget* parent)
     : QAbstractButton(parent), m_control(control) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFixedSize(kSide, kSide);
   m_hoverAnimation = VornFoundation::makeEaseOutAnimation(this);
   m_hoverAnimation->setDuration(120);

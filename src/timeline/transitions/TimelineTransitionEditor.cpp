@@ -8,6 +8,7 @@
 #include "timeline/transitions/TransitionJunctions.h"
 #include "timeline/transitions/TransitionOverlapCheck.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -163,6 +164,12 @@ void TimelineTransitionEditor::performMakeOverlap() const {
 
 void TimelineTransitionEditor::rebuild() {
   assertMainThread();
+  // The keyboard stays on the control it was on (the duration it just moved, say): the new card's control of the
+  // same name takes the focus back.
+  QString focusedName;
+  if (QWidget* focus = QApplication::focusWidget(); focus && m_overlay && m_overlay->isAncestorOf(focus)) {
+    focusedName = focus->objectName();
+  }
   if (m_overlay) {
     m_overlay->hide();
     m_overlay->deleteLater();
@@ -171,6 +178,10 @@ void TimelineTransitionEditor::rebuild() {
                                            curveBinding(), makeContext(), warningPlan(), makeOverlapAction()},
                                           this);
   m_layout->addWidget(m_overlay);
+  if (!focusedName.isEmpty() && isVisible()) {
+    m_overlay->show();
+    if (auto* same = m_overlay->findChild<QWidget*>(focusedName)) same->setFocus(Qt::OtherFocusReason);
+  }
   Q_EMIT rebuilt();
 }
 

@@ -1,11 +1,13 @@
 #include "timeline/transitions/TransitionDurationRow.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,13 +53,17 @@ double snapped(double value, double lower, double upper, double step) {
 TransitionDurationRow::TransitionDurationRow(TransitionDurationRowOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_draft(m_options.value) {
   VornFoundation::installAccessibilityFactory();
+  // Before anything makes its accessible element: a screen reader hears a slider.
+  setProperty("accessibilityRole", int(QAccessible::Slider));
   m_hoverLook = std::make_unique<VornFoundation::PropertySupport::EasedState>(this, false);
   m_dragLook = std::make_unique<VornFoundation::PropertySupport::EasedState>(this, false);
   setObjectName(QStringLiteral("transition-editor-duration"));
   setAccessibleName(QStringLiteral("Duration"));
   setToolTip(QStringLiteral(
       "How long the two clips blend into each other at this cut. Drag the handle or use the arrow keys to adjust."));
-  setFocusPolicy(Qt::NoFocus);
+  // The arrows move it once it has the focus, which a click gives as Tab does.
+  setFocusPolicy(Qt::StrongFocus);
+  setProperty(VornFoundation::kDrawsOwnFocusRingProperty, true);
   setMouseTracking(true);
   setMinimumHeight(40);
 }
@@ -113,10 +119,24 @@ void TransitionDurationRow::accessibilityIncrement() { adjust(1); }
 void TransitionDurationRow::accessibilityDecrement() { adjust(-1); }
 
 void TransitionDurationRow::adjust(double direction) {
+  commitValue(m_options.value.get() + direction * m_options.step);
+}
+
+void TransitionDurationRow::commitValue(double value) {
   assertMainThread();
-  const double next = m_options.value.get() + direction * m_options.step;
-  m_draft.commit(snapped(next, m_options.lower, m_options.upper, m_options.step));
+  if (!std::isfinite(value)) return;
+  m_draft.commit(snapped(value, m_options.lower, m_options.upper, m_options.step));
   update();
+}
+
+void TransitionDurationRow::setAccessibilityNumericValue(double value) {
+  if (isEnabled()) commitValue(value);
+}
+
+double TransitionDurationRow::accessibilityStep() const { return VornFoundation::SliderKeys::keyStep(keyRange()); }
+
+VornFoundation::SliderKeys::Range TransitionDurationRow::keyRange() const {
+  return {m_options.lower, m_options.upper, m_options.step};
 }
 
 QSize TransitionDurationRow::sizeHint() const { return {280, 40}; }
@@ -159,20 +179,36 @@ void TransitionDurationRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TransitionDurationRow::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-      accessibilityIncrement();
-      break;
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-      accessibilityDecrement();
-      break;
-    default:
-      QWidget::keyPressEvent(event);
-      return;
+  const std::optional<double> target =
+      isEnabled() && !m_draft.isDragging()
+          ? VornFoundation::SliderKeys::target(*event, m_options.value.get(), keyRange())
+          : std::nullopt;
+  if (!target) {
+    QWidget::keyPressEvent(event);
+    return;
   }
+  commitValue(*target);
   event->accept();
+}
+
+bool TransitionDurationRow::event(QEvent* event) {
+  // Its keys win over the window's shortcuts for them (the arrows step the playhead) while it has the focus.
+  // Only a shortcut check reads the value (never a tear-down's events).
+  if (event->type() == QEvent::ShortcutOverride &&
+      VornFoundation::SliderKeys::claimShortcut(event, m_options.value.get(), keyRange(), isEnabled())) {
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void TransitionDurationRow::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void TransitionDurationRow::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void TransitionDurationRow::leaveEvent(QEvent* event) {
@@ -214,6 +250,8 @@ void TransitionDurationRow::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(dragging ? Palette::accent() : Palette::warmGrey());
   painter.drawEllipse(handle, 3.5, 3.5);
+  // The keyboard's focus ring, around the track.
+  if (hasFocus()) VornFoundation::paintFocusRing(painter, track, track.height() / 2);
 
   // The maximum label sits above the value box in a column at the trailing edge.
   const QFont maximumFont = kMaximumRole.font();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/SliderKeys.h"
 
 #include <QRectF>
 #include <QString>
@@ -26,11 +27,17 @@ struct TransitionDurationRowOptions {
 // The card's duration slider: caption, a track with a round handle and the value box under the
 // maximum label. A drag shows a draft and writes the value once, when it ends, so one drag is one
 // edit of the timeline. The accessibility increment and decrement (and the arrow keys) move one step
-// from the committed value.
+// from the committed value; Page Up and Page Down a tenth of the range, Home and End to its ends, each one edit.
+// It takes the focus by Tab or a click, shows the focus ring around the track, and gives a screen reader its
+// seconds as a number to read and set.
 class TransitionDurationRow final : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
   Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
+  Q_PROPERTY(double accessibilityNumericValue READ shownValue)
+  Q_PROPERTY(double accessibilityMinimum READ accessibilityMinimum)
+  Q_PROPERTY(double accessibilityMaximum READ accessibilityMaximum)
+  Q_PROPERTY(double accessibilityStep READ accessibilityStep)
 
  public:
   explicit TransitionDurationRow(TransitionDurationRowOptions options, QWidget* parent = nullptr);
@@ -52,6 +59,10 @@ class TransitionDurationRow final : public QWidget {
 
   Q_INVOKABLE void accessibilityIncrement();
   Q_INVOKABLE void accessibilityDecrement();
+  Q_INVOKABLE void setAccessibilityNumericValue(double value);
+  double accessibilityMinimum() const { return m_options.lower; }
+  double accessibilityMaximum() const { return m_options.upper; }
+  double accessibilityStep() const;
 
   // The value under a pointer at `x` on a track `width` wide: clamped, snapped, clamped again.
   static double valueAt(double x, double width, double lower, double upper, double step);
@@ -66,10 +77,15 @@ class TransitionDurationRow final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   double valueAtPointer(double x) const;
   void adjust(double direction);
+  void commitValue(double value);
+  VornFoundation::SliderKeys::Range keyRange() const;
   void setHovered(bool hovered);
 
   TransitionDurationRowOptions m_options;

@@ -185,7 +185,7 @@ TransitionTypeTile::TransitionTypeTile(TransitionTypeTileOptions options, QWidge
   setObjectName(QStringLiteral("transition-editor-type-") + toStoredText(m_options.kind));
   setAccessibleName(transitionKindTitle(m_options.kind));
   setToolTip(TransitionJunctions::kindDescription(m_options.kind));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(static_cast<int>(std::ceil(sizeHint().height())));

@@ -37,7 +37,7 @@ TransitionWarningActionButton::TransitionWarningActionButton(TransitionWarningAc
   setObjectName(m_options.accessibilityIdentifier);
   setAccessibleName(m_options.title);
   setToolTip(m_options.help);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setFixedHeight(34);
   setSizePolicy(m_options.fillWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -168,7 +168,7 @@ TEST(TrackHeaderView, SwitchesShowTheirStateAndToggleIt) {
     EXPECT_TRUE(button->isActive()) << test.onTip.toStdString();
     EXPECT_EQ(button->toolTip(), test.onTip);
     EXPECT_EQ(button->icon(), test.onIcon);
-    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
   }
 }
 
@@ -199,7 +199,7 @@ TEST(TrackHeaderView, InlineRenameCommitsTrimmedTextAndKeepsTheNameOtherwise) {
   };
   const Case cases[] = {
       {"Return commits the trimmed text", QStringLiteral("  New  "), Qt::Key_Return, QStringLiteral("New")},
-      {"Enter commits as well", QStringLiteral("\tNew"), Qt::Key_Enter, QStringLiteral("New")},
+      {"Enter commits as well", QStringLiteral(" New "), Qt::Key_Enter, QStringLiteral("New")},
       {"all blanks keep the name", QStringLiteral("   "), Qt::Key_Return, QStringLiteral("Old")},
       {"Escape keeps the name", QStringLiteral("New"), Qt::Key_Escape, QStringLiteral("Old")},
   };

@@ -138,7 +138,7 @@ TEST(TransitionWarningActionButton, ADisabledButtonIsFadedAndDoesNotAct) {
     EXPECT_DOUBLE_EQ(button.drawnOpacity(), disabled ? 0.46 : 1.0);
     EXPECT_EQ(button.objectName(), QStringLiteral("transition-editor-make-overlap"));
     EXPECT_EQ(button.toolTip(), QStringLiteral("Trims"));
-    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(button.focusPolicy(), Qt::TabFocus);
   }
 }
 

@@ -74,6 +74,12 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
   options.onContextExportCard = [editor](const QUuid& id) {
     if (editor) exportCard(*editor, id);
   };
+  options.canContextPlaceOnTimeline = [editor](const QUuid& id) {
+    return editor && editor->canPlaceCardOnTimeline(id);
+  };
+  options.onContextPlaceOnTimeline = [editor](const QUuid& id) {
+    if (editor) editor->placeCardOnTimelineAtPlayhead(id);
+  };
   options.perfMonitor = inputs.perfMonitor;
   // The editor shows its own read-out over the whole area.
   options.showsPerfHUD = false;

@@ -29,7 +29,7 @@ QPainterPath creditPillCapsule(const QRectF& rect) {
 CreditBalanceButton::CreditBalanceButton(CreditBalanceButtonOptions options, QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)) {
   setObjectName(QStringLiteral("editor.toolbar.credits"));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (m_options.action) m_options.action();

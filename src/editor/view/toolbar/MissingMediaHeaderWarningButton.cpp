@@ -97,7 +97,7 @@ MissingMediaHeaderWarningButton::MissingMediaHeaderWarningButton(int count, std:
                                                                  QWidget* parent)
     : QAbstractButton(parent), m_count(count), m_onLocate(std::move(onLocate)) {
   setObjectName(QStringLiteral("editor.toolbar.missing-media-warning"));
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAccessibleDescription(QStringLiteral("Shows missing media details and reconnect controls"));
   setFixedSize(int(kSize), int(kSize));
   connect(this, &QAbstractButton::clicked, this, [this] { setPresented(!m_presented); });

@@ -166,7 +166,7 @@ class EditorProjectItemsPane::TabButton : public QAbstractButton {
   TabButton(EditorProjectBrowserTab tab, QWidget* parent) : QAbstractButton(parent), m_tab(tab) {
     setObjectName(QStringLiteral("editor.mediaBrowser.tab.") + browserRawValue(tab));
     setAccessibleName(browserTabTitle(tab));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCheckable(false);
     setMinimumHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -220,7 +220,7 @@ class EditorProjectItemsPane::SegmentButton : public QAbstractButton {
   SegmentButton(const QString& identifier, const QString& title, QWidget* parent)
       : QAbstractButton(parent), m_title(title) {
     setObjectName(identifier);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
@@ -690,8 +690,13 @@ EditorProjectItemRow* EditorProjectItemsPane::cardRow(const QString& key, const 
   row->setSeparatorIndent(indent);
   if (const std::optional<CanvasCardDragPayload> payload = card.timelineDragPayload(assetAvailable)) {
     row->setDragDataMaker([payload = *payload] { return beginCanvasCardTimelineDrag(payload); });
+    QPointer<EditorState> editor(state);
+    row->setTimelinePlacer([editor, cardID] {
+      if (editor) editor->placeCardOnTimelineAtPlayhead(cardID);
+    });
   } else {
     row->setDragDataMaker({});
+    row->setTimelinePlacer({});
   }
   CardThumbnailSource source = m_options.cardThumbnail;
   if (!source) {
@@ -741,9 +746,14 @@ EditorLibraryItemRow* EditorProjectItemsPane::libraryRow(const LibraryItem& item
   row->setShowsSeparator(true);
   if (isText) {
     row->setDragDataMaker({});
+    row->setTimelinePlacer({});
   } else {
     const LibraryItemTimelineDragPayload payload{item.id, item.kind, item.name};
     row->setDragDataMaker([payload] { return beginLibraryItemTimelineDrag(payload); });
+    QPointer<EditorState> editor(m_options.state);
+    row->setTimelinePlacer([editor, item] {
+      if (editor) editor->placeLibraryItemOnTimelineAtPlayhead(item);
+    });
   }
   LibraryThumbnailSource source = m_options.libraryThumbnail;
   if (!source) {
@@ -936,6 +946,17 @@ void EditorProjectItemsPane::placeListWidgets() {
   }
   if (below > 0) m_listLayout->addSpacerItem(new QSpacerItem(0, below, QSizePolicy::Minimum, QSizePolicy::Fixed));
   if (!fills) m_listLayout->addStretch(1);
+  // Tab goes from the controls above the list down its rows in the order they show, each row's own button after
+  // it; rows made later would otherwise come last in the window.
+  QWidget* previous = m_scroll;
+  for (QWidget* widget : ordered) {
+    QWidget::setTabOrder(previous, widget);
+    previous = widget;
+    for (QWidget* next = widget->nextInFocusChain(); next != widget && widget->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+      previous = next;
+    }
+  }
 }
 
 bool EditorProjectItemsPane::eventFilter(QObject* watched, QEvent* event) {

@@ -12,7 +12,7 @@ namespace vorn {
 MediaBrowserIconButton::MediaBrowserIconButton(QString symbol, double side, double glyphSize, QColor color,
                                                QWidget* parent)
     : QAbstractButton(parent), m_symbol(std::move(symbol)), m_side(side), m_glyphSize(glyphSize), m_color(color) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   const int extent = static_cast<int>(std::ceil(side));
   setFixedSize(extent, extent);

@@ -3,12 +3,14 @@
 #include "design/SymbolImage.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/EasedValue.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,6 +43,60 @@ MediaBrowserItemRow::MediaBrowserItemRow(QWidget* parent)
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
   setFixedHeight(kHeight);
+  setFocusPolicy(Qt::TabFocus);
+  setProperty(VornFoundation::kFocusRingRadiusProperty, 4.0);
+}
+
+QString MediaBrowserItemRow::placeOnTimelineActionName() { return QStringLiteral("Add to Timeline"); }
+
+void MediaBrowserItemRow::setTimelinePlacer(std::function<void()> place) {
+  m_timelinePlacer = std::move(place);
+  refreshRowAccessibility();
+}
+
+void MediaBrowserItemRow::placeOnTimeline() {
+  if (m_timelinePlacer) m_timelinePlacer();
+}
+
+namespace {
+
+bool isRowKey(const QKeyEvent& key, bool placeable) {
+  if (key.modifiers() & ~Qt::KeypadModifier) return false;
+  switch (key.key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return true;
+    case MediaBrowserItemRow::kPlaceOnTimelineKey:
+      return placeable;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool MediaBrowserItemRow::event(QEvent* event) {
+  // Its keys go to it before the window's shortcuts for them (Space plays the timeline) while it has the focus.
+  if (event->type() == QEvent::ShortcutOverride && isRowKey(*static_cast<QKeyEvent*>(event), canPlaceOnTimeline())) {
+    event->accept();
+    return true;
+  }
+  return LibraryAccessibleItem::event(event);
+}
+
+void MediaBrowserItemRow::keyPressEvent(QKeyEvent* event) {
+  if (!isRowKey(*event, canPlaceOnTimeline())) {
+    LibraryAccessibleItem::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  if (event->isAutoRepeat()) return;
+  if (event->key() == kPlaceOnTimelineKey) {
+    placeOnTimeline();
+  } else {
+    handleClick();
+  }
 }
 
 void MediaBrowserItemRow::setLook(MediaBrowserRowLook look) {
@@ -52,8 +108,9 @@ void MediaBrowserItemRow::setLook(MediaBrowserRowLook look) {
 }
 
 void MediaBrowserItemRow::refreshRowAccessibility() {
-  setRowAccessibility(
-      {m_look.identifier, m_look.accessibleLabel, accessibilityValue(), m_isSelected, accessibilityActions()});
+  std::vector<LibraryRowAccessibility::Action> actions = accessibilityActions();
+  if (m_timelinePlacer) actions.push_back({placeOnTimelineActionName(), [this] { placeOnTimeline(); }});
+  setRowAccessibility({m_look.identifier, m_look.accessibleLabel, accessibilityValue(), m_isSelected, actions});
 }
 
 void MediaBrowserItemRow::setTrailingControlWidth(double width) {

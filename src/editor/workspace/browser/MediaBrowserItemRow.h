@@ -46,6 +46,9 @@ struct MediaBrowserRowLook {
 // handle, the selected and hovered fills, the selection outline and an optional separator under the row.
 // Clicks, double clicks and the start of a timeline drag are reported to the row kind. To assistive technology the
 // row is one button element with its label, "Selected" or "Not selected" and the row kind's named actions.
+//
+// The keyboard reaches every row by Tab (a click takes no focus): Space or Return is the click, and on a row that
+// can go to the timeline "E" (and the "Add to Timeline" action) places it there as the drag would, at the playhead.
 class MediaBrowserItemRow : public LibraryAccessibleItem {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
@@ -78,6 +81,13 @@ class MediaBrowserItemRow : public LibraryAccessibleItem {
   void setDragDataMaker(DragDataMaker maker) { m_dragDataMaker = std::move(maker); }
   // The drag data a drag of this row carries, made as the drag starts; none when the row cannot be dragged.
   std::unique_ptr<QMimeData> prepareDragData();
+  // The drag's keyboard equivalent: places the row's item on the timeline; set only on rows that can be dragged.
+  void setTimelinePlacer(std::function<void()> place);
+  bool canPlaceOnTimeline() const { return static_cast<bool>(m_timelinePlacer); }
+  void placeOnTimeline();
+  // The key that places a focused row on the timeline, and the action's name.
+  static constexpr Qt::Key kPlaceOnTimelineKey = Qt::Key_E;
+  static QString placeOnTimelineActionName();
 
   QSize sizeHint() const override;
 
@@ -91,6 +101,8 @@ class MediaBrowserItemRow : public LibraryAccessibleItem {
   virtual std::vector<LibraryRowAccessibility::Action> accessibilityActions() { return {}; }
   void refreshRowAccessibility() override;
 
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -113,6 +125,7 @@ class MediaBrowserItemRow : public LibraryAccessibleItem {
   bool m_hasThumbnailKey = false;
   quint64 m_thumbnailGeneration = 0;
   DragDataMaker m_dragDataMaker;
+  std::function<void()> m_timelinePlacer;
   std::optional<QPoint> m_pressPoint;
   bool m_pressIsSecondOfDouble = false;
   // 0 to 1: how far the hovered and selected looks have faded in.

@@ -96,7 +96,7 @@ void RoundedSurface::paintEvent(QPaintEvent*) {
 TextStudioButton::TextStudioButton(Face face, QWidget* parent)
     : QAbstractButton(parent), m_face(std::move(face)), m_row(new QHBoxLayout(this)) {
   VornFoundation::installAccessibilityFactory();
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   m_row->setContentsMargins(0, 0, 0, 0);
   m_row->setSpacing(0);

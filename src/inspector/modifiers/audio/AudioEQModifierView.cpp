@@ -35,7 +35,7 @@ class EQResetButton final : public QAbstractButton {
  public:
   explicit EQResetButton(QWidget* parent) : QAbstractButton(parent) {
     setText(QStringLiteral("Reset to Flat"));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(VornTypography::Role{VornTypography::Family::system, 10, VornTypography::Weight::medium,

@@ -77,7 +77,7 @@ class EnvironmentRowButton final : public QAbstractButton {
   using Painter = std::function<void(QPainter&, const QRectF&, const EnvironmentRowButton&)>;
 
   EnvironmentRowButton(Painter painter, QWidget* parent) : QAbstractButton(parent), m_painter(std::move(painter)) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(envLabelFont());
@@ -102,7 +102,7 @@ class EnvironmentRowButton final : public QAbstractButton {
 
 EnvironmentPresetTile::EnvironmentPresetTile(EnvironmentPreset preset, QWidget* parent)
     : QAbstractButton(parent), m_preset(std::move(preset)) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(38);
   setAttribute(Qt::WA_Hover);

@@ -256,7 +256,7 @@ void GainValueField::mousePressEvent(QMouseEvent* event) {
 
 GainQuickChip::GainQuickChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
   setText(label);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(26);
   setFont(gainFont(VornTypography::Family::system, 11, VornTypography::Weight::medium,

@@ -39,7 +39,7 @@ QFont volumeButtonFont(VornTypography::Weight weight) {
 }  // namespace
 
 VolumeMuteButton::VolumeMuteButton(QWidget* parent) : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFont(volumeButtonFont(VornTypography::Weight::semibold));
   // Start from the other state so the first setMuted() fills in the texts.
   m_muted = true;
@@ -99,7 +99,7 @@ void VolumeMuteButton::paintEvent(QPaintEvent*) {
 
 VolumeInlineButton::VolumeInlineButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
   setText(title);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFont(volumeButtonFont(VornTypography::Weight::medium));
 }
 

@@ -47,7 +47,7 @@ QFont chromaSegmentFont() {
 class ChromaViewSegment final : public QAbstractButton {
  public:
   ChromaViewSegment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setText(title);
     setFont(chromaSegmentFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

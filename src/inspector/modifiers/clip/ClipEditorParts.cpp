@@ -17,7 +17,7 @@ namespace vorn::inspector {
 using namespace VisualEditorStyle;
 
 ClipEditorTile::ClipEditorTile(QWidget* parent) : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -50,7 +50,7 @@ QWidget* fpsRateColumn(const QString& label, bool emphasised, QLabel** rate, QWi
 }  // namespace
 
 FPSFixChip::FPSFixChip(qint64 fps, QWidget* parent) : QAbstractButton(parent), m_fps(fps) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFont(fpsChipFont());
   setText(fpsChipText(fps));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

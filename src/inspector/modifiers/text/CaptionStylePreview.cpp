@@ -224,7 +224,7 @@ void CaptionStyleLivePreview::paintEvent(QPaintEvent*) {
 
 CaptionPresetTile::CaptionPresetTile(CaptionStyleModifier::Preset preset, QWidget* parent)
     : QAbstractButton(parent), m_preset(preset) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(58);
   const QString name = CaptionStyleModifier::displayName(preset);

@@ -89,7 +89,7 @@ VornFoundation::GlyphButtonOptions glyphOptions(const QString& symbol, double si
 
 TextColorPresetButton::TextColorPresetButton(const QString& id, const ModifierColor& color, QWidget* parent)
     : QAbstractButton(parent), m_color(color) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setFixedSize(24, 24);
   const QString label = id + QStringLiteral(" text color");
   setToolTip(label);

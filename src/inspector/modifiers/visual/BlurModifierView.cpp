@@ -37,7 +37,7 @@ const QList<BlurType> kBlurTypes = {BlurType::gaussian, BlurType::box, BlurType:
 // MARK: - Tile
 
 BlurTypeTile::BlurTypeTile(BlurType type, QWidget* parent) : QAbstractButton(parent), m_type(type) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(46);
   setAttribute(Qt::WA_Hover);

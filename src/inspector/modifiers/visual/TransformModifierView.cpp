@@ -70,7 +70,7 @@ class TransformHintLabel final : public QLabel {
 // MARK: - Snap chip
 
 TransformSnapChip::TransformSnapChip(double angle, QWidget* parent) : QAbstractButton(parent), m_angle(angle) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(26);
   setAttribute(Qt::WA_Hover);

@@ -99,7 +99,7 @@ void callEditingEnded(const QWidget* widget) {
 
 PaintedEditorButton::PaintedEditorButton(Painter painter, QWidget* parent)
     : QAbstractButton(parent), m_painter(std::move(painter)) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setMinimumHeight(28);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFont(labelFont());

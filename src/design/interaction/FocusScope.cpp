@@ -1,0 +1,88 @@
+#include "design/interaction/FocusScope.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace vorn::VornFoundation::FocusScope {
+
+QList<QWidget*> tabStops(const QWidget* scope, const Skip& skip) {
+  QList<QWidget*> stops;
+  if (!scope) return stops;
+  QWidget* window = scope->window();
+  for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+    if (!scope->isAncestorOf(w) || w->focusProxy()) continue;
+    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible()) continue;
+    // A scroll area is no control: what it holds is, and a stop inside scrolls itself into view.
+    if (qobject_cast<const QScrollArea*>(w)) continue;
+    if (skip && skip(w)) continue;
+    stops.append(w);
+  }
+  return stops;
+}
+
+void chainRegions(const QList<QWidget*>& regions) {
+  // Hidden stops too: a region is ordered once, before it shows, and its parts that show later keep their place.
+  QWidget* previous = nullptr;
+  for (const QWidget* region : regions) {
+    if (!region) continue;
+    QWidget* window = region->window();
+    QList<QWidget*> stops;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+      if (region->isAncestorOf(w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus)) stops.append(w);
+    }
+    for (QWidget* stop : stops) {
+      if (previous) QWidget::setTabOrder(previous, stop);
+      previous = stop;
+    }
+  }
+}
+
+bool holdsFocus(const QWidget* scope) {
+  QWidget* focus = QApplication::focusWidget();
+  return scope && focus && (focus == scope || scope->isAncestorOf(focus));
+}
+
+bool moveFocus(const QWidget* scope, bool next, const Skip& skip) {
+  const QList<QWidget*> stops = tabStops(scope, skip);
+  if (stops.isEmpty()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  qsizetype at = stops.indexOf(focus);
+  if (at < 0 && focus && scope->isAncestorOf(focus)) {
+    // The focus sits on a widget that is no stop itself (a skipped one, a click-only one): the stops go on from
+    // its place in the window's focus order.
+    for (QWidget* w = next ? focus->nextInFocusChain() : focus->previousInFocusChain(); w && w != focus;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+      const qsizetype found = stops.indexOf(w);
+      if (found >= 0) {
+        stops.at(found)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    }
+  }
+  qsizetype to = 0;
+  if (at < 0) {
+    to = next ? 0 : stops.size() - 1;
+  } else {
+    to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+  }
+  stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+bool focusFirst(const QWidget* scope, Qt::FocusReason reason) {
+  if (holdsFocus(scope)) return true;
+  const QList<QWidget*> stops = tabStops(scope);
+  if (stops.isEmpty()) return false;
+  QWidget* chosen = stops.constFirst();
+  for (QWidget* stop : stops) {
+    if (stop->property("prefersInitialFocus").toBool()) {
+      chosen = stop;
+      break;
+    }
+  }
+  chosen->setFocus(reason);
+  return true;
+}
+
+}  // namespace vorn::VornFoundation::FocusScope

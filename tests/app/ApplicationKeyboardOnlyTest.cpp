@@ -1,0 +1,851 @@
+// A person with only a keyboard, and a screen reader reading the accessibility bus, in the application as it is
+// built: every step is a key press delivered to the window that has the focus, as the platform delivers it (no
+// pointer event, no call into the views), and what the person hears is read over the bus (a session of its own,
+// see support/AccessibilityBus.h).
+
+#include "ApplicationEditorFixture.h"
+
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "canvas/board/CanvasBoard.h"
+#include "design/foundation/KeyboardFocus.h"
+#include "editor/CanvasState.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "editor/view/EditorView.h"
+#include "inspector/sections/ModifierPickerPopover.h"
+#include "projects/ProjectListView.h"
+#include "render/export/ExportScope.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/AccessibilityBus.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace vorn {
+namespace {
+
+// Typed key by key into a window, as a keyboard does (Latin-1 text).
+void typeInto(QWindow* window, const QString& text) {
+  for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+using test::AccessibilityBusSession;
+using test::AtSpiNode;
+using test::AtSpiReader;
+
+// The application started without a project, on its project list, over the fixture's temporary home; the home
+// folder is temporary too, so the file dialogs open there.
+class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
+ public:
+  ApplicationKeyboardOnly() : homeFolder("HOME", home.path("home")) { QDir().mkpath(home.path("home")); }
+
+  void launchOnProjectList() {
+    app = std::make_unique<Application>(
+        Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode")},
+                                  {},
+                                  home.path("settings.ini")});
+    app->mainWindow()->resize(1440, 900);
+    app->mainWindow()->show();
+    app->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  }
+
+  // The window keys go to. The virtual display has no window manager to give the focus back to the main window
+  // when a dialog closes, so the test does what the window manager would.
+  QWindow* keyWindow() {
+    if (QWindow* window = QGuiApplication::focusWindow()) return window;
+    app->mainWindow()->activateWindow();
+    if (!QTest::qWaitForWindowActive(app->mainWindow())) return nullptr;
+    return QGuiApplication::focusWindow();
+  }
+  // A key pressed in the window that has the focus.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWindow* window = keyWindow();
+    ASSERT_NE(window, nullptr) << "no window has the focus";
+    QTest::keyClick(window, key, modifiers);
+    QCoreApplication::processEvents();
+  }
+  void type(const QString& text) {
+    QWindow* window = keyWindow();
+    ASSERT_NE(window, nullptr) << "no window has the focus";
+    typeInto(window, text);
+    QCoreApplication::processEvents();
+  }
+
+  // What the screen reader says has the focus: "role 'name'", or why it says nothing.
+  QString focusOnBus(AtSpiReader& bus) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return QStringLiteral("<nothing focused>");
+    const std::optional<AtSpiNode> node = bus.nodeOf(focus);
+    if (!node) return QStringLiteral("<not on the bus: %1>").arg(focus->metaObject()->className());
+    const QString spoken = bus.roleName(*node) + QStringLiteral(" '") + bus.name(*node) + QLatin1Char('\'');
+    if (!bus.hasState(*node, AtSpiReader::focused)) return QStringLiteral("<not focused on the bus: %1>").arg(spoken);
+    if (bus.name(*node).isEmpty())
+      return spoken + QStringLiteral(" <") + focus->metaObject()->className() + QLatin1Char('/') + focus->objectName() +
+             QLatin1Char('>');
+    return spoken;
+  }
+
+  // Presses Tab until the screen reader says `spoken` has the focus; false (and what it said) when it never does.
+  bool tabTo(AtSpiReader& bus, const QString& spoken, int limit = 80) {
+    QStringList heard;
+    for (int i = 0; i < limit; ++i) {
+      if (focusOnBus(bus) == spoken) return true;
+      press(Qt::Key_Tab);
+      heard << focusOnBus(bus);
+    }
+    ADD_FAILURE() << "Tab never reached " << spoken.toStdString() << ": " << heard.join(u" | ").toStdString();
+    return false;
+  }
+
+  // Tab pressed `count` times, and what the screen reader says after each.
+  QStringList tabStops(AtSpiReader& bus, int count, Qt::KeyboardModifiers modifiers = {}) {
+    QStringList stops;
+    for (int i = 0; i < count; ++i) {
+      press(Qt::Key_Tab, modifiers);
+      stops << focusOnBus(bus);
+    }
+    return stops;
+  }
+
+  // Two two-second clips of one shot with a dissolve between them, on the project's one video track.
+  Project dissolveProject(const QString& name) {
+    Project made = project(name, {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    Clip first = clipOf(shot, CardKind::video, 2);
+    Clip second = clipOf(shot, CardKind::video, 2);
+    second.startTime = 2;
+    Track& track = made.timeline.tracks.first();
+    track.clips = {first, second};
+    TimelineTransition dissolve;
+    dissolve.id = QUuid::createUuid();
+    dissolve.fromClipID = first.id;
+    dissolve.toClipID = second.id;
+    dissolve.duration = 0.5;
+    track.transitions.append(dissolve);
+    return made;
+  }
+
+  test::ScopedEnvironmentVariable homeFolder;
+};
+
+// Types into the next file dialog once it runs its own loop: the text into its file name field, then Return.
+class TypeIntoNextFileDialog final : public QObject {
+ public:
+  explicit TypeIntoNextFileDialog(QString text) : m_text(std::move(text)) { qApp->installEventFilter(this); }
+  bool handled() const { return m_handled; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if (event->type() != QEvent::Show || !dialog || m_handled) return false;
+    m_handled = true;
+    QTimer::singleShot(0, this, [this, dialog = QPointer<QFileDialog>(dialog)] {
+      if (!dialog) return;
+      QWindow* window = dialog->windowHandle();
+      if (!m_text.isEmpty()) {
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeInto(window, m_text);
+      }
+      QTest::keyClick(window, Qt::Key_Return);
+    });
+    return false;
+  }
+
+ private:
+  QString m_text;
+  bool m_handled = false;
+};
+
+TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATitleAndExportsWithKeysAlone) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  const Asset first = videoAsset(QStringLiteral("Harbour"), Qt::darkCyan);
+  const Asset second = videoAsset(QStringLiteral("Lighthouse"), Qt::darkYellow);
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+
+  // Ctrl+N: the New Project form, its name field holding the focus.
+  press(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'"));
+  type(QStringLiteral("Keys"));
+  // The smallest resolution keeps the export quick: Tab to the resolution, Home picks its first choice.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("filler 'Resolution'"), 8));
+  press(Qt::Key_Home);
+  // Return creates the project; the save dialog takes Return as it comes up.
+  TypeIntoNextFileDialog saveProject{QString()};
+  press(Qt::Key_Return);
+  ASSERT_TRUE(saveProject.handled()) << "no save dialog";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && editor() && !editor()->isLoadingProject() && editor()->fullProject().name == u"Keys";
+      },
+      20000))
+      << "the new project never opened";
+  EXPECT_EQ(editor()->fullProject().resolution.height, 360);
+
+  // Ctrl+I twice: each file typed into the open dialog.
+  for (const Asset& media : {first, second}) {
+    TypeIntoNextFileDialog importMedia{media.url->toLocalFile()};
+    press(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(importMedia.handled()) << "no import dialog";
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->canvasState().cards().size() == 2; }, 20000))
+      << editor()->canvasState().cards().size() << " cards";
+
+  // The Montage section, from the top bar.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
+  press(Qt::Key_Space);
+  ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
+
+  // Each media row, reached by Tab, goes to the timeline at the playhead with "E"; End moves the playhead after
+  // the first clip. The rows tell their action on the bus.
+  // A row reads as its card's title (the file's name, in capitals), kind and origin.
+  const auto rowName = [](const Asset& media) {
+    return QStringLiteral("push button '%1.MOV, Video, Imported'").arg(media.name.toUpper());
+  };
+  ASSERT_TRUE(tabTo(bus, rowName(first)));
+  {
+    const std::optional<AtSpiNode> row = bus.nodeOf(QApplication::focusWidget());
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(bus.actionNames(*row).contains(QStringLiteral("Add to Timeline")))
+        << bus.actionNames(*row).join(u',').toStdString();
+  }
+  press(Qt::Key_E);
+  press(Qt::Key_End);
+  ASSERT_TRUE(tabTo(bus, rowName(second)));
+  press(Qt::Key_E);
+  QList<Clip> placed;
+  for (const Track& track : editor()->timelineState().timeline().tracks) {
+    for (const Clip& clip : track.clips) {
+      if (clip.kind == ClipKind::media) placed << clip;
+    }
+  }
+  ASSERT_EQ(placed.size(), 2);
+  std::sort(placed.begin(), placed.end(), [](const Clip& a, const Clip& b) { return a.startTime < b.startTime; });
+  EXPECT_TRUE(placed[0].name.startsWith(first.name, Qt::CaseInsensitive)) << placed[0].name.toStdString();
+  EXPECT_DOUBLE_EQ(placed[0].startTime, 0.0);
+  EXPECT_TRUE(placed[1].name.startsWith(second.name, Qt::CaseInsensitive)) << placed[1].name.toStdString();
+  EXPECT_DOUBLE_EQ(placed[1].startTime, placed[0].duration);
+
+  // A title at the playhead, and its words typed into the inspector's CONTENT field; Tab leaves the field and the
+  // words reach the clip.
+  press(Qt::Key_Home);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Add Text'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("text 'Text'")));
+  press(Qt::Key_A, Qt::ControlModifier);
+  type(QStringLiteral("Hello harbour"));
+  press(Qt::Key_Tab);
+  QStringList titles;
+  for (const Track& track : editor()->timelineState().timeline().tracks) {
+    for (const Clip& clip : track.clips) {
+      if (clip.textOverlay) titles << clip.textOverlay->string;
+    }
+  }
+  EXPECT_EQ(titles, QStringList{QStringLiteral("Hello harbour")});
+
+  // The export screen, from the top bar: it takes the focus, and Tab goes round its own controls only.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  QWidget* dialog = view->dialogWidget();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << focusOnBus(bus).toStdString();
+  QStringList cycle;
+  bool left = false;
+  for (int i = 0; i < 40; ++i) {
+    press(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    const QString spoken = focusOnBus(bus);
+    if (cycle.contains(spoken)) break;
+    cycle << spoken;
+    if (!focus || !dialog->isAncestorOf(focus)) left = true;
+  }
+  EXPECT_FALSE(left) << "Tab left the export screen: " << cycle.join(u" | ").toStdString();
+  EXPECT_TRUE(cycle.contains(QStringLiteral("push button 'Export…'"))) << cycle.join(u" | ").toStdString();
+
+  // Export… pressed with Return; the save dialog takes the file's name.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export…'")));
+  const QString movie = QDir(home.path("home")).filePath(QStringLiteral("Keys.mp4"));
+  TypeIntoNextFileDialog saveMovie{movie};
+  press(Qt::Key_Return);
+  ASSERT_TRUE(saveMovie.handled()) << "no save dialog for the export";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 120000));
+  EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
+  EXPECT_GT(QFileInfo(movie).size(), 0);
+}
+
+// Tab, then Shift+Tab, around the open sheet: the stops in order, each focused on the bus, wrapping at both ends.
+void expectTabCycle(ApplicationKeyboardOnly& test, AtSpiReader& bus, const QStringList& stops);
+
+// The New Project form: Ctrl+N puts the focus in its name field, Tab goes round its controls in the order they
+// show and never to the list behind; Return in the name field creates the project.
+TEST_F(ApplicationKeyboardOnly, TheNewProjectFormTakesTheFocusAndKeepsTabToItself) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  press(Qt::Key_N, Qt::ControlModifier);
+  const QStringList stops{QStringLiteral("text 'Project Name'"),
+                          QStringLiteral("push button 'Choose Image...'"),
+                          QStringLiteral("filler 'Aspect Ratio'"),
+                          QStringLiteral("filler 'Orientation'"),
+                          QStringLiteral("filler 'Resolution'"),
+                          QStringLiteral("push button 'Cancel'"),
+                          QStringLiteral("push button 'Create New Project'")};
+  expectTabCycle(*this, bus, stops);
+  // Back in the name field after the round: Return there creates the project.
+  ASSERT_EQ(focusOnBus(bus), stops.constFirst());
+  type(QStringLiteral("Returned"));
+  TypeIntoNextFileDialog saveProject{QString()};
+  press(Qt::Key_Return);
+  ASSERT_TRUE(saveProject.handled()) << "Return in the name field made no project";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && editor() && !editor()->isLoadingProject() && editor()->fullProject().name == u"Returned";
+      },
+      20000))
+      << "the new project never opened";
+}
+
+// The editor section gone through with Tab: every stop is focused on the bus under a name, and shows that it has
+// the focus (the design system's ring around it, or a field's own caret and frame, or a control's own ring).
+TEST_F(ApplicationKeyboardOnly, EveryTabStopOfTheEditorSectionIsFocusedOnTheBusAndShowsIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Montage"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  made.canvas.cards.append(cardOf(shot, CardKind::video, 0, 0));
+  ASSERT_NE(open(made), nullptr);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
+  press(Qt::Key_Space);
+  ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
+
+  const auto showsFocus = [](QWidget* focus) {
+    if (!focus) return false;
+    if (!VornFoundation::KeyboardFocusIndicator::wearsSharedRing(focus)) {
+      // Fields draw their own caret and frame; controls that paint their focus say so.
+      return qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+             qobject_cast<QAbstractScrollArea*>(focus) ||
+             focus->property(VornFoundation::kDrawsOwnFocusRingProperty).toBool();
+    }
+    QWidget* parent = focus->parentWidget();
+    if (!parent) return false;
+    for (QWidget* ring : parent->findChildren<QWidget*>(QStringLiteral("vorn-keyboard-focus-ring"),
+                                                        Qt::FindDirectChildrenOnly)) {
+      if (ring->isVisible() && ring->geometry().contains(focus->geometry())) return true;
+    }
+    return false;
+  };
+  QStringList heard;
+  QStringList silent;
+  QStringList unringed;
+  QSet<QWidget*> met;
+  for (int i = 0; i < 120; ++i) {
+    press(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || met.contains(focus)) break;
+    met.insert(focus);
+    const QString spoken = focusOnBus(bus);
+    heard << spoken;
+    // "role 'name'" with a name: anything else is a stop a screen reader cannot tell.
+    if (spoken.startsWith(QLatin1Char('<')) || spoken.contains(QStringLiteral("'' <"))) silent << spoken;
+    if (!showsFocus(focus)) unringed << spoken + QStringLiteral(" <") + focus->objectName() + QLatin1Char('>');
+  }
+  EXPECT_GE(heard.size(), 17) << heard.join(u" | ").toStdString();
+  EXPECT_TRUE(silent.isEmpty()) << "not told on the bus: " << silent.join(u" | ").toStdString();
+  EXPECT_TRUE(unringed.isEmpty()) << "no focus shown: " << unringed.join(u" | ").toStdString();
+  // The top bar, the timeline's toolbar, the transport and its pickers among them (Undo, Redo and Generate Captions
+  // are disabled here, with nothing done and no clip selected, and a disabled control is no stop).
+  for (const char* stop : {"push button 'Project Launch'", "push button 'Storyboard'", "push button 'Export'",
+                           "push button 'Get plan, View generation plans'", "push button 'Add Text'",
+                           "push button 'Play'", "combo box 'Preview Quality'", "combo box 'Speed'"}) {
+    EXPECT_TRUE(heard.contains(QString::fromLatin1(stop))) << stop << ": " << heard.join(u" | ").toStdString();
+  }
+}
+
+// The export screen: opened from the top bar with the keyboard, it takes the focus and Tab goes round its own
+// controls only, in the order they show; Escape gives the focus back to the Export button.
+TEST_F(ApplicationKeyboardOnly, TheExportScreenTakesTheFocusAndKeepsTabToItself) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Screen"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  ASSERT_NE(open(made), nullptr);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  // The header, the recipes, the preview's transport, the settings, the footer.
+  const QStringList stops{QStringLiteral("push button 'Close'"),
+                          QStringLiteral("push button 'Video'"),
+                          QStringLiteral("push button 'Audio'"),
+                          QStringLiteral("push button 'Image'"),
+                          QStringLiteral("push button 'Match Project'"),
+                          QStringLiteral("push button 'Review Copy'"),
+                          QStringLiteral("push button 'Cinematic Master'"),
+                          QStringLiteral("push button 'YouTube'"),
+                          QStringLiteral("push button 'YouTube Shorts'"),
+                          QStringLiteral("push button 'Instagram Reels'"),
+                          QStringLiteral("push button 'Instagram Post'"),
+                          QStringLiteral("push button 'Instagram Story'"),
+                          QStringLiteral("push button 'TikTok'"),
+                          QStringLiteral("push button 'X'"),
+                          QStringLiteral("slider 'Seek'"),
+                          QStringLiteral("push button 'Skip back 5 seconds'"),
+                          QStringLiteral("push button 'Play'"),
+                          QStringLiteral("push button 'Skip forward 5 seconds'"),
+                          QStringLiteral("push button 'Reset'"),
+                          QStringLiteral("combo box 'RANGE'"),
+                          QStringLiteral("combo box 'RESOLUTION'"),
+                          QStringLiteral("combo box 'ASPECT RATIO'"),
+                          QStringLiteral("combo box 'ENCODING'"),
+                          QStringLiteral("combo box 'CONTAINER'"),
+                          QStringLiteral("combo box 'FRAME RATE'"),
+                          QStringLiteral("push button 'Low'"),
+                          QStringLiteral("push button 'Medium'"),
+                          QStringLiteral("push button 'High'"),
+                          QStringLiteral("push button 'Max'"),
+                          QStringLiteral("push button 'Custom'"),
+                          QStringLiteral("combo box 'COLOR SPACE'"),
+                          QStringLiteral("combo box 'BIT DEPTH'"),
+                          QStringLiteral("push button 'Cancel'"),
+                          QStringLiteral("push button 'Export…'")};
+  expectTabCycle(*this, bus, stops);
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+  EXPECT_EQ(focusOnBus(bus), QStringLiteral("push button 'Export'"));
+}
+
+// The sliders that had no number on the bus: each is a slider with the Value interface, its range and number read
+// there; Tab (or its click) gives it the keys, which move it before the window's shortcuts for them; a screen
+// reader sets its number.
+TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithTheirKeys) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = dissolveProject(QStringLiteral("Sliders"));
+  const Asset& shot = made.assets.constFirst();
+  const Track& track = made.timeline.tracks.constFirst();
+  const Clip& first = track.clips.at(0);
+  const Clip& second = track.clips.at(1);
+  const CanvasCard card = cardOf(shot, CardKind::video, 0, 0);
+  made.canvas.cards.append(card);
+  ASSERT_NE(open(made), nullptr);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+
+  const auto shownChild = [this](QWidget* in, const QString& name) -> QWidget* {
+    if (!in) return nullptr;
+    for (QWidget* widget : in->findChildren<QWidget*>()) {
+      if (widget->isVisible() && widget->objectName().endsWith(name)) return widget;
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* where;
+    const char* name;
+    std::function<void()> open;
+    std::function<QWidget*()> slider;
+    std::function<void()> close;
+    double minimum;
+    std::optional<double> maximum;
+    double step;
+    // How near a number must come: a card's player lands on its frames (a twelfth of a second here).
+    double tolerance;
+  } sliders[] = {
+      {"the transition inspector", "Duration",
+       [&] {
+         view->selectSection(EditorSection::editor);
+         editor()->timelineState().setEditingTransition(
+             TimelineTransitionEditSelection{track.id, first.id, second.id, 2.0});
+       },
+       [&] { return shownChild(view, QStringLiteral("transition-editor-duration")); },
+       [&] { editor()->timelineState().setEditingTransition(std::nullopt); }, 0.1, std::nullopt, 0.1, 1e-6},
+      {"the export screen", "Seek",
+       [&] {
+         view->selectSection(EditorSection::editor);
+         editor()->exports().requestExportDialog(ExportScope::project());
+       },
+       [&] { return shownChild(view->dialogWidget(), QStringLiteral(".seekBar")); }, [&] { press(Qt::Key_Escape); },
+       0.0, std::nullopt, 0, 1e-3},
+      {"the full-window preview", "Seek",
+       [&] {
+         view->selectSection(EditorSection::canvas);
+         editor()->setFullscreenPreviewCardID(card.id);
+       },
+       [&] { return shownChild(view, QStringLiteral("floatingPreview.fullscreen.seekBar")); },
+       [&] { editor()->setFullscreenPreviewCardID(std::nullopt); }, 0.0, 2.0, 0, 1.0 / 12 + 1e-3},
+  };
+  for (const auto& row : sliders) {
+    SCOPED_TRACE(row.where);
+    row.open();
+    QWidget* slider = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (slider = row.slider()) != nullptr; }, 10000)) << "not shown";
+    const std::optional<AtSpiNode> node = bus.nodeOf(slider);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(bus.roleName(*node), QStringLiteral("slider"));
+    EXPECT_EQ(bus.name(*node), QString::fromLatin1(row.name));
+    ASSERT_TRUE(bus.interfaces(*node).contains(QStringLiteral("org.a11y.atspi.Value")));
+    const std::optional<double> lowest = bus.minimumValue(*node);
+    const std::optional<double> highest = bus.maximumValue(*node);
+    ASSERT_TRUE(lowest && highest);
+    EXPECT_NEAR(*lowest, row.minimum, 1e-6);
+    if (row.maximum) {
+      EXPECT_NEAR(*highest, *row.maximum, 1e-3);
+    }
+    EXPECT_GT(*highest, *lowest);
+    // Read from the slider shown now (a card remade by the change shows a new one, which keeps the focus), its
+    // range too (the export screen's length becomes the preview's once the preview is built).
+    const auto valueReaches = [&](const std::function<double(double, double)>& wanted) {
+      const bool reached = QTest::qWaitFor(
+          [&] {
+            QWidget* shown = row.slider();
+            const std::optional<AtSpiNode> now = shown ? bus.nodeOf(shown) : std::nullopt;
+            if (!now) return false;
+            const std::optional<double> value = bus.currentValue(*now);
+            const std::optional<double> low = bus.minimumValue(*now);
+            const std::optional<double> high = bus.maximumValue(*now);
+            return value && low && high && std::abs(*value - wanted(*low, *high)) <= row.tolerance;
+          },
+          5000);
+      QWidget* shown = row.slider();
+      EXPECT_TRUE(shown && shown->hasFocus()) << "the keyboard stays on the slider";
+      return reached;
+    };
+    slider->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(slider->hasFocus());
+    EXPECT_TRUE(bus.hasState(*node, AtSpiReader::focused));
+    press(Qt::Key_End);
+    EXPECT_TRUE(valueReaches([](double, double high) { return high; })) << "End";
+    press(Qt::Key_Home);
+    EXPECT_TRUE(valueReaches([](double low, double) { return low; })) << "Home";
+    press(Qt::Key_Right);
+    EXPECT_TRUE(valueReaches([&](double low, double high) {
+      return low + (row.step > 0 ? row.step : 0.02 * (high - low));
+    })) << "Right";
+    // Halfway, on the slider's grid when it has one.
+    const std::optional<AtSpiNode> shown = bus.nodeOf(row.slider());
+    ASSERT_TRUE(shown);
+    const double low = bus.minimumValue(*shown).value_or(0);
+    const double high = bus.maximumValue(*shown).value_or(0);
+    double middle = low + (high - low) / 2;
+    if (row.step > 0) middle = low + row.step * std::round((middle - low) / row.step);
+    EXPECT_TRUE(bus.setCurrentValue(*shown, middle));
+    EXPECT_TRUE(valueReaches([middle](double, double) { return middle; })) << "set over the bus";
+    row.close();
+    QCoreApplication::processEvents();
+  }
+}
+
+// The two light scroll bars a screen reader met without a name: the transition inspector's, while it scrolls in a
+// short window, and the modifier picker's list, opened from the keyboard.
+TEST_F(ApplicationKeyboardOnly, TheTransitionInspectorAndTheModifierListScrollBarsAreNamed) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside();
+  const Project made = dissolveProject(QStringLiteral("Bars"));
+  const Track& track = made.timeline.tracks.constFirst();
+  ASSERT_NE(open(made), nullptr);
+  app->mainWindow()->resize(1280, 520);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  AtSpiReader bus;
+  const std::optional<AtSpiNode> root = bus.application();
+  ASSERT_TRUE(root) << bus.error().toStdString();
+  const auto expectNamedBar = [&](QScrollBar* bar, const QString& name) {
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000)) << name.toStdString() << " never scrolls";
+    const std::optional<AtSpiNode> node = bus.nodeOf(bar);
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(bus.isReachable(*node, *root));
+    EXPECT_EQ(bus.roleName(*node), QStringLiteral("scroll bar"));
+    EXPECT_EQ(bus.name(*node), name);
+  };
+
+  view->selectSection(EditorSection::editor);
+  editor()->timelineState().setEditingTransition(
+      TimelineTransitionEditSelection{track.id, track.clips.at(0).id, track.clips.at(1).id, 2.0});
+  QScrollArea* card = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        card = view->findChild<QScrollArea*>(QStringLiteral("inspector-transition-card"));
+        return card && card->isVisible();
+      },
+      5000))
+      << "no transition inspector";
+  expectNamedBar(card->verticalScrollBar(), QStringLiteral("Transition inspector"));
+  editor()->timelineState().setEditingTransition(std::nullopt);
+
+  editor()->timelineState().selectClip(track.clips.at(0).id, false);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Add modifier'")));
+  press(Qt::Key_Space);
+  ModifierPickerPopover* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        picker = view->findChild<ModifierPickerPopover*>();
+        return picker && picker->isVisible();
+      },
+      3000))
+      << "no modifier picker";
+  auto* list = picker->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  expectNamedBar(list->verticalScrollBar(), QStringLiteral("Modifier list"));
+}
+
+// The drag onto the timeline without a pointer, from each place media is: a card's row of the media browser and a
+// Library item's row ("E" or the "Add to Timeline" action on the bus), a selected card on the canvas ("E") and the
+// card's menu row. Each lands at the playhead, on the first video track with room there, else on a new one.
+TEST_F(ApplicationKeyboardOnly, MediaGoesOnTheTimelineAtThePlayheadFromTheKeyboardAndTheBus) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Placing"), {Track::TrackType::video, Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  // The first track is taken from 0 to 3 s; the second is free. The clips placed are two seconds long.
+  Clip occupying = clipOf(shot, CardKind::video, 3);
+  made.timeline.tracks.first().clips.append(occupying);
+  CanvasCard card = cardOf(shot, CardKind::video, 0, 0);
+  card.label = QStringLiteral("Shot card");
+  made.canvas.cards.append(card);
+  ASSERT_NE(open(made), nullptr);
+  QImage picture(24, 16, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  const QString still = home.path(QStringLiteral("media/still.png"));
+  ASSERT_TRUE(picture.save(still));
+  const std::optional<LibraryItem> item = importIntoLibrary(still, LibraryItem::Kind::image);
+  ASSERT_TRUE(item);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  const QUuid firstTrack = made.timeline.tracks[0].id;
+  const QUuid secondTrack = made.timeline.tracks[1].id;
+
+  // Where the newest clip went: its track and start.
+  QSet<QUuid> known{occupying.id};
+  const auto placedClip = [&]() -> std::optional<std::pair<QUuid, double>> {
+    for (const Track& track : editor()->timelineState().timeline().tracks) {
+      for (const Clip& clip : track.clips) {
+        if (known.contains(clip.id)) continue;
+        known.insert(clip.id);
+        return std::make_pair(track.id, clip.startTime);
+      }
+    }
+    return std::nullopt;
+  };
+  const auto rowOf = [&](const QString& identifier) -> QWidget* {
+    QWidget* row = view->findChild<QWidget*>(identifier);
+    return row && row->isVisible() ? row : nullptr;
+  };
+  const struct {
+    const char* way;
+    EditorSection section;
+    double playhead;
+    std::function<void()> place;
+    std::optional<QUuid> track;  // none: a new track
+    double start;
+  } ways[] = {
+      {"E on the card's row", EditorSection::editor, 1.0,
+       [&] {
+         QWidget* row = rowOf(QStringLiteral("editor.projectItem.") + card.id.toString(QUuid::WithoutBraces).toUpper());
+         ASSERT_NE(row, nullptr);
+         row->setFocus(Qt::TabFocusReason);
+         press(Qt::Key_E);
+       },
+       secondTrack, 1.0},
+      {"the card row's action on the bus", EditorSection::editor, 3.0,
+       [&] {
+         QWidget* row = rowOf(QStringLiteral("editor.projectItem.") + card.id.toString(QUuid::WithoutBraces).toUpper());
+         ASSERT_NE(row, nullptr);
+         const std::optional<AtSpiNode> node = bus.nodeOf(row);
+         ASSERT_TRUE(node);
+         ASSERT_TRUE(bus.doAction(*node, QStringLiteral("Add to Timeline")));
+       },
+       firstTrack, 3.0},
+      {"E on the Library item's row", EditorSection::editor, 1.5,
+       [&] {
+         const QString libraryTab = QStringLiteral("push button 'Library'");
+         ASSERT_TRUE(tabTo(bus, libraryTab));
+         press(Qt::Key_Space);
+         QWidget* row = nullptr;
+         ASSERT_TRUE(QTest::qWaitFor(
+             [&] {
+               return (row = rowOf(QStringLiteral("editor.libraryItem.") +
+                                   item->id.toString(QUuid::WithoutBraces).toUpper())) != nullptr;
+             },
+             5000));
+         row->setFocus(Qt::TabFocusReason);
+         press(Qt::Key_E);
+       },
+       // A still lasts five seconds: where the playhead falls inside a clip it starts after it, as a drop there
+       // does.
+       secondTrack, 3.0},
+      {"E on the selected card", EditorSection::canvas, 5.0,
+       [&] {
+         editor()->canvasState().selectCard(card.id, false);
+         QWidget* canvas = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
+         ASSERT_NE(canvas, nullptr);
+         canvas->setFocus(Qt::TabFocusReason);
+         press(Qt::Key_E);
+       },
+       firstTrack, 5.0},
+      {"the card menu's row on the bus", EditorSection::canvas, 1.0,
+       [&] {
+         editor()->canvasState().selectCard(card.id, false);
+         // The board holds the canvas's render view (it is no QObject type of its own to look up).
+         CanvasBoard* board = nullptr;
+         for (QWidget* up = view->findChild<QWidget*>(QStringLiteral("canvas.renderView")); up && !board;
+              up = up->parentWidget()) {
+           board = dynamic_cast<CanvasBoard*>(up);
+         }
+         ASSERT_NE(board, nullptr);
+         ASSERT_NE(board->openSelectedCardMenu(), nullptr);
+         const std::optional<AtSpiNode> menu = bus.nodeOf(static_cast<QWidget*>(board->openMenu()));
+         ASSERT_TRUE(menu);
+         const std::optional<AtSpiNode> place =
+             bus.find(*menu, QStringLiteral("menu item"), QStringLiteral("Add to Timeline"), true, 2);
+         ASSERT_TRUE(place) << bus.dump(*menu, 2).toStdString();
+         ASSERT_TRUE(bus.doAction(*place, bus.actionNames(*place).value(0)));
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, 2000)) << "the menu closes";
+       },
+       std::nullopt, 1.0},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    view->selectSection(way.section);
+    editor()->timelineState().seek(way.playhead, false);
+    QCoreApplication::processEvents();
+    way.place();
+    const std::optional<std::pair<QUuid, double>> placed = placedClip();
+    ASSERT_TRUE(placed) << "nothing placed";
+    EXPECT_DOUBLE_EQ(placed->second, way.start);
+    if (way.track) {
+      EXPECT_EQ(placed->first, *way.track);
+    } else {
+      EXPECT_NE(placed->first, firstTrack);
+      EXPECT_NE(placed->first, secondTrack);
+    }
+  }
+}
+
+// A project whose document can no longer be read, reopened into the editor section where it was left: the
+// section says so with the recovery panel the canvas shows, whose buttons Tab reaches and the bus names.
+TEST_F(ApplicationKeyboardOnly, ADocumentThatFailsToReadSaysSoInTheEditorSectionToo) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  // A project of the projects library, left in the editor section.
+  Project made = project(QStringLiteral("Broken"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  QDir().mkpath(folder);
+  const QString bundle = folder + QStringLiteral("/Broken.vornproj");
+  ProjectDocumentIO::writeNewBundle(made, bundle);
+  ASSERT_NE(launch(bundle, made.name), nullptr);
+  view->selectSection(EditorSection::editor);
+  ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
+  view = nullptr;
+  app.reset();
+  {
+    // The name and id still read (the list shows the project); the timeline does not.
+    QFile document(bundle + QStringLiteral("/project.json"));
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(document.readAll()).object();
+    document.close();
+    ASSERT_TRUE(root.contains(QStringLiteral("timeline")));
+    root.insert(QStringLiteral("timeline"), QStringLiteral("broken"));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    document.write(QJsonDocument(root).toJson());
+  }
+  // Reopened from the project list with the keyboard.
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* list = app->mainWindow()->findChild<ProjectListView*>();
+        return list && !list->listState()->projects().isEmpty();
+      },
+      10000))
+      << "the project is not listed";
+  auto* list = app->mainWindow()->findChild<ProjectListView*>();
+  list->setFocus(Qt::TabFocusReason);
+  press(Qt::Key_Down);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && editor() && editor()->projectLoadErrorMessage().has_value();
+      },
+      20000))
+      << "the document read did not fail: route " << int(app->appState()->route().kind());
+  EXPECT_EQ(editor()->activeSection(), EditorSection::editor);
+  QWidget* panel = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* candidate :
+             view->assemblyWorkspaceHolder()->findChildren<QWidget*>(QStringLiteral("editor.projectLoadRecovery"))) {
+          if (candidate->isVisible()) panel = candidate;
+        }
+        return panel != nullptr;
+      },
+      5000))
+      << "no recovery panel in the editor section";
+  for (const char* button : {"Back to Projects", "Retry"}) {
+    SCOPED_TRACE(button);
+    EXPECT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(button))));
+  }
+}
+
+void expectTabCycle(ApplicationKeyboardOnly& test, AtSpiReader& bus, const QStringList& stops) {
+  ASSERT_FALSE(stops.isEmpty());
+  EXPECT_EQ(test.focusOnBus(bus), stops.constFirst()) << "the first control takes the focus when the sheet opens";
+  QStringList forward;
+  for (int i = 0; i < stops.size(); ++i) forward << test.tabStops(bus, 1);
+  QStringList expected = stops.mid(1);
+  expected << stops.constFirst();
+  EXPECT_EQ(forward, expected) << "Tab: " << forward.join(u" | ").toStdString();
+  QStringList backward = test.tabStops(bus, static_cast<int>(stops.size()), Qt::ShiftModifier);
+  QStringList reversed;
+  for (qsizetype i = stops.size() - 1; i >= 0; --i) reversed << stops.at(i);
+  EXPECT_EQ(backward, reversed) << "Shift+Tab: " << backward.join(u" | ").toStdString();
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,322 @@
+// The keyboard's way through the design system's controls: Tab reaches the painted buttons and the seek bar (a
+// click does not), the focus ring shows where the keyboard is, Space and Return press, a modal surface keeps Tab
+// and Return to itself, and every slider moves with the same keys.
+
+#include "ShownWindowFixture.h"
+#include "design/controls/ActionButton.h"
+#include "design/controls/GlyphButton.h"
+#include "design/foundation/KeyboardFocus.h"
+#include "design/inputs/TextField.h"
+#include "design/playback/SeekBar.h"
+#include "design/property/SliderKeys.h"
+#include "design/surfaces/Modals.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace vorn::VornFoundation {
+namespace {
+
+// The window keys go to, as the platform delivers them (shortcuts first).
+void pressIn(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::keyClick(window.windowHandle(), key, modifiers);
+}
+
+class KeyboardAccess : public ShownWindowFixture {
+ protected:
+  void SetUp() override {
+    ShownWindowFixture::SetUp();
+    indicator = std::make_unique<KeyboardFocusIndicator>();
+    // A control before the ones under test, where the focus starts.
+    start = place(new QLineEdit);
+    start->setObjectName(QStringLiteral("start"));
+    // The window's Space shortcut, as the editor's Play / Pause.
+    auto* play = new QAction(&m_window);
+    play->setShortcut(QKeySequence(Qt::Key_Space));
+    QObject::connect(play, &QAction::triggered, &m_window, [this] { ++plays; });
+    m_window.addAction(play);
+  }
+  void TearDown() override {
+    indicator.reset();
+    ShownWindowFixture::TearDown();
+  }
+  void focusStart() {
+    m_window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    start->setFocus(Qt::OtherFocusReason);
+  }
+
+  std::unique_ptr<KeyboardFocusIndicator> indicator;
+  QLineEdit* start = nullptr;
+  int plays = 0;
+};
+
+// Each button kind: a click leaves the focus where it was; Tab reaches it and rings it; Space and Return press it
+// and the window's Space shortcut does not fire meanwhile; the ring goes with the focus and is no accessible child.
+TEST_F(KeyboardAccess, PaintedButtonsAreReachedByTabRingedAndPressedBySpaceAndReturn) {
+  int presses = 0;
+  const auto action = [&presses] { ++presses; };
+  const struct {
+    const char* name;
+    std::function<QAbstractButton*()> make;
+  } cases[] = {
+      {"action",
+       [&] {
+         ActionButtonOptions options;
+         options.title = QStringLiteral("Create");
+         options.action = action;
+         return new ActionButton(options);
+       }},
+      {"glyph",
+       [&] {
+         GlyphButtonOptions options;
+         options.systemImage = QStringLiteral("plus");
+         options.accessibilityLabel = QStringLiteral("Add");
+         options.action = action;
+         return new GlyphButton(options);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    presses = 0;
+    plays = 0;
+    QAbstractButton* button = place(c.make());
+    focusStart();
+    QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, inWindow(button, button->rect().center()));
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(start->hasFocus()) << "a click takes no focus";
+    EXPECT_EQ(indicator->ringedControl(), nullptr);
+
+    pressIn(m_window, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    ASSERT_EQ(indicator->ringedControl(), button);
+    QWidget* ring = indicator->ring();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->parentWidget(), button->parentWidget());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(ring->geometry().contains(button->geometry())) << "around the control, outside its face";
+    QAccessibleInterface* around = QAccessible::queryAccessibleInterface(button->parentWidget());
+    for (int i = 0; i < around->childCount(); ++i) {
+      EXPECT_NE(around->child(i)->object(), ring) << "the ring is no control";
+    }
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+      const int before = presses;
+      pressIn(m_window, key);
+      EXPECT_EQ(presses, before + 1) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_EQ(plays, 0) << "the focused button takes Space before the window's shortcut";
+
+    pressIn(m_window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(start->hasFocus());
+    EXPECT_EQ(indicator->ringedControl(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_window.findChild<QFocusFrame*>(), nullptr) << "no ring stays once the focus left";
+    delete button;
+  }
+  // Without a focused button, Space is the window's.
+  pressIn(m_window, Qt::Key_Space);
+  EXPECT_EQ(plays, 0) << "the line edit types the space";
+}
+
+// A focus the application moves itself shows the ring after a key, not after a click.
+TEST_F(KeyboardAccess, TheRingShowsForFocusMovedAfterAKeyButNotAfterAClick) {
+  ActionButtonOptions options;
+  options.title = QStringLiteral("Retry");
+  auto* button = place(new ActionButton(options));
+  focusStart();
+  pressIn(m_window, Qt::Key_A);
+  button->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(indicator->ringedControl(), button);
+  start->setFocus(Qt::OtherFocusReason);
+  QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, inWindow(start, start->rect().center()));
+  button->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(indicator->ringedControl(), nullptr);
+}
+
+// The seek bar: a Tab stop (never a click's), moved by the slider keys as one finished scrub each, before the
+// window's shortcuts for them; its position is a number in seconds for a screen reader.
+TEST_F(KeyboardAccess, TheSeekBarIsATabStopMovedByTheSliderKeys) {
+  double progress = 0.5;
+  int ended = 0;
+  QList<double> scrubbed;
+  Playback::SeekBarOptions options{Binding<double>([&] { return progress; }, [&](const double& f) { progress = f; }),
+                                   0,
+                                   100,
+                                   0.02,
+                                   QStringLiteral("Seek"),
+                                   std::nullopt,
+                                   [&](double f) { scrubbed << f; },
+                                   [&] { ++ended; }};
+  auto* bar = place(new Playback::SeekBar(options));
+  bar->setFixedWidth(300);
+  auto* arrowShortcut = new QAction(&m_window);
+  int arrowShortcuts = 0;
+  arrowShortcut->setShortcuts({QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_End)});
+  QObject::connect(arrowShortcut, &QAction::triggered, &m_window, [&] { ++arrowShortcuts; });
+  m_window.addAction(arrowShortcut);
+  focusStart();
+  QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, inWindow(bar, QPoint(150, 14)));
+  EXPECT_FALSE(bar->hasFocus());
+  pressIn(m_window, Qt::Key_Tab);
+  ASSERT_TRUE(bar->hasFocus());
+  EXPECT_EQ(indicator->ringedControl(), bar);
+
+  EXPECT_EQ(bar->accessibilityMaximum(), 100);
+  progress = 0.5;
+  scrubbed.clear();
+  ended = 0;
+  const struct {
+    Qt::Key key;
+    double fraction;
+  } steps[] = {{Qt::Key_Right, 0.52}, {Qt::Key_Left, 0.50}, {Qt::Key_PageUp, 0.60}, {Qt::Key_PageDown, 0.50},
+               {Qt::Key_End, 1.0},    {Qt::Key_Up, 1.0},    {Qt::Key_Home, 0.0},    {Qt::Key_Down, 0.0}};
+  for (const auto& step : steps) {
+    pressIn(m_window, step.key);
+    EXPECT_NEAR(progress, step.fraction, 1e-9) << QKeySequence(step.key).toString().toStdString();
+    EXPECT_NEAR(bar->accessibilityNumericValue(), step.fraction * 100, 1e-6);
+  }
+  EXPECT_EQ(ended, 8) << "every key is a scrub of its own";
+  EXPECT_EQ(arrowShortcuts, 0) << "the bar takes its keys before the window's shortcuts";
+  bar->setAccessibilityNumericValue(25);
+  EXPECT_NEAR(progress, 0.25, 1e-9);
+}
+
+// A modal surface takes the focus to its first field when it shows, keeps Tab and Shift+Tab among its own
+// controls, presses its default button on a Return no control takes, and gives the focus back when it goes.
+TEST_F(KeyboardAccess, AModalSurfaceHoldsTheKeyboardWhileItIsOpen) {
+  QString name;
+  int creates = 0;
+  int cancels = 0;
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  TextFieldOptions fieldOptions;
+  fieldOptions.placeholder = QStringLiteral("Project Name");
+  fieldOptions.text = Binding<QString>([&] { return name; }, [&](const QString& text) { name = text; });
+  auto* field = new TextField(fieldOptions, content);
+  column->addWidget(field);
+  auto* footer = new QWidget;
+  auto* row = new QHBoxLayout(footer);
+  ActionButtonOptions cancelOptions;
+  cancelOptions.title = QStringLiteral("Cancel");
+  cancelOptions.action = [&] { ++cancels; };
+  auto* cancel = new ActionButton(cancelOptions, footer);
+  ActionButtonOptions createOptions;
+  createOptions.title = QStringLiteral("Create");
+  createOptions.action = [&] { ++creates; };
+  auto* create = new ActionButton(createOptions, footer);
+  row->addWidget(cancel);
+  row->addWidget(create);
+  focusStart();
+  auto* sheet = new Surface::ModalShell({QStringLiteral("New Project"), std::nullopt, std::nullopt, false, {}, 440},
+                                        content, footer, &m_window);
+  sheet->setDefaultButton(create);
+  sheet->show();
+  QLineEdit* text = field->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->hasFocus()) << "the first field takes the focus";
+
+  QList<QWidget*> order;
+  for (int i = 0; i < 6; ++i) {
+    pressIn(m_window, Qt::Key_Tab);
+    order << QApplication::focusWidget();
+  }
+  EXPECT_EQ(order, (QList<QWidget*>{cancel, create, text, cancel, create, text})) << "never the field behind";
+  pressIn(m_window, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), create);
+  pressIn(m_window, Qt::Key_Tab);
+  ASSERT_TRUE(text->hasFocus());
+
+  QTest::keyClicks(text, QStringLiteral("Trip"));
+  pressIn(m_window, Qt::Key_Return);
+  EXPECT_EQ(name, QStringLiteral("Trip"));
+  EXPECT_EQ(creates, 1) << "Return in the field presses the default button";
+  pressIn(m_window, Qt::Key_Tab);
+  ASSERT_TRUE(cancel->hasFocus());
+  pressIn(m_window, Qt::Key_Return);
+  EXPECT_EQ(cancels, 1) << "a focused button takes Return itself";
+  EXPECT_EQ(creates, 1);
+
+  sheet->hide();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the focus leaves the sheet at once, for nothing behind";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(start->hasFocus()) << "the focus goes back where it was";
+  delete sheet;
+
+  // A sheet that goes with the widget it would give the focus back to gives it to nothing.
+  auto* behind = new QLineEdit(&m_window);
+  behind->show();
+  behind->setFocus(Qt::OtherFocusReason);
+  auto* other = new Surface::ModalShell({QStringLiteral("Other"), std::nullopt, std::nullopt, false, {}, 440},
+                                        new QLineEdit, nullptr, &m_window);
+  other->show();
+  ASSERT_FALSE(behind->hasFocus());
+  delete behind;
+  delete other;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
+// One table for every slider's keys.
+TEST(SliderKeysTest, TheKeysMoveByAStepAPageOrToTheEnds) {
+  const SliderKeys::Range stepped{0, 10, 0.5};
+  const SliderKeys::Range continuous{-1, 1, 0};
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    SliderKeys::Range range;
+    double value;
+    std::optional<double> target;
+  } cases[] = {
+      {Qt::Key_Right, {}, stepped, 4, 4.5},
+      {Qt::Key_Up, {}, stepped, 4, 4.5},
+      {Qt::Key_Left, {}, stepped, 4, 3.5},
+      {Qt::Key_Down, {}, stepped, 4, 3.5},
+      {Qt::Key_PageUp, {}, stepped, 4, 5},  // a tenth of the span, a whole number of steps
+      {Qt::Key_PageDown, {}, stepped, 4, 3},
+      {Qt::Key_Home, {}, stepped, 4, 0},
+      {Qt::Key_End, {}, stepped, 4, 10},
+      {Qt::Key_Right, {}, continuous, 0, 0.02},  // no step: a hundredth of the span
+      {Qt::Key_PageUp, {}, continuous, 0, 0.2},
+      {Qt::Key_Right, Qt::KeypadModifier, stepped, 4, 4.5},
+      {Qt::Key_Right, Qt::ShiftModifier, stepped, 4, std::nullopt},
+      {Qt::Key_Right, Qt::ControlModifier, stepped, 4, std::nullopt},
+      {Qt::Key_Space, {}, stepped, 4, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+    const std::optional<double> target = SliderKeys::target(event, c.value, c.range);
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    ASSERT_EQ(target.has_value(), c.target.has_value());
+    if (target) EXPECT_NEAR(*target, *c.target, 1e-12);
+  }
+  // The moves go through the slider's own snapping; the ends do not.
+  const QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  const QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  const auto floorSnap = [](double v) { return std::floor(v); };
+  EXPECT_EQ(SliderKeys::target(right, 4.2, stepped, floorSnap), 4);
+  EXPECT_EQ(SliderKeys::target(end, 4.2, {0, 10.3, 0.5}, floorSnap), 10.3);
+  // Only the slider's keys win over the window's shortcuts, and only while it is enabled.
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Home, Qt::NoModifier);
+  override.ignore();
+  EXPECT_FALSE(SliderKeys::claimShortcut(&override, 4, stepped, false));
+  EXPECT_TRUE(SliderKeys::claimShortcut(&override, 4, stepped, true));
+  EXPECT_TRUE(override.isAccepted());
+  QKeyEvent typed(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
+  typed.ignore();
+  EXPECT_FALSE(SliderKeys::claimShortcut(&typed, 4, stepped, true));
+}
+
+}  // namespace
+}  // namespace vorn::VornFoundation
