@@ -29,7 +29,6 @@
 #include <QImageReader>
 #include <QPainter>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
