@@ -24,12 +24,14 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QAbstractItemView>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
@@ -160,6 +162,8 @@ class TypeIntoNextFileDialog final : public QObject {
  public:
   explicit TypeIntoNextFileDialog(QString text) : m_text(std::move(text)) { qApp->installEventFilter(this); }
   bool handled() const { return m_handled; }
+  // What the name field held when Return was pressed.
+  QString typed() const { return m_typed; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -172,6 +176,15 @@ class TypeIntoNextFileDialog final : public QObject {
       if (!m_text.isEmpty()) {
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         typeInto(window, m_text);
+        // The name field completes from the folders as they load (in a thread of the dialog's own): a person
+        // waits for the popup of matches to settle and closes it with Escape before confirming, so that Return
+        // reaches the dialog and not a match.
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        m_typed = field ? field->text() : QString();
+        QCompleter* completer = field ? field->completer() : nullptr;
+        if (completer && completer->popup() && completer->popup()->isVisible()) {
+          QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        }
       }
       QTest::keyClick(window, Qt::Key_Return);
     });
@@ -180,6 +193,7 @@ class TypeIntoNextFileDialog final : public QObject {
 
  private:
   QString m_text;
+  QString m_typed;
   bool m_handled = false;
 };
 
@@ -298,6 +312,7 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
   TypeIntoNextFileDialog saveMovie{movie};
   press(Qt::Key_Return);
   ASSERT_TRUE(saveMovie.handled()) << "no save dialog for the export";
+  EXPECT_EQ(saveMovie.typed(), movie) << "the name field lost what was typed";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 120000));
   EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
   EXPECT_GT(QFileInfo(movie).size(), 0);
