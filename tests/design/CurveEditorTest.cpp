@@ -3,6 +3,8 @@
 #include "design/property/CurveEditor.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QImage>
 #include <QTest>
 
@@ -83,6 +85,48 @@ TEST_F(CurveEditorTest, ADraggedAnchorPinsReSortsAndKeepsItsDragPosition) {
   // position 1 (the first dragged anchor) to the same place.
   EXPECT_EQ(*m_curve.value, EaseCurve({{0, 0}, {1, 0}, {1, 0}, {1, 1}}));
   EXPECT_EQ(editor->activeIndex(), std::nullopt);
+}
+
+// Without a pointer: Tab reaches the curve (a click does not focus it), Page Down selects an anchor, the arrows move
+// it a level at a time as one edit each, Insert adds one halfway to the next, Delete removes it; the window's own
+// shortcuts for those keys wait while the curve has the focus.
+TEST_F(CurveEditorTest, TheKeyboardSelectsMovesAddsAndRemovesAnchors) {
+  CurveEditor* editor = makeEditor({{0, 0}, {1, 1}});
+  EXPECT_EQ(editor->focusPolicy(), Qt::TabFocus);
+  editor->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(editor->hasFocus());
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Left, Qt::NoModifier);
+  QCoreApplication::sendEvent(editor, &override);
+  EXPECT_TRUE(override.isAccepted());
+
+  QTest::keyClick(editor, Qt::Key_PageDown);
+  EXPECT_EQ(editor->selectedIndex(), 0) << "the first key selects the first anchor";
+  QTest::keyClick(editor, Qt::Key_PageDown);
+  EXPECT_EQ(editor->selectedIndex(), 1);
+  EXPECT_EQ(*m_curve.writes, 0);
+
+  QTest::keyClick(editor, Qt::Key_Down);
+  QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(editor->outputLevel(), 254);
+  EXPECT_EQ(editor->inputLevel(), 245);
+  EXPECT_EQ(*m_curve.writes, 2);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"began", "ended with 1 writes", "began", "ended with 2 writes"}));
+  QTest::keyClick(editor, Qt::Key_Up);
+  EXPECT_EQ(editor->outputLevel(), 255) << "held at the top";
+  QTest::keyClick(editor, Qt::Key_Up);
+  EXPECT_EQ(*m_curve.writes, 3) << "a key that cannot move the anchor writes nothing";
+
+  QTest::keyClick(editor, Qt::Key_PageUp);
+  QTest::keyClick(editor, Qt::Key_Insert);
+  ASSERT_EQ(m_curve.value->anchors().size(), 3);
+  EXPECT_EQ(editor->selectedIndex(), 1);
+  EXPECT_NEAR(m_curve.value->anchors()[1].x(), 245.0 / 255 / 2, 1e-9);
+  EXPECT_NEAR(m_curve.value->anchors()[1].y(), 0.5, 1e-9);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  EXPECT_EQ(m_curve.value->anchors().size(), 2);
+  QTest::keyClick(editor, Qt::Key_PageDown);
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  EXPECT_EQ(m_curve.value->anchors().size(), 2) << "two anchors stay";
 }
 
 TEST_F(CurveEditorTest, DoubleClickRemovesOnlyAboveTwoAnchors) {

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -157,7 +158,8 @@ CurveEditor::CurveEditor(CurveEditorOptions options, QWidget* parent)
     : QWidget(parent), m_highlightAnimation(makeEaseOutAnimation(this)) {
   installAccessibilityFactory();
   setAttribute(Qt::WA_TranslucentBackground);
-  setFocusPolicy(Qt::NoFocus);
+  // Out of focus on a click, as the pointer drags its anchors; reached by Tab for the keys.
+  setFocusPolicy(Qt::TabFocus);
   setMouseTracking(true);
   m_highlightAnimation->setStartValue(0.0);
   m_highlightAnimation->setEndValue(1.0);
@@ -540,6 +542,74 @@ void CurveEditor::mouseDoubleClickEvent(QMouseEvent* event) {
   if (isEnabled() && displayedCurve().anchors().size() > 2) removeAnchor(*handle);
 }
 
+bool CurveEditor::isEditingKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (modifiers != Qt::NoModifier) return false;
+  switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CurveEditor::keyPressEvent(QKeyEvent* event) {
+  const QList<QPointF> anchors = displayedCurve().anchors();
+  if (!isEnabled() || m_pressedHandle || !isEditingKey(*event) || anchors.isEmpty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const int count = int(anchors.size());
+  const std::optional<int> selected =
+      m_selectedIndex && *m_selectedIndex >= 0 && *m_selectedIndex < count ? m_selectedIndex : std::nullopt;
+  const int key = event->key();
+  if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || !selected) {
+    // The first key without a selection selects the first anchor, whatever it is.
+    const int step = key == Qt::Key_PageUp ? -1 : 1;
+    m_selectedIndex = selected ? std::clamp(*selected + step, 0, count - 1) : 0;
+    changed();
+    event->accept();
+    return;
+  }
+  const QPointF anchor = anchors[*selected];
+  switch (key) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+      removeAnchor(*selected);
+      break;
+    case Qt::Key_Insert: {
+      const int next = *selected + 1 < count ? *selected + 1 : *selected - 1;
+      if (next < 0) break;
+      addAnchor(pointFor((anchor + anchors[next]) / 2.0));
+      break;
+    }
+    default: {
+      // One level of the 0-255 readout, ten with Shift.
+      const double level = (event->modifiers() & Qt::ShiftModifier ? 10.0 : 1.0) / 255.0;
+      QPointF moved = anchor;
+      if (key == Qt::Key_Left) moved.rx() -= level;
+      if (key == Qt::Key_Right) moved.rx() += level;
+      if (key == Qt::Key_Up) moved.ry() += level;
+      if (key == Qt::Key_Down) moved.ry() -= level;
+      moved = QPointF(std::clamp(moved.x(), 0.0, 1.0), std::clamp(moved.y(), 0.0, 1.0));
+      if (moved == anchor) break;
+      // As a drag of one step: the edit begins and ends around it.
+      anchorDragChanged(*selected, pointFor(moved));
+      anchorDragEnded(*selected, pointFor(moved));
+      break;
+    }
+  }
+  event->accept();
+}
+
 void CurveEditor::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange && !isEnabled()) abandonDrag();
   QWidget::changeEvent(event);
@@ -551,6 +621,11 @@ void CurveEditor::hideEvent(QHideEvent* event) {
 }
 
 bool CurveEditor::event(QEvent* event) {
+  // The arrows and Page keys reach the focused curve before the window's shortcuts for them (the playhead's).
+  if (event->type() == QEvent::ShortcutOverride && isEnabled() && isEditingKey(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     if (handleAt(help->pos())) {

@@ -132,6 +132,9 @@ class CurveEditor final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // From the keyboard: Page Up and Page Down select the anchor before or after, the arrows move the selected one by
+  // a level (ten with Shift), Insert adds an anchor halfway to the next, Delete and Backspace remove the selected one.
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -171,6 +174,8 @@ class CurveEditor final : public QWidget {
   void anchorDragChanged(int index, const QPointF& location);
   void anchorDragEnded(int index, const QPointF& location);
   void abandonDrag();
+  // Whether the key is one keyPressEvent() acts on.
+  static bool isEditingKey(const QKeyEvent& event);
   void changed();
 
   CurveEditorOptions m_options;
