@@ -10,12 +10,14 @@
 #include "app/MainWindow.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/foundation/KeyboardFocus.h"
+#include "design/property/CurveEditor.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
+#include "modifiers/visual/CurvesModifier.h"
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
@@ -589,6 +591,76 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     row.close();
     QCoreApplication::processEvents();
   }
+}
+
+// A clip's Curves modifier shaped without a pointer: Tab reaches the curve in the inspector, the screen reader hears
+// it focused, and the keys select its last point and lower it a level, which the clip's modifier takes.
+TEST_F(ApplicationKeyboardOnly, TheInspectorsCurveIsReachedByTabAndShapedWithKeys) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = dissolveProject(QStringLiteral("Curves"));
+  Clip& clip = made.timeline.tracks.first().clips.first();
+  Modifier curves;
+  curves.id = QUuid::createUuid();
+  curves.kindID = QStringLiteral("image.curves");
+  curves.isEnabled = true;
+  clip.modifiers = {curves};
+  const QUuid clipID = clip.id;
+  ASSERT_NE(open(made), nullptr);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  editor()->timelineState().selectClip(clipID, false);
+  // The modifier's row opens from the keyboard: Tab to its disclosure, Space.
+  const auto focusNamed = [] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+  };
+  for (int i = 0; i < 150 && !focusNamed().startsWith(QStringLiteral("inspector-modifier-expand-")); ++i) {
+    press(Qt::Key_Tab);
+  }
+  ASSERT_TRUE(focusNamed().startsWith(QStringLiteral("inspector-modifier-expand-")))
+      << "Tab never reached the modifier's row: " << focusOnBus(bus).toStdString();
+  press(Qt::Key_Space);
+  VornFoundation::Property::CurveEditor* curve = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* shown : view->findChildren<VornFoundation::Property::CurveEditor*>()) {
+          if (shown->isVisible()) curve = shown;
+        }
+        return curve != nullptr;
+      },
+      20000))
+      << "the inspector shows no curve";
+
+  const QPointer<VornFoundation::Property::CurveEditor> reached(curve);
+  for (int i = 0; i < 150 && QApplication::focusWidget() != reached; ++i) press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), reached.data())
+      << "Tab never reached the curve: " << focusOnBus(bus).toStdString();
+  const std::optional<AtSpiNode> node = bus.nodeOf(curve);
+  ASSERT_TRUE(node);
+  EXPECT_TRUE(bus.hasState(*node, AtSpiReader::focused));
+
+  press(Qt::Key_PageDown);
+  press(Qt::Key_PageDown);
+  press(Qt::Key_Down);
+  const auto lastPoint = [&]() -> std::optional<CurvePoint> {
+    for (const Track& track : editor()->timelineState().timeline().tracks) {
+      for (const Clip& placed : track.clips) {
+        if (placed.id != clipID || placed.modifiers.isEmpty()) continue;
+        const CurveData data = CurvesModifier::curves(placed.modifiers.first());
+        if (data.master.isEmpty()) return std::nullopt;
+        return data.master.last();
+      }
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastPoint() && lastPoint()->y < 1.0; }, 5000))
+      << "the clip's curve did not change";
+  EXPECT_NEAR(lastPoint()->x, 1.0, 1e-9);
+  EXPECT_NEAR(lastPoint()->y, 254.0 / 255, 1e-6);
+  EXPECT_EQ(QApplication::focusWidget(), reached.data()) << "the keyboard stays on the curve";
 }
 
 // The two light scroll bars a screen reader met without a name: the transition inspector's, while it scrolls in a
