@@ -24,13 +24,11 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
-#include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "storage/ProjectDocumentIO.h"
-#include "timeline/monitor/PlayerController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,15 +74,8 @@ int main(int argc, char** argv) {
       home.filePath(QStringLiteral("settings.ini"))});
   app.mainWindow()->resize(1440, 900);
   app.mainWindow()->show();
-  bench::spinUntil([&] { return bench::openedEditor(app, project.name) != nullptr; });
-  EditorState* editor = bench::openedEditor(app, project.name);
-  if (!editor) {
-    std::fprintf(stderr, "the project never opened\n");
-    return 1;
-  }
-  editor->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*editor)->player();
-  bench::spinUntil([&] { return player && player->isReady(); });
+  EditorState* editor = bench::openedInMontage(app, project.name);
+  if (!editor) return 1;
   // Settled: the monitor built, the first saves and sweeps done.
   bench::turnFor(std::max(spacing, 5000));
 

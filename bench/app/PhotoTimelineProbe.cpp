@@ -17,11 +17,9 @@
 #include "ProcessCpuTime.h"
 #include "ProcessMemory.h"
 #include "app/Application.h"
-#include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
-#include "timeline/monitor/PlayerController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,15 +153,8 @@ int main(int argc, char** argv) {
       probe.home.filePath(QStringLiteral("settings.ini"))});
   app.mainWindow()->resize(1440, 900);
   app.mainWindow()->show();
-  bench::spinUntil([&] { return bench::openedEditor(app, probe.project.name) != nullptr; });
-  EditorState* editor = bench::openedEditor(app, probe.project.name);
-  if (!editor) {
-    std::fprintf(stderr, "the project never opened\n");
-    return 1;
-  }
-  editor->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*editor)->player();
-  bench::spinUntil([&] { return player && player->isReady(); });
+  EditorState* editor = bench::openedInMontage(app, probe.project.name);
+  if (!editor) return 1;
   settle();
   const double openToRest = bench::processCpuSeconds() - before;
   const double resting = residentMegabytes();

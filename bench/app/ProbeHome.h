@@ -3,16 +3,21 @@
 // What the application probes share: a private home whose folders the application uses instead of the person's,
 // holding the edited project's bundle (with a canvas of `cards` cards when asked), and the editor once it has
 // opened that project.
+#include "BenchEventLoop.h"
 #include "EditedProject.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
+#include "app/EditorViewObjects.h"
 #include "editor/EditorState.h"
 #include "storage/ProjectDocumentIO.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace vorn::bench {
 
@@ -42,6 +47,21 @@ inline EditorState* openedEditor(const Application& app, const QString& name) {
     return nullptr;
   }
   return state;
+}
+
+// Waits for the project called `name` to open, shows its Montage and waits for its player: the editor, or null
+// (having said so on stderr) when the project never opened.
+inline EditorState* openedInMontage(const Application& app, const QString& name) {
+  spinUntil([&] { return openedEditor(app, name) != nullptr; });
+  EditorState* editor = openedEditor(app, name);
+  if (!editor) {
+    std::fprintf(stderr, "the project never opened\n");
+    return nullptr;
+  }
+  editor->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor)->player();
+  spinUntil([&] { return player && player->isReady(); });
+  return editor;
 }
 
 }  // namespace vorn::bench
