@@ -641,6 +641,15 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorsCurveIsReachedByTabAndShapedWithKey
   const std::optional<AtSpiNode> node = bus.nodeOf(curve);
   ASSERT_TRUE(node);
   EXPECT_TRUE(bus.hasState(*node, AtSpiReader::focused));
+  // The design system's ring around the plot's square.
+  EXPECT_TRUE(VornFoundation::KeyboardFocusIndicator::wearsSharedRing(curve));
+  const QRect plot = curve->focusRingRect().toAlignedRect().translated(curve->pos());
+  bool ringed = false;
+  for (QWidget* ring : curve->parentWidget()->findChildren<QWidget*>(QStringLiteral("vorn-keyboard-focus-ring"),
+                                                                      Qt::FindDirectChildrenOnly)) {
+    ringed = ringed || (ring->isVisible() && ring->geometry().contains(plot));
+  }
+  EXPECT_TRUE(ringed) << "no focus ring around the curve";
 
   press(Qt::Key_PageDown);
   press(Qt::Key_PageDown);

@@ -2,6 +2,7 @@
 
 #include "design/controls/FoundationButton.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/VornIcon.h"
 #include "design/property/CurveChannelSelector.h"
 #include "design/property/PropertySupport.h"
@@ -160,6 +161,8 @@ CurveEditor::CurveEditor(CurveEditorOptions options, QWidget* parent)
   setAttribute(Qt::WA_TranslucentBackground);
   // Out of focus on a click, as the pointer drags its anchors; reached by Tab for the keys.
   setFocusPolicy(Qt::TabFocus);
+  // The shared ring follows the plot's rounded square.
+  setProperty(kFocusRingRadiusProperty, 5.0);
   setMouseTracking(true);
   m_highlightAnimation->setStartValue(0.0);
   m_highlightAnimation->setEndValue(1.0);
@@ -377,6 +380,8 @@ QPainterPath CurveEditor::curvePath(const QList<QPointF>& anchors) const {
 QString CurveEditor::accessibilityValue() const {
   return QString::asprintf("%lld", static_cast<long long>(displayedCurve().anchors().size())) + tr(" anchors");
 }
+
+QRectF CurveEditor::focusRingRect() const { return QRectF(plotOrigin(), QSizeF(editorSide(), editorSide())); }
 
 QSize CurveEditor::sizeHint() const {
   if (isFullForm()) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QRgba64>
 #include <QString>
 #include <QWidget>
@@ -105,6 +106,8 @@ class CurveEditor final : public QWidget {
   void resetChannel();
 
   QString accessibilityValue() const;
+  // Where the keyboard's focus ring goes: around the plot's square.
+  Q_INVOKABLE QRectF focusRingRect() const;
 
   // The full form's parts (null in the short form).
   CurveChannelSelector* channelSelector() const { return m_channelSelector; }
