@@ -451,13 +451,6 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
   if (!failure && compressed && !compressed->isComplete()) {
     failure = undecodable(QStringLiteral("The compressed answer ends before its compressed stream does"));
   }
-  // So is a plain body shorter than its head announced, which a connection closed early can leave without an error.
-  if (const qint64 announced = announcedLength(*sent); !failure && !compressed && announced >= 0 && received != announced) {
-    failure = NetworkFailure(URLErrorCode::networkConnectionLost, QNetworkReply::RemoteHostClosedError,
-                             QStringLiteral("The answer ends after %1 of the %2 bytes its head announced")
-                                 .arg(received)
-                                 .arg(announced));
-  }
   if (failure) throw *failure;
   if (digest) *digest = writer.digest();
   co_return compressed ? inflatedResponse(responseOf(*reply)) : responseOf(*reply);
