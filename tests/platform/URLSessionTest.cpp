@@ -251,6 +251,34 @@ TEST_F(URLSessionTest, ABodyThatCannotBeDecodedIsAFailureForDataAndDownload) {
   EXPECT_EQ(downloaded.errorAs<NetworkFailure>()->code, URLErrorCode::cannotDecodeContentData);
 }
 
+// A connection closed before the body its head announced was whole is a lost connection for data and download
+// alike, whether or not the transport noticed: now and then it finished such an answer without an error (on a
+// connection kept from an earlier answer), and a download kept the short file as a success. Asked many times,
+// since the closing races the last read.
+TEST_F(URLSessionTest, AnAnswerCutShortOfItsAnnouncedLengthIsALostConnection) {
+  server.route("GET", QStringLiteral("/whole"), Response{200, "application/octet-stream", "whole"});
+  server.route("GET", QStringLiteral("/thing"), Response::cutOffMidBody(patternedBody(128 * 1024)));
+  test::TempDir dir;
+  URLRequest whole;
+  whole.url = server.url(QStringLiteral("/whole"));
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(exchange(whole).succeeded());
+    EXPECT_EQ(codeOf(exchange({})), URLErrorCode::networkConnectionLost);
+    ASSERT_TRUE(exchange(whole).succeeded());
+    // A disk slower than the network leaves the rest of the body waiting in the reply when the connection closes.
+    ThrottledFile file(dir.path(QStringLiteral("thing-%1.bin").arg(attempt)),
+                       std::chrono::microseconds(attempt % 2 == 0 ? 0 : 2000));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    URLRequest request;
+    request.url = server.url(QStringLiteral("/thing"));
+    const auto downloaded = test::awaitTask(session.download(request, file), 10000);
+    ASSERT_TRUE(downloaded.finished);
+    ASSERT_TRUE(downloaded.errorAs<NetworkFailure>().has_value());
+    EXPECT_EQ(downloaded.errorAs<NetworkFailure>()->code, URLErrorCode::networkConnectionLost);
+  }
+}
+
 // A gzip answer cut inside its compressed stream, with a Content-Length that matches what was sent, came back as a
 // whole 200 answer of a third of its bytes, and a download kept the short file. A body whose compressed stream
 // does not end is a failure for both; the whole body still comes back inflated, in one member or two.

@@ -75,6 +75,19 @@ qint64 announcedLength(const QNetworkReply& reply) {
   return length.isValid() && ok ? value : -1;
 }
 
+// A successful plain body shorter than its head announced is a cut body, which a connection closed early can leave
+// without an error. Other statuses are the caller's to refuse, whatever their body; a HEAD answer has none.
+std::optional<NetworkFailure> cutShort(const QNetworkReply& reply, qint64 received) {
+  if (reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD") return std::nullopt;
+  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const qint64 announced = announcedLength(reply);
+  if (status < 200 || status > 299 || announced < 0 || received == announced) return std::nullopt;
+  return NetworkFailure(URLErrorCode::networkConnectionLost, QNetworkReply::RemoteHostClosedError,
+                        QStringLiteral("The answer ends after %1 of the %2 bytes its head announced")
+                            .arg(received)
+                            .arg(announced));
+}
+
 // Ends a reply from the event loop: aborting inside one of its signals would resume the exchange there.
 void abortLater(QNetworkReply* reply) {
   QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
@@ -345,6 +358,9 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
   if (compressed && !compressed->isComplete()) {
     throw undecodable(QStringLiteral("The compressed answer ends before its compressed stream does"));
   }
+  if (!compressed) {
+    if (std::optional<NetworkFailure> failure = cutShort(*reply, body.size())) throw *failure;
+  }
   URLDataResult result;
   result.response = compressed ? inflatedResponse(responseOf(*reply)) : responseOf(*reply);
   result.data = std::move(body);
@@ -451,6 +467,7 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
   if (!failure && compressed && !compressed->isComplete()) {
     failure = undecodable(QStringLiteral("The compressed answer ends before its compressed stream does"));
   }
+  if (!failure && !compressed) failure = cutShort(*sent, received);
   if (failure) throw *failure;
   if (digest) *digest = writer.digest();
   co_return compressed ? inflatedResponse(responseOf(*reply)) : responseOf(*reply);
