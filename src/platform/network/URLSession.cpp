@@ -81,7 +81,8 @@ std::optional<NetworkFailure> cutShort(const QNetworkReply& reply, qint64 receiv
   if (reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD") return std::nullopt;
   const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const qint64 announced = announcedLength(reply);
-  if (status < 200 || status > 299 || announced < 0 || received == announced) return std::nullopt;
+  // A 204 answer has no body, whatever its head announces.
+  if (status < 200 || status > 299 || status == 204 || announced < 0 || received == announced) return std::nullopt;
   return NetworkFailure(URLErrorCode::networkConnectionLost, QNetworkReply::RemoteHostClosedError,
                         QStringLiteral("The answer ends after %1 of the %2 bytes its head announced")
                             .arg(received)
