@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -339,9 +340,17 @@ Project ProjectDocumentIO::readProject(const QString& bundlePath, QStringList* r
 
 namespace {
 
+// Freeing the tree of a large document takes about a quarter of its read: whoever waits for the project need not
+// wait for that too, so such a tree is freed on a pool thread.
+void freeTree(QJsonDocument&& tree, qsizetype textSize) {
+  constexpr qsizetype kFreedAsideFrom = 4 * 1024 * 1024;
+  if (textSize < kFreedAsideFrom) return;
+  QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree = QJsonDocument(); });
+}
+
 Project decodeDocument(const QByteArray& bytes, QStringList* repairs) {
   QJsonParseError parseError{};
-  const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
+  QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
     throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted, JsonPath(),
                             QStringLiteral("The file \u201C%1\u201D isn\u2019t valid JSON: %2 at offset %3.")
@@ -349,8 +358,11 @@ Project decodeDocument(const QByteArray& bytes, QStringList* repairs) {
                                 .arg(parseError.offset));
   }
   JsonReadRepairs madeByReaders;
-  Project project =
-      decodeProject(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()), &madeByReaders);
+  Project project = [&] {
+    const QJsonValue root = json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object());
+    return decodeProject(root, &madeByReaders);
+  }();
+  freeTree(std::move(json), bytes.size());
   if (repairs) *repairs = madeByReaders.sentences();
   resetCardWorldSizes(project);
   migrateLegacyModifiers(project);
