@@ -7,7 +7,9 @@
 //                                                     movie the timeline starts with
 //   vorn_first_picture_probe open <folder>           opens it with empty caches of its own, prints "first picture"
 //                                                     with the milliseconds since the probe started once the
-//                                                     monitor has its first frame, and quits
+//                                                     player has its first frame (and "first still" before it
+//                                                     when the paused picture at the playhead came first), and
+//                                                     quits
 #include "BenchEventLoop.h"
 #include "EditedProject.h"
 #include "ProbeHome.h"
@@ -16,6 +18,7 @@
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/monitor/PlayerController.h"
@@ -75,7 +78,9 @@ int open(QApplication& application, const QString& folder, const QElapsedTimer& 
   app->mainWindow()->resize(1440, 900);
   app->mainWindow()->show();
   qint64 shown = -1;
+  qint64 still = -1;
   QMetaObject::Connection connection;
+  QMetaObject::Connection stillConnection;
   bench::spinUntil([&] {
     if (shown >= 0) return true;
     EditorState* editor = bench::openedEditor(*app, name);
@@ -83,6 +88,16 @@ int open(QApplication& application, const QString& folder, const QElapsedTimer& 
     if (player && !connection) {
       connection = QObject::connect(player, &PlayerController::frameReady, [&](const QImage& image) {
         if (!image.isNull() && shown < 0) shown = sinceStart.elapsed();
+      });
+    }
+    if (editor && !stillConnection) {
+      // The paused picture at the playhead, which the monitor shows over the player's until playback starts.
+      EditorPlayback* playback = &editor->playback();
+      stillConnection = QObject::connect(playback, &EditorPlayback::livePreviewFrameChanged, [&, playback] {
+        if (still >= 0 || !playback->livePreviewFrame() || playback->livePreviewFrame()->isNull()) return;
+        still = sinceStart.elapsed();
+        std::printf("first still %lld ms\n", static_cast<long long>(still));
+        std::fflush(stdout);
       });
     }
     return false;

@@ -6,7 +6,8 @@ JSON) in the program monitor, against ffplay opening the movie the timeline star
 
 Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_first_picture_probe). The bundle is made
 once; then the two commands run in turn, N times each, the first side alternating. Ours is timed from its launch
-until it says the monitor has its first frame (it then quits; its quit is not counted); ffplay's is the whole
+until it says the player has its first frame (it then quits; its quit is not counted), and to the paused picture
+at the playhead that the monitor shows before it ("still"); ffplay's is the whole
 process, told to play 0.04 s of the movie without sound and to exit (so it includes ffplay's own quit, a few
 milliseconds). Without --window both draw offscreen (Qt's offscreen platform, SDL's offscreen video driver); with
 --window both use the X display the script runs under (run it under xvfb-run). Medians with the smallest and
@@ -30,14 +31,17 @@ def ours(probe, folder, window):
     process = subprocess.Popen([probe, "open", folder], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                env=env)
     shown = None
+    still = None
     for line in process.stdout:
+        if line.startswith("first still") and still is None:
+            still = time.monotonic() - start
         if line.startswith("first picture"):
             shown = time.monotonic() - start
             break
     process.stdout.read()
     if process.wait() != 0 or shown is None:
         sys.exit("the probe showed no picture")
-    return shown
+    return shown, still if still is not None else shown
 
 
 def ffplay(movie, window):
@@ -71,10 +75,14 @@ def main():
                                text=True).stdout.strip().splitlines()[-1]
         load_before = os.getloadavg()[0]
         figures = {"vorn": [], "ffplay": []}
+        stills = []
         for run in range(runs):
-            sides = [("vorn", lambda: ours(probe, folder, window)), ("ffplay", lambda: ffplay(movie, window))]
+            sides = [("vorn", lambda: ours(probe, folder, window)), ("ffplay", lambda: (ffplay(movie, window), None))]
             for side, measure in sides if run % 2 == 0 else reversed(sides):
-                figures[side].append(measure())
+                value, still = measure()
+                figures[side].append(value)
+                if side == "vorn":
+                    stills.append(still)
         load_after = os.getloadavg()[0]
     print(f"{runs} runs each, alternating, {cards} cards, {'in a window' if window else 'offscreen'}; "
           f"seconds to the first picture, median [min-max]; load {load_before:.1f} before, {load_after:.1f} after")
@@ -82,6 +90,9 @@ def main():
         print(f"{side:8}{spread(values)}")
     ratios = [a / b for a, b in zip(figures["vorn"], figures["ffplay"])]
     print(f"{'ratio':8}{spread(ratios)}")
+    # The paused picture at the playhead: what the monitor shows first, before the player has a frame of its own.
+    print(f"{'still':8}{spread(stills)}")
+    print(f"{'ratio':8}{spread([a / b for a, b in zip(stills, figures['ffplay'])])}")
 
 
 if __name__ == "__main__":

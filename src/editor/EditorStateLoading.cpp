@@ -37,7 +37,10 @@ QString describe(const std::exception_ptr& error) {
 }
 
 EditorState::BundleContents resolved(const ProjectDocumentIO::MigrationSnapshot& snapshot, const QString& bundlePath) {
-  return {ProjectDocumentIO::resolvingAssetURLs(snapshot.project, bundlePath), snapshot.cloudLinkage, snapshot.repairs};
+  // The projects library made the locations of the document it opened live already.
+  Project project = snapshot.liveProject ? *snapshot.liveProject
+                                         : ProjectDocumentIO::resolvingAssetURLs(snapshot.project, bundlePath);
+  return {std::move(project), snapshot.cloudLinkage, snapshot.repairs};
 }
 
 // The outcome of a background read, carried back to the main thread.

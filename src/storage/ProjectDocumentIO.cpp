@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <fcntl.h>
@@ -114,24 +116,35 @@ std::optional<QByteArray> readSideBySide(const QString& path) {
   return text;
 }
 
-// Which file a path names and the state it is in: a replacement (a new file renamed over it) or any change in
-// place gives another identity, the change time being one no program can set back.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modifiedNanoseconds = 0;
-  std::int64_t changedNanoseconds = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
+// Which file a path names and the state it is in (see ProjectDocumentIO::DocumentFileState).
+using FileIdentity = ProjectDocumentIO::DocumentFileState;
 
 std::optional<FileIdentity> identityOf(const QString& path) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  constexpr std::int64_t kBillion = 1000000000;
-  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
-                      std::int64_t(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec,
-                      std::int64_t(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec};
+  constexpr qint64 kBillion = 1000000000;
+  return FileIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+                      static_cast<qint64>(info.st_size), qint64(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec,
+                      qint64(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec};
+}
+
+// The state of `path` read before and after its bytes were read, when it stood still across the read and had last
+// changed well before it began: only then does the same state later stand for the same bytes. File systems stamp a
+// change with a coarse clock (some with whole seconds), so a change made in the tick of the read could leave the
+// state as it was.
+std::optional<FileIdentity> settledAcross(const std::optional<FileIdentity>& before, const QString& path,
+                                          qint64 readStartNanoseconds) {
+  constexpr qint64 kSettledFor = qint64(3) * 1000000000;
+  if (!before || identityOf(path) != before) return std::nullopt;
+  const qint64 lastChange = std::max(before->modifiedNanoseconds, before->changedNanoseconds);
+  if (lastChange > readStartNanoseconds - kSettledFor) return std::nullopt;
+  return before;
+}
+
+qint64 wallClockNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // The project.json files this process wrote, as they were once written: one that is still so holds the version
@@ -339,9 +352,17 @@ Project ProjectDocumentIO::readProject(const QString& bundlePath, QStringList* r
 
 namespace {
 
+// Freeing the tree of a large document takes about a quarter of its read: whoever waits for the project need not
+// wait for that too, so such a tree is freed on a pool thread.
+void freeTree(QJsonDocument&& tree, qsizetype textSize) {
+  constexpr qsizetype kFreedAsideFrom = 4 * 1024 * 1024;
+  if (textSize < kFreedAsideFrom) return;
+  QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree = QJsonDocument(); });
+}
+
 Project decodeDocument(const QByteArray& bytes, QStringList* repairs) {
   QJsonParseError parseError{};
-  const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
+  QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
     throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted, JsonPath(),
                             QStringLiteral("The file \u201C%1\u201D isn\u2019t valid JSON: %2 at offset %3.")
@@ -349,8 +370,11 @@ Project decodeDocument(const QByteArray& bytes, QStringList* repairs) {
                                 .arg(parseError.offset));
   }
   JsonReadRepairs madeByReaders;
-  Project project =
-      decodeProject(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()), &madeByReaders);
+  Project project = [&] {
+    const QJsonValue root = json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object());
+    return decodeProject(root, &madeByReaders);
+  }();
+  freeTree(std::move(json), bytes.size());
   if (repairs) *repairs = madeByReaders.sentences();
   resetCardWorldSizes(project);
   migrateLegacyModifiers(project);
@@ -358,6 +382,10 @@ Project decodeDocument(const QByteArray& bytes, QStringList* repairs) {
 }
 
 }  // namespace
+
+std::optional<ProjectDocumentIO::DocumentFileState> ProjectDocumentIO::documentFileState(const QString& bundlePath) {
+  return identityOf(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
+}
 
 ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(const QString& bundlePath) {
   return readMigrationSnapshot(bundlePath, nullptr);
@@ -367,15 +395,29 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
                                                                               const ReadDocument* opened,
                                                                               ReadDocument* read) {
   MigrationSnapshot snapshot;
-  QByteArray bytes = BundleFiles::readDocument(bundlePath);
-  // The same bytes decode to the same project: the decoding, most of a large project's read, is not done again.
-  if (opened && opened->bytes == bytes) {
+  const QString documentPath = BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName);
+  const std::optional<FileIdentity> stateBefore = documentFileState(bundlePath);
+  const auto takeOpened = [&] {
     snapshot.project = opened->project;
     snapshot.repairs = opened->repairs;
+    snapshot.liveProject = opened->liveProject;
+  };
+  if (opened && opened->settledState && stateBefore == opened->settledState) {
+    // The file is as it was when `opened` read it: its bytes are those, and they are not read again.
+    takeOpened();
+    if (read) *read = *opened;
   } else {
-    snapshot.project = decodeDocument(bytes, &snapshot.repairs);
+    const qint64 readStart = wallClockNanoseconds();
+    QByteArray bytes = BundleFiles::readDocument(bundlePath);
+    const std::optional<FileIdentity> settled = settledAcross(stateBefore, documentPath, readStart);
+    // The same bytes decode to the same project: the decoding, most of a large project's read, is not done again.
+    if (opened && opened->bytes == bytes) {
+      takeOpened();
+    } else {
+      snapshot.project = decodeDocument(bytes, &snapshot.repairs);
+    }
+    if (read) *read = ReadDocument{std::move(bytes), snapshot.project, snapshot.repairs, settled, snapshot.liveProject};
   }
-  if (read) *read = ReadDocument{std::move(bytes), snapshot.project, snapshot.repairs};
   const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);
   if (listing) snapshot.cloudLinkage = listing->cloud;
   for (const Asset& asset : snapshot.project.assets) {
@@ -391,6 +433,7 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
   if (snapshot.cloudLinkage && snapshot.cloudLinkage->baseRevisionID && !snapshot.project.baseRevisionID) {
     snapshot.needsBaseRevisionRepair = true;
     snapshot.project.baseRevisionID = snapshot.cloudLinkage->baseRevisionID;
+    snapshot.liveProject.reset();
   }
   return snapshot;
 }

@@ -56,6 +56,9 @@ class ProjectDocumentIO {
     bool needsListingRepair = false;
     // What reading changed in the document so it could be used, in sentences for the person opening it.
     QStringList repairs;
+    // The project with its asset locations made live for this bundle, when the document it came from had them made
+    // so already (see ReadDocument::liveProject); the same as resolvingAssetURLs(project, bundlePath) gives.
+    std::optional<Project> liveProject;
   };
 
   // Throws FileError (missing bundle, missing or unreadable project.json), JsonDecodingError (naming the
@@ -65,15 +68,36 @@ class ProjectDocumentIO {
   static Project readProject(const QString& bundlePath, QStringList* repairs = nullptr);
   static MigrationSnapshot readMigrationSnapshot(const QString& bundlePath);
 
+  // Which file a bundle's project.json is and the state it is in, as the file system tells it: a replacement (a new
+  // file renamed over it) or any change in place gives another state, the change time being one no program can set
+  // back.
+  struct DocumentFileState {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 changedNanoseconds = 0;
+    friend bool operator==(const DocumentFileState&, const DocumentFileState&) = default;
+  };
+  // The state of the bundle's project.json now; none when there is no such regular file.
+  static std::optional<DocumentFileState> documentFileState(const QString& bundlePath);
   // A bundle's document as one read found it: its bytes, the project they decode to and the repairs reading made.
   struct ReadDocument {
     QByteArray bytes;
     Project project;
     QStringList repairs;
+    // The file's state while these bytes were read, when it had last changed well before the read (a change in the
+    // same tick of the file system's clock could otherwise leave the same state): while project.json is still in
+    // this state it holds these bytes.
+    std::optional<DocumentFileState> settledState;
+    // `project` with its asset locations made live for the bundle, when the reader made them so (the projects
+    // library does, to open the project): a later reader of the same document need not make them again.
+    std::optional<Project> liveProject;
   };
   // The migration snapshot, from the document `opened` when the bundle's project.json still holds its bytes (a
-  // read made just before, when the project was opened), else from reading it; the listing is read either way.
-  // `read`, when given, receives the document the snapshot comes from. Throws as readMigrationSnapshot.
+  // read made just before, when the project was opened: known from the file's settled state without reading it
+  // again, else by reading it and comparing), else from reading it; the listing is read either way. `read`, when
+  // given, receives the document the snapshot comes from. Throws as readMigrationSnapshot.
   static MigrationSnapshot readMigrationSnapshot(const QString& bundlePath, const ReadDocument* opened,
                                                  ReadDocument* read = nullptr);
 

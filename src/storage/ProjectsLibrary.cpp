@@ -320,6 +320,21 @@ std::optional<ProjectDocumentIO::ReadDocument> ProjectsLibrary::takeOpenedDocume
   return std::move(opened->second);
 }
 
+namespace {
+
+// The project an open gives, its read handed to `read` when asked for; with `asRead`, the project is the read's own
+// with its locations made live, and the read carries it so that the editor does not make them live again.
+Project handingOver(Project project, ProjectDocumentIO::ReadDocument&& document, ProjectDocumentIO::ReadDocument* read,
+                    bool asRead = true) {
+  if (!read) return project;
+  *read = std::move(document);
+  read->liveProject.reset();
+  if (asRead) read->liveProject = project;
+  return project;
+}
+
+}  // namespace
+
 Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read) {
   ProjectDocumentIO::ReadDocument firstRead;
   const ProjectDocumentIO::MigrationSnapshot first =
@@ -328,16 +343,15 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO
   // takes it even when the document needs nothing.
   if (!first.needsPathMigration && !first.needsBaseRevisionRepair && !first.needsListingRepair &&
       BundleFiles::temporaries(bundlePath).isEmpty()) {
-    if (read) *read = std::move(firstRead);
-    return ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath);
+    return handingOver(ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath), std::move(firstRead), read);
   }
   std::unique_ptr<BundleLock> lock;
   try {
     lock = BundleLock::acquire(bundlePath);
   } catch (const std::exception&) {
     // Another writer has the bundle: open what was read and leave the update to a later open.
-    if (read) *read = std::move(firstRead);
-    return ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath);
+    return handingOver(ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath), std::move(firstRead), read,
+                       !first.needsBaseRevisionRepair);
   }
   // Read again under the lock: the decision to write and the project returned must both come from a
   // read no other writer can have overtaken (the same bytes are not decoded twice).
@@ -345,7 +359,6 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO
   const ProjectDocumentIO::MigrationSnapshot second =
       ProjectDocumentIO::readMigrationSnapshot(bundlePath, &firstRead, &secondRead);
   firstRead = {};
-  if (read) *read = std::move(secondRead);
   if (second.needsPathMigration || second.needsBaseRevisionRepair) {
     try {
       ProjectDocumentIO::write(second.project, bundlePath);
@@ -361,7 +374,9 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO
   }
   Project project = ProjectDocumentIO::resolvingAssetURLs(second.project, bundlePath);
   lock->release();
-  return project;
+  // Rewritten, the document on disk is another one: whoever reads it next reads it.
+  const bool asRead = !second.needsPathMigration && !second.needsBaseRevisionRepair;
+  return handingOver(std::move(project), std::move(secondRead), read, asRead);
 }
 
 // ---- Listing

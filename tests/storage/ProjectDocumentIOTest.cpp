@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 #include <sys/stat.h>
 
 namespace vorn {
@@ -518,6 +519,84 @@ TEST(ProjectOpeningTest, OlderBundleIsMigratedOnceAndNotAgain) {
   EXPECT_EQ(ProjectsLibrary::openBundle(old.bundle), rewritten);
   EXPECT_EQ(inodeOf(old.bundle + QStringLiteral("/project.json")), afterFirst);
   EXPECT_EQ(test::readFile(old.bundle + QStringLiteral("/project.json")), migrated);
+}
+
+// A document read when the project was opened stands for the file only while the file is in the state that read
+// found it in; then it is taken without reading the file again, otherwise the file is read.
+TEST(ProjectOpeningTest, AnOpenedDocumentIsTakenOnlyWhileTheFileIsInTheStateItWasReadIn) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& bundle)> change;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const QString&) {}, true},
+      {"saved again (a new file renamed over it)",
+       [](const QString& bundle) { ProjectDocumentIO::write(test::sampleProject(QStringLiteral("Saved")), bundle); },
+       false},
+      {"grown in place",
+       [](const QString& bundle) {
+         QFile file(bundle + QStringLiteral("/project.json"));
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write("\n");
+       },
+       false},
+      {"removed", [](const QString& bundle) { QFile::remove(bundle + QStringLiteral("/project.json")); }, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const QString bundle = dir.path(QStringLiteral("Doc.vornproj"));
+    ProjectDocumentIO::write(test::sampleProject(QStringLiteral("On disk")), bundle);
+    // What an earlier read of the file handed over, told apart from the file by its name.
+    ProjectDocumentIO::ReadDocument opened;
+    opened.project = test::sampleProject(QStringLiteral("As opened"));
+    opened.liveProject = ProjectDocumentIO::resolvingAssetURLs(opened.project, bundle);
+    opened.settledState = ProjectDocumentIO::documentFileState(bundle);
+    ASSERT_TRUE(opened.settledState.has_value());
+    c.change(bundle);
+    if (!QFileInfo::exists(bundle + QStringLiteral("/project.json"))) {
+      EXPECT_THROW(ProjectDocumentIO::readMigrationSnapshot(bundle, &opened), FileError) << c.name;
+      continue;
+    }
+    ProjectDocumentIO::ReadDocument read;
+    const ProjectDocumentIO::MigrationSnapshot snapshot = ProjectDocumentIO::readMigrationSnapshot(bundle, &opened, &read);
+    const QString expected = c.taken ? QStringLiteral("As opened") : ProjectDocumentIO::readProject(bundle).name;
+    EXPECT_EQ(snapshot.project.name, expected) << c.name;
+    EXPECT_EQ(read.project.name, expected) << c.name;
+    EXPECT_EQ(snapshot.liveProject.has_value(), c.taken) << c.name;
+    if (c.taken) {
+      EXPECT_EQ(read.settledState, opened.settledState) << c.name;
+    } else {
+      EXPECT_EQ(read.bytes, test::readFile(bundle + QStringLiteral("/project.json"))) << c.name;
+      // Written a moment ago, the file may still change within its clock's tick: its state stands for nothing yet.
+      EXPECT_FALSE(read.settledState.has_value()) << c.name;
+    }
+  }
+}
+
+// The projects library hands the editor the project it opened with its locations live, unless opening rewrote the
+// document; what it hands over is what it returned.
+TEST(ProjectOpeningTest, OpeningHandsOverTheLiveProjectOnlyForTheDocumentAsRead) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Cur.vornproj"));
+  const QString clip = dir.write(QStringLiteral("Cur.vornproj/assets/take.mov"), "x");
+  Project project = test::sampleProject();
+  project.assets = {test::assetAt(1, QUrl::fromLocalFile(clip))};
+  ProjectDocumentIO::write(project, bundle);
+  ProjectDocumentIO::ReadDocument read;
+  const Project opened = ProjectsLibrary::openBundle(bundle, &read);
+  ASSERT_TRUE(read.liveProject.has_value());
+  EXPECT_EQ(*read.liveProject, opened);
+  EXPECT_EQ(opened.assets[0].url, QUrl::fromLocalFile(clip));
+  const ProjectDocumentIO::MigrationSnapshot again = ProjectDocumentIO::readMigrationSnapshot(bundle, &read);
+  ASSERT_TRUE(again.liveProject.has_value());
+  EXPECT_EQ(*again.liveProject, ProjectDocumentIO::resolvingAssetURLs(again.project, bundle));
+
+  OldBundle old;
+  ProjectDocumentIO::ReadDocument migrated;
+  ProjectsLibrary::openBundle(old.bundle, &migrated);
+  EXPECT_FALSE(migrated.liveProject.has_value());
+  EXPECT_FALSE(ProjectDocumentIO::readMigrationSnapshot(old.bundle, &migrated).liveProject.has_value());
 }
 
 TEST(ProjectOpeningTest, CurrentBundleOpensWithoutLockOrWrite) {
