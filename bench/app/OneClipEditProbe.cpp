@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,12 @@ namespace {
 void mark(int window) {
   const QByteArray path = "/nonexistent/vorn-probe-mark-" + QByteArray::number(window);
   (void)::access(path.constData(), F_OK);
+  // For a profile recorded with `perf record -k CLOCK_MONOTONIC`: `perf report --time` takes these.
+  if (qEnvironmentVariableIsSet("VORN_PROBE_PRINT_MARKS")) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "window %d starts at %ld.%06ld\n", window, static_cast<long>(now.tv_sec), now.tv_nsec / 1000);
+  }
 }
 
 }  // namespace

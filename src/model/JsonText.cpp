@@ -2,9 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -108,7 +108,7 @@ class JsonWriter {
     const qint64 whole = value.toInteger(0);
     const double d = value.toDouble();
     if (whole == value.toInteger(1) && (static_cast<double>(whole) == d || std::abs(d) >= kExactIntegers)) {
-      m_out += std::to_string(whole);
+      appendJsonInteger(m_out, whole);
       return;
     }
     appendJsonNumber(m_out, d);
@@ -284,7 +284,7 @@ void appendJsonString(std::string& out, QStringView text, bool escapesSlashes) {
 
 void appendJsonNumber(std::string& out, double value) {
   if (value == std::trunc(value) && std::abs(value) < kInt64Range) {
-    out += std::to_string(static_cast<qint64>(value));
+    appendJsonInteger(out, static_cast<qint64>(value));
     return;
   }
   // Non-finite numbers never reach here: the record writers refuse them.
@@ -292,8 +292,60 @@ void appendJsonNumber(std::string& out, double value) {
     out += "null";
     return;
   }
-  const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-  out.append(text.constData(), static_cast<std::size_t>(text.size()));
+  // The shortest digits that read back as the same double, laid out as the files have always had them: as a
+  // decimal, or in exponent form ("1e-07", "1.5e+21") when that is shorter, the decimal on a tie.
+  char scientific[32];
+  const std::to_chars_result written =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+  const char* at = scientific;
+  if (*at == '-') {
+    out += '-';
+    ++at;
+  }
+  const char* const e = static_cast<const char*>(std::memchr(at, 'e', static_cast<std::size_t>(written.ptr - at)));
+  char digits[24];
+  int count = 0;
+  for (const char* c = at; c < e; ++c) {
+    if (*c != '.') digits[count++] = *c;
+  }
+  int exponent = 0;
+  std::from_chars(e + 2, written.ptr, exponent);
+  if (e[1] == '-') exponent = -exponent;
+  // The decimal point sits after `point` digits (before the first when it is 0 or less).
+  const int point = exponent + 1;
+  const int magnitude = std::abs(exponent);
+  const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+  const int decimalLength = point <= 0 ? 2 - point + count : (point < count ? count + 1 : point);
+  if (decimalLength <= exponentLength) {
+    if (point <= 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-point), '0');
+      out.append(digits, static_cast<std::size_t>(count));
+    } else if (point < count) {
+      out.append(digits, static_cast<std::size_t>(point));
+      out += '.';
+      out.append(digits + point, static_cast<std::size_t>(count - point));
+    } else {
+      out.append(digits, static_cast<std::size_t>(count));
+      out.append(static_cast<std::size_t>(point - count), '0');
+    }
+    return;
+  }
+  out += digits[0];
+  if (count > 1) {
+    out += '.';
+    out.append(digits + 1, static_cast<std::size_t>(count - 1));
+  }
+  out += 'e';
+  out += exponent < 0 ? '-' : '+';
+  if (magnitude < 10) out += '0';
+  appendJsonInteger(out, magnitude);
+}
+
+void appendJsonInteger(std::string& out, qint64 value) {
+  char text[24];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  out.append(text, static_cast<std::size_t>(written.ptr - text));
 }
 
 // ---- The text sink ---------------------------------------------------------------------------------------
@@ -496,7 +548,7 @@ void JsonTextSink::uuid(const QUuid& id) {
 
 void JsonTextSink::number(double value) { appendJsonNumber(m_out, value); }
 
-void JsonTextSink::integer(qint64 value) { m_out += std::to_string(value); }
+void JsonTextSink::integer(qint64 value) { appendJsonInteger(m_out, value); }
 
 void JsonTextSink::boolean(bool value) { m_out += value ? "true" : "false"; }
 

@@ -19,5 +19,6 @@ QByteArray writeJsonText(const QJsonValue& value, const JsonTextStyle& style);
 // shortest exact form).
 void appendJsonString(std::string& out, QStringView text, bool escapesSlashes);
 void appendJsonNumber(std::string& out, double value);
+void appendJsonInteger(std::string& out, qint64 value);
 
 }  // namespace vorn

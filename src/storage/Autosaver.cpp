@@ -64,6 +64,8 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   std::optional<std::uint64_t> timer;
   // Runs from the first change not yet handed to a write; ends with the next save that takes it.
   std::optional<std::uint64_t> deadline;
+  // Ends the quiet window after a project was opened; then the text memo is filled.
+  std::optional<std::uint64_t> fillTimer;
   std::optional<PendingSave> debounced;
   bool writing = false;
   std::optional<PendingSave> queued;
@@ -81,6 +83,7 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
 
   void schedule(SaveRequest request) {
     cancelTimer();
+    cancelFill();
     debounced = PendingSave{std::move(request), kDebouncedLabel, ++latestChange, {}};
     auto self = shared_from_this();
     timer = scheduler->startTimer(kQuietWindow, [self]() {
@@ -119,8 +122,30 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
     timer.reset();
   }
 
+  // After the quiet window, unless a change or a save comes first (a save fills the memo itself).
+  void fillTextMemoLater(const Project& project, const QString& bundlePath) {
+    cancelFill();
+    auto self = shared_from_this();
+    fillTimer = scheduler->startTimer(kQuietWindow, [self, project, bundlePath]() {
+      self->fillTimer.reset();
+      if (self->writing || self->queued || self->debounced || self->savedChange < self->latestChange) return;
+      self->scheduler->runInBackground(
+          [memo = self->written->textMemo, project, bundlePath]() {
+            ProjectDocumentIO::fillDocumentTextMemo(project, bundlePath, *memo);
+          },
+          []() {});
+    });
+  }
+
+  void cancelFill() {
+    if (!fillTimer) return;
+    scheduler->cancelTimer(*fillTimer);
+    fillTimer.reset();
+  }
+
   void cancelTimers() {
     cancelTimer();
+    cancelFill();
     if (!deadline) return;
     scheduler->cancelTimer(*deadline);
     deadline.reset();
@@ -240,9 +265,12 @@ void Autosaver::noteHeld(const Project& project, const QString& bundlePath) {
   assertMainThread();
   Engine& engine = *m_engine;
   if (engine.writing || engine.queued || engine.debounced || engine.savedChange < engine.latestChange) return;
-  std::lock_guard lock(engine.written->mutex);
-  engine.written->project = project;
-  engine.written->bundlePath = bundlePath;
+  {
+    std::lock_guard lock(engine.written->mutex);
+    engine.written->project = project;
+    engine.written->bundlePath = bundlePath;
+  }
+  engine.fillTextMemoLater(project, bundlePath);
 }
 
 void Autosaver::schedule(SaveRequest request) {

@@ -147,8 +147,9 @@ qint64 wallClockNanoseconds() {
   return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The project.json files this process wrote, as they were once written: one that is still so holds the version
-// this build writes, and a save need not read it again to learn whether a newer version of the program saved it.
+// The project.json files this process wrote, or found not to be of a newer version, as they were then: one that is
+// still so holds no newer version, and a save need not read it again to learn whether a newer version of the program
+// saved it.
 class WrittenDocuments {
  public:
   static WrittenDocuments& shared() {
@@ -163,6 +164,12 @@ class WrittenDocuments {
     } else {
       m_written.remove(documentPath);
     }
+  }
+  // A document found not to be of a newer version by a reading that began when it had `identity`.
+  void noteChecked(const QString& documentPath, const std::optional<FileIdentity>& identity) {
+    if (!identity || identityOf(documentPath) != identity) return;
+    std::lock_guard guard(m_mutex);
+    m_written.insert(documentPath, *identity);
   }
   bool isAsWritten(const QString& documentPath) const {
     const std::optional<FileIdentity> identity = identityOf(documentPath);
@@ -475,6 +482,26 @@ class MemoInUse {
 };
 
 }  // namespace
+
+void ProjectDocumentIO::fillDocumentTextMemo(const Project& project, const QString& bundlePath,
+                                             DocumentTextMemo& memo) {
+  // The look the save makes first is made now as well: the document read while it stays as it was then.
+  const QString documentPath = documentPathOf(bundlePath);
+  const std::optional<FileIdentity> identity = identityOf(documentPath);
+  if (!newerSchemaVersionOnDisk(bundlePath)) WrittenDocuments::shared().noteChecked(documentPath, identity);
+  MemoInUse memoInUse(&memo);
+  if (!memoInUse.get()) return;
+  try {
+    Project stored = relativizingAssetURLs(project, bundlePath);
+    stored.schemaVersion = kWrittenSchemaVersion;
+    JsonTextSink sink(kProjectDocumentTextStyle);
+    sink.setRunMemo(memoInUse.get());
+    writeJsonTextOf(stored, sink, JsonPathNode());
+    memoInUse.encoded();
+  } catch (const JsonEncodingError&) {
+    // The memo is left as it was; the save reports the failure.
+  }
+}
 
 void ProjectDocumentIO::writeWith(const Project& project, const QString& bundlePath,
                                   const BundleFiles::SaveObserver& observer, DocumentTextMemo* memo) {

@@ -113,6 +113,11 @@ class ProjectDocumentIO {
                     const BundleFiles::SaveObserver& observer = {});
   // A memo for the saves of project.json.
   static std::shared_ptr<DocumentTextMemo> makeDocumentTextMemo();
+  // Fills `memo` with the text a save of `project` into `bundlePath` writes, writing nothing, and reads the stored
+  // document's version as a save does first: the first save after a project is opened then writes again only what
+  // changed since, without reading the document while it stays as it was. The memo is left alone when another
+  // writing uses it or the project has no JSON form (its save fails as it would).
+  static void fillDocumentTextMemo(const Project& project, const QString& bundlePath, DocumentTextMemo& memo);
 
   // Records `baseRevisionID` in the stored document and changes nothing else in it: the member is edited in the
   // text, which is neither decoded nor written again from a project. False, with nothing written, when the stored

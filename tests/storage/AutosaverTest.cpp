@@ -207,6 +207,57 @@ TEST(AutosaverTest, ReleasingTheAutosaverKeepsAPendingSaveAndLeavesNothingBehind
   }
 }
 
+// A project just opened has its text made in the background once the quiet window passes with no change, and
+// nothing is written; a change or a save within the window makes the save's own text instead.
+TEST(AutosaverTest, AnOpenedProjectHasItsTextMadeAfterTheQuietWindowWithoutAWrite) {
+  struct CountingScheduler : test::ManualSaveScheduler {
+    int background = 0;
+    void runInBackground(std::function<void()> work, std::function<void()> done) override {
+      ++background;
+      test::ManualSaveScheduler::runInBackground(std::move(work), std::move(done));
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<void(Autosaver&, Project&, const QString&)> within;
+  } cases[] = {
+      {"left alone", [](Autosaver&, Project&, const QString&) {}},
+      {"edited",
+       [](Autosaver& saver, Project& project, const QString& bundle) {
+         project.name = QStringLiteral("Edited");
+         saver.schedule(project, bundle);
+       }},
+      {"edited and saved at once",
+       [](Autosaver& saver, Project& project, const QString& bundle) {
+         project.name = QStringLiteral("Saved");
+         saver.flush(project, bundle);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const QString bundle = dir.path(QStringLiteral("Opened.vornproj"));
+    Project project = test::sampleProject();
+    ProjectDocumentIO::write(project, bundle);
+    const QByteArray stored = test::readFile(bundle + QStringLiteral("/project.json"));
+    auto scheduler = std::make_shared<CountingScheduler>();
+    Autosaver saver(scheduler);
+    saver.noteHeld(project, bundle);
+    scheduler->advance(500ms);
+    c.within(saver, project, bundle);
+    scheduler->advance(1500ms);
+    // One job in the background: the text made, or the save.
+    EXPECT_EQ(scheduler->background, 1);
+    EXPECT_EQ(scheduler->pendingTimers(), 0u);
+    if (project.name == test::sampleProject().name) {
+      EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), stored);
+    } else {
+      EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, project.name);
+    }
+    EXPECT_FALSE(saver.hasUnsavedChanges());
+  }
+}
+
 }  // namespace
 }  // namespace vorn
 

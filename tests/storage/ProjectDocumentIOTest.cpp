@@ -217,11 +217,8 @@ TEST(ProjectDocumentIOTest, ALongDocumentIsWrittenAsItsTreeText) {
   }
 }
 
-// A save that takes the text of unchanged clips from the saves before writes what a fresh save writes, byte for
-// byte, after every kind of edit, and takes from them all the clips an edit did not touch.
-TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites) {
-  TempDir dir;
-  const QString bundle = dir.path(QStringLiteral("Edited.vornproj"));
+// A project long enough for its clips, cards and assets to be written in runs, its media in `bundle`.
+Project projectWrittenInRuns(const QString& bundle) {
   Project project = test::sampleProject(QStringLiteral("Edited"));
   project.assets = {test::assetAt(1, QUrl::fromLocalFile(bundle + QStringLiteral("/assets/a.mov")))};
   // Enough assets for them to be written in runs too.
@@ -269,6 +266,15 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
     if (card.kind == CardKind::video) card.assetID = test::uuid(101);
     project.canvas.cards.append(card);
   }
+  return project;
+}
+
+// A save that takes the text of unchanged clips from the saves before writes what a fresh save writes, byte for
+// byte, after every kind of edit, and takes from them all the clips an edit did not touch.
+TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Edited.vornproj"));
+  Project project = projectWrittenInRuns(bundle);
   const Project original = project;
   std::vector<Project> history;
 
@@ -378,6 +384,53 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
   stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
   EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == ProjectDocumentIO::projectEncoder(stored));
   memo->abandon();
+  EXPECT_EQ(memo->keptRunCount(), kept);
+}
+
+// After a project is opened its text is made once without writing anything: the first save then takes every run the
+// edit did not touch and writes what a fresh save writes, byte for byte; a document a newer version saved after that
+// is still never replaced.
+TEST(ProjectDocumentIOTest, AMemoFilledAfterOpeningServesTheFirstSave) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Opened.vornproj"));
+  Project project = projectWrittenInRuns(bundle);
+  ProjectDocumentIO::write(project, bundle);
+  project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
+  const QString document = bundle + QStringLiteral("/project.json");
+  const QByteArray opened = test::readFile(document);
+  const QDateTime modified = QFileInfo(document).lastModified();
+
+  const std::shared_ptr<DocumentTextMemo> memo = ProjectDocumentIO::makeDocumentTextMemo();
+  ProjectDocumentIO::fillDocumentTextMemo(project, bundle, *memo);
+  EXPECT_GT(memo->keptRunCount(), 20);
+  EXPECT_EQ(test::readFile(document), opened);
+  EXPECT_EQ(QFileInfo(document).lastModified(), modified);
+
+  project.timeline.tracks[1].clips[700].duration = 1.5;
+  ProjectDocumentIO::write(project, bundle, *memo);
+  Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  EXPECT_TRUE(test::readFile(document) == ProjectDocumentIO::projectEncoder(stored));
+  EXPECT_GE(memo->takenRunCount(), memo->keptRunCount() - 3);
+
+  // Filled again over a document a newer version then saved in its place: the save still refuses it.
+  ProjectDocumentIO::fillDocumentTextMemo(project, bundle, *memo);
+  QByteArray newer = opened;
+  newer.replace("\"schemaVersion\": 4", "\"schemaVersion\": 5");
+  ASSERT_NE(newer, opened);
+  dir.write(QStringLiteral("Opened.vornproj/project.json"), newer);
+  EXPECT_THROW(ProjectDocumentIO::write(project, bundle, *memo), ProjectSchemaError);
+  EXPECT_EQ(test::readFile(document), newer);
+  // Nor does a fill over it take it for one of this version.
+  ProjectDocumentIO::fillDocumentTextMemo(project, bundle, *memo);
+  EXPECT_THROW(ProjectDocumentIO::write(project, bundle, *memo), ProjectSchemaError);
+  EXPECT_EQ(test::readFile(document), newer);
+
+  // A project with no JSON form leaves the memo as it was, and its save fails as before.
+  const qsizetype kept = memo->keptRunCount();
+  Project unencodable = project;
+  unencodable.timeline.tracks[0].clips[3].duration = std::nan("");
+  ProjectDocumentIO::fillDocumentTextMemo(unencodable, bundle, *memo);
   EXPECT_EQ(memo->keptRunCount(), kept);
 }
 
