@@ -1,5 +1,6 @@
 #include "media/CaptionTranscription.h"
 
+#include "media/SpeechDenoiser.h"
 #include "platform/media/AudioDecoder.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #ifndef VORN_POCKETSPHINX_MODELDIR
@@ -208,48 +210,75 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
   const QByteArray hmm = QFile::encodeName(model.acousticModel);
   const QByteArray lm = QFile::encodeName(model.languageModel);
   const QByteArray dict = QFile::encodeName(model.dictionary);
-  // Silence removal would drop the frames it deems quiet and shift the times of the words after them.
-  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                                 dict.constData(), "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
-  if (!config) return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("bad recogniser settings")};
-  std::unique_ptr<ps_decoder_t, DecoderDeleter> recognizer(ps_init(config));
-  cmd_ln_free_r(config);
-  if (!recognizer) return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("model did not load")};
+  // The words the recogniser hears in `audio` (as long as the file, `denoised` when its noise was taken down), or
+  // why it failed; its progress through the audio is reported as the share `span` of the whole work, from `done` on.
+  const auto recognise = [&](const std::vector<std::int16_t>& audio, bool denoised, double done,
+                             double span) -> std::variant<QList<CaptionWord>, QString> {
+    // Silence removal would drop the frames it deems quiet and shift the times of the words after them.
+    // Its own noise removal is for audio as recorded; over audio already cleaned it takes away more of the voice.
+    cmd_ln_t* config =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict", dict.constData(),
+                    "-remove_silence", "no", "-remove_noise", denoised ? "no" : "yes", "-logfn", "/dev/null", nullptr);
+    if (!config) return QStringLiteral("bad recogniser settings");
+    std::unique_ptr<ps_decoder_t, DecoderDeleter> recognizer(ps_init(config));
+    cmd_ln_free_r(config);
+    if (!recognizer) return QStringLiteral("model did not load");
+    QList<CaptionWord> words;
+    for (const auto& [begin, end] : utteranceRanges(audio)) {
+      if (end <= begin) continue;
+      if (ps_start_utt(recognizer.get()) < 0) return QStringLiteral("utterance did not start");
+      constexpr std::size_t kChunk = 4096;
+      for (std::size_t at = begin; at < end; at += kChunk) {
+        // A cancelled run (the application quitting) stops within a chunk instead of at the end of the file.
+        if (cancelled()) return QStringLiteral("cancelled");
+        const std::size_t count = std::min(kChunk, end - at);
+        if (ps_process_raw(recognizer.get(), audio.data() + at, count, FALSE, FALSE) < 0)
+          return QStringLiteral("recognition failed");
+      }
+      ps_end_utt(recognizer.get());
+      for (ps_seg_t* seg = ps_seg_iter(recognizer.get()); seg; seg = ps_seg_next(seg)) {
+        const std::optional<QString> text = spokenWord(ps_seg_word(seg));
+        if (!text) continue;
+        int first = 0;
+        int last = 0;
+        ps_seg_frames(seg, &first, &last);
+        // The recogniser keeps counting frames across utterances, so its frame numbers are already times from
+        // the start of the file. The last frame belongs to the word; no word outlasts the audio.
+        const double wordEnd = std::min(double(last + 1) / kFramesPerSecond, duration);
+        // Noise comes out as one "word" held for seconds ("if" over 8 s of pink noise, "huh" over white noise,
+        // both at a posterior of 1, so the recogniser's confidence cannot tell): no spoken word lasts that long.
+        if (double(last + 1 - first) / kFramesPerSecond > kLongestSpokenWord) continue;
+        CaptionWord word{*text, std::min(double(first) / kFramesPerSecond, wordEnd), wordEnd, false};
+        // A word's range begins where the previous one ended, so the pause before a word is part of it.
+        if (!words.isEmpty()) word.start = words.last().end;
+        words.append(word);
+        if (duration > 0) reportProgress(progress, done + span * std::min(word.end / duration, 1.0));
+      }
+    }
+    return words;
+  };
+  const auto holdsSpeech = [](const QList<CaptionWord>& words) {
+    return !words.isEmpty() && !holdsOnlyHesitations(words);
+  };
 
-  QList<CaptionWord> words;
-  for (const auto& [begin, end] : utteranceRanges(samples)) {
-    if (end <= begin) continue;
-    if (ps_start_utt(recognizer.get()) < 0)
-      return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("utterance did not start")};
-    constexpr std::size_t kChunk = 4096;
-    for (std::size_t at = begin; at < end; at += kChunk) {
-      // A cancelled run (the application quitting) stops within a chunk instead of at the end of the file.
-      if (cancelled()) return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("cancelled")};
-      const std::size_t count = std::min(kChunk, end - at);
-      if (ps_process_raw(recognizer.get(), samples.data() + at, count, FALSE, FALSE) < 0)
-        return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("recognition failed")};
-    }
-    ps_end_utt(recognizer.get());
-    for (ps_seg_t* seg = ps_seg_iter(recognizer.get()); seg; seg = ps_seg_next(seg)) {
-      const std::optional<QString> text = spokenWord(ps_seg_word(seg));
-      if (!text) continue;
-      int first = 0;
-      int last = 0;
-      ps_seg_frames(seg, &first, &last);
-      // The recogniser keeps counting frames across utterances, so its frame numbers are already times from
-      // the start of the file. The last frame belongs to the word; no word outlasts the audio.
-      const double wordEnd = std::min(double(last + 1) / kFramesPerSecond, duration);
-      // Noise comes out as one "word" held for seconds ("if" over 8 s of pink noise, "huh" over white noise, both
-      // at a posterior of 1, so the recogniser's confidence cannot tell): no spoken word lasts that long.
-      if (double(last + 1 - first) / kFramesPerSecond > kLongestSpokenWord) continue;
-      CaptionWord word{*text, std::min(double(first) / kFramesPerSecond, wordEnd), wordEnd, false};
-      // A word's range begins where the previous one ended, so the pause before a word is part of it.
-      if (!words.isEmpty()) word.start = words.last().end;
-      words.append(word);
-      if (duration > 0) reportProgress(progress, std::min(word.end / duration, 1.0));
-    }
+  // Speech under steady noise: the recogniser, made for clean speech, mishears most words (at 20 dB over pink or
+  // white noise it keeps at most two of a sentence's seven longer words), so it hears a noisy clip again with the
+  // noise taken down and keeps that if it holds speech. Only where it heard speech the first time: noise alone,
+  // once thinned, can sound to it like words ("all all all for" from chords). A clean clip is heard once, as it is.
+  const SpeechDenoiser denoiser(samples);
+  const bool noisy = denoiser.isNoisy();
+  auto heard = recognise(samples, false, 0, noisy ? 0.5 : 1);
+  if (const auto* failure = std::get_if<QString>(&heard))
+    return CaptionTranscriptionError{Kind::recognizerFailed, {}, *failure};
+  QList<CaptionWord> words = std::get<QList<CaptionWord>>(std::move(heard));
+  if (noisy && holdsSpeech(words)) {
+    auto clearer = recognise(denoiser.denoised(), true, 0.5, 0.5);
+    if (const auto* failure = std::get_if<QString>(&clearer))
+      return CaptionTranscriptionError{Kind::recognizerFailed, {}, *failure};
+    QList<CaptionWord> clearerWords = std::get<QList<CaptionWord>>(std::move(clearer));
+    if (holdsSpeech(clearerWords)) words = std::move(clearerWords);
   }
-  if (words.isEmpty() || holdsOnlyHesitations(words)) return CaptionTranscriptionError{Kind::noSpeechFound, {}, {}};
+  if (!holdsSpeech(words)) return CaptionTranscriptionError{Kind::noSpeechFound, {}, {}};
   reportProgress(progress, 1.0);
   return CaptionTranscript{*matched, CaptionLine::lines(words, AppleSpeechTranscriber::maxWordsPerLine), {}};
 }

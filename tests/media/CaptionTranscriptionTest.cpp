@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace vorn {
@@ -182,15 +183,22 @@ QList<CaptionWord> wordsOf(const CaptionTranscript& transcript) {
   return words;
 }
 
-TEST(CaptionTranscriber, RecognisesSpokenWordsWithTheirEndTimes) {
-  const QTemporaryDir dir;
-  // Each word with the number of phones flite speaks for it.
-  const std::vector<std::pair<QString, int>> sentence = {{"the", 2}, {"quick", 4}, {"brown", 4},
-                                                         {"fox", 4}, {"jumps", 5}, {"over", 3},
-                                                         {"the", 2}, {"lazy", 4},  {"dog", 3}};
+// A sentence, each word with the number of phones flite speaks for it.
+std::vector<std::pair<QString, int>> foxSentence() {
+  return {{"the", 2},  {"quick", 4}, {"brown", 4}, {"fox", 4}, {"jumps", 5},
+          {"over", 3}, {"the", 2},   {"lazy", 4},  {"dog", 3}};
+}
+
+QString textOf(const std::vector<std::pair<QString, int>>& sentence) {
   QStringList texts;
   for (const auto& [word, phones] : sentence) texts.append(word);
-  const std::optional<Speech> speech = speak(texts.join(QLatin1Char(' ')), dir.filePath(QStringLiteral("fox.wav")));
+  return texts.join(QLatin1Char(' '));
+}
+
+TEST(CaptionTranscriber, RecognisesSpokenWordsWithTheirEndTimes) {
+  const QTemporaryDir dir;
+  const std::vector<std::pair<QString, int>> sentence = foxSentence();
+  const std::optional<Speech> speech = speak(textOf(sentence), dir.filePath(QStringLiteral("fox.wav")));
   if (!speech) GTEST_SKIP() << "flite is not installed";
   ASSERT_EQ(speech->phoneEnds.size(), 31u);
   std::vector<double> wordEnds;
@@ -339,50 +347,59 @@ double rmsOf(const std::vector<float>& samples) {
 }
 
 // Noise, hum and music hold no words: like a tone they make no caption ("No speech was found"), whatever the
-// recogniser hears in them; speech over white or pink noise is still recognised.
+// recogniser hears in them; speech over white or pink noise is still recognised, its words where they are spoken.
 TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
   const QTemporaryDir dir;
   AppleSpeechTranscriber transcriber(modelRoot());
-  const std::optional<Speech> speech =
-      speak(QStringLiteral("the quick brown fox jumps over the lazy dog"), dir.filePath(QStringLiteral("fox.wav")));
+  const std::vector<std::pair<QString, int>> sentence = foxSentence();
+  const std::optional<Speech> speech = speak(textOf(sentence), dir.filePath(QStringLiteral("fox.wav")));
   if (!speech) GTEST_SKIP() << "flite is not installed";
+  ASSERT_EQ(speech->phoneEnds.size(), 31u);
+  std::map<QString, double> wordEnds;  // of the longer words, each said once
+  std::size_t phone = 0;
+  for (const auto& [word, phones] : sentence) {
+    phone += std::size_t(phones);
+    if (word != QLatin1String("the")) wordEnds[word] = speech->phoneEnds[phone - 1];
+  }
   const std::vector<float> spoken = samplesOfFile(speech->path);
   ASSERT_FALSE(spoken.empty());
   const double speechSeconds = double(spoken.size()) / 16000;
-  // The speech's level over the part where it speaks, 30 dB above the noise's. Below that this recogniser loses the
-  // words itself: of the seven longer ones, over four draws of each noise, it keeps none at 10 and 15 dB, two to five
-  // at 20 dB over pink noise and none over white; three to five over white noise at 30 dB. Cleaning the audio with
-  // speexdsp's denoiser first brings back at most one at 10 dB, and at its usual strength it turns noise and music
-  // alone into words.
+  // The speech's level is taken over the part where it speaks, the noise's over the whole clip. Below 20 dB over
+  // pink noise and 30 dB over white this recogniser loses most of the words even with the noise taken down first:
+  // of the seven longer ones, over four draws of each noise, it keeps none at 10 dB, zero to five at 15 dB over
+  // pink noise and at most one over white, three to four at 20 dB over white.
   const std::vector<float> voiced(spoken.begin() + std::ptrdiff_t(speech->firstPhoneStart * 16000),
                                   spoken.begin() + std::ptrdiff_t(speech->phoneEnds.back() * 16000));
-  const double noiseRMS = rmsOf(voiced) / std::pow(10.0, 30.0 / 20);
   const auto under = [&](std::vector<float> noise) {
     for (std::size_t i = 0; i < noise.size() && i < spoken.size(); ++i) noise[i] += spoken[i];
     return noise;
   };
+  const auto noiseAt = [&](double decibels) { return rmsOf(voiced) / std::pow(10.0, decibels / 20); };
   std::vector<float> tone(16000 * 4);
   for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * float(std::sin(2 * M_PI * 440 * double(i) / 16000));
 
   const struct {
     const char* what;
     std::vector<float> samples;
-    bool speaks;
+    int words;  // how many of the seven longer words are kept at least; none for no speech
   } cases[] = {
-      {"a tone", tone, false},
-      {"pink noise", pinkNoise(8, 0.1, 1), false},
-      {"quiet pink noise", pinkNoise(6, 0.01, 2), false},
-      {"white noise", whiteNoise(6, 0.1, 3), false},
-      {"music without words", chords(6), false},
-      {"speech 30 dB over pink noise", under(pinkNoise(speechSeconds, noiseRMS, 4)), true},
+      {"a tone", tone, 0},
+      {"pink noise", pinkNoise(8, 0.1, 1), 0},
+      {"quiet pink noise", pinkNoise(6, 0.01, 2), 0},
+      {"white noise", whiteNoise(6, 0.1, 3), 0},
+      {"music without words", chords(6), 0},
+      {"speech 30 dB over pink noise", under(pinkNoise(speechSeconds, noiseAt(30), 4)), 5},
+      {"speech 20 dB over pink noise", under(pinkNoise(speechSeconds, noiseAt(20), 42)), 4},
+      {"speech 30 dB over white noise", under(whiteNoise(speechSeconds, noiseAt(30), 82)), 4},
   };
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const QString path = dir.filePath(QStringLiteral("case-%1.wav").arg(++n));
     ASSERT_EQ(test::writeTestAudio(path, c.samples, 1, 16000), QString());
-    const CaptionTranscriptionResult result = transcribeNow(transcriber, path, QStringLiteral("en-US"));
-    if (!c.speaks) {
+    QList<double> progress;
+    const CaptionTranscriptionResult result = transcribeNow(transcriber, path, QStringLiteral("en-US"), &progress);
+    if (c.words == 0) {
       if (const auto* error = std::get_if<CaptionTranscriptionError>(&result)) {
         EXPECT_EQ(error->kind, TranscriptionErrorKind::noSpeechFound);
       } else {
@@ -394,11 +411,19 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
       ADD_FAILURE() << "no speech found";
       continue;
     }
-    const QString text = std::get<CaptionTranscript>(result).text();
-    int known = 0;
-    for (const char* word : {"quick", "brown", "fox", "jumps", "over", "lazy", "dog"})
-      known += text.contains(QString::fromLatin1(word)) ? 1 : 0;
-    EXPECT_GE(known, 5) << text.toStdString();
+    const CaptionTranscript& transcript = std::get<CaptionTranscript>(result);
+    std::set<QString> known;
+    for (const CaptionWord& word : wordsOf(transcript)) {
+      const auto spokenEnd = wordEnds.find(word.text);
+      if (spokenEnd == wordEnds.end()) continue;
+      EXPECT_NEAR(word.end, spokenEnd->second, 0.3) << word.text.toStdString();
+      known.insert(word.text);
+    }
+    EXPECT_GE(int(known.size()), c.words) << transcript.text().toStdString();
+    // Heard twice, once with the noise taken down, the progress still only goes forward.
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   }
 }
 
