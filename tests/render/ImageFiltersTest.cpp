@@ -51,6 +51,35 @@ TEST(ColorFiltersTest, ZeroSaturationGivesGreyAndKeepsAlpha) {
   }
 }
 
+TEST(ColorFiltersTest, ColourControlsWorkOnStraightColoursOfOpaqueAndTranslucentPixels) {
+  // Opaque, translucent and transparent pixels side by side, as a frame with a soft matte has them.
+  const Image image = test::makeImage(7, 3, [](int x, int y) {
+    const float alphas[3] = {1.0f, 0.35f + 0.1f * float(x % 3), 0.0f};
+    return Rgba{0.05f + 0.13f * float(x), 0.9f - 0.11f * float(x), 0.3f + 0.2f * float(y), alphas[y]};
+  });
+  const PixelBuffer in = test::renderPixels(image);
+  struct Case {
+    float saturation, brightness, contrast;
+  };
+  for (const Case& k : {Case{1.2f, 0.05f, 1.2f}, Case{0, -0.1f, 0.8f}, Case{2.5f, 0.3f, 1}, Case{1, 0, 1.7f}}) {
+    SCOPED_TRACE(testing::Message() << k.saturation << " " << k.brightness << " " << k.contrast);
+    const PixelBuffer out = test::renderPixels(ColorFilters::colorControls(image, k.saturation, k.brightness, k.contrast));
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        const Rgba straight = test::straightPixel(in, x, y);
+        const float a = straight[3];
+        const double luma = 0.2126 * straight[0] + 0.7152 * straight[1] + 0.0722 * straight[2];
+        const Rgba got = test::pixel(out, x, y);
+        for (int c = 0; c < 3; ++c) {
+          const double v = luma + (straight[c] - luma) * k.saturation + k.brightness;
+          EXPECT_NEAR(got[c], ((v - 0.5) * k.contrast + 0.5) * a, 2e-6) << x << "," << y << " channel " << c;
+        }
+        EXPECT_EQ(got[3], a) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ColorFiltersTest, BrightnessLeavesTransparentPixelsTransparent) {
   const PixelBuffer out =
       test::renderPixels(ColorFilters::colorControls(test::flatImage(2, 2, {0.2f, 0.2f, 0.2f, 0}), 1, 0.5f, 1.2f));
