@@ -156,6 +156,25 @@ void sumDown(const PixelRows& in, int first, PixelBuffer& out, int begin, int en
   sumDownWith<Lanes4>(in, first, out, begin, end, weights, reach);
 }
 
+// The rows a blur sums across into, for the down pass to read. A frame's rows lie a multiple of 4 KiB apart for
+// many widths (30 KiB at 1920), so that the same column of every row falls in the same few sets of the first
+// cache and the rows the down pass reads evict each other. Rows padded to an odd number of 64-byte lines fall
+// into every set in turn.
+struct AcrossRows {
+  explicit AcrossRows(const PixelRect& rect)
+      : lines((std::size_t(rect.width) * 16 + 63) / 64 | 1),
+        storage(PixelRect{rect.x, rect.y, int(lines * 4), rect.height}),
+        rows{storage.row(0), std::ptrdiff_t(lines * 16), rect} {}
+
+  cv::Mat matrix() const {
+    return cv::Mat(rows.rect.height, rows.rect.width, CV_32FC4, const_cast<float*>(rows.origin), lines * 64);
+  }
+
+  std::size_t lines;  // of 64 bytes, in a row
+  PixelBuffer storage;
+  PixelRows rows;
+};
+
 // A picture of premultiplied 8-bit pixels that holds every pixel of `rect`; none otherwise.
 const SourceImageNode* bytesCovering(const Image& image, const PixelRect& rect) {
   if (!image.node() || image.node()->kind() != ImageNode::Kind::source) return nullptr;
@@ -215,8 +234,8 @@ class SeparableBlurNode final : public ImageNode {
       ++renderer.stats().nodesRendered;
       cv::Mat byteWeights;
       weights.convertTo(byteWeights, CV_32F, 1.0 / 255);
-      PixelBuffer across(PixelRect{region.x, inRect.y, region.width, inRect.height});
-      cv::Mat acrossMatrix = matrixOf(across);
+      const AcrossRows across(PixelRect{region.x, inRect.y, region.width, inRect.height});
+      cv::Mat acrossMatrix = across.matrix();
       renderer.parallelRows(inRect.height, [&](int begin, int end) {
         // The picture's lines run top to bottom: a band's are laid out bottom to top first, as the rows go.
         cv::Mat lines(end - begin, inRect.width, CV_8UC4);
@@ -228,7 +247,7 @@ class SeparableBlurNode final : public ImageNode {
                one);
       });
       renderer.parallelRows(region.height, [&](int begin, int end) {
-        sumDown(across.rows(), below, out, begin, end, m_weights.data(), m_reach);
+        sumDown(across.rows, below, out, begin, end, m_weights.data(), m_reach);
       });
       return;
     }
@@ -251,14 +270,14 @@ class SeparableBlurNode final : public ImageNode {
     }
     // Across, then down, each shared out in bands of rows: a band of the single pass would sum
     // 2·reach rows across again for every band. A one-tap weight of 1 leaves the other axis as it is.
-    PixelBuffer across(PixelRect{region.x, inRect.y, region.width, inRect.height});
-    cv::Mat acrossMatrix = matrixOf(across);
+    const AcrossRows across(PixelRect{region.x, inRect.y, region.width, inRect.height});
+    cv::Mat acrossMatrix = across.matrix();
     renderer.parallelRows(inRect.height, [&](int begin, int end) {
       filter(inMatrix(cv::Rect(left, begin, region.width, end - begin)), acrossMatrix.rowRange(begin, end), weights,
              one);
     });
     renderer.parallelRows(region.height, [&](int begin, int end) {
-      sumDown(across.rows(), below, out, begin, end, m_weights.data(), m_reach);
+      sumDown(across.rows, below, out, begin, end, m_weights.data(), m_reach);
     });
   }
 
