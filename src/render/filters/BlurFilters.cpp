@@ -60,10 +60,6 @@ cv::Mat matrixOf(const PixelRows& rows) {
                  std::size_t(rows.stride) * sizeof(float));
 }
 
-// The down pass of a separable blur: row r of `out` (rows [begin, end)) is the sum over k in [-reach, reach] of
-// weights[reach + k] × row (first + r + k) of `in`, a row beyond `in` taken as its nearest (OpenCV's replicated
-// border). The weights are symmetric, so each pair of rows is added before it is weighed. Columns are taken in
-// strips, so that the rows a strip reads stay in the cache from one output row to the next.
 // Loads and stores go through memcpy, so they need no alignment; the lanes are passed by reference, so that the
 // width of a register is no part of any function's calling convention.
 template <typename Lanes>
@@ -185,9 +181,10 @@ const SourceImageNode* bytesCovering(const Image& image, const PixelRect& rect) 
 }
 
 // A separable blur with the same symmetric weights along x and then y. OpenCV's separable filter
-// does the summing (vectorised for the machine it runs on); each output pixel is the same sum
-// whichever way the rows are shared out. The input region carries every neighbour the taps reach,
-// or OpenCV repeats the edge pixels where the input is a picture clamped to its extent.
+// does the summing across (vectorised for the machine it runs on), and for a short reach the down pass
+// too; a longer one is summed down by sumDown(). Each output pixel is the same sum whichever way the
+// rows are shared out. The input region carries every neighbour the taps reach, or the edge pixels are
+// repeated where the input is a picture clamped to its extent.
 class SeparableBlurNode final : public ImageNode {
  public:
   static constexpr int kBandedReach = 8;
