@@ -6,6 +6,8 @@
 #include "render/filters/CompositeFilters.h"
 #include "render/filters/RandomGenerator.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +47,35 @@ TEST(ColorFiltersTest, ZeroSaturationGivesGreyAndKeepsAlpha) {
       EXPECT_FLOAT_EQ(p[0], p[1]);
       EXPECT_FLOAT_EQ(p[1], p[2]);
       EXPECT_FLOAT_EQ(p[3], test::pixel(in, x, y)[3]);
+    }
+  }
+}
+
+TEST(ColorFiltersTest, ColourControlsWorkOnStraightColoursOfOpaqueAndTranslucentPixels) {
+  // Opaque, translucent and transparent pixels side by side, as a frame with a soft matte has them.
+  const Image image = test::makeImage(7, 3, [](int x, int y) {
+    const float alphas[3] = {1.0f, 0.35f + 0.1f * float(x % 3), 0.0f};
+    return Rgba{0.05f + 0.13f * float(x), 0.9f - 0.11f * float(x), 0.3f + 0.2f * float(y), alphas[y]};
+  });
+  const PixelBuffer in = test::renderPixels(image);
+  struct Case {
+    float saturation, brightness, contrast;
+  };
+  for (const Case& k : {Case{1.2f, 0.05f, 1.2f}, Case{0, -0.1f, 0.8f}, Case{2.5f, 0.3f, 1}, Case{1, 0, 1.7f}}) {
+    SCOPED_TRACE(testing::Message() << k.saturation << " " << k.brightness << " " << k.contrast);
+    const PixelBuffer out = test::renderPixels(ColorFilters::colorControls(image, k.saturation, k.brightness, k.contrast));
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        const Rgba straight = test::straightPixel(in, x, y);
+        const float a = straight[3];
+        const double luma = 0.2126 * straight[0] + 0.7152 * straight[1] + 0.0722 * straight[2];
+        const Rgba got = test::pixel(out, x, y);
+        for (int c = 0; c < 3; ++c) {
+          const double v = luma + (straight[c] - luma) * k.saturation + k.brightness;
+          EXPECT_NEAR(got[c], ((v - 0.5) * k.contrast + 0.5) * a, 2e-6) << x << "," << y << " channel " << c;
+        }
+        EXPECT_EQ(got[3], a) << x << "," << y;
+      }
     }
   }
 }
@@ -196,43 +227,76 @@ TEST(BlurFiltersTest, BlursKeepTheTotalOfAnImpulseAndSpreadItSymmetrically) {
   EXPECT_TRUE(BlurFilters::box(dot, std::nan("")).isSameRecipe(dot));
 }
 
+// The same pattern held as the renderer's floats and as the 8-bit layouts decoded frames and pictures come in
+// (premultiplied, opaque and straight), so that each way of reading a picture into a blur is checked.
+QImage blurBytePattern(int width, int height, QImage::Format format) {
+  QImage q(width, height, format);
+  for (int y = 0; y < height; ++y) {
+    uchar* line = q.scanLine(height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const int alpha = format == QImage::Format_RGBX8888 ? 255 : 64 + 60 * ((x + 2 * y) % 4);
+      const int colour[3] = {(x * 7 + y * 3) % 17 * 15, (x * 13 + y * 29) % 23 * 11, (x ^ y) * 4 % 256};
+      // Premultiplied bytes never exceed their alpha.
+      const bool premultiplied = format != QImage::Format_RGBA8888;
+      for (int c = 0; c < 3; ++c) line[4 * x + c] = uchar(premultiplied ? colour[c] * alpha / 255 : colour[c]);
+      line[4 * x + 3] = uchar(alpha);
+    }
+  }
+  return q;
+}
+
 TEST(BlurFiltersTest, GaussianIsTheClampedConvolutionOnOneThreadAndOnMany) {
   // Wider than a vector and taller than a band of rows, with every value different.
   constexpr int W = 53, H = 41;
-  const Image image = test::makeImage(W, H, [](int x, int y) {
-    return Rgba{float((x * 7 + y * 3) % 17) / 16, float((x * 13 + y * 29) % 23) / 22, float(x ^ y) / 64,
-                0.25f + float((x + 2 * y) % 4) / 4};
-  });
-  const PixelBuffer in = test::renderPixels(image);
-  for (const double radius : {0.8, 2.5, 9.0}) {
-    SCOPED_TRACE(radius);
-    // Within the picture, as the blur modifier draws it, and over a region reaching past its edges.
-    const Image blurred = BlurFilters::gaussian(image.clampedToExtent(), radius);
-    const ImageRect beyond{-5, -3, W + 9, H + 7};
-    const PixelBuffer one = ImageContext(1).render(blurred.cropped(image.extent()), image.extent());
-    const PixelBuffer many = ImageContext(4).render(blurred.cropped(image.extent()), image.extent());
-    const PixelBuffer wider = ImageContext(4).render(blurred, beyond);
-    // The sums worked out in double: weights exp(-k² / 2r²) to three deviations, normalised, with
-    // the edge pixels repeated outwards.
-    const int reach = int(std::ceil(3 * radius));
-    std::vector<double> w(std::size_t(2 * reach + 1));
-    double total = 0;
-    for (int k = -reach; k <= reach; ++k)
-      total += w[std::size_t(k + reach)] = std::exp(-0.5 * k * k / (radius * radius));
-    for (double& v : w) v /= total;
-    for (int y = -3; y < H + 4; ++y) {
-      for (int x = -5; x < W + 4; ++x) {
-        const bool inside = x >= 0 && x < W && y >= 0 && y < H;
-        for (int c = 0; c < 4; ++c) {
-          double expected = 0;
-          for (int j = -reach; j <= reach; ++j)
-            for (int k = -reach; k <= reach; ++k)
-              expected += w[std::size_t(j + reach)] * w[std::size_t(k + reach)] *
-                          in.pixelAt(std::clamp(x + k, 0, W - 1), std::clamp(y + j, 0, H - 1))[c];
-          ASSERT_NEAR(wider.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
-          if (!inside) continue;
-          ASSERT_NEAR(one.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
-          ASSERT_EQ(one.pixelAt(x, y)[c], many.pixelAt(x, y)[c]) << x << "," << y << " channel " << c;
+  const std::vector<std::pair<const char*, Image>> pictures = {
+      {"float", test::makeImage(W, H,
+                                [](int x, int y) {
+                                  return Rgba{float((x * 7 + y * 3) % 17) / 16, float((x * 13 + y * 29) % 23) / 22,
+                                              float(x ^ y) / 64, 0.25f + float((x + 2 * y) % 4) / 4};
+                                })},
+      {"8-bit premultiplied", Image::fromQImage(blurBytePattern(W, H, QImage::Format_RGBA8888_Premultiplied))},
+      {"8-bit opaque", Image::fromQImage(blurBytePattern(W, H, QImage::Format_RGBX8888))},
+      {"8-bit straight", Image::fromQImage(blurBytePattern(W, H, QImage::Format_RGBA8888))},
+  };
+  for (const auto& [name, image] : pictures) {
+    const PixelBuffer in = test::renderPixels(image);
+    // Small and large reaches (one pass and two), over the picture, a part inside it and past its edges.
+    for (const double radius : {0.8, 2.5, 9.0}) {
+      SCOPED_TRACE(testing::Message() << name << ", radius " << radius);
+      // Within the picture, as the blur modifier draws it, and over a region reaching past its edges.
+      const Image blurred = BlurFilters::gaussian(image.clampedToExtent(), radius);
+      const ImageRect beyond{-5, -3, W + 9, H + 7};
+      const ImageRect inner{11, 7, 29, 23};
+      const PixelBuffer one = ImageContext(1).render(blurred.cropped(image.extent()), image.extent());
+      const PixelBuffer many = ImageContext(4).render(blurred.cropped(image.extent()), image.extent());
+      const PixelBuffer wider = ImageContext(4).render(blurred, beyond);
+      const PixelBuffer part = ImageContext(4).render(blurred.cropped(inner), inner);
+      // The sums worked out in double: weights exp(-k² / 2r²) to three deviations, normalised, with
+      // the edge pixels repeated outwards.
+      const int reach = int(std::ceil(3 * radius));
+      std::vector<double> w(std::size_t(2 * reach + 1));
+      double total = 0;
+      for (int k = -reach; k <= reach; ++k)
+        total += w[std::size_t(k + reach)] = std::exp(-0.5 * k * k / (radius * radius));
+      for (double& v : w) v /= total;
+      for (int y = -3; y < H + 4; ++y) {
+        for (int x = -5; x < W + 4; ++x) {
+          const bool inside = x >= 0 && x < W && y >= 0 && y < H;
+          const bool inPart = x >= 11 && x < 40 && y >= 7 && y < 30;
+          for (int c = 0; c < 4; ++c) {
+            double expected = 0;
+            for (int j = -reach; j <= reach; ++j)
+              for (int k = -reach; k <= reach; ++k)
+                expected += w[std::size_t(j + reach)] * w[std::size_t(k + reach)] *
+                            in.pixelAt(std::clamp(x + k, 0, W - 1), std::clamp(y + j, 0, H - 1))[c];
+            ASSERT_NEAR(wider.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
+            if (!inside) continue;
+            ASSERT_NEAR(one.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
+            ASSERT_EQ(one.pixelAt(x, y)[c], many.pixelAt(x, y)[c]) << x << "," << y << " channel " << c;
+            if (inPart) {
+              ASSERT_NEAR(part.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
+            }
+          }
         }
       }
     }

@@ -10,9 +10,11 @@ namespace vorn {
 
 namespace {
 
+// An opaque pixel (most of a decoded frame's) is the same either way: it is passed over.
 void unpremultiply(float* p, int count) {
   for (int i = 0; i < count; ++i, p += 4) {
     const float a = p[3];
+    if (a == 1) continue;
     const float inv = a > 0 ? 1.0f / a : 0.0f;
     p[0] *= inv;
     p[1] *= inv;
@@ -23,6 +25,7 @@ void unpremultiply(float* p, int count) {
 void premultiply(float* p, int count) {
   for (int i = 0; i < count; ++i, p += 4) {
     const float a = p[3];
+    if (a == 1) continue;
     p[0] *= a;
     p[1] *= a;
     p[2] *= a;

@@ -33,6 +33,9 @@ class SourceImageNode final : public ImageNode {
   // In formatFor(depth(), premultiplied) or RGBX8888; bottom row first when rowsGoUp().
   const QImage& image() const { return m_image; }
   bool rowsGoUp() const { return m_rowsGoUp; }
+  bool premultiplied() const { return m_premultiplied; }
+  // The bytes of row y of the extent (0 <= y < height), in the image's own layout.
+  const uchar* bytesOfRow(int y) const { return m_image.constScanLine(lineOf(y)); }
   // True when the layout has no alpha, so every pixel is opaque (an opaque decoded frame).
   bool opaque() const { return !m_image.hasAlphaChannel(); }
   // Writes `count` pixels of row y from column x0 into dst; pixels outside the image are zero.

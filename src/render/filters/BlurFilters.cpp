@@ -4,6 +4,7 @@
 #include "platform/image/ClampToExtentNode.h"
 #include "platform/image/ImageNode.h"
 #include "platform/image/ImageRenderer.h"
+#include "platform/image/SourceImageNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,10 +60,131 @@ cv::Mat matrixOf(const PixelRows& rows) {
                  std::size_t(rows.stride) * sizeof(float));
 }
 
+// Loads and stores go through memcpy, so they need no alignment; the lanes are passed by reference, so that the
+// width of a register is no part of any function's calling convention.
+template <typename Lanes>
+inline __attribute__((always_inline)) void loadLanes(Lanes& v, const float* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+
+// `sum` += (a + b) × weight, over one vector of lanes at p and q.
+template <typename Lanes>
+inline __attribute__((always_inline)) void addPair(Lanes& sum, const float* p, const float* q, float weight) {
+  Lanes a, b;
+  loadLanes(a, p);
+  loadLanes(b, q);
+  sum += (a + b) * weight;
+}
+
+// The down pass of a separable blur: row r of `out` (rows [begin, end)) is the sum over k in [-reach, reach] of
+// weights[reach + k] × row (first + r + k) of `in`, a row beyond `in` taken as its nearest (OpenCV's replicated
+// border). The weights are symmetric, so each pair of rows is added before it is weighed. Columns are taken in
+// strips, so that the rows a strip reads stay in the first cache from one output row to the next.
+template <typename Lanes>
+inline __attribute__((always_inline)) void sumDownWith(const PixelRows& in, int first, PixelBuffer& out, int begin,
+                                                       int end, const float* weights, int reach) {
+  constexpr int kLanes = int(sizeof(Lanes) / sizeof(float));
+  constexpr int kStrip = 256;  // floats: 64 pixels
+  const int floats = out.rect().width * 4;
+  const int last = in.rect.height - 1;
+  const float* centre = weights + reach;
+  std::vector<const float*> rows(std::size_t(2 * reach + 1));
+  for (int x0 = 0; x0 < floats; x0 += kStrip) {
+    const int x1 = std::min(floats, x0 + kStrip);
+    for (int r = begin; r < end; ++r) {
+      for (int k = -reach; k <= reach; ++k) rows[std::size_t(k + reach)] = in.row(std::clamp(first + r + k, 0, last));
+      const float* const* at = rows.data() + reach;
+      float* dst = out.row(r);
+      int x = x0;
+      // Four sums at once: each addition waits on the one before it in its own sum only.
+      for (; x + 4 * kLanes <= x1; x += 4 * kLanes) {
+        const float* c = at[0] + x;
+        Lanes s0, s1, s2, s3;
+        loadLanes(s0, c);
+        loadLanes(s1, c + kLanes);
+        loadLanes(s2, c + 2 * kLanes);
+        loadLanes(s3, c + 3 * kLanes);
+        s0 *= centre[0];
+        s1 *= centre[0];
+        s2 *= centre[0];
+        s3 *= centre[0];
+        for (int k = 1; k <= reach; ++k) {
+          const float* a = at[-k] + x;
+          const float* b = at[k] + x;
+          addPair(s0, a, b, centre[k]);
+          addPair(s1, a + kLanes, b + kLanes, centre[k]);
+          addPair(s2, a + 2 * kLanes, b + 2 * kLanes, centre[k]);
+          addPair(s3, a + 3 * kLanes, b + 3 * kLanes, centre[k]);
+        }
+        std::memcpy(dst + x, &s0, sizeof s0);
+        std::memcpy(dst + x + kLanes, &s1, sizeof s1);
+        std::memcpy(dst + x + 2 * kLanes, &s2, sizeof s2);
+        std::memcpy(dst + x + 3 * kLanes, &s3, sizeof s3);
+      }
+      for (; x < x1; ++x) {
+        float sum = at[0][x] * centre[0];
+        for (int k = 1; k <= reach; ++k) sum += (at[-k][x] + at[k][x]) * centre[k];
+        dst[x] = sum;
+      }
+    }
+  }
+}
+
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef float Lanes8 __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight lanes in AVX2 registers where the processor has them; without FMA, so that every machine adds the same.
+__attribute__((target("avx2"))) void sumDownAvx2(const PixelRows& in, int first, PixelBuffer& out, int begin, int end,
+                                                 const float* weights, int reach) {
+  sumDownWith<Lanes8>(in, first, out, begin, end, weights, reach);
+}
+#endif
+
+void sumDown(const PixelRows& in, int first, PixelBuffer& out, int begin, int end, const float* weights, int reach) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    sumDownAvx2(in, first, out, begin, end, weights, reach);
+    return;
+  }
+#endif
+  sumDownWith<Lanes4>(in, first, out, begin, end, weights, reach);
+}
+
+// The rows a blur sums across into, for the down pass to read. A frame's rows lie a multiple of 4 KiB apart for
+// many widths (30 KiB at 1920), so that the same column of every row falls in the same few sets of the first
+// cache and the rows the down pass reads evict each other. Rows padded to an odd number of 64-byte lines fall
+// into every set in turn.
+struct AcrossRows {
+  explicit AcrossRows(const PixelRect& rect)
+      : lines((std::size_t(rect.width) * 16 + 63) / 64 | 1),
+        storage(PixelRect{rect.x, rect.y, int(lines * 4), rect.height}),
+        rows{storage.row(0), std::ptrdiff_t(lines * 16), rect} {}
+
+  cv::Mat matrix() const {
+    return cv::Mat(rows.rect.height, rows.rect.width, CV_32FC4, const_cast<float*>(rows.origin), lines * 64);
+  }
+
+  std::size_t lines;  // of 64 bytes, in a row
+  PixelBuffer storage;
+  PixelRows rows;
+};
+
+// A picture of premultiplied 8-bit pixels that holds every pixel of `rect`; none otherwise.
+const SourceImageNode* bytesCovering(const Image& image, const PixelRect& rect) {
+  if (!image.node() || image.node()->kind() != ImageNode::Kind::source) return nullptr;
+  const auto* source = static_cast<const SourceImageNode*>(image.node().get());
+  if (source->depth() != SourceImageNode::Depth::uint8 || !source->premultiplied()) return nullptr;
+  const PixelRect whole{0, 0, source->image().width(), source->image().height()};
+  return whole.intersected(rect) == rect ? source : nullptr;
+}
+
 // A separable blur with the same symmetric weights along x and then y. OpenCV's separable filter
-// does the summing (vectorised for the machine it runs on); each output pixel is the same sum
-// whichever way the rows are shared out. The input region carries every neighbour the taps reach,
-// or OpenCV repeats the edge pixels where the input is a picture clamped to its extent.
+// does the summing across (vectorised for the machine it runs on), and for a short reach the down pass
+// too; a longer one is summed down by sumDown(). Each output pixel is the same sum whichever way the
+// rows are shared out. The input region carries every neighbour the taps reach, or the edge pixels are
+// repeated where the input is a picture clamped to its extent.
 class SeparableBlurNode final : public ImageNode {
  public:
   static constexpr int kBandedReach = 8;
@@ -96,16 +218,40 @@ class SeparableBlurNode final : public ImageNode {
         source = clamp->input();
       }
     }
-    PixelBuffer storage;
-    const PixelRows in = renderer.readable(source, inRect, storage);
     const int left = region.x - inRect.x, below = region.y - inRect.y;
     const cv::Mat weights(1, int(m_weights.size()), CV_32F, const_cast<float*>(m_weights.data()));
-    const cv::Mat inMatrix = matrixOf(in);
     cv::Mat outMatrix = matrixOf(out);
     auto filter = [](const cv::Mat& from, cv::Mat to, const cv::Mat& alongX, const cv::Mat& alongY) {
       cv::sepFilter2D(from, to, CV_32F, alongX, alongY, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
     };
-    if (renderer.threadCount() == 1) {
+    const cv::Mat one(1, 1, CV_32F, cv::Scalar(1));
+    if (const SourceImageNode* bytes = bytesCovering(source, inRect)) {
+      // A decoded frame is summed across from its bytes, the weights taking the step to [0, 1] (the same sums as
+      // those of its float pixels, without drawing them first), then down in floats as below.
+      ++renderer.stats().nodesRendered;
+      cv::Mat byteWeights;
+      weights.convertTo(byteWeights, CV_32F, 1.0 / 255);
+      const AcrossRows across(PixelRect{region.x, inRect.y, region.width, inRect.height});
+      cv::Mat acrossMatrix = across.matrix();
+      renderer.parallelRows(inRect.height, [&](int begin, int end) {
+        // The picture's lines run top to bottom: a band's are laid out bottom to top first, as the rows go.
+        cv::Mat lines(end - begin, inRect.width, CV_8UC4);
+        for (int r = begin; r < end; ++r) {
+          std::memcpy(lines.ptr(r - begin), bytes->bytesOfRow(inRect.y + r) + std::size_t(inRect.x) * 4,
+                      std::size_t(inRect.width) * 4);
+        }
+        filter(lines(cv::Rect(left, 0, region.width, end - begin)), acrossMatrix.rowRange(begin, end), byteWeights,
+               one);
+      });
+      renderer.parallelRows(region.height, [&](int begin, int end) {
+        sumDown(across.rows, below, out, begin, end, m_weights.data(), m_reach);
+      });
+      return;
+    }
+    PixelBuffer storage;
+    const PixelRows in = renderer.readable(source, inRect, storage);
+    const cv::Mat inMatrix = matrixOf(in);
+    if (m_reach <= kBandedReach && renderer.threadCount() == 1) {
       // One pass, as OpenCV's blurs run: each row is summed across just before it is needed.
       filter(inMatrix(cv::Rect(left, below, region.width, region.height)), outMatrix, weights, weights);
       return;
@@ -121,15 +267,14 @@ class SeparableBlurNode final : public ImageNode {
     }
     // Across, then down, each shared out in bands of rows: a band of the single pass would sum
     // 2·reach rows across again for every band. A one-tap weight of 1 leaves the other axis as it is.
-    const cv::Mat one(1, 1, CV_32F, cv::Scalar(1));
-    PixelBuffer across(PixelRect{region.x, inRect.y, region.width, inRect.height});
-    cv::Mat acrossMatrix = matrixOf(across);
+    const AcrossRows across(PixelRect{region.x, inRect.y, region.width, inRect.height});
+    cv::Mat acrossMatrix = across.matrix();
     renderer.parallelRows(inRect.height, [&](int begin, int end) {
       filter(inMatrix(cv::Rect(left, begin, region.width, end - begin)), acrossMatrix.rowRange(begin, end), weights,
              one);
     });
     renderer.parallelRows(region.height, [&](int begin, int end) {
-      filter(acrossMatrix.rowRange(below + begin, below + end), outMatrix.rowRange(begin, end), one, weights);
+      sumDown(across.rows, below, out, begin, end, m_weights.data(), m_reach);
     });
   }
 

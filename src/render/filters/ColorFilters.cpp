@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorn {
 
@@ -101,13 +102,18 @@ Image ColorFilters::colorControls(const Image& image, float saturation, float br
   if (saturation == 1 && brightness == 0 && contrast == 1) return image;
   return image.applyingPixelOperation(
       straightOperation("colorControls", [saturation, brightness, contrast](const PixelSpan& span) {
+        // A pixel's four channels in one register, each worked out as the single channel would be; alpha is put
+        // back as it was.
+        typedef float Channels __attribute__((vector_size(16)));
         float* p = span.rgba;
         for (int i = 0; i < span.count; ++i, p += 4) {
           const float luma = kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];
-          for (int c = 0; c < 3; ++c) {
-            const float v = luma + (p[c] - luma) * saturation + brightness;
-            p[c] = (v - 0.5f) * contrast + 0.5f;
-          }
+          const float alpha = p[3];
+          Channels v;
+          std::memcpy(&v, p, sizeof v);
+          v = ((luma + (v - luma) * saturation + brightness) - 0.5f) * contrast + 0.5f;
+          std::memcpy(p, &v, sizeof v);
+          p[3] = alpha;
         }
       }));
 }
