@@ -135,8 +135,9 @@ int main(int argc, char** argv) {
               bench::processStatusKiB("VmRSS:") / 1024.0, (bench::processStatusKiB("VmRSS:") - residentBefore) / 1024.0,
               (bench::processStatusKiB("VmHWM:") - peakBefore) / 1024.0);
   const double heapAfter = heapInUseMiB();
-  // What of that the allocator only keeps free: given back, the rest is what the editor holds.
-  bench::turnFor(std::max(spacing, 3000));
+  // Settled: past the rest after which the editor hands freed memory back itself, and its save written. What of
+  // that the allocator still only keeps free: given back, the rest is what the editor holds.
+  bench::turnFor(std::max<int>(spacing, static_cast<int>(EditorState::kFreedMemoryRestAfterChange.count()) + 4000));
   const double settled = bench::processStatusKiB("VmRSS:") / 1024.0;
   const double heapSettled = heapInUseMiB();
   ::malloc_trim(0);
