@@ -14,7 +14,7 @@
 //
 // It then prints the resident memory before the first edit and after the last (run 500 edits for the memory an
 // editing session grows by), with what of it the allocator hands out (the heap in use) against what it only keeps
-// free. The allocator's arenas are capped as the application's main does. With VORN_PROBE_END_HELD set the probe
+// free. The allocator is set up as the application's main sets it up. With VORN_PROBE_END_HELD set the probe
 // ends without letting go of anything, so that a heap profiler's "leaked" is what the editor holds after the edits
 // (heaptrack_print -d of a short and a long run tells what grows with the edits).
 //
@@ -64,7 +64,7 @@ double heapInUseMiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  limitAllocatorArenas();
+  configureAllocator();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const int edits = argc > 1 ? std::atoi(argv[1]) : 8;
