@@ -13,7 +13,10 @@
 // names the window, "/nonexistent/vorn-probe-mark-<n>").
 //
 // It then prints the resident memory before the first edit and after the last (run 500 edits for the memory an
-// editing session grows by).
+// editing session grows by), with what of it the allocator hands out (the heap in use) against what it only keeps
+// free. The allocator is set up as the application's main sets it up. With VORN_PROBE_END_HELD set the probe
+// ends without letting go of anything, so that a heap profiler's "leaked" is what the editor holds after the edits
+// (heaptrack_print -d of a short and a long run tells what grows with the edits).
 //
 //   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets] [canvas cards]
 #include "BenchEventLoop.h"
@@ -28,6 +31,7 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
+#include "platform/FreedMemory.h"
 #include "storage/ProjectDocumentIO.h"
 
 #include <QApplication>
@@ -40,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace vorn;
@@ -57,9 +62,16 @@ void mark(int window) {
   }
 }
 
+// The bytes the allocator has handed out and not had back, over every arena and its own mappings, in MiB.
+double heapInUseMiB() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  configureAllocator();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const int edits = argc > 1 ? std::atoi(argv[1]) : 8;
@@ -88,6 +100,7 @@ int main(int argc, char** argv) {
 
   const qint64 residentBefore = bench::processStatusKiB("VmRSS:");
   const qint64 peakBefore = bench::processStatusKiB("VmHWM:");
+  const double heapBefore = heapInUseMiB();
   std::vector<double> quiet;
   std::vector<double> edited;
   int window = 0;
@@ -128,11 +141,19 @@ int main(int argc, char** argv) {
   std::printf("VmRSS before the edits %.0f MiB, after %.0f MiB (%+.0f MiB); VmHWM %+.0f MiB\n", residentBefore / 1024.0,
               bench::processStatusKiB("VmRSS:") / 1024.0, (bench::processStatusKiB("VmRSS:") - residentBefore) / 1024.0,
               (bench::processStatusKiB("VmHWM:") - peakBefore) / 1024.0);
-  // What of that the allocator only keeps free: given back, the rest is what the editor holds.
-  bench::turnFor(std::max(spacing, 3000));
+  const double heapAfter = heapInUseMiB();
+  // Settled: past the rest after which the editor hands freed memory back itself, and its save written. What of
+  // that the allocator still only keeps free: given back, the rest is what the editor holds.
+  bench::turnFor(std::max<int>(spacing, static_cast<int>(EditorState::kFreedMemoryRestAfterChange.count()) + 4000));
   const double settled = bench::processStatusKiB("VmRSS:") / 1024.0;
+  const double heapSettled = heapInUseMiB();
   ::malloc_trim(0);
-  std::printf("settled %.0f MiB; after giving free memory back %.0f MiB\n", settled, bench::processStatusKiB("VmRSS:") / 1024.0);
+  std::printf("settled %.0f MiB (%+.0f MiB); after giving free memory back %.0f MiB (%+.0f MiB)\n", settled,
+              settled - residentBefore / 1024.0, bench::processStatusKiB("VmRSS:") / 1024.0,
+              (bench::processStatusKiB("VmRSS:") - residentBefore) / 1024.0);
+  std::printf("heap in use before the edits %.0f MiB, after %.0f MiB (%+.0f MiB), settled %.0f MiB (%+.0f MiB)\n",
+              heapBefore, heapAfter, heapAfter - heapBefore, heapSettled, heapSettled - heapBefore);
   std::fflush(stdout);
+  if (qEnvironmentVariableIsSet("VORN_PROBE_END_HELD")) std::_Exit(0);
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-  vorn::limitAllocatorArenas();
+  vorn::configureAllocator();
   QApplication::setApplicationName(QStringLiteral("Vorn Studio"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
   QApplication::setOrganizationDomain(QStringLiteral("vorn.studio"));

@@ -244,7 +244,8 @@ EditorState::~EditorState() {
     m_env.player->onPlaybackEnd = nullptr;
   }
   if (m_env.previewFrameService) m_env.previewFrameService->onResolvedTierChanged = nullptr;
-  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_transientMessageDismissal}) {
+  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_transientMessageDismissal, &m_freedMemoryRest,
+                     &m_freedMemoryDeadline}) {
     cancelWait(*wait);
   }
   for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);

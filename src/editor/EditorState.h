@@ -131,6 +131,9 @@ class EditorState : public QObject {
     // the main thread, as the first load starts): the load then decodes the bundle again only when it has changed
     // since. Unset, or nothing, reads it afresh.
     std::function<std::optional<ProjectDocumentIO::ReadDocument>(const QString& bundlePath)> openedDocument;
+    // Hands back to the system what the allocator holds freed (called off the main thread, at rest after
+    // changes); unset means the platform's releaseFreedMemory.
+    std::function<void()> releaseFreedMemory;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service. The machine is
@@ -188,6 +191,12 @@ class EditorState : public QObject {
   static constexpr std::chrono::milliseconds kInitialLoadDelay{340};
   static constexpr std::chrono::milliseconds kCanvasGesturePoll{120};
   static constexpr std::chrono::milliseconds kWiringDelay{16};
+  // What the work after a change frees (the history's encoding, the save's text, the journal's write, the
+  // re-rendered pictures: several times a large project's size, on many threads) goes back to the system once
+  // the project has been left alone this long, by which time its save is written; while changes keep coming,
+  // at least once this often.
+  static constexpr std::chrono::milliseconds kFreedMemoryRestAfterChange{4000};
+  static constexpr std::chrono::milliseconds kFreedMemoryLongestWait{15000};
   static constexpr std::chrono::milliseconds kHydrationCooldown{1800};
   static constexpr std::chrono::milliseconds kFollowUpSettle{450};
   static constexpr std::chrono::milliseconds kSaveFailureToastTime{8000};
@@ -323,6 +332,10 @@ class EditorState : public QObject {
   // The Save command and the quit flow; none when refused (loading, failed load, no bundle).
   std::optional<QFuture<void>> saveNow();
   void scheduleSave();
+  // After a change: hands freed memory back once the editor has rested (kFreedMemoryRestAfterChange), and
+  // while changes keep coming, once the first change not yet followed by a release is kFreedMemoryLongestWait old.
+  void releaseFreedMemoryAtRest();
+  void releaseFreedMemoryNow();
   void reportSaveFailure(const Autosaver::SaveFailure& failure);
   // What the toast of a failed save says: the reason where the failure tells it (a full disk, a read-only
   // folder, a project another program holds locked), else where to look for it.
@@ -633,6 +646,8 @@ class EditorState : public QObject {
   bool m_playbackLoopArmed = false;
   bool m_playbackLoopPending = false;
   std::vector<std::uint64_t> m_followUpTimers;
+  Wait m_freedMemoryRest;
+  Wait m_freedMemoryDeadline;
 
   std::optional<TransientMessage> m_transientMessage;
   Wait m_transientMessageDismissal;

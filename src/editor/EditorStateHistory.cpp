@@ -3,6 +3,7 @@
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "generation/service/GenerationService.h"
+#include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/BundleLock.h"
@@ -237,6 +238,27 @@ void EditorState::scheduleSave() {
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return;
   m_autosaver->schedule(m_fullProject, *m_projectPath);
   m_cloudLink->handSnapshotToSyncEngine();
+  releaseFreedMemoryAtRest();
+}
+
+void EditorState::releaseFreedMemoryAtRest() {
+  // The rest after the last change always ends with a release, since the save it waited for frees the most; the
+  // longest wait only keeps continuous editing from holding everything it freed until then.
+  startWait(&EditorState::m_freedMemoryRest, kFreedMemoryRestAfterChange, [](EditorState& editor) {
+    editor.cancelWait(editor.m_freedMemoryDeadline);
+    editor.releaseFreedMemoryNow();
+  });
+  if (!m_freedMemoryDeadline.isPending()) {
+    startWait(&EditorState::m_freedMemoryDeadline, kFreedMemoryLongestWait,
+              [](EditorState& editor) { editor.releaseFreedMemoryNow(); });
+  }
+}
+
+void EditorState::releaseFreedMemoryNow() {
+  if (m_isClosed) return;
+  std::function<void()> release = m_env.releaseFreedMemory;
+  if (!release) release = [] { vorn::releaseFreedMemory(); };
+  m_env.scheduler->runInBackground(std::move(release), [] {});
 }
 
 QString EditorState::saveFailureMessage(const Autosaver::SaveFailure& failure) {

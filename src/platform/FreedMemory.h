@@ -10,12 +10,18 @@ namespace vorn {
 // milliseconds on a large heap. Thread-safe; does nothing where the allocator cannot.
 void releaseFreedMemory();
 
-// Caps the number of allocator arenas the process's threads share. By default nearly every thread gets an
-// arena of its own, and what a thread frees stays in its arena, in pieces that no release can hand back
-// while a neighbour in the same pages lives: a few dozen render and decode threads then keep hundreds of
-// megabytes resident that nothing uses. Large pixel buffers come from their own pools, so threads sharing
-// a few arenas do not wait on each other for them. Called once at start, before any thread is made; a
-// limit the environment sets for the allocator is kept.
-void limitAllocatorArenas();
+// Sets the allocator up for this application, once at start, before any thread is made; a setting the
+// environment makes for the allocator is kept.
+// - It caps the number of arenas the process's threads share. By default nearly every thread gets an arena of its
+//   own, and what a thread frees stays in its arena, in pieces that no release can hand back while a neighbour in
+//   the same pages lives: a few dozen render and decode threads then keep hundreds of megabytes resident that
+//   nothing uses. Large pixel buffers come from their own pools, so threads sharing a few arenas do not wait on
+//   each other for them.
+// - It gives every block of a megabyte or more a mapping of its own, handed back to the system as soon as it is
+//   freed. The allocator would otherwise raise that size after the first large blocks are freed, up to 32 MB, and
+//   put the large texts of every edit (the project's JSON for the save and the history, a track's clips written
+//   out) in the arenas, where what they leave stays resident between the pieces still used around it: on a large
+//   project that was most of what an editing session grew by.
+void configureAllocator();
 
 }  // namespace vorn

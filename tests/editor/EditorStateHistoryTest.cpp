@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace vorn::test {
 namespace {
 
@@ -184,6 +187,74 @@ TEST_F(EditorStateHistoryTest, UndoKeepsTheReasonOfAGenerationThatFailedSince) {
   EXPECT_EQ(restored.generationPhase->message, QStringLiteral("The model is not available right now."));
   EXPECT_EQ(restored.generationFailureCode, std::optional<QString>(QStringLiteral("MODEL_UNAVAILABLE")));
   EXPECT_EQ(restored.generationFailureDetail, std::optional<QString>(QStringLiteral("veo-3 retired")));
+}
+
+
+// An editor whose hand-back of freed memory is counted, with the times it came at.
+class EditorFreedMemoryTest : public EditorStateFixture {
+ protected:
+  void SetUp() override {
+    EditorStateFixture::SetUp();
+    writeBundle(sampleProject());
+    EditorState::Environment env = environment();
+    env.releaseFreedMemory = [this] { releases.push_back(scheduler->seconds()); };
+    editor = std::make_unique<EditorState>(stubFor(sampleProject()), EditorWorkspaceSectionStore{settings}, env);
+    editor->startInitialLoad();
+    scheduler->advance(400ms);
+    scheduler->settle();
+    // Whatever opening the project changed has rested by now.
+    scheduler->advance(EditorState::kFreedMemoryLongestWait);
+    releases.clear();
+  }
+
+  std::vector<double> releases;
+};
+
+// Each case is the times (seconds from the first) at which the card is renamed, and when freed memory is handed back
+// (seconds from the first change): once the project has rested 4 s after a change, and while changes keep coming,
+// also once the first change not yet followed by a release is 15 s old.
+TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesAndAtLeastEveryFifteenSeconds) {
+  struct Case {
+    const char* name;
+    std::vector<double> changeTimes;
+    std::vector<double> releaseTimes;
+  };
+  std::vector<double> everySecond;
+  for (int i = 0; i <= 30; ++i) everySecond.push_back(i);
+  const Case cases[] = {
+      {"one change", {0}, {4}},
+      {"a burst", {0, 0.2, 0.4, 1.0}, {5}},
+      {"changes 3 s apart rest once", {0, 3, 6}, {10}},
+      {"changes 5 s apart rest each time", {0, 5}, {4, 9}},
+      {"thirty seconds of a change a second", everySecond, {15, 30, 34}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    releases.clear();
+    const double start = scheduler->seconds();
+    std::size_t next = 0;
+    for (int tick = 0; tick <= 600; ++tick) {
+      const double at = tick / 10.0;
+      while (next < c.changeTimes.size() && c.changeTimes[next] <= at + 1e-9) {
+        editor->canvasState().renameCard(uuid(kCardID), QStringLiteral("Card %1").arg(++n));
+        ++next;
+      }
+      scheduler->settle();
+      scheduler->advance(100ms);
+    }
+    std::vector<double> seen;
+    for (const double time : releases) seen.push_back(std::round((time - start) * 10.0) / 10.0);
+    EXPECT_EQ(seen, c.releaseTimes) << c.name;
+  }
+  EXPECT_EQ(editor->historyStore().undoCount(), n) << "every change was an edit";
+}
+
+TEST_F(EditorFreedMemoryTest, AClosedEditorHandsNothingBackForTheChangesBeforeItClosed) {
+  editor->canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
+  scheduler->settle();
+  editor->close();
+  scheduler->advance(EditorState::kFreedMemoryLongestWait * 2);
+  EXPECT_TRUE(releases.empty());
 }
 
 }  // namespace
