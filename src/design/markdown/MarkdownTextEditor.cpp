@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
@@ -183,15 +184,8 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
   pointControllerAtTextView();
 
   const QString bound = m_options.text.get();
-  if (currentText() != bound) {
-    m_applyingExternalUpdate = true;
-    // The old text goes before the wrapping changes: a change of mode lays out again whatever the view holds, and a
-    // long unbroken text laid out at word boundaries takes minutes.
-    if (m_textView->wordWrapMode() != UnbrokenRunWrapping::wrapModeFor(bound)) m_textView->setPlainText(QString());
-    followWrapMode(bound);
-    m_textView->setPlainText(bound);
-    m_applyingExternalUpdate = false;
-  }
+  const bool replaced = currentText() != bound;
+  if (replaced) showText(bound);
 
   if (m_textView->isReadOnly() == m_options.isEditable) {
     m_textView->setReadOnly(!m_options.isEditable);
@@ -199,7 +193,7 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
         m_options.isEditable ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
 
-  if (restyleIfNeeded()) {
+  if (restyleIfNeeded() || replaced) {
     updateGeometry();
     if (QLayout* own = layout()) own->activate();
     // The styled text may have changed height; the owner hears of it once this update is over.
@@ -215,20 +209,71 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
   }
 }
 
+void MarkdownTextEditor::showText(const QString& text) {
+  m_applyingExternalUpdate = true;
+  const QTextOption::WrapMode mode = UnbrokenRunWrapping::wrapModeFor(text);
+  // The text arrives in a document of its own, wrapped and styled before the view holds it, so the view lays it out
+  // once. Set into the view's document, a long paragraph was laid out three times over: as the text went in, again
+  // when the scroll bar came and narrowed the view, and again for its looks. Like the view's own document until it
+  // is shown, the new one has no page size, which keeps its layout from running before the view gives it one.
+  auto* document = new QTextDocument(m_textView);
+  document->setPageSize(QSizeF(0, 0));
+  document->documentLayout()->setPaintDevice(m_textView->viewport());
+  document->setDocumentMargin(m_textView->document()->documentMargin());
+  QTextOption option = m_textView->document()->defaultTextOption();
+  option.setWrapMode(mode);
+  document->setDefaultTextOption(option);
+  document->setPlainText(text);
+  m_styledText = text;
+  m_styledConfiguration = m_options.configuration;
+  applyStyle(document);
+
+  // The old text goes first, into an empty document: the wrapping changes and the scroll bar comes or goes with
+  // nothing to lay out again (a long unbroken text laid out again at word boundaries took minutes).
+  // The view's first document is its own and goes with the swap; the later ones are this editor's.
+  const QPointer<QTextDocument> previous = m_textView->document();
+  auto* empty = new QTextDocument(m_textView);
+  empty->setDocumentMargin(document->documentMargin());
+  m_textView->setDocument(empty);
+  if (previous && previous->parent() == m_textView) delete previous;
+  m_textView->setWordWrapMode(mode);
+  // A text sure to be taller than the view has its scroll bar before it is laid out, so that the bar's coming does
+  // not narrow the view and lay the text out again. The bar stays only while the text needs it.
+  QScrollBar* bar = m_textView->verticalScrollBar();
+  const bool barComesFirst = m_scrolling && m_textView->isVisible() && !bar->isVisible() &&
+                             isSurelyTallerThanView(text, document->defaultFont());
+  if (barComesFirst) m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_textView->setDocument(document);
+  delete empty;
+  if (barComesFirst) m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_applyingExternalUpdate = false;
+}
+
+bool MarkdownTextEditor::isSurelyTallerThanView(const QString& text, const QFont& body) const {
+  // A cautious lower bound of the text's height from its length: no stretch of text is narrower than a quarter of
+  // the body's average character for its length, and no line is lower than a third of the body's. A guess too low
+  // only costs a second layout.
+  const QFontMetricsF metrics(body);
+  const QWidget* viewport = m_textView->viewport();
+  const double characters = static_cast<double>(text.size());
+  const double lines = characters * metrics.averageCharWidth() / 4 / std::max(viewport->width(), 1) +
+                       static_cast<double>(text.count(QLatin1Char('\n')));
+  return lines * metrics.height() / 3 > 2.0 * viewport->height();
+}
+
 bool MarkdownTextEditor::restyleIfNeeded() {
   const QString text = currentText();
   if (m_styledText == text && m_styledConfiguration == m_options.configuration) return false;
   m_styledText = text;
   m_styledConfiguration = m_options.configuration;
-  applyStyle();
+  applyStyle(m_textView->document());
   return true;
 }
 
-void MarkdownTextEditor::applyStyle() {
+void MarkdownTextEditor::applyStyle(QTextDocument* document) {
   m_restyling = true;
   const MarkdownTextEditorConfiguration& configuration = m_options.configuration;
   const MarkdownAttributes base = MarkdownTextStyler::baseAttributes(configuration);
-  QTextDocument* document = m_textView->document();
   // The caret, an empty editor and the first character typed into it take the body look.
   if (base.font && document->defaultFont() != *base.font) document->setDefaultFont(*base.font);
   QPalette palette = m_textView->palette();

@@ -3,6 +3,7 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/markdown/MarkdownTextStyler.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -92,7 +93,10 @@ class MarkdownTextEditor : public QWidget {
  private:
   QString currentText() const;
   bool restyleIfNeeded();
-  void applyStyle();
+  void applyStyle(QTextDocument* document);
+  // Puts a text from outside into the view, styled, wrapped its way and laid out once.
+  void showText(const QString& text);
+  bool isSurelyTallerThanView(const QString& text, const QFont& body) const;
   // Word wrapping for ordinary text, wrapping anywhere for a text with a very long unbroken run.
   void followWrapMode(const QString& text);
   void textDidChange();
