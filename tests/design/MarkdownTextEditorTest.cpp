@@ -407,6 +407,62 @@ TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQ
   }
 }
 
+// An inspector builds its editor with the card's text before it shows, and may leave one hidden in its shown window
+// while the panels around it settle. The text is laid out once, when the view shows at its size, with the scroll
+// bar the long text needs already in place: laid out at each size it passed while hidden, and again when the bar
+// came, a megabyte took seconds. Each case is held to well under two layouts of its text, one timed right after.
+TEST_F(MarkdownTextEditorTest, ALongTextIsLaidOutOnceWhenItsViewShows) {
+  QString words;
+  words.reserve(1 << 20);
+  while (words.size() < (1 << 20)) words += QStringLiteral("words of a long card ");
+  const struct {
+    const char* name;
+    bool resizedWhileHidden;
+  } cases[] = {
+      {"built with its text, then shown", false},
+      {"resized while hidden in a shown window, then shown", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkdownTextEditor* editor = makeEditor(QStringLiteral("A card"));
+    editor->hide();
+    QElapsedTimer took;
+    took.start();
+    *m_text = words;
+    auto* built = new MarkdownTextEditor(editor->options());
+    built->setFixedSize(320, 200);
+    m_layout->addWidget(built);
+    m_layout->activate();
+    built->hide();
+    QApplication::processEvents();
+    if (c.resizedWhileHidden) {
+      for (int width : {280, 300, 320}) {
+        built->setFixedSize(width, 200);
+        QApplication::processEvents();
+      }
+    }
+    built->show();
+    QApplication::processEvents();
+    const qint64 shownTook = took.elapsed();
+    QTextEdit* view = built->textView();
+    const qint64 layoutTook = oneLayoutOf(words, view);
+    RecordProperty(c.name, std::to_string(shownTook) + " ms; one layout " + std::to_string(layoutTook) + " ms");
+    EXPECT_LT(shownTook, 1.8 * static_cast<double>(layoutTook) + 150) << "one layout takes " << layoutTook << " ms";
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(view->document()->textWidth(), view->viewport()->width()) << "laid out at the width it shows";
+    EXPECT_GT(view->document()->size().height(), 100 * view->viewport()->height());
+    EXPECT_DOUBLE_EQ(shownFontAt(view->document(), 0).pointSizeF(), 14);
+    // Once shown, the bar follows the text: a short one has none.
+    QApplication::processEvents();
+    *m_text = QStringLiteral("A short card.");
+    built->refresh();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    delete built;
+    delete editor;
+  }
+}
+
 TEST_F(MarkdownTextEditorTest, ScrollingReportsEveryViewportMoveAndASizedEditorFollowsItsText) {
   QStringList lines;
   for (int i = 0; i < 60; ++i) lines.append(QStringLiteral("line %1").arg(i));

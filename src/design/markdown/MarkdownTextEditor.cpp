@@ -3,12 +3,15 @@
 #include "design/foundation/UnbrokenRunWrapping.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QPalette>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -134,10 +137,7 @@ MarkdownTextEditor::MarkdownTextEditor(MarkdownTextEditorOptions options, QWidge
     setSizePolicy(policy);
   }
 
-  m_applyingExternalUpdate = true;
-  followWrapMode(m_options.text.get());
-  m_textView->setPlainText(m_options.text.get());
-  m_applyingExternalUpdate = false;
+  showText(m_options.text.get());
   restyleIfNeeded();
   pointControllerAtTextView();
 
@@ -212,6 +212,19 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
 void MarkdownTextEditor::showText(const QString& text) {
   m_applyingExternalUpdate = true;
   const QTextOption::WrapMode mode = UnbrokenRunWrapping::wrapModeFor(text);
+  if (m_textView->document()->pageSize().isNull()) {
+    // A view that has not been shown yet lays nothing out until it is: the text, its wrapping and (after this) its
+    // styling go straight in, and the first layout comes with the view's first size. The scroll bar a long text is
+    // sure to need is there for that layout, so that it does not come after it and narrow the view.
+    followWrapMode(text);
+    m_textView->setPlainText(text);
+    m_barHeldForFirstLayout = m_scrolling && isSurelyTallerThan(text, largestViewSize());
+    if (m_scrolling) {
+      m_textView->setVerticalScrollBarPolicy(m_barHeldForFirstLayout ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    }
+    m_applyingExternalUpdate = false;
+    return;
+  }
   // The text arrives in a document of its own, wrapped and styled before the view holds it, so the view lays it out
   // once. Set into the view's document, a long paragraph was laid out three times over: as the text went in, again
   // when the scroll bar came and narrowed the view, and again for its looks. Like the view's own document until it
@@ -241,7 +254,7 @@ void MarkdownTextEditor::showText(const QString& text) {
   // not narrow the view and lay the text out again. The bar stays only while the text needs it.
   QScrollBar* bar = m_textView->verticalScrollBar();
   const bool barComesFirst = m_scrolling && m_textView->isVisible() && !bar->isVisible() &&
-                             isSurelyTallerThanView(text, document->defaultFont());
+                             isSurelyTallerThan(text, m_textView->viewport()->size());
   if (barComesFirst) m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_textView->setDocument(document);
   delete empty;
@@ -249,16 +262,22 @@ void MarkdownTextEditor::showText(const QString& text) {
   m_applyingExternalUpdate = false;
 }
 
-bool MarkdownTextEditor::isSurelyTallerThanView(const QString& text, const QFont& body) const {
+bool MarkdownTextEditor::isSurelyTallerThan(const QString& text, QSize view) const {
   // A cautious lower bound of the text's height from its length: no stretch of text is narrower than a quarter of
   // the body's average character for its length, and no line is lower than a third of the body's. A guess too low
   // only costs a second layout.
-  const QFontMetricsF metrics(body);
-  const QWidget* viewport = m_textView->viewport();
+  const std::optional<QFont> body = MarkdownTextStyler::baseAttributes(m_options.configuration).font;
+  const QFontMetricsF metrics(body ? *body : m_textView->font());
   const double characters = static_cast<double>(text.size());
-  const double lines = characters * metrics.averageCharWidth() / 4 / std::max(viewport->width(), 1) +
+  const double lines = characters * metrics.averageCharWidth() / 4 / std::max(view.width(), 1) +
                        static_cast<double>(text.count(QLatin1Char('\n')));
-  return lines * metrics.height() / 3 > 2.0 * viewport->height();
+  return lines * metrics.height() / 3 > 2.0 * view.height();
+}
+
+QSize MarkdownTextEditor::largestViewSize() const {
+  // No view is larger than the screen it is on.
+  const QScreen* screen = m_textView->screen();
+  return screen ? screen->virtualSize() : QSize(8192, 8192);
 }
 
 bool MarkdownTextEditor::restyleIfNeeded() {
@@ -347,6 +366,26 @@ QSize MarkdownTextEditor::sizeHint() const {
 }
 
 bool MarkdownTextEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_textView->viewport() && m_scrolling) {
+    QWidget* viewport = m_textView->viewport();
+    if (event->type() == QEvent::Resize && !viewport->isVisible() && m_textView->window()->isVisible()) {
+      // A view hidden in a shown window (an inspector built for a selection, then left behind) lays out no text
+      // for nobody: each new width laid a long text out whole. It catches up at the size it has when it shows.
+      m_layoutHeldWhileHidden = true;
+      return true;
+    }
+    if (event->type() == QEvent::Show && m_layoutHeldWhileHidden) {
+      m_layoutHeldWhileHidden = false;
+      QResizeEvent resize(viewport->size(), QSize(static_cast<int>(m_textView->document()->textWidth()), -1));
+      QCoreApplication::sendEvent(viewport, &resize);
+    }
+    if (event->type() == QEvent::Show && m_barHeldForFirstLayout) {
+      // Laid out with its bar at its first size; from now on the bar comes and goes as the text needs it.
+      m_barHeldForFirstLayout = false;
+      QTimer::singleShot(0, m_textView,
+                         [view = m_textView] { view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
+    }
+  }
   if (watched == m_textView) {
     if (event->type() == QEvent::FocusIn && m_options.onFocusChange) m_options.onFocusChange(true);
     if (event->type() == QEvent::FocusOut && m_options.onFocusChange) m_options.onFocusChange(false);
