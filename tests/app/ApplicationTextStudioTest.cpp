@@ -15,11 +15,14 @@
 #include "generation/views/textstudio/TextStudioResultPanels.h"
 #include "generation/views/textstudio/TextStudioRewriteStrip.h"
 #include "inspector/sections/TextContentSections.h"
+#include "design/foundation/UnbrokenRunWrapping.h"
 #include "support/LogCapture.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
@@ -184,6 +187,63 @@ TEST_F(ApplicationTextStudioPanel, ASelectedTextCardShowsItsStudioAndANoteKeepsI
   EXPECT_TRUE(QTest::qWaitFor([&] { return noteInspector->findChild<TextPropertyGroup*>() != nullptr; }, 3000));
   EXPECT_EQ(noteInspector->findChild<TextStudioPanel*>(), nullptr);
   EXPECT_EQ(editor()->textStudio(), nullptr);
+}
+
+// Selecting one long card after another, whichever way their text wraps, shows each card's text in the inspector's
+// reader at once: a megabyte of words in one paragraph after a long unbroken card, the unbroken one again, and a
+// megabyte in paragraphs. Laid out at word boundaries after the unbroken card this froze the window for minutes,
+// and a long paragraph laid out three times over took seconds.
+TEST_F(ApplicationTextStudioPanel, SelectingALongCardAfterALongCardOfTheOtherWrappingShowsItsTextAtOnce) {
+  const QString unbroken(600000, QLatin1Char('a'));
+  QString words;
+  words.reserve(1 << 20);
+  while (words.size() < (1 << 20)) words += QStringLiteral("words of a long card ");
+  QString paragraphs;
+  paragraphs.reserve(1 << 20);
+  while (paragraphs.size() < (1 << 20)) {
+    paragraphs += QStringLiteral("words of a long card ").repeated(12) + QLatin1Char('\n');
+  }
+  Project made = project(QStringLiteral("Long cards"), {Track::TrackType::video});
+  const CanvasCard unbrokenCard = writtenCard(CardKind::text, QStringLiteral("Unbroken"), unbroken, 0);
+  const CanvasCard wordsCard = writtenCard(CardKind::text, QStringLiteral("Words"), words, 500);
+  const CanvasCard paragraphsCard = writtenCard(CardKind::text, QStringLiteral("Paragraphs"), paragraphs, 1000);
+  made.canvas.cards = {unbrokenCard, wordsCard, paragraphsCard};
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::canvas);
+
+  struct Step {
+    const char* name;
+    const CanvasCard& card;
+  };
+  const Step steps[] = {
+      {"the unbroken card first", unbrokenCard},
+      {"the card of words after the unbroken one", wordsCard},
+      {"the unbroken card after the one of words", unbrokenCard},
+      {"the card of paragraphs after the unbroken one", paragraphsCard},
+      {"the card of words after the one of paragraphs", wordsCard},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const QString& text = *step.card.metadata.scriptText;
+    QElapsedTimer took;
+    took.start();
+    QWidget* inspector = inspectorShowing(step.card.id);
+    ASSERT_NE(inspector, nullptr);
+    TextStudioPanel* panel = studioPanel(inspector);
+    ASSERT_NE(panel, nullptr) << "the inspector shows no Text Studio for the card";
+    QTextEdit* reader = panel->reader()->textView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->document()->characterCount() - 1 == text.size(); }, 20000))
+        << "the reader shows " << reader->document()->characterCount() - 1 << " characters";
+    const qint64 elapsed = took.elapsed();
+    RecordProperty(step.name, std::to_string(elapsed));
+    // Generous for a loaded machine; laid out the old ways it took minutes, then seconds.
+    EXPECT_LT(elapsed, 10000);
+    EXPECT_EQ(editor()->textStudio()->cardID(), step.card.id);
+    EXPECT_EQ(reader->toPlainText(), text);
+    EXPECT_EQ(reader->wordWrapMode(), UnbrokenRunWrapping::wrapModeFor(text));
+    EXPECT_TRUE(reader->isVisible());
+    EXPECT_TRUE(reader->verticalScrollBar()->isVisible()) << "the long text scrolls";
+  }
 }
 
 TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
