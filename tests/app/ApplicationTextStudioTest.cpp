@@ -2,6 +2,7 @@
 
 #include "ApplicationEditorFixture.h"
 
+#include "design/foundation/UnbrokenRunWrapping.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorRightSidePanelController.h"
@@ -15,8 +16,8 @@
 #include "generation/views/textstudio/TextStudioResultPanels.h"
 #include "generation/views/textstudio/TextStudioRewriteStrip.h"
 #include "inspector/sections/TextContentSections.h"
-#include "design/foundation/UnbrokenRunWrapping.h"
 #include "support/LogCapture.h"
+#include "support/LongCardTexts.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -194,15 +195,9 @@ TEST_F(ApplicationTextStudioPanel, ASelectedTextCardShowsItsStudioAndANoteKeepsI
 // megabyte in paragraphs. Laid out at word boundaries after the unbroken card this froze the window for minutes,
 // and a long paragraph laid out three times over took seconds.
 TEST_F(ApplicationTextStudioPanel, SelectingALongCardAfterALongCardOfTheOtherWrappingShowsItsTextAtOnce) {
-  const QString unbroken(600000, QLatin1Char('a'));
-  QString words;
-  words.reserve(1 << 20);
-  while (words.size() < (1 << 20)) words += QStringLiteral("words of a long card ");
-  QString paragraphs;
-  paragraphs.reserve(1 << 20);
-  while (paragraphs.size() < (1 << 20)) {
-    paragraphs += QStringLiteral("words of a long card ").repeated(12) + QLatin1Char('\n');
-  }
+  const QString unbroken = test::LongCardTexts::longUnbrokenRun();
+  const QString words = test::LongCardTexts::megabyteOfWords();
+  const QString paragraphs = test::LongCardTexts::megabyteInParagraphs();
   Project made = project(QStringLiteral("Long cards"), {Track::TrackType::video});
   const CanvasCard unbrokenCard = writtenCard(CardKind::text, QStringLiteral("Unbroken"), unbroken, 0);
   const CanvasCard wordsCard = writtenCard(CardKind::text, QStringLiteral("Words"), words, 500);
@@ -260,8 +255,7 @@ TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
   const auto click = [&](QWidget* widget) {
     ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      widget->mapTo(panel->window(), widget->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, widget->mapTo(panel->window(), widget->rect().center()));
     QCoreApplication::processEvents();
   };
 
@@ -294,8 +288,8 @@ TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
   EXPECT_EQ(studio->instruction(), QStringLiteral("Make it the moon"));
 
   // The run's answer waits under the passage; Keep puts it into the card as a new version.
-  studio->setPhase(TextStudioPhase::proposing({*studio->phase().scope, QStringLiteral("moon"),
-                                               QStringLiteral("openai:txt-a"), studio->rewriteSummary(), 2}));
+  studio->setPhase(TextStudioPhase::proposing(
+      {*studio->phase().scope, QStringLiteral("moon"), QStringLiteral("openai:txt-a"), studio->rewriteSummary(), 2}));
   auto* proposal = qobject_cast<TextStudioProposalPanel*>(panel->reader()->overlay());
   ASSERT_NE(proposal, nullptr);
   click(proposal->findChild<QWidget*>(QStringLiteral("text-studio-proposal-keep")));

@@ -1,6 +1,7 @@
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "canvas/text/TextCardStaticContent.h"
 #include "modifiers/ModifierRegistry.h"
+#include "support/LongCardTexts.h"
 #include "support/TestUuid.h"
 
 #include <QElapsedTimer>
@@ -76,8 +77,6 @@ TEST(TextCardSnapshotCache, AVeryLongUnbrokenRunWrapsAnywhereAndFillsTheBox) {
 // picture of a megabyte is the picture of its first twenty thousand characters, and takes about as long to make.
 // Parsed and laid out whole, a megabyte took most of a second at every new picture of the card (each selection).
 TEST(TextCardSnapshotCache, ALongCardsFaceIsDrawnFromTheTextItShowsAlone) {
-  QString words;
-  while (words.size() < (1 << 20)) words += QStringLiteral("words of a long card ");
   QString paragraphs = QStringLiteral("# A heading\n\n");
   while (paragraphs.size() < (1 << 20)) {
     paragraphs += QStringLiteral("Words of a *long* card ").repeated(12) + QStringLiteral("\n\n");
@@ -86,9 +85,9 @@ TEST(TextCardSnapshotCache, ALongCardsFaceIsDrawnFromTheTextItShowsAlone) {
     const char* name;
     QString text;
   } cases[] = {
-      {"a megabyte of words in one paragraph", words},
+      {"a megabyte of words in one paragraph", test::LongCardTexts::megabyteOfWords()},
       {"a megabyte in paragraphs under a heading", paragraphs},
-      {"an unbroken run", QString(600'000, QLatin1Char('x'))},
+      {"an unbroken run", test::LongCardTexts::longUnbrokenRun()},
   };
   int n = 10;
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "ShownWindowFixture.h"
 
 #include "design/markdown/MarkdownTextEditor.h"
+#include "support/LongCardTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -351,17 +352,9 @@ qint64 oneLayoutOf(const QString& text, const QTextEdit* view) {
 // the shown document, a long paragraph was laid out three times (as it went in, when the scroll bar came, and for
 // its looks), so each step is held to well under three layouts of its text, one timed right after it.
 TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQuickly) {
-  // Long enough that laying it out again at word boundaries takes a minute and more.
-  const QString unbroken(600000, QLatin1Char('a'));
-  // A megabyte of words in one paragraph, and one in paragraphs of a few lines.
-  QString words;
-  words.reserve(1 << 20);
-  while (words.size() < (1 << 20)) words += QStringLiteral("words of a long card ");
-  QString paragraphs;
-  paragraphs.reserve(1 << 20);
-  while (paragraphs.size() < (1 << 20)) {
-    paragraphs += QStringLiteral("words of a long card ").repeated(12) + QLatin1Char('\n');
-  }
+  const QString unbroken = test::LongCardTexts::longUnbrokenRun();
+  const QString words = test::LongCardTexts::megabyteOfWords();
+  const QString paragraphs = test::LongCardTexts::megabyteInParagraphs();
   const QString shortCard = QStringLiteral("A short card.");
   struct Step {
     const char* name;
@@ -412,9 +405,7 @@ TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQ
 // bar the long text needs already in place: laid out at each size it passed while hidden, and again when the bar
 // came, a megabyte took seconds. Each case is held to well under two layouts of its text, one timed right after.
 TEST_F(MarkdownTextEditorTest, ALongTextIsLaidOutOnceWhenItsViewShows) {
-  QString words;
-  words.reserve(1 << 20);
-  while (words.size() < (1 << 20)) words += QStringLiteral("words of a long card ");
+  const QString words = test::LongCardTexts::megabyteOfWords();
   const struct {
     const char* name;
     bool resizedWhileHidden;
