@@ -2,6 +2,7 @@
 
 #include "ApplicationEditorFixture.h"
 
+#include "design/foundation/UnbrokenRunWrapping.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorRightSidePanelController.h"
@@ -16,10 +17,13 @@
 #include "generation/views/textstudio/TextStudioRewriteStrip.h"
 #include "inspector/sections/TextContentSections.h"
 #include "support/LogCapture.h"
+#include "support/LongCardTexts.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
@@ -186,6 +190,57 @@ TEST_F(ApplicationTextStudioPanel, ASelectedTextCardShowsItsStudioAndANoteKeepsI
   EXPECT_EQ(editor()->textStudio(), nullptr);
 }
 
+// Selecting one long card after another, whichever way their text wraps, shows each card's text in the inspector's
+// reader at once: a megabyte of words in one paragraph after a long unbroken card, the unbroken one again, and a
+// megabyte in paragraphs. Laid out at word boundaries after the unbroken card this froze the window for minutes,
+// and a long paragraph laid out three times over took seconds.
+TEST_F(ApplicationTextStudioPanel, SelectingALongCardAfterALongCardOfTheOtherWrappingShowsItsTextAtOnce) {
+  const QString unbroken = test::LongCardTexts::longUnbrokenRun();
+  const QString words = test::LongCardTexts::megabyteOfWords();
+  const QString paragraphs = test::LongCardTexts::megabyteInParagraphs();
+  Project made = project(QStringLiteral("Long cards"), {Track::TrackType::video});
+  const CanvasCard unbrokenCard = writtenCard(CardKind::text, QStringLiteral("Unbroken"), unbroken, 0);
+  const CanvasCard wordsCard = writtenCard(CardKind::text, QStringLiteral("Words"), words, 500);
+  const CanvasCard paragraphsCard = writtenCard(CardKind::text, QStringLiteral("Paragraphs"), paragraphs, 1000);
+  made.canvas.cards = {unbrokenCard, wordsCard, paragraphsCard};
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::canvas);
+
+  struct Step {
+    const char* name;
+    const CanvasCard& card;
+  };
+  const Step steps[] = {
+      {"the unbroken card first", unbrokenCard},
+      {"the card of words after the unbroken one", wordsCard},
+      {"the unbroken card after the one of words", unbrokenCard},
+      {"the card of paragraphs after the unbroken one", paragraphsCard},
+      {"the card of words after the one of paragraphs", wordsCard},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const QString& text = *step.card.metadata.scriptText;
+    QElapsedTimer took;
+    took.start();
+    QWidget* inspector = inspectorShowing(step.card.id);
+    ASSERT_NE(inspector, nullptr);
+    TextStudioPanel* panel = studioPanel(inspector);
+    ASSERT_NE(panel, nullptr) << "the inspector shows no Text Studio for the card";
+    QTextEdit* reader = panel->reader()->textView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->document()->characterCount() - 1 == text.size(); }, 20000))
+        << "the reader shows " << reader->document()->characterCount() - 1 << " characters";
+    const qint64 elapsed = took.elapsed();
+    RecordProperty(step.name, std::to_string(elapsed));
+    // Generous for a loaded machine; laid out the old ways it took minutes, then seconds.
+    EXPECT_LT(elapsed, 10000);
+    EXPECT_EQ(editor()->textStudio()->cardID(), step.card.id);
+    EXPECT_EQ(reader->toPlainText(), text);
+    EXPECT_EQ(reader->wordWrapMode(), UnbrokenRunWrapping::wrapModeFor(text));
+    EXPECT_TRUE(reader->isVisible());
+    EXPECT_TRUE(reader->verticalScrollBar()->isVisible()) << "the long text scrolls";
+  }
+}
+
 TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
   openWritten();
   QWidget* inspector = inspectorShowing(script.id);
@@ -200,8 +255,7 @@ TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
   const auto click = [&](QWidget* widget) {
     ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      widget->mapTo(panel->window(), widget->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, widget->mapTo(panel->window(), widget->rect().center()));
     QCoreApplication::processEvents();
   };
 
@@ -234,8 +288,8 @@ TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
   EXPECT_EQ(studio->instruction(), QStringLiteral("Make it the moon"));
 
   // The run's answer waits under the passage; Keep puts it into the card as a new version.
-  studio->setPhase(TextStudioPhase::proposing({*studio->phase().scope, QStringLiteral("moon"),
-                                               QStringLiteral("openai:txt-a"), studio->rewriteSummary(), 2}));
+  studio->setPhase(TextStudioPhase::proposing(
+      {*studio->phase().scope, QStringLiteral("moon"), QStringLiteral("openai:txt-a"), studio->rewriteSummary(), 2}));
   auto* proposal = qobject_cast<TextStudioProposalPanel*>(panel->reader()->overlay());
   ASSERT_NE(proposal, nullptr);
   click(proposal->findChild<QWidget*>(QStringLiteral("text-studio-proposal-keep")));

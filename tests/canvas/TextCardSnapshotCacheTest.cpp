@@ -1,8 +1,10 @@
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "canvas/text/TextCardStaticContent.h"
 #include "modifiers/ModifierRegistry.h"
+#include "support/LongCardTexts.h"
 #include "support/TestUuid.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 
 #include <gtest/gtest.h>
@@ -61,13 +63,48 @@ TEST(TextCardSnapshotCache, RendersTheTextBoxAtTheScaleAndNothingForACardWithout
 // minute, and the window with it.
 TEST(TextCardSnapshotCache, AVeryLongUnbrokenRunWrapsAnywhereAndFillsTheBox) {
   TextCardSnapshotCache cache;
-  const std::optional<QImage> image = cache.image(textCard(QStringLiteral("Start") + QString(300'000, QLatin1Char('x'))), 2);
+  const std::optional<QImage> image =
+      cache.image(textCard(QStringLiteral("Start") + QString(300'000, QLatin1Char('x'))), 2);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), QSize(540, 260));
   const QRect ink = inkBounds(*image);
   ASSERT_FALSE(ink.isEmpty());
   EXPECT_GT(ink.width(), image->width() * 3 / 4) << "the run is broken at the box's edge, not left on one line";
   EXPECT_GT(ink.bottom(), image->height() * 3 / 4) << "line after line down the box";
+}
+
+// A long card's face shows only its first lines, so it is drawn from no more of its text than fills the box: the
+// picture of a megabyte is the picture of its first twenty thousand characters, and takes about as long to make.
+// Parsed and laid out whole, a megabyte took most of a second at every new picture of the card (each selection).
+TEST(TextCardSnapshotCache, ALongCardsFaceIsDrawnFromTheTextItShowsAlone) {
+  QString paragraphs = QStringLiteral("# A heading\n\n");
+  while (paragraphs.size() < (1 << 20)) {
+    paragraphs += QStringLiteral("Words of a *long* card ").repeated(12) + QStringLiteral("\n\n");
+  }
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {
+      {"a megabyte of words in one paragraph", test::LongCardTexts::megabyteOfWords()},
+      {"a megabyte in paragraphs under a heading", paragraphs},
+      {"an unbroken run", test::LongCardTexts::longUnbrokenRun()},
+  };
+  int n = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextCardSnapshotCache cache;
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QImage> whole = cache.image(textCard(c.text, 300, 200, ++n), 2);
+    const qint64 wholeTook = clock.restart();
+    const std::optional<QImage> beginning = cache.image(textCard(c.text.left(20'000), 300, 200, ++n), 2);
+    const qint64 beginningTook = clock.elapsed();
+    ASSERT_TRUE(whole && beginning);
+    ASSERT_FALSE(inkBounds(*whole).isEmpty());
+    EXPECT_TRUE(*whole == *beginning) << "the box shows the same first lines";
+    EXPECT_LT(wholeTook, 4 * beginningTook + 150)
+        << "its first twenty thousand characters take " << beginningTook << " ms";
+  }
 }
 
 // A card smaller than its face's header and insets shows its text over the whole card.

@@ -1,6 +1,7 @@
 #include "ShownWindowFixture.h"
 
 #include "design/markdown/MarkdownTextEditor.h"
+#include "support/LongCardTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -240,6 +241,32 @@ TEST_F(MarkdownTextEditorTest, UndoUndoesTextNeverTheStyling) {
   EXPECT_DOUBLE_EQ(document->begin().blockFormat().topMargin(), 0) << "back to a body paragraph";
 }
 
+// A text from outside (another card selected) comes into a document of its own; the editor goes on as before with it:
+// styled, typed into, written back, undone only as far as the new text, and its selections reported.
+TEST_F(MarkdownTextEditorTest, ATextFromOutsideIsEditedAndUndoneAsTheEditorsOwn) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("The first card"));
+  focus(editor);
+  QTextEdit* view = editor->textView();
+  *m_text = QStringLiteral("# Second\nits body");
+  editor->refresh();
+  QApplication::processEvents();
+  resetCounts();
+  EXPECT_TRUE(view->hasFocus());
+  EXPECT_DOUBLE_EQ(shownFontAt(view->document(), 3).pointSizeF(), 14 + 11) << "the heading";
+  EXPECT_DOUBLE_EQ(view->document()->begin().blockFormat().topMargin(), 12);
+
+  moveCaret(editor, 8);
+  QTest::keyClick(view, Qt::Key_S);
+  EXPECT_EQ(*m_text, QStringLiteral("# Seconds\nits body"));
+  EXPECT_EQ(m_writes, 1);
+  EXPECT_EQ(m_restyles, 1);
+  ASSERT_FALSE(m_selections.isEmpty());
+  EXPECT_EQ(m_selections.last().range, (MarkdownRange{9, 0}));
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(*m_text, QStringLiteral("# Second\nits body"));
+  EXPECT_FALSE(view->document()->isUndoAvailable()) << "nothing of the first card is left to undo";
+}
+
 TEST_F(MarkdownTextEditorTest, TheFirstCharacterOfAnEmptyEditorTakesTheBodyLook) {
   MarkdownTextEditor* editor = makeEditor(QString());
   const QFont body = *MarkdownTextStyler::baseAttributes(editorConfiguration()).font;
@@ -302,21 +329,33 @@ TEST_F(MarkdownTextEditorTest, ReadOnlyTextStaysSelectable) {
   EXPECT_TRUE(editor->textView()->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
 }
 
-// Selecting one card after another hands the editor one long text after another. The old text goes before the
-// wrapping changes for the new one: a long unbroken text laid out again at word boundaries took minutes. Each
-// change of card answers quickly whichever way the wrapping goes, and shows the new text wrapped its way.
+// How long one layout of the text takes with the looks and the wrapping the editor gives it, at the width of the
+// editor's view: the text and its styling put into a document of its own first, the layout timed alone.
+qint64 oneLayoutOf(const QString& text, const QTextEdit* view) {
+  QTextDocument document;
+  document.setDocumentMargin(0);
+  document.setDefaultFont(view->document()->defaultFont());
+  document.setDefaultTextOption(view->document()->defaultTextOption());
+  document.setPlainText(text);
+  MarkdownTextStyler::apply(&document, text, editorConfiguration());
+  QElapsedTimer took;
+  took.start();
+  document.setTextWidth(view->viewport()->width());
+  (void)document.size();
+  return took.elapsed();
+}
+
+// Selecting one card after another hands the editor one long text after another. Each change of card answers
+// quickly whichever way the wrapping goes and whatever came before, and shows the new text wrapped its way, styled,
+// with its caret at the start and nothing to undo. The old text goes before the wrapping changes for the new one (a
+// long unbroken text laid out again at word boundaries took minutes), and the new text is laid out once: set into
+// the shown document, a long paragraph was laid out three times (as it went in, when the scroll bar came, and for
+// its looks), so each step is held to well under three layouts of its text, one timed right after it.
 TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQuickly) {
-  // Long enough that laying it out again at word boundaries takes a minute and more.
-  const QString unbroken(600000, QLatin1Char('a'));
-  // A megabyte of words in one paragraph, and one in paragraphs of a few lines.
-  QString words;
-  words.reserve(1 << 20);
-  while (words.size() < (1 << 20)) words += QStringLiteral("words of a long card ");
-  QString paragraphs;
-  paragraphs.reserve(1 << 20);
-  while (paragraphs.size() < (1 << 20)) {
-    paragraphs += QStringLiteral("words of a long card ").repeated(12) + QLatin1Char('\n');
-  }
+  const QString unbroken = test::LongCardTexts::longUnbrokenRun();
+  const QString words = test::LongCardTexts::megabyteOfWords();
+  const QString paragraphs = test::LongCardTexts::megabyteInParagraphs();
+  const QString shortCard = QStringLiteral("A short card.");
   struct Step {
     const char* name;
     QString text;
@@ -328,9 +367,14 @@ TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQ
       {"words again", words, QTextOption::WrapAtWordBoundaryOrAnywhere},
       {"unbroken again", unbroken, QTextOption::WrapAnywhere},
       {"paragraphs after an unbroken card", paragraphs, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"a short card", shortCard, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"words after a short card, the scroll bar coming", words, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"a short card again", shortCard, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"unbroken after a short card", unbroken, QTextOption::WrapAnywhere},
   };
   MarkdownTextEditor* editor = makeEditor(unbroken);
   ASSERT_EQ(editor->textView()->wordWrapMode(), QTextOption::WrapAnywhere);
+  QTextEdit* view = editor->textView();
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     *m_text = step.text;
@@ -338,11 +382,75 @@ TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQ
     took.start();
     editor->refresh();
     QApplication::processEvents();
-    // Generous for a loaded machine and the sanitizers' builds; laid out the old way it took minutes.
-    EXPECT_LT(took.elapsed(), 30000);
-    RecordProperty(step.name, std::to_string(took.elapsed()));
-    EXPECT_EQ(editor->textView()->wordWrapMode(), step.mode);
-    EXPECT_EQ(editor->textView()->toPlainText().size(), step.text.size());
+    const qint64 stepTook = took.elapsed();
+    const qint64 layoutTook = oneLayoutOf(step.text, view);
+    RecordProperty(step.name, std::to_string(stepTook) + " ms; one layout " + std::to_string(layoutTook) + " ms");
+    if (step.text.size() > 100000) {
+      // Generous for a loaded machine and the sanitizers' builds; laid out the old way it took minutes.
+      EXPECT_LT(stepTook, 30000);
+      EXPECT_LT(stepTook, 2.5 * static_cast<double>(layoutTook) + 150) << "one layout takes " << layoutTook << " ms";
+    }
+    EXPECT_EQ(view->wordWrapMode(), step.mode);
+    EXPECT_EQ(view->document()->defaultTextOption().wrapMode(), step.mode);
+    EXPECT_EQ(view->toPlainText().size(), step.text.size());
+    EXPECT_EQ(view->textCursor().position(), 0);
+    EXPECT_FALSE(view->document()->isUndoAvailable());
+    EXPECT_EQ(view->verticalScrollBar()->isVisible(), step.text.size() > 100000);
+    EXPECT_DOUBLE_EQ(shownFontAt(view->document(), 0).pointSizeF(), 14);
+  }
+}
+
+// An inspector builds its editor with the card's text before it shows, and may leave one hidden in its shown window
+// while the panels around it settle. The text is laid out once, when the view shows at its size, with the scroll
+// bar the long text needs already in place: laid out at each size it passed while hidden, and again when the bar
+// came, a megabyte took seconds. Each case is held to well under two layouts of its text, one timed right after.
+TEST_F(MarkdownTextEditorTest, ALongTextIsLaidOutOnceWhenItsViewShows) {
+  const QString words = test::LongCardTexts::megabyteOfWords();
+  const struct {
+    const char* name;
+    bool resizedWhileHidden;
+  } cases[] = {
+      {"built with its text, then shown", false},
+      {"resized while hidden in a shown window, then shown", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkdownTextEditor* editor = makeEditor(QStringLiteral("A card"));
+    editor->hide();
+    QElapsedTimer took;
+    took.start();
+    *m_text = words;
+    auto* built = new MarkdownTextEditor(editor->options());
+    built->setFixedSize(320, 200);
+    m_layout->addWidget(built);
+    m_layout->activate();
+    built->hide();
+    QApplication::processEvents();
+    if (c.resizedWhileHidden) {
+      for (int width : {280, 300, 320}) {
+        built->setFixedSize(width, 200);
+        QApplication::processEvents();
+      }
+    }
+    built->show();
+    QApplication::processEvents();
+    const qint64 shownTook = took.elapsed();
+    QTextEdit* view = built->textView();
+    const qint64 layoutTook = oneLayoutOf(words, view);
+    RecordProperty(c.name, std::to_string(shownTook) + " ms; one layout " + std::to_string(layoutTook) + " ms");
+    EXPECT_LT(shownTook, 1.8 * static_cast<double>(layoutTook) + 150) << "one layout takes " << layoutTook << " ms";
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(view->document()->textWidth(), view->viewport()->width()) << "laid out at the width it shows";
+    EXPECT_GT(view->document()->size().height(), 100 * view->viewport()->height());
+    EXPECT_DOUBLE_EQ(shownFontAt(view->document(), 0).pointSizeF(), 14);
+    // Once shown, the bar follows the text: a short one has none.
+    QApplication::processEvents();
+    *m_text = QStringLiteral("A short card.");
+    built->refresh();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    delete built;
+    delete editor;
   }
 }
 

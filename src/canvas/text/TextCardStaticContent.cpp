@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -111,6 +112,28 @@ void drawQuoteBars(QPainter& painter, QTextDocument& document, const TextCardMar
 
 double boxSide(double side) { return std::isfinite(side) ? std::max(side, 0.0) : 0.0; }
 
+// Texts shorter than this are drawn whole: only a longer one is cut to what its box can show.
+constexpr qsizetype kLongestTextDrawnWhole = 64 * 1024;
+
+// The beginning of a long text that fills a box of this size and more: eight times the characters of the body font
+// the box holds, and a few thousand over, ending at a line's end where one comes soon after. A card's face shows
+// only its first lines; parsing and laying out the whole of a megabyte took most of a second at every change of
+// the card's picture (a selection, a zoom), and what lies past the box changes none of what shows in it. Markdown
+// that reaches back (a reference link defined after the cut) is the one thing the cut changes, on texts this long.
+QStringView shownPart(const QString& text, QSizeF box, const QFont& body) {
+  if (text.size() <= kLongestTextDrawnWhole) return text;
+  const QFontMetricsF metrics(body);
+  const double perLine = box.width() / std::max(metrics.averageCharWidth(), 1.0) + 1;
+  const double lines = box.height() / std::max(metrics.height(), 1.0) + 1;
+  const double wanted = 8 * perLine * lines + 4096;
+  if (!(wanted < static_cast<double>(text.size()))) return text;
+  const auto limit = static_cast<qsizetype>(wanted);
+  qsizetype cut = text.indexOf(QLatin1Char('\n'), limit);
+  if (cut < 0 || cut > 2 * limit) cut = limit;
+  if (text.at(cut - 1).isHighSurrogate()) --cut;
+  return QStringView(text).left(cut);
+}
+
 }  // namespace
 
 QString TextCardStaticContent::placeholderText() {
@@ -127,11 +150,12 @@ QImage TextCardStaticContent::render() const {
   document.documentLayout()->setPaintDevice(&measure);
   document.setDocumentMargin(0);
 
+  const QString shown = pixelSize ? shownPart(text, *pixelSize, theme.bodyFont).toString() : text;
   // A card of one long run without a space (pasted, or written by an agent) is broken anywhere: looking for a word
   // boundary from every line made its layout quadratic in its length, a million characters held the window
   // for more than a minute.
   QTextOption wrapping = document.defaultTextOption();
-  wrapping.setWrapMode(UnbrokenRunWrapping::wrapModeFor(text));
+  wrapping.setWrapMode(UnbrokenRunWrapping::wrapModeFor(shown));
   document.setDefaultTextOption(wrapping);
 
   QColor textColor = theme.bodyColor;
@@ -142,7 +166,7 @@ QImage TextCardStaticContent::render() const {
   } else {
     document.setDefaultFont(theme.bodyFont);
     document.setDefaultStyleSheet(theme.styleSheet());
-    document.setHtml(markdownToHTML(text));
+    document.setHtml(markdownToHTML(shown));
     applyHeadings(document, theme);
   }
   alignEveryBlock(document, textStyle.qtAlignment());

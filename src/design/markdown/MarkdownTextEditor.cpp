@@ -3,11 +3,15 @@
 #include "design/foundation/UnbrokenRunWrapping.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QPalette>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -133,10 +137,7 @@ MarkdownTextEditor::MarkdownTextEditor(MarkdownTextEditorOptions options, QWidge
     setSizePolicy(policy);
   }
 
-  m_applyingExternalUpdate = true;
-  followWrapMode(m_options.text.get());
-  m_textView->setPlainText(m_options.text.get());
-  m_applyingExternalUpdate = false;
+  showText(m_options.text.get());
   restyleIfNeeded();
   pointControllerAtTextView();
 
@@ -183,15 +184,8 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
   pointControllerAtTextView();
 
   const QString bound = m_options.text.get();
-  if (currentText() != bound) {
-    m_applyingExternalUpdate = true;
-    // The old text goes before the wrapping changes: a change of mode lays out again whatever the view holds, and a
-    // long unbroken text laid out at word boundaries takes minutes.
-    if (m_textView->wordWrapMode() != UnbrokenRunWrapping::wrapModeFor(bound)) m_textView->setPlainText(QString());
-    followWrapMode(bound);
-    m_textView->setPlainText(bound);
-    m_applyingExternalUpdate = false;
-  }
+  const bool replaced = currentText() != bound;
+  if (replaced) showText(bound);
 
   if (m_textView->isReadOnly() == m_options.isEditable) {
     m_textView->setReadOnly(!m_options.isEditable);
@@ -199,7 +193,7 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
         m_options.isEditable ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
 
-  if (restyleIfNeeded()) {
+  if (restyleIfNeeded() || replaced) {
     updateGeometry();
     if (QLayout* own = layout()) own->activate();
     // The styled text may have changed height; the owner hears of it once this update is over.
@@ -215,20 +209,90 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
   }
 }
 
+void MarkdownTextEditor::showText(const QString& text) {
+  m_applyingExternalUpdate = true;
+  const QTextOption::WrapMode mode = UnbrokenRunWrapping::wrapModeFor(text);
+  if (m_textView->document()->pageSize().isNull()) {
+    // A view that has not been shown yet lays nothing out until it is: the text, its wrapping and (after this) its
+    // styling go straight in, and the first layout comes with the view's first size. The scroll bar a long text is
+    // sure to need is there for that layout, so that it does not come after it and narrow the view.
+    followWrapMode(text);
+    m_textView->setPlainText(text);
+    m_barHeldForFirstLayout = m_scrolling && isSurelyTallerThan(text, largestViewSize());
+    if (m_scrolling) {
+      m_textView->setVerticalScrollBarPolicy(m_barHeldForFirstLayout ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    }
+    m_applyingExternalUpdate = false;
+    return;
+  }
+  // The text arrives in a document of its own, wrapped and styled before the view holds it, so the view lays it out
+  // once. Set into the view's document, a long paragraph was laid out three times over: as the text went in, again
+  // when the scroll bar came and narrowed the view, and again for its looks. Like the view's own document until it
+  // is shown, the new one has no page size, which keeps its layout from running before the view gives it one.
+  auto* document = new QTextDocument(m_textView);
+  document->setPageSize(QSizeF(0, 0));
+  document->documentLayout()->setPaintDevice(m_textView->viewport());
+  document->setDocumentMargin(m_textView->document()->documentMargin());
+  QTextOption option = m_textView->document()->defaultTextOption();
+  option.setWrapMode(mode);
+  document->setDefaultTextOption(option);
+  document->setPlainText(text);
+  m_styledText = text;
+  m_styledConfiguration = m_options.configuration;
+  applyStyle(document);
+
+  // The old text goes first, into an empty document: the wrapping changes and the scroll bar comes or goes with
+  // nothing to lay out again (a long unbroken text laid out again at word boundaries took minutes).
+  // The view's first document is its own and goes with the swap; the later ones are this editor's.
+  const QPointer<QTextDocument> previous = m_textView->document();
+  auto* empty = new QTextDocument(m_textView);
+  empty->setDocumentMargin(document->documentMargin());
+  m_textView->setDocument(empty);
+  if (previous && previous->parent() == m_textView) delete previous;
+  m_textView->setWordWrapMode(mode);
+  // A text sure to be taller than the view has its scroll bar before it is laid out, so that the bar's coming does
+  // not narrow the view and lay the text out again. The bar stays only while the text needs it.
+  QScrollBar* bar = m_textView->verticalScrollBar();
+  const bool barComesFirst = m_scrolling && m_textView->isVisible() && !bar->isVisible() &&
+                             isSurelyTallerThan(text, m_textView->viewport()->size());
+  if (barComesFirst) m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_textView->setDocument(document);
+  delete empty;
+  if (barComesFirst) m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_applyingExternalUpdate = false;
+}
+
+bool MarkdownTextEditor::isSurelyTallerThan(const QString& text, QSize view) const {
+  // A cautious lower bound of the text's height from its length: no stretch of text is narrower than a quarter of
+  // the body's average character for its length, and no line is lower than a third of the body's. A guess too low
+  // only costs a second layout.
+  const std::optional<QFont> body = MarkdownTextStyler::baseAttributes(m_options.configuration).font;
+  const QFontMetricsF metrics(body ? *body : m_textView->font());
+  const double characters = static_cast<double>(text.size());
+  const double lines = characters * metrics.averageCharWidth() / 4 / std::max(view.width(), 1) +
+                       static_cast<double>(text.count(QLatin1Char('\n')));
+  return lines * metrics.height() / 3 > 2.0 * view.height();
+}
+
+QSize MarkdownTextEditor::largestViewSize() const {
+  // No view is larger than the screen it is on.
+  const QScreen* screen = m_textView->screen();
+  return screen ? screen->virtualSize() : QSize(8192, 8192);
+}
+
 bool MarkdownTextEditor::restyleIfNeeded() {
   const QString text = currentText();
   if (m_styledText == text && m_styledConfiguration == m_options.configuration) return false;
   m_styledText = text;
   m_styledConfiguration = m_options.configuration;
-  applyStyle();
+  applyStyle(m_textView->document());
   return true;
 }
 
-void MarkdownTextEditor::applyStyle() {
+void MarkdownTextEditor::applyStyle(QTextDocument* document) {
   m_restyling = true;
   const MarkdownTextEditorConfiguration& configuration = m_options.configuration;
   const MarkdownAttributes base = MarkdownTextStyler::baseAttributes(configuration);
-  QTextDocument* document = m_textView->document();
   // The caret, an empty editor and the first character typed into it take the body look.
   if (base.font && document->defaultFont() != *base.font) document->setDefaultFont(*base.font);
   QPalette palette = m_textView->palette();
@@ -302,6 +366,26 @@ QSize MarkdownTextEditor::sizeHint() const {
 }
 
 bool MarkdownTextEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_textView->viewport() && m_scrolling) {
+    QWidget* viewport = m_textView->viewport();
+    if (event->type() == QEvent::Resize && !viewport->isVisible() && m_textView->window()->isVisible()) {
+      // A view hidden in a shown window (an inspector built for a selection, then left behind) lays out no text
+      // for nobody: each new width laid a long text out whole. It catches up at the size it has when it shows.
+      m_layoutHeldWhileHidden = true;
+      return true;
+    }
+    if (event->type() == QEvent::Show && m_layoutHeldWhileHidden) {
+      m_layoutHeldWhileHidden = false;
+      QResizeEvent resize(viewport->size(), QSize(static_cast<int>(m_textView->document()->textWidth()), -1));
+      QCoreApplication::sendEvent(viewport, &resize);
+    }
+    if (event->type() == QEvent::Show && m_barHeldForFirstLayout) {
+      // Laid out with its bar at its first size; from now on the bar comes and goes as the text needs it.
+      m_barHeldForFirstLayout = false;
+      QTimer::singleShot(0, m_textView,
+                         [view = m_textView] { view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
+    }
+  }
   if (watched == m_textView) {
     if (event->type() == QEvent::FocusIn && m_options.onFocusChange) m_options.onFocusChange(true);
     if (event->type() == QEvent::FocusOut && m_options.onFocusChange) m_options.onFocusChange(false);

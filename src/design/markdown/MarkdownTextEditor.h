@@ -3,6 +3,7 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/markdown/MarkdownTextStyler.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -92,7 +93,12 @@ class MarkdownTextEditor : public QWidget {
  private:
   QString currentText() const;
   bool restyleIfNeeded();
-  void applyStyle();
+  void applyStyle(QTextDocument* document);
+  // Puts a text from outside into the view, styled, wrapped its way and laid out once.
+  void showText(const QString& text);
+  // Whether the text is sure to be taller than a view of this size, so that it needs the vertical scroll bar.
+  bool isSurelyTallerThan(const QString& text, QSize view) const;
+  QSize largestViewSize() const;
   // Word wrapping for ordinary text, wrapping anywhere for a text with a very long unbroken run.
   void followWrapMode(const QString& text);
   void textDidChange();
@@ -104,6 +110,8 @@ class MarkdownTextEditor : public QWidget {
   bool m_scrolling;
   bool m_applyingExternalUpdate = false;
   bool m_restyling = false;
+  bool m_barHeldForFirstLayout = false;
+  bool m_layoutHeldWhileHidden = false;
   std::optional<QString> m_styledText;
   std::optional<MarkdownTextEditorConfiguration> m_styledConfiguration;
   std::optional<MarkdownTextSelection> m_lastReportedSelection;
