@@ -129,6 +129,7 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   auto* inspectorLayout = new QVBoxLayout(m_inspectorColumn);
   inspectorLayout->setContentsMargins(0, 0, 0, 0);
   m_inspectorPane = new EditorWorkspaceInspectorPane(state, m_services.inspectorFactories, m_inspectorColumn);
+  m_inspectorPane->setActive(m_isActive);
   inspectorLayout->addWidget(m_inspectorPane);
   m_row->addWidget(m_inspectorColumn);
 
@@ -217,6 +218,7 @@ QString EditorAssemblyWorkspace::gizmoFrameLabel(const ProjectResolution& resolu
 void EditorAssemblyWorkspace::setActive(bool active) {
   m_isActive = active;
   m_timelineView->setActive(active);
+  m_inspectorPane->setActive(active);
 }
 
 void EditorAssemblyWorkspace::setLeftColumn(QWidget* column) {

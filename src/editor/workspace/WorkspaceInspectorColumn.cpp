@@ -604,16 +604,34 @@ void EditorWorkspaceInspectorPane::scheduleRefresh() {
       Qt::QueuedConnection);
 }
 
-void EditorWorkspaceInspectorPane::refresh() {
-  if (!m_state) return;
-  m_content = chooseContent(*m_state);
-  const std::optional<QUuid> track =
-      m_content == Content::track ? m_state->timelineState().selectedTrackID() : std::nullopt;
-  if (m_shown == m_content && m_shownTrack == track && m_child) return;
+void EditorWorkspaceInspectorPane::setActive(bool active) {
+  if (active == m_active) return;
+  m_active = active;
+  if (active) {
+    refresh();
+  } else {
+    dropContent();
+  }
+}
+
+void EditorWorkspaceInspectorPane::dropContent() {
   if (m_child) {
     m_child->hide();
     m_child->deleteLater();
   }
+  m_child = nullptr;
+  m_shown.reset();
+  m_shownTrack.reset();
+}
+
+void EditorWorkspaceInspectorPane::refresh() {
+  if (!m_state) return;
+  m_content = chooseContent(*m_state);
+  if (!m_active) return;
+  const std::optional<QUuid> track =
+      m_content == Content::track ? m_state->timelineState().selectedTrackID() : std::nullopt;
+  if (m_shown == m_content && m_shownTrack == track && m_child) return;
+  dropContent();
   switch (m_content) {
     case Content::inspector: {
       InspectorPaneOptions options;

@@ -129,9 +129,14 @@ class EditorWorkspaceInspectorPane : public QWidget {
   QWidget* contentWidget() const { return m_child; }
   // Re-reads the choice now (changes schedule this on the event loop).
   void refresh();
+  // While its workspace is not the section showing, the column holds no content: it would be built, and follow
+  // every selection, unseen. It is built for the editor as it stands once the workspace shows again.
+  void setActive(bool active);
+  bool isActive() const { return m_active; }
 
  private:
   void scheduleRefresh();
+  void dropContent();
 
   QPointer<EditorState> m_state;
   InspectorPaneFactories m_factories;
@@ -141,6 +146,7 @@ class EditorWorkspaceInspectorPane : public QWidget {
   std::optional<QUuid> m_shownTrack;
   Content m_content = Content::projectInfo;
   bool m_refreshPending = false;
+  bool m_active = true;
 };
 
 }  // namespace vorn

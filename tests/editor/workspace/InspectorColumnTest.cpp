@@ -8,6 +8,8 @@
 #include "support/TestUuid.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,33 @@ TEST_F(InspectorColumnTest, TheColumnShowsTheInspectorTheTrackOrTheProject) {
   settle();
   EXPECT_EQ(EditorWorkspaceInspectorPane::chooseContent(state), Content::projectInfo);
   EXPECT_EQ(column.content(), Content::projectInfo);
+}
+
+// A workspace that is not the section showing builds nothing in its column, whatever is selected meanwhile (a
+// megabyte card's reader laid out there, unseen, doubled the time a selection took), and shows the inspector for
+// the editor as it stands when it shows again.
+TEST_F(InspectorColumnTest, AColumnOfAWorkspaceNotShowingHoldsNothingUntilItShows) {
+  EditorState& state = openWorkspaceEditor(threeTrackProject());
+  using Content = EditorWorkspaceInspectorPane::Content;
+  EditorWorkspaceInspectorPane column(state, {});
+  state.timelineState().selectOnly(firstClip());
+  settle();
+  ASSERT_NE(qobject_cast<InspectorPaneView*>(column.contentWidget()), nullptr);
+
+  column.setActive(false);
+  EXPECT_EQ(column.contentWidget(), nullptr);
+  state.timelineState().selectTrack(videoTrack());
+  settle();
+  EXPECT_EQ(column.contentWidget(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(column.findChildren<InspectorPaneView*>().size(), 0);
+
+  column.setActive(true);
+  EXPECT_EQ(column.content(), Content::track);
+  EXPECT_NE(qobject_cast<EditorWorkspaceTrackInspectorPane*>(column.contentWidget()), nullptr);
+  state.timelineState().selectOnly(firstClip());
+  settle();
+  EXPECT_NE(qobject_cast<InspectorPaneView*>(column.contentWidget()), nullptr);
 }
 
 }  // namespace
