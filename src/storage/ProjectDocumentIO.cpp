@@ -481,6 +481,16 @@ class MemoInUse {
   DocumentTextMemo* m_memo;
 };
 
+// The project's document into `sink`, as every save and the memo's fill write it, taking from the memo in use
+// and leaving it describing this text.
+void writeStoredDocument(const Project& project, const QString& bundlePath, JsonTextSink& sink, MemoInUse& memo) {
+  Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundlePath);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  sink.setRunMemo(memo.get());
+  writeJsonTextOf(stored, sink, JsonPathNode());
+  memo.encoded();
+}
+
 }  // namespace
 
 void ProjectDocumentIO::fillDocumentTextMemo(const Project& project, const QString& bundlePath,
@@ -492,12 +502,8 @@ void ProjectDocumentIO::fillDocumentTextMemo(const Project& project, const QStri
   MemoInUse memoInUse(&memo);
   if (!memoInUse.get()) return;
   try {
-    Project stored = relativizingAssetURLs(project, bundlePath);
-    stored.schemaVersion = kWrittenSchemaVersion;
     JsonTextSink sink(kProjectDocumentTextStyle);
-    sink.setRunMemo(memoInUse.get());
-    writeJsonTextOf(stored, sink, JsonPathNode());
-    memoInUse.encoded();
+    writeStoredDocument(project, bundlePath, sink, memoInUse);
   } catch (const JsonEncodingError&) {
     // The memo is left as it was; the save reports the failure.
   }
@@ -523,12 +529,8 @@ void ProjectDocumentIO::writeWith(const Project& project, const QString& bundleP
   std::exception_ptr encodingFailure;
   try {
     MemoInUse memoInUse(memo);
-    Project stored = relativizingAssetURLs(project, bundlePath);
-    stored.schemaVersion = kWrittenSchemaVersion;
     JsonTextSink sink(kProjectDocumentTextStyle);
-    sink.setRunMemo(memoInUse.get());
-    writeJsonTextOf(stored, sink, JsonPathNode());
-    memoInUse.encoded();
+    writeStoredDocument(project, bundlePath, sink, memoInUse);
     document = sink.takePieces();
     // The line break an indented document ends with.
     document.emplace_back("\n");
@@ -555,12 +557,8 @@ void ProjectDocumentIO::writeStreamed(const Project& project, const QString& bun
     JsonTextSink sink(kProjectDocumentTextStyle);
     try {
       MemoInUse memoInUse(memo);
-      Project stored = relativizingAssetURLs(project, bundlePath);
-      stored.schemaVersion = kWrittenSchemaVersion;
       sink.setStream(&stream);
-      sink.setRunMemo(memoInUse.get());
-      writeJsonTextOf(stored, sink, JsonPathNode());
-      memoInUse.encoded();
+      writeStoredDocument(project, bundlePath, sink, memoInUse);
       JsonTextSink::Pieces document = sink.takePieces();
       // The line break an indented document ends with.
       document.emplace_back("\n");
