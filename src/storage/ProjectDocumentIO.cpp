@@ -6,6 +6,7 @@
 #include "storage/DocumentCoders.h"
 #include "storage/DocumentTextMemo.h"
 #include "storage/ProjectRepairs.h"
+#include "storage/SideBySideJsonParse.h"
 #include "storage/TopLevelJsonMembers.h"
 
 #include <QDir>
@@ -20,8 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -184,7 +185,8 @@ class WrittenDocuments {
 };
 
 QString documentPathOf(const QString& bundlePath) {
-  return QDir::cleanPath(QFileInfo(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName)).absoluteFilePath());
+  return QDir::cleanPath(
+      QFileInfo(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName)).absoluteFilePath());
 }
 
 // The schemaVersion of the document on disk when it is newer than the one we write.
@@ -368,8 +370,12 @@ void freeTree(QJsonDocument&& tree, qsizetype textSize) {
 }
 
 Project decodeDocument(const QByteArray& bytes, QStringList* repairs) {
+  // A large document is parsed on several threads; a text that cannot be parsed so is parsed whole, which also
+  // words what is wrong with it.
+  std::optional<QJsonObject> sideBySide = SideBySideJsonParse::parse(bytes);
   QJsonParseError parseError{};
-  QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
+  QJsonDocument json = sideBySide ? QJsonDocument(std::move(*sideBySide)) : QJsonDocument::fromJson(bytes, &parseError);
+  sideBySide.reset();
   if (parseError.error != QJsonParseError::NoError) {
     throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted, JsonPath(),
                             QStringLiteral("The file \u201C%1\u201D isn\u2019t valid JSON: %2 at offset %3.")

@@ -163,6 +163,30 @@ std::optional<QList<TopLevelJsonMembers::Member>> TopLevelJsonMembers::skim(cons
   return members;
 }
 
+std::optional<QList<TopLevelJsonMembers::Element>> TopLevelJsonMembers::skimArray(const QByteArray& text,
+                                                                                  qsizetype* arrayEnd) {
+  QList<Element> elements;
+  JsonSkimmer at(text);
+  at.space();
+  if (!at.take('[')) return std::nullopt;
+  at.space();
+  if (!at.take(']')) {
+    while (true) {
+      Element element;
+      element.start = at.offset();
+      if (!at.value()) return std::nullopt;
+      element.end = at.offset();
+      elements.append(element);
+      at.space();
+      if (at.take(']')) break;
+      if (!at.take(',')) return std::nullopt;
+      at.space();
+    }
+  }
+  if (arrayEnd) *arrayEnd = at.offset();
+  return elements;
+}
+
 std::optional<std::optional<double>> TopLevelJsonMembers::largestNumber(const QByteArray& text, QByteArrayView name) {
   const std::optional<QList<Member>> members = skim(text);
   if (!members) return std::nullopt;
