@@ -20,6 +20,7 @@
 #include "app/MainWindow.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
+#include "platform/FreedMemory.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/monitor/PlayerController.h"
 
@@ -120,6 +121,9 @@ int open(QApplication& application, const QString& folder, const QElapsedTimer& 
 int main(int argc, char** argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
+  // The allocator as the application sets it up: its arenas and mapping threshold change how fast a large project
+  // is read on several threads.
+  configureAllocator();
   if (argc < 3) {
     std::fputs("usage: vorn_first_picture_probe make <folder> [cards] | open <folder>\n", stderr);
     return 2;
