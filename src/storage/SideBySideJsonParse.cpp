@@ -1,6 +1,6 @@
 #include "storage/SideBySideJsonParse.h"
 
-#include "storage/TopLevelJsonMembers.h"
+#include "storage/JsonSkimmer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,8 +17,9 @@ namespace vorn {
 
 namespace {
 
-// Containers are cut at most this many levels below the document's own object.
-constexpr int kDeepestCut = 6;
+// Containers are cut at most this many containers deep, the document's own object counted (a project's clips lie
+// in the fifth: the object, its timeline, the tracks, a track, its clips).
+constexpr int kDeepestCut = 5;
 
 // A run of consecutive members (of an object) or elements (of an array), from the first one's first character to
 // the last one's last, inside `depth` containers in the document.
@@ -41,8 +42,6 @@ struct Node {
   std::vector<Part> parts;
 };
 
-bool isContainerAt(const QByteArray& text, qsizetype at) { return text[at] == '{' || text[at] == '['; }
-
 // Names the parser would read as written: printable ASCII (escapes were refused by the skim already).
 bool plainName(QByteArrayView name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
@@ -50,49 +49,23 @@ bool plainName(QByteArrayView name) {
 
 class Planner {
  public:
-  Planner(const QByteArray& text, qsizetype partBytes) : m_text(text), m_partBytes(partBytes) {}
+  Planner(const QByteArray& text, qsizetype partBytes) : m_text(text), m_at(text), m_partBytes(partBytes) {}
 
   std::vector<Node> nodes;
   std::vector<Run> runs;
 
-  // Cuts the container that begins at `start` and ends by `end`, `depth` containers deep counting itself, into the
-  // node `index`; `closedAt` receives the offset after it. False when it cannot be cut exactly (a part the skim does
-  // not take, a repeated member name).
-  bool plan(int index, qsizetype start, qsizetype end, int depth, qsizetype* closedAt) {
-    const QByteArray slice = QByteArray::fromRawData(m_text.constData() + start, end - start);
-    const bool isObject = m_text[start] == '{';
+  // Cuts the container that begins at `start` into the node `index`, in one pass over the text: the containers in
+  // it that are large are cut as they are met, the others become part of runs. `depth` counts the containers it is
+  // in, itself included. Returns the offset after the container, or none when it cannot be cut exactly (a part the
+  // skim does not take, a member name the parser could read otherwise, a repeated one).
+  std::optional<qsizetype> plan(int index, qsizetype start, int depth) {
+    m_at.seek(start);
+    const bool isObject = m_at.peek() == '{';
     nodes[static_cast<std::size_t>(index)].isObject = isObject;
-    // Each piece: where it lies in the slice and, for a member, its name.
-    struct Piece {
-      qsizetype start;
-      qsizetype valueStart;
-      qsizetype end;
-      QByteArrayView name;
-    };
-    std::vector<Piece> pieces;
-    qsizetype closed = -1;
-    if (isObject) {
-      const std::optional<QList<TopLevelJsonMembers::Member>> members = TopLevelJsonMembers::skim(slice, &closed);
-      if (!members) return false;
-      std::vector<std::string_view> names;
-      for (const TopLevelJsonMembers::Member& member : *members) {
-        if (!plainName(member.name)) return false;
-        pieces.push_back({member.nameStart, member.valueStart, member.valueEnd, member.name});
-        names.emplace_back(member.name.data(), static_cast<std::size_t>(member.name.size()));
-      }
-      // A repeated name is left to the parser, which decides which of them counts.
-      std::sort(names.begin(), names.end());
-      if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;
-    } else {
-      const std::optional<QList<TopLevelJsonMembers::Element>> elements =
-          TopLevelJsonMembers::skimArray(slice, &closed);
-      if (!elements) return false;
-      for (const TopLevelJsonMembers::Element& element : *elements) {
-        pieces.push_back({element.start, element.start, element.end, {}});
-      }
-    }
-    *closedAt = start + closed;
-
+    const char close = isObject ? '}' : ']';
+    m_at.take(isObject ? '{' : '[');
+    m_at.space();
+    std::vector<std::string_view> names;
     std::optional<Run> open;
     const auto closeRun = [&] {
       if (!open) return;
@@ -100,29 +73,79 @@ class Planner {
       runs.push_back(*open);
       open.reset();
     };
-    for (const Piece& piece : pieces) {
-      const qsizetype valueStart = start + piece.valueStart;
-      const qsizetype valueEnd = start + piece.end;
-      if (valueEnd - valueStart > m_partBytes && depth < kDeepestCut && isContainerAt(m_text, valueStart)) {
-        closeRun();
-        const int child = static_cast<int>(nodes.size());
-        nodes.emplace_back();
-        nodes[static_cast<std::size_t>(index)].parts.push_back(
-            {isObject ? QString::fromLatin1(piece.name) : QString(), child, -1});
-        qsizetype childEnd = 0;
-        if (!plan(child, valueStart, valueEnd, depth + 1, &childEnd) || childEnd != valueEnd) return false;
-        continue;
+    if (!m_at.take(close)) {
+      while (true) {
+        const qsizetype pieceStart = m_at.offset();
+        QByteArrayView name;
+        if (isObject) {
+          bool escaped = false;
+          if (!m_at.string(&escaped) || escaped) return std::nullopt;
+          name = QByteArrayView(m_text.constData() + pieceStart + 1, m_at.offset() - pieceStart - 2);
+          if (!plainName(name)) return std::nullopt;
+          names.emplace_back(name.data(), static_cast<std::size_t>(name.size()));
+          m_at.space();
+          if (!m_at.take(':')) return std::nullopt;
+          m_at.space();
+        }
+        const qsizetype valueStart = m_at.offset();
+        const Cut cut = cutValue(index, depth, isObject, name, valueStart, closeRun);
+        if (cut != Cut::cut) {
+          // Taken whole into the run; a value that could not be cut is stepped over again.
+          if (cut == Cut::refused) {
+            m_at.seek(valueStart);
+            if (!m_at.value()) return std::nullopt;
+          }
+          if (!open) open = Run{pieceStart, 0, depth, isObject, {}};
+          open->end = m_at.offset();
+          if (open->end - open->start >= m_partBytes) closeRun();
+        }
+        m_at.space();
+        if (m_at.take(close)) break;
+        if (!m_at.take(',')) return std::nullopt;
+        m_at.space();
       }
-      if (!open) open = Run{start + piece.start, 0, depth, isObject, {}};
-      open->end = valueEnd;
-      if (open->end - open->start >= m_partBytes) closeRun();
     }
     closeRun();
-    return true;
+    // A repeated name is left to the parser, which decides which of them counts.
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end()) return std::nullopt;
+    return m_at.offset();
   }
 
  private:
+  enum class Cut {
+    cut,      // into a node of its own, the cursor after it
+    small,    // stepped over, the cursor after it: it goes into a run
+    refused,  // a value that is no container, too deep or that cannot be cut exactly: the cursor is anywhere
+  };
+  // Cuts the value at `valueStart` into a node of its own when it is a large container that can be cut. Of one that
+  // is not cut, nothing planned stays.
+  template <typename CloseRun>
+  Cut cutValue(int index, int depth, bool inObject, QByteArrayView name, qsizetype valueStart,
+               const CloseRun& closeRun) {
+    const char first = m_at.peek();
+    if (depth >= kDeepestCut || (first != '{' && first != '[')) return Cut::refused;
+    const std::size_t nodesBefore = nodes.size();
+    const std::size_t runsBefore = runs.size();
+    const int child = static_cast<int>(nodes.size());
+    nodes.emplace_back();
+    const std::optional<qsizetype> end = plan(child, valueStart, depth + 1);
+    if (!end || *end - valueStart <= m_partBytes) {
+      nodes.resize(nodesBefore);
+      runs.resize(runsBefore);
+      if (!end) return Cut::refused;
+      m_at.seek(*end);
+      return Cut::small;
+    }
+    m_at.seek(*end);
+    closeRun();
+    nodes[static_cast<std::size_t>(index)].parts.push_back(
+        {inObject ? QString::fromLatin1(name) : QString(), child, -1});
+    return Cut::cut;
+  }
+
   const QByteArray& m_text;
+  JsonSkimmer m_at;
   qsizetype m_partBytes;
 };
 
@@ -185,10 +208,10 @@ std::optional<QJsonObject> SideBySideJsonParse::parse(const QByteArray& text, in
   if (start == text.size() || text[start] != '{') return std::nullopt;
   Planner planner(text, partBytes);
   planner.nodes.emplace_back();
-  qsizetype end = 0;
-  if (!planner.plan(0, start, text.size(), 1, &end)) return std::nullopt;
+  const std::optional<qsizetype> end = planner.plan(0, start, 1);
+  if (!end) return std::nullopt;
   // Nothing but spaces after the object.
-  for (qsizetype at = end; at < text.size(); ++at) {
+  for (qsizetype at = *end; at < text.size(); ++at) {
     if (!isSpace(text[at])) return std::nullopt;
   }
 

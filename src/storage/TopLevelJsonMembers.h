@@ -10,8 +10,7 @@ namespace vorn {
 
 // Where the members of a JSON text's top-level object lie, found by skimming the text without decoding it. A save
 // looks at the stored document's version every time and recording a pushed revision changes one member of a
-// document of many megabytes: both would otherwise decode the whole of it. ProjectDocumentIO uses it, and
-// SideBySideJsonParse to cut a large document into parts.
+// document of many megabytes: both would otherwise decode the whole of it. ProjectDocumentIO uses it.
 class TopLevelJsonMembers {
  public:
   struct Member {
@@ -26,15 +25,6 @@ class TopLevelJsonMembers {
   // the values are skipped, not validated, and what follows the object is not looked at. `objectEnd`, when given,
   // receives the offset after the object's closing brace.
   static std::optional<QList<Member>> skim(const QByteArray& text, qsizetype* objectEnd = nullptr);
-
-  // Where the elements of a text that begins with an array lie, each as the offsets of its first character and after
-  // its last, skimmed as `skim` skims an object's members (the elements are skipped, not validated); `arrayEnd`,
-  // when given, receives the offset after the closing bracket.
-  struct Element {
-    qsizetype start = 0;
-    qsizetype end = 0;
-  };
-  static std::optional<QList<Element>> skimArray(const QByteArray& text, qsizetype* arrayEnd = nullptr);
 
   // The largest number given for `name` (a document that repeats the member counts by its highest claim). The outer
   // optional: whether the text could be skimmed (a value of the member that is no number cannot); the inner: none

@@ -112,7 +112,10 @@ TEST(SideBySideJsonParseTest, DocumentsCutIntoPartsGiveTheTreeOfAWholeParse) {
       }
       default: {
         QJsonObject object;
-        for (int i = int(random.bounded(7)); i > 0; --i) object.insert(QStringLiteral("k%1").arg(i), value(depth + 1));
+        // Some names with quotes, escapes or letters outside ASCII, which the parts leave to the parser.
+        for (int i = int(random.bounded(7)); i > 0; --i) {
+          object.insert(random.bounded(5) == 0 ? text() : QStringLiteral("k%1").arg(i), value(depth + 1));
+        }
         return object;
       }
     }
