@@ -221,12 +221,24 @@ std::optional<QJsonObject> SideBySideJsonParse::parse(const QByteArray& text, in
   std::atomic<bool> refused{false};
   const auto work = [&] {
     for (std::size_t run = next++; run < planner.runs.size() && !refused; run = next++) {
-      if (!parseRun(text, planner.runs[run])) refused = true;
+      // A part that fails in any way (memory running out among them) leaves the text to the whole parse.
+      try {
+        if (!parseRun(text, planner.runs[run])) refused = true;
+      } catch (...) {
+        refused = true;
+      }
     }
   };
   {
     std::vector<std::future<void>> others;
-    for (int worker = 1; worker < workers; ++worker) others.push_back(std::async(std::launch::async, work));
+    for (int worker = 1; worker < workers; ++worker) {
+      // With fewer threads than asked for, this one parses what they leave.
+      try {
+        others.push_back(std::async(std::launch::async, work));
+      } catch (...) {
+        break;
+      }
+    }
     work();
   }
   if (refused) return std::nullopt;
