@@ -12,25 +12,32 @@ namespace {
 
 constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
 
-PixelOperation straightOperation(const char* name, std::function<void(const PixelSpan&)> apply) {
-  return PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, std::move(apply)};
+PixelOperation straightOperation(const char* name, std::function<void(const PixelSpan&)> apply,
+                                 bool keepsAlpha = false) {
+  return PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, std::move(apply),
+                        keepsAlpha};
 }
 
-PixelOperation premultipliedOperation(const char* name, std::function<void(const PixelSpan&)> apply) {
-  return PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::premultiplied, std::move(apply)};
+PixelOperation premultipliedOperation(const char* name, std::function<void(const PixelSpan&)> apply,
+                                      bool keepsAlpha = false) {
+  return PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::premultiplied, std::move(apply),
+                        keepsAlpha};
 }
 
 // A 3 × 3 matrix on the colour channels only; linear, so it runs on premultiplied pixels.
 Image colorOnlyMatrix(const Image& image, const char* name, const std::array<float, 9>& m) {
-  return image.applyingPixelOperation(premultipliedOperation(name, [m](const PixelSpan& span) {
-    float* p = span.rgba;
-    for (int i = 0; i < span.count; ++i, p += 4) {
-      const float r = p[0], g = p[1], b = p[2];
-      p[0] = m[0] * r + m[1] * g + m[2] * b;
-      p[1] = m[3] * r + m[4] * g + m[5] * b;
-      p[2] = m[6] * r + m[7] * g + m[8] * b;
-    }
-  }));
+  return image.applyingPixelOperation(premultipliedOperation(
+      name,
+      [m](const PixelSpan& span) {
+        float* p = span.rgba;
+        for (int i = 0; i < span.count; ++i, p += 4) {
+          const float r = p[0], g = p[1], b = p[2];
+          p[0] = m[0] * r + m[1] * g + m[2] * b;
+          p[1] = m[3] * r + m[4] * g + m[5] * b;
+          p[2] = m[6] * r + m[7] * g + m[8] * b;
+        }
+      },
+      true));
 }
 
 // CIE 1931 chromaticity of a white point on the Planckian locus, shifted off it by the tint.
@@ -100,8 +107,9 @@ Image ColorFilters::colorMatrix(const Image& image, const ColorMatrix& m) {
 
 Image ColorFilters::colorControls(const Image& image, float saturation, float brightness, float contrast) {
   if (saturation == 1 && brightness == 0 && contrast == 1) return image;
-  return image.applyingPixelOperation(
-      straightOperation("colorControls", [saturation, brightness, contrast](const PixelSpan& span) {
+  return image.applyingPixelOperation(straightOperation(
+      "colorControls",
+      [saturation, brightness, contrast](const PixelSpan& span) {
         // A pixel's four channels in one register, each worked out as the single channel would be; alpha is put
         // back as it was.
         typedef float Channels __attribute__((vector_size(16)));
@@ -115,7 +123,8 @@ Image ColorFilters::colorControls(const Image& image, float saturation, float br
           std::memcpy(p, &v, sizeof v);
           p[3] = alpha;
         }
-      }));
+      },
+      true));
 }
 
 Image ColorFilters::hueAdjust(const Image& image, float radians) {
