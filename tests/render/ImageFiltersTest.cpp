@@ -83,6 +83,26 @@ TEST(ColorFiltersTest, ColourControlsWorkOnStraightColoursOfOpaqueAndTranslucent
   }
 }
 
+// A row of pixels is worked several at a time where the machine has wide registers: each pixel comes out bit for
+// bit as it does alone, whatever its place in the row.
+TEST(ColorFiltersTest, ColourControlsGiveEveryPixelOfARowAsItWouldBeAlone) {
+  const auto colour = [](int x, int y) {
+    const float alpha = x % 5 == 0 ? 1.0f : 0.2f + 0.03f * float(x % 7);
+    return Rgba{float((x * 7 + y) % 19) / 18, float((x * 3) % 11) / 10 - 0.05f, 1.1f - float(x % 13) / 12, alpha};
+  };
+  constexpr int W = 37;
+  const PixelBuffer row = test::renderPixels(ColorFilters::colorControls(test::makeImage(W, 2, colour), 1.3f, 0.07f,
+                                                                         1.25f));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const Rgba alone = test::pixel(
+          test::renderPixels(ColorFilters::colorControls(test::flatImage(1, 1, colour(x, y)), 1.3f, 0.07f, 1.25f)),
+          0, 0);
+      ASSERT_EQ(test::pixel(row, x, y), alone) << x << "," << y;
+    }
+  }
+}
+
 TEST(ColorFiltersTest, BrightnessLeavesTransparentPixelsTransparent) {
   const PixelBuffer out =
       test::renderPixels(ColorFilters::colorControls(test::flatImage(2, 2, {0.2f, 0.2f, 0.2f, 0}), 1, 0.5f, 1.2f));

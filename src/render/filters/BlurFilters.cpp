@@ -367,7 +367,7 @@ void blurFixed(ImageRenderer& renderer, const SourceImageNode& bytes, const Pixe
   const int below = region.y - inRect.y, last = inRect.height - 1;
   renderer.parallelRows(region.height, [&](int begin, int end) {
     // Columns in strips, so that the rows a strip reads stay in the first cache from one output row to the next.
-    constexpr int kStrip = 512;  // values: 128 pixels, 1 KiB a row
+    constexpr int kStrip = 256;  // values: 64 pixels, 512 bytes a row
     std::vector<const std::int16_t*> taps(std::size_t(2 * reach + 1));
     std::vector<std::int16_t> sums(kStrip);
     for (int x0 = 0; x0 < values; x0 += kStrip) {

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace vorn {
 
 namespace {
@@ -72,6 +76,31 @@ std::array<double, 3> whiteRGB(double temperature, double tint) {
           0.0557 * X - 0.2040 * Y + 1.0570 * Z};
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The colour controls of pixels [0, n) with n the even part of `count`, two pixels a register: each lane's
+// operations are those of the one-pixel loop in colorControls(), in the same order and without fused multiply-adds,
+// so that the pixels are the same bit for bit. Returns n.
+__attribute__((target("avx2"))) int colorControlsAvx2(float* p, int count, float saturation, float brightness,
+                                                      float contrast) {
+  const __m256 weights = _mm256_setr_ps(kLumaR, kLumaG, kLumaB, 0, kLumaR, kLumaG, kLumaB, 0);
+  const __m256 sat = _mm256_set1_ps(saturation), bright = _mm256_set1_ps(brightness);
+  const __m256 con = _mm256_set1_ps(contrast), half = _mm256_set1_ps(0.5f);
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    float* at = p + std::size_t(i) * 4;
+    const __m256 v = _mm256_loadu_ps(at);
+    const __m256 m = _mm256_mul_ps(v, weights);
+    // (r·kR + g·kG) + b·kB in every lane of its pixel.
+    const __m256 luma = _mm256_add_ps(_mm256_add_ps(_mm256_permute_ps(m, 0x00), _mm256_permute_ps(m, 0x55)),
+                                      _mm256_permute_ps(m, 0xAA));
+    const __m256 spread = _mm256_add_ps(_mm256_add_ps(luma, _mm256_mul_ps(_mm256_sub_ps(v, luma), sat)), bright);
+    const __m256 out = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(spread, half), con), half);
+    _mm256_storeu_ps(at, _mm256_blend_ps(out, v, 0x88));  // alpha as it was
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 ColorMatrix ColorMatrix::alphaScale(float factor) {
@@ -111,10 +140,15 @@ Image ColorFilters::colorControls(const Image& image, float saturation, float br
       "colorControls",
       [saturation, brightness, contrast](const PixelSpan& span) {
         // A pixel's four channels in one register, each worked out as the single channel would be; alpha is put
-        // back as it was.
+        // back as it was. Two pixels at a time in AVX2 registers where there are, with the same operations.
         typedef float Channels __attribute__((vector_size(16)));
-        float* p = span.rgba;
-        for (int i = 0; i < span.count; ++i, p += 4) {
+        int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) done = colorControlsAvx2(span.rgba, span.count, saturation, brightness, contrast);
+#endif
+        float* p = span.rgba + std::size_t(done) * 4;
+        for (int i = done; i < span.count; ++i, p += 4) {
           const float luma = kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];
           const float alpha = p[3];
           Channels v;
