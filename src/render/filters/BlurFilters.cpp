@@ -227,31 +227,36 @@ inline std::int16_t weighFixed(std::int32_t x, std::int16_t w) { return std::int
 
 // dst[i] = w_0 × taps[0][i] + Σ_k w_k × (taps[-k][i] + taps[k][i]) over k in [1, reach], for i in [from, to): taps
 // are the picture's line shifted by k pixels (across) or the rows k above and below (down).
-inline void sumFixedScalar(const std::int16_t* const* taps, int reach, const std::int16_t* weights, int from, int to,
-                           std::int16_t* dst) {
+inline void sumFixedScalar(const std::int16_t* const* taps, int reach, const std::int16_t* weights,
+                           std::ptrdiff_t offset, int from, int to, std::int16_t* dst) {
   for (int i = from; i < to; ++i) {
-    std::int16_t sum = weighFixed(taps[0][i], weights[0]);
+    std::int16_t sum = weighFixed(taps[0][offset + i], weights[0]);
     for (int k = 1; k <= reach; ++k) {
-      sum = std::int16_t(sum + weighFixed(std::int16_t(taps[-k][i] + taps[k][i]), weights[k]));
+      sum = std::int16_t(sum + weighFixed(std::int16_t(taps[-k][offset + i] + taps[k][offset + i]), weights[k]));
     }
     dst[i] = sum;
   }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), always_inline)) inline __m256i loadFixed(const std::int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 __attribute__((target("avx2"))) int sumFixedAvx2(const std::int16_t* const* taps, int reach,
-                                                 const std::int16_t* weights, int count, std::int16_t* dst) {
+                                                 const std::int16_t* weights, std::ptrdiff_t offset, int count,
+                                                 std::int16_t* dst) {
   int i = 0;
   for (; i + 32 <= count; i += 32) {
     const __m256i w0 = _mm256_set1_epi16(weights[0]);
-    __m256i s0 = _mm256_mulhrs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[0] + i)), w0);
-    __m256i s1 = _mm256_mulhrs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[0] + i + 16)), w0);
+    __m256i s0 = _mm256_mulhrs_epi16(loadFixed(taps[0] + offset + i), w0);
+    __m256i s1 = _mm256_mulhrs_epi16(loadFixed(taps[0] + offset + i + 16), w0);
     for (int k = 1; k <= reach; ++k) {
       const __m256i w = _mm256_set1_epi16(weights[k]);
-      const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[-k] + i));
-      const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[k] + i));
-      const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[-k] + i + 16));
-      const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[k] + i + 16));
+      const __m256i a0 = loadFixed(taps[-k] + offset + i);
+      const __m256i b0 = loadFixed(taps[k] + offset + i);
+      const __m256i a1 = loadFixed(taps[-k] + offset + i + 16);
+      const __m256i b1 = loadFixed(taps[k] + offset + i + 16);
       s0 = _mm256_add_epi16(s0, _mm256_mulhrs_epi16(_mm256_add_epi16(a0, b0), w));
       s1 = _mm256_add_epi16(s1, _mm256_mulhrs_epi16(_mm256_add_epi16(a1, b1), w));
     }
@@ -259,11 +264,10 @@ __attribute__((target("avx2"))) int sumFixedAvx2(const std::int16_t* const* taps
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 16), s1);
   }
   for (; i + 16 <= count; i += 16) {
-    __m256i s = _mm256_mulhrs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[0] + i)),
-                                    _mm256_set1_epi16(weights[0]));
+    __m256i s = _mm256_mulhrs_epi16(loadFixed(taps[0] + offset + i), _mm256_set1_epi16(weights[0]));
     for (int k = 1; k <= reach; ++k) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[-k] + i));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[k] + i));
+      const __m256i a = loadFixed(taps[-k] + offset + i);
+      const __m256i b = loadFixed(taps[k] + offset + i);
       s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(_mm256_add_epi16(a, b), _mm256_set1_epi16(weights[k])));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
@@ -271,13 +275,15 @@ __attribute__((target("avx2"))) int sumFixedAvx2(const std::int16_t* const* taps
   return i;
 }
 
-// Fixed-point values as the renderer's floats, v / (255 × 64).
-__attribute__((target("avx2"))) int unitsFromFixedAvx2(const std::int16_t* src, int count, float* dst) {
+// Fixed-point values as the renderer's floats, v / (255 × 64), from a whole pixel on; alpha 1 where `opaque`.
+__attribute__((target("avx2"))) int unitsFromFixedAvx2(const std::int16_t* src, int count, float* dst, bool opaque) {
   const __m256 scale = _mm256_set1_ps(kFixedToUnit);
+  const __m256 one = _mm256_set1_ps(1.0f);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i wide = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-    _mm256_storeu_ps(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(wide), scale));
+    const __m256 units = _mm256_mul_ps(_mm256_cvtepi32_ps(wide), scale);
+    _mm256_storeu_ps(dst + i, opaque ? _mm256_blend_ps(units, one, 0x88) : units);
   }
   return i;
 }
@@ -306,20 +312,23 @@ void widenToFixed(const uchar* src, int count, std::int16_t* dst) {
   for (int i = done; i < count; ++i) dst[i] = std::int16_t(src[i] * kFixedByteScale);
 }
 
-void sumFixed(const std::int16_t* const* taps, int reach, const std::int16_t* weights, int count, std::int16_t* dst) {
+// dst[i] for i in [0, count) from the taps' values at offset + i.
+void sumFixed(const std::int16_t* const* taps, int reach, const std::int16_t* weights, std::ptrdiff_t offset, int count,
+              std::int16_t* dst) {
   int done = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (hasAvx2()) done = sumFixedAvx2(taps, reach, weights, count, dst);
+  if (hasAvx2()) done = sumFixedAvx2(taps, reach, weights, offset, count, dst);
 #endif
-  sumFixedScalar(taps, reach, weights, done, count, dst);
+  sumFixedScalar(taps, reach, weights, offset, done, count, dst);
 }
 
-void unitsFromFixed(const std::int16_t* src, int count, float* dst) {
+// `count` values from a whole pixel on, alpha written as 1 where `opaque`.
+void unitsFromFixed(const std::int16_t* src, int count, float* dst, bool opaque) {
   int done = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (hasAvx2()) done = unitsFromFixedAvx2(src, count, dst);
+  if (hasAvx2()) done = unitsFromFixedAvx2(src, count, dst, opaque);
 #endif
-  for (int i = done; i < count; ++i) dst[i] = float(src[i]) * kFixedToUnit;
+  for (int i = done; i < count; ++i) dst[i] = opaque && i % 4 == 3 ? 1.0f : float(src[i]) * kFixedToUnit;
 }
 
 // Rows of fixed-point pixels, padded to an odd number of 64-byte lines as AcrossRows are, in the recycled pixel
@@ -361,27 +370,25 @@ void blurFixed(ImageRenderer& renderer, const SourceImageNode& bytes, const Pixe
         for (int c = 0; c < 4; ++c) q[c] = std::int16_t(p[c] * kFixedByteScale);
       }
       for (int k = -reach; k <= reach; ++k) taps[std::size_t(k + reach)] = line.data() + std::size_t(reach + k) * 4;
-      sumFixed(taps.data() + reach, reach, centre, values, across.row(r));
+      sumFixed(taps.data() + reach, reach, centre, 0, values, across.row(r));
     }
   });
   const int below = region.y - inRect.y, last = inRect.height - 1;
   renderer.parallelRows(region.height, [&](int begin, int end) {
     // Columns in strips, so that the rows a strip reads stay in the first cache from one output row to the next.
     constexpr int kStrip = 256;  // values: 64 pixels, 512 bytes a row
-    std::vector<const std::int16_t*> taps(std::size_t(2 * reach + 1));
+    // The rows the band reads, nearest rows repeated past the edges: output row r's taps are centred on
+    // rows[r - begin + reach].
+    std::vector<const std::int16_t*> rows(std::size_t(end - begin + 2 * reach));
+    for (std::size_t j = 0; j < rows.size(); ++j)
+      rows[j] = across.row(std::clamp(below + begin - reach + int(j), 0, last));
     std::vector<std::int16_t> sums(kStrip);
     for (int x0 = 0; x0 < values; x0 += kStrip) {
       const int count = std::min(kStrip, values - x0);
       for (int r = begin; r < end; ++r) {
-        for (int k = -reach; k <= reach; ++k)
-          taps[std::size_t(k + reach)] = across.row(std::clamp(below + r + k, 0, last)) + x0;
-        sumFixed(taps.data() + reach, reach, centre, count, sums.data());
-        float* dst = out.row(r) + x0;
-        unitsFromFixed(sums.data(), count, dst);
+        sumFixed(rows.data() + (r - begin) + reach, reach, centre, x0, count, sums.data());
         // Strips start on whole pixels (kStrip is a multiple of 4).
-        if (opaque) {
-          for (int i = 3; i < count; i += 4) dst[i] = 1.0f;
-        }
+        unitsFromFixed(sums.data(), count, out.row(r) + x0, opaque);
       }
     }
   });
