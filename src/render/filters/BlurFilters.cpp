@@ -225,8 +225,8 @@ std::optional<std::vector<std::int16_t>> fixedWeights(const std::vector<float>& 
 // pmulhrsw computes it.
 inline std::int16_t weighFixed(std::int32_t x, std::int16_t w) { return std::int16_t((x * w + 16384) >> 15); }
 
-// dst[i] = w_0 × taps[0][i] + Σ_k w_k × (taps[-k][i] + taps[k][i]) over k in [1, reach], for i in [from, to): taps
-// are the picture's line shifted by k pixels (across) or the rows k above and below (down).
+// dst[i] = w_0 × t_0 + Σ_k w_k × (t_-k + t_k) over k in [1, reach] with t_k = taps[k][offset + i], for i in
+// [from, to): the taps are the picture's line shifted by k pixels (across) or the rows k above and below (down).
 inline void sumFixedScalar(const std::int16_t* const* taps, int reach, const std::int16_t* weights,
                            std::ptrdiff_t offset, int from, int to, std::int16_t* dst) {
   for (int i = from; i < to; ++i) {
@@ -394,11 +394,11 @@ void blurFixed(ImageRenderer& renderer, const SourceImageNode& bytes, const Pixe
   });
 }
 
-// A separable blur with the same symmetric weights along x and then y. OpenCV's separable filter
-// does the summing across (vectorised for the machine it runs on), and for a short reach the down pass
-// too; a longer one is summed down by sumDown(). Each output pixel is the same sum whichever way the
-// rows are shared out. The input region carries every neighbour the taps reach, or the edge pixels are
-// repeated where the input is a picture clamped to its extent.
+// A separable blur with the same symmetric weights along x and then y. A decoded 8-bit frame is summed both
+// ways in fixed point by blurFixed(); otherwise OpenCV's separable filter does the summing across (vectorised
+// for the machine it runs on), and for a short reach the down pass too; a longer one is summed down by sumDown().
+// Each output pixel is the same sum whichever way the rows are shared out. The input region carries every
+// neighbour the taps reach, or the edge pixels are repeated where the input is a picture clamped to its extent.
 class SeparableBlurNode final : public ImageNode {
  public:
   static constexpr int kBandedReach = 8;
