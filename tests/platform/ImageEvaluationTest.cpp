@@ -3,6 +3,7 @@
 
 #include "platform/image/ImageContext.h"
 #include "platform/image/ImageNode.h"
+#include "platform/image/ImageRenderer.h"
 #include "platform/image/PixelLoops.h"
 #include "platform/image/SourceImageNode.h"
 
@@ -359,6 +360,80 @@ TEST_F(ImageEvaluationTest, AFrameThatIsOneKnownOpaquePictureIsThatPictureItself
           << "line " << line;
     }
     EXPECT_EQ(shared.constBits(), std::static_pointer_cast<const SourceImageNode>(picture.node())->image().constBits());
+  }
+}
+
+// A kernel that knows from its input's recipe that it is opaque wherever the input is, as a blur does; it
+// writes the input's colours with alpha 1.
+class OpaqueKernelNode final : public ImageNode {
+ public:
+  explicit OpaqueKernelNode(Image input) : m_input(std::move(input)) {}
+  ImageRect extent() const override { return m_input.extent(); }
+  PixelRect knownOpaque(const PixelRect& region) const override {
+    return ImageRenderer::knownOpaque(m_input, region) == region ? region : PixelRect{};
+  }
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override {
+    const PixelBuffer in = renderer.render(m_input, out.rect());
+    for (int r = 0; r < out.rect().height; ++r) {
+      for (int i = 0; i < out.rect().width * 4; i += 4) {
+        for (int c = 0; c < 3; ++c) out.row(r)[i + c] = in.row(r)[i + c];
+        out.row(r)[i + 3] = 1;
+      }
+    }
+  }
+
+ private:
+  Image m_input;
+};
+
+// What a picture is known to be from its recipe, seen through the steps that cannot make an opaque pixel
+// translucent: clamps of an opaque picture, pixel steps that leave alpha as it is, kernels that say so. A
+// background it covers is never drawn, and the frame has the pixels the general evaluation draws.
+TEST_F(ImageEvaluationTest, ABackgroundUnderAPictureKnownOpaqueThroughItsStepsIsNeverDrawn) {
+  constexpr double W = 300, H = 200;
+  const ImageRect frame{0, 0, W, H};
+  const PixelOperation keepsAlpha{QStringLiteral("halve colour"), PixelOperation::AlphaMode::unpremultiplied,
+                                  [](const PixelSpan& s) {
+                                    for (int i = 0; i < s.count; ++i)
+                                      for (int c = 0; c < 3; ++c) s.rgba[i * 4 + c] *= 0.5f;
+                                  },
+                                  true};
+  const Image picture = knownOpaqueSource(300, 200);
+  const Image smaller = knownOpaqueSource(200, 120);
+  const struct {
+    const char* name;
+    Image foreground;
+    bool hides;
+  } cases[] = {
+      {"a clamped picture cropped to the frame", smaller.clampedToExtent().cropped(frame), true},
+      {"a step that keeps alpha", picture.applyingPixelOperation(keepsAlpha), true},
+      {"two steps that keep alpha, clamped",
+       smaller.applyingPixelOperation(keepsAlpha).applyingPixelOperation(keepsAlpha).clampedToExtent().cropped(frame),
+       true},
+      {"a kernel opaque where its input is", Image(std::make_shared<OpaqueKernelNode>(picture)), true},
+      {"a step that may change alpha", picture.applyingPixelOperation(alphaScale(1.0f)), false},
+      {"a step that keeps alpha after one that may not",
+       picture.applyingPixelOperation(alphaScale(1.0f)).applyingPixelOperation(keepsAlpha), false},
+      {"a clamp of a picture not known opaque", opaqueSource(200, 120).clampedToExtent().cropped(frame), false},
+      {"a kernel that says nothing", Image(std::make_shared<InvertNode>(picture)), false},
+      {"a kernel over a picture not known opaque", Image(std::make_shared<OpaqueKernelNode>(opaqueSource(300, 200))),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ImageRenderer::knownOpaque(c.foreground, {0, 0, 300, 200}).isEmpty(), !c.hides);
+    auto drawn = std::make_shared<std::atomic<int>>(0);
+    const Image background =
+        Image::constantColor(0.2f, 0.4f, 0.6f, 1)
+            .applyingPixelOperation({QStringLiteral("count"), PixelOperation::AlphaMode::premultiplied,
+                                     [drawn](const PixelSpan& s) { *drawn += s.count; }})
+            .cropped(frame);
+    const Image frameImage = c.foreground.compositedOver(background);
+    const QImage fast = optimized.createQImage(frameImage, frame);
+    if (c.hides) {
+      EXPECT_EQ(*drawn, 0);
+    }
+    expectSameImages(fast, general.createQImage(frameImage, frame));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ImageTestSupport.h"
 #include "platform/image/ImageNode.h"
+#include "platform/image/ImageRenderer.h"
 #include "render/filters/BlurFilters.h"
 #include "render/filters/ColorCubeFilter.h"
 #include "render/filters/ColorFilters.h"
@@ -11,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -76,6 +79,26 @@ TEST(ColorFiltersTest, ColourControlsWorkOnStraightColoursOfOpaqueAndTranslucent
         }
         EXPECT_EQ(got[3], a) << x << "," << y;
       }
+    }
+  }
+}
+
+// A row of pixels is worked several at a time where the machine has wide registers: each pixel comes out bit for
+// bit as it does alone, whatever its place in the row.
+TEST(ColorFiltersTest, ColourControlsGiveEveryPixelOfARowAsItWouldBeAlone) {
+  const auto colour = [](int x, int y) {
+    const float alpha = x % 5 == 0 ? 1.0f : 0.2f + 0.03f * float(x % 7);
+    return Rgba{float((x * 7 + y) % 19) / 18, float((x * 3) % 11) / 10 - 0.05f, 1.1f - float(x % 13) / 12, alpha};
+  };
+  constexpr int W = 37;
+  const PixelBuffer row = test::renderPixels(ColorFilters::colorControls(test::makeImage(W, 2, colour), 1.3f, 0.07f,
+                                                                         1.25f));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const Rgba alone = test::pixel(
+          test::renderPixels(ColorFilters::colorControls(test::flatImage(1, 1, colour(x, y)), 1.3f, 0.07f, 1.25f)),
+          0, 0);
+      ASSERT_EQ(test::pixel(row, x, y), alone) << x << "," << y;
     }
   }
 }
@@ -245,9 +268,14 @@ QImage blurBytePattern(int width, int height, QImage::Format format) {
   return q;
 }
 
+// A decoded 8-bit frame is blurred in 16-bit fixed point: within a quarter of a byte step of the exact sums, which
+// no 8-bit picture shows (a step is 1/255); float pictures are summed in floats.
+constexpr double kFixedPointBlurTolerance = 0.25 / 255;
+
 TEST(BlurFiltersTest, GaussianIsTheClampedConvolutionOnOneThreadAndOnMany) {
-  // Wider than a vector and taller than a band of rows, with every value different.
-  constexpr int W = 53, H = 41;
+  // Wider than a strip of the down pass (128 pixels) and than a vector, not a whole number of either, and taller than
+  // a band of rows, with every value different.
+  constexpr int W = 141, H = 41;
   const std::vector<std::pair<const char*, Image>> pictures = {
       {"float", test::makeImage(W, H,
                                 [](int x, int y) {
@@ -260,8 +288,11 @@ TEST(BlurFiltersTest, GaussianIsTheClampedConvolutionOnOneThreadAndOnMany) {
   };
   for (const auto& [name, image] : pictures) {
     const PixelBuffer in = test::renderPixels(image);
+    const bool bytes = std::string_view(name) != "float";
+    // 8-bit straight colours are premultiplied into floats before the blur, which then sums them in floats.
+    const double tolerance = bytes && std::string_view(name) != "8-bit straight" ? kFixedPointBlurTolerance : 1e-6;
     // Small and large reaches (one pass and two), over the picture, a part inside it and past its edges.
-    for (const double radius : {0.8, 2.5, 9.0}) {
+    for (const double radius : {0.3, 0.8, 2.5, 5.0, 10.0, 12.0}) {
       SCOPED_TRACE(testing::Message() << name << ", radius " << radius);
       // Within the picture, as the blur modifier draws it, and over a region reaching past its edges.
       const Image blurred = BlurFilters::gaussian(image.clampedToExtent(), radius);
@@ -271,6 +302,14 @@ TEST(BlurFiltersTest, GaussianIsTheClampedConvolutionOnOneThreadAndOnMany) {
       const PixelBuffer many = ImageContext(4).render(blurred.cropped(image.extent()), image.extent());
       const PixelBuffer wider = ImageContext(4).render(blurred, beyond);
       const PixelBuffer part = ImageContext(4).render(blurred.cropped(inner), inner);
+      // A blur of an opaque picture is known opaque from its recipe, and its alpha is drawn as exactly 1, so that
+      // what it is drawn over stays hidden; a translucent picture's blur is known nothing of.
+      const bool opaque = image.extent() == ImageRect{0, 0, W, H} &&
+                          ImageRenderer::knownOpaque(image, {0, 0, W, H}) == PixelRect{0, 0, W, H};
+      const PixelRect asked{-5, -3, W + 9, H + 7};
+      EXPECT_EQ(ImageRenderer::knownOpaque(blurred, asked), opaque ? asked : PixelRect{});
+      EXPECT_EQ(ImageRenderer::knownOpaque(BlurFilters::gaussian(image, radius), {0, 0, W, H}), PixelRect{})
+          << "an unclamped blur reads transparent pixels past the edges";
       // The sums worked out in double: weights exp(-k² / 2r²) to three deviations, normalised, with
       // the edge pixels repeated outwards.
       const int reach = int(std::ceil(3 * radius));
@@ -279,6 +318,14 @@ TEST(BlurFiltersTest, GaussianIsTheClampedConvolutionOnOneThreadAndOnMany) {
       for (int k = -reach; k <= reach; ++k)
         total += w[std::size_t(k + reach)] = std::exp(-0.5 * k * k / (radius * radius));
       for (double& v : w) v /= total;
+      // Σ_j Σ_k w_j w_k in(x + k, y + j), summed across first: across[y][x + 5] for the picture's rows.
+      std::vector<std::vector<std::array<double, 4>>> across(std::size_t(H), std::vector<std::array<double, 4>>(W + 9));
+      for (int y = 0; y < H; ++y)
+        for (int x = -5; x < W + 4; ++x)
+          for (int k = -reach; k <= reach; ++k)
+            for (int c = 0; c < 4; ++c)
+              across[std::size_t(y)][std::size_t(x + 5)][std::size_t(c)] +=
+                  w[std::size_t(k + reach)] * in.pixelAt(std::clamp(x + k, 0, W - 1), y)[c];
       for (int y = -3; y < H + 4; ++y) {
         for (int x = -5; x < W + 4; ++x) {
           const bool inside = x >= 0 && x < W && y >= 0 && y < H;
@@ -286,15 +333,17 @@ TEST(BlurFiltersTest, GaussianIsTheClampedConvolutionOnOneThreadAndOnMany) {
           for (int c = 0; c < 4; ++c) {
             double expected = 0;
             for (int j = -reach; j <= reach; ++j)
-              for (int k = -reach; k <= reach; ++k)
-                expected += w[std::size_t(j + reach)] * w[std::size_t(k + reach)] *
-                            in.pixelAt(std::clamp(x + k, 0, W - 1), std::clamp(y + j, 0, H - 1))[c];
-            ASSERT_NEAR(wider.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
+              expected += w[std::size_t(j + reach)] *
+                          across[std::size_t(std::clamp(y + j, 0, H - 1))][std::size_t(x + 5)][std::size_t(c)];
+            ASSERT_NEAR(wider.pixelAt(x, y)[c], expected, tolerance) << x << "," << y << " channel " << c;
+            if (opaque && c == 3) {
+              ASSERT_EQ(wider.pixelAt(x, y)[c], 1.0f) << x << "," << y;
+            }
             if (!inside) continue;
-            ASSERT_NEAR(one.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
+            ASSERT_NEAR(one.pixelAt(x, y)[c], expected, tolerance) << x << "," << y << " channel " << c;
             ASSERT_EQ(one.pixelAt(x, y)[c], many.pixelAt(x, y)[c]) << x << "," << y << " channel " << c;
             if (inPart) {
-              ASSERT_NEAR(part.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
+              ASSERT_NEAR(part.pixelAt(x, y)[c], expected, tolerance) << x << "," << y << " channel " << c;
             }
           }
         }

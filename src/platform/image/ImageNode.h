@@ -38,6 +38,13 @@ class ImageNode {
   // none. The optimized evaluation then draws it band by band with the rest of the recipe instead of
   // whole beforehand, so a blend of frame-sized pictures holds a few bands of each, not every picture.
   virtual const std::vector<Image>* inputsReadInPlace() const { return nullptr; }
+  // The part of `region` where a custom node's pixels are known from its recipe alone to be opaque (alpha
+  // exactly 1), as ImageRenderer::knownOpaque() tells it of the built-in nodes; render() then writes alpha 1
+  // there. One rectangle, empty when nothing is known.
+  virtual PixelRect knownOpaque(const PixelRect& region) const {
+    (void)region;
+    return {};
+  }
 };
 
 }  // namespace vorn

@@ -382,10 +382,23 @@ PixelRect ImageRenderer::knownOpaque(const Image& image, const PixelRect& region
       if (!source) return {};
       return warp.opaqueOutput(region, knownOpaque(warp.base, *source));
     }
-    case ImageNode::Kind::clampToExtent:
-    case ImageNode::Kind::pixelOperation:
+    case ImageNode::Kind::clampToExtent: {
+      // Every pixel repeats one of the input's edge pixels that the region reads.
+      const auto* clamp = static_cast<const ClampToExtentNode*>(node);
+      const PixelRect read = clamp->inputRegion(region);
+      if (read.isEmpty() || knownOpaque(clamp->input(), read) != read) return {};
+      return region;
+    }
+    case ImageNode::Kind::pixelOperation: {
+      for (const ImageNode* step = node; step && step->kind() == ImageNode::Kind::pixelOperation;) {
+        const auto* operation = static_cast<const PixelOperationNode*>(step);
+        if (!operation->operation().keepsAlpha) return {};
+        step = operation->input().node().get();
+      }
+      return knownOpaque(static_cast<const PixelOperationNode*>(node)->runBase(), region);
+    }
     case ImageNode::Kind::custom:
-      return {};
+      return node->knownOpaque(region);
   }
   return {};
 }

@@ -26,6 +26,9 @@ struct PixelOperation {
   QString name;
   AlphaMode alphaMode = AlphaMode::premultiplied;
   std::function<void(const PixelSpan&)> apply;
+  // True when the operation leaves alpha as it found it, so that an opaque picture stays opaque and a
+  // background under it stays hidden.
+  bool keepsAlpha = false;
 };
 
 }  // namespace vorn

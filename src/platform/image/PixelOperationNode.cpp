@@ -1,6 +1,7 @@
 #include "platform/image/PixelOperationNode.h"
 
 #include "platform/image/ImageRenderer.h"
+#include "platform/image/PixelLoops.h"
 #include "platform/image/SourceImageNode.h"
 
 #include <algorithm>
@@ -10,8 +11,9 @@ namespace vorn {
 
 namespace {
 
-// An opaque pixel (most of a decoded frame's) is the same either way: it is passed over.
+// An opaque pixel (most of a decoded frame's) is the same either way: it is passed over, and a span of them at once.
 void unpremultiply(float* p, int count) {
+  if (pixelloops::allOpaque(p, count)) return;
   for (int i = 0; i < count; ++i, p += 4) {
     const float a = p[3];
     if (a == 1) continue;
@@ -23,6 +25,7 @@ void unpremultiply(float* p, int count) {
 }
 
 void premultiply(float* p, int count) {
+  if (pixelloops::allOpaque(p, count)) return;
   for (int i = 0; i < count; ++i, p += 4) {
     const float a = p[3];
     if (a == 1) continue;

@@ -8,8 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -25,6 +31,10 @@ constexpr std::int64_t kMaxInputPixels = std::int64_t(1) << 28;
 ImageRect grown(const ImageRect& extent, double by) {
   if (extent.isInfinite() || extent.isNull()) return extent;
   return {extent.x - by, extent.y - by, extent.width + 2 * by, extent.height + 2 * by};
+}
+
+PixelRect grownBy(const PixelRect& rect, int by) {
+  return {rect.x - by, rect.y - by, rect.width + 2 * by, rect.height + 2 * by};
 }
 
 bool tooLarge(const PixelRect& rect) {
@@ -180,11 +190,215 @@ const SourceImageNode* bytesCovering(const Image& image, const PixelRect& rect) 
   return whole.intersected(rect) == rect ? source : nullptr;
 }
 
-// A separable blur with the same symmetric weights along x and then y. OpenCV's separable filter
-// does the summing across (vectorised for the machine it runs on), and for a short reach the down pass
-// too; a longer one is summed down by sumDown(). Each output pixel is the same sum whichever way the
-// rows are shared out. The input region carries every neighbour the taps reach, or the edge pixels are
-// repeated where the input is a picture clamped to its extent.
+// The blur of an 8-bit picture in 16-bit fixed point: a byte v is held as v × 64 (at most 16320, so that two add
+// within 16 bits) and the weights as w × 32768 (Q15) summing to 32768 exactly; each weighted pair is rounded to
+// the nearest step of 1/64 of a byte. Both passes add symmetric pairs sixteen lanes at a time in AVX2 registers,
+// or one at a time elsewhere, with the same roundings, so that every machine and every band gives the same pixels.
+// The result is within a quarter of a byte step of the float sums (see BlurFiltersTest); it is what the monitor,
+// the player and the export all draw of a decoded frame.
+constexpr int kFixedByteScale = 64;
+constexpr float kFixedToUnit = 1.0f / float(255 * kFixedByteScale);
+// Past this reach (a gaussian radius of 10) the rounding of the small outer weights to Q15 would add up to more
+// than the quarter step, so that a wider blur sums in floats.
+constexpr int kMaxFixedReach = 30;
+
+// Q15 weights summing to 32768, the centre taking the rounding; none where a weight will not fit in 16 bits
+// (a blur so slight that nearly all the weight is in the centre).
+std::optional<std::vector<std::int16_t>> fixedWeights(const std::vector<float>& weights) {
+  const int reach = int(weights.size() / 2);
+  // A sum across is at most 16320 plus half a step for each of its reach + 1 roundings, so that two of them add
+  // within 16 bits when summed down.
+  if (reach > kMaxFixedReach) return std::nullopt;
+  std::vector<std::int32_t> q(weights.size());
+  std::int32_t sum = 0;
+  for (std::size_t i = 0; i < weights.size(); ++i) sum += q[i] = std::int32_t(std::lround(double(weights[i]) * 32768));
+  q[std::size_t(reach)] += 32768 - sum;
+  std::vector<std::int16_t> result(weights.size());
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    if (q[i] < 0 || q[i] > 32767) return std::nullopt;
+    result[i] = std::int16_t(q[i]);
+  }
+  return result;
+}
+
+// (x × w) / 32768 rounded to nearest, halves up: the one rounding of both passes, as the SSSE3/AVX2 instruction
+// pmulhrsw computes it.
+inline std::int16_t weighFixed(std::int32_t x, std::int16_t w) { return std::int16_t((x * w + 16384) >> 15); }
+
+// dst[i] = w_0 × t_0 + Σ_k w_k × (t_-k + t_k) over k in [1, reach] with t_k = taps[k][offset + i], for i in
+// [from, to): the taps are the picture's line shifted by k pixels (across) or the rows k above and below (down).
+inline void sumFixedScalar(const std::int16_t* const* taps, int reach, const std::int16_t* weights,
+                           std::ptrdiff_t offset, int from, int to, std::int16_t* dst) {
+  for (int i = from; i < to; ++i) {
+    std::int16_t sum = weighFixed(taps[0][offset + i], weights[0]);
+    for (int k = 1; k <= reach; ++k) {
+      sum = std::int16_t(sum + weighFixed(std::int16_t(taps[-k][offset + i] + taps[k][offset + i]), weights[k]));
+    }
+    dst[i] = sum;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), always_inline)) inline __m256i loadFixed(const std::int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) int sumFixedAvx2(const std::int16_t* const* taps, int reach,
+                                                 const std::int16_t* weights, std::ptrdiff_t offset, int count,
+                                                 std::int16_t* dst) {
+  int i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i w0 = _mm256_set1_epi16(weights[0]);
+    __m256i s0 = _mm256_mulhrs_epi16(loadFixed(taps[0] + offset + i), w0);
+    __m256i s1 = _mm256_mulhrs_epi16(loadFixed(taps[0] + offset + i + 16), w0);
+    for (int k = 1; k <= reach; ++k) {
+      const __m256i w = _mm256_set1_epi16(weights[k]);
+      const __m256i a0 = loadFixed(taps[-k] + offset + i);
+      const __m256i b0 = loadFixed(taps[k] + offset + i);
+      const __m256i a1 = loadFixed(taps[-k] + offset + i + 16);
+      const __m256i b1 = loadFixed(taps[k] + offset + i + 16);
+      s0 = _mm256_add_epi16(s0, _mm256_mulhrs_epi16(_mm256_add_epi16(a0, b0), w));
+      s1 = _mm256_add_epi16(s1, _mm256_mulhrs_epi16(_mm256_add_epi16(a1, b1), w));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 16), s1);
+  }
+  for (; i + 16 <= count; i += 16) {
+    __m256i s = _mm256_mulhrs_epi16(loadFixed(taps[0] + offset + i), _mm256_set1_epi16(weights[0]));
+    for (int k = 1; k <= reach; ++k) {
+      const __m256i a = loadFixed(taps[-k] + offset + i);
+      const __m256i b = loadFixed(taps[k] + offset + i);
+      s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(_mm256_add_epi16(a, b), _mm256_set1_epi16(weights[k])));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+  }
+  return i;
+}
+
+// Fixed-point values as the renderer's floats, v / (255 × 64), from a whole pixel on; alpha 1 where `opaque`.
+__attribute__((target("avx2"))) int unitsFromFixedAvx2(const std::int16_t* src, int count, float* dst, bool opaque) {
+  const __m256 scale = _mm256_set1_ps(kFixedToUnit);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i wide = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    const __m256 units = _mm256_mul_ps(_mm256_cvtepi32_ps(wide), scale);
+    _mm256_storeu_ps(dst + i, opaque ? _mm256_blend_ps(units, one, 0x88) : units);
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int widenToFixedAvx2(const uchar* src, int count, std::int16_t* dst) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i wide = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_slli_epi16(wide, 6));
+  }
+  return i;
+}
+
+bool hasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
+// Bytes as fixed-point values, v × 64.
+void widenToFixed(const uchar* src, int count, std::int16_t* dst) {
+  int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (hasAvx2()) done = widenToFixedAvx2(src, count, dst);
+#endif
+  for (int i = done; i < count; ++i) dst[i] = std::int16_t(src[i] * kFixedByteScale);
+}
+
+// dst[i] for i in [0, count) from the taps' values at offset + i.
+void sumFixed(const std::int16_t* const* taps, int reach, const std::int16_t* weights, std::ptrdiff_t offset, int count,
+              std::int16_t* dst) {
+  int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (hasAvx2()) done = sumFixedAvx2(taps, reach, weights, offset, count, dst);
+#endif
+  sumFixedScalar(taps, reach, weights, offset, done, count, dst);
+}
+
+// `count` values from a whole pixel on, alpha written as 1 where `opaque`.
+void unitsFromFixed(const std::int16_t* src, int count, float* dst, bool opaque) {
+  int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (hasAvx2()) done = unitsFromFixedAvx2(src, count, dst, opaque);
+#endif
+  for (int i = done; i < count; ++i) dst[i] = opaque && i % 4 == 3 ? 1.0f : float(src[i]) * kFixedToUnit;
+}
+
+// Rows of fixed-point pixels, padded to an odd number of 64-byte lines as AcrossRows are, in the recycled pixel
+// memory a frame-sized buffer comes from.
+struct FixedRows {
+  FixedRows(int width, int height)
+      : lines((std::size_t(width) * 8 + 63) / 64 | 1), storage(PixelRect{0, 0, int(lines * 4), height}) {}
+  std::int16_t* row(int r) { return reinterpret_cast<std::int16_t*>(storage.row(r)); }
+  const std::int16_t* row(int r) const { return reinterpret_cast<const std::int16_t*>(storage.row(r)); }
+
+  std::size_t lines;  // of 64 bytes, in a row
+  PixelBuffer storage;
+};
+
+// The blur of `bytes` (8-bit, premultiplied or opaque, covering `inRect`) over `region`, whose rows reach `reach`
+// pixels past it on every side within inRect; beyond inRect the edge pixels are repeated.
+void blurFixed(ImageRenderer& renderer, const SourceImageNode& bytes, const PixelRect& inRect, PixelBuffer& out,
+               const std::vector<std::int16_t>& weights, int reach, bool opaque) {
+  const PixelRect region = out.rect();
+  const int values = region.width * 4;
+  const std::int16_t* centre = weights.data() + reach;
+  FixedRows across(region.width, inRect.height);
+  renderer.parallelRows(inRect.height, [&](int begin, int end) {
+    // One picture row widened to fixed point with `reach` repeated edge pixels on either side, then summed across.
+    std::vector<std::int16_t> line(std::size_t(region.width + 2 * reach) * 4);
+    std::vector<const std::int16_t*> taps(std::size_t(2 * reach + 1));
+    for (int r = begin; r < end; ++r) {
+      const uchar* src = bytes.bytesOfRow(inRect.y + r);
+      // Pixels [first, first + inside) of the line are the picture's own, those around them its edge pixels.
+      const int first = std::clamp(inRect.x - (region.x - reach), 0, region.width + 2 * reach);
+      const int inside = std::clamp(inRect.maxX() - (region.x - reach), first, region.width + 2 * reach) - first;
+      widenToFixed(src + std::size_t(region.x - reach + first) * 4, inside * 4, line.data() + std::size_t(first) * 4);
+      for (int j = 0; j < region.width + 2 * reach; ++j) {
+        if (j == first && inside > 0) j += inside;
+        if (j >= region.width + 2 * reach) break;
+        const int x = std::clamp(region.x - reach + j, inRect.x, inRect.maxX() - 1);
+        const uchar* p = src + std::size_t(x) * 4;
+        std::int16_t* q = line.data() + std::size_t(j) * 4;
+        for (int c = 0; c < 4; ++c) q[c] = std::int16_t(p[c] * kFixedByteScale);
+      }
+      for (int k = -reach; k <= reach; ++k) taps[std::size_t(k + reach)] = line.data() + std::size_t(reach + k) * 4;
+      sumFixed(taps.data() + reach, reach, centre, 0, values, across.row(r));
+    }
+  });
+  const int below = region.y - inRect.y, last = inRect.height - 1;
+  renderer.parallelRows(region.height, [&](int begin, int end) {
+    // Columns in strips, so that the rows a strip reads stay in the first cache from one output row to the next.
+    constexpr int kStrip = 256;  // values: 64 pixels, 512 bytes a row
+    // The rows the band reads, nearest rows repeated past the edges: output row r's taps are centred on
+    // rows[r - begin + reach].
+    std::vector<const std::int16_t*> rows(std::size_t(end - begin + 2 * reach));
+    for (std::size_t j = 0; j < rows.size(); ++j)
+      rows[j] = across.row(std::clamp(below + begin - reach + int(j), 0, last));
+    std::vector<std::int16_t> sums(kStrip);
+    for (int x0 = 0; x0 < values; x0 += kStrip) {
+      const int count = std::min(kStrip, values - x0);
+      for (int r = begin; r < end; ++r) {
+        sumFixed(rows.data() + (r - begin) + reach, reach, centre, x0, count, sums.data());
+        // Strips start on whole pixels (kStrip is a multiple of 4).
+        unitsFromFixed(sums.data(), count, out.row(r) + x0, opaque);
+      }
+    }
+  });
+}
+
+// A separable blur with the same symmetric weights along x and then y. A decoded 8-bit frame is summed both
+// ways in fixed point by blurFixed(); otherwise OpenCV's separable filter does the summing across (vectorised
+// for the machine it runs on), and for a short reach the down pass too; a longer one is summed down by sumDown().
+// Each output pixel is the same sum whichever way the rows are shared out. The input region carries every
+// neighbour the taps reach, or the edge pixels are repeated where the input is a picture clamped to its extent.
 class SeparableBlurNode final : public ImageNode {
  public:
   static constexpr int kBandedReach = 8;
@@ -193,20 +407,36 @@ class SeparableBlurNode final : public ImageNode {
       : m_input(std::move(input)),
         m_weights(std::move(weights)),
         m_reach(int(m_weights.size() / 2)),
-        m_extent(grown(m_input.extent(), m_reach)) {}
+        m_extent(grown(m_input.extent(), m_reach)),
+        m_fixedWeights(fixedWeights(m_weights)) {}
 
   ImageRect extent() const override { return m_extent; }
   // OpenCV writes every output pixel, so the buffer is not zeroed for it first.
   bool writesEveryPixel() const override { return true; }
+  // Every output pixel weighs opaque pixels alone where the input is opaque over all the taps reach.
+  PixelRect knownOpaque(const PixelRect& region) const override {
+    if (region.isEmpty()) return {};
+    const PixelRect inRect = grownBy(region, m_reach);
+    return ImageRenderer::knownOpaque(m_input, inRect) == inRect ? region : PixelRect{};
+  }
 
   void render(ImageRenderer& renderer, PixelBuffer& out) const override {
     const PixelRect region = out.rect();
-    const int h = m_reach;
-    PixelRect inRect{region.x - h, region.y - h, region.width + 2 * h, region.height + 2 * h};
+    PixelRect inRect = grownBy(region, m_reach);
     if (tooLarge(inRect)) {
       out.fillZero();
       return;
     }
+    // The weights of an opaque input's alphas sum to 1 only within rounding: alpha is written as the 1 it is,
+    // so that what is drawn over the blur's output hides what lies under it, as knownOpaque() says.
+    const bool opaque = knownOpaque(region) == region;
+    const auto finish = [&](int begin, int end) {
+      if (!opaque) return;
+      for (int r = begin; r < end; ++r) {
+        float* p = out.row(r);
+        for (int i = 0; i < region.width; ++i) p[std::size_t(i) * 4 + 3] = 1.0f;
+      }
+    };
     // A blur of a picture whose edges are repeated outwards, drawn within the picture (as the blur
     // modifier draws it), reads the picture itself and lets OpenCV repeat the edges: the same
     // pixels without copying the frame once more.
@@ -225,7 +455,13 @@ class SeparableBlurNode final : public ImageNode {
       cv::sepFilter2D(from, to, CV_32F, alongX, alongY, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
     };
     const cv::Mat one(1, 1, CV_32F, cv::Scalar(1));
-    if (const SourceImageNode* bytes = bytesCovering(source, inRect)) {
+    const SourceImageNode* bytes = bytesCovering(source, inRect);
+    if (bytes && m_fixedWeights) {
+      ++renderer.stats().nodesRendered;
+      blurFixed(renderer, *bytes, inRect, out, *m_fixedWeights, m_reach, opaque);
+      return;
+    }
+    if (bytes) {
       // A decoded frame is summed across from its bytes, the weights taking the step to [0, 1] (the same sums as
       // those of its float pixels, without drawing them first), then down in floats as below.
       ++renderer.stats().nodesRendered;
@@ -245,6 +481,7 @@ class SeparableBlurNode final : public ImageNode {
       });
       renderer.parallelRows(region.height, [&](int begin, int end) {
         sumDown(across.rows, below, out, begin, end, m_weights.data(), m_reach);
+        finish(begin, end);
       });
       return;
     }
@@ -254,6 +491,7 @@ class SeparableBlurNode final : public ImageNode {
     if (m_reach <= kBandedReach && renderer.threadCount() == 1) {
       // One pass, as OpenCV's blurs run: each row is summed across just before it is needed.
       filter(inMatrix(cv::Rect(left, below, region.width, region.height)), outMatrix, weights, weights);
+      finish(0, region.height);
       return;
     }
     if (m_reach <= kBandedReach) {
@@ -262,6 +500,7 @@ class SeparableBlurNode final : public ImageNode {
       renderer.parallelRows(region.height, [&](int begin, int end) {
         filter(inMatrix(cv::Rect(left, below + begin, region.width, end - begin)), outMatrix.rowRange(begin, end),
                weights, weights);
+        finish(begin, end);
       });
       return;
     }
@@ -275,6 +514,7 @@ class SeparableBlurNode final : public ImageNode {
     });
     renderer.parallelRows(region.height, [&](int begin, int end) {
       sumDown(across.rows, below, out, begin, end, m_weights.data(), m_reach);
+      finish(begin, end);
     });
   }
 
@@ -283,6 +523,7 @@ class SeparableBlurNode final : public ImageNode {
   std::vector<float> m_weights;
   int m_reach;
   ImageRect m_extent;
+  std::optional<std::vector<std::int16_t>> m_fixedWeights;  // for a decoded 8-bit frame
 };
 
 std::vector<float> normalised(std::vector<double> weights) {

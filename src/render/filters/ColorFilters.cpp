@@ -6,31 +6,42 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace vorn {
 
 namespace {
 
 constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
 
-PixelOperation straightOperation(const char* name, std::function<void(const PixelSpan&)> apply) {
-  return PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, std::move(apply)};
+PixelOperation straightOperation(const char* name, std::function<void(const PixelSpan&)> apply,
+                                 bool keepsAlpha = false) {
+  return PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, std::move(apply),
+                        keepsAlpha};
 }
 
-PixelOperation premultipliedOperation(const char* name, std::function<void(const PixelSpan&)> apply) {
-  return PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::premultiplied, std::move(apply)};
+PixelOperation premultipliedOperation(const char* name, std::function<void(const PixelSpan&)> apply,
+                                      bool keepsAlpha = false) {
+  return PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::premultiplied, std::move(apply),
+                        keepsAlpha};
 }
 
 // A 3 × 3 matrix on the colour channels only; linear, so it runs on premultiplied pixels.
 Image colorOnlyMatrix(const Image& image, const char* name, const std::array<float, 9>& m) {
-  return image.applyingPixelOperation(premultipliedOperation(name, [m](const PixelSpan& span) {
-    float* p = span.rgba;
-    for (int i = 0; i < span.count; ++i, p += 4) {
-      const float r = p[0], g = p[1], b = p[2];
-      p[0] = m[0] * r + m[1] * g + m[2] * b;
-      p[1] = m[3] * r + m[4] * g + m[5] * b;
-      p[2] = m[6] * r + m[7] * g + m[8] * b;
-    }
-  }));
+  return image.applyingPixelOperation(premultipliedOperation(
+      name,
+      [m](const PixelSpan& span) {
+        float* p = span.rgba;
+        for (int i = 0; i < span.count; ++i, p += 4) {
+          const float r = p[0], g = p[1], b = p[2];
+          p[0] = m[0] * r + m[1] * g + m[2] * b;
+          p[1] = m[3] * r + m[4] * g + m[5] * b;
+          p[2] = m[6] * r + m[7] * g + m[8] * b;
+        }
+      },
+      true));
 }
 
 // CIE 1931 chromaticity of a white point on the Planckian locus, shifted off it by the tint.
@@ -64,6 +75,31 @@ std::array<double, 3> whiteRGB(double temperature, double tint) {
   return {3.2406 * X - 1.5372 * Y - 0.4986 * Z, -0.9689 * X + 1.8758 * Y + 0.0415 * Z,
           0.0557 * X - 0.2040 * Y + 1.0570 * Z};
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The colour controls of pixels [0, n) with n the even part of `count`, two pixels a register: each lane's
+// operations are those of the one-pixel loop in colorControls(), in the same order and without fused multiply-adds,
+// so that the pixels are the same bit for bit. Returns n.
+__attribute__((target("avx2"))) int colorControlsAvx2(float* p, int count, float saturation, float brightness,
+                                                      float contrast) {
+  const __m256 weights = _mm256_setr_ps(kLumaR, kLumaG, kLumaB, 0, kLumaR, kLumaG, kLumaB, 0);
+  const __m256 sat = _mm256_set1_ps(saturation), bright = _mm256_set1_ps(brightness);
+  const __m256 con = _mm256_set1_ps(contrast), half = _mm256_set1_ps(0.5f);
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    float* at = p + std::size_t(i) * 4;
+    const __m256 v = _mm256_loadu_ps(at);
+    const __m256 m = _mm256_mul_ps(v, weights);
+    // (r·kR + g·kG) + b·kB in every lane of its pixel.
+    const __m256 luma = _mm256_add_ps(_mm256_add_ps(_mm256_permute_ps(m, 0x00), _mm256_permute_ps(m, 0x55)),
+                                      _mm256_permute_ps(m, 0xAA));
+    const __m256 spread = _mm256_add_ps(_mm256_add_ps(luma, _mm256_mul_ps(_mm256_sub_ps(v, luma), sat)), bright);
+    const __m256 out = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(spread, half), con), half);
+    _mm256_storeu_ps(at, _mm256_blend_ps(out, v, 0x88));  // alpha as it was
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -100,13 +136,19 @@ Image ColorFilters::colorMatrix(const Image& image, const ColorMatrix& m) {
 
 Image ColorFilters::colorControls(const Image& image, float saturation, float brightness, float contrast) {
   if (saturation == 1 && brightness == 0 && contrast == 1) return image;
-  return image.applyingPixelOperation(
-      straightOperation("colorControls", [saturation, brightness, contrast](const PixelSpan& span) {
+  return image.applyingPixelOperation(straightOperation(
+      "colorControls",
+      [saturation, brightness, contrast](const PixelSpan& span) {
         // A pixel's four channels in one register, each worked out as the single channel would be; alpha is put
-        // back as it was.
+        // back as it was. Two pixels at a time in AVX2 registers where there are, with the same operations.
         typedef float Channels __attribute__((vector_size(16)));
-        float* p = span.rgba;
-        for (int i = 0; i < span.count; ++i, p += 4) {
+        int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) done = colorControlsAvx2(span.rgba, span.count, saturation, brightness, contrast);
+#endif
+        float* p = span.rgba + std::size_t(done) * 4;
+        for (int i = done; i < span.count; ++i, p += 4) {
           const float luma = kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];
           const float alpha = p[3];
           Channels v;
@@ -115,7 +157,8 @@ Image ColorFilters::colorControls(const Image& image, float saturation, float br
           std::memcpy(p, &v, sizeof v);
           p[3] = alpha;
         }
-      }));
+      },
+      true));
 }
 
 Image ColorFilters::hueAdjust(const Image& image, float radians) {

@@ -75,7 +75,8 @@ Image ColorAdjustKernel::applyGrade(const Image& image, const Grade& grade) {
                                p[1] = channel(p[1]);
                                p[2] = channel(p[2]);
                              }
-                           }};
+                           },
+                           true};
   return image.applyingPixelOperation(std::move(operation));
 }
 
