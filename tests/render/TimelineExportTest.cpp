@@ -7,6 +7,7 @@
 #include "render/export/ExportError.h"
 #include "render/export/ExportFrameSource.h"
 #include "render/export/TimelineExport.h"
+#include "render/export/VideoCompositionReader.h"
 #include "render/preview/CompositionMediaFiles.h"
 #include "support/TempDir.h"
 
@@ -29,6 +30,7 @@ extern "C" {
 #include <cmath>
 #include <functional>
 #include <map>
+#include <variant>
 #include <vector>
 
 namespace vorn {
@@ -261,6 +263,58 @@ TEST_F(TimelineExportTest, ThreadsSharingOneDecodeMakeTheSameMovieAsThreadsDecod
     ASSERT_GE(expected.size(), rate == ExportFrameRate::matchProject ? 120u : 240u);
     ASSERT_EQ(frames.size(), expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k) ASSERT_EQ(frames[k], expected[k]) << "frame " << k;
+  }
+}
+
+// A reader that decodes a dissolve's two files side by side hands the compositor the same pictures, with the same
+// decoder's pictures, as one decoding them one after the other, frame by frame through the dissolve; where both
+// sides are cut from one file, its one decoder is asked in order either way.
+TEST_F(TimelineExportTest, DecodingTheSourcesOfAFrameAtOnceGivesThePicturesOfDecodingThemInTurn) {
+  test::TestClipRecipe desc;
+  desc.size = {64, 36};
+  desc.framesPerSecond = 30;
+  desc.frameCount = 90;
+  desc.keyframeInterval = 10;
+  // Every frame of either file has a colour of its own, so a picture from the wrong time or file shows.
+  const QString first = m_dir.path("first.mp4");
+  const QString second = m_dir.path("second.mp4");
+  desc.pixel = [](int index, int, int) { return QColor((index * 7) % 256, (index * 13) % 256, 60); };
+  ASSERT_TRUE(test::writeTestClip(first, desc).isEmpty());
+  desc.pixel = [](int index, int, int) { return QColor(220, (index * 5) % 256, (index * 11) % 256); };
+  ASSERT_TRUE(test::writeTestClip(second, desc).isEmpty());
+  Track track =
+      makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2)}, {makeTransition(10, 1, 2, 1)});
+  track.clips[1].sourceStartTime = 0.5;
+  Timeline timeline = makeTimeline({track});
+  timeline.settings.resolution = {64, 36};
+  for (const bool oneFile : {false, true}) {
+    SCOPED_TRACE(oneFile ? "both clips from one file" : "a file for each clip");
+    m_paths.insert(fixedId(1001), first);
+    m_paths.insert(fixedId(1002), oneFile ? first : second);
+    auto built = PreviewEngine::buildComposition(timeline, resolver());
+    ASSERT_TRUE(std::holds_alternative<CompositionResult>(built));
+    const CompositionResult& result = std::get<CompositionResult>(built);
+    VideoCompositionReader inTurn(result, true);
+    VideoCompositionReader atOnce(result, true);
+    atOnce.setDecodesSourcesAtOnce(true);
+    int twoPictureFrames = 0;
+    for (int k = 0; k < 120; ++k) {
+      SCOPED_TRACE(k);
+      const MediaTime time = MediaTime::fromSeconds(k / 30.0, 60000);
+      std::vector<VideoCompositionReader::DecodedPicture> expectedPictures;
+      std::vector<VideoCompositionReader::DecodedPicture> pictures;
+      const VideoCompositionRequest expected = inTurn.request(time, &expectedPictures);
+      const VideoCompositionRequest request = atOnce.request(time, &pictures);
+      ASSERT_EQ(request.sourceFrames.keys(), expected.sourceFrames.keys());
+      ASSERT_EQ(pictures.size(), expectedPictures.size());
+      for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].image, expectedPictures[i].image) << "picture " << i;
+        EXPECT_EQ(pictures[i].matrix, expectedPictures[i].matrix);
+      }
+      if (expected.sourceFrames.size() == 2) ++twoPictureFrames;
+      EXPECT_EQ(inTurn.frame(request), inTurn.frame(expected));
+    }
+    EXPECT_GE(twoPictureFrames, 29) << "the dissolve draws from both sides";
   }
 }
 
