@@ -1,17 +1,22 @@
 #include "render/preview/CompositionMediaFiles.h"
 
+#include "mediasupport/DamagedMedia.h"
 #include "mediasupport/TestClip.h"
+#include "platform/media/MediaReadability.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vorn {
 namespace {
@@ -127,6 +132,52 @@ TEST_F(CompositionMediaFilesTest, WhatChangedJustNowIsReadAgainByEveryBuild) {
     const std::int64_t read = CompositionMediaFiles::filesRead();
     EXPECT_EQ(build(path), first);
     EXPECT_GT(CompositionMediaFiles::filesRead(), read);
+  }
+}
+
+// What the export asks of each clip's file, judged from what a build read of it, is what a full look at the file
+// answers, for movies, pictures and files that are neither or are damaged; the judgement from the build's reading is
+// asked first, so it cannot lean on an answer the full look kept.
+TEST_F(CompositionMediaFilesTest, ReadabilityJudgedFromABuildsReadingAgreesWithAFullLook) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<QString(const QString&)> make;
+    bool readable;
+  };
+  const auto movie = [](const QString& path) { return writeClip(path, 6).isEmpty() ? path : QString(); };
+  const QList<Case> cases{
+      {"movie.mp4", movie, true},
+      {"cut.mp4",
+       [&](const QString& path) { return movie(path).isEmpty() || !test::cutFileTo(path, 60) ? QString() : path; },
+       false},
+      {"picture.png",
+       [](const QString& path) {
+         QImage picture(16, 9, QImage::Format_RGB32);
+         picture.fill(Qt::blue);
+         return picture.save(path) ? path : QString();
+       },
+       true},
+      {"huge.png",
+       [&](const QString& path) {
+         dir.write(QFileInfo(path).fileName(), test::pngHeaderOfSize(QSize(40000, 40000)));
+         return path;
+       },
+       false},
+      {"empty.mp4", [&](const QString& path) { return dir.write(QFileInfo(path).fileName(), {}); }, false},
+      {"noise.mp4", [&](const QString& path) { return dir.write(QFileInfo(path).fileName(), QByteArray(4096, 'x')); },
+       false},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    const QString path = item.make(dir.path(QString::fromLatin1(item.name)));
+    ASSERT_FALSE(path.isEmpty());
+    CompositionMediaFiles files;
+    const std::optional<QString> judged =
+        MediaReadability::mediaProblem(path, files.open(path), files.mayBeStillImage(path));
+    const std::optional<QString> looked = MediaReadability::problem(path, MediaReadability::Expected::anyMedia);
+    EXPECT_EQ(judged, looked);
+    EXPECT_EQ(!judged.has_value(), item.readable) << judged.value_or(QString()).toStdString();
   }
 }
 

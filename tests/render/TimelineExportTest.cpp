@@ -7,6 +7,8 @@
 #include "render/export/ExportError.h"
 #include "render/export/ExportFrameSource.h"
 #include "render/export/TimelineExport.h"
+#include "render/export/VideoCompositionReader.h"
+#include "render/preview/CompositionMediaFiles.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -15,14 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <variant>
 #include <vector>
 
 namespace vorn {
@@ -111,6 +119,101 @@ TEST_F(TimelineExportTest, MovieAndStillAreDrawnByTheCompositor) {
   EXPECT_LT(last.red(), 40);
 }
 
+// Counts the opens of files, each by its path, as the kernel reports them (every open by any reader, the
+// decoding library's included); the events of an open are queued before the open returns. Closes are watched
+// too: the kernel merges an event into an identical one just before it, so back-to-back opens and closes of
+// one file would otherwise count as one.
+class FileOpenCounter {
+ public:
+  explicit FileOpenCounter(const QStringList& paths) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(m_fd, 0);
+    for (const QString& path : paths)
+      m_paths[inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE)] = path;
+  }
+  ~FileOpenCounter() { ::close(m_fd); }
+  // The opens since the last call, by path.
+  std::map<QString, int> opens() {
+    std::map<QString, int> counted;
+    for (const auto& [watch, path] : m_paths) counted[path] = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++counted[m_paths.at(event->wd)];
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return counted;
+  }
+
+ private:
+  int m_fd;
+  std::map<int, QString> m_paths;
+};
+
+// Preparing an export reads each source as the composition build does (its container once, its first bytes once)
+// and its check for media that cannot be read opens nothing more; the export then opens each movie once, for its
+// decoder (a dissolve whose clips run on past it holds no endpoint frame, which would be another reader). A still is
+// still checked by the picture readers, and a damaged source is still found (see
+// AClipWhoseFileCannotBeReadIsMissingMediaAndKeepsItsPlace).
+TEST_F(TimelineExportTest, PreparingAnExportReadsEachSourceOnceForTheBuildAndTheExportOnceForItsDecoder) {
+  // The files are made just now; the builds judge them by a clock long after, so what was read of them is kept.
+  struct LaterClock {
+    LaterClock() {
+      CompositionMediaFiles::forgetRemembered();
+      CompositionMediaFiles::setClock([] { return std::int64_t(4102444800) * 1000000000; });
+    }
+    ~LaterClock() {
+      CompositionMediaFiles::setClock(nullptr);
+      CompositionMediaFiles::forgetRemembered();
+    }
+  } laterClock;
+  // Both movies run past the dissolve on either side, so it draws from their own frames, not a held one.
+  m_paths.insert(fixedId(1001), solidMovie(QStringLiteral("red.mp4"), QColor(255, 0, 0), 3));
+  m_paths.insert(fixedId(1002), solidMovie(QStringLiteral("green.mp4"), QColor(0, 255, 0), 3));
+  Clip incoming = makeClip(2, 2, 2);
+  incoming.sourceStartTime = 1;
+  Timeline timeline = makeTimeline(
+      {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), incoming}, {makeTransition(10, 1, 2, 1)})});
+  timeline.settings.resolution = {64, 36};
+  const QString stillPath = m_dir.path(QStringLiteral("blue.png"));
+  QImage blue(64, 36, QImage::Format_RGB32);
+  blue.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(blue.save(stillPath));
+  m_paths.insert(fixedId(1003), stillPath);
+  timeline.tracks[0].clips.append(makeClip(3, 4, 1, ClipKind::media, CardKind::image));
+  const QString red = m_paths.value(fixedId(1001));
+  const QString green = m_paths.value(fixedId(1002));
+  FileOpenCounter counter({red, green, stillPath});
+  ExportOptions options;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
+
+  TimelineExport movie(timeline, options, resolver());
+  const ExportRequest request = movie.request(m_dir.path("counted.mp4"));
+  EXPECT_TRUE(request.missingMedia.empty());
+  EXPECT_EQ(request.duration, 5.0);
+  std::map<QString, int> opens = counter.opens();
+  EXPECT_LE(opens[red], 2) << "the red movie's container and first bytes";
+  EXPECT_LE(opens[green], 2) << "the green movie's container and first bytes";
+  EXPECT_GE(opens[stillPath], 1) << "the still is read as a picture";
+
+  // Files unchanged since: a second export's preparation reads none of the movies again.
+  TimelineExport again(timeline, options, resolver());
+  EXPECT_TRUE(again.request(m_dir.path("again.mp4")).missingMedia.empty());
+  opens = counter.opens();
+  EXPECT_EQ(opens[red], 0);
+  EXPECT_EQ(opens[green], 0);
+
+  ExportEngine::run(request);
+  opens = counter.opens();
+  EXPECT_EQ(opens[red], 1) << "one decoder for the red movie";
+  EXPECT_EQ(opens[green], 1) << "one decoder for the green movie";
+  const test::ProbedFile file = test::probeFile(m_dir.path("counted.mp4"));
+  ASSERT_EQ(file.video.size(), 1u);
+  EXPECT_EQ(file.video[0].packets, 150);
+}
+
 // The source without the list of times: each drawing thread decodes the sources for itself.
 class UnplannedFrames : public ExportFrameSource {
  public:
@@ -160,6 +263,58 @@ TEST_F(TimelineExportTest, ThreadsSharingOneDecodeMakeTheSameMovieAsThreadsDecod
     ASSERT_GE(expected.size(), rate == ExportFrameRate::matchProject ? 120u : 240u);
     ASSERT_EQ(frames.size(), expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k) ASSERT_EQ(frames[k], expected[k]) << "frame " << k;
+  }
+}
+
+// A reader that decodes a dissolve's two files side by side hands the compositor the same pictures, with the same
+// decoder's pictures, as one decoding them one after the other, frame by frame through the dissolve; where both
+// sides are cut from one file, its one decoder is asked in order either way.
+TEST_F(TimelineExportTest, DecodingTheSourcesOfAFrameAtOnceGivesThePicturesOfDecodingThemInTurn) {
+  test::TestClipRecipe desc;
+  desc.size = {64, 36};
+  desc.framesPerSecond = 30;
+  desc.frameCount = 90;
+  desc.keyframeInterval = 10;
+  // Every frame of either file has a colour of its own, so a picture from the wrong time or file shows.
+  const QString first = m_dir.path("first.mp4");
+  const QString second = m_dir.path("second.mp4");
+  desc.pixel = [](int index, int, int) { return QColor((index * 7) % 256, (index * 13) % 256, 60); };
+  ASSERT_TRUE(test::writeTestClip(first, desc).isEmpty());
+  desc.pixel = [](int index, int, int) { return QColor(220, (index * 5) % 256, (index * 11) % 256); };
+  ASSERT_TRUE(test::writeTestClip(second, desc).isEmpty());
+  Track track =
+      makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2)}, {makeTransition(10, 1, 2, 1)});
+  track.clips[1].sourceStartTime = 0.5;
+  Timeline timeline = makeTimeline({track});
+  timeline.settings.resolution = {64, 36};
+  for (const bool oneFile : {false, true}) {
+    SCOPED_TRACE(oneFile ? "both clips from one file" : "a file for each clip");
+    m_paths.insert(fixedId(1001), first);
+    m_paths.insert(fixedId(1002), oneFile ? first : second);
+    auto built = PreviewEngine::buildComposition(timeline, resolver());
+    ASSERT_TRUE(std::holds_alternative<CompositionResult>(built));
+    const CompositionResult& result = std::get<CompositionResult>(built);
+    VideoCompositionReader inTurn(result, true);
+    VideoCompositionReader atOnce(result, true);
+    atOnce.setDecodesSourcesAtOnce(true);
+    int twoPictureFrames = 0;
+    for (int k = 0; k < 120; ++k) {
+      SCOPED_TRACE(k);
+      const MediaTime time = MediaTime::fromSeconds(k / 30.0, 60000);
+      std::vector<VideoCompositionReader::DecodedPicture> expectedPictures;
+      std::vector<VideoCompositionReader::DecodedPicture> pictures;
+      const VideoCompositionRequest expected = inTurn.request(time, &expectedPictures);
+      const VideoCompositionRequest request = atOnce.request(time, &pictures);
+      ASSERT_EQ(request.sourceFrames.keys(), expected.sourceFrames.keys());
+      ASSERT_EQ(pictures.size(), expectedPictures.size());
+      for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].image, expectedPictures[i].image) << "picture " << i;
+        EXPECT_EQ(pictures[i].matrix, expectedPictures[i].matrix);
+      }
+      if (expected.sourceFrames.size() == 2) ++twoPictureFrames;
+      EXPECT_EQ(inTurn.frame(request), inTurn.frame(expected));
+    }
+    EXPECT_GE(twoPictureFrames, 29) << "the dissolve draws from both sides";
   }
 }
 

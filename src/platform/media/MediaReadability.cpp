@@ -81,10 +81,9 @@ std::optional<QString> stillPictureProblem(PictureReader& reader) {
   return std::nullopt;
 }
 
-std::optional<QString> mediaStreamProblem(const QString& path, MediaReadability::Expected expected) {
-  const MediaResult<MediaFile> opened = MediaFile::open(path);
-  const bool movie = opened && !readsAsStillPicture(opened.value()) &&
-                     hasDecodableStreamOf(opened.value(), MediaStream::Kind::video);
+std::optional<QString> mediaStreamProblem(const MediaResult<MediaFile>& opened, MediaReadability::Expected expected) {
+  const bool movie =
+      opened && !readsAsStillPicture(opened.value()) && hasDecodableStreamOf(opened.value(), MediaStream::Kind::video);
   const bool sound = opened && hasDecodableStreamOf(opened.value(), MediaStream::Kind::audio);
   switch (expected) {
     case MediaReadability::Expected::video:
@@ -112,22 +111,17 @@ std::optional<QString> judgeReadability(const QString& path, const QFileInfo& in
       // What the picture readers recognise is drawn as a still, by their rules; anything else is a movie or a sound.
       PictureReader reader(path);
       if (reader.canRead()) return stillPictureProblem(reader);
-      return mediaStreamProblem(path, expected);
+      return mediaStreamProblem(MediaFile::open(path), expected);
     }
     case MediaReadability::Expected::video:
     case MediaReadability::Expected::audio:
-      return mediaStreamProblem(path, expected);
+      return mediaStreamProblem(MediaFile::open(path), expected);
   }
   return std::nullopt;
 }
 
-}  // namespace
-
-std::int64_t MediaReadability::maximumPicturePixels(QImage::Format decodedAs) {
-  return PictureReader::maximumPixels(decodedAs);
-}
-
-std::optional<QString> MediaReadability::problem(const QString& path, Expected expected) {
+// Why the file at `path` cannot be opened at all, if it cannot.
+std::optional<QString> fileProblem(const QString& path, const QFileInfo& info) {
   switch (fileAtPath(path)) {
     case FileAtPath::absent:
       return QStringLiteral("the file is not there");
@@ -136,20 +130,52 @@ std::optional<QString> MediaReadability::problem(const QString& path, Expected e
     case FileAtPath::regular:
       break;
   }
-  const QFileInfo info(path);
   if (!info.isReadable()) return QStringLiteral("the file cannot be opened");
-  const ReadabilityKey key{info.absoluteFilePath(), info.size(), info.lastModified().toMSecsSinceEpoch(),
-                    static_cast<int>(expected)};
-  {
-    std::lock_guard guard(readabilityMutex());
-    const auto found = readabilityAnswers().constFind(key);
-    if (found != readabilityAnswers().constEnd()) return *found;
-  }
+  return std::nullopt;
+}
+
+ReadabilityKey readabilityKey(const QFileInfo& info, MediaReadability::Expected expected) {
+  return {info.absoluteFilePath(), info.size(), info.lastModified().toMSecsSinceEpoch(), static_cast<int>(expected)};
+}
+
+std::optional<std::optional<QString>> keptAnswer(const ReadabilityKey& key) {
+  std::lock_guard guard(readabilityMutex());
+  const auto found = readabilityAnswers().constFind(key);
+  if (found == readabilityAnswers().constEnd()) return std::nullopt;
+  return *found;
+}
+
+}  // namespace
+
+std::optional<QString> MediaReadability::problem(const QString& path, Expected expected) {
+  const QFileInfo info(path);
+  if (std::optional<QString> problem = fileProblem(path, info)) return problem;
+  const ReadabilityKey key = readabilityKey(info, expected);
+  if (std::optional<std::optional<QString>> kept = keptAnswer(key)) return *kept;
   std::optional<QString> answer = judgeReadability(path, info, expected);
   std::lock_guard guard(readabilityMutex());
   if (readabilityAnswers().size() >= kReadabilityAnswersKept) readabilityAnswers().clear();
   readabilityAnswers().insert(key, answer);
   return answer;
+}
+
+std::optional<QString> MediaReadability::mediaProblem(const QString& path, const MediaResult<MediaFile>& opened,
+                                                      bool mayBePicture) {
+  const QFileInfo info(path);
+  if (std::optional<QString> problem = fileProblem(path, info)) return problem;
+  // An answer kept from a full look at the file holds as well; what is judged from the caller's reading is not kept,
+  // since it took the header's word for what the picture readers would say.
+  if (std::optional<std::optional<QString>> kept = keptAnswer(readabilityKey(info, Expected::anyMedia))) return *kept;
+  if (info.size() == 0) return QStringLiteral("the file is empty");
+  if (mayBePicture) {
+    PictureReader reader(path);
+    if (reader.canRead()) return stillPictureProblem(reader);
+  }
+  return mediaStreamProblem(opened, Expected::anyMedia);
+}
+
+std::int64_t MediaReadability::maximumPicturePixels(QImage::Format decodedAs) {
+  return PictureReader::maximumPixels(decodedAs);
 }
 
 QString MediaReadability::importRefusal(const QString& fileName, const QString& problem) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/MediaFile.h"
+
 #include <QImage>
 #include <QString>
 
@@ -26,6 +28,12 @@ class MediaReadability {
 
   // None when the file reads as `expected`; otherwise why not.
   static std::optional<QString> problem(const QString& path, Expected expected);
+  // problem(path, Expected::anyMedia) for a file already read by the caller in the state it is in now: `opened` is
+  // what MediaFile::open gave for it, so its container is not opened again, and `mayBePicture` whether its first bytes
+  // allow a still picture (a movie's or a sound's header is never offered to the picture readers, which would load
+  // every image format plugin to refuse it).
+  static std::optional<QString> mediaProblem(const QString& path, const MediaResult<MediaFile>& opened,
+                                             bool mayBePicture);
 
   // The most pixels a picture may have to be decoded at all, counted at the bytes a pixel of the layout it decodes
   // to takes (four for 8-bit pictures, eight for 16-bit ones).

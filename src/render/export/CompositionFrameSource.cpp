@@ -80,7 +80,11 @@ void CompositionFrameSource::plan(const std::vector<double>& times) {
       return;
     }
   }
-  if (!m_decoder) m_decoder = std::make_unique<VideoCompositionReader>(m_result, true);
+  if (!m_decoder) {
+    m_decoder = std::make_unique<VideoCompositionReader>(m_result, true);
+    // The one decode every drawing thread waits on: a dissolve's two files are decoded side by side.
+    m_decoder->setDecodesSourcesAtOnce(true);
+  }
   if (m_planned.empty()) return;
   m_readAhead.reset(QThread::create([this] { readAhead(); }));
   m_readAhead->setObjectName(QStringLiteral("studio.vorn.export.decode"));

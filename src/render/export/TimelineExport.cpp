@@ -1,5 +1,6 @@
 #include "render/export/TimelineExport.h"
 
+#include "platform/RegularFile.h"
 #include "platform/media/MediaReadability.h"
 #include "render/export/CompositionAudioSource.h"
 #include "render/export/CompositionFrameSource.h"
@@ -36,7 +37,11 @@ std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
       const std::optional<QString> path =
           resolveAssetURL ? PreviewEngine::localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
       double from = clip.startTime;
-      if (path && !MediaReadability::problem(*path, MediaReadability::Expected::anyMedia)) {
+      // Judged from what the composition build read of the file (kept for the file in the state it is in), so
+      // the check neither opens its container again nor hands a movie to the picture readers; only a regular
+      // file is read at all.
+      if (path && fileAtPath(*path) == FileAtPath::regular &&
+          !MediaReadability::mediaProblem(*path, files.open(*path), files.mayBeStillImage(*path))) {
         const std::optional<double> runsOut = PreviewEngine::mediaRunsOutAt(clip, files.mediaSeconds(*path));
         if (!runsOut) continue;
         from = *runsOut;

@@ -3,6 +3,8 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include <cmath>
+#include <exception>
+#include <thread>
 
 namespace vorn {
 
@@ -13,8 +15,7 @@ VideoCompositionReader::VideoCompositionReader(const CompositionResult& result, 
 
 VideoCompositionReader::~VideoCompositionReader() = default;
 
-std::optional<Image> VideoCompositionReader::decode(const QString& path, double sourceSeconds,
-                                                    std::vector<DecodedPicture>* decoded) {
+VideoFrameReader* VideoCompositionReader::reader(const QString& path) {
   auto it = m_readers.find(path);
   if (it == m_readers.end()) {
     VideoFrameReader::Options options;
@@ -23,12 +24,16 @@ std::optional<Image> VideoCompositionReader::decode(const QString& path, double 
     // A file that cannot be opened is remembered as such and not tried on every frame.
     it = m_readers.insert(path, opened ? std::shared_ptr<VideoFrameReader>(opened.take()) : nullptr);
   }
-  if (!*it) return std::nullopt;
+  return it->get();
+}
+
+std::optional<Image> VideoCompositionReader::decode(VideoFrameReader& reader, double sourceSeconds,
+                                                    std::vector<DecodedPicture>* decoded) {
   // A source larger than the frame is scaled down by the decoder's own scaler, as the paused preview's
   // decoder does: the frame's resampling would alias where the scaler filters, and the two would differ.
   const QSizeF renderSize = m_compositor.renderSize();
   const QSize limit(int(std::lround(renderSize.width())), int(std::lround(renderSize.height())));
-  auto frame = (*it)->frame(RationalTime::fromSeconds(sourceSeconds), limit);
+  auto frame = reader.frame(RationalTime::fromSeconds(sourceSeconds), limit);
   if (!frame || frame.value().image.isNull()) return std::nullopt;
   QImage picture = std::move(frame.value().image);
   // An opaque picture says so in its format: it is then drawn from as it is, premultiplied without a
@@ -45,6 +50,14 @@ VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time, s
   const MultiTrackInstruction* instruction = m_video->instruction(time);
   if (!instruction) return request;
   const double t = time.seconds();
+  struct Wanted {
+    std::int32_t trackID;
+    VideoFrameReader* reader;
+    double sourceSeconds;
+    std::optional<Image> image;
+    std::vector<DecodedPicture> pictures;
+  };
+  std::vector<Wanted> wanted;
   for (const std::int32_t trackID : instruction->requiredSourceTrackIDs()) {
     const CompositionTrack* track = m_composition->track(trackID);
     if (!track) continue;
@@ -52,7 +65,46 @@ VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time, s
     if (!segment || !segment->source) continue;
     const double sourceSeconds =
         segment->sourceRange.start.seconds() + (t - segment->targetRange.start.seconds()) * segment->rate();
-    if (auto image = decode(segment->source->path, sourceSeconds, decoded)) request.sourceFrames.insert(trackID, *image);
+    if (VideoFrameReader* opened = reader(segment->source->path))
+      wanted.push_back({trackID, opened, sourceSeconds, {}, {}});
+  }
+  const auto decodeWanted = [&](Wanted& item) {
+    item.image = decode(*item.reader, item.sourceSeconds, decoded ? &item.pictures : nullptr);
+  };
+  // At once only where every picture comes from a decoder of its own: one decoder is asked in order.
+  bool atOnce = m_decodesSourcesAtOnce && wanted.size() > 1;
+  for (std::size_t i = 0; atOnce && i < wanted.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) atOnce = atOnce && wanted[i].reader != wanted[j].reader;
+  }
+  if (atOnce) {
+    std::vector<std::exception_ptr> failures(wanted.size());
+    std::vector<std::thread> threads;
+    threads.reserve(wanted.size() - 1);
+    for (std::size_t i = 1; i < wanted.size(); ++i) {
+      threads.emplace_back([&, i] {
+        try {
+          decodeWanted(wanted[i]);
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      });
+    }
+    try {
+      decodeWanted(wanted[0]);
+    } catch (...) {
+      failures[0] = std::current_exception();
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  } else {
+    for (Wanted& item : wanted) decodeWanted(item);
+  }
+  for (Wanted& item : wanted) {
+    if (!item.image) continue;
+    request.sourceFrames.insert(item.trackID, *item.image);
+    if (decoded) decoded->insert(decoded->end(), item.pictures.begin(), item.pictures.end());
   }
   return request;
 }

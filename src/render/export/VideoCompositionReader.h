@@ -52,14 +52,22 @@ class VideoCompositionReader {
 
   MultiTrackCompositor& compositor() { return m_compositor; }
 
+  // Whether a request that needs pictures from several source files (a dissolve's two clips) decodes them at once,
+  // each file's on a thread of its own, rather than one after the other; each file's decoder is still asked for its
+  // pictures in order, so the pictures are the same either way. Off by default.
+  void setDecodesSourcesAtOnce(bool atOnce) { m_decodesSourcesAtOnce = atOnce; }
+
  private:
-  std::optional<Image> decode(const QString& path, double sourceSeconds, std::vector<DecodedPicture>* decoded);
+  // The file's decoder, opened when first asked for; null when it cannot be opened.
+  VideoFrameReader* reader(const QString& path);
+  std::optional<Image> decode(VideoFrameReader& reader, double sourceSeconds, std::vector<DecodedPicture>* decoded);
 
   std::shared_ptr<const Composition> m_composition;
   std::shared_ptr<const VideoComposition> m_video;
   MultiTrackCompositor m_compositor;
   QHash<QString, std::shared_ptr<VideoFrameReader>> m_readers;
   bool m_keepDecodedPictures = false;
+  bool m_decodesSourcesAtOnce = false;
 };
 
 }  // namespace vorn
