@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vorn::test {
@@ -189,6 +191,50 @@ TEST_F(EditorStateHistoryTest, UndoKeepsTheReasonOfAGenerationThatFailedSince) {
   EXPECT_EQ(restored.generationFailureDetail, std::optional<QString>(QStringLiteral("veo-3 retired")));
 }
 
+
+// The history prepares its first step once the opened project has been left alone for the quiet window; a change
+// within the window cancels it, and the first step takes what was prepared. Each case is when (after the project
+// opened) the card is renamed, if at all.
+class EditorHistoryPreparationTest : public EditorStateFixture {};
+
+TEST_F(EditorHistoryPreparationTest, TheOpenedProjectIsPreparedOnceLeftAloneAndAChangeWithinTheWindowCancelsIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> changeAt;
+    bool preparedBeforeTheChange;
+  };
+  const Case cases[] = {
+      {"left alone", std::nullopt, true},
+      {"a change within the quiet window", 1000ms, false},
+      {"a change just before the window ends", Autosaver::kQuietWindow - 100ms, false},
+      {"a change after the window", Autosaver::kQuietWindow + 500ms, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bundlePath = dir.path(QStringLiteral("Sample %1.vorn").arg(++n));
+    writeBundle(sampleProject());
+    EditorState& editor = openEditor(sampleProject());
+    scheduler->settle();
+    EXPECT_FALSE(editor.historyStore().holdsPreparedStep()) << "not before the window has passed";
+    const std::chrono::milliseconds until = c.changeAt.value_or(Autosaver::kQuietWindow * 2);
+    scheduler->advance(until - 100ms);
+    EXPECT_EQ(editor.historyStore().holdsPreparedStep(), c.preparedBeforeTheChange);
+    scheduler->advance(100ms);
+    if (c.changeAt) {
+      editor.canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
+      scheduler->settle();
+      scheduler->advance(Autosaver::kQuietWindow * 2);
+      EXPECT_FALSE(editor.historyStore().holdsPreparedStep()) << "taken by the first step, or never made";
+      editor.undo();
+      EXPECT_EQ(editor.canvasState().cards().first().label, sampleProject().canvas.cards.first().label);
+    } else {
+      EXPECT_TRUE(editor.historyStore().holdsPreparedStep());
+    }
+    editor.close();
+    scheduler->settle();
+  }
+}
 
 // An editor whose hand-back of freed memory is counted, with the times it came at.
 class EditorFreedMemoryTest : public EditorStateFixture {
