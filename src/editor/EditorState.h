@@ -196,7 +196,7 @@ class EditorState : public QObject {
   // the project has been left alone this long, by which time its save is written; while changes keep coming,
   // at least once this often.
   static constexpr std::chrono::milliseconds kFreedMemoryRestAfterChange{4000};
-  static constexpr std::chrono::milliseconds kFreedMemoryLongestWait{15000};
+  static constexpr std::chrono::milliseconds kFreedMemoryLongestWait{6000};
   static constexpr std::chrono::milliseconds kHydrationCooldown{1800};
   static constexpr std::chrono::milliseconds kFollowUpSettle{450};
   static constexpr std::chrono::milliseconds kSaveFailureToastTime{8000};

@@ -258,8 +258,8 @@ class EditorFreedMemoryTest : public EditorStateFixture {
 
 // Each case is the times (seconds from the first) at which the card is renamed, and when freed memory is handed back
 // (seconds from the first change): once the project has rested 4 s after a change, and while changes keep coming,
-// also once the first change not yet followed by a release is 15 s old.
-TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesAndAtLeastEveryFifteenSeconds) {
+// also once the first change not yet followed by a release is 6 s old.
+TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesAndAtLeastEverySixSeconds) {
   struct Case {
     const char* name;
     std::vector<double> changeTimes;
@@ -270,9 +270,9 @@ TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesA
   const Case cases[] = {
       {"one change", {0}, {4}},
       {"a burst", {0, 0.2, 0.4, 1.0}, {5}},
-      {"changes 3 s apart rest once", {0, 3, 6}, {10}},
+      {"changes 3 s apart", {0, 3, 6}, {6, 10}},
       {"changes 5 s apart rest each time", {0, 5}, {4, 9}},
-      {"thirty seconds of a change a second", everySecond, {15, 30, 34}},
+      {"thirty seconds of a change a second", everySecond, {6, 12, 18, 24, 30, 34}},
   };
   int n = 0;
   for (const Case& c : cases) {
