@@ -45,12 +45,6 @@ class HistorySnapshotEncoding {
     return m_blocks;
   }
 
-  // The encoding has run; its blocks are then there without waiting.
-  bool done() {
-    const std::lock_guard lock(m_mutex);
-    return m_done;
-  }
-
   // What the encoder keeps for the next snapshot, once the blocks were made.
   HistorySnapshotCodec::Memo takeMemo() {
     const std::lock_guard lock(m_mutex);
@@ -266,24 +260,26 @@ void HistoryStore::startPreparing(Project project) {
   HistorySnapshotCodec::Memo memo;
   memo.stored = m_journalBlocks;
   auto encoding = std::make_shared<HistorySnapshotEncoding>(std::move(project), std::move(memo));
+  auto made = std::make_shared<std::optional<HistorySnapshotCodec::Memo>>();
   const std::uint64_t generation = m_preparationGeneration->load();
   QPointer<HistoryStore> self(this);
   m_scheduler->runInBackground(
-      [encoding, counter = m_preparationGeneration, generation]() {
-        if (counter->load() == generation) (void)encoding->blocks();
-      },
-      [self, encoding, generation, tracks = std::move(tracks)]() {
-        // The number only grows: still current, the encoding ran.
-        if (!self || self->m_preparationGeneration->load() != generation || !encoding->done()) return;
-        if (self->m_encoding || self->nextToEncode()) return;
-        if (!encoding->blocks()) return;
+      [encoding, made, counter = m_preparationGeneration, generation]() {
+        if (counter->load() != generation || !encoding->blocks()) return;
         HistorySnapshotCodec::Memo memo = encoding->takeMemo();
         // The runs' texts are read back from their blocks when a step changes them, as for runs a step did not
         // write: an opened project that is never changed holds its blocks alone.
         for (HistorySnapshotCodec::TrackMemo& track : memo.tracks) {
           for (HistorySnapshotCodec::RunMemo& run : track.runs) run.text = QByteArray();
         }
-        self->m_memo = std::move(memo);
+        // Packed now as the journal packs them, the first step's journal write has nothing left to pack; held so,
+        // the blocks take about half the memory too.
+        if (HistorySnapshotCodec::packForJournal(memo)) *made = std::move(memo);
+      },
+      [self, made, generation, tracks = std::move(tracks)]() {
+        if (!self || self->m_preparationGeneration->load() != generation || !*made) return;
+        if (self->m_encoding || self->nextToEncode()) return;
+        self->m_memo = std::move(**made);
         self->m_preparedTracks = tracks;
       });
 }
