@@ -245,7 +245,7 @@ EditorState::~EditorState() {
   }
   if (m_env.previewFrameService) m_env.previewFrameService->onResolvedTierChanged = nullptr;
   for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_transientMessageDismissal, &m_freedMemoryRest,
-                     &m_freedMemoryDeadline}) {
+                     &m_freedMemoryDeadline, &m_historyPreparation}) {
     cancelWait(*wait);
   }
   for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);

@@ -196,7 +196,7 @@ class EditorState : public QObject {
   // the project has been left alone this long, by which time its save is written; while changes keep coming,
   // at least once this often.
   static constexpr std::chrono::milliseconds kFreedMemoryRestAfterChange{4000};
-  static constexpr std::chrono::milliseconds kFreedMemoryLongestWait{15000};
+  static constexpr std::chrono::milliseconds kFreedMemoryLongestWait{6000};
   static constexpr std::chrono::milliseconds kHydrationCooldown{1800};
   static constexpr std::chrono::milliseconds kFollowUpSettle{450};
   static constexpr std::chrono::milliseconds kSaveFailureToastTime{8000};
@@ -584,6 +584,10 @@ class EditorState : public QObject {
 
   void stepHistory(bool isUndo);
   void copyLiveStatesIntoProject();
+  // The project with the live states in it, as copyLiveStatesIntoProject leaves it, without changing it.
+  Project projectWithLiveStates() const;
+  // Once the opened project has been left alone for the quiet window, the history prepares its first step.
+  void prepareHistoryWhenQuiet();
   void setSuppressHistoryRecord(bool value);
   // The cloud link's way to make a revision (none: no revision) the project's base: no undo step, no save of its own.
   void setBaseRevisionWithoutHistory(std::optional<QUuid> revisionID);
@@ -648,6 +652,7 @@ class EditorState : public QObject {
   std::vector<std::uint64_t> m_followUpTimers;
   Wait m_freedMemoryRest;
   Wait m_freedMemoryDeadline;
+  Wait m_historyPreparation;
 
   std::optional<TransientMessage> m_transientMessage;
   Wait m_transientMessageDismissal;

@@ -79,6 +79,7 @@ bool EditorState::recordHistory(std::optional<EditorSection> section) {
   }
   if (!permitsEdit(section)) return false;
   ++m_editGeneration;
+  cancelWait(m_historyPreparation);
   if (m_undoCoalescingDepth != 0) return true;
   if (m_valueGestureArmed) {
     const double now = m_env.wallClock();
@@ -148,16 +149,34 @@ void EditorState::stepHistory(bool isUndo) {
   scheduleSave();
 }
 
+Project EditorState::projectWithLiveStates() const {
+  Project project = m_fullProject;
+  project.canvas.cards = m_canvasState->cards();
+  project.canvas.strokes = m_canvasState->strokes();
+  project.canvas.regionBoards = m_canvasState->persistableRegionBoards();
+  project.canvas.planningArrows = m_canvasState->persistablePlanningArrows();
+  project.canvas.savedViewport = SavedViewport{m_canvasState->viewportOffset().x(),
+                                               m_canvasState->viewportOffset().y(),
+                                               clampedZoom(m_canvasState->viewportZoom())};
+  project.timeline = m_timelineState->timeline();
+  return project;
+}
+
 void EditorState::copyLiveStatesIntoProject() {
-  m_fullProject.canvas.cards = m_canvasState->cards();
-  m_fullProject.canvas.strokes = m_canvasState->strokes();
-  m_fullProject.canvas.regionBoards = m_canvasState->persistableRegionBoards();
-  m_fullProject.canvas.planningArrows = m_canvasState->persistablePlanningArrows();
-  m_fullProject.canvas.savedViewport =
-      SavedViewport{m_canvasState->viewportOffset().x(), m_canvasState->viewportOffset().y(),
-                    clampedZoom(m_canvasState->viewportZoom())};
-  m_fullProject.timeline = m_timelineState->timeline();
+  m_fullProject = projectWithLiveStates();
   Q_EMIT fullProjectChanged();
+}
+
+void EditorState::prepareHistoryWhenQuiet() {
+  startWait(&EditorState::m_historyPreparation, Autosaver::kQuietWindow,
+            [generation = m_editGeneration](EditorState& editor) {
+              if (editor.m_isClosed || editor.m_isLoadingProject || editor.m_projectLoadErrorMessage ||
+                  editor.m_editingMode.readOnly || editor.m_editGeneration != generation) {
+                return;
+              }
+              // What the first step will record, as recordHistory takes it.
+              editor.m_historyStore->prepare(editor.projectWithLiveStates());
+            });
 }
 
 void EditorState::commitLiveStatesToProject() {

@@ -254,6 +254,7 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
     editor.m_playback->rebuildPlayback();
     editor.armSaveLoop();
     editor.startFollowUpTasks(true);
+    editor.prepareHistoryWhenQuiet();
     // Until this runs, what applying changed is neither recorded nor saved.
     editor.later(std::chrono::milliseconds(0), [](EditorState& e) { e.setSuppressHistoryRecord(false); });
   });

@@ -511,6 +511,36 @@ std::optional<HistorySnapshotCodec::Block> HistorySnapshotCodec::packedForJourna
   return kept;
 }
 
+bool HistorySnapshotCodec::packForJournal(Memo& memo) {
+  // A block shared by several lists is packed once: known by its bytes, which the memo keeps alive meanwhile.
+  QHash<const char*, Block> packed;
+  const auto pack = [&packed](QList<Block>& blocks) {
+    for (Block& block : blocks) {
+      if (block.zstd && !block.base) continue;
+      auto known = packed.constFind(block.packed.constData());
+      if (known == packed.constEnd()) {
+        std::optional<Block> alone = packedForJournal(block);
+        if (!alone) return false;
+        known = packed.insert(block.packed.constData(), std::move(*alone));
+      }
+      block = *known;
+    }
+    return true;
+  };
+  Memo made = memo;
+  for (TrackMemo& track : made.tracks) {
+    if (!pack(track.blocks)) return false;
+    for (RunMemo& run : track.runs) {
+      if (!pack(run.blocks)) return false;
+      // Its blocks now stand alone: a run compressed against them reads them directly.
+      if (run.base) run.base = std::make_shared<const Base>(Base{run.blocks, run.base->plainSize, 0});
+    }
+  }
+  if (!pack(made.outer)) return false;
+  memo = std::move(made);
+  return true;
+}
+
 std::shared_ptr<const HistorySnapshotCodec::StoredBlocks> HistorySnapshotCodec::storedBlocks(QList<Block> blocks) {
   auto stored = std::make_shared<StoredBlocks>();
   stored->blocks = std::move(blocks);

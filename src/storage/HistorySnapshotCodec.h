@@ -121,6 +121,10 @@ class HistorySnapshotCodec {
   };
   // The blocks as a memo's stored blocks.
   static std::shared_ptr<const StoredBlocks> storedBlocks(QList<Block> blocks);
+  // Every block of the memo packed as the journal keeps it (see packedForJournal), the blocks its runs name as
+  // their bases too, so that a step made of them is written to the journal as it is. False when a block does
+  // not pack; the memo is then left as it was.
+  static bool packForJournal(Memo& memo);
 
   // The project's blocks, taking from the memo every track and every block that did not change, and
   // leaving the memo describing this project. Nothing when the project has no JSON form (logged) or

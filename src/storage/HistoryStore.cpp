@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 namespace vorn {
 
@@ -141,6 +142,7 @@ void HistoryStore::push(QList<SlotPtr>& stack, SlotPtr slot) {
 
 void HistoryStore::record(const QString& label, const std::optional<QString>& section, const Project& project) {
   assertMainThread();
+  dropPreparation();
   m_projectID = project.id;
   SlotPtr slot = makeSlot(label, section, project);
   push(m_undoStack, slot);
@@ -162,6 +164,7 @@ std::optional<HistoryStore::Restore> HistoryStore::redo(const Project& current) 
 
 std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QList<SlotPtr>& to, const QString& label,
                                                         const Project& current) {
+  dropPreparation();
   // A step read from the journal is decoded here rather than when the journal was read: one that does not
   // decode, or holds a project other than the journal's, is dropped and the step before it taken instead.
   while (!from.isEmpty()) {
@@ -198,7 +201,7 @@ void HistoryStore::encodeNext() {
   if (!slot) return;
   m_encoding = true;
   if (!slot->encoding) {
-    slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, memoForEncoding());
+    slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, memoForEncoding(*slot->snapshot));
   }
   QPointer<HistoryStore> self(this);
   m_scheduler->runInBackground(
@@ -207,7 +210,10 @@ void HistoryStore::encodeNext() {
         if (!self) return;
         self->m_encoding = false;
         const std::optional<HistorySnapshotCodec::Blocks> blocks = encoding->blocks();
-        if (blocks) self->m_memo = encoding->takeMemo();
+        if (blocks) {
+          self->m_memo = encoding->takeMemo();
+          self->m_preparedTracks.reset();
+        }
         // The step may have been trimmed or taken meanwhile; its bytes are then simply dropped.
         for (QList<SlotPtr>* stack : {&self->m_undoStack, &self->m_redoStack}) {
           for (const SlotPtr& candidate : *stack) {
@@ -226,10 +232,61 @@ void HistoryStore::encodeNext() {
       });
 }
 
-HistorySnapshotCodec::Memo HistoryStore::memoForEncoding() const {
-  HistorySnapshotCodec::Memo memo = m_memo;
+HistorySnapshotCodec::Memo HistoryStore::memoForEncoding(const Project& snapshot) const {
+  // A memo prepared of other tracks would have the step's changed runs compressed against it: the step starts
+  // from nothing instead, as it would have without the preparation.
+  HistorySnapshotCodec::Memo memo =
+      m_preparedTracks && snapshot.timeline.tracks != *m_preparedTracks ? HistorySnapshotCodec::Memo{} : m_memo;
   if (!memo.stored) memo.stored = m_journalBlocks;
   return memo;
+}
+
+void HistoryStore::prepare(const Project& project) {
+  assertMainThread();
+  if (m_tornDown) return;
+  // The blocks of the journal are what a first step takes where its text is theirs.
+  if (m_projectURL && !m_journalRead) {
+    m_preparationWaiting = project;
+    return;
+  }
+  startPreparing(project);
+}
+
+void HistoryStore::startPreparing(Project project) {
+  // Only while the memo is what a first step would start from: nothing encoded yet, nor waiting to be.
+  const bool memoEmpty = m_memo.tracks.isEmpty() && m_memo.outer.isEmpty() && !m_memo.frame;
+  if (m_tornDown || m_encoding || nextToEncode() || !memoEmpty || m_preparedTracks) return;
+  QList<Track> tracks = project.timeline.tracks;
+  HistorySnapshotCodec::Memo memo;
+  memo.stored = m_journalBlocks;
+  auto encoding = std::make_shared<HistorySnapshotEncoding>(std::move(project), std::move(memo));
+  auto made = std::make_shared<std::optional<HistorySnapshotCodec::Memo>>();
+  const std::uint64_t generation = m_preparationGeneration->load();
+  QPointer<HistoryStore> self(this);
+  m_scheduler->runInBackground(
+      [encoding, made, counter = m_preparationGeneration, generation]() {
+        if (counter->load() != generation || !encoding->blocks()) return;
+        HistorySnapshotCodec::Memo memo = encoding->takeMemo();
+        // The runs' texts are read back from their blocks when a step changes them, as for runs a step did not
+        // write: an opened project that is never changed holds its blocks alone.
+        for (HistorySnapshotCodec::TrackMemo& track : memo.tracks) {
+          for (HistorySnapshotCodec::RunMemo& run : track.runs) run.text = QByteArray();
+        }
+        // Packed now as the journal packs them, the first step's journal write has nothing left to pack; held so,
+        // the blocks take about half the memory too.
+        if (HistorySnapshotCodec::packForJournal(memo)) *made = std::move(memo);
+      },
+      [self, made, generation, tracks = std::move(tracks)]() {
+        if (!self || self->m_preparationGeneration->load() != generation || !*made) return;
+        if (self->m_encoding || self->nextToEncode()) return;
+        self->m_memo = std::move(**made);
+        self->m_preparedTracks = tracks;
+      });
+}
+
+void HistoryStore::dropPreparation() {
+  ++*m_preparationGeneration;
+  m_preparationWaiting.reset();
 }
 
 void HistoryStore::refreshAvailability() {
@@ -294,7 +351,11 @@ void HistoryStore::merge(const HistoryJournal& journal) {
     m_journalWriter->adopt(*m_projectURL, *journal.index, stored);
     if (!journal.index->blocks.isEmpty()) m_journalBlocks = HistorySnapshotCodec::storedBlocks(journal.index->blocks);
   }
+  m_journalRead = true;
   refreshAvailability();
+  if (std::optional<Project> waiting = std::exchange(m_preparationWaiting, std::nullopt)) {
+    startPreparing(std::move(*waiting));
+  }
 }
 
 void HistoryStore::scheduleJournalWrite() {
@@ -323,7 +384,7 @@ void HistoryStore::writeJournal(bool afterEncoding, bool finishing) {
       // A live snapshot is encoded as the encoder would, against what it encoded last, and the encoder then
       // takes those blocks; one the encoder works on already is waited for.
       if (!encoded && slot->snapshot && !slot->encodingFailed && !slot->encoding) {
-        slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, memoForEncoding());
+        slot->encoding = std::make_shared<HistorySnapshotEncoding>(*slot->snapshot, memoForEncoding(*slot->snapshot));
       }
       auto state = std::make_shared<const HistorySlotState>(
           HistorySlotState{slot->id, slot->label, slot->timestamp, slot->section,
@@ -404,9 +465,11 @@ void HistoryStore::applyBudget(std::int64_t) {
 void HistoryStore::trim(double fraction) {
   assertMainThread();
   if (fraction <= 0) {
+    dropPreparation();
     m_undoStack.clear();
     m_redoStack.clear();
     m_memo = {};
+    m_preparedTracks.reset();
     m_journalBlocks.reset();
     refreshAvailability();
     return;
@@ -428,9 +491,11 @@ void HistoryStore::tearDown() {
     writeJournal(/*afterEncoding=*/false, /*finishing=*/true);
   }
   m_tornDown = true;
+  dropPreparation();
   m_undoStack.clear();
   m_redoStack.clear();
   m_memo = {};
+  m_preparedTracks.reset();
   m_journalBlocks.reset();
   refreshAvailability();
   leaveRegistry();

@@ -73,6 +73,15 @@ class HistoryStore : public QObject, public VornCache {
   void record(const QString& label, const std::optional<QString>& section, const Project& project);
   std::optional<Restore> undo(const Project& current);
   std::optional<Restore> redo(const Project& current);
+  // The project as it stands while nothing has been recorded of it yet (the editor passes it once the project
+  // has opened and been left alone): encoded in the background as the first step would encode it, so that a
+  // first step of the same tracks takes those blocks rather than encoding the whole project while the person
+  // edits. What it makes is dropped when a step is recorded, undone or redone before it is done, and a first
+  // step whose tracks differ encodes as if nothing had been prepared; the steps and the journal come out the
+  // same either way. Asked for before the journal is read, it waits for that.
+  void prepare(const Project& project);
+  // A prepared encoding waits for the first step.
+  bool holdsPreparedStep() const { return m_preparedTracks.has_value(); }
 
   // Where the maximum depth comes from when the budget changes (the editor passes the machine's
   // scaled count); without one the depth stays as created.
@@ -133,9 +142,12 @@ class HistoryStore : public QObject, public VornCache {
   // step left to encode. A write adds a bounded number of bytes, and what it leaves is written after the
   // next quiet period; with `finishing`, all of it at once.
   void writeJournal(bool afterEncoding, bool finishing = false);
-  // What the next encoding starts from.
-  HistorySnapshotCodec::Memo memoForEncoding() const;
+  // What the next encoding, of `snapshot`, starts from.
+  HistorySnapshotCodec::Memo memoForEncoding(const Project& snapshot) const;
   void merge(const HistoryJournal& journal);
+  void startPreparing(Project project);
+  // Whatever a preparation under way made is no longer wanted.
+  void dropPreparation();
 
   std::shared_ptr<SaveScheduler> m_scheduler;
   bool m_canUndo = false;
@@ -154,6 +166,16 @@ class HistoryStore : public QObject, public VornCache {
   // The blocks of the journal read at attach, which every encoding takes where its text is theirs, so the
   // steps made after reopening add to the journal only what they changed.
   std::shared_ptr<const HistorySnapshotCodec::StoredBlocks> m_journalBlocks;
+  bool m_journalRead = false;
+  // Asked for before the journal was read.
+  std::optional<Project> m_preparationWaiting;
+  // Bumped by everything that makes a preparation under way stale; one whose number is no longer current is
+  // dropped (and does not start, when it has not yet).
+  std::shared_ptr<std::atomic<std::uint64_t>> m_preparationGeneration =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
+  // The tracks the memo was prepared of, until the first step is encoded: a first step of other tracks starts
+  // from an empty memo, as it would have without the preparation.
+  std::optional<QList<Track>> m_preparedTracks;
   std::optional<std::uint64_t> m_writeTimer;
   // The quiet period has passed and the write waits for the encoder to finish the steps it holds.
   bool m_journalWaitsForEncoding = false;

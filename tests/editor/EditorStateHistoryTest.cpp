@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vorn::test {
@@ -190,6 +192,50 @@ TEST_F(EditorStateHistoryTest, UndoKeepsTheReasonOfAGenerationThatFailedSince) {
 }
 
 
+// The history prepares its first step once the opened project has been left alone for the quiet window; a change
+// within the window cancels it, and the first step takes what was prepared. Each case is when (after the project
+// opened) the card is renamed, if at all.
+class EditorHistoryPreparationTest : public EditorStateFixture {};
+
+TEST_F(EditorHistoryPreparationTest, TheOpenedProjectIsPreparedOnceLeftAloneAndAChangeWithinTheWindowCancelsIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> changeAt;
+    bool preparedBeforeTheChange;
+  };
+  const Case cases[] = {
+      {"left alone", std::nullopt, true},
+      {"a change within the quiet window", 1000ms, false},
+      {"a change just before the window ends", Autosaver::kQuietWindow - 100ms, false},
+      {"a change after the window", Autosaver::kQuietWindow + 500ms, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bundlePath = dir.path(QStringLiteral("Sample %1.vorn").arg(++n));
+    writeBundle(sampleProject());
+    EditorState& editor = openEditor(sampleProject());
+    scheduler->settle();
+    EXPECT_FALSE(editor.historyStore().holdsPreparedStep()) << "not before the window has passed";
+    const std::chrono::milliseconds until = c.changeAt.value_or(Autosaver::kQuietWindow * 2);
+    scheduler->advance(until - 100ms);
+    EXPECT_EQ(editor.historyStore().holdsPreparedStep(), c.preparedBeforeTheChange);
+    scheduler->advance(100ms);
+    if (c.changeAt) {
+      editor.canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
+      scheduler->settle();
+      scheduler->advance(Autosaver::kQuietWindow * 2);
+      EXPECT_FALSE(editor.historyStore().holdsPreparedStep()) << "taken by the first step, or never made";
+      editor.undo();
+      EXPECT_EQ(editor.canvasState().cards().first().label, sampleProject().canvas.cards.first().label);
+    } else {
+      EXPECT_TRUE(editor.historyStore().holdsPreparedStep());
+    }
+    editor.close();
+    scheduler->settle();
+  }
+}
+
 // An editor whose hand-back of freed memory is counted, with the times it came at.
 class EditorFreedMemoryTest : public EditorStateFixture {
  protected:
@@ -212,8 +258,8 @@ class EditorFreedMemoryTest : public EditorStateFixture {
 
 // Each case is the times (seconds from the first) at which the card is renamed, and when freed memory is handed back
 // (seconds from the first change): once the project has rested 4 s after a change, and while changes keep coming,
-// also once the first change not yet followed by a release is 15 s old.
-TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesAndAtLeastEveryFifteenSeconds) {
+// also once the first change not yet followed by a release is 6 s old.
+TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesAndAtLeastEverySixSeconds) {
   struct Case {
     const char* name;
     std::vector<double> changeTimes;
@@ -224,9 +270,9 @@ TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesA
   const Case cases[] = {
       {"one change", {0}, {4}},
       {"a burst", {0, 0.2, 0.4, 1.0}, {5}},
-      {"changes 3 s apart rest once", {0, 3, 6}, {10}},
+      {"changes 3 s apart", {0, 3, 6}, {6, 10}},
       {"changes 5 s apart rest each time", {0, 5}, {4, 9}},
-      {"thirty seconds of a change a second", everySecond, {15, 30, 34}},
+      {"thirty seconds of a change a second", everySecond, {6, 12, 18, 24, 30, 34}},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -898,6 +898,122 @@ TEST(HistoryStoreTest, ReopenedSessionsAddOnlyTheStepsTheyChange) {
   }
 }
 
+// What a journal holds but for the times of its steps: its blocks as written, each step's blocks, its size.
+struct JournalContent {
+  QList<std::tuple<quint64, quint64, qint32, QByteArray>> blocks;
+  std::vector<std::vector<quint32>> steps;
+  qint64 size = 0;
+  friend bool operator==(const JournalContent&, const JournalContent&) = default;
+};
+
+JournalContent journalContent(const HistoryFixture& f) {
+  JournalContent content;
+  const HistoryJournal journal = HistoryJournal::read(f.bundle);
+  if (journal.index) {
+    for (const HistorySnapshotCodec::Block& block : journal.index->blocks) {
+      content.blocks.append({block.hash, block.check, block.plainSize, block.packed});
+    }
+    content.steps = journal.index->stepBlocks;
+  }
+  content.size = QFileInfo(f.journalPath()).size();
+  return content;
+}
+
+// The opened project prepared in the background before its first step, in the orders a session can bring: the
+// first step of the same tracks takes the prepared encoding, and whatever comes first, the journal holds the same
+// blocks and steps as a session with no preparation, and undo and redo give the same projects.
+TEST(HistoryStoreTest, APreparedFirstStepGivesTheJournalOfAnUnpreparedOne) {
+  const auto trim = [](Project& project, int n) {
+    Clip& clip = project.timeline.tracks[0].clips[(n * 389 + 11) % 3000];
+    clip.duration -= 0.1;
+    clip.sourceDuration -= 0.1;
+  };
+  struct Case {
+    const char* name;
+    // The bundle holds the journal of an earlier session of three trims.
+    bool reopened;
+    // Asked for before the journal was read.
+    bool beforeJournalRead;
+    // The tracks change before the first step (a change no step records).
+    bool changedBeforeFirstStep;
+    // The first step comes before the preparation's work has run.
+    bool stepWhilePreparing;
+    // An undo comes first, before the preparation's work has run.
+    bool undoWhilePreparing;
+    // A prepared encoding waits for the first step once the background work has run.
+    bool holdsPrepared;
+  };
+  const Case cases[] = {
+      {"prepared, then edited", false, false, false, false, false, true},
+      {"reopened, asked before its journal was read", true, true, false, false, false, true},
+      {"tracks changed before the first step", false, false, true, false, false, true},
+      {"a step while preparing", false, false, false, true, false, false},
+      {"reopened, an undo while preparing", true, false, false, false, true, false},
+  };
+  // Clips of real length, so that a run of them is cut into several blocks.
+  Project start = longProject(3000);
+  for (Clip& clip : start.timeline.tracks[0].clips) clip.name += QString(1500, QLatin1Char('x'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<JournalContent> journals;
+    std::vector<QList<Project>> restored;
+    for (const bool preparing : {false, true}) {
+      HistoryFixture f;
+      f.dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(start)));
+      Project project = start;
+      if (c.reopened) {
+        auto earlier = f.open();
+        for (int n = 0; n < 3; ++n) {
+          earlier->record(QStringLiteral("Trim"), QStringLiteral("editor"), project);
+          trim(project, 100 + n);
+        }
+        earlier->tearDown();
+      }
+      f.scheduler->inlineBackground = false;
+      HistoryStore store(50, f.scheduler);
+      store.attach(f.bundle);
+      if (preparing && c.beforeJournalRead) store.prepare(project);
+      f.scheduler->runBackground();
+      if (preparing && !c.beforeJournalRead) store.prepare(project);
+      QList<Project> undone;
+      if (c.undoWhilePreparing) {
+        const std::optional<HistoryStore::Restore> restore = store.undo(project);
+        ASSERT_TRUE(restore);
+        undone.append(restore->project);
+        project = restore->project;
+      }
+      if (!c.stepWhilePreparing) f.scheduler->runBackground();
+      EXPECT_EQ(store.holdsPreparedStep(), preparing && c.holdsPrepared);
+      if (c.changedBeforeFirstStep) project.timeline.tracks[0].clips[1500].name = QStringLiteral("Renamed");
+      for (int n = 0; n < 6; ++n) {
+        store.record(QStringLiteral("Trim"), QStringLiteral("editor"), project);
+        trim(project, n);
+        f.scheduler->runBackground();
+        f.scheduler->advance(300ms);
+        f.scheduler->runBackground();
+      }
+      EXPECT_FALSE(store.holdsPreparedStep());
+      for (int n = 0; n < 5; ++n) {
+        const std::optional<HistoryStore::Restore> restore = store.undo(project);
+        ASSERT_TRUE(restore);
+        undone.append(restore->project);
+        project = restore->project;
+      }
+      const std::optional<HistoryStore::Restore> redone = store.redo(project);
+      ASSERT_TRUE(redone);
+      undone.append(redone->project);
+      f.scheduler->runBackground();
+      store.tearDown();
+      f.scheduler->runBackground();
+      journals.push_back(journalContent(f));
+      restored.push_back(undone);
+    }
+    ASSERT_GT(journals[0].size, 0);
+    EXPECT_TRUE(journals[0] == journals[1]);
+    EXPECT_EQ(restored[0], restored[1]);
+  }
+}
+
 // A journal that holds many more steps than the history keeps (reopened with a smaller depth), closed right after
 // an undo: the write that must finish writes it anew with only the steps the stacks use, as a write in the quiet
 // period after an edit does, and the next session finds both stacks.
