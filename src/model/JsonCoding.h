@@ -136,6 +136,8 @@ class JsonPathNode {
   explicit JsonPathNode(const JsonDateRule* dateRule) : m_dateRule(dateRule) {}
   JsonPathNode(const JsonPathNode* parent, const char* key) : m_parent(parent), m_literalKey(key) {}
   JsonPathNode(const JsonPathNode* parent, QString key) : m_parent(parent), m_key(std::move(key)) {}
+  // A name that outlives the node (a map's key while its value is written), kept without a copy.
+  JsonPathNode(const JsonPathNode* parent, const QString* key) : m_parent(parent), m_keyOf(key) {}
   JsonPathNode(const JsonPathNode* parent, qsizetype index) : m_parent(parent), m_index(index) {}
 
   JsonPath path() const;
@@ -151,8 +153,11 @@ class JsonPathNode {
   JsonReadRepairs* m_repairs = nullptr;
   const char* m_literalKey = nullptr;
   QString m_key;
+  const QString* m_keyOf = nullptr;
   qsizetype m_index = -1;
-  bool isRoot() const { return m_parent == nullptr && m_literalKey == nullptr && m_key.isNull() && m_index < 0; }
+  bool isRoot() const {
+    return m_parent == nullptr && m_literalKey == nullptr && m_keyOf == nullptr && m_key.isNull() && m_index < 0;
+  }
 };
 
 // How an enumeration with stored texts is coded. Specialise with:
@@ -819,7 +824,7 @@ struct JsonCoding<QMap<QString, T>> {
     sink.beginObject();
     for (auto it = map.begin(); it != map.end(); ++it) {
       sink.key(it.key());
-      writeJsonTextOf(it.value(), sink, JsonPathNode(&node, it.key()));
+      writeJsonTextOf(it.value(), sink, JsonPathNode(&node, &it.key()));
     }
     sink.endObject();
   }

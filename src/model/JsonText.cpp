@@ -390,6 +390,15 @@ struct BreakText {
 };
 constexpr BreakText kBreakText;
 
+// Appends `length` bytes of `text`, at most kShortText, where `text` holds kShortText bytes: a copy of a size fixed
+// at compile time, the string then cut back to length, costs a fraction of one whose size is known only now (most
+// lines of a document begin with such a short separator and indentation).
+constexpr std::size_t kShortText = 32;
+inline void appendShort(std::string& out, const char* text, std::size_t length) {
+  out.append(text, kShortText);
+  out.resize(out.size() - (kShortText - length));
+}
+
 }  // namespace
 
 void JsonTextSink::separateAndIndent(bool separate) {
@@ -398,8 +407,14 @@ void JsonTextSink::separateAndIndent(bool separate) {
     return;
   }
   const auto levels = static_cast<std::size_t>(depth());
+  const std::size_t length = (separate ? 2 : 1) + 2 * levels;
+  const char* text = kBreakText.text + (separate ? 0 : 1);
+  if (length <= kShortText) {
+    appendShort(m_out, text, length);
+    return;
+  }
   if (levels <= kIndentLevels) {
-    m_out.append(kBreakText.text + (separate ? 0 : 1), (separate ? 2 : 1) + 2 * levels);
+    m_out.append(text, length);
     return;
   }
   if (separate) m_out += ',';
@@ -472,6 +487,20 @@ std::size_t JsonTextSink::startMember() {
   return position();
 }
 
+namespace {
+
+// `a < b` of the written names, byte by byte as unsigned characters, then the shorter first: the names are short and
+// most differ early, so a loop here is quicker than a call.
+bool comesBefore(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
 void JsonTextSink::noteKey(std::size_t start, std::size_t keyEnd) {
   if (!m_style.sortsKeys) return;
   Frame& frame = top();
@@ -485,7 +514,7 @@ void JsonTextSink::noteKey(std::size_t start, std::size_t keyEnd) {
     const std::string_view lastName =
         last.start >= m_piecesSize ? std::string_view(m_out).substr(last.start - m_piecesSize, last.keyEnd - last.start)
                                    : textAt(last.start, last.keyEnd - last.start);
-    if (name < lastName) frame.sorted = false;
+    if (comesBefore(name, lastName)) frame.sorted = false;
   }
   frame.members.push_back(Member{start, keyEnd, 0});
 }
