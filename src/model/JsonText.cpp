@@ -306,18 +306,12 @@ void appendJsonString(std::string& out, QStringView text, bool escapesSlashes) {
   out += '"';
 }
 
-void appendJsonNumber(std::string& out, double value) {
-  if (value == std::trunc(value) && std::abs(value) < kInt64Range) {
-    appendJsonInteger(out, static_cast<qint64>(value));
-    return;
-  }
-  // Non-finite numbers never reach here: the record writers refuse them.
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  // The shortest digits that read back as the same double, laid out as the files have always had them: as a
-  // decimal, or in exponent form ("1e-07", "1.5e+21") when that is shorter, the decimal on a tie.
+namespace {
+
+// The shortest digits that read back as the same double, laid out as the files have always had them: as a decimal,
+// or in exponent form ("1e-07", "1.5e+21") when that is shorter, the decimal on a tie. Made from the exponent form's
+// digits: the plain conversion would spell a large whole number with all its exact digits.
+void appendLargeNumber(std::string& out, double value) {
   char scientific[32];
   const std::to_chars_result written =
       std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
@@ -364,6 +358,28 @@ void appendJsonNumber(std::string& out, double value) {
   out += exponent < 0 ? '-' : '+';
   if (magnitude < 10) out += '0';
   appendJsonInteger(out, magnitude);
+}
+
+}  // namespace
+
+void appendJsonNumber(std::string& out, double value) {
+  if (value == std::trunc(value) && std::abs(value) < kInt64Range) {
+    appendJsonInteger(out, static_cast<qint64>(value));
+    return;
+  }
+  // Non-finite numbers never reach here: the record writers refuse them.
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  if (std::abs(value) >= kInt64Range) {
+    appendLargeNumber(out, value);
+    return;
+  }
+  // Below 2^63 the plain conversion chooses the same layout from the same shortest digits, in one step.
+  char text[32];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  out.append(text, static_cast<std::size_t>(written.ptr - text));
 }
 
 void appendJsonInteger(std::string& out, qint64 value) {
