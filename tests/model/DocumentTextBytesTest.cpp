@@ -45,7 +45,10 @@ Modifier everyKindOfValue(int i) {
   values.setValue(QStringLiteral("huge"), ModifierValue::makeDouble(1.5e21 + i));
   values.setValue(QStringLiteral("negativeZero"), ModifierValue::makeDouble(-0.0));
   values.setValue(QStringLiteral("exactEdge"), ModifierValue::makeDouble(9007199254740993.0));
-  values.setValue(QStringLiteral("count"), ModifierValue::makeInt(std::numeric_limits<qint64>::max() - i));
+  // The largest integer, less i: for i = -1 it wraps round to the smallest.
+  values.setValue(QStringLiteral("count"),
+                  ModifierValue::makeInt(static_cast<qint64>(static_cast<quint64>(std::numeric_limits<qint64>::max()) -
+                                                             static_cast<quint64>(i))));
   values.setValue(QStringLiteral("enabled"), ModifierValue::makeBool(i % 3 == 0));
   values.setValue(QStringLiteral("caption"), ModifierValue::makeString(escapedText(i)));
   values.setValue(QStringLiteral("tint"), ModifierValue::makeColor(ModifierColor{1, 0.5, 0.25 * i, 0.125}));
