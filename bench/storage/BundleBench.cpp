@@ -125,9 +125,28 @@ void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = fa
   // When the document's folder was synced, in the save's time: what follows is the listing's write.
   QElapsedTimer saveTimer;
   double documentSynced = 0;
+  // And when the temporary file was open, when every byte was handed to the kernel and when the file was synced: the
+  // save's share before its first byte, while it writes, and the sync's.
+  double tempCreated = 0, tempWritten = 0, tempSynced = 0;
   const BundleFiles::SaveObserver observer = [&](const BundleFiles::SaveProgress& progress) {
-    if (progress.step == BundleFiles::Step::documentStep && progress.documentStep == AtomicFile::Step::folderSynced)
-      documentSynced = bench::elapsedMilliseconds(saveTimer);
+    if (progress.step != BundleFiles::Step::documentStep) return;
+    const double now = bench::elapsedMilliseconds(saveTimer);
+    switch (progress.documentStep) {
+      case AtomicFile::Step::tempCreated:
+        tempCreated = now;
+        break;
+      case AtomicFile::Step::tempWritten:
+        tempWritten = now;
+        break;
+      case AtomicFile::Step::tempSynced:
+        tempSynced = now;
+        break;
+      case AtomicFile::Step::folderSynced:
+        documentSynced = now;
+        break;
+      default:
+        break;
+    }
   };
   const auto save = [&] {
     saveTimer.start();
@@ -146,7 +165,7 @@ void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = fa
   file.open(QIODevice::ReadOnly);
   const QByteArray bytes = file.readAll();
   const QString name = QString::fromLatin1(BundleFiles::kProjectFileName);
-  std::vector<double> saves, bares, ratios, listings;
+  std::vector<double> saves, bares, ratios, listings, created, written, synced;
   double saveCpu = 0, bareCpu = 0;
   int edit = 0;
   for (auto _ : state) {
@@ -171,10 +190,16 @@ void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = fa
     bares.push_back(bare);
     ratios.push_back(saved / bare);
     listings.push_back(saved - documentSynced);
+    created.push_back(tempCreated);
+    written.push_back(tempWritten);
+    synced.push_back(tempSynced);
     state.SetIterationTime(saved / 1000);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["listing_ms_median"] = bench::medianOf(listings);
+  state.counters["temp_created_ms_median"] = bench::medianOf(created);
+  state.counters["temp_written_ms_median"] = bench::medianOf(written);
+  state.counters["temp_synced_ms_median"] = bench::medianOf(synced);
   state.counters["first_save_cpu_ms"] = 1000 * firstSaveCpu;
   state.counters["save_ms_median"] = bench::medianOf(saves);
   state.counters["bare_ms_median"] = bench::medianOf(bares);

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -50,6 +50,8 @@ JsonPath JsonPathNode::path() const {
       reversed.append(JsonPathElement{QString(), node->m_index});
     } else if (node->m_literalKey != nullptr) {
       reversed.append(JsonPathElement{QString::fromLatin1(node->m_literalKey), -1});
+    } else if (node->m_keyOf != nullptr) {
+      reversed.append(JsonPathElement{*node->m_keyOf, -1});
     } else {
       reversed.append(JsonPathElement{node->m_key, -1});
     }

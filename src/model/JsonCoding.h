@@ -136,6 +136,8 @@ class JsonPathNode {
   explicit JsonPathNode(const JsonDateRule* dateRule) : m_dateRule(dateRule) {}
   JsonPathNode(const JsonPathNode* parent, const char* key) : m_parent(parent), m_literalKey(key) {}
   JsonPathNode(const JsonPathNode* parent, QString key) : m_parent(parent), m_key(std::move(key)) {}
+  // A name that outlives the node (a map's key while its value is written), kept without a copy.
+  JsonPathNode(const JsonPathNode* parent, const QString* key) : m_parent(parent), m_keyOf(key) {}
   JsonPathNode(const JsonPathNode* parent, qsizetype index) : m_parent(parent), m_index(index) {}
 
   JsonPath path() const;
@@ -151,8 +153,11 @@ class JsonPathNode {
   JsonReadRepairs* m_repairs = nullptr;
   const char* m_literalKey = nullptr;
   QString m_key;
+  const QString* m_keyOf = nullptr;
   qsizetype m_index = -1;
-  bool isRoot() const { return m_parent == nullptr && m_literalKey == nullptr && m_key.isNull() && m_index < 0; }
+  bool isRoot() const {
+    return m_parent == nullptr && m_literalKey == nullptr && m_keyOf == nullptr && m_key.isNull() && m_index < 0;
+  }
 };
 
 // How an enumeration with stored texts is coded. Specialise with:
@@ -248,7 +253,7 @@ class JsonTextSink {
   JsonRunTextMemo* runMemo() const { return m_runMemo; }
 
   const JsonTextStyle& style() const { return m_style; }
-  int depth() const { return m_baseDepth + static_cast<int>(m_frames.size()); }
+  int depth() const { return m_baseDepth + static_cast<int>(m_open); }
 
   void beginObject();
   void key(QLatin1StringView name);
@@ -292,10 +297,18 @@ class JsonTextSink {
   struct Frame {
     bool isObject = false;
     bool empty = true;
+    // Every member so far came in key order: the object needs no reordering when it closes.
+    bool sorted = true;
     std::size_t contentStart = 0;
     std::vector<Member> members;
   };
   std::size_t position() const { return m_piecesSize + m_out.size(); }
+  // Opens a frame; closed frames stay in m_frames with their member lists' room, so that the next objects at that
+  // level take it instead of allocating their own.
+  void openFrame(bool isObject);
+  Frame& top() { return m_frames[m_open - 1]; }
+  // The separator before a member or an element and its new line, in one append.
+  void separateAndIndent(bool separate);
   // The written text at `start`, which lies within one piece (names never span pieces).
   std::string_view textAt(std::size_t start, std::size_t length) const;
   void pushPiece(std::string piece);
@@ -305,6 +318,8 @@ class JsonTextSink {
   // The separator and line of a new member; gives where its name starts.
   std::size_t startMember();
   void finishKey(std::size_t start);
+  // Keeps where a member's quoted name lies, for the reordering, and whether it still comes in key order.
+  void noteKey(std::size_t start, std::size_t keyEnd);
   void sortMembers(Frame& frame);
 
   JsonTextStyle m_style;
@@ -317,7 +332,9 @@ class JsonTextSink {
   std::size_t m_piecesSize = 0;
   std::string m_out;
   std::vector<Frame> m_frames;
+  std::size_t m_open = 0;
   std::string m_scratch;
+  std::vector<Member> m_order;
 };
 
 class JsonObjectReader;
@@ -807,7 +824,7 @@ struct JsonCoding<QMap<QString, T>> {
     sink.beginObject();
     for (auto it = map.begin(); it != map.end(); ++it) {
       sink.key(it.key());
-      writeJsonTextOf(it.value(), sink, JsonPathNode(&node, it.key()));
+      writeJsonTextOf(it.value(), sink, JsonPathNode(&node, &it.key()));
     }
     sink.endObject();
   }

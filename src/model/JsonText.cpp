@@ -209,20 +209,44 @@ std::string textOf(const QJsonValue& value, int depth, int splitLevels, const Js
 
 }  // namespace
 
+namespace {
+
+// Which ASCII characters a string holds as they are, for each of the two ways of writing "/".
+struct PlainCharacters {
+  bool plain[2][128] = {};
+  constexpr PlainCharacters() {
+    for (int escapesSlashes = 0; escapesSlashes < 2; ++escapesSlashes) {
+      for (int c = 0x20; c < 0x80; ++c)
+        plain[escapesSlashes][c] = c != '"' && c != '\\' && !(escapesSlashes && c == '/');
+    }
+  }
+};
+constexpr PlainCharacters kPlainCharacters;
+
+}  // namespace
+
 void appendJsonString(std::string& out, QStringView text, bool escapesSlashes) {
   static const char kHex[] = "0123456789abcdef";
-  out += '"';
   const char16_t* data = text.utf16();
   const qsizetype size = text.size();
-  // Most texts (keys, UUIDs, dates, names) are plain ASCII without escapes: copy them in one go.
-  qsizetype plain = 0;
-  while (plain < size && data[plain] >= 0x20 && data[plain] < 0x80 && data[plain] != u'"' && data[plain] != u'\\' &&
-         !(escapesSlashes && data[plain] == u'/')) {
-    ++plain;
-  }
+  const bool* plainTable = kPlainCharacters.plain[escapesSlashes ? 1 : 0];
+  // Most texts (keys, UUIDs, dates, names) are plain ASCII without escapes: they are copied in one pass into room
+  // made for them with both quotes, and the room is cut back where the first character that is not plain stands.
   const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(plain));
-  for (qsizetype i = 0; i < plain; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>(data[i]);
+  out.resize(at + static_cast<std::size_t>(size) + 2);
+  char* room = out.data() + at;
+  *room++ = '"';
+  qsizetype plain = 0;
+  for (; plain < size; ++plain) {
+    const char16_t c = data[plain];
+    if (c >= 0x80 || !plainTable[c]) break;
+    room[plain] = static_cast<char>(c);
+  }
+  if (plain == size) {
+    room[size] = '"';
+    return;
+  }
+  out.resize(at + 1 + static_cast<std::size_t>(plain));
   for (qsizetype i = plain; i < size; ++i) {
     const char16_t c = data[i];
     if (c < 0x80) {
@@ -282,18 +306,12 @@ void appendJsonString(std::string& out, QStringView text, bool escapesSlashes) {
   out += '"';
 }
 
-void appendJsonNumber(std::string& out, double value) {
-  if (value == std::trunc(value) && std::abs(value) < kInt64Range) {
-    appendJsonInteger(out, static_cast<qint64>(value));
-    return;
-  }
-  // Non-finite numbers never reach here: the record writers refuse them.
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  // The shortest digits that read back as the same double, laid out as the files have always had them: as a
-  // decimal, or in exponent form ("1e-07", "1.5e+21") when that is shorter, the decimal on a tie.
+namespace {
+
+// The shortest digits that read back as the same double, laid out as the files have always had them: as a decimal,
+// or in exponent form ("1e-07", "1.5e+21") when that is shorter, the decimal on a tie. Made from the exponent form's
+// digits: the plain conversion would spell a large whole number with all its exact digits.
+void appendLargeNumber(std::string& out, double value) {
   char scientific[32];
   const std::to_chars_result written =
       std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
@@ -342,6 +360,28 @@ void appendJsonNumber(std::string& out, double value) {
   appendJsonInteger(out, magnitude);
 }
 
+}  // namespace
+
+void appendJsonNumber(std::string& out, double value) {
+  if (value == std::trunc(value) && std::abs(value) < kInt64Range) {
+    appendJsonInteger(out, static_cast<qint64>(value));
+    return;
+  }
+  // Non-finite numbers never reach here: the record writers refuse them.
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  if (std::abs(value) >= kInt64Range) {
+    appendLargeNumber(out, value);
+    return;
+  }
+  // Below 2^63 the plain conversion chooses the same layout from the same shortest digits, in one step.
+  char text[32];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  out.append(text, static_cast<std::size_t>(written.ptr - text));
+}
+
 void appendJsonInteger(std::string& out, qint64 value) {
   char text[24];
   const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
@@ -352,29 +392,98 @@ void appendJsonInteger(std::string& out, qint64 value) {
 
 JsonTextSink::JsonTextSink(const JsonTextStyle& style, int depth) : m_style(style), m_baseDepth(depth) {}
 
+namespace {
+
+// A separator, a line break and the indentation of up to kIndentLevels levels, cut from one text in one append.
+constexpr std::size_t kIndentLevels = 48;
+struct BreakText {
+  char text[2 + 2 * kIndentLevels] = {};
+  constexpr BreakText() {
+    text[0] = ',';
+    text[1] = '\n';
+    for (std::size_t i = 2; i < sizeof text; ++i) text[i] = ' ';
+  }
+};
+constexpr BreakText kBreakText;
+
+// Appends `length` bytes of `text`, at most kShortText, where `text` holds kShortText bytes: a copy of a size fixed
+// at compile time, the string then cut back to length, costs a fraction of one whose size is known only now (most
+// lines of a document begin with such a short separator and indentation).
+constexpr std::size_t kShortText = 32;
+inline void appendShort(std::string& out, const char* text, std::size_t length) {
+  out.append(text, kShortText);
+  out.resize(out.size() - (kShortText - length));
+}
+
+}  // namespace
+
+void JsonTextSink::separateAndIndent(bool separate) {
+  if (!m_style.indented) {
+    if (separate) m_out += ',';
+    return;
+  }
+  const auto levels = static_cast<std::size_t>(depth());
+  const std::size_t length = (separate ? 2 : 1) + 2 * levels;
+  const char* text = kBreakText.text + (separate ? 0 : 1);
+  if (length <= kShortText) {
+    appendShort(m_out, text, length);
+    return;
+  }
+  if (levels <= kIndentLevels) {
+    m_out.append(text, length);
+    return;
+  }
+  if (separate) m_out += ',';
+  newLine(depth());
+}
+
 void JsonTextSink::newLine(int level) {
   if (!m_style.indented) return;
   m_out += '\n';
   m_out.append(static_cast<std::size_t>(2 * level), ' ');
 }
 
+void JsonTextSink::openFrame(bool isObject) {
+  if (m_open == m_frames.size()) m_frames.emplace_back();
+  Frame& frame = m_frames[m_open++];
+  frame.isObject = isObject;
+  frame.empty = true;
+  frame.sorted = true;
+  frame.contentStart = position();
+  frame.members.clear();
+}
+
 void JsonTextSink::beginObject() {
   m_out += '{';
-  m_frames.push_back(Frame{true, true, position(), {}});
+  openFrame(true);
 }
 
 void JsonTextSink::key(QLatin1StringView name) {
-  const bool plain = std::all_of(name.begin(), name.end(), [this](char c) {
+  const bool* plainTable = kPlainCharacters.plain[m_style.escapesSlashes ? 1 : 0];
+  const bool plain = std::all_of(name.begin(), name.end(), [plainTable](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\' && !(m_style.escapesSlashes && c == '/');
+    return u < 0x80 && plainTable[u];
   });
   if (!plain) {
     key(QString(name));
     return;
   }
   const std::size_t start = startMember();
+  const auto length = static_cast<std::size_t>(name.size());
+  // The name in its quotes and what follows it, in one go: a key is written for every member of every record.
+  char text[64];
+  if (length + 4 <= sizeof text) {
+    text[0] = '"';
+    std::memcpy(text + 1, name.data(), length);
+    text[length + 1] = '"';
+    text[length + 2] = ':';
+    text[length + 3] = ' ';
+    m_out.append(text, length + (m_style.indented ? 4 : 3));
+    noteKey(start, start + length + 2);
+    return;
+  }
   m_out += '"';
-  m_out.append(name.data(), static_cast<std::size_t>(name.size()));
+  m_out.append(name.data(), length);
   m_out += '"';
   finishKey(start);
 }
@@ -386,19 +495,53 @@ void JsonTextSink::key(const QString& name) {
 }
 
 std::size_t JsonTextSink::startMember() {
-  Frame& frame = m_frames.back();
-  if (!frame.empty) {
-    if (m_style.sortsKeys) frame.members.back().end = position();
-    m_out += ',';
-  }
+  Frame& frame = top();
+  const bool separate = !frame.empty;
+  if (separate && m_style.sortsKeys) frame.members.back().end = position();
   frame.empty = false;
-  newLine(depth());
+  separateAndIndent(separate);
   return position();
 }
 
+namespace {
+
+// `a < b` of the written names, byte by byte as unsigned characters, then the shorter first: the names are short and
+// most differ early, so a loop here is quicker than a call.
+bool comesBefore(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
+void JsonTextSink::noteKey(std::size_t start, std::size_t keyEnd) {
+  if (!m_style.sortsKeys) return;
+  Frame& frame = top();
+  if (frame.sorted && !frame.members.empty()) {
+    // Compared as the object is written, while the names are at hand, so that an object written in key order (as
+    // most records write theirs) is never looked at again when it closes.
+    const Member& last = frame.members.back();
+    const std::string_view name = start >= m_piecesSize
+                                      ? std::string_view(m_out).substr(start - m_piecesSize, keyEnd - start)
+                                      : textAt(start, keyEnd - start);
+    const std::string_view lastName =
+        last.start >= m_piecesSize ? std::string_view(m_out).substr(last.start - m_piecesSize, last.keyEnd - last.start)
+                                   : textAt(last.start, last.keyEnd - last.start);
+    if (comesBefore(name, lastName)) frame.sorted = false;
+  }
+  frame.members.push_back(Member{start, keyEnd, 0});
+}
+
 void JsonTextSink::finishKey(std::size_t start) {
-  if (m_style.sortsKeys) m_frames.back().members.push_back(Member{start, position(), 0});
-  m_out += m_style.indented ? ": " : ":";
+  noteKey(start, position());
+  if (m_style.indented) {
+    m_out.append(": ", 2);
+  } else {
+    m_out += ':';
+  }
 }
 
 std::string_view JsonTextSink::textAt(std::size_t start, std::size_t length) const {
@@ -443,13 +586,13 @@ void JsonTextSink::joinPieces() {
 // Puts the members of the object that closes in key order, comparing the written names byte by byte
 // (code point order, as UTF-8 keeps it).
 void JsonTextSink::sortMembers(Frame& frame) {
-  if (frame.members.size() < 2) return;
+  if (frame.sorted || frame.members.size() < 2) return;
   frame.members.back().end = position();
   const auto name = [this](const Member& member) { return textAt(member.start, member.keyEnd - member.start); };
   const auto before = [&](const Member& a, const Member& b) { return name(a) < name(b); };
-  if (std::is_sorted(frame.members.begin(), frame.members.end(), before)) return;
   if (frame.contentStart < m_piecesSize) joinPieces();
-  std::vector<Member> order = frame.members;
+  std::vector<Member>& order = m_order;
+  order.assign(frame.members.begin(), frame.members.end());
   std::stable_sort(order.begin(), order.end(), before);
   m_scratch.clear();
   const int level = depth();
@@ -466,30 +609,30 @@ void JsonTextSink::sortMembers(Frame& frame) {
 }
 
 void JsonTextSink::endObject() {
-  Frame& frame = m_frames.back();
+  Frame& frame = top();
   if (m_style.sortsKeys) sortMembers(frame);
   const bool empty = frame.empty;
-  m_frames.pop_back();
-  if (!empty) newLine(depth());
+  --m_open;
+  if (!empty) separateAndIndent(false);
   m_out += '}';
 }
 
 void JsonTextSink::beginArray() {
   m_out += '[';
-  m_frames.push_back(Frame{false, true, position(), {}});
+  openFrame(false);
 }
 
-void JsonTextSink::beginElements() { m_frames.push_back(Frame{false, true, position(), {}}); }
+void JsonTextSink::beginElements() { openFrame(false); }
 
 void JsonTextSink::element() {
-  Frame& frame = m_frames.back();
-  if (!frame.empty) m_out += ',';
+  Frame& frame = top();
+  const bool separate = !frame.empty;
   frame.empty = false;
-  newLine(depth());
+  separateAndIndent(separate);
 }
 
 void JsonTextSink::appendElements(std::vector<Pieces> runs) {
-  Frame& frame = m_frames.back();
+  Frame& frame = top();
   for (Pieces& run : runs) {
     std::size_t size = 0;
     for (const std::string& piece : run) size += piece.size();
@@ -516,9 +659,9 @@ void JsonTextSink::reserveForElements(qsizetype written, qsizetype count) {
 }
 
 void JsonTextSink::endArray() {
-  const bool empty = m_frames.back().empty;
-  m_frames.pop_back();
-  if (!empty) newLine(depth());
+  const bool empty = top().empty;
+  --m_open;
+  if (!empty) separateAndIndent(false);
   m_out += ']';
 }
 

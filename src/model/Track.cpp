@@ -14,8 +14,11 @@ constexpr std::array<Track::TrackType, 3> kAllTrackTypes = {Track::TrackType::vi
                                                             Track::TrackType::text};
 constexpr std::array<TrackLaneRole, 3> kAllLaneRoles = {TrackLaneRole::media, TrackLaneRole::videoAdjustment,
                                                         TrackLaneRole::audioAdjustment};
-// A lane this long has its clips read, and written, on several threads.
+// A lane this long has its clips read on several threads.
 constexpr qsizetype kClipsPerReadingThread = 2048;
+// Its text is made in runs of at least this many clips, several threads at a time: a save writes each run while the
+// ones after it are still being made, so the first bytes of a long lane go out a fraction of the lane's time in.
+constexpr qsizetype kClipsPerWritingRun = 512;
 
 }  // namespace
 
@@ -146,7 +149,7 @@ Track Track::fromJson(const JsonObjectReader& r) {
 
 // Members are put in key order, the order they are written in, so the text writer has nothing to reorder.
 void Track::toJson(JsonObjectWriter& w) const {
-  w.putListSideBySide("clips", clips, kClipsPerReadingThread);
+  w.putListSideBySide("clips", clips, kClipsPerWritingRun);
   w.put("id", id);
   w.put("isLocked", isLocked);
   w.put("isMuted", isMuted);
