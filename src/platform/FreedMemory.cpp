@@ -19,6 +19,11 @@ constexpr int kAllocatorArenas = 4;
 // Measured on a project of 15,600 clips over 150 one-clip edits 0.8 s apart: the session grew by 172 MiB resident
 // with it against 257 MiB without, at the same CPU per edit.
 constexpr int kOwnMappingFrom = 1 << 20;
+// What the allocator keeps of the freed memory at the end of an arena before it hands it back by itself. Every save
+// of a large project writes its text anew in blocks under a megabyte, tens of megabytes in all, and frees them once
+// the file is written; handed back at once, the next save gets fresh pages and pays for their faults again. Kept,
+// the next save reuses them, and the editor hands them back once it rests (releaseFreedMemory).
+constexpr int kKeptAtArenaEnd = 64 << 20;
 
 }  // namespace
 
@@ -39,6 +44,10 @@ void configureAllocator() {
   if (!qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_") &&
       !tunables.contains(QLatin1String("glibc.malloc.mmap_threshold"))) {
     mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+  }
+  if (!qEnvironmentVariableIsSet("MALLOC_TRIM_THRESHOLD_") &&
+      !tunables.contains(QLatin1String("glibc.malloc.trim_threshold"))) {
+    mallopt(M_TRIM_THRESHOLD, kKeptAtArenaEnd);
   }
 #endif
 }

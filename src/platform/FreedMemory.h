@@ -22,6 +22,8 @@ void releaseFreedMemory();
 //   put the large texts of every edit (the project's JSON for the save and the history, a track's clips written
 //   out) in the arenas, where what they leave stays resident between the pieces still used around it: on a large
 //   project that was most of what an editing session grew by.
+// - It keeps up to 64 MiB freed at the end of an arena instead of handing it back at once, so that each save of a
+//   large project writes its text into pages the save before it used; releaseFreedMemory hands them back.
 void configureAllocator();
 
 }  // namespace vorn
