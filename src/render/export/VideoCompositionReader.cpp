@@ -80,20 +80,23 @@ VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time, s
     std::vector<std::exception_ptr> failures(wanted.size());
     std::vector<std::thread> threads;
     threads.reserve(wanted.size() - 1);
+    const auto decodeKeepingFailure = [&](std::size_t i) {
+      try {
+        decodeWanted(wanted[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    };
     for (std::size_t i = 1; i < wanted.size(); ++i) {
-      threads.emplace_back([&, i] {
-        try {
-          decodeWanted(wanted[i]);
-        } catch (...) {
-          failures[i] = std::current_exception();
-        }
-      });
+      // A thread that cannot be started leaves its picture, and those after it, to this one.
+      try {
+        threads.emplace_back(decodeKeepingFailure, i);
+      } catch (...) {
+        break;
+      }
     }
-    try {
-      decodeWanted(wanted[0]);
-    } catch (...) {
-      failures[0] = std::current_exception();
-    }
+    decodeKeepingFailure(0);
+    for (std::size_t i = threads.size() + 1; i < wanted.size(); ++i) decodeKeepingFailure(i);
     for (std::thread& thread : threads) thread.join();
     for (const std::exception_ptr& failure : failures) {
       if (failure) std::rethrow_exception(failure);
