@@ -45,7 +45,7 @@ QString JsonCodingError::message() const {
 JsonPath JsonPathNode::path() const {
   JsonPath reversed;
   for (const JsonPathNode* node = this; node != nullptr; node = node->m_parent) {
-    if (node->isRoot()) continue;
+    if (node->isRoot() || node->m_collectsRepairs) continue;
     if (node->m_index >= 0) {
       reversed.append(JsonPathElement{QString(), node->m_index});
     } else if (node->m_literalKey != nullptr) {
@@ -70,8 +70,9 @@ QStringList JsonReadRepairs::sentences() const {
 }
 
 JsonReadRepairs* JsonPathNode::readRepairs() const {
+  // The nearest list: a part read on another thread collects its own, the root's is the decode's.
   const JsonPathNode* node = this;
-  while (node->m_parent != nullptr) node = node->m_parent;
+  while (node->m_repairs == nullptr && node->m_parent != nullptr) node = node->m_parent;
   return node->m_repairs;
 }
 
@@ -167,6 +168,107 @@ void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
+}
+
+namespace {
+
+// Threads that side-by-side reads may run besides the threads that started them, in the whole process at once. The
+// application's allocator keeps four arenas (configureAllocator): many more threads than that wait on each other to
+// allocate what they read, and a large project is read sooner by a few.
+constexpr qsizetype kReadingHelpers = 5;
+std::atomic<qsizetype> readingHelperLimit{kReadingHelpers};
+std::atomic<qsizetype> readingHelpersInUse{0};
+
+// Up to `wanted` helpers taken from those free, handed back when it ends.
+class ReadingHelpers {
+ public:
+  explicit ReadingHelpers(qsizetype wanted) {
+    const qsizetype limit = readingHelperLimit.load();
+    qsizetype inUse = readingHelpersInUse.load();
+    while (m_count < wanted) {
+      if (inUse >= limit) break;
+      if (readingHelpersInUse.compare_exchange_weak(inUse, inUse + 1)) {
+        ++m_count;
+        ++inUse;
+      }
+    }
+  }
+  ~ReadingHelpers() { readingHelpersInUse -= m_count; }
+  ReadingHelpers(const ReadingHelpers&) = delete;
+  ReadingHelpers& operator=(const ReadingHelpers&) = delete;
+  qsizetype count() const { return m_count; }
+
+ private:
+  qsizetype m_count = 0;
+};
+
+thread_local JsonKeyTable* currentKeyTable = nullptr;
+
+}  // namespace
+
+ReadingHelperLimit::ReadingHelperLimit(qsizetype helpers) : m_previous(readingHelperLimit.exchange(helpers)) {}
+
+ReadingHelperLimit::~ReadingHelperLimit() { readingHelperLimit = m_previous; }
+
+void readPartsSideBySide(const JsonPathNode& node, qsizetype count, qsizetype minimumPerThread,
+                         const std::function<void(const JsonPathNode& part, qsizetype from, qsizetype to)>& readPart) {
+  const qsizetype wanted =
+      std::clamp<qsizetype>(static_cast<qsizetype>(std::thread::hardware_concurrency()), 1,
+                            std::max<qsizetype>(count / std::max<qsizetype>(minimumPerThread, 1), 1));
+  const ReadingHelpers helpers(wanted - 1);
+  const qsizetype threads = 1 + helpers.count();
+  if (threads == 1) {
+    readPart(node, 0, count);
+    return;
+  }
+  // Each part notes its repairs apart; they are told in the order of the parts, as reading in order tells them.
+  JsonReadRepairs* repairs = node.readRepairs();
+  std::vector<std::unique_ptr<JsonReadRepairs>> partRepairs(static_cast<std::size_t>(threads));
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+  auto run = [&](qsizetype part) {
+    const JsonKeyTable keys;
+    try {
+      const auto index = static_cast<std::size_t>(part);
+      if (repairs) partRepairs[index] = std::make_unique<JsonReadRepairs>();
+      const JsonPathNode partNode = repairs ? JsonPathNode::collectingRepairs(&node, partRepairs[index].get()) : node;
+      readPart(partNode, count * part / threads, count * (part + 1) / threads);
+    } catch (...) {
+      failures[static_cast<std::size_t>(part)] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::future<void>> others;
+    // A part whose thread cannot be started is read on this one.
+    std::vector<qsizetype> here{0};
+    for (qsizetype part = 1; part < threads; ++part) {
+      try {
+        others.push_back(std::async(std::launch::async, run, part));
+      } catch (...) {
+        here.push_back(part);
+      }
+    }
+    for (const qsizetype part : here) run(part);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  if (!repairs) return;
+  for (const std::unique_ptr<JsonReadRepairs>& part : partRepairs) {
+    for (const QString& sentence : part->sentences()) repairs->add(sentence);
+  }
+}
+
+JsonKeyTable::JsonKeyTable() : m_outer(currentKeyTable) { currentKeyTable = this; }
+
+JsonKeyTable::~JsonKeyTable() { currentKeyTable = m_outer; }
+
+QString sharedKey(QString key) {
+  JsonKeyTable* table = currentKeyTable;
+  if (!table) return key;
+  const auto found = table->m_keys.constFind(key);
+  if (found != table->m_keys.constEnd()) return *found;
+  if (table->m_keys.size() < JsonKeyTable::kMaximumKeys) table->m_keys.insert(key);
+  return key;
 }
 
 void writeRunsInOrder(qsizetype count, qsizetype minimumPerRun,
@@ -450,6 +552,10 @@ std::optional<JsonReader> JsonObjectReader::optional(const char* key) const {
 }
 
 QString JsonObjectReader::singleCase(std::initializer_list<const char*> caseNames) const {
+  return QString::fromLatin1(singleCaseName(caseNames));
+}
+
+const char* JsonObjectReader::singleCaseName(std::initializer_list<const char*> caseNames) const {
   const char* found = nullptr;
   int count = 0;
   for (const char* name : caseNames) {
@@ -460,7 +566,7 @@ QString JsonObjectReader::singleCase(std::initializer_list<const char*> caseName
   }
   if (count != 1)
     fail(JsonCodingError::Kind::typeMismatch, QStringLiteral("Invalid number of keys found, expected one."));
-  return QString::fromLatin1(found);
+  return found;
 }
 
 void JsonObjectReader::fail(JsonCodingError::Kind kind, const QString& description) const {

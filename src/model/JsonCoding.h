@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -139,10 +140,19 @@ class JsonPathNode {
   // A name that outlives the node (a map's key while its value is written), kept without a copy.
   JsonPathNode(const JsonPathNode* parent, const QString* key) : m_parent(parent), m_keyOf(key) {}
   JsonPathNode(const JsonPathNode* parent, qsizetype index) : m_parent(parent), m_index(index) {}
+  // A step that adds nothing to the path and collects the repairs noted below it in `repairs` (a part of a list
+  // read on another thread, whose repairs are told in the list's order once every part is read).
+  static JsonPathNode collectingRepairs(const JsonPathNode* parent, JsonReadRepairs* repairs) {
+    JsonPathNode node;
+    node.m_parent = parent;
+    node.m_repairs = repairs;
+    node.m_collectsRepairs = true;
+    return node;
+  }
 
   JsonPath path() const;
   const JsonPathNode* parent() const { return m_parent; }
-  // The root's list of repairs, if the decode was given one.
+  // The list of repairs of the nearest step that collects them (the root's, if the decode was given one).
   JsonReadRepairs* readRepairs() const;
   // The date rule of the decoding this node belongs to; none for the project document's own form.
   const JsonDateRule* dateRule() const;
@@ -155,6 +165,7 @@ class JsonPathNode {
   QString m_key;
   const QString* m_keyOf = nullptr;
   qsizetype m_index = -1;
+  bool m_collectsRepairs = false;
   bool isRoot() const {
     return m_parent == nullptr && m_literalKey == nullptr && m_keyOf == nullptr && m_key.isNull() && m_index < 0;
   }
@@ -362,6 +373,42 @@ template <typename T>
 struct JsonCoding;
 
 namespace json_detail {
+// Calls readPart over contiguous parts that together cover [0, count), on several threads when count allows parts
+// of at least minimumPerThread and threads are free (side-by-side reads share a few helper threads, however they
+// nest); rethrows the failure of the earliest part that failed. Each part is read below its own step of `node`,
+// which collects its repairs; they are added to node's list in the order of the parts, so a document's repairs come
+// in the order reading it on one thread gives.
+void readPartsSideBySide(const JsonPathNode& node, qsizetype count, qsizetype minimumPerThread,
+                         const std::function<void(const JsonPathNode& part, qsizetype from, qsizetype to)>& readPart);
+// While it lives, side-by-side reads start at most `helpers` threads between them besides the threads reading
+// (0: everything is read on the thread that reads); the limit before it is restored when it ends.
+class ReadingHelperLimit {
+ public:
+  explicit ReadingHelperLimit(qsizetype helpers);
+  ~ReadingHelperLimit();
+  ReadingHelperLimit(const ReadingHelperLimit&) = delete;
+  ReadingHelperLimit& operator=(const ReadingHelperLimit&) = delete;
+
+ private:
+  qsizetype m_previous;
+};
+// While it lives, the member names read as map keys on this thread share one text per name (a document names the
+// same parameters in every modifier of every clip), for at most kMaximumKeys names.
+class JsonKeyTable {
+ public:
+  static constexpr qsizetype kMaximumKeys = 256;
+  JsonKeyTable();
+  ~JsonKeyTable();
+  JsonKeyTable(const JsonKeyTable&) = delete;
+  JsonKeyTable& operator=(const JsonKeyTable&) = delete;
+
+ private:
+  friend QString sharedKey(QString key);
+  JsonKeyTable* m_outer;
+  QSet<QString> m_keys;
+};
+// `key`, or the equal text the thread's key table holds.
+QString sharedKey(QString key);
 // Calls readRange over contiguous runs that together cover [0, count), on several threads when count
 // allows runs of at least minimumPerThread; rethrows the failure of the earliest run that failed.
 void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
@@ -440,11 +487,12 @@ class JsonReader {
     const QJsonArray array = readArray();
     QList<T> result(array.size());
     T* elements = result.data();
-    json_detail::readRangesSideBySide(array.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
-      for (qsizetype i = from; i < to; ++i) {
-        elements[i] = JsonReader(array.at(i), JsonPathNode(&m_node, i)).read<T>();
-      }
-    });
+    json_detail::readPartsSideBySide(
+        m_node, array.size(), minimumPerThread, [&](const JsonPathNode& part, qsizetype from, qsizetype to) {
+          for (qsizetype i = from; i < to; ++i) {
+            elements[i] = JsonReader(array.at(i), JsonPathNode(&part, i)).read<T>();
+          }
+        });
     return result;
   }
 
@@ -497,6 +545,8 @@ class JsonObjectReader {
   // caseNames (other members are ignored). None or several fail with a typeMismatch described as
   // "Invalid number of keys found, expected one.".
   QString singleCase(std::initializer_list<const char*> caseNames) const;
+  // The same, as the one of caseNames it is (no text is made).
+  const char* singleCaseName(std::initializer_list<const char*> caseNames) const;
   // The "_0" payload of a case member, {caseName: {"_0": payload}}.
   template <typename T>
   T casePayload(const QString& caseName) const {
@@ -808,8 +858,9 @@ struct JsonCoding<QMap<QString, T>> {
     const JsonObjectReader object = r.readObject();
     QMap<QString, T> result;
     for (auto it = object.object().begin(); it != object.object().end(); ++it) {
-      const QString key = it.key();
-      result.insert(key, JsonReader(it.value(), JsonPathNode(&object.node(), key)).read<T>());
+      const QString key = json_detail::sharedKey(it.key());
+      // Members come in order of their names, so each goes in at the end.
+      result.insert(result.cend(), key, JsonReader(it.value(), JsonPathNode(&object.node(), key)).read<T>());
     }
     return result;
   }
@@ -884,6 +935,7 @@ void writeJsonTextOf(const T& value, JsonTextSink& sink, const JsonPathNode& nod
 // `repairs` when given.
 template <typename T>
 T decodeJson(const QJsonValue& value, JsonReadRepairs* repairs = nullptr) {
+  const json_detail::JsonKeyTable keys;
   return JsonReader(value, JsonPathNode(repairs)).read<T>();
 }
 // The same with the dates under it read by `dateRule`.

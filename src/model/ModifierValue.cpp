@@ -1,5 +1,7 @@
 #include "model/ModifierValue.h"
 
+#include <string_view>
+
 namespace vorn {
 
 namespace {
@@ -142,16 +144,18 @@ void CodablePoint::hash(Hasher& h) const {
 }
 
 ModifierValue ModifierValue::fromJson(const JsonObjectReader& r) {
-  const QString name = r.singleCase({kCaseNames[0], kCaseNames[1], kCaseNames[2], kCaseNames[3], kCaseNames[4],
-                                     kCaseNames[5], kCaseNames[6], kCaseNames[7], kCaseNames[8]});
-  const JsonObjectReader payload = r.at(name).readObject();
-  if (name == QLatin1String("double")) return makeDouble(payload.get<double>("_0"));
-  if (name == QLatin1String("int")) return makeInt(payload.get<qint64>("_0"));
-  if (name == QLatin1String("bool")) return makeBool(payload.get<bool>("_0"));
-  if (name == QLatin1String("string")) return makeString(payload.get<QString>("_0"));
-  if (name == QLatin1String("color")) return makeColor(payload.get<ModifierColor>("_0"));
-  if (name == QLatin1String("curve")) return makeCurve(payload.get<CurveData>("_0"));
-  if (name == QLatin1String("url")) {
+  // Read for every parameter of every modifier of a document: the case is named without making a text of it.
+  const std::string_view name = r.singleCaseName({kCaseNames[0], kCaseNames[1], kCaseNames[2], kCaseNames[3],
+                                                  kCaseNames[4], kCaseNames[5], kCaseNames[6], kCaseNames[7],
+                                                  kCaseNames[8]});
+  const JsonObjectReader payload = r.at(name.data()).readObject();
+  if (name == "double") return makeDouble(payload.get<double>("_0"));
+  if (name == "int") return makeInt(payload.get<qint64>("_0"));
+  if (name == "bool") return makeBool(payload.get<bool>("_0"));
+  if (name == "string") return makeString(payload.get<QString>("_0"));
+  if (name == "color") return makeColor(payload.get<ModifierColor>("_0"));
+  if (name == "curve") return makeCurve(payload.get<CurveData>("_0"));
+  if (name == "url") {
     const JsonReader member = payload.at("_0");
     const QString text = member.readString();
     const QUrl url(text, QUrl::StrictMode);
@@ -160,7 +164,7 @@ ModifierValue ModifierValue::fromJson(const JsonObjectReader& r) {
     }
     return makeUrl(url);
   }
-  if (name == QLatin1String("rect")) return makeRect(payload.get<CodableRect>("_0"));
+  if (name == "rect") return makeRect(payload.get<CodableRect>("_0"));
   return makePoint(payload.get<CodablePoint>("_0"));
 }
 

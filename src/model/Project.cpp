@@ -185,15 +185,17 @@ Project Project::fromJson(const JsonObjectReader& reader) {
     project.canvas = reader.get<CanvasDocument>("canvas");
     project.assets = reader.getList<Asset>("assets");
   } else {
-    // Large documents read their canvas and assets beside the timeline. The first failure in key order
-    // is the one reported, as when they are read one after another.
-    auto canvas = std::async(std::launch::async, [&reader] { return reader.get<CanvasDocument>("canvas"); });
-    auto assets = std::async(std::launch::async, [&reader] {
-      return reader.at("assets").readListSideBySide<Asset>(kAssetsPerReadingThread);
-    });
-    project.timeline = reader.get<Timeline>("timeline");
-    project.canvas = canvas.get();
-    project.assets = assets.get();
+    // Large documents read their canvas and assets beside the timeline. The first failure and the repairs come
+    // in the order of timeline, canvas and assets, as when they are read one after another.
+    json_detail::readPartsSideBySide(
+        reader.node(), 3, 1, [&](const JsonPathNode& node, qsizetype from, qsizetype to) {
+          const JsonObjectReader part(reader.object(), node);
+          for (qsizetype member = from; member < to; ++member) {
+            if (member == 0) project.timeline = part.get<Timeline>("timeline");
+            if (member == 1) project.canvas = part.get<CanvasDocument>("canvas");
+            if (member == 2) project.assets = part.at("assets").readListSideBySide<Asset>(kAssetsPerReadingThread);
+          }
+        });
   }
   project.tone = reader.get<ProjectTone>("tone");
   project.resolution = reader.getOr<ProjectResolution>("resolution", ProjectResolution{1920, 1080});

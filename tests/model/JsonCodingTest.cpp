@@ -193,6 +193,76 @@ TEST(JsonCodingTest, ListsReadSideBySideMatchReadingInOrder) {
   }
 }
 
+// A record whose reader repairs some of what it reads, in lists read side by side inside lists read side by side.
+struct Repaired {
+  qint64 value = 0;
+  QList<Repaired> inner;
+
+  static Repaired fromJson(const JsonObjectReader& r) {
+    Repaired repaired{r.get<qint64>("value"), {}};
+    if (r.has("inner")) repaired.inner = r.at("inner").readListSideBySide<Repaired>(3);
+    if (repaired.value % 7 == 0) r.noteRepair(QStringLiteral("%1 at %2").arg(repaired.value).arg(jsonPathText(r.path())));
+    return repaired;
+  }
+};
+
+// Every value of the lists, depth first, with the size of each inner list before its values.
+QList<qint64> valuesOf(const QList<Repaired>& list) {
+  QList<qint64> values;
+  for (const Repaired& element : list) {
+    values << element.value << element.inner.size();
+    values += valuesOf(element.inner);
+  }
+  return values;
+}
+
+TEST(JsonCodingTest, RepairsNotedOnManyThreadsComeInTheOrderOfReadingOnOne) {
+  QJsonArray outer;
+  for (int i = 0; i < 400; ++i) {
+    QJsonArray inner;
+    for (int j = 0; j < (i % 5) * 9; ++j) inner.append(QJsonObject{{QStringLiteral("value"), i * 100 + j}});
+    outer.append(QJsonObject{{QStringLiteral("value"), i}, {QStringLiteral("inner"), inner}});
+  }
+  const auto read = [&](qsizetype helpers, const QJsonValue& list, QStringList* sentences) {
+    const json_detail::ReadingHelperLimit limit(helpers);
+    JsonReadRepairs repairs;
+    const QList<Repaired> result = JsonReader(list, JsonPathNode(&repairs)).readListSideBySide<Repaired>(4);
+    *sentences = repairs.sentences();
+    return valuesOf(result);
+  };
+  QStringList alone;
+  const QList<qint64> one = read(0, outer, &alone);
+  ASSERT_EQ(one.size(), 2 * (400 + 80 * (9 + 18 + 27 + 36)));
+  ASSERT_GT(alone.size(), 500);
+  // Each element's repairs after those of its inner list.
+  EXPECT_EQ(alone.first(), QStringLiteral("0 at [0]"));
+  EXPECT_EQ(alone.at(1), QStringLiteral("105 at [1].inner[5]"));
+  for (const qsizetype helpers : {qsizetype(1), qsizetype(2), qsizetype(64)}) {
+    QStringList many;
+    EXPECT_EQ(read(helpers, outer, &many), one) << helpers;
+    EXPECT_EQ(many, alone) << helpers;
+  }
+
+  // A fault inside a later inner list and one inside an earlier one: the earlier is reported, however it is read.
+  QJsonArray faulty = outer;
+  for (const auto& [i, j] : {std::pair{394, 20}, std::pair{203, 5}}) {
+    QJsonObject element = faulty.at(i).toObject();
+    QJsonArray inner = element.value(QStringLiteral("inner")).toArray();
+    inner[j] = QJsonObject{{QStringLiteral("value"), QStringLiteral("late")}};
+    element[QStringLiteral("inner")] = inner;
+    faulty[i] = element;
+  }
+  for (const qsizetype helpers : {qsizetype(0), qsizetype(64)}) {
+    QStringList ignored;
+    try {
+      read(helpers, faulty, &ignored);
+      ADD_FAILURE() << "accepted";
+    } catch (const JsonDecodingError& error) {
+      EXPECT_EQ(error.pathText(), QStringLiteral("[203].inner[5].value")) << helpers;
+    }
+  }
+}
+
 TEST(JsonCodingTest, ListsWrittenSideBySideMatchWritingInOrder) {
   QList<double> numbers;
   for (int i = 0; i < 1000; ++i) numbers.append(i * 0.5);
