@@ -49,9 +49,9 @@ std::optional<QString> realPath(const QString& path) {
   return standardisedPath(real + QLatin1Char('/') + missing.join(QLatin1Char('/')));
 }
 
-// Whether `path`, a path below the bundle folder, stays inside the bundle once links are followed.
-bool staysInsideBundle(const QString& path, const QString& bundle) {
-  const std::optional<QString> realBundle = realPath(bundle);
+// Whether `path`, a path below the bundle folder, stays inside the bundle (really at `realBundle`) once links are
+// followed.
+bool staysInsideBundle(const QString& path, const std::optional<QString>& realBundle) {
   const std::optional<QString> real = realPath(path);
   if (!realBundle || !real) return false;
   const QString inside = *realBundle == QLatin1String("/") ? *realBundle : *realBundle + QLatin1Char('/');
@@ -79,15 +79,22 @@ QUrl AssetLocation::storedForm(const QUrl& location, const QString& bundlePath) 
   return location;
 }
 
+AssetLocation::Bundle::Bundle(const QString& bundlePath)
+    : m_path(standardisedPath(bundlePath)), m_realPath(realPath(m_path)) {}
+
 QUrl AssetLocation::liveForm(const QUrl& location, const QString& bundlePath) {
-  const QString bundle = standardisedPath(bundlePath);
+  return liveForm(location, Bundle(bundlePath));
+}
+
+QUrl AssetLocation::liveForm(const QUrl& location, const Bundle& bundleFolder) {
+  const QString& bundle = bundleFolder.m_path;
   if (location.scheme().isEmpty()) {
     const QString relativePath = location.path(QUrl::FullyDecoded);
     if (relativePath.isEmpty()) return location;
     const QString resolved = standardisedPath(bundle + QLatin1Char('/') + relativePath);
     const QString inside = bundle == QLatin1String("/") ? bundle : bundle + QLatin1Char('/');
     if (!resolved.startsWith(inside) || resolved.size() <= inside.size()) return location;
-    if (!staysInsideBundle(resolved, bundle)) return location;
+    if (!staysInsideBundle(resolved, bundleFolder.m_realPath)) return location;
     return QUrl::fromLocalFile(resolved);
   }
   if (!location.isLocalFile()) return location;
@@ -98,7 +105,9 @@ QUrl AssetLocation::liveForm(const QUrl& location, const QString& bundlePath) {
   const QStringList components = standardisedPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (components.size() >= 2 && components.at(components.size() - 2) == QLatin1String("assets")) {
     const QString candidate = standardisedPath(bundle + QStringLiteral("/assets/") + components.last());
-    if (QFileInfo::exists(candidate) && staysInsideBundle(candidate, bundle)) return QUrl::fromLocalFile(candidate);
+    if (QFileInfo::exists(candidate) && staysInsideBundle(candidate, bundleFolder.m_realPath)) {
+      return QUrl::fromLocalFile(candidate);
+    }
   }
   return location;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace vorn {
 
 // The two forms of an asset's location. On disk a file inside the bundle is stored relative to it
@@ -20,6 +22,20 @@ class AssetLocation {
   // (an "assets" folder linked to elsewhere), is not followed: it stays as stored and so names no file
   // at all. A file URL without an absolute path ("file:../x") becomes an empty, invalid URL.
   static QUrl liveForm(const QUrl& location, const QString& bundlePath);
+
+  // A bundle's folder as liveForm follows it, found once for all the locations of a project: its path, and where
+  // it really is once links are followed.
+  class Bundle {
+   public:
+    explicit Bundle(const QString& bundlePath);
+
+   private:
+    friend class AssetLocation;
+    QString m_path;
+    std::optional<QString> m_realPath;
+  };
+  // The same as liveForm(location, bundlePath).
+  static QUrl liveForm(const QUrl& location, const Bundle& bundle);
 };
 
 }  // namespace vorn

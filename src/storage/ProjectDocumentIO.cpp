@@ -664,7 +664,9 @@ Project ProjectDocumentIO::relativizingAssetURLs(Project project, const QString&
 }
 
 Project ProjectDocumentIO::resolvingAssetURLs(Project project, const QString& bundlePath) {
-  transformLocations(project, [&](const QUrl& url) { return AssetLocation::liveForm(url, bundlePath); });
+  // The bundle's folder is followed once for every location, not once for each.
+  const AssetLocation::Bundle bundle(bundlePath);
+  transformLocations(project, [&](const QUrl& url) { return AssetLocation::liveForm(url, bundle); });
   return project;
 }
 
