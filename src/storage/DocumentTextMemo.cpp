@@ -17,8 +17,7 @@ class PackedRunText final : public JsonPackedText {
   PackedRunText(QByteArray packed, int size) : m_packed(std::move(packed)), m_size(size) {}
   std::size_t size() const override { return static_cast<std::size_t>(m_size); }
   void unpackInto(char* out) const override {
-    const int produced =
-        LZ4_decompress_safe(m_packed.constData(), out, static_cast<int>(m_packed.size()), m_size);
+    const int produced = LZ4_decompress_safe(m_packed.constData(), out, static_cast<int>(m_packed.size()), m_size);
     if (produced != m_size) throw std::runtime_error("The kept text of a project document could not be unpacked.");
   }
   qsizetype packedBytes() const { return m_packed.size(); }

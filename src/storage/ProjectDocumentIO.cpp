@@ -215,8 +215,9 @@ std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
 // The document's text on its way from the encoder to the file: the encoder's thread hands over its pieces as it
 // finishes them, the writing thread takes them in order. Written pieces are read where the encoder keeps them, short
 // ones (kept inside their string, which moves) copied; packed ones (runs taken from the memo) are unpacked by the
-// writing thread, one at a time into one buffer, so a save neither makes nor holds that text unpacked. When the encoder must change text it has already handed over,
-// the pieces handed over no longer stand and the whole text is given again once it is made.
+// writing thread, one at a time into one buffer, so a save neither makes nor holds that text unpacked. When the
+// encoder must change text it has already handed over, the pieces handed over no longer stand and the whole text is
+// given again once it is made.
 class StreamedDocument final : public JsonTextSink::Stream, public AtomicFile::PartSource {
  public:
   // The encoder's side.
