@@ -197,6 +197,40 @@ struct JsonTextStyle {
   friend bool operator==(const JsonTextStyle&, const JsonTextStyle&) = default;
 };
 
+// Text kept packed (compressed) by a JsonRunTextMemo. A sink holds it as one piece as it is, and it is unpacked only
+// where the text is finally read (by the thread writing the file, into a buffer it reuses), so a writing that takes
+// most of its text from the memo neither makes nor holds that text unpacked.
+class JsonPackedText {
+ public:
+  virtual ~JsonPackedText() = default;
+  // The unpacked text's length.
+  virtual std::size_t size() const = 0;
+  // Writes the unpacked text, size() bytes, to `out`; throws std::runtime_error when it cannot be unpacked.
+  virtual void unpackInto(char* out) const = 0;
+};
+
+// One piece of a sink's text: written out, or packed text a memo kept.
+class JsonTextPiece {
+ public:
+  JsonTextPiece() = default;
+  JsonTextPiece(std::string text) : m_text(std::move(text)) {}  // NOLINT: a written piece is its text
+  explicit JsonTextPiece(std::shared_ptr<const JsonPackedText> packed) : m_packed(std::move(packed)) {}
+
+  std::size_t size() const { return m_packed ? m_packed->size() : m_text.size(); }
+  bool isPacked() const { return m_packed != nullptr; }
+  // A written piece's text (empty for a packed one).
+  const std::string& text() const { return m_text; }
+  const std::shared_ptr<const JsonPackedText>& packed() const { return m_packed; }
+  // The text: a written piece's own, a packed one's unpacked into `buffer`, which only grows, so that a buffer used
+  // for piece after piece is neither allocated nor cleared again. Valid until `buffer` is used again.
+  std::string_view read(std::string& buffer) const;
+  void appendTo(std::string& out) const;
+
+ private:
+  std::string m_text;
+  std::shared_ptr<const JsonPackedText> m_packed;
+};
+
 // The text of runs of long lists' elements, kept from one writing of a document to the next so that the next
 // writing takes the text of every run whose elements did not change instead of writing it again: the text is what
 // writing those elements at that level gives, so the document comes out byte for byte as a fresh writing makes it.
@@ -214,18 +248,15 @@ class JsonRunTextMemo {
     qsizetype from = 0;
     qsizetype count = 0;
     int depth = 0;
-    std::shared_ptr<const void> text;
-    qsizetype textSize = 0;
+    std::shared_ptr<const JsonPackedText> text;
   };
   virtual ~JsonRunTextMemo() = default;
 
   virtual const JsonTextStyle& style() const = 0;
   // The runs the last finished writing kept whose first element has `key`.
   virtual std::vector<const Run*> keptRuns(std::size_t key) const = 0;
-  // A kept run's text; nothing when it cannot be given back (it is then written again).
-  virtual std::optional<std::string> textOf(const Run& run) const = 0;
   // Keeps a run of this writing with the text it was written as, or with the text of `same`, a kept run of equal
-  // elements at the same level.
+  // elements at the same level (whose packed text the writing takes as it is).
   virtual void keep(std::size_t key, Run run, std::string_view text) = 0;
   virtual void keepAgain(std::size_t key, Run run, const Run& same) = 0;
 };
@@ -247,11 +278,12 @@ class JsonTextSink {
   explicit JsonTextSink(const JsonTextStyle& style, int depth = 0);
 
   // Told of the text as it is finished, for a document written out while it is still being made. The pieces
-  // come in order and each stays where it is until the sink's pieces are taken or the sink is destroyed.
+  // come in order; a written piece's text stays where it is until the sink's pieces are taken or the sink is
+  // destroyed, and a packed piece's text is shared.
   class Stream {
    public:
     virtual ~Stream() = default;
-    virtual void piece(std::string_view text) = 0;
+    virtual void piece(const JsonTextPiece& piece) = 0;
     // The sink is about to change text it has given (it must reorder the members of an object that spans
     // pieces): what was given no longer stands, and nothing more is given. Returns once the pieces given are
     // no longer read.
@@ -277,7 +309,7 @@ class JsonTextSink {
   // Opens a list's elements without its brackets, for a run of them written apart.
   void beginElements();
   // The text of a sink, as the pieces it was written in (see takePieces).
-  using Pieces = std::vector<std::string>;
+  using Pieces = std::vector<JsonTextPiece>;
   // Runs of elements written apart (the pieces of sinks that began with beginElements), in list order.
   void appendElements(std::vector<Pieces> runs);
   // Makes room for the rest of a run of `count` elements once its first `written` are, so a long run's
@@ -322,7 +354,7 @@ class JsonTextSink {
   void separateAndIndent(bool separate);
   // The written text at `start`, which lies within one piece (names never span pieces).
   std::string_view textAt(std::size_t start, std::size_t length) const;
-  void pushPiece(std::string piece);
+  void pushPiece(JsonTextPiece piece);
   // Joins the pieces into m_out, for the rare object that must be reordered across them.
   void joinPieces();
   void newLine(int level);
@@ -709,7 +741,7 @@ class JsonObjectWriter {
         }
       }
       for (const JsonRunTextMemo::Run* kept : memo.keptRuns(cut.key)) {
-        if (*kept->type != typeid(T) || kept->depth != depth || kept->count != cut.count) continue;
+        if (!kept->text || *kept->type != typeid(T) || kept->depth != depth || kept->count != cut.count) continue;
         const QList<T>& earlier = *static_cast<const QList<T>*>(kept->list.get());
         if (kept->from + kept->count > earlier.size()) continue;
         const T* was = earlier.constData() + kept->from;
@@ -730,14 +762,13 @@ class JsonObjectWriter {
         static_cast<qsizetype>(cuts.size()), json_detail::threadsFor(fresh, minimumPerThread),
         [&](qsizetype index) {
           const Cut& cut = cuts[static_cast<std::size_t>(index)];
-          JsonRunTextMemo::Run run{held, &typeid(T), cut.from, cut.count, depth, nullptr, 0};
+          JsonRunTextMemo::Run run{held, &typeid(T), cut.from, cut.count, depth, nullptr};
           JsonTextSink::Pieces& text = texts[static_cast<std::size_t>(index)];
           if (cut.same) {
-            if (std::optional<std::string> kept = memo.textOf(*cut.same)) {
-              text.push_back(std::move(*kept));
-              memo.keepAgain(cut.key, std::move(run), *cut.same);
-              return;
-            }
+            // Taken packed: it is unpacked only where the document is finally read.
+            text.emplace_back(cut.same->text);
+            memo.keepAgain(cut.key, std::move(run), *cut.same);
+            return;
           }
           JsonTextSink sink(m_text->style(), depth - 1);
           sink.setRunMemo(&memo);
@@ -748,11 +779,11 @@ class JsonObjectWriter {
             if (i == cut.from) sink.reserveForElements(1, cut.count);
           }
           text = sink.takePieces();
-          if (text.size() == 1) {
-            memo.keep(cut.key, std::move(run), text.front());
+          if (text.size() == 1 && !text.front().isPacked()) {
+            memo.keep(cut.key, std::move(run), text.front().text());
           } else {
             std::string joined;
-            for (const std::string& piece : text) joined += piece;
+            for (const JsonTextPiece& piece : text) piece.appendTo(joined);
             memo.keep(cut.key, std::move(run), joined);
           }
         },

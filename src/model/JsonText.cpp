@@ -548,23 +548,41 @@ std::string_view JsonTextSink::textAt(std::size_t start, std::size_t length) con
   if (start >= m_piecesSize) return std::string_view(m_out).substr(start - m_piecesSize, length);
   const auto piece = std::upper_bound(m_pieceStarts.begin(), m_pieceStarts.end(), start) - 1;
   const std::size_t index = static_cast<std::size_t>(piece - m_pieceStarts.begin());
-  return std::string_view(m_pieces[index]).substr(start - *piece, length);
+  return std::string_view(m_pieces[index].text()).substr(start - *piece, length);
 }
 
 void JsonTextSink::setStream(Stream* stream) {
   m_stream = stream;
   if (!m_stream) return;
-  for (const std::string& piece : m_pieces) m_stream->piece(piece);
+  for (const JsonTextPiece& piece : m_pieces) m_stream->piece(piece);
 }
 
-void JsonTextSink::pushPiece(std::string piece) {
-  if (piece.empty()) return;
+void JsonTextSink::pushPiece(JsonTextPiece piece) {
+  if (piece.size() == 0) return;
   m_pieceStarts.push_back(m_piecesSize);
   m_piecesSize += piece.size();
   m_pieces.push_back(std::move(piece));
   // A moved string keeps its characters where they are, except a short one kept inside the string itself: the
   // stream copies those.
   if (m_stream) m_stream->piece(m_pieces.back());
+}
+
+std::string_view JsonTextPiece::read(std::string& buffer) const {
+  if (!m_packed) return m_text;
+  const std::size_t length = m_packed->size();
+  if (buffer.size() < length) buffer.resize(length);
+  m_packed->unpackInto(buffer.data());
+  return std::string_view(buffer.data(), length);
+}
+
+void JsonTextPiece::appendTo(std::string& out) const {
+  if (!m_packed) {
+    out += m_text;
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + m_packed->size());
+  m_packed->unpackInto(out.data() + at);
 }
 
 void JsonTextSink::joinPieces() {
@@ -575,7 +593,7 @@ void JsonTextSink::joinPieces() {
   }
   std::string joined;
   joined.reserve(position());
-  for (const std::string& piece : m_pieces) joined += piece;
+  for (const JsonTextPiece& piece : m_pieces) piece.appendTo(joined);
   joined += m_out;
   m_out = std::move(joined);
   m_pieces.clear();
@@ -635,18 +653,18 @@ void JsonTextSink::appendElements(std::vector<Pieces> runs) {
   Frame& frame = top();
   for (Pieces& run : runs) {
     std::size_t size = 0;
-    for (const std::string& piece : run) size += piece.size();
+    for (const JsonTextPiece& piece : run) size += piece.size();
     if (size == 0) continue;
     if (!frame.empty) m_out += ',';
     frame.empty = false;
     // Long runs are kept as they are; short ones are cheaper to copy than to keep apart.
     if (size < kPieceMinimum) {
-      for (const std::string& piece : run) m_out += piece;
+      for (const JsonTextPiece& piece : run) piece.appendTo(m_out);
       continue;
     }
     pushPiece(std::move(m_out));
     m_out = std::string();
-    for (std::string& piece : run) pushPiece(std::move(piece));
+    for (JsonTextPiece& piece : run) pushPiece(std::move(piece));
   }
 }
 
@@ -704,8 +722,12 @@ QByteArray JsonTextSink::takeDocument() {
   if (m_style.indented) m_out += '\n';
   QByteArray text(static_cast<qsizetype>(position()), Qt::Uninitialized);
   char* at = text.data();
-  for (const std::string& piece : takePieces()) {
-    std::memcpy(at, piece.data(), piece.size());
+  for (const JsonTextPiece& piece : takePieces()) {
+    if (piece.isPacked()) {
+      piece.packed()->unpackInto(at);
+    } else {
+      std::memcpy(at, piece.text().data(), piece.size());
+    }
     at += piece.size();
   }
   return text;

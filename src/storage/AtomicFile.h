@@ -34,7 +34,7 @@ class AtomicFile {
    public:
     virtual ~PartSource() = default;
     // The next part, waiting until it is made; none once every part is given. Throws what making them failed
-    // with. A part stays valid until the write ends.
+    // with. A part stays valid until next() is called again.
     virtual std::optional<QByteArrayView> next() = 0;
     // Asked once none is left: true when the parts given so far no longer stand, and next() then gives the whole
     // text again from its start.

@@ -2,7 +2,7 @@
 
 #include <lz4.h>
 
-#include <limits>
+#include <stdexcept>
 
 namespace vorn {
 
@@ -10,6 +10,22 @@ namespace {
 
 // Indented JSON compresses several times over even at a fast setting; a save compresses only the runs it wrote.
 constexpr int kAcceleration = 2;
+
+// A run's text as LZ4 packed it, unpacked by whoever reads the document.
+class PackedRunText final : public JsonPackedText {
+ public:
+  PackedRunText(QByteArray packed, int size) : m_packed(std::move(packed)), m_size(size) {}
+  std::size_t size() const override { return static_cast<std::size_t>(m_size); }
+  void unpackInto(char* out) const override {
+    const int produced = LZ4_decompress_safe(m_packed.constData(), out, static_cast<int>(m_packed.size()), m_size);
+    if (produced != m_size) throw std::runtime_error("The kept text of a project document could not be unpacked.");
+  }
+  qsizetype packedBytes() const { return m_packed.size(); }
+
+ private:
+  QByteArray m_packed;
+  int m_size = 0;
+};
 
 }  // namespace
 
@@ -50,7 +66,7 @@ qsizetype DocumentTextMemo::takenRunCount() const { return m_keptTaken; }
 qsizetype DocumentTextMemo::keptTextBytes() const {
   qsizetype bytes = 0;
   for (const auto& [key, run] : m_kept) {
-    if (const auto* packed = static_cast<const QByteArray*>(run.text.get())) bytes += packed->size();
+    if (const auto* packed = static_cast<const PackedRunText*>(run.text.get())) bytes += packed->packedBytes();
   }
   return bytes;
 }
@@ -62,16 +78,6 @@ std::vector<const JsonRunTextMemo::Run*> DocumentTextMemo::keptRuns(std::size_t 
   return runs;
 }
 
-std::optional<std::string> DocumentTextMemo::textOf(const Run& run) const {
-  const auto* packed = static_cast<const QByteArray*>(run.text.get());
-  if (!packed || run.textSize < 0 || run.textSize > std::numeric_limits<int>::max()) return std::nullopt;
-  std::string text(static_cast<std::size_t>(run.textSize), '\0');
-  const int produced = LZ4_decompress_safe(packed->constData(), text.data(), static_cast<int>(packed->size()),
-                                           static_cast<int>(run.textSize));
-  if (produced != run.textSize) return std::nullopt;
-  return text;
-}
-
 void DocumentTextMemo::keep(std::size_t key, Run run, std::string_view text) {
   // A run too long to compress in one go is not kept: it is written again next time.
   if (text.size() > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) return;
@@ -81,15 +87,13 @@ void DocumentTextMemo::keep(std::size_t key, Run run, std::string_view text) {
   if (written <= 0) return;
   packed.truncate(written);
   packed.squeeze();
-  run.text = std::make_shared<const QByteArray>(std::move(packed));
-  run.textSize = size;
+  run.text = std::make_shared<const PackedRunText>(std::move(packed), size);
   std::lock_guard guard(m_nextMutex);
   m_next.emplace(key, std::move(run));
 }
 
 void DocumentTextMemo::keepAgain(std::size_t key, Run run, const Run& same) {
   run.text = same.text;
-  run.textSize = same.textSize;
   std::lock_guard guard(m_nextMutex);
   m_next.emplace(key, std::move(run));
   ++m_nextTaken;

@@ -12,7 +12,7 @@ namespace vorn {
 // What one saver of a project keeps of the project.json it wrote last, so that the next save writes again only the
 // runs of clips that changed since: each run of a track's clips with its text, LZ4-compressed (a few megabytes for a
 // document of tens), and the clip list it came from, which the saver holds anyway. The document written is the very
-// text a save without it writes.
+// text a save without it writes; a run taken from the memo stays packed until the thread writing the file unpacks it.
 //
 // One writing at a time: a save takes it with tryBegin and ends with finish (the encoding went through to its end)
 // or abandon; what the last finished writing kept is what the next one takes from.
@@ -33,7 +33,6 @@ class DocumentTextMemo final : public JsonRunTextMemo {
 
   const JsonTextStyle& style() const override { return m_style; }
   std::vector<const Run*> keptRuns(std::size_t key) const override;
-  std::optional<std::string> textOf(const Run& run) const override;
   void keep(std::size_t key, Run run, std::string_view text) override;
   void keepAgain(std::size_t key, Run run, const Run& same) override;
 

@@ -213,20 +213,27 @@ std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
 }
 
 // The document's text on its way from the encoder to the file: the encoder's thread hands over its pieces as it
-// finishes them, the writing thread takes them in order. Pieces are read where the encoder keeps them, short ones
-// (kept inside their string, which moves) copied. When the encoder must change text it has already handed over,
-// the pieces handed over no longer stand and the whole text is given again once it is made.
+// finishes them, the writing thread takes them in order. Written pieces are read where the encoder keeps them, short
+// ones (kept inside their string, which moves) copied; packed ones (runs taken from the memo) are unpacked by the
+// writing thread, one at a time into one buffer, so a save neither makes nor holds that text unpacked. When the
+// encoder must change text it has already handed over, the pieces handed over no longer stand and the whole text is
+// given again once it is made.
 class StreamedDocument final : public JsonTextSink::Stream, public AtomicFile::PartSource {
  public:
   // The encoder's side.
-  void piece(std::string_view text) override {
+  void piece(const JsonTextPiece& piece) override {
     std::lock_guard guard(m_mutex);
     if (m_broken || m_closed) return;
-    if (text.size() < kCopiedBelow) {
-      m_copies.emplace_back(text);
-      text = m_copies.back();
+    if (piece.isPacked()) {
+      m_queue.push_back(Given{{}, piece.packed()});
+    } else {
+      std::string_view text = piece.text();
+      if (text.size() < kCopiedBelow) {
+        m_copies.emplace_back(text);
+        text = m_copies.back();
+      }
+      m_queue.push_back(Given{text, nullptr});
     }
-    m_queue.push_back(text);
     m_changed.notify_all();
   }
   void reordering() override {
@@ -258,16 +265,23 @@ class StreamedDocument final : public JsonTextSink::Stream, public AtomicFile::P
     m_reading = false;
     m_changed.notify_all();
     if (m_restarted) {
-      if (m_nextWhole < m_whole.size()) return view(m_whole[m_nextWhole++]);
+      if (m_nextWhole < m_whole.size()) return view(m_whole[m_nextWhole++].read(m_unpacked));
       return std::nullopt;
     }
     m_changed.wait(lock, [this] { return m_failure || !m_queue.empty() || m_finished; });
     if (m_failure) std::rethrow_exception(m_failure);
     if (m_queue.empty()) return std::nullopt;
-    const std::string_view text = m_queue.front();
+    Given given = std::move(m_queue.front());
     m_queue.pop_front();
     m_reading = true;
-    return view(text);
+    if (!given.packed) return view(given.text);
+    // Unpacked outside the lock, so the encoder goes on handing over pieces meanwhile; only this thread uses the
+    // buffer, and a reordering waits until the writer is done with what it was given.
+    lock.unlock();
+    const std::size_t length = given.packed->size();
+    if (m_unpacked.size() < length) m_unpacked.resize(length);
+    given.packed->unpackInto(m_unpacked.data());
+    return view(std::string_view(m_unpacked.data(), length));
   }
   bool restarts() override {
     std::lock_guard guard(m_mutex);
@@ -286,17 +300,23 @@ class StreamedDocument final : public JsonTextSink::Stream, public AtomicFile::P
 
  private:
   static constexpr std::size_t kCopiedBelow = 4096;
+  struct Given {
+    std::string_view text;
+    std::shared_ptr<const JsonPackedText> packed;
+  };
   static QByteArrayView view(std::string_view text) {
     return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
   }
 
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::deque<std::string_view> m_queue;
+  std::deque<Given> m_queue;
   // Copies of short pieces; a deque keeps each where it is.
   std::deque<std::string> m_copies;
   JsonTextSink::Pieces m_whole;
   std::size_t m_nextWhole = 0;
+  // Where the writing thread unpacks packed pieces; it only grows, so it is neither allocated nor cleared again.
+  std::string m_unpacked;
   std::exception_ptr m_failure;
   // The writer is writing the piece next() gave last.
   bool m_reading = false;
@@ -546,10 +566,18 @@ void ProjectDocumentIO::writeWith(const Project& project, const QString& bundleP
   if (const std::optional<qint64> newerVersion = newer.get())
     throw ProjectSchemaError(*newerVersion, kWrittenSchemaVersion);
   if (encodingFailure) std::rethrow_exception(encodingFailure);
+  // Runs taken from the memo are unpacked here: this path writes the document in one go.
+  std::deque<std::string> unpacked;
   QList<QByteArrayView> parts;
   parts.reserve(static_cast<qsizetype>(document.size()));
-  for (const std::string& piece : document)
-    parts.append(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+  for (const JsonTextPiece& piece : document) {
+    std::string_view text = piece.text();
+    if (piece.isPacked()) {
+      unpacked.emplace_back();
+      text = piece.read(unpacked.back());
+    }
+    parts.append(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+  }
   BundleFiles::writeDocument(bundlePath, parts, listingFor(project), observer);
   WrittenDocuments::shared().noteWritten(documentPathOf(bundlePath));
 }

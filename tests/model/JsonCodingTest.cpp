@@ -332,7 +332,9 @@ TEST(JsonCodingTest, TextOfListsWrittenSideBySideIsTheTextOfTheirTree) {
 // object across what it handed over says so first, and the text it then gives whole is still the tree's.
 class RecordingStream : public JsonTextSink::Stream {
  public:
-  void piece(std::string_view text) override {
+  void piece(const JsonTextPiece& piece) override {
+    std::string buffer;
+    const std::string_view text = piece.read(buffer);
     if (!reordered) given.append(text.data(), static_cast<qsizetype>(text.size()));
     ++pieces;
   }
@@ -385,7 +387,11 @@ TEST(JsonCodingTest, StreamedTextIsTheDocumentUnlessAReorderingSaysOtherwise) {
     sink.setStream(&stream);
     writeJsonTextOf(value, sink, JsonPathNode());
     QByteArray whole;
-    for (const std::string& piece : sink.takePieces()) whole.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    std::string buffer;
+    for (const JsonTextPiece& piece : sink.takePieces()) {
+      const std::string_view text = piece.read(buffer);
+      whole.append(text.data(), static_cast<qsizetype>(text.size()));
+    }
     return whole;
   };
 

@@ -238,6 +238,8 @@ Project projectWrittenInRuns(const QString& bundle) {
       clip.duration = 2.0;
       clip.sourceDuration = 4.0;
       clip.name = QStringLiteral("Clip/%1").arg(c);
+      // The second track's clips as long as a real project's, so that a run of them is a piece of the text of its own.
+      if (t == 1) clip.name += QStringLiteral(" \u00E9t\u00E9 \"long\" name").repeated(40);
       if (c % 3 == 0) {
         Modifier modifier;
         modifier.id = test::uuid(90'000 * (t + 1) + c);
@@ -373,6 +375,16 @@ TEST(ProjectDocumentIOTest, ASaveThatReusesEarlierTextWritesWhatAFreshSaveWrites
   Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
   stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
   EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == ProjectDocumentIO::projectEncoder(stored));
+  EXPECT_GE(memo->takenRunCount(), memo->keptRunCount() - 3);
+
+  // A bundle that lost its assets folder is saved in one go, not while encoding: the kept runs are taken there too.
+  ASSERT_TRUE(QDir(bundle + QStringLiteral("/assets")).removeRecursively());
+  project.timeline.tracks[2].clips[8].name = QStringLiteral("Saved in one go");
+  ProjectDocumentIO::write(project, bundle, *memo);
+  stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == ProjectDocumentIO::projectEncoder(stored));
+  EXPECT_TRUE(QFileInfo(bundle + QStringLiteral("/assets")).isDir());
   EXPECT_GE(memo->takenRunCount(), memo->keptRunCount() - 3);
 
   // A memo another save is using is left out of this one, which writes the same bytes without it.
