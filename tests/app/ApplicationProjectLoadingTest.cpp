@@ -78,8 +78,10 @@ TEST_F(ApplicationProjectLoading, TheLoadingCardComesInAndLeavesThroughTheTopEdg
   app->mainWindow()->resize(1440, 900);
   app->mainWindow()->show();
 
+  // Open once the editor has applied the project, whether or not its screen has finished fading in by then.
   const auto loaded = [&] {
-    EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
+    EditorView* view = app->mainWindow()->findChild<EditorView*>();
+    EditorState* state = view ? view->state() : nullptr;
     return state && !state->isLoadingProject() && state->fullProject().name == QStringLiteral("Harbour");
   };
   // The window's own transitions run on the same clock: it moves a frame at a time until the project is open, and
