@@ -3,6 +3,7 @@
 JSON) in the program monitor, against ffplay opening the movie the timeline starts with and showing its first frame.
 
     bench/app/first_picture_vs_ffplay.py [path/to/vorn_first_picture_probe] [--runs N] [--cards N] [--window]
+                                         [--base path/to/other/probe]
 
 Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_first_picture_probe). The bundle is made
 once; then the two commands run in turn, N times each, the first side alternating. Ours is timed from its launch
@@ -11,7 +12,9 @@ at the playhead that the monitor shows before it ("still"); ffplay's is the whol
 process, told to play 0.04 s of the movie without sound and to exit (so it includes ffplay's own quit, a few
 milliseconds). Without --window both draw offscreen (Qt's offscreen platform, SDL's offscreen video driver); with
 --window both use the X display the script runs under (run it under xvfb-run). Medians with the smallest and
-largest value, the ratio pair by pair, and the load before and after are printed.
+largest value, the ratio pair by pair, and the load before and after are printed. With --base, a second probe
+(another build's, say the one a change started from) opens the same bundle in each run too, the three in turn with
+the order turning each run, and its figures and its ratio to ours are printed as well.
 """
 import os
 import subprocess
@@ -56,7 +59,7 @@ def ffplay(movie, window):
 
 def main():
     args = sys.argv[1:]
-    runs, cards, window = 5, 0, False
+    runs, cards, window, base = 5, 0, False, None
     if "--runs" in args:
         at = args.index("--runs")
         runs = int(args[at + 1])
@@ -64,6 +67,10 @@ def main():
     if "--cards" in args:
         at = args.index("--cards")
         cards = int(args[at + 1])
+        del args[at:at + 2]
+    if "--base" in args:
+        at = args.index("--base")
+        base = args[at + 1]
         del args[at:at + 2]
     if "--window" in args:
         args.remove("--window")
@@ -75,14 +82,18 @@ def main():
                                text=True).stdout.strip().splitlines()[-1]
         load_before = os.getloadavg()[0]
         figures = {"vorn": [], "ffplay": []}
-        stills = []
+        stills = {"vorn": [], "base": []}
+        sides = [("vorn", lambda: ours(probe, folder, window)), ("ffplay", lambda: (ffplay(movie, window), None))]
+        if base:
+            figures["base"] = []
+            sides.insert(1, ("base", lambda: ours(base, folder, window)))
         for run in range(runs):
-            sides = [("vorn", lambda: ours(probe, folder, window)), ("ffplay", lambda: (ffplay(movie, window), None))]
-            for side, measure in sides if run % 2 == 0 else reversed(sides):
+            turn = run % len(sides)
+            for side, measure in sides[turn:] + sides[:turn]:
                 value, still = measure()
                 figures[side].append(value)
-                if side == "vorn":
-                    stills.append(still)
+                if side in stills:
+                    stills[side].append(still)
         load_after = os.getloadavg()[0]
     print(f"{runs} runs each, alternating, {cards} cards, {'in a window' if window else 'offscreen'}; "
           f"seconds to the first picture, median [min-max]; load {load_before:.1f} before, {load_after:.1f} after")
@@ -90,9 +101,14 @@ def main():
         print(f"{side:8}{spread(values)}")
     ratios = [a / b for a, b in zip(figures["vorn"], figures["ffplay"])]
     print(f"{'ratio':8}{spread(ratios)}")
+    if base:
+        print(f"{'base/ff':8}{spread([a / b for a, b in zip(figures['base'], figures['ffplay'])])}")
+        print(f"{'vorn/base':8}{spread([a / b for a, b in zip(figures['vorn'], figures['base'])])}")
     # The paused picture at the playhead: what the monitor shows first, before the player has a frame of its own.
-    print(f"{'still':8}{spread(stills)}")
-    print(f"{'ratio':8}{spread([a / b for a, b in zip(stills, figures['ffplay'])])}")
+    print(f"{'still':8}{spread(stills['vorn'])}")
+    print(f"{'ratio':8}{spread([a / b for a, b in zip(stills['vorn'], figures['ffplay'])])}")
+    if base:
+        print(f"{'b still':8}{spread(stills['base'])}")
 
 
 if __name__ == "__main__":

@@ -195,6 +195,11 @@ void EditorPlayback::rebuildPlayback() {
   });
 }
 
+void EditorPlayback::prepareRebuild() {
+  assertMainThread();
+  if (m_env.player && !isClosed()) m_env.player->prepareRebuild(programTimeline(), m_editor.assetURLResolver());
+}
+
 // ---- Solo clip and media ------------------------------------------------------------------------------------
 
 void EditorPlayback::soloProgramClip(const std::optional<QUuid>& clipID) {

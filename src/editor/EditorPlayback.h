@@ -71,6 +71,9 @@ class EditorPlayback : public QObject {
   void close();
 
   void rebuildPlayback();
+  // Lets the player start building the composition of the program timeline as it stands, for the rebuild that
+  // is to come (an opened project's first); nothing changes on screen.
+  void prepareRebuild();
   Timeline programTimeline() const;
   bool computePlayheadInVideoGap() const;
   bool isPlayheadInVideoGap() const { return m_isPlayheadInVideoGap; }

@@ -27,6 +27,14 @@ class EditorPlayer {
   virtual void applyLiveTimeline(const Timeline& timeline) = 0;
   // Pauses, remembers time and rate, and rebuilds the composition; `done` runs when it is ready.
   virtual void rebuild(const Timeline& timeline, AssetURLResolver assetURL, std::function<void()> done) = 0;
+  // Starts building, in the background, the composition of a timeline a rebuild is expected to ask for soon (an
+  // opened project's, while the editor waits before its rebuild). Nothing changes on screen; a later rebuild of
+  // the same timeline with the same asset files takes that build instead of making its own. A player that cannot
+  // build ahead ignores it.
+  virtual void prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL) {
+    (void)timeline;
+    (void)assetURL;
+  }
   // A still of the timeline at the current time through the live compositor; none when nothing renders.
   virtual void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) = 0;
   // A still of the current item at the given time.

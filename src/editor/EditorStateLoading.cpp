@@ -216,6 +216,8 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
     Q_EMIT assetIDsAtLoadChanged();
   }
   m_timelineState->replaceTimeline(project.timeline);
+  // The composition the rebuild after the wiring asks for is built meanwhile.
+  m_playback->prepareRebuild();
   resolveWorkspaceSectionAfterLoad(project);
   m_canvasState->setCards(project.canvas.cards);
   m_canvasState->setStrokes(project.canvas.strokes);

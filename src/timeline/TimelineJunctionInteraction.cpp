@@ -37,9 +37,36 @@ QRectF unionOf(const QRectF& a, const QRectF& b) {
 
 }  // namespace
 
+namespace {
+
+// The id as QUuid writes it without braces, in upper case, at `out`; 36 characters.
+void writeUpperCaseID(QChar*& out, const QUuid& id) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  const auto hex = [&out](quint32 value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out++ = QChar(kDigits[(value >> shift) & 0xF]);
+  };
+  hex(id.data1, 8);
+  *out++ = u'-';
+  hex(id.data2, 4);
+  *out++ = u'-';
+  hex(id.data3, 4);
+  *out++ = u'-';
+  hex((quint32(id.data4[0]) << 8) | id.data4[1], 4);
+  *out++ = u'-';
+  for (int i = 2; i < 8; ++i) hex(id.data4[i], 2);
+}
+
+}  // namespace
+
 QString transitionKey(const QUuid& fromClipID, const QUuid& toClipID) {
-  return fromClipID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-') +
-         toClipID.toString(QUuid::WithoutBraces).toUpper();
+  // Written in one string: every junction of every lane is keyed whenever the timeline's rows are made.
+  constexpr qsizetype kIDLength = 36;
+  QString key(2 * kIDLength + 1, Qt::Uninitialized);
+  QChar* out = key.data();
+  writeUpperCaseID(out, fromClipID);
+  *out++ = u'-';
+  writeUpperCaseID(out, toClipID);
+  return key;
 }
 
 bool containsPoint(const QRectF& rect, const QPointF& point) {

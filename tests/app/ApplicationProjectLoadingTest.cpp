@@ -5,10 +5,12 @@
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "app/shell/RouteLayer.h"
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/ControlConventions.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ProjectLoadingOverlay.h"
+#include "editor/view/EditorView.h"
 #include "storage/ProjectDocumentIO.h"
 
 #include <QCoreApplication>
@@ -27,7 +29,8 @@ namespace {
 
 class ApplicationProjectLoading : public test::ApplicationEditorFixture {};
 
-// Calls back with the first loading card to be shown, on the turn after its show.
+// Calls back with the first loading card to be shown, on the turn after it is first on screen: shown, or drawn into
+// the picture of the editor's screen that fades in over the entry canvas.
 class FirstShown final : public QObject {
  public:
   explicit FirstShown(std::function<void(QWidget*)> onShown) : m_onShown(std::move(onShown)) {
@@ -36,7 +39,8 @@ class FirstShown final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show || m_seen || !dynamic_cast<ProjectLoadingOverlay*>(watched)) return false;
+    const bool onScreen = event->type() == QEvent::Show || event->type() == QEvent::Paint;
+    if (!onScreen || m_seen || !dynamic_cast<ProjectLoadingOverlay*>(watched)) return false;
     m_seen = true;
     QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
       if (shown) m_onShown(shown);
@@ -74,8 +78,10 @@ TEST_F(ApplicationProjectLoading, TheLoadingCardComesInAndLeavesThroughTheTopEdg
   app->mainWindow()->resize(1440, 900);
   app->mainWindow()->show();
 
+  // Open once the editor has applied the project, whether or not its screen has finished fading in by then.
   const auto loaded = [&] {
-    EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
+    EditorView* view = app->mainWindow()->findChild<EditorView*>();
+    EditorState* state = view ? view->state() : nullptr;
     return state && !state->isLoadingProject() && state->fullProject().name == QStringLiteral("Harbour");
   };
   // The window's own transitions run on the same clock: it moves a frame at a time until the project is open, and
@@ -93,7 +99,8 @@ TEST_F(ApplicationProjectLoading, TheLoadingCardComesInAndLeavesThroughTheTopEdg
 
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(card) << "the card vanished at once";
-  EXPECT_TRUE(card->isVisible());
+  // Still there: on screen, or in the picture of the editor's screen while that fades in.
+  EXPECT_FALSE(card->isHidden());
   const double atLoad = card->presence();
   clock.advanceBy(motion / 2);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -102,6 +109,57 @@ TEST_F(ApplicationProjectLoading, TheLoadingCardComesInAndLeavesThroughTheTopEdg
   clock.advanceBy(motion);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(card) << "a card that has left is gone";
+}
+
+// Opening a project from the command line: the editor's screen fades in over the entry canvas, and the editor is made
+// and reads the project while it does (its first load is not held until the fade ends); once the fade is over, the
+// person has the editor active and showing the project as the bundle holds it.
+TEST_F(ApplicationProjectLoading, TheEditorOpensTheProjectWhileItsScreenIsStillFadingIn) {
+  if (VornFoundation::effectsScaledMilliseconds(0.32) <= 1) {
+    GTEST_SKIP() << "effects are off on this machine: the editor's screen shows at once";
+  }
+  // The window's transitions stand still until the test moves them.
+  VornFoundation::ManualAnimationClock clock;
+  Project made = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+  const Asset asset = videoAsset(QStringLiteral("shot.mov"), Qt::darkCyan);
+  made.assets = {asset};
+  made.timeline.tracks[0].clips = {clipOf(asset, CardKind::video, 2)};
+  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(made, bundle);
+  app = std::make_unique<Application>(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+      {},
+      home.path(QStringLiteral("settings.ini"))});
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+
+  const auto editorView = [&] { return app->mainWindow()->findChild<EditorView*>(); };
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        EditorView* shown = editorView();
+        EditorState* state = shown ? shown->state() : nullptr;
+        return state && !state->isLoadingProject() && state->fullProject().name == QStringLiteral("Harbour");
+      },
+      10000))
+      << "the editor waited for its screen's fade before reading the project";
+  EditorView* view = editorView();
+  auto* layer = app->mainWindow()->findChild<RouteLayer*>(QStringLiteral("route-editor-layer"));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_LT(layer->layerOpacity(), 1) << "the fade was meant to be still under way";
+  EXPECT_EQ(app->appState()->activeEditorState(), nullptr) << "an editor becomes the active one once on screen";
+
+  for (int step = 0; step < 60 && layer->layerOpacity() < 1; ++step) clock.advanceBy(16);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(layer->layerOpacity(), 1);
+  EXPECT_TRUE(view->isVisible());
+  ASSERT_NE(view->shell(), nullptr);
+  EXPECT_TRUE(view->shell()->isVisible());
+  EXPECT_EQ(editorStateOfActiveEditor(app->appState()->activeEditorState()), view->state());
+  const Project read = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
+  EXPECT_EQ(view->state()->fullProject().timeline, read.timeline);
+  EXPECT_EQ(view->state()->timelineState().timeline(), read.timeline);
+  EXPECT_EQ(view->state()->fullProject().assets, read.assets);
 }
 
 // Opening a project from the command line: the projects library reads the bundle to open it and the editor takes

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -486,6 +487,172 @@ TEST(PlayerControllerBuildThread, BuildsOffTheMainThreadAndCancelsBuildsNoLonger
   player.reset();
   std::lock_guard lock(builds->mutex);
   EXPECT_EQ(builds->cancelledSeen, 2);
+}
+
+// Builds whose item says which timeline and which file they were made from, and which can be held until released
+// or cancelled, as a long build is.
+struct MarkedBuilds {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool hold = false;
+  int started = 0;
+  int cancelledSeen = 0;
+  // Builds run to their end, by the start time of the timeline's first clip.
+  std::map<double, int> finishedFor;
+};
+
+// An item whose duration is the start of its timeline's first clip plus 1, and 100 more when the build did not find
+// the first clip's file where the tests put it.
+class MarkedItem : public CountingItem {
+ public:
+  explicit MarkedItem(double duration) : CountingItem(nullptr, true), m_duration(duration) {}
+  double duration() const override { return m_duration; }
+
+ private:
+  double m_duration;
+};
+
+const QUuid kMarkedAsset = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
+const QUrl kMarkedFile = QUrl::fromLocalFile(QStringLiteral("/media/harbour.mov"));
+
+Timeline markedTimeline(double firstStart) {
+  Timeline timeline;
+  timeline.tracks.resize(1);
+  timeline.tracks[0].clips.resize(2);
+  timeline.tracks[0].clips[0].startTime = firstStart;
+  timeline.tracks[0].clips[0].assetID = kMarkedAsset;
+  timeline.tracks[0].clips[1].startTime = firstStart + 10;
+  return timeline;
+}
+
+AssetURLResolver resolvingTo(QUrl file) {
+  return [file](const QUuid& id) { return id == kMarkedAsset ? std::optional<QUrl>(file) : std::nullopt; };
+}
+
+std::unique_ptr<PlayerController> markedPlayer(const std::shared_ptr<MarkedBuilds>& builds,
+                                               const std::shared_ptr<FakeClock>& clock) {
+  PlayerController::Options options;
+  options.clock = clock;
+  options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
+  options.itemBuilder = [builds](const Timeline& timeline, const AssetURLResolver& assetURL,
+                                 const std::atomic<bool>& cancelled) {
+    std::unique_lock lock(builds->mutex);
+    ++builds->started;
+    builds->changed.notify_all();
+    while (builds->hold && !cancelled.load()) builds->changed.wait_for(lock, std::chrono::milliseconds(2));
+    if (cancelled.load()) {
+      ++builds->cancelledSeen;
+      return std::variant<std::shared_ptr<const PlayerItem>, QString>(QStringLiteral("cancelled"));
+    }
+    const Clip& first = timeline.tracks[0].clips[0];
+    ++builds->finishedFor[first.startTime];
+    const double moved = assetURL(first.assetID) == kMarkedFile ? 0 : 100;
+    return std::variant<std::shared_ptr<const PlayerItem>, QString>(
+        std::make_shared<MarkedItem>(first.startTime + 1 + moved));
+  };
+  return std::make_unique<PlayerController>(options);
+}
+
+// An opened project's composition is built while the editor waits before its rebuild: the rebuild that follows
+// takes that build when it asks for the very timeline and files, and builds its own for anything else; the player
+// shows nothing of a prepared build before a rebuild takes it.
+TEST(PlayerControllerPreparedBuild, ARebuildTakesThePreparedBuildOnlyForTheSameTimelineAndFiles) {
+  struct Case {
+    const char* name;
+    Timeline rebuilt;
+    QUrl file;
+    // What the player then plays (the duration of MarkedItem), how many builds of the prepared timeline (start 5)
+    // ran to their end, and how many builds ran in all.
+    double duration;
+    int preparedTimelineBuilds;
+    int builds;
+  };
+  const Case cases[] = {
+      {"the same timeline and file", markedTimeline(5), kMarkedFile, 6, 1, 1},
+      {"a clip moved since", markedTimeline(7), kMarkedFile, 8, 1, 2},
+      {"the same timeline, its file moved", markedTimeline(5), QUrl::fromLocalFile("/media/moved.mov"), 106, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto builds = std::make_shared<MarkedBuilds>();
+    auto clock = std::make_shared<FakeClock>();
+    auto player = markedPlayer(builds, clock);
+    player->prepareRebuild(markedTimeline(5), resolvingTo(kMarkedFile));
+    ASSERT_TRUE(waitUntil([&] {
+      std::lock_guard lock(builds->mutex);
+      return builds->finishedFor[5] == 1;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(player->isReady()) << "a prepared build shows nothing by itself";
+    EXPECT_FALSE(player->hasCompletedFirstBuild());
+
+    bool done = false;
+    player->rebuild(c.rebuilt, resolvingTo(c.file), [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done && player->isReady(); }));
+    EXPECT_DOUBLE_EQ(player->duration(), c.duration);
+    std::lock_guard lock(builds->mutex);
+    EXPECT_EQ(builds->finishedFor[5], c.preparedTimelineBuilds);
+    EXPECT_EQ(builds->started, c.builds);
+  }
+}
+
+// A prepared build no rebuild has taken is cancelled by what makes it unwanted, and the player that goes does not
+// wait for it; one a rebuild has taken is cancelled by a newer rebuild, whose own build is what plays.
+TEST(PlayerControllerPreparedBuild, APreparedBuildNoLongerWantedIsCancelled) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<PlayerController>&)> end;
+    // The duration playing afterwards; 0 for none.
+    double playing;
+  };
+  const Case cases[] = {
+      {"the player goes", [](std::unique_ptr<PlayerController>& player) { player.reset(); }, 0},
+      {"it tears down", [](std::unique_ptr<PlayerController>& player) { player->tearDown(); }, 0},
+      {"an item made elsewhere plays",
+       [](std::unique_ptr<PlayerController>& player) { player->setItem(std::make_shared<MarkedItem>(40)); }, 40},
+      {"a newer preparation",
+       [](std::unique_ptr<PlayerController>& player) {
+         player->prepareRebuild(markedTimeline(9), resolvingTo(kMarkedFile));
+       },
+       0},
+      {"a newer rebuild after the one that took it",
+       [](std::unique_ptr<PlayerController>& player) {
+         player->rebuild(markedTimeline(5), resolvingTo(kMarkedFile), nullptr);
+         QCoreApplication::processEvents();
+         player->rebuild(markedTimeline(3), resolvingTo(kMarkedFile), nullptr);
+       },
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto builds = std::make_shared<MarkedBuilds>();
+    builds->hold = true;
+    auto clock = std::make_shared<FakeClock>();
+    auto player = markedPlayer(builds, clock);
+    player->prepareRebuild(markedTimeline(5), resolvingTo(kMarkedFile));
+    ASSERT_TRUE(waitUntil([&] {
+      std::lock_guard lock(builds->mutex);
+      return builds->started == 1;
+    }));
+    c.end(player);
+    ASSERT_TRUE(waitUntil([&] {
+      std::lock_guard lock(builds->mutex);
+      return builds->cancelledSeen == 1;
+    })) << "the held build was never told it is no longer wanted";
+    {
+      std::lock_guard lock(builds->mutex);
+      builds->hold = false;
+    }
+    builds->changed.notify_all();
+    if (c.playing > 0) {
+      ASSERT_TRUE(waitUntil([&] { return player->isReady() && player->duration() == c.playing; }));
+    } else if (player) {
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(player->isReady());
+    }
+    std::lock_guard lock(builds->mutex);
+    EXPECT_EQ(builds->finishedFor[5], 0);
+  }
 }
 
 }  // namespace

@@ -35,6 +35,23 @@ TimelineTransition transitionOf(double duration, TimelineTransitionAlignment ali
   return transition;
 }
 
+// A junction's key is its two clip ids as QUuid writes them, in upper case, joined by a hyphen: the selection, the
+// inspector and the stored keys of pinned buttons all compare these texts.
+TEST(TimelineJunctionInteraction, TransitionKeysAreBothIdsInUpperCaseJoinedByAHyphen) {
+  QList<QUuid> ids = {QUuid(), QUuid::fromString(QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff")),
+                      QUuid::fromString(QStringLiteral("0123abcd-4567-89ef-a0b1-c2d3e4f5a6b7")),
+                      QUuid::fromString(QStringLiteral("f0000000-0f00-00f0-000f-10000000000e"))};
+  for (int i = 0; i < 24; ++i) ids.append(QUuid::createUuid());
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    const QUuid& from = ids[i];
+    const QUuid& to = ids[(i + 1) % ids.size()];
+    SCOPED_TRACE(from.toString().toStdString());
+    const QString expected =
+        from.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-') + to.toString(QUuid::WithoutBraces).toUpper();
+    EXPECT_EQ(J::transitionKey(from, to), expected);
+  }
+}
+
 TEST(TimelineJunctionInteraction, ButtonsShowNearThePointerOrWhenPinned) {
   Lane lane = twoClipLane();
   const QString key = J::transitionKey(lane.track.clips[0].id, lane.track.clips[1].id);

@@ -23,8 +23,14 @@ void boxBlurAlpha(QImage& image, int boxRadius, bool horizontal) {
   const int length = horizontal ? width : height;
   std::vector<int> source(static_cast<size_t>(length));
   const int window = 2 * boxRadius + 1;
+  // The pixels are reached through one pointer: a scan line asked for per pixel detaches and checks the image each
+  // time, which took most of a large shadow's first drawing.
+  uchar* const bits = image.bits();
+  const qsizetype rowBytes = image.bytesPerLine();
   for (int line = 0; line < lines; ++line) {
-    auto at = [&](int i) -> uchar& { return horizontal ? image.scanLine(line)[i] : image.scanLine(i)[line]; };
+    auto at = [&](int i) -> uchar& {
+      return horizontal ? bits[line * rowBytes + i] : bits[static_cast<qsizetype>(i) * rowBytes + line];
+    };
     for (int i = 0; i < length; ++i) source[static_cast<size_t>(i)] = at(i);
     int sum = 0;
     for (int i = -boxRadius; i <= boxRadius; ++i) {

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -220,7 +221,8 @@ void ProjectLoadingOverlay::leave() {
 void ProjectLoadingOverlay::movePresence(double to) {
   m_presenceAnimation->stop();
   const int milliseconds = VornFoundation::effectsScaledMilliseconds(0.22);
-  if (milliseconds <= 0 || !isVisible()) {
+  // A card not on screen (neither shown nor drawn in a shown window) has nothing to move.
+  if (milliseconds <= 0 || !m_hasAppeared || !window()->isVisible()) {
     m_presence = to;
     placeRing();
     update();
@@ -245,6 +247,16 @@ void ProjectLoadingOverlay::placeRing() {
 }
 
 void ProjectLoadingOverlay::paintEvent(QPaintEvent*) {
+  if (!m_hasAppeared && window()->isVisible()) {
+    // Drawn on screen before it is shown: into the picture of the editor's screen while that fades in over the
+    // window. The card comes in from there, as it does on showing, from the next turn on.
+    m_hasAppeared = true;
+    m_presence = 0;
+    placeRing();
+    QTimer::singleShot(0, this, [this] {
+      if (!m_isLeaving) movePresence(1);
+    });
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(m_presence);

@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -182,16 +183,22 @@ void EditorView::logMissingFactory(const char* name) {
 
 void EditorView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!m_stateTaskStarted) {
-    m_stateTaskStarted = true;
-    // The first frame is the placeholder; the state is made right after it, in one step.
-    QTimer::singleShot(0, this, [this] { ensureEditorState(); });
-  }
+  scheduleEditorState();
   if (m_state && !m_appeared) appear();
+}
+
+void EditorView::scheduleEditorState() {
+  if (m_stateTaskStarted) return;
+  m_stateTaskStarted = true;
+  // The first frame is the placeholder; the state is made right after it, in one step.
+  QTimer::singleShot(0, this, [this] { ensureEditorState(); });
 }
 
 void EditorView::paintEvent(QPaintEvent*) {
   if (m_shell) return;
+  // A view drawn before it is shown (the entry's fade draws the screen it reveals from a picture of it) is on its
+  // way to the screen: its first frame is drawn now, so the state is made after it as on showing.
+  scheduleEditorState();
   QPainter painter(this);
   painter.fillRect(rect(), Palette::backgroundDeep());
 }
@@ -218,6 +225,8 @@ void EditorView::ensureEditorState() {
   installModelDisplayNames();
   update();
   Q_EMIT stateCreated();
+  // The first load is asked for once the editor is made, also when the view is still on its way to the screen.
+  if (m_loadsProjectOnAppear) m_state->startInitialLoad();
   if (isVisible()) appear();
 }
 
@@ -473,15 +482,14 @@ void EditorView::appear() {
   if (m_appeared || !m_state) return;
   m_appeared = true;
   if (m_services.activateEditor) m_services.activateEditor(*m_state);
-  if (m_loadsProjectOnAppear) m_state->startInitialLoad();
   // A request raised before the editor was on screen is taken up now.
   feedbackRequestChanged();
 }
 
 void EditorView::disappear() {
-  if (!m_appeared || !m_state) return;
-  m_appeared = false;
-  if (m_services.deactivateEditor) m_services.deactivateEditor(*m_state);
+  if (!m_state) return;
+  // An editor made while its screen was still fading in may go before it was ever shown; it is closed all the same.
+  if (std::exchange(m_appeared, false) && m_services.deactivateEditor) m_services.deactivateEditor(*m_state);
   m_state->playback().onPauseCanvasPreviewForEditing = nullptr;
   m_rightPanel->cancelTransition();
   m_state->close();

@@ -174,6 +174,7 @@ class EditorView : public QWidget {
   // Puts the model catalog's names in the environment of everything inside, for the generation views; again
   // whenever the catalog or its list changes.
   void installModelDisplayNames();
+  void scheduleEditorState();
   void appear();
   void disappear();
   void applySection();

@@ -57,6 +57,7 @@ PlayerController::PlayerController(Options options, QObject* parent) : QObject(p
 
 PlayerController::~PlayerController() {
   cancelBuild();
+  cancelPreparedBuild();
   m_buildPool.clear();
   m_buildPool.waitForDone();
   m_timeTimer.stop();
@@ -102,27 +103,58 @@ void PlayerController::rebuild(const Timeline& timeline, AssetURLResolver assetU
       Qt::QueuedConnection);
 }
 
+namespace {
+
+// What the editor's resolver answers for the assets of the timeline's clips, asked on the main thread.
+QHash<QUuid, std::optional<QUrl>> assetAnswers(const Timeline& timeline, const AssetURLResolver& assetURL) {
+  QHash<QUuid, std::optional<QUrl>> answers;
+  if (!assetURL) return answers;
+  for (const Track& track : timeline.tracks) {
+    for (const Clip& clip : track.clips) {
+      if (!answers.contains(clip.assetID)) answers.insert(clip.assetID, assetURL(clip.assetID));
+    }
+  }
+  return answers;
+}
+
+AssetURLResolver answering(QHash<QUuid, std::optional<QUrl>> answers) {
+  return [answers = std::move(answers)](const QUuid& assetID) { return answers.value(assetID, std::nullopt); };
+}
+
+}  // namespace
+
+void PlayerController::prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL) {
+  assertMainThread();
+  cancelPreparedBuild();
+  auto prepared = std::make_shared<PreparedBuild>();
+  prepared->timeline = timeline;
+  prepared->answers = assetAnswers(timeline, assetURL);
+  m_preparedBuild = prepared;
+  m_buildPool.start([prepared, builder = m_options.itemBuilder] {
+    if (prepared->cancelled->load()) return;
+    prepared->result = builder(prepared->timeline, answering(prepared->answers), *prepared->cancelled);
+  });
+}
+
 void PlayerController::startBuild(std::uint64_t generation, const Timeline& timeline,
                                   const AssetURLResolver& assetURL, std::function<void()> done) {
   // The editor's resolver reads main-thread state: the build gets the answers for its assets instead.
-  QHash<QUuid, std::optional<QUrl>> urls;
-  if (assetURL) {
-    for (const Track& track : timeline.tracks) {
-      for (const Clip& clip : track.clips) {
-        if (!urls.contains(clip.assetID)) urls.insert(clip.assetID, assetURL(clip.assetID));
-      }
-    }
-  }
-  AssetURLResolver resolved = [urls = std::move(urls)](const QUuid& assetID) {
-    return urls.value(assetID, std::nullopt);
-  };
+  AssetAnswers answers = assetAnswers(timeline, assetURL);
   cancelBuild();
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  // A prepared build of this very timeline and these files is this build, begun earlier; it runs ahead of this
+  // one on the build thread, so its result is there when this one looks. Anything else makes its own.
+  std::shared_ptr<PreparedBuild> prepared = std::exchange(m_preparedBuild, nullptr);
+  if (prepared && (prepared->answers != answers || prepared->timeline != timeline)) {
+    prepared->cancelled->store(true);
+    prepared.reset();
+  }
+  auto cancelled = prepared ? prepared->cancelled : std::make_shared<std::atomic<bool>>(false);
   m_buildCancelled = cancelled;
-  m_buildPool.start([this, generation, timeline, resolved = std::move(resolved), cancelled,
+  m_buildPool.start([this, generation, timeline, resolved = answering(std::move(answers)), cancelled, prepared,
                      builder = m_options.itemBuilder, done = std::move(done)]() mutable {
-    BuildResult built = cancelled->load() ? BuildResult(QStringLiteral("the build was cancelled"))
-                                          : builder(timeline, resolved, *cancelled);
+    BuildResult built = cancelled->load()              ? BuildResult(QStringLiteral("the build was cancelled"))
+                        : prepared && prepared->result ? std::move(*prepared->result)
+                                                       : builder(timeline, resolved, *cancelled);
     // The player waits for its build thread before it goes, so it is still here to receive this.
     QMetaObject::invokeMethod(
         this,
@@ -168,6 +200,11 @@ void PlayerController::cancelBuild() {
   m_buildCancelled.reset();
 }
 
+void PlayerController::cancelPreparedBuild() {
+  if (m_preparedBuild) m_preparedBuild->cancelled->store(true);
+  m_preparedBuild.reset();
+}
+
 void PlayerController::installItem(std::shared_ptr<const PlayerItem> item) {
   m_item = std::move(item);
   m_ring = std::make_shared<PlayerAudioRing>(kAudioRingFrames);
@@ -190,6 +227,7 @@ void PlayerController::setItem(std::shared_ptr<const PlayerItem> item) {
   // A timeline build still waiting must not replace this item when it runs.
   ++m_buildGeneration;
   cancelBuild();
+  cancelPreparedBuild();
   dropItem();
   m_liveTimeline.reset();
   if (!item) {
@@ -232,6 +270,7 @@ void PlayerController::tearDown() {
   m_pendingSeek.reset();
   ++m_buildGeneration;
   cancelBuild();
+  cancelPreparedBuild();
   dropItem();
   setReady(false);
 }

@@ -7,12 +7,14 @@
 #include "timeline/monitor/PlayerItem.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include <atomic>
@@ -61,6 +63,9 @@ class PlayerController : public QObject, public EditorPlayer {
   // --- What the editor asks ---
   void applyLiveTimeline(const Timeline& timeline) override;
   void rebuild(const Timeline& timeline, AssetURLResolver assetURL, std::function<void()> done) override;
+  // The build runs on the build thread ahead of the rebuild that takes it; a rebuild of anything else, setItem,
+  // tearDown, a newer preparation or the player's end cancels it.
+  void prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL) override;
   void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) override;
   void captureFrame(double seconds, std::function<void(std::optional<QImage>)> done) override;
   QSet<QUuid> preparedTransitionIDs() const override;
@@ -121,6 +126,16 @@ class PlayerController : public QObject, public EditorPlayer {
   };
 
   using BuildResult = std::variant<std::shared_ptr<const PlayerItem>, QString>;
+  using AssetAnswers = QHash<QUuid, std::optional<QUrl>>;
+
+  // A build begun by prepareRebuild: what it builds, and its result once the build thread has made it (read and
+  // written on the build thread only, whose builds run one after another).
+  struct PreparedBuild {
+    Timeline timeline;
+    AssetAnswers answers;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::optional<BuildResult> result;
+  };
 
   // Runs the item builder for `generation` on the build thread; the result comes back to finishBuild.
   void startBuild(std::uint64_t generation, const Timeline& timeline, const AssetURLResolver& assetURL,
@@ -128,6 +143,8 @@ class PlayerController : public QObject, public EditorPlayer {
   void finishBuild(std::uint64_t generation, BuildResult built, std::function<void()> done);
   // Tells the build under way, if any, that it is no longer wanted.
   void cancelBuild();
+  // The same for a prepared build no rebuild has taken.
+  void cancelPreparedBuild();
   void setReady(bool ready);
   void setPlaying(bool playing);
   void startClock(double fromSeconds, float rate);
@@ -173,6 +190,7 @@ class PlayerController : public QObject, public EditorPlayer {
   std::int64_t m_presentedFrames = 0;
   // The build under way is told to stop through this flag.
   std::shared_ptr<std::atomic<bool>> m_buildCancelled;
+  std::shared_ptr<PreparedBuild> m_preparedBuild;
   // One build at a time; declared last so it is gone (its build waited for) before the rest.
   QThreadPool m_buildPool;
 };

@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPixmap>
 #include <QSequentialAnimationGroup>
 #include <QTest>
 
@@ -45,6 +46,72 @@ TEST_F(EditorViewFixture, TheFirstFrameIsThePlaceholderAndTheStateIsMadeOnce) {
   view.ensureEditorState();
   EXPECT_EQ(view.state(), made);
   EXPECT_EQ(statesMade, 1);
+}
+
+// The entry's fade draws the screen it reveals from a picture of the view, which stays hidden until the fade ends:
+// that first frame is the placeholder, the state is made right after it and its first load asked for then, once;
+// the editor becomes the active one when the view is shown.
+TEST_F(EditorViewFixture, AViewDrawnBeforeItIsShownMakesItsStateAndAsksForTheFirstLoadOnce) {
+  Project stored;
+  stored.id = project.id;
+  stored.revisionID = uuid(2);
+  stored.name = project.name;
+  stored.createdAt = QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC);
+  stored.modifiedAt = stored.createdAt;
+  const QString bundle = dir.path(QStringLiteral("Sample.vornproj"));
+  ProjectDocumentIO::writeNewBundle(stored, bundle);
+  project.url = QUrl::fromLocalFile(bundle);
+  scheduler->holdBackground = true;
+
+  EditorView view(project, EditorEntryTransition::none(), true, services(), factories());
+  view.resize(200, 120);
+  QPixmap picture(view.size());
+  view.render(&picture);
+  EXPECT_EQ(picture.toImage().pixelColor(0, 0).rgb(), QColor::fromRgbF(0.094f, 0.090f, 0.086f).rgb());
+  EXPECT_EQ(view.state(), nullptr);
+  QCoreApplication::processEvents();
+  EditorState* made = view.state();
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(view.isVisible());
+  EXPECT_EQ(active, nullptr) << "an editor becomes the active one when it is on screen";
+  EXPECT_TRUE(made->isLoadingProject());
+
+  // What the state started when it was made is done with; the read starts 0.34 s after the state was made,
+  // whether or not the view is on screen by then.
+  scheduler->runBackground();
+  scheduler->advance(EditorState::kInitialLoadDelay - 1ms);
+  EXPECT_EQ(made->projectLoadPhase(), EditorState::ProjectLoadPhase::preparing);
+  scheduler->advance(1ms);
+  EXPECT_EQ(made->projectLoadPhase(), EditorState::ProjectLoadPhase::readingFile);
+  // Shown while the read is under way: the editor is active now. No second load is asked for: that one would
+  // leave the first read's result unused, and the project still loading once it is in.
+  view.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(active, made);
+  scheduler->advance(EditorState::kInitialLoadDelay);
+  ASSERT_TRUE(scheduler->runNextBackground());
+  EXPECT_FALSE(made->isLoadingProject()) << "a second load was asked for";
+  scheduler->advance(5s);
+  scheduler->runBackground();
+  EXPECT_FALSE(made->isLoadingProject());
+  EXPECT_EQ(made->fullProject().revisionID, stored.revisionID);
+  EXPECT_EQ(view.state(), made);
+  EXPECT_EQ(statesMade, 1);
+}
+
+// A view that goes while its screen was still fading in, never shown, closes the editor it made.
+TEST_F(EditorViewFixture, AViewThatGoesBeforeItWasShownClosesTheEditorItMade) {
+  auto view = std::make_unique<EditorView>(project, EditorEntryTransition::none(), true, services(), factories());
+  view->resize(200, 120);
+  QPixmap picture(view->size());
+  view->render(&picture);
+  QCoreApplication::processEvents();
+  ASSERT_NE(view->state(), nullptr);
+  bool closed = false;
+  QObject::connect(view->state(), &EditorState::isClosedChanged, [&] { closed = true; });
+  view.reset();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(active, nullptr);
 }
 
 // Missing pieces that sit inside another slot (the cloud's actions in the factories) are called long after the
