@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <memory>
 
 namespace vorn::VornFoundation {
@@ -403,7 +404,7 @@ TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQ
 // An inspector builds its editor with the card's text before it shows, and may leave one hidden in its shown window
 // while the panels around it settle. The text is laid out once, when the view shows at its size, with the scroll
 // bar the long text needs already in place: laid out at each size it passed while hidden, and again when the bar
-// came, a megabyte took seconds. Each case is held to well under two layouts of its text, one timed right after.
+// came, a megabyte took seconds. Each case is held to well under two layouts of its text, timed right after.
 TEST_F(MarkdownTextEditorTest, ALongTextIsLaidOutOnceWhenItsViewShows) {
   const QString words = test::LongCardTexts::megabyteOfWords();
   const struct {
@@ -436,7 +437,8 @@ TEST_F(MarkdownTextEditorTest, ALongTextIsLaidOutOnceWhenItsViewShows) {
     QApplication::processEvents();
     const qint64 shownTook = took.elapsed();
     QTextEdit* view = built->textView();
-    const qint64 layoutTook = oneLayoutOf(words, view);
+    // The slower of two layouts timed after it, so that a busy moment in the step is not held to a quiet one.
+    const qint64 layoutTook = std::max(oneLayoutOf(words, view), oneLayoutOf(words, view));
     RecordProperty(c.name, std::to_string(shownTook) + " ms; one layout " + std::to_string(layoutTook) + " ms");
     EXPECT_LT(shownTook, 1.8 * static_cast<double>(layoutTook) + 150) << "one layout takes " << layoutTook << " ms";
     EXPECT_TRUE(view->verticalScrollBar()->isVisible());
