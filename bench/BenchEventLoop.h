@@ -37,15 +37,17 @@ void spinUntil(Done done, int timeoutMs = 600'000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-// Turns the event loop for `ms` milliseconds, resting half a millisecond between passes so that the loop does not
-// keep a core busy.
+// Turns the event loop for `ms` milliseconds, sleeping in it between events as the application's loop does: a loop
+// that wakes every half millisecond to look for events costs CPU of its own, which a probe would count as the
+// editor's.
 inline void turnFor(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(500);
-  } while (waited.elapsed() < ms);
+  bool over = false;
+  QTimer end;
+  end.setSingleShot(true);
+  end.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&end, &QTimer::timeout, [&over] { over = true; });
+  end.start(ms);
+  while (!over) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace vorn::bench
