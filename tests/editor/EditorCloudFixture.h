@@ -43,12 +43,17 @@ class EditorCloudFixture : public ::testing::Test {
     editor->close();
     // The closing push starts once the last save has landed, and its deadline runs on the manual clock from then:
     // the clock moves past it until the push has ended and the lease has gone back.
-    waitFor(
-        [&] {
-          cloud.scheduler.advance(EditorCloudLink::kClosingPushDeadline + 1s);
-          return (!engine || (engine->isShutDown() && !engine->isRunning())) && (!lease || !lease->holdsLease());
-        },
-        5000);
+    const auto closed = [&] {
+      cloud.scheduler.advance(EditorCloudLink::kClosingPushDeadline + 1s);
+      return (!engine || (engine->isShutDown() && !engine->isRunning())) && (!lease || !lease->holdsLease());
+    };
+    if (!waitFor(closed, 2000)) {
+      // The deadline shuts the engine down, but a revision upload the fake holds unanswered goes on until its own
+      // time-out, and the closing work waiting for it holds this fixture's scheduler. The requests are ended as the
+      // application ends them when it quits, so that nothing of this test resumes once the fixture is gone.
+      APIClient::endRequestsInFlight();
+      waitFor(closed, 5000);
+    }
     editor.reset();
     waitFor([] { return false; }, 100);
   }
