@@ -57,6 +57,14 @@ class EditorViewFixture : public ::testing::Test {
     project.id = uuid(1);
     project.name = QStringLiteral("Sample");
   }
+  // What a test left held on the manual scheduler (a background job, the closing save of a view that went as the
+  // test ended) runs before the scheduler goes: a held job keeps the editor's saver alive, and the saver the
+  // scheduler, so neither would ever be freed.
+  void TearDown() override {
+    scheduler->holdBackground = false;
+    scheduler->runBackground();
+    scheduler->settle();
+  }
 
   EditorViewServices services() {
     EditorViewServices result;
