@@ -122,6 +122,18 @@ void EditorState::retryProjectLoad() {
 void EditorState::loadProject(const QString& bundlePath) {
   const std::uint64_t loadID = ++m_loadID;
   setProjectLoadPhase(ProjectLoadPhase::readingFile);
+  if (!m_env.afterOpening) {
+    readBundle(loadID, bundlePath);
+    return;
+  }
+  // The bundle may still be being read to open it: that read is waited for rather than made again beside it.
+  QPointer<EditorState> self(this);
+  m_env.afterOpening(bundlePath, [self, loadID, bundlePath] {
+    if (self && self->loadIsCurrent(loadID)) self->readBundle(loadID, bundlePath);
+  });
+}
+
+void EditorState::readBundle(std::uint64_t loadID, const QString& bundlePath) {
   auto result = std::make_shared<ReadResult>();
   QPointer<EditorState> self(this);
   auto opened = std::make_shared<std::optional<ProjectDocumentIO::ReadDocument>>(
