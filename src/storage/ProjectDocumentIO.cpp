@@ -40,14 +40,17 @@ namespace {
 
 // Applies `transform` to every present asset location, replacing only what changes.
 template <typename Transform>
-void transformLocations(Project& project, Transform&& transform) {
-  for (Asset& asset : project.assets) {
-    for (std::optional<QUrl>* location : {&asset.url, &asset.thumbnailURL}) {
-      if (!*location) continue;
-      QUrl changed = transform(**location);
-      if (changed != **location) *location = std::move(changed);
-    }
+void transformLocations(Asset& asset, Transform&& transform) {
+  for (std::optional<QUrl>* location : {&asset.url, &asset.thumbnailURL}) {
+    if (!*location) continue;
+    QUrl changed = transform(**location);
+    if (changed != **location) *location = std::move(changed);
   }
+}
+
+template <typename Transform>
+void transformLocations(Project& project, Transform&& transform) {
+  for (Asset& asset : project.assets) transformLocations(asset, transform);
 }
 
 // A version below the first one was never written by us; taking it as current would rewrite it as 4.
@@ -638,7 +641,16 @@ Project ProjectDocumentIO::relativizingAssetURLs(Project project, const QString&
 Project ProjectDocumentIO::resolvingAssetURLs(Project project, const QString& bundlePath) {
   // The bundle's folder is followed once for every location, not once for each.
   const AssetLocation::Bundle bundle(bundlePath);
-  transformLocations(project, [&](const QUrl& url) { return AssetLocation::liveForm(url, bundle); });
+  // Each location is looked up on disk, its links followed: the assets of a large project are made live on a few
+  // threads, the helpers that side-by-side reads share.
+  constexpr qsizetype kAssetsPerThread = 256;
+  Asset* assets = project.assets.data();
+  json_detail::readPartsSideBySide(
+      JsonPathNode(), project.assets.size(), kAssetsPerThread, [&](const JsonPathNode&, qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+          transformLocations(assets[i], [&](const QUrl& url) { return AssetLocation::liveForm(url, bundle); });
+        }
+      });
   return project;
 }
 
