@@ -353,36 +353,115 @@ void AppState::presentOpenProjectPanel() {
       Qt::QueuedConnection);
 }
 
+namespace {
+
+// The stub the editor opens a project with, as the project (or the listing of its bundle) gives it.
+ProjectStub openedStub(const QUuid& id, const QString& name, const QString& shortID, const QDateTime& createdAt,
+                       const QDateTime& modifiedAt, Project::ProjectTone tone, const ProjectResolution& resolution,
+                       const QUrl& url, const QString& locationKey) {
+  ProjectStub stub;
+  stub.id = id;
+  stub.libraryID.projectID = id;
+  stub.libraryID.locationKey = locationKey;
+  stub.name = name;
+  stub.shortID = shortID;
+  stub.createdAt = createdAt;
+  stub.modifiedAt = modifiedAt;
+  stub.tone = tone;
+  stub.resolution = resolution;
+  stub.lastOpened = QLocale().toString(modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
+  stub.url = url;
+  return stub;
+}
+
+}  // namespace
+
 void AppState::openProjectFile(const QUrl& url) {
   assertMainThread();
   QPointer<AppState> weakSelf(this);
   ProjectsLibraryAccess* library = projectsLibrary();
-  library->loadProject(url, [weakSelf, library, url](std::optional<Project> project, const QString& failure) {
-    if (!weakSelf) return;
-    // An unreadable bundle leaves everything as it was, and the person learns which one and why.
-    if (!project) {
-      logNonFatal(logPersistence(),
-                  QStringLiteral("Could not open the project %1").arg(QFileInfo(url.toLocalFile()).fileName()),
-                  failure);
-      if (weakSelf->m_projectOpenFailureReporter) {
-        weakSelf->m_projectOpenFailureReporter(projectOpenFailureMessage(url, failure));
-      }
-      return;
-    }
-    ProjectStub stub;
-    stub.id = project->id;
-    stub.libraryID.projectID = project->id;
-    stub.libraryID.locationKey = library->locationKey(url);
-    stub.name = project->name;
-    stub.shortID = project->shortID;
-    stub.createdAt = project->createdAt;
-    stub.modifiedAt = project->modifiedAt;
-    stub.tone = project->tone;
-    stub.resolution = project->resolution;
-    stub.lastOpened = QLocale().toString(project->modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
-    stub.url = url;
-    weakSelf->openProject(stub);
+  const QString bundlePath = url.toLocalFile();
+  // The editor shown before the document was read, and the routes it was shown from.
+  struct Opening {
+    bool ended = false;
+    std::optional<ProjectStub> shown;
+    // The route and the previous route then.
+    std::optional<std::pair<AppRoute, AppRoute>> left;
+  };
+  auto opening = std::make_shared<Opening>();
+  ++m_projectFileOpens[bundlePath].count;
+  library->loadProject(
+      url, [weakSelf, library, url, bundlePath, opening](std::optional<Project> project, const QString& failure) {
+        if (!weakSelf) return;
+        AppState& self = *weakSelf;
+        opening->ended = true;
+        const bool stillShown = opening->shown && self.m_route == AppRoute::editor(*opening->shown);
+        // An unreadable bundle leaves everything as it was, and the person learns which one and why.
+        if (!project) {
+          logNonFatal(logPersistence(),
+                      QStringLiteral("Could not open the project %1").arg(QFileInfo(url.toLocalFile()).fileName()),
+                      failure);
+          if (stillShown && opening->left) {
+            assignObserved(&self, self.m_previousRoute, opening->left->second, &AppState::previousRouteChanged);
+            assignObserved(&self, self.m_route, opening->left->first, &AppState::routeChanged);
+          }
+          self.endProjectFileOpen(bundlePath);
+          if (self.m_projectOpenFailureReporter) {
+            self.m_projectOpenFailureReporter(projectOpenFailureMessage(url, failure));
+          }
+          return;
+        }
+        const ProjectStub stub =
+            openedStub(project->id, project->name, project->shortID, project->createdAt, project->modifiedAt,
+                       project->tone, project->resolution, url, library->locationKey(url));
+        if (!opening->shown) {
+          self.openProject(stub);
+        } else if (stillShown && opening->shown->id != stub.id) {
+          // The listing named another project than the document holds: the document's opens.
+          self.openProject(stub);
+        } else {
+          // The editor shown from the listing stays, as one opened from the project list's listing does.
+          library->recordRecentProject(url);
+        }
+        self.endProjectFileOpen(bundlePath);
+      });
+  library->readListing(url, [weakSelf, url, library, opening](std::optional<ProjectListingMetadata> listing) {
+    if (!weakSelf || opening->ended || !listing || listing->id.isNull()) return;
+    AppState& self = *weakSelf;
+    // An editor already on screen stays until the document has been read: a bundle that cannot be read changes
+    // nothing.
+    if (self.m_route.kind() == AppRoute::Case::editor) return;
+    opening->shown = openedStub(listing->id, listing->name, listing->shortID, listing->createdAt, listing->modifiedAt,
+                                listing->tone, listing->resolution, url, library->locationKey(url));
+    opening->left.emplace(self.m_route, self.m_previousRoute);
+    VornObservability::record(
+        observability::ProjectSelected{opening->shown->id.toString(QUuid::WithoutBraces).toUpper()});
+    self.navigate(AppRoute::editor(*opening->shown));
   });
+}
+
+void AppState::afterProjectFileOpen(const QString& bundlePath, std::function<void()> then) const {
+  assertMainThread();
+  const auto opens = m_projectFileOpens.find(bundlePath);
+  if (opens == m_projectFileOpens.end()) {
+    then();
+    return;
+  }
+  opens->waiting.push_back(std::move(then));
+}
+
+void AppState::endProjectFileOpen(const QString& bundlePath) {
+  const auto opens = m_projectFileOpens.find(bundlePath);
+  if (opens == m_projectFileOpens.end() || --opens->count > 0) return;
+  std::vector<std::function<void()>> waiting = std::move(opens->waiting);
+  m_projectFileOpens.erase(opens);
+  // In a later turn: an editor the open took off the screen has gone by then.
+  QMetaObject::invokeMethod(
+      this,
+      [waiting = std::move(waiting)] {
+        for (const std::function<void()>& then : waiting) then();
+      },
+      Qt::QueuedConnection);
 }
 
 QString AppState::projectOpenFailureMessage(const QUrl& url, const QString& failure) {

@@ -22,6 +22,7 @@
 #include "render/frame/DiskFrameCache.h"
 #include "storage/ProjectStub.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorn {
 
@@ -403,8 +405,14 @@ class AppState : public PaidPlanSource {
   // Runs the open panel and opens the picked file after the panel has closed.
   void presentOpenProjectPanel();
   // Opens the bundle in the editor; one that cannot be read is logged and reported through the reporter below,
-  // and everything else stays as it was.
+  // and everything else stays as it was. With no editor on screen, the editor comes as soon as the bundle's listing
+  // names its project, and makes itself ready while the document is read; should the document not open, the routes
+  // are put back as they were before it came.
   void openProjectFile(const QUrl& url);
+  // Calls `then` on the main thread, in a later turn of the event loop, once no `openProjectFile` of the bundle at
+  // `bundlePath` is under way any more (at once when none is): an editor shown while its bundle is read waits so,
+  // and then takes that read.
+  void afterProjectFileOpen(const QString& bundlePath, std::function<void()> then) const;
   // Tells the person a message that names a bundle `openProjectFile` could not open and why (the application shows
   // it as a notice); nothing is shown while none is set.
   void setProjectOpenFailureReporter(std::function<void(const QString& message)> reporter) {
@@ -508,6 +516,9 @@ class AppState : public PaidPlanSource {
   std::optional<QUrl> runOpenPanel(const ProjectOpenPanelRequest& request);
   bool hasProjectFileOpener() const;
   ProjectsLibraryAccess* projectsLibrary() const;
+  // An `openProjectFile` of the bundle at `bundlePath` ended: when it was the last one under way, whoever waits for
+  // it is called.
+  void endProjectFileOpen(const QString& bundlePath);
 
   AppLaunchConfiguration m_launchConfiguration;
   std::int64_t m_previewDiskCacheCapBytes;
@@ -541,6 +552,12 @@ class AppState : public PaidPlanSource {
   ProjectsLibrary* m_projectStorage = nullptr;
   AuthSessionCoordinator* m_authSession = nullptr;
   mutable std::unique_ptr<ProjectsLibraryAccess> m_projectStorageAccess;
+  // The opens of project files under way, by bundle path: how many, and who waits for their end.
+  struct ProjectFileOpens {
+    int count = 0;
+    std::vector<std::function<void()>> waiting;
+  };
+  mutable QHash<QString, ProjectFileOpens> m_projectFileOpens;
   std::function<void(const QUrl&)> m_openURL;
   std::function<void()> m_bringMainWindowForward;
   CloudProjectOperations m_cloudOperations;

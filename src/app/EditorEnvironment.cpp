@@ -104,6 +104,15 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
   environment.openedDocument = [library = &appState.projectStorage()](const QString& bundlePath) {
     return library->takeOpenedDocument(bundlePath);
   };
+  // The editor may be on screen before that read has ended.
+  environment.afterOpening = [state = QPointer<const AppState>(&appState)](const QString& bundlePath,
+                                                                           std::function<void()> then) {
+    if (state) {
+      state->afterProjectFileOpen(bundlePath, std::move(then));
+    } else {
+      then();
+    }
+  };
   return environment;
 }
 

@@ -34,6 +34,16 @@ class StoredProjectsLibraryAccess : public ProjectsLibraryAccess {
     watcher->setFuture(m_library.loadProject(url));
   }
 
+  void readListing(const QUrl& url, ListingRead done) override {
+    using Listing = std::optional<ProjectListingMetadata>;
+    auto* watcher = new QFutureWatcher<Listing>;
+    QObject::connect(watcher, &QFutureWatcher<Listing>::finished, watcher, [watcher, done = std::move(done)] {
+      watcher->deleteLater();
+      done(watcher->future().resultCount() > 0 ? watcher->result() : std::nullopt);
+    });
+    watcher->setFuture(m_library.readListing(url));
+  }
+
   void recordRecentProject(const QUrl& url) override { m_library.recordRecentProject(url); }
 
   QString locationKey(const QUrl& url) const override { return ProjectsLibrary::locationKey(url); }

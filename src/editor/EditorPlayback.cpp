@@ -57,6 +57,7 @@ void EditorPlayback::setIsPlayheadInVideoGap(bool value) {
 
 void EditorPlayback::close() {
   cancelWait(m_rebuildWait);
+  m_rebuildAskedFor.reset();
   ++m_rebuildGeneration;
   ++m_liveFrameLoopID;
   cancelWait(m_liveStillPause);
@@ -169,10 +170,15 @@ void EditorPlayback::rebuildPlayback() {
   if (m_env.previewFrameService) m_env.previewFrameService->updatePlan(program, transitions);
   notePlanMayHaveChanged();
 
-  // The composition rebuild is heavy: a burst of changes rebuilds once, from the newest timeline.
+  // The composition rebuild is heavy: a burst of changes rebuilds once, from the newest timeline. Asking again for
+  // the very timeline a rebuild already waits for (the wiring after a load, once the change that the load made has
+  // asked) does not put that rebuild off.
+  if (m_rebuildWait.isPending() && m_rebuildAskedFor == program) return;
+  m_rebuildAskedFor = program;
   const std::uint64_t generation = ++m_rebuildGeneration;
   startWait(&EditorPlayback::m_rebuildWait, kRebuildDelay, [generation](EditorPlayback& editor) {
     if (generation != editor.m_rebuildGeneration || editor.isClosed()) return;
+    editor.m_rebuildAskedFor.reset();
     const Timeline timeline = editor.programTimeline();
     const auto swap = [timeline](EditorPlayback& e) {
       if (e.isClosed() || !e.m_env.previewFrameService) return;

@@ -159,6 +159,8 @@ class EditorPlayback : public QObject {
   std::unique_ptr<PausedPreviewFramePipeline> m_pausedFramePipeline;
   Wait m_rebuildWait;
   std::uint64_t m_rebuildGeneration = 0;
+  // The program timeline as it was when the waiting rebuild was last asked for.
+  std::optional<Timeline> m_rebuildAskedFor;
   std::optional<QImage> m_livePreviewFrame;
   std::optional<Timeline> m_pendingLivePreviewTimeline;
   bool m_isRenderingLivePreviewFrame = false;

@@ -131,6 +131,9 @@ class EditorState : public QObject {
     // the main thread, as the first load starts): the load then decodes the bundle again only when it has changed
     // since. Unset, or nothing, reads it afresh.
     std::function<std::optional<ProjectDocumentIO::ReadDocument>(const QString& bundlePath)> openedDocument;
+    // Calls `then` on the main thread once the application is no longer opening the bundle at this path (at once
+    // when it is not): the first load waits so for the open's read, which it then takes. Unset waits for nothing.
+    std::function<void(const QString& bundlePath, std::function<void()> then)> afterOpening;
     // Hands back to the system what the allocator holds freed (called off the main thread, at rest after
     // changes); unset means the platform's releaseFreedMemory.
     std::function<void()> releaseFreedMemory;
@@ -575,6 +578,7 @@ class EditorState : public QObject {
   void runFollowUpWhenCanvasSettles(std::function<void(EditorState&)> work);
 
   void loadProject(const QString& bundlePath);
+  void readBundle(std::uint64_t loadID, const QString& bundlePath);
   void continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents);
   void waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents);
   void applyLoadedProject(std::uint64_t loadID, const BundleContents& contents);

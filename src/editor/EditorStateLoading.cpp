@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QRectF>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <exception>
@@ -41,6 +42,19 @@ EditorState::BundleContents resolved(const ProjectDocumentIO::MigrationSnapshot&
   Project project = snapshot.liveProject ? *snapshot.liveProject
                                          : ProjectDocumentIO::resolvingAssetURLs(snapshot.project, bundlePath);
   return {std::move(project), snapshot.cloudLinkage, snapshot.repairs};
+}
+
+// Freeing what a large project's open read (its text and the project as decoded) takes a good part of a frame: the
+// load does not wait for it, since the last of it goes on a pool thread.
+void freeAside(std::optional<ProjectDocumentIO::ReadDocument>& opened) {
+  constexpr qsizetype kFreedAsideFrom = 4 * 1024 * 1024;
+  if (opened && opened->bytes.size() >= kFreedAsideFrom) {
+    auto aside = std::make_shared<ProjectDocumentIO::ReadDocument>(std::move(*opened));
+    opened.reset();
+    QThreadPool::globalInstance()->start([aside]() mutable { aside.reset(); });
+    return;
+  }
+  opened.reset();
 }
 
 // The outcome of a background read, carried back to the main thread.
@@ -122,6 +136,18 @@ void EditorState::retryProjectLoad() {
 void EditorState::loadProject(const QString& bundlePath) {
   const std::uint64_t loadID = ++m_loadID;
   setProjectLoadPhase(ProjectLoadPhase::readingFile);
+  if (!m_env.afterOpening) {
+    readBundle(loadID, bundlePath);
+    return;
+  }
+  // The bundle may still be being read to open it: that read is waited for rather than made again beside it.
+  QPointer<EditorState> self(this);
+  m_env.afterOpening(bundlePath, [self, loadID, bundlePath] {
+    if (self && self->loadIsCurrent(loadID)) self->readBundle(loadID, bundlePath);
+  });
+}
+
+void EditorState::readBundle(std::uint64_t loadID, const QString& bundlePath) {
   auto result = std::make_shared<ReadResult>();
   QPointer<EditorState> self(this);
   auto opened = std::make_shared<std::optional<ProjectDocumentIO::ReadDocument>>(
@@ -130,7 +156,7 @@ void EditorState::loadProject(const QString& bundlePath) {
       [result, bundlePath, opened] {
         try {
           result->contents = readProjectBundle(bundlePath, *opened ? &**opened : nullptr);
-          opened->reset();
+          freeAside(*opened);
         } catch (...) {
           result->error = std::current_exception();
         }

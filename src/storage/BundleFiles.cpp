@@ -8,6 +8,15 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
 namespace vorn {
 
 QString BundleFiles::filePath(const QString& bundlePath, const char* name) {
@@ -131,6 +140,8 @@ QByteArray BundleFiles::readDocument(const QString& bundlePath) {
                     QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because there is no "
                                    "such file."));
   }
+  // Read as a whole again when it changed while it was read in parts.
+  if (std::optional<QByteArray> bytes = readSideBySide(path)) return std::move(*bytes);
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError(FileError::kFileReadCorruptFile,
                     QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because it isn\u2019t in "
@@ -143,6 +154,66 @@ QByteArray BundleFiles::readDocument(const QString& bundlePath) {
                                    "the correct format."));
   }
   return bytes;
+}
+
+std::optional<QByteArray> BundleFiles::readSideBySide(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<QByteArray> text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    // One byte more than the file holds shows whether it grew since.
+    const qsizetype capacity = static_cast<qsizetype>(info.st_size) + 1;
+    QByteArray bytes(capacity, Qt::Uninitialized);
+    constexpr qsizetype kPartMinimum = 4 * 1024 * 1024;
+    const qsizetype parts = std::clamp<qsizetype>(capacity / kPartMinimum, 1, 4);
+    // How many bytes each part read, or -1 when its read failed.
+    std::vector<qsizetype> gotten(static_cast<std::size_t>(parts), 0);
+    const auto readPart = [&](qsizetype part) {
+      const qsizetype from = capacity * part / parts;
+      const qsizetype to = capacity * (part + 1) / parts;
+      qsizetype at = from;
+      while (at < to) {
+        const ssize_t n = ::pread(fd, bytes.data() + at, static_cast<std::size_t>(to - at), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          gotten[static_cast<std::size_t>(part)] = -1;
+          return;
+        }
+        if (n == 0) break;
+        at += n;
+      }
+      gotten[static_cast<std::size_t>(part)] = at - from;
+    };
+    {
+      std::vector<std::future<void>> others;
+      for (qsizetype part = 1; part < parts; ++part) {
+        // A part whose thread cannot be started is read on this one.
+        try {
+          others.push_back(std::async(std::launch::async, readPart, part));
+        } catch (const std::system_error&) {
+          readPart(part);
+        }
+      }
+      readPart(0);
+    }
+    // The file as it was: every part whole up to the end of the file, and nothing after it.
+    qsizetype size = 0;
+    bool whole = true;
+    for (qsizetype part = 0; part < parts && whole; ++part) {
+      const qsizetype length = capacity * (part + 1) / parts - capacity * part / parts;
+      const qsizetype got = gotten[static_cast<std::size_t>(part)];
+      if (got < 0) whole = false;
+      size += std::max<qsizetype>(got, 0);
+      if (got != length && part + 1 < parts) whole = false;
+    }
+    if (whole && size == capacity - 1) {
+      bytes.truncate(size);
+      text = std::move(bytes);
+    }
+  }
+  ::close(fd);
+  return text;
 }
 
 void BundleFiles::writeListing(const QString& bundlePath, const ProjectListingMetadata& listing) {

@@ -53,6 +53,10 @@ class BundleFiles {
   // readable folder, kFileReadCorruptFile when project.json is missing or not a regular file (the
   // description says it is missing) or cannot be read.
   static QByteArray readDocument(const QString& bundlePath);
+  // The whole regular file at `path`, read in a few parts side by side: most of reading a file of tens of megabytes
+  // goes into making the pages of its buffer, which several threads make faster than one. None when it cannot be
+  // read so or its size changed while it was read.
+  static std::optional<QByteArray> readSideBySide(const QString& path);
 
   // Writes metadata.json atomically; throws FileError.
   static void writeListing(const QString& bundlePath, const ProjectListingMetadata& listing);

@@ -40,14 +40,17 @@ namespace {
 
 // Applies `transform` to every present asset location, replacing only what changes.
 template <typename Transform>
-void transformLocations(Project& project, Transform&& transform) {
-  for (Asset& asset : project.assets) {
-    for (std::optional<QUrl>* location : {&asset.url, &asset.thumbnailURL}) {
-      if (!*location) continue;
-      QUrl changed = transform(**location);
-      if (changed != **location) *location = std::move(changed);
-    }
+void transformLocations(Asset& asset, Transform&& transform) {
+  for (std::optional<QUrl>* location : {&asset.url, &asset.thumbnailURL}) {
+    if (!*location) continue;
+    QUrl changed = transform(**location);
+    if (changed != **location) *location = std::move(changed);
   }
+}
+
+template <typename Transform>
+void transformLocations(Project& project, Transform&& transform) {
+  for (Asset& asset : project.assets) transformLocations(asset, transform);
 }
 
 // A version below the first one was never written by us; taking it as current would rewrite it as 4.
@@ -59,62 +62,6 @@ Project decodeProject(const QJsonValue& json, JsonReadRepairs* repairs = nullptr
                             QStringLiteral("Unsupported schema version %1.").arg(project.schemaVersion));
   }
   return project;
-}
-
-// The whole file, read in a few parts side by side: a save waits for this read, and most of its time goes into
-// making the pages of a buffer of tens of megabytes, which several threads make faster than one. None when the
-// file cannot be read.
-std::optional<QByteArray> readSideBySide(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<QByteArray> text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    // One byte more than the file holds shows whether it grew since.
-    const qsizetype capacity = static_cast<qsizetype>(info.st_size) + 1;
-    QByteArray bytes(capacity, Qt::Uninitialized);
-    constexpr qsizetype kPartMinimum = 4 * 1024 * 1024;
-    const qsizetype parts = std::clamp<qsizetype>(capacity / kPartMinimum, 1, 4);
-    // How many bytes each part read, or -1 when its read failed.
-    std::vector<qsizetype> gotten(static_cast<std::size_t>(parts), 0);
-    const auto readPart = [&](qsizetype part) {
-      const qsizetype from = capacity * part / parts;
-      const qsizetype to = capacity * (part + 1) / parts;
-      qsizetype at = from;
-      while (at < to) {
-        const ssize_t n = ::pread(fd, bytes.data() + at, static_cast<std::size_t>(to - at), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          gotten[static_cast<std::size_t>(part)] = -1;
-          return;
-        }
-        if (n == 0) break;
-        at += n;
-      }
-      gotten[static_cast<std::size_t>(part)] = at - from;
-    };
-    {
-      std::vector<std::future<void>> others;
-      for (qsizetype part = 1; part < parts; ++part) others.push_back(std::async(std::launch::async, readPart, part));
-      readPart(0);
-    }
-    // The file as it was: every part whole up to the end of the file, and nothing after it.
-    qsizetype size = 0;
-    bool whole = true;
-    for (qsizetype part = 0; part < parts && whole; ++part) {
-      const qsizetype length = capacity * (part + 1) / parts - capacity * part / parts;
-      const qsizetype got = gotten[static_cast<std::size_t>(part)];
-      if (got < 0) whole = false;
-      size += std::max<qsizetype>(got, 0);
-      if (got != length && part + 1 < parts) whole = false;
-    }
-    if (whole && size == capacity - 1) {
-      bytes.truncate(size);
-      text = std::move(bytes);
-    }
-  }
-  ::close(fd);
-  return text;
 }
 
 // Which file a path names and the state it is in (see ProjectDocumentIO::DocumentFileState).
@@ -195,7 +142,7 @@ std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
   if (WrittenDocuments::shared().isAsWritten(documentPathOf(bundlePath))) return std::nullopt;
   QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
   if (!QFileInfo(file.fileName()).isFile()) return std::nullopt;
-  std::optional<QByteArray> stored = readSideBySide(file.fileName());
+  std::optional<QByteArray> stored = BundleFiles::readSideBySide(file.fileName());
   // A file that changed size while it was read is read again as a whole.
   if (!stored && file.open(QIODevice::ReadOnly)) stored = file.readAll();
   if (!stored) return std::nullopt;
@@ -694,7 +641,16 @@ Project ProjectDocumentIO::relativizingAssetURLs(Project project, const QString&
 Project ProjectDocumentIO::resolvingAssetURLs(Project project, const QString& bundlePath) {
   // The bundle's folder is followed once for every location, not once for each.
   const AssetLocation::Bundle bundle(bundlePath);
-  transformLocations(project, [&](const QUrl& url) { return AssetLocation::liveForm(url, bundle); });
+  // Each location is looked up on disk, its links followed: the assets of a large project are made live on a few
+  // threads, the helpers that side-by-side reads share.
+  constexpr qsizetype kAssetsPerThread = 256;
+  Asset* assets = project.assets.data();
+  json_detail::readPartsSideBySide(
+      JsonPathNode(), project.assets.size(), kAssetsPerThread, [&](const JsonPathNode&, qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+          transformLocations(assets[i], [&](const QUrl& url) { return AssetLocation::liveForm(url, bundle); });
+        }
+      });
   return project;
 }
 

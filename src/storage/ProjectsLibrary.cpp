@@ -312,6 +312,19 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   return future;
 }
 
+QFuture<std::optional<ProjectListingMetadata>> ProjectsLibrary::readListing(const QUrl& bundleURL) {
+  assertMainThread();
+  auto promise = startedPromise<std::optional<ProjectListingMetadata>>();
+  QFuture<std::optional<ProjectListingMetadata>> future = promise->future();
+  inBackground<std::optional<ProjectListingMetadata>>(
+      *m_scheduler, [path = bundleURL.toLocalFile()] { return BundleFiles::readListing(path); },
+      [promise](const Outcome<std::optional<ProjectListingMetadata>>& outcome) {
+        promise->addResult(outcome.value ? *outcome.value : std::nullopt);
+        promise->finish();
+      });
+  return future;
+}
+
 std::optional<ProjectDocumentIO::ReadDocument> ProjectsLibrary::takeOpenedDocument(const QString& bundlePath) {
   assertMainThread();
   std::optional<std::pair<QString, ProjectDocumentIO::ReadDocument>> opened = std::move(m_openedDocument);

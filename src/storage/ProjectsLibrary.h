@@ -97,6 +97,9 @@ class ProjectsLibrary : public QObject {
   std::optional<ProjectDocumentIO::ReadDocument> takeOpenedDocument(const QString& bundlePath);
   // A document waits to be taken.
   bool holdsOpenedDocument() const { return m_openedDocument.has_value(); }
+  // What the bundle's listing (metadata.json) says of the project it holds, read off the main thread, long before a
+  // large document is: nothing when there is no readable listing. The listing may be older than the document.
+  QFuture<std::optional<ProjectListingMetadata>> readListing(const QUrl& bundleURL);
 
   // Listing.
   QFuture<QList<ProjectStub>> knownProjectLocations();

@@ -5,6 +5,7 @@
 #include "FakeEditor.h"
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,142 @@ TEST(AppState, OpenPanelOpensTheChosenBundleAndIgnoresUnreadableOnes) {
   // A stub without a bundle location opens without touching the recent list.
   state.openProject(stub("Scratch"));
   EXPECT_EQ(library.recent.size(), 1u);
+}
+
+// A library whose reads the test answers: the listing and the document each when it says.
+class HeldLibrary : public ProjectsLibraryAccess {
+ public:
+  void loadProject(const QUrl&, LoadDone done) override { loadDone = std::move(done); }
+  void readListing(const QUrl&, ListingRead done) override { listingDone = std::move(done); }
+  void recordRecentProject(const QUrl& url) override { recent.push_back(url); }
+  QString locationKey(const QUrl& url) const override { return QStringLiteral("key:") + url.path(); }
+
+  LoadDone loadDone;
+  ListingRead listingDone;
+  std::vector<QUrl> recent;
+};
+
+Project projectNamed(const QString& name, const QUuid& id) {
+  Project project;
+  project.id = id;
+  project.name = name;
+  project.shortID = QStringLiteral("T1");
+  project.createdAt = QDateTime(QDate(2026, 1, 2), QTime(9, 0), Qt::UTC);
+  project.modifiedAt = QDateTime(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
+  project.tone = Project::ProjectTone::ember;
+  return project;
+}
+
+ProjectListingMetadata listingOf(const Project& project) {
+  ProjectListingMetadata listing;
+  listing.id = project.id;
+  listing.name = project.name;
+  listing.shortID = project.shortID;
+  listing.createdAt = project.createdAt;
+  listing.modifiedAt = project.modifiedAt;
+  listing.tone = project.tone;
+  listing.resolution = project.resolution;
+  return listing;
+}
+
+// A bundle given to open while no editor is on screen: the editor comes as soon as the listing names the project,
+// and what waits for the open runs only once the document has been read, in a later turn. Once the document is in,
+// the routes are those the document's project gives, or those from before when it could not be read.
+TEST(AppState, AnOpenedBundleShowsItsEditorFromTheListingAndPutsTheRoutesBackWhenTheDocumentFails) {
+  const QUuid id = QUuid::createUuid();
+  const Project document = projectNamed(QStringLiteral("Trip"), id);
+  const struct {
+    const char* what;
+    std::optional<ProjectListingMetadata> listing;
+    bool read;
+    // The editor of the listing's project shows before the document is read.
+    bool showsEarly;
+  } cases[] = {
+      {"listing, then the document", listingOf(document), true, true},
+      {"listing, then a document that cannot be read", listingOf(document), false, true},
+      {"a listing of another project, then the document",
+       listingOf(projectNamed(QStringLiteral("Old"), QUuid::createUuid())), true, true},
+      {"no listing, then the document", std::nullopt, true, false},
+      {"no listing, then a document that cannot be read", std::nullopt, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState state(config(AppLaunchMode::verification), 0);
+    HeldLibrary library;
+    state.setProjectsLibrary(&library);
+    std::vector<QString> reported;
+    state.setProjectOpenFailureReporter([&](const QString& message) { reported.push_back(message); });
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Trip.vornproj"));
+    const AppRoute before = state.route();
+    const AppRoute previousBefore = state.previousRoute();
+    state.openProjectFile(url);
+    ASSERT_TRUE(library.loadDone);
+    ASSERT_TRUE(library.listingDone);
+    int waited = 0;
+    state.afterProjectFileOpen(url.toLocalFile(), [&] { ++waited; });
+
+    library.listingDone(c.listing);
+    if (c.showsEarly) {
+      ASSERT_EQ(state.route().kind(), AppRoute::Case::editor);
+      EXPECT_EQ(state.route().stub()->id, c.listing->id);
+      EXPECT_EQ(state.route().stub()->name, c.listing->name);
+      EXPECT_EQ(state.route().stub()->url, url);
+      EXPECT_EQ(state.route().stub()->libraryID.locationKey, QStringLiteral("key:/nonexistent/Trip.vornproj"));
+      EXPECT_TRUE(library.recent.empty()) << "a bundle becomes recent once it has opened";
+    } else {
+      EXPECT_EQ(state.route(), before);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waited, 0) << "the document is still being read";
+
+    library.loadDone(c.read ? std::optional<Project>(document) : std::nullopt, QStringLiteral("it is damaged"));
+    EXPECT_EQ(waited, 0) << "the waiting goes on in a later turn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waited, 1);
+    if (c.read) {
+      ASSERT_EQ(state.route().kind(), AppRoute::Case::editor);
+      EXPECT_EQ(state.route().stub()->id, id);
+      EXPECT_EQ(state.route().stub()->name, c.listing && c.listing->id == id ? c.listing->name : document.name);
+      EXPECT_EQ(library.recent, std::vector<QUrl>{url});
+      EXPECT_TRUE(reported.empty());
+    } else {
+      EXPECT_EQ(state.route(), before);
+      EXPECT_EQ(state.previousRoute(), previousBefore) << "no way back to an editor of nothing";
+      EXPECT_TRUE(library.recent.empty());
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_TRUE(reported[0].contains(QStringLiteral("it is damaged"))) << reported[0].toStdString();
+    }
+    // Nothing is under way any more: a later wait ends at once.
+    bool atOnce = false;
+    state.afterProjectFileOpen(url.toLocalFile(), [&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+  }
+}
+
+// With an editor on screen, a bundle that is given to open changes nothing until its document has been read: one
+// that cannot be read leaves that editor as it was.
+TEST(AppState, AnOpenedBundleLeavesTheEditorOnScreenUntilItsDocumentIsRead) {
+  AppState state(config(AppLaunchMode::verification), 0);
+  HeldLibrary library;
+  state.setProjectsLibrary(&library);
+  state.openProject(stub("Harbour"));
+  const AppRoute editing = state.route();
+  const Project document = projectNamed(QStringLiteral("Trip"), QUuid::createUuid());
+  const QUrl url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Trip.vornproj"));
+
+  state.openProjectFile(url);
+  library.listingDone(listingOf(document));
+  EXPECT_EQ(state.route(), editing);
+  library.loadDone(std::nullopt, QStringLiteral("it is damaged"));
+  EXPECT_EQ(state.route(), editing);
+
+  state.openProjectFile(url);
+  library.listingDone(listingOf(document));
+  EXPECT_EQ(state.route(), editing);
+  library.loadDone(document, QString());
+  ASSERT_EQ(state.route().kind(), AppRoute::Case::editor);
+  EXPECT_EQ(state.route().stub()->id, document.id);
+  EXPECT_EQ(state.previousRoute(), editing);
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 // The card the canvas shows while the application opens a project, watched on the process's animation clock.
 
 #include "ApplicationEditorFixture.h"
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "app/ProjectsLibraryAccess.h"
 #include "app/shell/RouteLayer.h"
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/ControlConventions.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ProjectLoadingOverlay.h"
 #include "editor/view/EditorView.h"
+#include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectsLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -178,6 +184,129 @@ TEST_F(ApplicationProjectLoading, TheEditorTakesTheDocumentTheOpenReadRatherThan
   EXPECT_EQ(editor()->fullProject().timeline, read.timeline);
   EXPECT_EQ(editor()->fullProject().assets, read.assets);
   EXPECT_EQ(editor()->fullProject().canvas.cards, read.canvas.cards);
+}
+
+// The application's own projects library, with the end of an open held once its read is done, until the test lets
+// it go.
+class HeldOpen final : public ProjectsLibraryAccess {
+ public:
+  explicit HeldOpen(ProjectsLibrary& library) : m_library(makeProjectsLibraryAccess(library)) {}
+
+  void loadProject(const QUrl& url, LoadDone done) override {
+    m_library->loadProject(url, [this, done = std::move(done)](std::optional<Project> project, const QString& failure) {
+      m_release = [done, project, failure] { done(project, failure); };
+    });
+  }
+  void readListing(const QUrl& url, ListingRead done) override { m_library->readListing(url, std::move(done)); }
+  void recordRecentProject(const QUrl& url) override { m_library->recordRecentProject(url); }
+  QString locationKey(const QUrl& url) const override { return m_library->locationKey(url); }
+
+  // The read is done and its end waits.
+  bool holds() const { return bool(m_release); }
+  void release() { std::exchange(m_release, {})(); }
+
+ private:
+  std::unique_ptr<ProjectsLibraryAccess> m_library;
+  std::function<void()> m_release;
+};
+
+// Opening a project from the command line: the editor's screen comes, its editor is made and its first load's wait
+// runs while the projects library is still reading the bundle; the load then waits for that read and takes it, and
+// the editor shows the project as the bundle holds it.
+TEST_F(ApplicationProjectLoading, TheEditorIsMadeAndWaitsForTheReadThatOpensTheProject) {
+  Project made = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+  const Asset asset = videoAsset(QStringLiteral("shot.mov"), Qt::darkCyan);
+  made.assets = {asset};
+  made.timeline.tracks[0].clips = {clipOf(asset, CardKind::video, 2)};
+  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(made, bundle);
+  app = std::make_unique<Application>(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+      {},
+      home.path(QStringLiteral("settings.ini"))});
+  HeldOpen library(app->appState()->projectStorage());
+  app->appState()->setProjectsLibrary(&library);
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+
+  const auto editorState = [&]() -> EditorState* {
+    EditorView* shown = app->mainWindow()->findChild<EditorView*>();
+    return shown ? shown->state() : nullptr;
+  };
+  // The first load asks for the project once its wait is over.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return library.holds() && editorState() &&
+               editorState()->projectLoadPhase() == EditorState::ProjectLoadPhase::readingFile;
+      },
+      10000))
+      << "the editor came only once the bundle had been read";
+  QCoreApplication::processEvents();
+  EditorState* state = editorState();
+  ASSERT_EQ(app->appState()->route().kind(), AppRoute::Case::editor);
+  EXPECT_EQ(app->appState()->route().stub()->id, made.id);
+  EXPECT_TRUE(state->isLoadingProject()) << "the load waits for the open's read";
+  EXPECT_TRUE(state->timelineState().timeline().tracks.isEmpty() ||
+              state->timelineState().timeline().allClips().isEmpty());
+  EXPECT_TRUE(app->appState()->projectStorage().holdsOpenedDocument());
+
+  library.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isLoadingProject(); }, 10000));
+  EXPECT_EQ(editorState(), state) << "the editor shown from the listing is the one that opens the project";
+  EXPECT_FALSE(state->projectLoadErrorMessage());
+  EXPECT_FALSE(app->appState()->projectStorage().holdsOpenedDocument()) << "the editor took the open's read";
+  const Project read = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
+  EXPECT_EQ(state->fullProject().name, QStringLiteral("Harbour"));
+  EXPECT_EQ(state->fullProject().timeline, read.timeline);
+  EXPECT_EQ(state->timelineState().timeline(), read.timeline);
+  EXPECT_EQ(state->fullProject().assets, read.assets);
+}
+
+// A bundle whose listing reads but whose document does not: the editor shown from the listing goes again, the
+// window is back where it was, the person is told why, and the bundle is left as it was.
+TEST_F(ApplicationProjectLoading, AnEditorShownForADocumentThatCannotBeReadGoesAndLeavesTheBundleAlone) {
+  const Project made = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(made, bundle);
+  const QString document = BundleFiles::filePath(bundle, BundleFiles::kProjectFileName);
+  const QByteArray damaged(R"({"name": 5, "timeline": "none", "canvas": []})");
+  {
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+  }
+  app = std::make_unique<Application>(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+      {},
+      home.path(QStringLiteral("settings.ini"))});
+  HeldOpen library(app->appState()->projectStorage());
+  app->appState()->setProjectsLibrary(&library);
+  const AppRoute before = app->appState()->route();
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library.holds() && app->mainWindow()->findChild<EditorView*>() != nullptr; },
+                              10000));
+  QPointer<EditorView> shown = app->mainWindow()->findChild<EditorView*>();
+  library.release();
+  const auto notice = [&]() -> std::optional<AppNotification> {
+    for (const AppNotification& shownNotice : app->notificationCenter()->visibleNotifications()) {
+      if (shownNotice.id() == QStringLiteral("launch.projectNotOpened")) return shownNotice;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice().has_value() && !shown; }, 10000));
+  EXPECT_TRUE(notice()->message.startsWith(QStringLiteral("\u201cHarbour.vornproj\u201d could not be opened: ")))
+      << notice()->message.toStdString();
+  EXPECT_EQ(app->appState()->route(), before);
+  EXPECT_NE(app->appState()->previousRoute().kind(), AppRoute::Case::editor) << "no way back to an editor of nothing";
+  EXPECT_EQ(app->mainWindow()->findChild<EditorView*>(), nullptr);
+  EXPECT_EQ(app->appState()->activeEditorState(), nullptr);
+  QFile file(document);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged) << "nothing was written over the document";
 }
 
 }  // namespace

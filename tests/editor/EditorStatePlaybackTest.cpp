@@ -67,6 +67,35 @@ TEST_F(EditorStatePlaybackTest, ABurstOfEditsRebuildsTheCompositionOnceFromTheNe
   EXPECT_EQ(frames->swappedPlans.back(), editor->timelineState().timeline());
 }
 
+// The rebuild waits its time from the change: asking again for the same timeline while it waits (the wiring after a
+// load does) does not put it off, while a change does; once it has run, asking again waits anew.
+TEST_F(EditorStatePlaybackTest, AskingAgainForTheTimelineARebuildWaitsForDoesNotPutItOff) {
+  player->rebuiltTimelines.clear();
+  editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Take 1"));
+  scheduler->advance(100ms);
+  editor->playback().rebuildPlayback();
+  scheduler->advance(149ms);
+  EXPECT_TRUE(player->rebuiltTimelines.empty());
+  scheduler->advance(1ms);
+  ASSERT_EQ(player->rebuiltTimelines.size(), 1u) << "250 ms after the change";
+  EXPECT_EQ(player->rebuiltTimelines.back().tracks.first().name, QStringLiteral("Take 1"));
+
+  editor->playback().rebuildPlayback();
+  scheduler->advance(249ms);
+  EXPECT_EQ(player->rebuiltTimelines.size(), 1u) << "a rebuild asked for after one has run waits its own time";
+  scheduler->advance(1ms);
+  EXPECT_EQ(player->rebuiltTimelines.size(), 2u);
+
+  editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Take 2"));
+  scheduler->advance(100ms);
+  editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Take 3"));
+  scheduler->advance(249ms);
+  EXPECT_EQ(player->rebuiltTimelines.size(), 2u) << "a change puts the rebuild off";
+  scheduler->advance(1ms);
+  ASSERT_EQ(player->rebuiltTimelines.size(), 3u);
+  EXPECT_EQ(player->rebuiltTimelines.back().tracks.first().name, QStringLiteral("Take 3"));
+}
+
 TEST_F(EditorStatePlaybackTest, ClosingWhileARebuildWaitsCancelsIt) {
   player->rebuiltTimelines.clear();
   editor->timelineState().renameTrack(uuid(kTrackID), QStringLiteral("Late"));

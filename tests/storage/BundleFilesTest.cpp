@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
@@ -159,6 +160,38 @@ TEST(BundleFilesTest, ADocumentInPartsIsWrittenAsItsJoinedBytes) {
     EXPECT_EQ(atHalf, joined.left(joined.size() / 2));
     EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), joined);
   }
+}
+
+// A document is read in parts side by side once it is a few megabytes long: whatever its length, around the places
+// the parts meet as well, what is read is the file byte for byte, and an empty file is read as empty.
+TEST(BundleFilesTest, ADocumentOfAnyLengthIsReadAsTheFileHoldsIt) {
+  constexpr qsizetype kMiB = 1024 * 1024;
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("P.vornproj"));
+  ASSERT_TRUE(QDir().mkpath(bundle));
+  for (const qsizetype length : {qsizetype(0), qsizetype(1), 4 * kMiB - 1, 4 * kMiB, 8 * kMiB + 1, 16 * kMiB - 1,
+                                 16 * kMiB, 16 * kMiB + 7, 37 * kMiB + 3}) {
+    SCOPED_TRACE(length);
+    QByteArray text(length, Qt::Uninitialized);
+    // Bytes that differ from one place to the next, so a part read into the wrong place shows.
+    quint32 state = 2463534242u ^ static_cast<quint32>(length);
+    for (char& byte : text) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      byte = static_cast<char>(state);
+    }
+    QFile file(bundle + QStringLiteral("/project.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), length);
+    file.close();
+    const QByteArray read = BundleFiles::readDocument(bundle);
+    EXPECT_EQ(read.size(), length);
+    EXPECT_TRUE(read == text);
+    EXPECT_EQ(BundleFiles::readSideBySide(file.fileName()), std::optional<QByteArray>(text));
+  }
+  EXPECT_EQ(BundleFiles::readSideBySide(dir.path(QStringLiteral("P.vornproj/none.json"))), std::nullopt);
+  EXPECT_EQ(BundleFiles::readSideBySide(bundle), std::nullopt) << "a folder is no file";
 }
 
 TEST(BundleFilesTest, ReadingReportsMissingBundleAndMissingDocument) {

@@ -5,6 +5,7 @@
 #include "model/CanvasCard.h"
 #include "model/JsonCoding.h"
 #include "model/ProjectDocumentCoder.h"
+#include "storage/AssetLocation.h"
 #include "storage/BundleLock.h"
 #include "storage/DocumentCoders.h"
 #include "storage/DocumentTextMemo.h"
@@ -13,6 +14,7 @@
 #include "support/TestUuid.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -636,6 +638,52 @@ TEST(ProjectOpeningTest, AnOpenedDocumentIsTakenOnlyWhileTheFileIsInTheStateItWa
       // Written a moment ago, the file may still change within its clock's tick: its state stands for nothing yet.
       EXPECT_FALSE(read.settledState.has_value()) << c.name;
     }
+  }
+}
+
+// Making a large project's locations live, on a few threads or on one, gives each asset what making its own
+// locations live gives: files in the bundle, files gone, another bundle's assets found here, links out of the
+// bundle, remote and absolute locations, each where it was in the list.
+TEST(ProjectOpeningTest, MakingManyLocationsLiveGivesEachAssetItsOwnLiveLocations) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Many.vornproj"));
+  const QString present = dir.write(QStringLiteral("Many.vornproj/assets/present.mov"), "x");
+  const QString outside = dir.write(QStringLiteral("private/secret.mov"), "s");
+  ASSERT_TRUE(QFile::link(outside, bundle + QStringLiteral("/assets/linked.mov")));
+  const QList<std::optional<QUrl>> kinds = {
+      QUrl(QStringLiteral("assets/present.mov")),
+      QUrl(QStringLiteral("assets/gone.mov")),
+      QUrl(QStringLiteral("assets/linked.mov")),
+      QUrl(QStringLiteral("../private/secret.mov")),
+      QUrl::fromLocalFile(QStringLiteral("/elsewhere/Old.vornproj/assets/present.mov")),
+      QUrl::fromLocalFile(outside),
+      QUrl(QStringLiteral("https://cdn.example.com/a.png")),
+      std::nullopt,
+  };
+  Project project = test::sampleProject();
+  project.assets.clear();
+  for (int n = 0; n < 3001; ++n) {
+    Asset asset = test::assetAt(n + 1, kinds[n % kinds.size()]);
+    asset.thumbnailURL = kinds[(n / kinds.size()) % kinds.size()];
+    project.assets.append(asset);
+  }
+  const auto eachOnItsOwn = [&] {
+    QList<Asset> live = project.assets;
+    for (Asset& asset : live) {
+      for (std::optional<QUrl>* location : {&asset.url, &asset.thumbnailURL}) {
+        if (*location) *location = AssetLocation::liveForm(**location, bundle);
+      }
+    }
+    return live;
+  }();
+  ASSERT_EQ(eachOnItsOwn[0].url, QUrl::fromLocalFile(present));
+  ASSERT_EQ(eachOnItsOwn[2].url, kinds[2]) << "a link out of the bundle is not followed";
+  for (const qsizetype helpers : {qsizetype(0), qsizetype(5)}) {
+    SCOPED_TRACE(helpers);
+    const json_detail::ReadingHelperLimit limit(helpers);
+    const Project resolved = ProjectDocumentIO::resolvingAssetURLs(project, bundle);
+    EXPECT_TRUE(resolved.assets == eachOnItsOwn);
+    EXPECT_EQ(resolved.timeline, project.timeline);
   }
 }
 
