@@ -338,12 +338,16 @@ TEST_F(RootViewFixture, ALinkFromBeforeTheWindowIsHandledOnceAndLaterOnesAtOnce)
 
 TEST_F(RootViewFixture, BecomingActiveRefreshesEachTime) {
   build();
+  // The platform activates the window it has just shown; the application becoming active then (when it was not yet)
+  // refreshes too. That activation is taken in before counting.
+  QCoreApplication::processEvents();
+  const int before = refreshes;
   root->applicationStateChanged(Qt::ApplicationInactive);
   root->applicationStateChanged(Qt::ApplicationHidden);
-  EXPECT_EQ(refreshes, 0);
+  EXPECT_EQ(refreshes, before);
   root->applicationStateChanged(Qt::ApplicationActive);
   root->applicationStateChanged(Qt::ApplicationActive);
-  EXPECT_EQ(refreshes, 2);
+  EXPECT_EQ(refreshes, before + 2);
 }
 
 TEST_F(RootViewFixture, TheSyncEnginesLearnTheNetworkOnAppearingAndAtEveryChange) {
