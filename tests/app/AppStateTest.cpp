@@ -1,5 +1,6 @@
 #include "app/AppAgentHost.h"
 #include "app/AppState.h"
+#include "storage/ProjectDocumentIO.h"
 #include "media/devices/AudioDeviceStore.h"
 
 #include "FakeEditor.h"
@@ -209,18 +210,6 @@ Project projectNamed(const QString& name, const QUuid& id) {
   return project;
 }
 
-ProjectListingMetadata listingOf(const Project& project) {
-  ProjectListingMetadata listing;
-  listing.id = project.id;
-  listing.name = project.name;
-  listing.shortID = project.shortID;
-  listing.createdAt = project.createdAt;
-  listing.modifiedAt = project.modifiedAt;
-  listing.tone = project.tone;
-  listing.resolution = project.resolution;
-  return listing;
-}
-
 // A bundle given to open while no editor is on screen: the editor comes as soon as the listing names the project,
 // and what waits for the open runs only once the document has been read, in a later turn. Once the document is in,
 // the routes are those the document's project gives, or those from before when it could not be read.
@@ -234,10 +223,10 @@ TEST(AppState, AnOpenedBundleShowsItsEditorFromTheListingAndPutsTheRoutesBackWhe
     // The editor of the listing's project shows before the document is read.
     bool showsEarly;
   } cases[] = {
-      {"listing, then the document", listingOf(document), true, true},
-      {"listing, then a document that cannot be read", listingOf(document), false, true},
+      {"listing, then the document", ProjectDocumentIO::listingFor(document), true, true},
+      {"listing, then a document that cannot be read", ProjectDocumentIO::listingFor(document), false, true},
       {"a listing of another project, then the document",
-       listingOf(projectNamed(QStringLiteral("Old"), QUuid::createUuid())), true, true},
+       ProjectDocumentIO::listingFor(projectNamed(QStringLiteral("Old"), QUuid::createUuid())), true, true},
       {"no listing, then the document", std::nullopt, true, false},
       {"no listing, then a document that cannot be read", std::nullopt, false, false},
   };
@@ -307,13 +296,13 @@ TEST(AppState, AnOpenedBundleLeavesTheEditorOnScreenUntilItsDocumentIsRead) {
   const QUrl url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Trip.vornproj"));
 
   state.openProjectFile(url);
-  library.listingDone(listingOf(document));
+  library.listingDone(ProjectDocumentIO::listingFor(document));
   EXPECT_EQ(state.route(), editing);
   library.loadDone(std::nullopt, QStringLiteral("it is damaged"));
   EXPECT_EQ(state.route(), editing);
 
   state.openProjectFile(url);
-  library.listingDone(listingOf(document));
+  library.listingDone(ProjectDocumentIO::listingFor(document));
   EXPECT_EQ(state.route(), editing);
   library.loadDone(document, QString());
   ASSERT_EQ(state.route().kind(), AppRoute::Case::editor);

@@ -33,7 +33,31 @@
 namespace vorn {
 namespace {
 
-class ApplicationProjectLoading : public test::ApplicationEditorFixture {};
+class ApplicationProjectLoading : public test::ApplicationEditorFixture {
+ protected:
+  // "Harbour", one video track whose clip shows one movie.
+  Project harbourWithOneClip() {
+    Project made = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+    const Asset asset = videoAsset(QStringLiteral("shot.mov"), Qt::darkCyan);
+    made.assets = {asset};
+    made.timeline.tracks[0].clips = {clipOf(asset, CardKind::video, 2)};
+    return made;
+  }
+  // `made` written as a new bundle in the home's projects folder; answers its path.
+  QString writeHarbourBundle(const Project& made) {
+    const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+    QDir().mkpath(home.path(QStringLiteral("projects")));
+    ProjectDocumentIO::writeNewBundle(made, bundle);
+    return bundle;
+  }
+  // The application launched as a person does to open `bundle` from the command line.
+  void launchOpening(const QString& bundle) {
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+        {},
+        home.path(QStringLiteral("settings.ini"))});
+  }
+};
 
 // Calls back with the first loading card to be shown, on the turn after it is first on screen: shown, or drawn into
 // the picture of the editor's screen that fades in over the entry canvas.
@@ -67,9 +91,7 @@ TEST_F(ApplicationProjectLoading, TheLoadingCardComesInAndLeavesThroughTheTopEdg
   if (motion <= 1) GTEST_SKIP() << "effects are off on this machine: the card comes and goes at once";
   VornFoundation::ManualAnimationClock clock;
   const Project made = project(QStringLiteral("Harbour"), {Track::TrackType::video});
-  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
-  QDir().mkpath(home.path(QStringLiteral("projects")));
-  ProjectDocumentIO::writeNewBundle(made, bundle);
+  const QString bundle = writeHarbourBundle(made);
   // The card as the window first shows it, looked at once it has been shown.
   QPointer<ProjectLoadingOverlay> card;
   std::optional<double> presenceWhenShown;
@@ -126,17 +148,9 @@ TEST_F(ApplicationProjectLoading, TheEditorOpensTheProjectWhileItsScreenIsStillF
   }
   // The window's transitions stand still until the test moves them.
   VornFoundation::ManualAnimationClock clock;
-  Project made = project(QStringLiteral("Harbour"), {Track::TrackType::video});
-  const Asset asset = videoAsset(QStringLiteral("shot.mov"), Qt::darkCyan);
-  made.assets = {asset};
-  made.timeline.tracks[0].clips = {clipOf(asset, CardKind::video, 2)};
-  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
-  QDir().mkpath(home.path(QStringLiteral("projects")));
-  ProjectDocumentIO::writeNewBundle(made, bundle);
-  app = std::make_unique<Application>(Application::LaunchInputs{
-      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-      {},
-      home.path(QStringLiteral("settings.ini"))});
+  const Project made = harbourWithOneClip();
+  const QString bundle = writeHarbourBundle(made);
+  launchOpening(bundle);
   app->mainWindow()->resize(1440, 900);
   app->mainWindow()->show();
 
@@ -214,17 +228,9 @@ class HeldOpen final : public ProjectsLibraryAccess {
 // runs while the projects library is still reading the bundle; the load then waits for that read and takes it, and
 // the editor shows the project as the bundle holds it.
 TEST_F(ApplicationProjectLoading, TheEditorIsMadeAndWaitsForTheReadThatOpensTheProject) {
-  Project made = project(QStringLiteral("Harbour"), {Track::TrackType::video});
-  const Asset asset = videoAsset(QStringLiteral("shot.mov"), Qt::darkCyan);
-  made.assets = {asset};
-  made.timeline.tracks[0].clips = {clipOf(asset, CardKind::video, 2)};
-  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
-  QDir().mkpath(home.path(QStringLiteral("projects")));
-  ProjectDocumentIO::writeNewBundle(made, bundle);
-  app = std::make_unique<Application>(Application::LaunchInputs{
-      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-      {},
-      home.path(QStringLiteral("settings.ini"))});
+  const Project made = harbourWithOneClip();
+  const QString bundle = writeHarbourBundle(made);
+  launchOpening(bundle);
   HeldOpen library(app->appState()->projectStorage());
   app->appState()->setProjectsLibrary(&library);
   app->mainWindow()->resize(1440, 900);
@@ -267,9 +273,7 @@ TEST_F(ApplicationProjectLoading, TheEditorIsMadeAndWaitsForTheReadThatOpensTheP
 // window is back where it was, the person is told why, and the bundle is left as it was.
 TEST_F(ApplicationProjectLoading, AnEditorShownForADocumentThatCannotBeReadGoesAndLeavesTheBundleAlone) {
   const Project made = project(QStringLiteral("Harbour"), {Track::TrackType::video});
-  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
-  QDir().mkpath(home.path(QStringLiteral("projects")));
-  ProjectDocumentIO::writeNewBundle(made, bundle);
+  const QString bundle = writeHarbourBundle(made);
   const QString document = BundleFiles::filePath(bundle, BundleFiles::kProjectFileName);
   const QByteArray damaged(R"({"name": 5, "timeline": "none", "canvas": []})");
   {
