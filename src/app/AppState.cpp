@@ -21,6 +21,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SystemBrowser.h"
+#include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
 
 #include <QFileInfo>
@@ -355,21 +356,19 @@ void AppState::presentOpenProjectPanel() {
 
 namespace {
 
-// The stub the editor opens a project with, as the project (or the listing of its bundle) gives it.
-ProjectStub openedStub(const QUuid& id, const QString& name, const QString& shortID, const QDateTime& createdAt,
-                       const QDateTime& modifiedAt, Project::ProjectTone tone, const ProjectResolution& resolution,
-                       const QUrl& url, const QString& locationKey) {
+// The stub the editor opens a project with, as the listing of its bundle (or the project's own) gives it.
+ProjectStub openedStub(const ProjectListingMetadata& listing, const QUrl& url, const QString& locationKey) {
   ProjectStub stub;
-  stub.id = id;
-  stub.libraryID.projectID = id;
+  stub.id = listing.id;
+  stub.libraryID.projectID = listing.id;
   stub.libraryID.locationKey = locationKey;
-  stub.name = name;
-  stub.shortID = shortID;
-  stub.createdAt = createdAt;
-  stub.modifiedAt = modifiedAt;
-  stub.tone = tone;
-  stub.resolution = resolution;
-  stub.lastOpened = QLocale().toString(modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
+  stub.name = listing.name;
+  stub.shortID = listing.shortID;
+  stub.createdAt = listing.createdAt;
+  stub.modifiedAt = listing.modifiedAt;
+  stub.tone = listing.tone;
+  stub.resolution = listing.resolution;
+  stub.lastOpened = QLocale().toString(listing.modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
   stub.url = url;
   return stub;
 }
@@ -411,9 +410,7 @@ void AppState::openProjectFile(const QUrl& url) {
           }
           return;
         }
-        const ProjectStub stub =
-            openedStub(project->id, project->name, project->shortID, project->createdAt, project->modifiedAt,
-                       project->tone, project->resolution, url, library->locationKey(url));
+        const ProjectStub stub = openedStub(ProjectDocumentIO::listingFor(*project), url, library->locationKey(url));
         if (!opening->shown) {
           self.openProject(stub);
         } else if (stillShown && opening->shown->id != stub.id) {
@@ -431,8 +428,7 @@ void AppState::openProjectFile(const QUrl& url) {
     // An editor already on screen stays until the document has been read: a bundle that cannot be read changes
     // nothing.
     if (self.m_route.kind() == AppRoute::Case::editor) return;
-    opening->shown = openedStub(listing->id, listing->name, listing->shortID, listing->createdAt, listing->modifiedAt,
-                                listing->tone, listing->resolution, url, library->locationKey(url));
+    opening->shown = openedStub(*listing, url, library->locationKey(url));
     opening->left.emplace(self.m_route, self.m_previousRoute);
     VornObservability::record(
         observability::ProjectSelected{opening->shown->id.toString(QUuid::WithoutBraces).toUpper()});
