@@ -2,13 +2,16 @@
 
 #include <QCache>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
+#include <QPointer>
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -31,12 +34,28 @@ QCache<QString, QImage>& glyphCache() {
   return cache;
 }
 
+// Lettering draws in whatever fonts the application has: a glyph with lettering is kept for the fonts it was drawn
+// with, counted by the changes of the application's fonts.
+std::atomic<quint64>& fontChanges() {
+  static std::atomic<quint64> changes{0};
+  return changes;
+}
+
+// Under the glyph mutex.
+void followFontChanges() {
+  static QPointer<QGuiApplication> followed;
+  if (!qGuiApp || followed == qGuiApp) return;
+  followed = qGuiApp;
+  ++fontChanges();
+  QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { ++fontChanges(); });
+}
+
 QString resourcePath(const QString& name) { return QStringLiteral(":/symbols/%1.svg").arg(name); }
 
 struct Symbol {
   std::shared_ptr<QSvgRenderer> svg;
-  // A symbol with lettering draws it in whatever fonts the application has at that moment, so its pixels are not
-  // kept.
+  // A symbol with lettering draws it in whatever fonts the application has at that moment, so its pixels are kept
+  // only while those fonts stay.
   bool hasText = false;
 };
 
@@ -100,17 +119,21 @@ bool SymbolImage::draw(QPainter& painter, const QString& name, const QRectF& rec
     const Symbol* found = symbol(name);
     if (!found) return false;
     // The same glyph is drawn again and again (every card of a list, every repaint of a control): its tinted pixels
-    // are kept, since drawing the vector picture costs far more than copying them.
-    const QString key = name + QLatin1Char('/') + QString::number(pixels.width()) + QLatin1Char('x') +
-                        QString::number(pixels.height()) + QLatin1Char('@') + QString::number(scale) +
-                        QLatin1Char('/') + QString::number(quint64(color.rgba64()), 16);
-    if (const QImage* kept = found->hasText ? nullptr : glyphCache().object(key)) {
+    // are kept, since drawing the vector picture costs far more than copying them. Lettering costs the most: its
+    // font is looked up anew at every drawing.
+    QString key = name + QLatin1Char('/') + QString::number(pixels.width()) + QLatin1Char('x') +
+                  QString::number(pixels.height()) + QLatin1Char('@') + QString::number(scale) + QLatin1Char('/') +
+                  QString::number(quint64(color.rgba64()), 16);
+    if (found->hasText) {
+      followFontChanges();
+      key += QLatin1String("/fonts ") + QString::number(fontChanges().load());
+    }
+    if (const QImage* kept = glyphCache().object(key)) {
       glyph = *kept;
     } else {
       glyph = tintedGlyph(*found->svg, pixels, color);
       glyph.setDevicePixelRatio(scale);
-      if (!found->hasText)
-        glyphCache().insert(key, new QImage(glyph), std::min<qsizetype>(glyph.sizeInBytes(), kGlyphCacheBytes));
+      glyphCache().insert(key, new QImage(glyph), std::min<qsizetype>(glyph.sizeInBytes(), kGlyphCacheBytes));
     }
   }
   painter.drawImage(rect.topLeft(), glyph);

@@ -167,7 +167,8 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   ModifierRegistry::registerBuiltIns();
 
   if (m_projectPath) {
-    m_historyStore->attach(*m_projectPath);
+    // The load reads the document: the journal is checked against the id it finds there.
+    m_historyStore->attachOpening(*m_projectPath);
     const QString thumbnail = QDir(*m_projectPath).filePath(QStringLiteral("thumbnail.jpg"));
     if (QFileInfo::exists(thumbnail)) m_projectThumbnailURL = QUrl::fromLocalFile(thumbnail);
   }

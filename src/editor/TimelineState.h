@@ -345,7 +345,10 @@ class TimelineState : public QObject {
  private:
   void setTimelineValue(Timeline timeline);
   void dropClipEdgeCache();
+  // The ids of the timeline's tracks and clips, gathered only when something is checked against them.
+  class TimelineIds;
   void pruneStaleEditingRecords();
+  void pruneStaleEditingRecords(TimelineIds& ids);
   void toggleTrackFlag(const QUuid& id, bool Track::*flag, const char* missingMessage, const char* toggledMessage);
   void playAlignmentFeedback();
 

@@ -122,29 +122,45 @@ void TimelineState::selectOnly(const QUuid& clipID) {
   setSelectedClipIDs({clipID});
 }
 
-namespace {
-
-struct TimelineIds {
-  QSet<QUuid> tracks;
-  QSet<QUuid> clips;
-};
-
-TimelineIds idsOf(const Timeline& timeline) {
-  TimelineIds ids;
-  for (const Track& t : timeline.tracks) {
-    ids.tracks.insert(t.id);
-    for (const Clip& clip : t.clips) ids.clips.insert(clip.id);
+// A long timeline holds tens of thousands of clips, and after most commits nothing is selected or being edited:
+// the sets are made the first time they are asked, once for all the checks of one repair.
+class TimelineState::TimelineIds {
+ public:
+  explicit TimelineIds(const Timeline& timeline) : m_timeline(timeline) {}
+  const QSet<QUuid>& clips() {
+    gather();
+    return m_clips;
   }
-  return ids;
-}
+  bool hasClip(const QUuid& id) { return clips().contains(id); }
+  bool hasTrack(const QUuid& id) {
+    gather();
+    return m_tracks.contains(id);
+  }
 
-}  // namespace
+ private:
+  void gather() {
+    if (m_gathered) return;
+    m_gathered = true;
+    qsizetype clipCount = 0;
+    for (const Track& t : m_timeline.tracks) clipCount += t.clips.size();
+    m_clips.reserve(clipCount);
+    for (const Track& t : m_timeline.tracks) {
+      m_tracks.insert(t.id);
+      for (const Clip& clip : t.clips) m_clips.insert(clip.id);
+    }
+  }
+
+  const Timeline& m_timeline;
+  bool m_gathered = false;
+  QSet<QUuid> m_tracks;
+  QSet<QUuid> m_clips;
+};
 
 void TimelineState::pruneStaleSelection() {
   assertMainThread();
-  const TimelineIds ids = idsOf(m_timeline);
+  TimelineIds ids(m_timeline);
   QSet<QUuid> stale = m_selectedClipIDs;
-  stale.subtract(ids.clips);
+  if (!stale.isEmpty()) stale.subtract(ids.clips());
   if (!stale.isEmpty()) {
     QSet<QUuid> remaining = m_selectedClipIDs;
     remaining.subtract(stale);
@@ -152,48 +168,51 @@ void TimelineState::pruneStaleSelection() {
     qCInfo(logEditor, "Timeline selection pruned stale clips count=%lld remaining=%lld",
            static_cast<long long>(stale.size()), static_cast<long long>(remaining.size()));
   }
-  if (m_selectedTrackID && !ids.tracks.contains(*m_selectedTrackID)) {
+  if (m_selectedTrackID && !ids.hasTrack(*m_selectedTrackID)) {
     setSelectedTrackID(std::nullopt);
     qCInfo(logEditor) << "Timeline selected track cleared because track was missing";
   }
-  if (m_selectionAnchorClipID && !ids.clips.contains(*m_selectionAnchorClipID)) {
+  if (m_selectionAnchorClipID && !ids.hasClip(*m_selectionAnchorClipID)) {
     setSelectionAnchorClipID(std::nullopt);
     qCInfo(logEditor) << "Timeline selection anchor cleared because clip was missing";
   }
-  pruneStaleEditingRecords();
+  pruneStaleEditingRecords(ids);
 }
 
 // The editing records that name a track or clip an edit removed; run after every accepted commit and
 // as the tail of the selection repair.
 void TimelineState::pruneStaleEditingRecords() {
-  const TimelineIds ids = idsOf(m_timeline);
+  TimelineIds ids(m_timeline);
+  pruneStaleEditingRecords(ids);
+}
+
+void TimelineState::pruneStaleEditingRecords(TimelineIds& ids) {
   if (m_editingTransition &&
-      (!ids.tracks.contains(m_editingTransition->trackID) || !ids.clips.contains(m_editingTransition->fromClipID) ||
-       !ids.clips.contains(m_editingTransition->toClipID))) {
+      (!ids.hasTrack(m_editingTransition->trackID) || !ids.hasClip(m_editingTransition->fromClipID) ||
+       !ids.hasClip(m_editingTransition->toClipID))) {
     setEditingTransition(std::nullopt);
     qCInfo(logEditor) << "Timeline transition editor cleared because target was missing";
   }
-  if (m_editingTrackNameID && !ids.tracks.contains(*m_editingTrackNameID)) {
+  if (m_editingTrackNameID && !ids.hasTrack(*m_editingTrackNameID)) {
     setEditingTrackNameID(std::nullopt);
     qCInfo(logEditor) << "Timeline track rename target cleared because track was missing";
   }
-  if (m_trackReorderState && !ids.tracks.contains(m_trackReorderState->sourceID)) {
+  if (m_trackReorderState && !ids.hasTrack(m_trackReorderState->sourceID)) {
     setTrackReorderState(std::nullopt);
     qCInfo(logEditor) << "Timeline track reorder cleared because source track was missing";
   }
   if (m_dropPreview) {
     const QUuid* target = m_dropPreview->target.existingTrackID();
-    if (target && !ids.tracks.contains(*target)) {
+    if (target && !ids.hasTrack(*target)) {
       setDropPreview(std::nullopt);
       qCInfo(logEditor) << "Timeline drop preview cleared because target track was missing";
     }
   }
   if (m_dragState) {
     const ClipDragState& drag = *m_dragState;
-    bool stale = !ids.tracks.contains(drag.trackID) || !ids.tracks.contains(drag.targetTrackID) ||
-                 !ids.clips.contains(drag.clipID);
+    bool stale = !ids.hasTrack(drag.trackID) || !ids.hasTrack(drag.targetTrackID) || !ids.hasClip(drag.clipID);
     for (const ClipPeer& peer : drag.peers) {
-      stale = stale || !ids.tracks.contains(peer.trackID) || !ids.clips.contains(peer.clipID);
+      stale = stale || !ids.hasTrack(peer.trackID) || !ids.hasClip(peer.clipID);
     }
     if (stale) {
       setDragState(std::nullopt);

@@ -24,6 +24,13 @@ constexpr int kOwnMappingFrom = 1 << 20;
 // the file is written; handed back at once, the next save gets fresh pages and pays for their faults again. Kept,
 // the next save reuses them, and the editor hands them back once it rests (releaseFreedMemory).
 constexpr int kKeptAtArenaEnd = 64 << 20;
+// How far an arena grows past what a request needs each time it has to grow. Reading a large project makes a few
+// hundred megabytes of small blocks on several threads at once; grown by the allocator's default 128 KiB at a time,
+// those threads kept stopping one another in the kernel, which took about a third of the read. Measured on a
+// project of 15,600 clips: the open's system time fell from 1.6-2.2 s to 0.9-1.2 s, and its first picture came
+// 0.08-0.19 s sooner. The room is only reserved: a page costs memory once it is written, and what is freed goes back
+// with releaseFreedMemory as before (a large project at rest: +2 to +19 MiB, within the run-to-run spread).
+constexpr int kArenaGrowth = 64 << 20;
 
 }  // namespace
 
@@ -48,6 +55,9 @@ void configureAllocator() {
   if (!qEnvironmentVariableIsSet("MALLOC_TRIM_THRESHOLD_") &&
       !tunables.contains(QLatin1String("glibc.malloc.trim_threshold"))) {
     mallopt(M_TRIM_THRESHOLD, kKeptAtArenaEnd);
+  }
+  if (!qEnvironmentVariableIsSet("MALLOC_TOP_PAD_") && !tunables.contains(QLatin1String("glibc.malloc.top_pad"))) {
+    mallopt(M_TOP_PAD, kArenaGrowth);
   }
 #endif
 }

@@ -386,8 +386,12 @@ HistoryJournal HistoryJournal::read(const QString& bundlePath) {
 HistoryJournal HistoryJournal::readUsable(const QString& bundlePath, qsizetype keepNewest) {
   const std::optional<QUuid> id = documentID(bundlePath);
   if (!id) return {};
-  HistoryJournal journal = read(bundlePath);
-  if (journal.projectID && *journal.projectID != *id) return {};
+  return usable(read(bundlePath), *id, keepNewest);
+}
+
+HistoryJournal HistoryJournal::usable(HistoryJournal journal, const QUuid& id, qsizetype keepNewest) {
+  if (id.isNull()) return {};
+  if (journal.projectID && *journal.projectID != id) return {};
   if (journal.projectID) {
     // A journal that names this project holds its steps: each is decoded when it is undone, not here,
     // where decoding every step of a large project would keep undo away for minutes.
@@ -398,7 +402,7 @@ HistoryJournal HistoryJournal::readUsable(const QString& bundlePath, qsizetype k
     newest(journal.redo);
     return journal;
   }
-  return HistoryJournal{usableEntries(journal.undo, *id, keepNewest), usableEntries(journal.redo, *id, keepNewest), id,
+  return HistoryJournal{usableEntries(journal.undo, id, keepNewest), usableEntries(journal.redo, id, keepNewest), id,
                         journal.index};
 }
 

@@ -97,6 +97,8 @@ struct HistoryJournal {
   // undone; of an older one that names none, only the entries whose snapshot decodes to a project with the
   // document's id are kept (the others are dropped). Either way the journal names the document's id.
   static HistoryJournal readUsable(const QString& bundlePath, qsizetype keepNewest);
+  // The same of a journal already read, for the document of that id (a null id: no readable document).
+  static HistoryJournal usable(HistoryJournal journal, const QUuid& documentID, qsizetype keepNewest);
   // Replaces the file with these stacks; throws FileError.
   static void write(const HistoryJournal& journal, const QString& bundlePath);
 };

@@ -319,6 +319,49 @@ void HistoryStore::attach(const QString& bundlePath) {
       });
 }
 
+void HistoryStore::attachOpening(const QString& bundlePath) {
+  assertMainThread();
+  if (m_projectURL) return;
+  m_projectURL = bundlePath;
+  Q_EMIT projectURLChanged();
+  m_awaitsDocumentID = true;
+  auto journal = std::make_shared<HistoryJournal>();
+  QPointer<HistoryStore> self(this);
+  m_scheduler->runInBackground([bundlePath, journal]() { *journal = HistoryJournal::read(bundlePath); },
+                               [self, journal]() {
+                                 if (!self) return;
+                                 self->m_openingJournal = journal;
+                                 self->mergeOpened();
+                               });
+}
+
+void HistoryStore::documentOpened(const QUuid& documentID) {
+  assertMainThread();
+  if (!m_awaitsDocumentID || m_openedDocumentID) return;
+  m_openedDocumentID = documentID;
+  mergeOpened();
+}
+
+void HistoryStore::mergeOpened() {
+  if (!m_awaitsDocumentID || !m_openingJournal || !m_openedDocumentID) return;
+  m_awaitsDocumentID = false;
+  HistoryJournal journal = std::move(*std::exchange(m_openingJournal, nullptr));
+  const QUuid id = *m_openedDocumentID;
+  // A journal that names its project is taken as it stands; the steps of an older one are decoded to be checked,
+  // which is left to a background thread.
+  if (journal.projectID || (journal.undo.isEmpty() && journal.redo.isEmpty())) {
+    merge(HistoryJournal::usable(std::move(journal), id, m_maxDepth));
+    return;
+  }
+  auto checked = std::make_shared<HistoryJournal>(std::move(journal));
+  QPointer<HistoryStore> self(this);
+  m_scheduler->runInBackground(
+      [checked, id, depth = m_maxDepth]() { *checked = HistoryJournal::usable(std::move(*checked), id, depth); },
+      [self, checked]() {
+        if (self) self->merge(*checked);
+      });
+}
+
 void HistoryStore::merge(const HistoryJournal& journal) {
   // The journal's steps as the writer will know them, so the next write appends to the file it read.
   QList<std::pair<QUuid, quint32>> stored;

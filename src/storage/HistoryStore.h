@@ -70,6 +70,11 @@ class HistoryStore : public QObject, public VornCache {
 
   // Ties the store to a bundle folder and loads its journal; later calls change nothing.
   void attach(const QString& bundlePath);
+  // As attach, for a bundle whose document the caller is reading anyway: the journal is read at once and taken
+  // when documentOpened names the document's id, so the document is not read a second time for its id.
+  void attachOpening(const QString& bundlePath);
+  // The id of the document the bundle opened with, after attachOpening; later calls change nothing.
+  void documentOpened(const QUuid& documentID);
   void record(const QString& label, const std::optional<QString>& section, const Project& project);
   std::optional<Restore> undo(const Project& current);
   std::optional<Restore> redo(const Project& current);
@@ -145,6 +150,8 @@ class HistoryStore : public QObject, public VornCache {
   // What the next encoding, of `snapshot`, starts from.
   HistorySnapshotCodec::Memo memoForEncoding(const Project& snapshot) const;
   void merge(const HistoryJournal& journal);
+  // Of attachOpening: merges once both the journal and the document's id are in.
+  void mergeOpened();
   void startPreparing(Project project);
   // Whatever a preparation under way made is no longer wanted.
   void dropPreparation();
@@ -167,6 +174,10 @@ class HistoryStore : public QObject, public VornCache {
   // steps made after reopening add to the journal only what they changed.
   std::shared_ptr<const HistorySnapshotCodec::StoredBlocks> m_journalBlocks;
   bool m_journalRead = false;
+  // Of attachOpening: the journal as read and the document's id, until both are in and merged.
+  bool m_awaitsDocumentID = false;
+  std::shared_ptr<HistoryJournal> m_openingJournal;
+  std::optional<QUuid> m_openedDocumentID;
   // Asked for before the journal was read.
   std::optional<Project> m_preparationWaiting;
   // Bumped by everything that makes a preparation under way stale; one whose number is no longer current is

@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/TestUuid.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,46 @@ TEST_F(EditorStateHistoryTest, UndoKeepsTheReasonOfAGenerationThatFailedSince) {
 // The history prepares its first step once the opened project has been left alone for the quiet window; a change
 // within the window cancels it, and the first step takes what was prepared. Each case is when (after the project
 // opened) the card is renamed, if at all.
+class EditorReopenedHistoryTest : public EditorStateFixture {};
+
+// The steps of an earlier session come back with the project they belong to, once its document is read; a journal
+// the bundle holds of another project gives none.
+TEST_F(EditorReopenedHistoryTest, TheJournalOfTheOpenedProjectIsOfferedOnceTheProjectIsIn) {
+  for (const bool sameProject : {true, false}) {
+    SCOPED_TRACE(sameProject ? "the journal of this project" : "a journal of another project");
+    bundlePath = dir.path(sameProject ? QStringLiteral("Same.vorn") : QStringLiteral("Other.vorn"));
+    Project earlier = sampleProject();
+    if (!sameProject) earlier.id = uuid(77);
+    writeBundle(earlier);
+    openEditor(earlier);
+    scheduler->settle();
+    editor->canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
+    scheduler->settle();
+    scheduler->advance(5s);
+    ASSERT_TRUE(editor->historyStore().canUndo());
+    editor->close();
+    scheduler->settle();
+    editor.reset();
+    // The bundle now holds this project, with the journal the earlier session wrote.
+    Project reopened = sampleProject();
+    reopened.canvas.cards.first().label = QStringLiteral("Renamed");
+    ProjectDocumentIO::write(reopened, bundlePath);
+
+    makeEditor(stubFor(reopened));
+    EXPECT_FALSE(editor->historyStore().canUndo());
+    editor->startInitialLoad();
+    scheduler->advance(400ms);
+    scheduler->settle();
+    ASSERT_FALSE(editor->isLoadingProject());
+    EXPECT_EQ(editor->historyStore().canUndo(), sameProject);
+    if (!sameProject) continue;
+    editor->undo();
+    EXPECT_EQ(editor->canvasState().cards().first().label, sampleProject().canvas.cards.first().label);
+    editor->close();
+    scheduler->settle();
+  }
+}
+
 class EditorHistoryPreparationTest : public EditorStateFixture {};
 
 TEST_F(EditorHistoryPreparationTest, TheOpenedProjectIsPreparedOnceLeftAloneAndAChangeWithinTheWindowCancelsIt) {

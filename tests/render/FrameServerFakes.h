@@ -58,10 +58,11 @@ class TestGate {
 
 class FakeFrameRenderer : public FrameServerRenderer {
  public:
-  std::optional<Image> renderFrame(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality, const FrameSourceIndex&,
-                                   const std::atomic<bool>&) override {
+  std::optional<Image> renderFrame(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality,
+                                   const FrameSourceIndex& sources, const std::atomic<bool>&) override {
     std::lock_guard lock(m_mutex);
     ++m_renders;
+    m_lastSources = sources;
     m_renderedFrames.append(frameIndex);
     if (m_fail) return std::nullopt;
     QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
@@ -83,6 +84,11 @@ class FakeFrameRenderer : public FrameServerRenderer {
     std::lock_guard lock(m_mutex);
     return m_renderedFrames;
   }
+  // The sources of the newest render.
+  FrameSourceIndex lastSources() {
+    std::lock_guard lock(m_mutex);
+    return m_lastSources;
+  }
   void setFail(bool fail) {
     std::lock_guard lock(m_mutex);
     m_fail = fail;
@@ -93,6 +99,7 @@ class FakeFrameRenderer : public FrameServerRenderer {
   std::mutex m_mutex;
   int m_renders = 0;
   QList<std::int64_t> m_renderedFrames;
+  FrameSourceIndex m_lastSources;
   bool m_fail = false;
 };
 

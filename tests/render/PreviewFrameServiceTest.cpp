@@ -124,6 +124,41 @@ TEST(PreviewFrameServiceTest, TheEditorsOwnEngineAnswersNothingForAnEmptyTimelin
   EXPECT_TRUE(service.isTornDown());
 }
 
+// Asking again for the timeline the server has, its assets in the same files, leaves the server as it was: the
+// frame it made is still a hit. The same timeline with an asset in another file reaches it, and so does a change.
+TEST(PreviewFrameServiceTest, TheTimelineInPlaceIsNotHandedOverAgain) {
+  struct Fixture : test::FrameServerFixture {
+    // Without a disk cache, every frame the server no longer holds is rendered again.
+    std::unique_ptr<PreviewFrameService> service = std::make_unique<PreviewFrameService>(
+        FrameServer::Parts{renderer, memory, nullptr, {}, nullptr}, QSizeF(16, 8), 0);
+  } fx;
+  const Timeline timeline =
+      test::makeTimeline({test::makeTrack(1, Track::TrackType::video, {test::makeClip(1, 0, 2)})});
+  QUrl file = QUrl::fromLocalFile(QStringLiteral("/media/first.mov"));
+  const auto located = [&file](const QUuid&) { return std::optional<QUrl>(file); };
+  const auto renders = [&] {
+    EXPECT_TRUE(awaitOnMain(fx.service->frame(0.5, 0)));
+    return fx.renderer->renderedFrames().size();
+  };
+  fx.service->swapPlan(timeline, {}, located);
+  EXPECT_EQ(renders(), 1);
+  const Timeline sameTracks = timeline;
+  fx.service->swapPlan(sameTracks, {}, located);
+  EXPECT_EQ(renders(), 1);
+  EXPECT_EQ(fx.service->stats().hits, 1);
+
+  file = QUrl::fromLocalFile(QStringLiteral("/media/relinked.mov"));
+  fx.service->swapPlan(timeline, {}, located);
+  EXPECT_EQ(renders(), 2);
+  EXPECT_EQ(fx.renderer->lastSources().assetURLs.value(timeline.tracks[0].clips[0].assetID), file);
+
+  Timeline trimmed = timeline;
+  trimmed.tracks[0].clips[0].duration = 1.5;
+  fx.service->swapPlan(trimmed, {}, located);
+  EXPECT_EQ(renders(), 3);
+  EXPECT_EQ(fx.renderer->lastSources().clips.value(trimmed.tracks[0].clips[0].id).duration, 1.5);
+}
+
 // The chroma-key modifier of the one clip of the plan's first segment.
 std::optional<Modifier> plannedChromaKey(const RenderPlan& plan) {
   if (plan.segments.isEmpty() || plan.segments.first().layers.isEmpty()) return std::nullopt;

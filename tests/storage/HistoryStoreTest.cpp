@@ -268,6 +268,45 @@ TEST(HistoryStoreTest, JournalOfAnotherProjectIsIgnored) {
   EXPECT_FALSE(noDocument.open()->canUndo());
 }
 
+// A store attached while its document is being opened takes the journal the editor's read of the document tells it
+// to: the same steps as a store that reads the document's id itself, whichever of the journal's read and the
+// document's id comes first, and nothing before the id is in.
+TEST(HistoryStoreTest, AJournalAttachedWhileOpeningIsCheckedAgainstTheOpenedDocument) {
+  Project other = version(5);
+  other.id = test::uuid(55);
+  QList<HistoryEntry> unnamed = entries(3);
+  unnamed[1].snapshotData = *HistorySnapshotCodec::encodeData(other);
+  const struct {
+    const char* what;
+    HistoryJournal journal;
+    QStringList undo;
+  } cases[] = {
+      {"named for this project", HistoryJournal{entries(2), {}, version(0).id}, {"e0", "e1"}},
+      {"named for another project", HistoryJournal{entries(2), {}, test::uuid(55)}, {}},
+      {"naming none, one step of another project", HistoryJournal{unnamed, {}}, {"e0", "e2"}},
+  };
+  for (const auto& journalCase : cases) {
+    for (const bool idFirst : {false, true}) {
+      SCOPED_TRACE(std::string(journalCase.what) + (idFirst ? ", the id first" : ", the journal first"));
+      HistoryFixture f;
+      HistoryJournal::write(journalCase.journal, f.bundle);
+      EXPECT_EQ(f.open()->undoLabels(), journalCase.undo);
+
+      f.scheduler->inlineBackground = false;
+      HistoryStore opening(50, f.scheduler);
+      opening.attachOpening(f.bundle);
+      if (idFirst) opening.documentOpened(version(0).id);
+      f.scheduler->runBackground();
+      EXPECT_EQ(opening.undoCount(), idFirst ? journalCase.undo.size() : 0);
+      if (!idFirst) opening.documentOpened(version(0).id);
+      f.scheduler->runBackground();
+      EXPECT_EQ(opening.undoLabels(), journalCase.undo);
+      EXPECT_EQ(opening.canUndo(), !journalCase.undo.isEmpty());
+      opening.tearDown();
+    }
+  }
+}
+
 // A journal that names this project offers its steps as soon as it is read, each decoded only when undone: a step
 // that turns out not to decode, or to hold another project, is passed over for the one before it.
 TEST(HistoryStoreTest, StepsOfAJournalNamingItsProjectAreDecodedWhenUndone) {

@@ -2,14 +2,28 @@
 
 namespace vorn {
 
-FrameSourceIndex::FrameSourceIndex(const Timeline& timeline, const AssetURLResolver& resolveAssetURL) {
+FrameSourceIndex::FrameSourceIndex(const Timeline& timeline, const AssetURLResolver& resolveAssetURL)
+    : FrameSourceIndex(timeline, assetURLsOf(timeline, resolveAssetURL)) {}
+
+FrameSourceIndex::FrameSourceIndex(const Timeline& timeline, QHash<QUuid, QUrl> resolvedAssetURLs)
+    : assetURLs(std::move(resolvedAssetURLs)) {
+  qsizetype count = 0;
+  for (const Track& track : timeline.tracks) count += track.clips.size();
+  clips.reserve(count);
+  for (const Track& track : timeline.tracks) {
+    for (const Clip& clip : track.clips) clips.insert(clip.id, clip);
+  }
+}
+
+QHash<QUuid, QUrl> FrameSourceIndex::assetURLsOf(const Timeline& timeline, const AssetURLResolver& resolveAssetURL) {
+  QHash<QUuid, QUrl> urls;
   for (const Track& track : timeline.tracks) {
     for (const Clip& clip : track.clips) {
-      clips.insert(clip.id, clip);
-      if (assetURLs.contains(clip.assetID)) continue;
-      if (std::optional<QUrl> url = resolveAssetURL(clip.assetID)) assetURLs.insert(clip.assetID, *url);
+      if (urls.contains(clip.assetID)) continue;
+      if (std::optional<QUrl> url = resolveAssetURL(clip.assetID)) urls.insert(clip.assetID, *url);
     }
   }
+  return urls;
 }
 
 const FrameSourceIndex& FrameSourceIndex::empty() {

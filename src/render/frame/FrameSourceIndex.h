@@ -28,6 +28,11 @@ struct FrameSourceIndex {
   // Calls `resolveAssetURL` on this thread, once per asset that resolves and once per clip of an
   // asset that does not.
   FrameSourceIndex(const Timeline& timeline, const AssetURLResolver& resolveAssetURL);
+  // The same with the asset files resolved already (assetURLsOf).
+  FrameSourceIndex(const Timeline& timeline, QHash<QUuid, QUrl> resolvedAssetURLs);
+
+  // The asset files of an index of the timeline, resolved as its constructor does.
+  static QHash<QUuid, QUrl> assetURLsOf(const Timeline& timeline, const AssetURLResolver& resolveAssetURL);
 
   static const FrameSourceIndex& empty();
 

@@ -171,8 +171,11 @@ void PreviewFrameService::swapPlan(const Timeline& timeline, const QSet<QUuid>& 
                                    const FrameSourceIndex::AssetURLResolver& assetURL) {
   assertMainThread();
   if (m_isTornDown) return;
-  m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
-  swapPlan(makePlan(timeline, transitionIDs), FrameSourceIndex(timeline, assetURL));
+  RenderPlan plan = makePlan(timeline, transitionIDs);
+  QHash<QUuid, QUrl> urls = FrameSourceIndex::assetURLsOf(timeline, assetURL);
+  // Timelines that share their tracks compare at once: asking again for the one in place costs little.
+  if (plan == m_plan && m_sourcesTimeline && *m_sourcesTimeline == timeline && urls == m_sourceAssetURLs) return;
+  handOver(std::move(plan), timeline, std::move(urls));
 }
 
 bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
@@ -181,15 +184,27 @@ bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet
   if (m_isTornDown) return false;
   RenderPlan plan = makePlan(timeline, transitionIDs);
   if (plan == m_plan) return false;
-  m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
-  swapPlan(plan, FrameSourceIndex(timeline, assetURL));
+  handOver(std::move(plan), timeline, FrameSourceIndex::assetURLsOf(timeline, assetURL));
   return true;
+}
+
+void PreviewFrameService::handOver(RenderPlan plan, const Timeline& timeline, QHash<QUuid, QUrl> assetURLs) {
+  m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
+  m_plan = plan;
+  m_sourcesTimeline = timeline;
+  m_sourceAssetURLs = assetURLs;
+  std::shared_ptr<FrameServer> server = m_server;
+  m_lane->start([server, plan = std::move(plan), timeline, urls = std::move(assetURLs)]() mutable {
+    server->setPlan(plan, FrameSourceIndex(timeline, std::move(urls)));
+  });
 }
 
 void PreviewFrameService::swapPlan(const RenderPlan& plan, const FrameSourceIndex& sources) {
   assertMainThread();
   if (m_isTornDown) return;
   m_plan = plan;
+  m_sourcesTimeline.reset();
+  m_sourceAssetURLs.clear();
   std::shared_ptr<FrameServer> server = m_server;
   m_lane->start([server, plan, sources] { server->setPlan(plan, sources); });
 }

@@ -61,6 +61,8 @@ class PreviewFrameService : public PreviewQualityService {
   // A width that is absent or not positive removes the surface.
   void setSurfaceWidth(PreviewSurfaceID surface, std::optional<double> pixels);
 
+  // A plan and sources equal to those the server has already (the same timeline, its assets in the same
+  // files) are not handed to it again: it keeps its cached frames and the renders it has under way.
   void swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
                 const FrameSourceIndex::AssetURLResolver& assetURL);
   // True when the plan changed and a swap started.
@@ -110,6 +112,8 @@ class PreviewFrameService : public PreviewQualityService {
   void requestEnded();
   void setHasWorkInFlight(bool value);
   void updateWorkTicket();
+  // Hands the plan to the server with the sources of the timeline, the clips indexed on the server's lane.
+  void handOver(RenderPlan plan, const Timeline& timeline, QHash<QUuid, QUrl> assetURLs);
 
   std::shared_ptr<Engine> m_engine;
   std::shared_ptr<FrameServerRenderer> m_renderer;
@@ -120,6 +124,9 @@ class PreviewFrameService : public PreviewQualityService {
 
   PreviewQualitySetting m_qualitySetting = PreviewQualitySetting::fixed(PreviewQuality::half);
   RenderPlan m_plan = RenderPlan::empty();
+  // The timeline and the asset files of the sources the server has, when they came from a timeline.
+  std::optional<Timeline> m_sourcesTimeline;
+  QHash<QUuid, QUrl> m_sourceAssetURLs;
   // The tracks of the last plan made, for the next: an edit builds again only the tracks it changed.
   mutable RenderPlanTrackMemo m_planMemo;
   QSizeF m_baseRenderSize;
