@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QRectF>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <exception>
@@ -45,13 +44,12 @@ EditorState::BundleContents resolved(const ProjectDocumentIO::MigrationSnapshot&
 }
 
 // Freeing what a large project's open read (its text and the project as decoded) takes a good part of a frame: the
-// load does not wait for it, since the last of it goes on a pool thread.
+// load does not wait for it, and it is left for the hand-back of freed memory once the project has settled.
 void freeAside(std::optional<ProjectDocumentIO::ReadDocument>& opened) {
   constexpr qsizetype kFreedAsideFrom = 4 * 1024 * 1024;
   if (opened && opened->bytes.size() >= kFreedAsideFrom) {
-    auto aside = std::make_shared<ProjectDocumentIO::ReadDocument>(std::move(*opened));
+    keepUntilReleased(std::make_shared<ProjectDocumentIO::ReadDocument>(std::move(*opened)));
     opened.reset();
-    QThreadPool::globalInstance()->start([aside]() mutable { aside.reset(); });
     return;
   }
   opened.reset();

@@ -2,7 +2,11 @@
 
 #include "platform/image/PixelMemory.h"
 
+#include <QThreadPool>
 #include <QtGlobal>
+
+#include <deque>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -32,9 +36,43 @@ constexpr int kKeptAtArenaEnd = 64 << 20;
 // with releaseFreedMemory as before (a large project at rest: +2 to +19 MiB, within the run-to-run spread).
 constexpr int kArenaGrowth = 64 << 20;
 
+constexpr std::size_t kKeptLeftovers = 2;
+
+struct KeptLeftovers {
+  std::mutex mutex;
+  std::deque<std::shared_ptr<void>> kept;
+};
+
+KeptLeftovers& keptLeftovers() {
+  static KeptLeftovers leftovers;
+  return leftovers;
+}
+
 }  // namespace
 
+void keepUntilReleased(std::shared_ptr<void> leftover) {
+  if (!leftover) return;
+  std::shared_ptr<void> oldest;
+  {
+    KeptLeftovers& leftovers = keptLeftovers();
+    const std::lock_guard lock(leftovers.mutex);
+    leftovers.kept.push_back(std::move(leftover));
+    if (leftovers.kept.size() > kKeptLeftovers) {
+      oldest = std::move(leftovers.kept.front());
+      leftovers.kept.pop_front();
+    }
+  }
+  if (oldest) QThreadPool::globalInstance()->start([oldest = std::move(oldest)]() mutable { oldest.reset(); });
+}
+
 void releaseFreedMemory() {
+  std::deque<std::shared_ptr<void>> leftovers;
+  {
+    KeptLeftovers& kept = keptLeftovers();
+    const std::lock_guard lock(kept.mutex);
+    leftovers.swap(kept.kept);
+  }
+  leftovers.clear();
   // Blocks kept for the next render are freed first, so that the allocator can hand them back too.
   pixelmemory::dropKeptBlocks();
 #if defined(__GLIBC__)

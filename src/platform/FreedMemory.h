@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace vorn {
 
 // Hands back to the system the memory the allocator holds freed. Work with many threads and large
@@ -9,6 +11,12 @@ namespace vorn {
 // Called at rest points, after such work, off the main thread: it walks every arena and can take some
 // milliseconds on a large heap. Thread-safe; does nothing where the allocator cannot.
 void releaseFreedMemory();
+
+// Keeps what a large read leaves behind (its text, its parse tree) until the next releaseFreedMemory, which frees
+// it before handing memory back. Freed at once, its hundreds of thousands of blocks went back to the allocator
+// while the editor laid out and drew the project the read opened, and the two took turns at the allocator's locks.
+// At most two are kept: an older one is freed on a pool thread when a third comes. Thread-safe.
+void keepUntilReleased(std::shared_ptr<void> leftover);
 
 // Sets the allocator up for this application, once at start, before any thread is made; a setting the
 // environment makes for the allocator is kept.

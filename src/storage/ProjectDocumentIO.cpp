@@ -1,6 +1,7 @@
 #include "storage/ProjectDocumentIO.h"
 
 #include "model/ProjectDocumentCoder.h"
+#include "platform/FreedMemory.h"
 #include "storage/AssetLocation.h"
 #include "storage/AtomicFile.h"
 #include "storage/DocumentCoders.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -329,11 +329,11 @@ Project ProjectDocumentIO::readProject(const QString& bundlePath, QStringList* r
 namespace {
 
 // Freeing the tree of a large document takes about a quarter of its read: whoever waits for the project need not
-// wait for that too, so such a tree is freed on a pool thread.
+// wait for that too, and it is left for the next hand-back of freed memory, once what the read opened is shown.
 void freeTree(QJsonDocument&& tree, qsizetype textSize) {
   constexpr qsizetype kFreedAsideFrom = 4 * 1024 * 1024;
   if (textSize < kFreedAsideFrom) return;
-  QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree = QJsonDocument(); });
+  keepUntilReleased(std::make_shared<QJsonDocument>(std::move(tree)));
 }
 
 Project decodeDocument(const QByteArray& bytes, QStringList* repairs) {
