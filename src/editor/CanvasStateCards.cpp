@@ -93,14 +93,25 @@ void CanvasState::appendCard(const CanvasCard& card) {
 
 void CanvasState::setCards(const QList<CanvasCard>& cards) {
   assertMainThread();
-  QList<CanvasCard> kept;
-  kept.reserve(cards.size());
   QSet<QUuid> seen;
   seen.reserve(cards.size());
-  for (const CanvasCard& card : cards) {
-    if (seen.contains(card.id)) continue;
-    seen.insert(card.id);
-    kept.append(card);
+  qsizetype firstRepeat = -1;
+  for (qsizetype i = 0; i < cards.size() && firstRepeat < 0; ++i) {
+    if (seen.contains(cards[i].id)) {
+      firstRepeat = i;
+    } else {
+      seen.insert(cards[i].id);
+    }
+  }
+  // Without a repeated id the list is kept as given, shared rather than copied card by card.
+  QList<CanvasCard> kept = cards;
+  if (firstRepeat >= 0) {
+    kept = cards.first(firstRepeat);
+    for (qsizetype i = firstRepeat + 1; i < cards.size(); ++i) {
+      if (seen.contains(cards[i].id)) continue;
+      seen.insert(cards[i].id);
+      kept.append(cards[i]);
+    }
   }
   if (kept.size() != cards.size()) {
     qCCritical(logCanvas,

@@ -101,6 +101,34 @@ TEST_F(CanvasFixture, SetCardsPrunesStaleSelection) {
   EXPECT_EQ(told.first(), QSet<QUuid>{b.id});
 }
 
+// Of cards that repeat an id, the first is kept, in the order given; a list without repeats is kept as it is.
+TEST_F(CanvasFixture, SetCardsKeepsTheFirstCardOfEachId) {
+  QList<CanvasCard> made;
+  for (int i = 0; i < 5; ++i) made.append(makeCard(200 * i, 0));
+  const struct {
+    QList<int> given;
+    QList<int> kept;
+  } cases[] = {
+      {{0, 1, 2, 3}, {0, 1, 2, 3}},
+      {{0, 1, 0, 2, 1, 3}, {0, 1, 2, 3}},
+      {{2, 2, 2}, {2}},
+      {{3, 4, 1, 4}, {3, 4, 1}},
+  };
+  for (const auto& c : cases) {
+    QList<CanvasCard> given;
+    for (int i : c.given) {
+      CanvasCard card = made[i];
+      // A repeat differs in everything but its id.
+      if (given.contains(made[i])) card.label = QStringLiteral("repeat");
+      given.append(card);
+    }
+    state.setCards(given);
+    QList<CanvasCard> expected;
+    for (int i : c.kept) expected.append(made[i]);
+    EXPECT_EQ(state.cards(), expected);
+  }
+}
+
 TEST_F(CanvasFixture, StackingOrderFollowsTheWorkedExample) {
   const CanvasCard a = makeCard(0, 0), b = makeCard(10, 0), c = makeCard(20, 0), d = makeCard(30, 0);
   state.setCards({a, b, c, d});
