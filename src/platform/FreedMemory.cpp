@@ -43,9 +43,10 @@ struct KeptLeftovers {
   std::deque<std::shared_ptr<void>> kept;
 };
 
+// Never destroyed: a hand-back running on a pool thread while the process exits still finds it.
 KeptLeftovers& keptLeftovers() {
-  static KeptLeftovers leftovers;
-  return leftovers;
+  static auto* leftovers = new KeptLeftovers;
+  return *leftovers;
 }
 
 }  // namespace

@@ -345,16 +345,18 @@ void HistoryStore::documentOpened(const QUuid& documentID) {
 void HistoryStore::mergeOpened() {
   if (!m_awaitsDocumentID || !m_openingJournal || !m_openedDocumentID) return;
   m_awaitsDocumentID = false;
-  HistoryJournal journal = std::move(*std::exchange(m_openingJournal, nullptr));
+  // Merged in a turn of its own: the id comes in while the editor applies the project it opened.
+  auto checked = std::exchange(m_openingJournal, nullptr);
+  QPointer<HistoryStore> self(this);
   const QUuid id = *m_openedDocumentID;
-  // A journal that names its project is taken as it stands; the steps of an older one are decoded to be checked,
-  // which is left to a background thread.
-  if (journal.projectID || (journal.undo.isEmpty() && journal.redo.isEmpty())) {
-    merge(HistoryJournal::usable(std::move(journal), id, m_maxDepth));
+  if (checked->projectID || (checked->undo.isEmpty() && checked->redo.isEmpty())) {
+    m_scheduler->startTimer(std::chrono::milliseconds(0),
+                            [self, usable = HistoryJournal::usable(std::move(*checked), id, m_maxDepth)]() {
+                              if (self) self->merge(usable);
+                            });
     return;
   }
-  auto checked = std::make_shared<HistoryJournal>(std::move(journal));
-  QPointer<HistoryStore> self(this);
+  // The steps of an older journal are decoded to be checked: off this thread.
   m_scheduler->runInBackground(
       [checked, id, depth = m_maxDepth]() { *checked = HistoryJournal::usable(std::move(*checked), id, depth); },
       [self, checked]() {

@@ -293,13 +293,18 @@ TEST(HistoryStoreTest, AJournalAttachedWhileOpeningIsCheckedAgainstTheOpenedDocu
       EXPECT_EQ(f.open()->undoLabels(), journalCase.undo);
 
       f.scheduler->inlineBackground = false;
+      const auto settle = [&f] {
+        f.scheduler->runBackground();
+        f.scheduler->advance(0ms);
+        f.scheduler->runBackground();
+      };
       HistoryStore opening(50, f.scheduler);
       opening.attachOpening(f.bundle);
       if (idFirst) opening.documentOpened(version(0).id);
-      f.scheduler->runBackground();
+      settle();
       EXPECT_EQ(opening.undoCount(), idFirst ? journalCase.undo.size() : 0);
       if (!idFirst) opening.documentOpened(version(0).id);
-      f.scheduler->runBackground();
+      settle();
       EXPECT_EQ(opening.undoLabels(), journalCase.undo);
       EXPECT_EQ(opening.canUndo(), !journalCase.undo.isEmpty());
       opening.tearDown();
