@@ -276,12 +276,19 @@ void EditorPlayback::requestLivePreviewFrame(const Timeline& timeline) {
   m_pendingLivePreviewTimeline = timeline;
   if (m_isRenderingLivePreviewFrame) return;
   m_isRenderingLivePreviewFrame = true;
+  m_liveStillLoopAsked = true;
   const std::uint64_t loopID = ++m_liveFrameLoopID;
   later(std::chrono::milliseconds(0), [loopID](EditorPlayback& editor) { editor.runLiveStillLoop(loopID); });
 }
 
+void EditorPlayback::beginAskedLivePreviewFrame() {
+  // The loop asked for later is left to find its turn taken.
+  if (m_liveStillLoopAsked) runLiveStillLoop(++m_liveFrameLoopID);
+}
+
 void EditorPlayback::runLiveStillLoop(std::uint64_t loopID) {
   if (loopID != m_liveFrameLoopID || isClosed()) return;
+  m_liveStillLoopAsked = false;
   if (!m_pendingLivePreviewTimeline) {
     m_isRenderingLivePreviewFrame = false;
     return;

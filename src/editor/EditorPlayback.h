@@ -94,6 +94,9 @@ class EditorPlayback : public QObject {
   PausedPreviewFramePipeline* pausedFramePipeline() { return m_pausedFramePipeline.get(); }
   const std::optional<QImage>& livePreviewFrame() const { return m_livePreviewFrame; }
   void requestLivePreviewFrame(const Timeline& timeline);
+  // A live still asked for in this turn of the event loop, and not yet begun, begins now rather than after the
+  // turn's other work.
+  void beginAskedLivePreviewFrame();
   void clearLivePreviewFrame();
   // The transform gizmo's uncommitted drag: the player follows it, and its stills reach the monitor.
   void requestTransientPreview(const Timeline& timeline);
@@ -164,6 +167,8 @@ class EditorPlayback : public QObject {
   std::optional<QImage> m_livePreviewFrame;
   std::optional<Timeline> m_pendingLivePreviewTimeline;
   bool m_isRenderingLivePreviewFrame = false;
+  // The loop was asked to begin in a later turn and has not yet.
+  bool m_liveStillLoopAsked = false;
   std::uint64_t m_liveFrameLoopID = 0;
   Wait m_liveStillPause;
   std::optional<Timeline> m_pendingTransientPreviewTimeline;

@@ -201,7 +201,10 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
     if (!m_playbackLoopArmed || m_playbackLoopPending) return;
     m_playbackLoopArmed = false;
     m_playbackLoopPending = true;
-    later(std::chrono::milliseconds(0), [](EditorState& editor) { editor.runPlaybackLoopPass(); });
+    later(std::chrono::milliseconds(0), [](EditorState& editor) {
+      // A pass run sooner (after a load) leaves nothing to do.
+      if (editor.m_playbackLoopPending) editor.runPlaybackLoopPass();
+    });
   });
 
   if (!m_projectPath) {

@@ -274,6 +274,11 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
     });
   });
 
+  // The picture at the playhead is asked for now, before the views take in the opened project in later turns: the
+  // frame server draws it while they do.
+  if (m_playbackLoopPending) runPlaybackLoopPass();
+  m_playback->beginAskedLivePreviewFrame();
+
   const std::optional<CloudLinkage> linkage = contents.cloudLinkage;
   later(kWiringDelay, [loadID, linkage](EditorState& editor) {
     if (editor.m_isClosed || loadID != editor.m_loadID) return;

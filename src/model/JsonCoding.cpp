@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -179,10 +180,13 @@ constexpr qsizetype kReadingHelpers = 5;
 std::atomic<qsizetype> readingHelperLimit{kReadingHelpers};
 std::atomic<qsizetype> readingHelpersInUse{0};
 
+thread_local bool readingAlone = false;
+
 // Up to `wanted` helpers taken from those free, handed back when it ends.
 class ReadingHelpers {
  public:
   explicit ReadingHelpers(qsizetype wanted) {
+    if (readingAlone) return;
     const qsizetype limit = readingHelperLimit.load();
     qsizetype inUse = readingHelpersInUse.load();
     while (m_count < wanted) {
@@ -210,6 +214,10 @@ ReadingHelperLimit::ReadingHelperLimit(qsizetype helpers) : m_previous(readingHe
 
 ReadingHelperLimit::~ReadingHelperLimit() { readingHelperLimit = m_previous; }
 
+ReadingAlone::ReadingAlone() : m_previous(std::exchange(readingAlone, true)) {}
+
+ReadingAlone::~ReadingAlone() { readingAlone = m_previous; }
+
 void readPartsSideBySide(const JsonPathNode& node, qsizetype count, qsizetype minimumPerThread,
                          const std::function<void(const JsonPathNode& part, qsizetype from, qsizetype to)>& readPart) {
   const qsizetype wanted =
@@ -221,39 +229,46 @@ void readPartsSideBySide(const JsonPathNode& node, qsizetype count, qsizetype mi
     readPart(node, 0, count);
     return;
   }
+  // A few parts a thread, each taken by the next thread free: a thread that starts late, or that waits on the
+  // allocator for the others, reads fewer of them rather than holding up the end.
+  constexpr qsizetype kPartsPerThread = 4;
+  const qsizetype parts = std::min(count, threads * kPartsPerThread);
   // Each part notes its repairs apart; they are told in the order of the parts, as reading in order tells them.
   JsonReadRepairs* repairs = node.readRepairs();
-  std::vector<std::unique_ptr<JsonReadRepairs>> partRepairs(static_cast<std::size_t>(threads));
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
-  auto run = [&](qsizetype part) {
+  std::vector<std::unique_ptr<JsonReadRepairs>> partRepairs(static_cast<std::size_t>(parts));
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+  std::atomic<qsizetype> next{0};
+  auto run = [&] {
     const JsonKeyTable keys;
-    try {
+    for (qsizetype part = next++; part < parts; part = next++) {
       const auto index = static_cast<std::size_t>(part);
-      if (repairs) partRepairs[index] = std::make_unique<JsonReadRepairs>();
-      const JsonPathNode partNode = repairs ? JsonPathNode::collectingRepairs(&node, partRepairs[index].get()) : node;
-      readPart(partNode, count * part / threads, count * (part + 1) / threads);
-    } catch (...) {
-      failures[static_cast<std::size_t>(part)] = std::current_exception();
+      try {
+        if (repairs) partRepairs[index] = std::make_unique<JsonReadRepairs>();
+        const JsonPathNode partNode = repairs ? JsonPathNode::collectingRepairs(&node, partRepairs[index].get()) : node;
+        readPart(partNode, count * part / parts, count * (part + 1) / parts);
+      } catch (...) {
+        failures[index] = std::current_exception();
+      }
     }
   };
   {
     std::vector<std::future<void>> others;
-    // A part whose thread cannot be started is read on this one.
-    std::vector<qsizetype> here{0};
-    for (qsizetype part = 1; part < threads; ++part) {
+    // Parts a helper that cannot be started would have read are read by the threads there are.
+    for (qsizetype helper = 1; helper < threads; ++helper) {
       try {
-        others.push_back(std::async(std::launch::async, run, part));
+        others.push_back(std::async(std::launch::async, run));
       } catch (...) {
-        here.push_back(part);
+        break;
       }
     }
-    for (const qsizetype part : here) run(part);
+    run();
   }
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
   if (!repairs) return;
   for (const std::unique_ptr<JsonReadRepairs>& part : partRepairs) {
+    if (!part) continue;
     for (const QString& sentence : part->sentences()) repairs->add(sentence);
   }
 }

@@ -405,9 +405,10 @@ template <typename T>
 struct JsonCoding;
 
 namespace json_detail {
-// Calls readPart over contiguous parts that together cover [0, count), on several threads when count allows parts
-// of at least minimumPerThread and threads are free (side-by-side reads share a few helper threads, however they
-// nest); rethrows the failure of the earliest part that failed. Each part is read below its own step of `node`,
+// Calls readPart over contiguous parts that together cover [0, count), on several threads when count allows at
+// least minimumPerThread a thread and threads are free (side-by-side reads share a few helper threads, however they
+// nest); the threads take a few parts each, one after another as they come free. Rethrows the failure of the
+// earliest part that failed. Each part is read below its own step of `node`,
 // which collects its repairs; they are added to node's list in the order of the parts, so a document's repairs come
 // in the order reading it on one thread gives.
 void readPartsSideBySide(const JsonPathNode& node, qsizetype count, qsizetype minimumPerThread,
@@ -423,6 +424,18 @@ class ReadingHelperLimit {
 
  private:
   qsizetype m_previous;
+};
+// While it lives, side-by-side reads started on this thread take no helpers: what they read is read here. A part
+// read beside a much larger one leaves the helpers to the larger part.
+class ReadingAlone {
+ public:
+  ReadingAlone();
+  ~ReadingAlone();
+  ReadingAlone(const ReadingAlone&) = delete;
+  ReadingAlone& operator=(const ReadingAlone&) = delete;
+
+ private:
+  bool m_previous;
 };
 // While it lives, the member names read as map keys on this thread share one text per name (a document names the
 // same parameters in every modifier of every clip), for at most kMaximumKeys names.

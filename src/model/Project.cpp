@@ -185,13 +185,16 @@ Project Project::fromJson(const JsonObjectReader& reader) {
     project.canvas = reader.get<CanvasDocument>("canvas");
     project.assets = reader.getList<Asset>("assets");
   } else {
-    // Large documents read their canvas and assets beside the timeline. The first failure and the repairs come
-    // in the order of timeline, canvas and assets, as when they are read one after another.
+    // Large documents read their canvas and assets beside the timeline, each on a thread of its own; the timeline,
+    // by far the largest part, takes the other helpers. The first failure and the repairs come in the order of
+    // timeline, canvas and assets, as when they are read one after another.
     json_detail::readPartsSideBySide(
         reader.node(), 3, 1, [&](const JsonPathNode& node, qsizetype from, qsizetype to) {
           const JsonObjectReader part(reader.object(), node);
           for (qsizetype member = from; member < to; ++member) {
             if (member == 0) project.timeline = part.get<Timeline>("timeline");
+            std::optional<json_detail::ReadingAlone> alone;
+            if (from != 0) alone.emplace();
             if (member == 1) project.canvas = part.get<CanvasDocument>("canvas");
             if (member == 2) project.assets = part.at("assets").readListSideBySide<Asset>(kAssetsPerReadingThread);
           }

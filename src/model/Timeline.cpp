@@ -7,13 +7,91 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace vorn {
 
 namespace {
 
 constexpr qsizetype kSideBySideClipCount = 2000;
+// The clips of such a timeline are read in even runs of at least this many, whatever track they are on.
+constexpr qsizetype kTimelineClipsPerReadingThread = 512;
+
+// The tracks of a long timeline. The clips of all of them are read first, side by side in even runs that cross from
+// one track to the next, so that a few long tracks take no longer than many short ones; then each track is read in
+// order around its clips. A clip that cannot be read fails where its track reads its clips, so the failure told is
+// the first in the document, as when the tracks are read one after another.
+QList<Track> readTracksWithClipsSideBySide(const JsonReader& tracks) {
+  const QJsonArray array = tracks.readArray();
+  struct Lane {
+    QJsonArray clips;
+    QList<Clip> read;
+    Clip* slots = nullptr;
+    bool preRead = false;
+    qsizetype failedAt = -1;
+    std::exception_ptr failure;
+  };
+  std::vector<Lane> lanes(static_cast<std::size_t>(array.size()));
+  // Where each track's clips begin among all of them.
+  std::vector<qsizetype> firstClip(lanes.size() + 1, 0);
+  for (qsizetype t = 0; t < array.size(); ++t) {
+    Lane& lane = lanes[static_cast<std::size_t>(t)];
+    const QJsonValue track = array.at(t);
+    const QJsonValue clips = track.isObject() ? track.toObject().value(QLatin1StringView("clips")) : QJsonValue();
+    // Anything else is read, and fails, as the track's own reader has it.
+    if (clips.isArray()) {
+      lane.clips = clips.toArray();
+      lane.read.resize(lane.clips.size());
+      lane.slots = lane.read.data();
+      lane.preRead = true;
+    }
+    firstClip[static_cast<std::size_t>(t) + 1] = firstClip[static_cast<std::size_t>(t)] + lane.read.size();
+  }
+  std::mutex failing;
+  json_detail::readPartsSideBySide(
+      tracks.node(), firstClip.back(), kTimelineClipsPerReadingThread,
+      [&](const JsonPathNode& part, qsizetype from, qsizetype to) {
+        auto t = static_cast<std::size_t>(std::upper_bound(firstClip.begin(), firstClip.end(), from) -
+                                          firstClip.begin() - 1);
+        for (; from < to; ++t) {
+          Lane& lane = lanes[t];
+          const qsizetype end = std::min(to, firstClip[t + 1]);
+          const JsonPathNode trackNode(&part, static_cast<qsizetype>(t));
+          const JsonPathNode clipsNode(&trackNode, "clips");
+          for (qsizetype i = from - firstClip[t]; i < end - firstClip[t]; ++i) {
+            try {
+              lane.slots[i] = JsonReader(lane.clips.at(i), JsonPathNode(&clipsNode, i)).read<Clip>();
+            } catch (...) {
+              const std::lock_guard guard(failing);
+              if (lane.failedAt < 0 || i < lane.failedAt) {
+                lane.failedAt = i;
+                lane.failure = std::current_exception();
+              }
+              break;
+            }
+          }
+          from = end;
+        }
+      });
+  QList<Track> result;
+  result.reserve(array.size());
+  for (qsizetype t = 0; t < array.size(); ++t) {
+    Lane& lane = lanes[static_cast<std::size_t>(t)];
+    const JsonReader element(array.at(t), JsonPathNode(&tracks.node(), t));
+    if (!lane.preRead) {
+      result.append(element.read<Track>());
+      continue;
+    }
+    result.append(Track::fromJson(element.readObject(), [&lane] {
+      if (lane.failure) std::rethrow_exception(lane.failure);
+      return std::move(lane.read);
+    }));
+  }
+  return result;
+}
 
 // A replacement for a repeated id: derived from the id and where the repeat stands, so that reading the
 // same document twice gives equal timelines, and never one of the ids already in use.
@@ -337,15 +415,15 @@ std::optional<QString> Timeline::unreadableTime() const {
 }
 
 Timeline Timeline::fromJson(const JsonObjectReader& r) {
-  // Tracks of a long timeline are read side by side; the clips, counted here without reading them,
-  // are where the time goes.
+  // The clips of a long timeline are read side by side; they are counted here without reading them.
   qsizetype clipCount = 0;
   for (const QJsonValue& track : r.object().value(QLatin1StringView("tracks")).toArray()) {
     clipCount += track.toObject().value(QLatin1StringView("clips")).toArray().size();
   }
   const JsonReader tracks = r.at("tracks");
-  Timeline timeline{clipCount >= kSideBySideClipCount ? tracks.readListSideBySide<Track>(1) : tracks.readList<Track>(),
-                    r.get<TimelineSettings>("settings")};
+  Timeline timeline{
+      clipCount >= kSideBySideClipCount ? readTracksWithClipsSideBySide(tracks) : tracks.readList<Track>(),
+      r.get<TimelineSettings>("settings")};
   giveRepeatedIDsTheirOwn(timeline.tracks);
   timeline.tracks = separateOverlappingClips(timeline.tracks, r);
   return timeline;

@@ -124,6 +124,10 @@ QList<TimelineTransitionJunction> Track::computeTransitionJunctions() const {
 }
 
 Track Track::fromJson(const JsonObjectReader& r) {
+  return fromJson(r, [&r] { return r.at("clips").readListSideBySide<Clip>(kClipsPerReadingThread); });
+}
+
+Track Track::fromJson(const JsonObjectReader& r, const std::function<QList<Clip>()>& readClips) {
   Track t;
   t.id = r.get<QUuid>("id");
   t.name = r.get<QString>("name");
@@ -137,7 +141,7 @@ Track Track::fromJson(const JsonObjectReader& r) {
     typeMember.fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Unknown track type ") + typeText);
   }
   t.laneRole = r.getOr<TrackLaneRole>("laneRole", TrackLaneRole::media);
-  t.clips = r.at("clips").readListSideBySide<Clip>(kClipsPerReadingThread);
+  t.clips = readClips();
   sortByStartTime(t.clips);
   t.transitions = r.getOr<QList<TimelineTransition>>("transitions", {});
   t.isMuted = r.getOr<bool>("isMuted", false);

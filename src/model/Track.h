@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace vorn {
@@ -64,6 +65,9 @@ struct Track {
   QList<TimelineTransitionJunction> computeTransitionJunctions() const;
 
   static Track fromJson(const JsonObjectReader& reader);
+  // The same for a track whose clips were read beforehand (a long timeline reads the clips of all its tracks side by
+  // side first): `readClips` gives them, or throws the failure of reading them, at the point the track reads them.
+  static Track fromJson(const JsonObjectReader& reader, const std::function<QList<Clip>()>& readClips);
   void toJson(JsonObjectWriter& writer) const;
   void hash(Hasher& hasher) const;
 

@@ -286,5 +286,31 @@ TEST_F(EditorStatePlaybackTest, ClosingStopsPlaybackAndDetachesTheTransport) {
   EXPECT_EQ(player->tearDowns, 1);
 }
 
+// Opening a project asks for the picture at the playhead, and for the plan it is drawn from, as the project is
+// applied: the frame service draws it while the views take the project in, on later turns of the event loop.
+class EditorOpeningPictureTest : public EditorStateFixture {};
+
+TEST_F(EditorOpeningPictureTest, ThePictureAtThePlayheadIsAskedForAsTheOpenedProjectComesIn) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  scheduler->holdBackground = true;
+  makeEditor(stubFor(project));
+  editor->startInitialLoad();
+  for (int step = 0; step < 200 && editor->isLoadingProject(); ++step) {
+    if (!scheduler->runNextBackground()) scheduler->advance(10ms);
+  }
+  ASSERT_FALSE(editor->isLoadingProject());
+  ASSERT_EQ(editor->timelineState().timeline(), project.timeline);
+  // No timer has fired since the project came in.
+  ASSERT_FALSE(frames->plans.empty());
+  EXPECT_EQ(frames->plans.back(), project.timeline);
+  ASSERT_EQ(frames->frameRequests.size(), 1u);
+  EXPECT_DOUBLE_EQ(frames->frameRequests.front().seconds, editor->timelineState().playheadTime());
+  const std::size_t plans = frames->plans.size();
+  // The turn the pass was first asked for finds it done.
+  scheduler->settle();
+  EXPECT_EQ(frames->plans.size(), plans);
+}
+
 }  // namespace
 }  // namespace vorn::test
