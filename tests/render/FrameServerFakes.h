@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -71,9 +72,20 @@ class FakeFrameRenderer : public FrameServerRenderer {
     return Image::fromQImage(image).clampedToExtent();
   }
   std::optional<QImage> rasterize(const Image& image, const QSizeF& size) override {
-    if (size.width() < 1 || size.height() < 1) return std::nullopt;
-    return m_context.createQImage(image, ImageRect{0, 0, size.width(), size.height()},
-                                  QImage::Format_ARGB32_Premultiplied);
+    std::optional<QImage> drawn;
+    if (size.width() >= 1 && size.height() >= 1) {
+      drawn = m_context.createQImage(image, ImageRect{0, 0, size.width(), size.height()},
+                                     QImage::Format_ARGB32_Premultiplied);
+    }
+    std::lock_guard lock(m_mutex);
+    ++m_rasterizations;
+    m_rasterized.notify_all();
+    return drawn;
+  }
+  // Whether `count` pictures were drawn within `limit`, waiting on whatever thread draws them.
+  bool waitForRasterizations(int count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_rasterized.wait_for(lock, limit, [&] { return m_rasterizations >= count; });
   }
   QString colorSpaceToken() override { return QStringLiteral("srgb"); }
   int renders() {
@@ -97,6 +109,8 @@ class FakeFrameRenderer : public FrameServerRenderer {
  private:
   ImageContext m_context{1};
   std::mutex m_mutex;
+  std::condition_variable m_rasterized;
+  int m_rasterizations = 0;
   int m_renders = 0;
   QList<std::int64_t> m_renderedFrames;
   FrameSourceIndex m_lastSources;

@@ -43,6 +43,23 @@ TEST(PreviewFrameServiceTest, RequestsTheFrameAtTheFloorOfTheTimeAndReturnsABitm
   EXPECT_EQ(fx.service->stats().hits, 1);
 }
 
+// A paused picture is drawn as soon as the server has its frame, the main thread not asked in between: a main thread
+// busy with other work (a project coming in) holds the picture up once, when it comes back.
+TEST(PreviewFrameServiceTest, APausedPictureIsDrawnWithoutTheMainThread) {
+  // Without a disk cache, which draws frames of its own to keep them.
+  test::FrameServerFixture fx;
+  const auto service = std::make_unique<PreviewFrameService>(
+      FrameServer::Parts{fx.renderer, fx.memory, nullptr, {}, nullptr}, QSizeF(16, 8), 0);
+  service->swapPlan(test::makeTestPlan(100), {});
+  const QFuture<std::optional<QImage>> bitmap = service->bitmap(2.5, 0);
+  // Once by the server, as it keeps what it rendered; then the picture.
+  EXPECT_TRUE(fx.renderer->waitForRasterizations(2, std::chrono::seconds(10)));
+  const std::optional<QImage> drawn = awaitOnMain(bitmap);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->size(), QSize(8, 4));
+  EXPECT_FALSE(service->hasWorkInFlight());
+}
+
 // The paused picture of a frame's start is that frame however the time was reached (k / fps, or Step
 // Forward's k additions of one frame), never the one before; the export draws frame k at k / fps.
 TEST(PreviewFrameServiceTest, EveryFrameStartShowsItsOwnFrame) {
@@ -157,6 +174,22 @@ TEST(PreviewFrameServiceTest, TheTimelineInPlaceIsNotHandedOverAgain) {
   fx.service->swapPlan(trimmed, {}, located);
   EXPECT_EQ(renders(), 3);
   EXPECT_EQ(fx.renderer->lastSources().clips.value(trimmed.tracks[0].clips[0].id).duration, 1.5);
+
+  // The same timeline with another set of transitions ready to draw is planned again.
+  Timeline dissolving = test::makeTimeline(
+      {test::makeTrack(1, Track::TrackType::video, {test::makeClip(1, 0, 2), test::makeClip(2, 2, 2)})});
+  TimelineTransition dissolve;
+  dissolve.id = test::uuid(90);
+  dissolve.fromClipID = dissolving.tracks[0].clips[0].id;
+  dissolve.toClipID = dissolving.tracks[0].clips[1].id;
+  dissolve.duration = 0.5;
+  dissolving.tracks[0].transitions = {dissolve};
+  fx.service->swapPlan(dissolving, {}, located);
+  const RenderPlan cut = fx.service->plan();
+  fx.service->swapPlan(dissolving, {dissolve.id}, located);
+  EXPECT_NE(fx.service->plan(), cut);
+  fx.service->swapPlan(dissolving, {}, located);
+  EXPECT_EQ(fx.service->plan(), cut);
 }
 
 // The chroma-key modifier of the one clip of the plan's first segment.
@@ -204,6 +237,14 @@ TEST(PreviewFrameServiceTest, ChromaKeyMatteAndBypassReachTheNextPlan) {
   EXPECT_TRUE(fx.service->swapPlanIfChanged(timeline, {}, noURL));
   EXPECT_EQ(plannedChromaKey(fx.service->plan()), key);
   EXPECT_EQ(changes, 4);
+
+  // Asking again for the timeline in place, as a rebuild does, takes in the keying changed since.
+  fx.service->swapPlan(timeline, {}, noURL);
+  fx.service->setChromaKeyMatteModifierID(key.id);
+  fx.service->swapPlan(timeline, {}, noURL);
+  ASSERT_TRUE(plannedChromaKey(fx.service->plan()));
+  EXPECT_EQ(plannedChromaKey(fx.service->plan())->parameters.value(QStringLiteral("_chromaMatte")),
+            ModifierValue::makeBool(true));
 }
 
 }  // namespace

@@ -171,11 +171,20 @@ void PreviewFrameService::swapPlan(const Timeline& timeline, const QSet<QUuid>& 
                                    const FrameSourceIndex::AssetURLResolver& assetURL) {
   assertMainThread();
   if (m_isTornDown) return;
-  RenderPlan plan = makePlan(timeline, transitionIDs);
   QHash<QUuid, QUrl> urls = FrameSourceIndex::assetURLsOf(timeline, assetURL);
-  // Timelines that share their tracks compare at once: asking again for the one in place costs little.
-  if (plan == m_plan && m_sourcesTimeline && *m_sourcesTimeline == timeline && urls == m_sourceAssetURLs) return;
-  handOver(std::move(plan), timeline, std::move(urls));
+  // Timelines that share their tracks compare at once: asking again for the one in place costs little, and the plan
+  // it was made into is not made again.
+  const bool sameSources = m_sourcesTimeline && urls == m_sourceAssetURLs && *m_sourcesTimeline == timeline;
+  if (sameSources &&
+      m_planInputs == PlanInputs{transitionIDs, m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID}) {
+    return;
+  }
+  RenderPlan plan = makePlan(timeline, transitionIDs);
+  if (sameSources && plan == m_plan) {
+    m_planInputs = {transitionIDs, m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID};
+    return;
+  }
+  handOver(std::move(plan), timeline, transitionIDs, std::move(urls));
 }
 
 bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
@@ -184,15 +193,17 @@ bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet
   if (m_isTornDown) return false;
   RenderPlan plan = makePlan(timeline, transitionIDs);
   if (plan == m_plan) return false;
-  handOver(std::move(plan), timeline, FrameSourceIndex::assetURLsOf(timeline, assetURL));
+  handOver(std::move(plan), timeline, transitionIDs, FrameSourceIndex::assetURLsOf(timeline, assetURL));
   return true;
 }
 
-void PreviewFrameService::handOver(RenderPlan plan, const Timeline& timeline, QHash<QUuid, QUrl> assetURLs) {
+void PreviewFrameService::handOver(RenderPlan plan, const Timeline& timeline, const QSet<QUuid>& transitionIDs,
+                                   QHash<QUuid, QUrl> assetURLs) {
   m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
   m_plan = plan;
   m_sourcesTimeline = timeline;
   m_sourceAssetURLs = assetURLs;
+  m_planInputs = {transitionIDs, m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID};
   std::shared_ptr<FrameServer> server = m_server;
   m_lane->start([server, plan = std::move(plan), timeline, urls = std::move(assetURLs)]() mutable {
     server->setPlan(plan, FrameSourceIndex(timeline, std::move(urls)));
@@ -209,23 +220,17 @@ void PreviewFrameService::swapPlan(const RenderPlan& plan, const FrameSourceInde
   m_lane->start([server, plan, sources] { server->setPlan(plan, sources); });
 }
 
-QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::int64_t tierReduction) {
-  assertMainThread();
-  if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<Image>());
+QFuture<std::optional<Image>> PreviewFrameService::requestFrame(double seconds, std::int64_t tierReduction,
+                                                                std::optional<PreviewQuality>* tierUsed) {
   ++m_playheadRequestsInFlight;
   setHasWorkInFlight(true);
-  QPointer<PreviewFrameService> self(this);
-  if (!(m_plan.fps > 0)) {
-    return QtFuture::makeReadyFuture(std::optional<Image>()).then(this, [self](const std::optional<Image>& none) {
-      if (self) self->requestEnded();
-      return none;
-    });
-  }
+  if (!(m_plan.fps > 0)) return QtFuture::makeReadyFuture(std::optional<Image>());
   std::int64_t frameIndex = frameIndexAt(seconds, m_plan.fps);
   // The playhead at the timeline's end stands on its last frame: no frame starts there, and the monitor
   // would keep whatever it showed before.
   if (m_plan.frameCount > 0 && frameIndex == m_plan.frameCount) frameIndex = m_plan.frameCount - 1;
   const PreviewQuality tier = tierForRequest(tierReduction);
+  *tierUsed = tier;
   auto promise = std::make_shared<QPromise<std::optional<Image>>>();
   promise->start();
   QFuture<std::optional<Image>> result = promise->future();
@@ -240,7 +245,15 @@ QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::in
           promise->finish();
         });
   });
-  return result.then(this, [self](const std::optional<Image>& image) {
+  return result;
+}
+
+QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::int64_t tierReduction) {
+  assertMainThread();
+  if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<Image>());
+  std::optional<PreviewQuality> tier;
+  QPointer<PreviewFrameService> self(this);
+  return requestFrame(seconds, tierReduction, &tier).then(this, [self](const std::optional<Image>& image) {
     if (self) self->requestEnded();
     return image;
   });
@@ -248,25 +261,27 @@ QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::in
 
 QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::int64_t tierReduction) {
   assertMainThread();
+  if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<QImage>());
+  std::optional<PreviewQuality> tier;
+  QFuture<std::optional<Image>> rendered = requestFrame(seconds, tierReduction, &tier);
+  const QSizeF size = tier ? renderSizeAt(m_baseRenderSize, *tier) : QSizeF();
   QPointer<PreviewFrameService> self(this);
-  using Job = std::optional<std::pair<Image, QSizeF>>;
-  return frame(seconds, tierReduction)
-      .then(this,
-            [self, tierReduction](const std::optional<Image>& image) -> Job {
-              if (!self || !image) return std::nullopt;
-              QSizeF size = renderSizeAt(self->m_baseRenderSize, self->tierForRequest(tierReduction));
+  // The frame is drawn off the main thread as soon as the server has it: only the picture comes back here, so a
+  // main thread busy with other work is waited on once.
+  return rendered
+      .then(QtFuture::Launch::Async,
+            [renderer = m_renderer, size](const std::optional<Image>& image) -> std::optional<QImage> {
+              if (!image || !renderer) return std::nullopt;
+              QSizeF drawnSize = size;
               const ImageRect extent = image->extent();
               if (std::isfinite(extent.width) && std::isfinite(extent.height))
-                size = QSizeF(extent.width, extent.height);
-              return std::make_pair(*image, size);
+                drawnSize = QSizeF(extent.width, extent.height);
+              return renderer->rasterize(*image, drawnSize);
             })
-      // Drawing runs off the main thread.
-      .then(QtFuture::Launch::Async,
-            [renderer = m_renderer](const Job& job) -> std::optional<QImage> {
-              if (!job || !renderer) return std::nullopt;
-              return renderer->rasterize(job->first, job->second);
-            })
-      .then(this, [](const std::optional<QImage>& drawn) { return drawn; });
+      .then(this, [self](const std::optional<QImage>& drawn) {
+        if (self) self->requestEnded();
+        return drawn;
+      });
 }
 
 void PreviewFrameService::requestEnded() {
@@ -311,6 +326,7 @@ QFuture<void> PreviewFrameService::tearDown() {
   return done.then(this, [self] {
     if (!self) return;
     self->m_plan = RenderPlan::empty();
+    self->m_sourcesTimeline.reset();
     self->m_surfaceWidthsPixels.clear();
     if (self->m_hasWorkInFlight) {
       self->m_hasWorkInFlight = false;

@@ -109,11 +109,16 @@ class PreviewFrameService : public PreviewQualityService {
   struct Engine;
   void build(FrameServer::Parts parts, int hardwareTierIndex);
   RenderPlan makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const;
+  // Asks the server for the frame at `seconds`, counted in flight until the caller ends it; `tierUsed` is the tier
+  // asked for (none when the plan has no frames).
+  QFuture<std::optional<Image>> requestFrame(double seconds, std::int64_t tierReduction,
+                                             std::optional<PreviewQuality>* tierUsed);
   void requestEnded();
   void setHasWorkInFlight(bool value);
   void updateWorkTicket();
   // Hands the plan to the server with the sources of the timeline, the clips indexed on the server's lane.
-  void handOver(RenderPlan plan, const Timeline& timeline, QHash<QUuid, QUrl> assetURLs);
+  void handOver(RenderPlan plan, const Timeline& timeline, const QSet<QUuid>& transitionIDs,
+                QHash<QUuid, QUrl> assetURLs);
 
   std::shared_ptr<Engine> m_engine;
   std::shared_ptr<FrameServerRenderer> m_renderer;
@@ -127,6 +132,14 @@ class PreviewFrameService : public PreviewQualityService {
   // The timeline and the asset files of the sources the server has, when they came from a timeline.
   std::optional<Timeline> m_sourcesTimeline;
   QHash<QUuid, QUrl> m_sourceAssetURLs;
+  // What else the plan in place was made from, with that timeline.
+  struct PlanInputs {
+    QSet<QUuid> transitionIDs;
+    std::optional<QUuid> chromaKeyMatteModifierID;
+    std::optional<QUuid> chromaKeyBypassModifierID;
+    friend bool operator==(const PlanInputs&, const PlanInputs&) = default;
+  };
+  PlanInputs m_planInputs;
   // The tracks of the last plan made, for the next: an edit builds again only the tracks it changed.
   mutable RenderPlanTrackMemo m_planMemo;
   QSizeF m_baseRenderSize;
