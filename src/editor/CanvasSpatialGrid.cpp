@@ -73,35 +73,41 @@ void CanvasSpatialGrid::insert(const CanvasCard& card) {
     m_overflow.insert(card.id, canvasgeometry::standardized(rect));
     return;
   }
-  QSet<Cell> covered;
-  covered.reserve(static_cast<qsizetype>(range->count));
   for (qint64 col = range->minCol; col <= range->maxCol; ++col) {
-    for (qint64 row = range->minRow; row <= range->maxRow; ++row) {
-      const Cell cell{col, row};
-      covered.insert(cell);
-      m_cellCards[cell].append(card.id);
-    }
+    for (qint64 row = range->minRow; row <= range->maxRow; ++row) m_cellCards[Cell{col, row}].append(card.id);
   }
-  m_cardCells.insert(card.id, covered);
+  m_cardRanges.insert(card.id, *range);
+}
+
+QSet<CanvasSpatialGrid::Cell> CanvasSpatialGrid::cellsOf(const QUuid& cardID) const {
+  QSet<Cell> cells;
+  const auto found = m_cardRanges.constFind(cardID);
+  if (found == m_cardRanges.constEnd()) return cells;
+  for (qint64 col = found->minCol; col <= found->maxCol; ++col) {
+    for (qint64 row = found->minRow; row <= found->maxRow; ++row) cells.insert(Cell{col, row});
+  }
+  return cells;
 }
 
 void CanvasSpatialGrid::remove(const QUuid& cardID) {
   if (m_overflow.remove(cardID)) m_overflowOrder.removeAll(cardID);
-  const auto found = m_cardCells.constFind(cardID);
-  if (found == m_cardCells.constEnd()) return;
-  const QSet<Cell> covered = *found;
-  m_cardCells.erase(found);
-  for (const Cell& cell : covered) {
-    auto list = m_cellCards.find(cell);
-    if (list == m_cellCards.end()) continue;
-    list->removeAll(cardID);
-    if (list->isEmpty()) m_cellCards.erase(list);
+  const auto found = m_cardRanges.constFind(cardID);
+  if (found == m_cardRanges.constEnd()) return;
+  const CellRange covered = *found;
+  m_cardRanges.erase(found);
+  for (qint64 col = covered.minCol; col <= covered.maxCol; ++col) {
+    for (qint64 row = covered.minRow; row <= covered.maxRow; ++row) {
+      auto list = m_cellCards.find(Cell{col, row});
+      if (list == m_cellCards.end()) continue;
+      list->removeAll(cardID);
+      if (list->isEmpty()) m_cellCards.erase(list);
+    }
   }
 }
 
 void CanvasSpatialGrid::reset() {
   m_cellCards.clear();
-  m_cardCells.clear();
+  m_cardRanges.clear();
   m_overflow.clear();
   m_overflowOrder.clear();
 }

@@ -49,10 +49,13 @@ class CanvasSpatialGrid {
   QList<QUuid> cardIDsInCellAt(const QPointF& point) const;
 
   const QHash<Cell, QList<QUuid>>& cellCards() const { return m_cellCards; }
-  const QHash<QUuid, QSet<Cell>>& cardCells() const { return m_cardCells; }
+  // The cells the card is registered in; none for a card in the overflow list or not indexed.
+  QSet<Cell> cellsOf(const QUuid& cardID) const;
+  // How many cards are registered in cells.
+  qsizetype cellIndexedCardCount() const { return m_cardRanges.size(); }
   // Cards too large for the cells, in insertion order.
   QList<QUuid> overflowCardIDs() const { return m_overflowOrder; }
-  bool isIndexed(const QUuid& cardID) const { return m_cardCells.contains(cardID) || m_overflow.contains(cardID); }
+  bool isIndexed(const QUuid& cardID) const { return m_cardRanges.contains(cardID) || m_overflow.contains(cardID); }
 
  private:
   struct CellRange {
@@ -66,7 +69,8 @@ class CanvasSpatialGrid {
   void appendOverflowHits(const QRectF& area, QList<QUuid>& result, const QSet<QUuid>* seen) const;
 
   QHash<Cell, QList<QUuid>> m_cellCards;
-  QHash<QUuid, QSet<Cell>> m_cardCells;
+  // The cells of each card registered in cells, as the range they fill.
+  QHash<QUuid, CellRange> m_cardRanges;
   QHash<QUuid, QRectF> m_overflow;
   QList<QUuid> m_overflowOrder;
 };

@@ -36,13 +36,12 @@ TEST(CanvasSpatialGridTest, InsertRegistersCoveredCells) {
     CanvasSpatialGrid grid;
     CanvasCard card = makeCard(c.center.x, c.center.y, c.size.width, c.size.height);
     grid.insert(card);
-    ASSERT_TRUE(grid.cardCells().contains(card.id));
-    EXPECT_EQ(grid.cardCells()[card.id].size(), c.cells);
+    EXPECT_EQ(grid.cellsOf(card.id).size(), c.cells);
   }
   CanvasSpatialGrid grid;
   CanvasCard negative = makeCard(-0.5, -0.5, 0, 0);
   grid.insert(negative);
-  EXPECT_TRUE(grid.cardCells()[negative.id].contains(Cell{-1, -1}));
+  EXPECT_EQ(grid.cellsOf(negative.id), (QSet<Cell>{Cell{-1, -1}}));
 }
 
 TEST(CanvasSpatialGridTest, QueriesReturnEachIdOnceInCellOrder) {
@@ -66,7 +65,8 @@ TEST(CanvasSpatialGridTest, QueriesReturnEachIdOnceInCellOrder) {
   grid.remove(wide.id);
   EXPECT_FALSE(grid.cellCards().contains(Cell{0, 0}));
   grid.remove(QUuid::createUuid());  // unknown id: nothing
-  EXPECT_EQ(grid.cardCells().size(), 1);
+  EXPECT_EQ(grid.cellIndexedCardCount(), 1);
+  EXPECT_EQ(grid.cellsOf(right.id), (QSet<Cell>{Cell{3, 0}}));
 }
 
 TEST(CanvasSpatialGridTest, HugeCardsStayFindableThroughTheOverflowList) {
@@ -74,10 +74,10 @@ TEST(CanvasSpatialGridTest, HugeCardsStayFindableThroughTheOverflowList) {
   // 16 x 16 = 256 cells is indexed in cells; one column more is not, but is still found by queries.
   const CanvasCard limit = makeCard(4096, 4096, 8191, 8191);
   grid.insert(limit);
-  EXPECT_TRUE(grid.cardCells().contains(limit.id));
+  EXPECT_EQ(grid.cellsOf(limit.id).size(), 256);
   const CanvasCard huge = makeCard(0, 0, 9000, 9000);
   grid.insert(huge);
-  EXPECT_FALSE(grid.cardCells().contains(huge.id));
+  EXPECT_TRUE(grid.cellsOf(huge.id).isEmpty());
   EXPECT_EQ(grid.overflowCardIDs(), QList<QUuid>{huge.id});
   EXPECT_TRUE(grid.cardIDsInCellAt(QPointF(0, 0)).contains(huge.id));
   EXPECT_TRUE(grid.cardIDs(QRectF(4000, -4000, 10, 10)).contains(huge.id));
@@ -93,7 +93,7 @@ TEST(CanvasSpatialGridTest, NonFiniteOrOutOfRangeGeometryNeverReachesIntegerCell
   CanvasSpatialGrid grid;
   grid.insert(makeCard(nan, 0));
   grid.insert(makeCard(0, 0, inf, 10));
-  EXPECT_TRUE(grid.cardCells().isEmpty());
+  EXPECT_EQ(grid.cellIndexedCardCount(), 0);
   EXPECT_TRUE(grid.overflowCardIDs().isEmpty());
   // Finite but beyond any 64-bit cell index: kept in the overflow list, queries stay safe.
   const CanvasCard far = makeCard(1e300, 1e300, 10, 10);

@@ -141,7 +141,9 @@ qint64 GenerationService::activeGenerationCount() const {
   const std::shared_ptr<GenerationHost> host = m_host.lock();
   if (!host) return 0;
   qint64 count = 0;
-  for (const CanvasCard& card : host->cards()) {
+  // Read as given: a loop over the list itself would copy every card the canvas shares with it.
+  const QList<CanvasCard> cards = host->cards();
+  for (const CanvasCard& card : cards) {
     const auto& phase = card.metadata.generationPhase;
     if (phase && phase->kind == Phase::Kind::generating) ++count;
   }
