@@ -175,13 +175,10 @@ void PreviewFrameService::swapPlan(const Timeline& timeline, const QSet<QUuid>& 
   // Timelines that share their tracks compare at once: asking again for the one in place costs little, and the plan
   // it was made into is not made again.
   const bool sameSources = m_sourcesTimeline && urls == m_sourceAssetURLs && *m_sourcesTimeline == timeline;
-  if (sameSources &&
-      m_planInputs == PlanInputs{transitionIDs, m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID}) {
-    return;
-  }
+  if (sameSources && m_planInputs == planInputs(transitionIDs)) return;
   RenderPlan plan = makePlan(timeline, transitionIDs);
   if (sameSources && plan == m_plan) {
-    m_planInputs = {transitionIDs, m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID};
+    m_planInputs = planInputs(transitionIDs);
     return;
   }
   handOver(std::move(plan), timeline, transitionIDs, std::move(urls));
@@ -197,13 +194,17 @@ bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet
   return true;
 }
 
+PreviewFrameService::PlanInputs PreviewFrameService::planInputs(const QSet<QUuid>& transitionIDs) const {
+  return {transitionIDs, m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID};
+}
+
 void PreviewFrameService::handOver(RenderPlan plan, const Timeline& timeline, const QSet<QUuid>& transitionIDs,
                                    QHash<QUuid, QUrl> assetURLs) {
   m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
   m_plan = plan;
   m_sourcesTimeline = timeline;
   m_sourceAssetURLs = assetURLs;
-  m_planInputs = {transitionIDs, m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID};
+  m_planInputs = planInputs(transitionIDs);
   std::shared_ptr<FrameServer> server = m_server;
   m_lane->start([server, plan = std::move(plan), timeline, urls = std::move(assetURLs)]() mutable {
     server->setPlan(plan, FrameSourceIndex(timeline, std::move(urls)));
@@ -230,7 +231,7 @@ QFuture<std::optional<Image>> PreviewFrameService::requestFrame(double seconds, 
   // would keep whatever it showed before.
   if (m_plan.frameCount > 0 && frameIndex == m_plan.frameCount) frameIndex = m_plan.frameCount - 1;
   const PreviewQuality tier = tierForRequest(tierReduction);
-  *tierUsed = tier;
+  if (tierUsed) *tierUsed = tier;
   auto promise = std::make_shared<QPromise<std::optional<Image>>>();
   promise->start();
   QFuture<std::optional<Image>> result = promise->future();
@@ -251,9 +252,8 @@ QFuture<std::optional<Image>> PreviewFrameService::requestFrame(double seconds, 
 QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::int64_t tierReduction) {
   assertMainThread();
   if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<Image>());
-  std::optional<PreviewQuality> tier;
   QPointer<PreviewFrameService> self(this);
-  return requestFrame(seconds, tierReduction, &tier).then(this, [self](const std::optional<Image>& image) {
+  return requestFrame(seconds, tierReduction, nullptr).then(this, [self](const std::optional<Image>& image) {
     if (self) self->requestEnded();
     return image;
   });

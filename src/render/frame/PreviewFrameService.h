@@ -109,8 +109,8 @@ class PreviewFrameService : public PreviewQualityService {
   struct Engine;
   void build(FrameServer::Parts parts, int hardwareTierIndex);
   RenderPlan makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const;
-  // Asks the server for the frame at `seconds`, counted in flight until the caller ends it; `tierUsed` is the tier
-  // asked for (none when the plan has no frames).
+  // Asks the server for the frame at `seconds`, counted in flight until the caller ends it; `tierUsed`, when given,
+  // is the tier asked for (none when the plan has no frames).
   QFuture<std::optional<Image>> requestFrame(double seconds, std::int64_t tierReduction,
                                              std::optional<PreviewQuality>* tierUsed);
   void requestEnded();
@@ -140,6 +140,8 @@ class PreviewFrameService : public PreviewQualityService {
     friend bool operator==(const PlanInputs&, const PlanInputs&) = default;
   };
   PlanInputs m_planInputs;
+  // The inputs a plan made now from a timeline with these transitions ready would have.
+  PlanInputs planInputs(const QSet<QUuid>& transitionIDs) const;
   // The tracks of the last plan made, for the next: an edit builds again only the tracks it changed.
   mutable RenderPlanTrackMemo m_planMemo;
   QSizeF m_baseRenderSize;
