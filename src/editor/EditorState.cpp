@@ -192,6 +192,11 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
     m_saveLoopPending = true;
     later(std::chrono::milliseconds(0), [](EditorState& editor) { editor.runSaveLoopPass(); });
   };
+  connect(m_canvasState.get(), &CanvasState::canvasScreenSizeChanged, this, [this] {
+    if (!m_viewportFitPendingFrom) return;
+    const std::pair<QPointF, double> from = *std::exchange(m_viewportFitPendingFrom, std::nullopt);
+    if (from == std::pair(m_canvasState->viewportOffset(), m_canvasState->viewportZoom())) fitViewportToContent();
+  });
   connect(m_canvasState.get(), &CanvasState::cardsChanged, this, saveLoopChange);
   connect(m_canvasState.get(), &CanvasState::strokesChanged, this, saveLoopChange);
   connect(m_canvasState.get(), &CanvasState::regionBoardsChanged, this, saveLoopChange);

@@ -584,7 +584,8 @@ class EditorState : public QObject {
   void applyLoadedProject(std::uint64_t loadID, const BundleContents& contents);
   void handleProjectLoadFailure(const QString& description, const QString& bundlePath);
   bool loadIsCurrent(std::uint64_t loadID) const;
-  void fitViewportToContent(const CanvasDocument& canvas);
+  // Fits the canvas's camera to what the canvas holds. Before the canvas is laid out on screen, the fit waits for it.
+  void fitViewportToContent();
 
   void stepHistory(bool isUndo);
   void copyLiveStatesIntoProject();
@@ -627,6 +628,9 @@ class EditorState : public QObject {
   ProjectLoadPhase m_projectLoadPhase = ProjectLoadPhase::preparing;
   bool m_isCanvasHydrating = false;
   Wait m_canvasHydrationCooldown;
+  // The camera an opened project's fit is waiting to replace, until the canvas is laid out on screen. A camera moved
+  // meanwhile is kept.
+  std::optional<std::pair<QPointF, double>> m_viewportFitPendingFrom;
   Wait m_initialLoadDelay;
   // Bumped by every load attempt and by closing; a result of an older attempt is dropped.
   std::uint64_t m_loadID = 0;

@@ -248,12 +248,13 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   m_canvasState->setStrokes(project.canvas.strokes);
   m_canvasState->setActiveStrokeID(std::nullopt);
   m_canvasState->replacePlanningLayer(project.canvas.regionBoards, project.canvas.planningArrows);
+  m_viewportFitPendingFrom.reset();
   if (project.canvas.savedViewport) {
     const SavedViewport& viewport = *project.canvas.savedViewport;
     m_canvasState->setViewport(QPointF(viewport.offsetX, viewport.offsetY),
                                std::clamp(viewport.zoom, kMinimumZoom, kMaximumZoom));
   } else {
-    fitViewportToContent(project.canvas);
+    fitViewportToContent();
   }
   setProjectLoadPhase(ProjectLoadPhase::finalizing);
   setIsLoadingProject(false);
@@ -305,34 +306,34 @@ void EditorState::handleProjectLoadFailure(const QString& description, const QSt
   setProjectLoadErrorMessage(QString::fromUtf8(kProjectLoadFallbackMessage));
 }
 
-void EditorState::fitViewportToContent(const CanvasDocument& canvas) {
-  const QSizeF screen = m_canvasState->canvasScreenSize();
-  if (screen.width() <= 0 || screen.height() <= 0) return;
+void EditorState::fitViewportToContent() {
   QRectF bounds;
-  for (const CanvasCard& card : canvas.cards) {
+  for (const CanvasCard& card : m_canvasState->cards()) {
     bounds |= QRectF(card.worldPosition.x - card.worldSize.width / 2, card.worldPosition.y - card.worldSize.height / 2,
                      card.worldSize.width, card.worldSize.height);
   }
-  for (const CanvasRegionBoard& board : canvas.regionBoards) {
+  for (const CanvasRegionBoard& board : m_canvasState->regionBoards()) {
     bounds |=
         QRectF(board.worldOrigin.x, board.worldOrigin.y, board.worldSize.width, board.worldSize.height).normalized();
   }
-  for (const CanvasPlanningArrow& arrow : canvas.planningArrows) {
+  for (const CanvasPlanningArrow& arrow : m_canvasState->planningArrows()) {
     bounds |= QRectF(QPointF(arrow.start.x, arrow.start.y), QPointF(arrow.end.x, arrow.end.y))
                   .normalized()
                   .adjusted(-12, -12, 12, 12);
   }
   if (bounds.isNull() || bounds.isEmpty()) return;
-  double zoom = std::clamp(m_canvasState->viewportZoom(), kMinimumZoom, kMaximumZoom);
-  QPointF offset = m_canvasState->viewportOffset();
+  const QSizeF screen = m_canvasState->canvasScreenSize();
   const double availableWidth = screen.width() - 192;
   const double availableHeight = screen.height() - 192;
-  if (availableWidth > 0 && availableHeight > 0) {
-    zoom = std::clamp(std::min(availableHeight / bounds.height(), availableWidth / bounds.width()), kMinimumZoom,
-                      kMaximumZoom);
-    offset =
-        QPointF(screen.width() * 0.5 - bounds.center().x() * zoom, screen.height() * 0.5 - bounds.center().y() * zoom);
+  // A canvas not laid out yet (no size, or the size a widget has before its layout) is framed once it is.
+  if (availableWidth <= 0 || availableHeight <= 0) {
+    m_viewportFitPendingFrom = std::pair(m_canvasState->viewportOffset(), m_canvasState->viewportZoom());
+    return;
   }
+  const double zoom = std::clamp(std::min(availableHeight / bounds.height(), availableWidth / bounds.width()),
+                                 kMinimumZoom, kMaximumZoom);
+  const QPointF offset(screen.width() * 0.5 - bounds.center().x() * zoom,
+                       screen.height() * 0.5 - bounds.center().y() * zoom);
   m_canvasState->setViewport(offset, zoom);
 }
 

@@ -464,6 +464,46 @@ TEST_F(EditorStateTest, OpeningFramesTheContentOrClampsTheSavedZoom) {
   }
 }
 
+// The canvas may be laid out only after the project is in: it has no size yet, or the size a widget has before its
+// layout. The content is framed once it is laid out, unless the camera was moved meanwhile.
+TEST_F(EditorStateTest, AProjectOpenedBeforeTheCanvasIsLaidOutIsFramedOnceItIs) {
+  struct Case {
+    const char* what;
+    QSizeF atOpening;
+    std::optional<QPointF> movedTo;
+    double zoom;
+    QPointF offset;
+  };
+  const Case cases[] = {
+      {"no size yet", QSizeF(0, 0), std::nullopt, 700.0 / 448.0, QPointF(596, 446)},
+      {"the size before the layout", QSizeF(100, 30), std::nullopt, 700.0 / 448.0, QPointF(596, 446)},
+      {"a camera moved meanwhile is kept", QSizeF(0, 0), QPointF(40, 30), 1, QPointF(40, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Project project = sampleProject();
+    project.canvas.savedViewport = std::nullopt;
+    QDir(bundlePath).removeRecursively();
+    writeBundle(project);
+    makeEditor(stubFor(project));
+    CanvasState& canvas = editor->canvasState();
+    canvas.setCanvasScreenSize(c.atOpening);
+    editor->startInitialLoad();
+    scheduler->advance(400ms);
+    ASSERT_FALSE(editor->isLoadingProject());
+    EXPECT_EQ(canvas.viewportZoom(), 1) << "nothing to fit to yet";
+    if (c.movedTo) canvas.setViewportOffset(*c.movedTo);
+    canvas.setCanvasScreenSize(QSizeF(1192, 892));
+    EXPECT_DOUBLE_EQ(canvas.viewportZoom(), c.zoom);
+    EXPECT_EQ(canvas.viewportOffset(), c.offset);
+    // Resizing later keeps the camera: the fit is made once.
+    canvas.setCanvasScreenSize(QSizeF(800, 600));
+    EXPECT_DOUBLE_EQ(canvas.viewportZoom(), c.zoom);
+    EXPECT_EQ(canvas.viewportOffset(), c.offset);
+    editor->close();
+  }
+}
+
 TEST_F(EditorStateTest, InterfaceFlagsNotifyOnlyOnChange) {
   EditorState& e = makeEditor(stubFor(sampleProject(), false));
   int notifications = 0;
