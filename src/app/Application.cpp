@@ -78,6 +78,7 @@
 #include "render/export/ModifierPreviewPipeline.h"
 #include "render/frame/StillPictureCache.h"
 #include "storage/ProjectsLibrary.h"
+#include "storage/SaveScheduler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,6 +94,9 @@
 namespace vorn {
 
 namespace {
+
+// How long the end of the application waits for the saves its closing editors started.
+constexpr std::chrono::seconds kClosingWorkLimit{30};
 
 // Why a project named on the command line (or by a later launch) cannot be opened at all, in words for the user;
 // none when there is a folder to try. File names reach the application decoded as UTF-8 text: a folder named in
@@ -443,6 +447,10 @@ Application::~Application() {
   m_commands.reset();
   m_settingsWindow.reset();
   m_window.reset();
+  // The editors closed with the window: the saves their closing started end before the application does.
+  if (!QtSaveScheduler::finishBackgroundWork(kClosingWorkLimit)) {
+    qCWarning(logPersistence).noquote() << QStringLiteral("The application ended with a save still writing");
+  }
 }
 
 Application::RequestsInFlightEnd::~RequestsInFlightEnd() { APIClient::endRequestsInFlight(); }

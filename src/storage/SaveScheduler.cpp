@@ -1,13 +1,32 @@
 #include "storage/SaveScheduler.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace vorn {
+
+namespace {
+
+// Background work of all schedulers that has not yet queued its `done`.
+struct WorkInFlight {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int count = 0;
+};
+
+WorkInFlight& workInFlight() {
+  static WorkInFlight inFlight;
+  return inFlight;
+}
+
+}  // namespace
 
 QtSaveScheduler::QtSaveScheduler() = default;
 
@@ -39,10 +58,34 @@ void QtSaveScheduler::cancelTimer(std::uint64_t id) {
 }
 
 void QtSaveScheduler::runInBackground(std::function<void()> work, std::function<void()> done) {
+  {
+    const std::lock_guard lock(workInFlight().mutex);
+    ++workInFlight().count;
+  }
   QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() {
     work();
     QMetaObject::invokeMethod(QCoreApplication::instance(), done, Qt::QueuedConnection);
+    WorkInFlight& inFlight = workInFlight();
+    const std::lock_guard lock(inFlight.mutex);
+    if (--inFlight.count == 0) inFlight.ended.notify_all();
   });
+}
+
+bool QtSaveScheduler::finishBackgroundWork(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  WorkInFlight& inFlight = workInFlight();
+  for (;;) {
+    bool ended = false;
+    {
+      std::unique_lock lock(inFlight.mutex);
+      ended = inFlight.ended.wait_until(lock, deadline, [&] { return inFlight.count == 0; });
+    }
+    // What ended has queued its `done`; running them may start more work (a save queued behind the one writing).
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    const std::lock_guard lock(inFlight.mutex);
+    if (inFlight.count == 0) return true;
+    if (!ended || std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
 
 void QtSaveScheduler::pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }

@@ -33,6 +33,11 @@ class QtSaveScheduler : public SaveScheduler {
   void runInBackground(std::function<void()> work, std::function<void()> done) override;
   void pause(std::chrono::milliseconds duration) override;
 
+  // Main thread. Waits, at most `limit`, for the background work of every QtSaveScheduler to end, running the `done`
+  // callbacks it has queued (and any work they start) meanwhile. For the end of the application, after its editors
+  // have closed: the saves their closing started are then on disk. False when work was still running at the limit.
+  static bool finishBackgroundWork(std::chrono::milliseconds limit);
+
  private:
   std::uint64_t m_nextID = 1;
   // Timers still pending, by id; a cancelled one is removed and its QTimer deleted.

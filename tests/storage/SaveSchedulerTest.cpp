@@ -1,11 +1,13 @@
 #include "storage/SaveScheduler.h"
 
+#include <QStringList>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 namespace vorn {
 namespace {
@@ -34,6 +36,36 @@ TEST(QtSaveSchedulerTest, TimersFireOnceUnlessCancelledAndWorkReturnsToTheMainTh
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(cancelled, 0);
   EXPECT_TRUE(workOffMain);
+}
+
+// The end of the application waits for the background work started so far and runs what it queued for the main
+// thread, including the work that queued more (a save queued behind the one writing).
+TEST(QtSaveSchedulerTest, FinishingBackgroundWorkWaitsForItAndRunsWhatItQueued) {
+  QtSaveScheduler scheduler;
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> written{0};
+  QStringList done;
+  scheduler.runInBackground(
+      [released, &written] {
+        released.wait();
+        ++written;
+      },
+      [&] {
+        done << QStringLiteral("first");
+        scheduler.runInBackground([&written] { ++written; }, [&] { done << QStringLiteral("second"); });
+      });
+  // Held back, the work outlasts the limit.
+  EXPECT_FALSE(QtSaveScheduler::finishBackgroundWork(0ms));
+  EXPECT_TRUE(done.isEmpty());
+
+  release.set_value();
+  EXPECT_TRUE(QtSaveScheduler::finishBackgroundWork(30s));
+  EXPECT_EQ(written, 2);
+  EXPECT_EQ(done, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+  // Nothing is left for a later turn.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(done.size(), 2);
 }
 
 }  // namespace
