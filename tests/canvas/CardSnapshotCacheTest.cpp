@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +235,40 @@ TEST(CardSnapshotCache, DiscardingForgetsStoredRastersAndDropsTheResultOfARender
   fx.render(other, Fidelity::standard, Quality::standard, &rendered);
   EXPECT_EQ(rendered, 1);
   EXPECT_EQ(fx.cache.count(), 1);
+}
+
+// A canvas that asks for many renders at once (a board of notes zoomed out) gets them a turn at a time: work queued
+// after the asking pass (input, timers, the editor's own steps) comes in after the first turn, not after them all.
+// Every render still comes, in the order asked.
+TEST(CardSnapshotCache, ManyRendersRunInTurnsThatLetOtherWorkIn) {
+  CacheFixture fx;
+  std::int64_t clock = 0;
+  fx.cache.setRenderTurnClock([&clock] { return clock; });
+  fx.cache.setFaceRenderer(
+      [&](const CanvasCard&, Fidelity, const CardSnapshotRenderContext&, const std::optional<CardSnapshotMedia>&) {
+        ++fx.faceRenders;
+        clock += 5;  // each face takes 5 ms
+        QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        return image;
+      });
+  QList<CanvasCard> cards;
+  for (int i = 0; i < 20; ++i) cards.append(snapshotCard(CardKind::stickyNote));
+  fx.state.setCards(cards);
+  QList<QUuid> order;
+  for (const CanvasCard& card : cards) {
+    fx.cache.requestRender(card, Fidelity::standard, Quality::standard, fx.context(),
+                           [&order, id = card.id](const QImage&) { order.append(id); });
+  }
+  int doneWhenOtherWorkRan = -1;
+  QTimer::singleShot(0, [&] { doneWhenOtherWorkRan = fx.faceRenders; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fx.cache.pendingCount() == 0; }, 5000));
+  // The first turn ends once 12 ms have gone: three faces of 5 ms.
+  EXPECT_EQ(doneWhenOtherWorkRan, 3);
+  EXPECT_EQ(fx.faceRenders, 20);
+  QList<QUuid> asked;
+  for (const CanvasCard& card : cards) asked.append(card.id);
+  EXPECT_EQ(order, asked);
 }
 
 TEST(CardSnapshotRendering, RasterSizesFollowFidelityAndBackingScaleWithinTheCap) {

@@ -157,8 +157,29 @@ void CardSnapshotCache::startRequest(const CanvasCard& card, Request request) {
   if (cachedImage(card, request.key.fidelity, request.key.mediaQuality)) return;
   if (m_pendingRenders.contains(request.key)) return;
   m_pendingRenders.insert(request.key);
-  // A zero timer lets the pass that asked finish before the render starts.
-  QTimer::singleShot(0, this, [this, request = std::move(request)]() mutable { performRender(std::move(request)); });
+  m_renderQueue.push_back(std::move(request));
+  if (std::exchange(m_renderTurnPosted, true)) return;
+  // A zero timer lets the pass that asked finish before the renders start.
+  QTimer::singleShot(0, this, [this] { runRenderTurn(); });
+}
+
+void CardSnapshotCache::runRenderTurn() {
+  m_renderTurnPosted = false;
+  const auto now = [this]() -> std::int64_t {
+    if (m_turnClock) return m_turnClock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  const std::int64_t started = now();
+  // At least one render a turn; the turn ends once a frame's time has gone.
+  while (!m_renderQueue.empty()) {
+    Request request = std::move(m_renderQueue.front());
+    m_renderQueue.pop_front();
+    performRender(std::move(request));
+    if (now() - started >= kRenderTurnMilliseconds) break;
+  }
+  if (m_renderQueue.empty() || std::exchange(m_renderTurnPosted, true)) return;
+  QTimer::singleShot(0, this, [this] { runRenderTurn(); });
 }
 
 void CardSnapshotCache::requestLater(const CanvasCard& card, Request request) {

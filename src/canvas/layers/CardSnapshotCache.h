@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -65,6 +66,8 @@ class CardSnapshotCache : public QObject, public VornCache {
   static constexpr double kBudgetWeight = 4.0;
   static constexpr int kCapacity = 256;
   static constexpr std::int64_t kMinimumBudgetBytes = 16LL * 1024 * 1024;
+  // How long one turn of renders runs before the event loop gets its turn.
+  static constexpr std::int64_t kRenderTurnMilliseconds = 12;
 
   CardSnapshotCache();
   ~CardSnapshotCache() override;
@@ -94,6 +97,8 @@ class CardSnapshotCache : public QObject, public VornCache {
   // ---- Seams for tests and the application ----
   void setByteBudgetProvider(std::function<std::int64_t()> provider);
   void setRenderDeferralDelay(std::chrono::milliseconds delay) { m_deferralDelay = delay; }
+  // The clock a turn of renders is measured by, in milliseconds; tests give their own.
+  void setRenderTurnClock(std::function<std::int64_t()> clock) { m_turnClock = std::move(clock); }
   void setMediaLoader(MediaLoader loader);
   void setModifierPreviewRenderer(CardSnapshotRendering::ModifierPreviewRenderer renderer);
   void setFaceRenderer(FaceRenderer renderer);
@@ -138,6 +143,7 @@ class CardSnapshotCache : public QObject, public VornCache {
   void removeEntry(QHash<Key, Entry>::iterator it);
   void requestLater(const CanvasCard& card, Request request);
   void startRequest(const CanvasCard& card, Request request);
+  void runRenderTurn();
   void performRender(Request request);
   void afterMedia(Request request, const CanvasCard& start, std::optional<CardSnapshotMedia> media);
   void afterPreview(Request request, const CanvasCard& start, std::optional<CardSnapshotMedia> media);
@@ -145,6 +151,11 @@ class CardSnapshotCache : public QObject, public VornCache {
 
   QHash<Key, Entry> m_store;
   QSet<Key> m_pendingRenders;
+  // Renders asked for and not yet started, in the order asked. They start a turn at a time, so that input, timers and
+  // painting come in between the turns of a canvas that asks for thousands at once.
+  std::deque<Request> m_renderQueue;
+  bool m_renderTurnPosted = false;
+  std::function<std::int64_t()> m_turnClock;
   std::uint64_t m_accessClock = 0;
   std::uint64_t m_epoch = 0;
   std::int64_t m_totalBytes = 0;

@@ -147,7 +147,14 @@ void CanvasCARendererCoordinator::attach(CanvasState& state, CanvasCARenderView&
     return CanvasCardsReconciler::isEntryAnimationEnabled(animation, rendererHardware(self));
   };
   policies.mediaQuality = [](const CanvasCard&) { return CardSnapshotMediaQuality::standard; };
-  policies.snapshotReadyHandler = apply;
+  policies.snapshotReadyHandler = [self] {
+    if (!self || std::exchange(self->m_snapshotPassPosted, true)) return;
+    QTimer::singleShot(0, self, [self] {
+      if (!self) return;
+      self->m_snapshotPassPosted = false;
+      if (self->m_attached) self->applyCurrent();
+    });
+  };
   policies.isDimmed = [self](const CanvasCard& card) {
     return self && self->m_state && self->m_state->isDimmedForInputSelection(card);
   };

@@ -167,6 +167,8 @@ class CanvasCARendererCoordinator : public QObject {
   ImageThumbnailCache* m_imageThumbnails = nullptr;
   bool m_didSetEnvironment = false;
   bool m_attached = false;
+  // A pass asked for by finished snapshots and not yet run: a turn that finishes many snapshots makes one pass.
+  bool m_snapshotPassPosted = false;
   bool m_isActive = true;
   qint64 m_dragLogCounter = 0;
   bool m_wasZooming = false;
