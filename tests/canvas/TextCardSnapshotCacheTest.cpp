@@ -3,8 +3,8 @@
 #include "modifiers/ModifierRegistry.h"
 #include "support/LongCardTexts.h"
 #include "support/TestUuid.h"
+#include "support/ThreadCpuClock.h"
 
-#include <QElapsedTimer>
 #include <QRect>
 
 #include <gtest/gtest.h>
@@ -93,12 +93,12 @@ TEST(TextCardSnapshotCache, ALongCardsFaceIsDrawnFromTheTextItShowsAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TextCardSnapshotCache cache;
-    QElapsedTimer clock;
-    clock.start();
+    test::ThreadCpuClock clock;
     const std::optional<QImage> whole = cache.image(textCard(c.text, 300, 200, ++n), 2);
-    const qint64 wholeTook = clock.restart();
+    const double wholeTook = clock.elapsed();
+    clock.restart();
     const std::optional<QImage> beginning = cache.image(textCard(c.text.left(20'000), 300, 200, ++n), 2);
-    const qint64 beginningTook = clock.elapsed();
+    const double beginningTook = clock.elapsed();
     ASSERT_TRUE(whole && beginning);
     ASSERT_FALSE(inkBounds(*whole).isEmpty());
     EXPECT_TRUE(*whole == *beginning) << "the box shows the same first lines";

@@ -2,10 +2,10 @@
 
 #include "design/markdown/MarkdownTextEditor.h"
 #include "support/LongCardTexts.h"
+#include "support/ThreadCpuClock.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vorn::VornFoundation {
@@ -332,15 +333,14 @@ TEST_F(MarkdownTextEditorTest, ReadOnlyTextStaysSelectable) {
 
 // How long one layout of the text takes with the looks and the wrapping the editor gives it, at the width of the
 // editor's view: the text and its styling put into a document of its own first, the layout timed alone.
-qint64 oneLayoutOf(const QString& text, const QTextEdit* view) {
+double oneLayoutOf(const QString& text, const QTextEdit* view) {
   QTextDocument document;
   document.setDocumentMargin(0);
   document.setDefaultFont(view->document()->defaultFont());
   document.setDefaultTextOption(view->document()->defaultTextOption());
   document.setPlainText(text);
   MarkdownTextStyler::apply(&document, text, editorConfiguration());
-  QElapsedTimer took;
-  took.start();
+  test::ThreadCpuClock took;
   document.setTextWidth(view->viewport()->width());
   (void)document.size();
   return took.elapsed();
@@ -379,17 +379,17 @@ TEST_F(MarkdownTextEditorTest, ALongTextAfterALongTextOfTheOtherWrappingIsShownQ
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     *m_text = step.text;
-    QElapsedTimer took;
-    took.start();
+    test::ThreadCpuClock took;
     editor->refresh();
     QApplication::processEvents();
-    const qint64 stepTook = took.elapsed();
-    const qint64 layoutTook = oneLayoutOf(step.text, view);
-    RecordProperty(step.name, std::to_string(stepTook) + " ms; one layout " + std::to_string(layoutTook) + " ms");
+    const double stepTook = took.elapsed();
+    const double layoutTook = oneLayoutOf(step.text, view);
+    RecordProperty(step.name, std::to_string(std::lround(stepTook)) + " ms; one layout " +
+                                  std::to_string(std::lround(layoutTook)) + " ms");
     if (step.text.size() > 100000) {
       // Generous for a loaded machine and the sanitizers' builds; laid out the old way it took minutes.
       EXPECT_LT(stepTook, 30000);
-      EXPECT_LT(stepTook, 2.5 * static_cast<double>(layoutTook) + 150) << "one layout takes " << layoutTook << " ms";
+      EXPECT_LT(stepTook, 2.5 * layoutTook + 150) << "one layout takes " << layoutTook << " ms";
     }
     EXPECT_EQ(view->wordWrapMode(), step.mode);
     EXPECT_EQ(view->document()->defaultTextOption().wrapMode(), step.mode);
@@ -418,8 +418,7 @@ TEST_F(MarkdownTextEditorTest, ALongTextIsLaidOutOnceWhenItsViewShows) {
     SCOPED_TRACE(c.name);
     MarkdownTextEditor* editor = makeEditor(QStringLiteral("A card"));
     editor->hide();
-    QElapsedTimer took;
-    took.start();
+    test::ThreadCpuClock took;
     *m_text = words;
     auto* built = new MarkdownTextEditor(editor->options());
     built->setFixedSize(320, 200);
@@ -435,12 +434,13 @@ TEST_F(MarkdownTextEditorTest, ALongTextIsLaidOutOnceWhenItsViewShows) {
     }
     built->show();
     QApplication::processEvents();
-    const qint64 shownTook = took.elapsed();
+    const double shownTook = took.elapsed();
     QTextEdit* view = built->textView();
     // The slower of two layouts timed after it, so that a busy moment in the step is not held to a quiet one.
-    const qint64 layoutTook = std::max(oneLayoutOf(words, view), oneLayoutOf(words, view));
-    RecordProperty(c.name, std::to_string(shownTook) + " ms; one layout " + std::to_string(layoutTook) + " ms");
-    EXPECT_LT(shownTook, 1.8 * static_cast<double>(layoutTook) + 150) << "one layout takes " << layoutTook << " ms";
+    const double layoutTook = std::max(oneLayoutOf(words, view), oneLayoutOf(words, view));
+    RecordProperty(c.name, std::to_string(std::lround(shownTook)) + " ms; one layout " +
+                               std::to_string(std::lround(layoutTook)) + " ms");
+    EXPECT_LT(shownTook, 1.8 * layoutTook + 150) << "one layout takes " << layoutTook << " ms";
     EXPECT_TRUE(view->verticalScrollBar()->isVisible());
     EXPECT_EQ(view->document()->textWidth(), view->viewport()->width()) << "laid out at the width it shows";
     EXPECT_GT(view->document()->size().height(), 100 * view->viewport()->height());
