@@ -7,6 +7,7 @@
 
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/foundation/KeyboardFocus.h"
@@ -22,6 +23,7 @@
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -508,6 +510,9 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     double step;
     // How near a number must come: a card's player lands on its frames (a twelfth of a second here).
     double tolerance;
+    // What the slider waits for before its keys are tried: the export screen's length becomes the preview's once
+    // the timeline's player has its item, and a time the keys gave before that keeps its seconds, not its place.
+    std::function<bool()> settled = [] { return true; };
   } sliders[] = {
       {"the transition inspector", "Duration",
        [&] {
@@ -523,7 +528,11 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
          editor()->exports().requestExportDialog(ExportScope::project());
        },
        [&] { return shownChild(view->dialogWidget(), QStringLiteral(".seekBar")); }, [&] { press(Qt::Key_Escape); },
-       0.0, std::nullopt, 0, 1e-3},
+       0.0, std::nullopt, 0, 1e-3,
+       [&] {
+         const PlayerController* player = EditorViewObjects::of(*editor())->player();
+         return player && player->isReady();
+       }},
       {"the full-window preview", "Seek",
        [&] {
          view->selectSection(EditorSection::canvas);
@@ -537,6 +546,9 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     row.open();
     QWidget* slider = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (slider = row.slider()) != nullptr; }, 10000)) << "not shown";
+    ASSERT_TRUE(QTest::qWaitFor(row.settled, 30000)) << "its preview is not built";
+    slider = row.slider();
+    ASSERT_NE(slider, nullptr);
     const std::optional<AtSpiNode> node = bus.nodeOf(slider);
     ASSERT_TRUE(node);
     EXPECT_EQ(bus.roleName(*node), QStringLiteral("slider"));
