@@ -20,6 +20,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 namespace {
 
 // Work a test left in flight ends here, while the application and its network manager are still there: a reply
@@ -170,6 +173,37 @@ void renderWithTheProjectsFontsOnly(const QString& folder) {
   qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
 }
 
+// Qt's reports of an object used from a thread it does not belong to: a timer stopped, an object deleted or a child
+// made from another thread than the object's own. Each is a race on the object's thread data that can crash the
+// process much later, far from its cause, so the test program stops where it happens, with the stack that did it.
+QtMessageHandler g_passOnMessage = nullptr;
+
+bool reportsAnotherThreadsObject(const QString& message) {
+  static const char* const kReports[] = {
+      "cannot be stopped from another thread",
+      "cannot be started from another thread",
+      "Cannot create children for a parent that is in a different thread",
+      "cannot be enabled or disabled from another thread",
+      "Cannot send events to objects owned by a different thread",
+  };
+  for (const char* report : kReports) {
+    if (message.contains(QLatin1String(report), Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+void stopOnAnotherThreadsObject(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_passOnMessage) g_passOnMessage(type, context, message);
+  if (type != QtWarningMsg || !reportsAnotherThreadsObject(message)) return;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  fprintf(stderr, "Stopped: an object was used from a thread it does not belong to, in %s.%s, on thread \"%s\":\n",
+          test ? test->test_suite_name() : "(between tests)", test ? test->name() : "",
+          qPrintable(QThread::currentThread()->objectName()));
+  void* frames[64];
+  backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+  std::abort();
+}
+
 }  // namespace
 
 // One main for every test executable: a QApplication on the offscreen platform unless the caller
@@ -207,6 +241,7 @@ int main(int argc, char** argv) {
   ::testing::UnitTest::GetInstance()->listeners().Append(
       new ProcessStateReset(settingsFolder.isValid() ? settingsFolder.path() : QString(),
                             dataFolder.isValid() ? dataFolder.path() : QString()));
+  g_passOnMessage = qInstallMessageHandler(&stopOnAnotherThreadsObject);
   const int result = RUN_ALL_TESTS();
   letPendingWorkEnd(app);
   return result;
