@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -31,7 +32,16 @@ WorkInFlight& workInFlight() {
 QtSaveScheduler::QtSaveScheduler() = default;
 
 QtSaveScheduler::~QtSaveScheduler() {
-  for (auto& [id, timer] : m_timers) delete timer;
+  for (auto& [id, timer] : m_timers) {
+    if (timer->thread() == QThread::currentThread()) {
+      delete timer;
+      continue;
+    }
+    // The last holder went on another thread. The timer can be neither stopped nor deleted from there; cut from
+    // its callback, which calls into this scheduler, it goes on its own thread.
+    QObject::disconnect(timer, nullptr, nullptr, nullptr);
+    timer->deleteLater();
+  }
 }
 
 std::uint64_t QtSaveScheduler::startTimer(std::chrono::milliseconds delay, std::function<void()> callback) {
@@ -62,9 +72,13 @@ void QtSaveScheduler::runInBackground(std::function<void()> work, std::function<
     const std::lock_guard lock(workInFlight().mutex);
     ++workInFlight().count;
   }
-  QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() {
+  QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
     work();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), done, Qt::QueuedConnection);
+    // Both go to the main thread and are let go of there, after `done`: what they hold may be the last hold on an
+    // editor's saving, whose timers and objects belong to the main thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [work = std::move(work), done = std::move(done)] { done(); },
+        Qt::QueuedConnection);
     WorkInFlight& inFlight = workInFlight();
     const std::lock_guard lock(inFlight.mutex);
     if (--inFlight.count == 0) inFlight.ended.notify_all();

@@ -1,6 +1,7 @@
 #include "storage/SaveScheduler.h"
 
 #include <QStringList>
+#include <QThreadPool>
 #include <QTest>
 #include <QThread>
 
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -66,6 +69,54 @@ TEST(QtSaveSchedulerTest, FinishingBackgroundWorkWaitsForItAndRunsWhatItQueued) 
   // Nothing is left for a later turn.
   QCoreApplication::processEvents();
   EXPECT_EQ(done.size(), 2);
+}
+
+// What the background work holds may be the last hold on an editor's saving, and with it on its scheduler, whose
+// timers belong to the main thread: it is let go of there, after `done`, whether the work or `done` held it. A
+// scheduler let go of on another thread all the same leaves its pending timers to their own thread, where they go
+// without firing (stopped from another thread, Qt reports the misuse, which stops the test program).
+TEST(QtSaveSchedulerTest, WhatTheBackgroundWorkHoldsIsLetGoOfOnTheMainThread) {
+  struct Holder {
+    std::shared_ptr<QtSaveScheduler> scheduler;
+    std::atomic<QThread*>* endedOn;
+    ~Holder() { *endedOn = QThread::currentThread(); }
+  };
+  QThread* const mainThread = QThread::currentThread();
+  for (const bool heldByWork : {true, false}) {
+    SCOPED_TRACE(heldByWork ? "held by the work" : "held by its done");
+    std::atomic<QThread*> endedOn{nullptr};
+    bool fired = false;
+    auto scheduler = std::make_shared<QtSaveScheduler>();
+    scheduler->startTimer(1h, [&] { fired = true; });
+    auto holder = std::make_shared<Holder>(Holder{scheduler, &endedOn});
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::function<void()> work = [released] { released.wait(); };
+    std::function<void()> done = [] {};
+    if (heldByWork) {
+      work = [released, holder] { released.wait(); };
+    } else {
+      done = [holder] {};
+    }
+    scheduler->runInBackground(std::move(work), std::move(done));
+    scheduler.reset();
+    holder.reset();
+    release.set_value();
+    EXPECT_TRUE(QtSaveScheduler::finishBackgroundWork(30s));
+    // The pool's thread is done with the work too.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(endedOn.load(), mainThread) << "let go of on " << (endedOn.load() ? "a worker" : "no thread yet");
+    EXPECT_FALSE(fired);
+  }
+
+  std::atomic<bool> fired{false};
+  auto elsewhere = std::make_shared<QtSaveScheduler>();
+  elsewhere->startTimer(0ms, [&] { fired = true; });
+  std::thread([last = std::move(elsewhere)]() mutable { last.reset(); }).join();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(fired);
 }
 
 }  // namespace
