@@ -15,11 +15,12 @@ namespace vorn {
 
 namespace {
 
-// Background work of all schedulers that has not yet queued its `done`.
+// Background work of all schedulers: what is running, and what has ended with its `done` queued but not yet run.
 struct WorkInFlight {
   std::mutex mutex;
   std::condition_variable ended;
-  int count = 0;
+  int running = 0;
+  int queued = 0;
 };
 
 WorkInFlight& workInFlight() {
@@ -70,18 +71,29 @@ void QtSaveScheduler::cancelTimer(std::uint64_t id) {
 void QtSaveScheduler::runInBackground(std::function<void()> work, std::function<void()> done) {
   {
     const std::lock_guard lock(workInFlight().mutex);
-    ++workInFlight().count;
+    ++workInFlight().running;
   }
   QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
     work();
+    WorkInFlight& inFlight = workInFlight();
+    {
+      const std::lock_guard lock(inFlight.mutex);
+      ++inFlight.queued;
+    }
     // Both go to the main thread and are let go of there, after `done`: what they hold may be the last hold on an
     // editor's saving, whose timers and objects belong to the main thread.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [work = std::move(work), done = std::move(done)] { done(); },
+    const bool posted = QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [work = std::move(work), done = std::move(done)] {
+          done();
+          WorkInFlight& ran = workInFlight();
+          const std::lock_guard lock(ran.mutex);
+          --ran.queued;
+        },
         Qt::QueuedConnection);
-    WorkInFlight& inFlight = workInFlight();
     const std::lock_guard lock(inFlight.mutex);
-    if (--inFlight.count == 0) inFlight.ended.notify_all();
+    if (!posted) --inFlight.queued;
+    if (--inFlight.running == 0) inFlight.ended.notify_all();
   });
 }
 
@@ -92,12 +104,13 @@ bool QtSaveScheduler::finishBackgroundWork(std::chrono::milliseconds limit) {
     bool ended = false;
     {
       std::unique_lock lock(inFlight.mutex);
-      ended = inFlight.ended.wait_until(lock, deadline, [&] { return inFlight.count == 0; });
+      ended = inFlight.ended.wait_until(lock, deadline, [&] { return inFlight.running == 0; });
     }
-    // What ended has queued its `done`; running them may start more work (a save queued behind the one writing).
+    // What ended has queued its `done`; running them may start more work (a save queued behind the one writing),
+    // which may end, and queue its own, before this looks again.
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     const std::lock_guard lock(inFlight.mutex);
-    if (inFlight.count == 0) return true;
+    if (inFlight.running == 0 && inFlight.queued == 0) return true;
     if (!ended || std::chrono::steady_clock::now() >= deadline) return false;
   }
 }

@@ -42,7 +42,8 @@ TEST(QtSaveSchedulerTest, TimersFireOnceUnlessCancelledAndWorkReturnsToTheMainTh
 }
 
 // The end of the application waits for the background work started so far and runs what it queued for the main
-// thread, including the work that queued more (a save queued behind the one writing).
+// thread, including the work that queued more (a save queued behind the one writing), however soon that ends: here
+// before the first `done` returns.
 TEST(QtSaveSchedulerTest, FinishingBackgroundWorkWaitsForItAndRunsWhatItQueued) {
   QtSaveScheduler scheduler;
   std::promise<void> release;
@@ -56,7 +57,14 @@ TEST(QtSaveSchedulerTest, FinishingBackgroundWorkWaitsForItAndRunsWhatItQueued) 
       },
       [&] {
         done << QStringLiteral("first");
-        scheduler.runInBackground([&written] { ++written; }, [&] { done << QStringLiteral("second"); });
+        std::promise<void> secondWritten;
+        scheduler.runInBackground(
+            [&] {
+              ++written;
+              secondWritten.set_value();
+            },
+            [&] { done << QStringLiteral("second"); });
+        secondWritten.get_future().wait();
       });
   // Held back, the work outlasts the limit.
   EXPECT_FALSE(QtSaveScheduler::finishBackgroundWork(0ms));
