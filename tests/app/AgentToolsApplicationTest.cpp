@@ -313,7 +313,8 @@ TEST_F(AgentToolsApplication, ProjectGetReportsTheSyncOfACloudProject) {
     EXPECT_EQ(readOnly.value("bytesUsed").toDouble(), 4096);
     EXPECT_EQ(readOnly.value("lease").toObject().value("status").toString(), "heldElsewhere");
     state->close();
-    EXPECT_TRUE(QTest::qWaitFor([state] { return test::editorCloseHasEnded(*state); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([state] { return test::editorCloseHasEnded(*state); }, 10'000))
+        << test::whatEditorCloseAwaits(*state);
   }
   AuthSessionCoordinator::shared().clearSession();
 }

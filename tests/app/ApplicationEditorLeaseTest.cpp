@@ -36,7 +36,8 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
     // The editor's last save and its closing push and lease release end while the application still runs.
     if (EditorState* state = editor()) {
       state->close();
-      EXPECT_TRUE(QTest::qWaitFor([state] { return editorCloseHasEnded(*state); }, 10'000));
+      EXPECT_TRUE(QTest::qWaitFor([state] { return editorCloseHasEnded(*state); }, 10'000))
+          << whatEditorCloseAwaits(*state);
     }
     view = nullptr;
     app.reset();
