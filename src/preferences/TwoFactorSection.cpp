@@ -4,8 +4,9 @@
 #include "design/controls/ActionButton.h"
 #include "design/surfaces/Modals.h"
 #include "design/tokens/Palette.h"
-#include "platform/Logging.h"
+#include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "preferences/AccountPaneLook.h"
 #include "preferences/PreferencesAccount.h"
@@ -13,7 +14,6 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -183,11 +183,10 @@ TwoFactorDesktop TwoFactorDesktop::system() {
   // Whichever authenticator app the desktop has for otpauth links; without one nothing happens.
   desktop.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   desktop.chooseSaveFile = [](QWidget* parent, const QString& proposedName) -> std::optional<QString> {
-    const QString chosen =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("Save Recovery Codes"),
-                                     FileDialogFolder::startPath(proposedName), QStringLiteral("Plain text (*.txt)"));
-    if (chosen.isEmpty()) return std::nullopt;
-    FileDialogFolder::remember(chosen);
+    std::optional<QString> chosen =
+        chooseFileToSave(parent, QStringLiteral("Save Recovery Codes"), FileDialogFolder::startPath(proposedName),
+                         QStringLiteral("Plain text (*.txt)"));
+    if (chosen) FileDialogFolder::remember(*chosen);
     return chosen;
   };
   return desktop;

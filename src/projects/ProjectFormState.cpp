@@ -3,6 +3,7 @@
 #include "backend/UserFacingErrorMessage.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "cloud/ProjectListState.h"
+#include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
@@ -43,19 +44,19 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     dialog.setFileMode(QFileDialog::AnyFile);
     if (request.startDirectory) dialog.setDirectory(*request.startDirectory);
     dialog.selectFile(request.suggestedFileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
-    FileDialogFolder::remember(dialog.selectedUrls());
-    return dialog.selectedUrls().constFirst();
+    const std::optional<QList<QUrl>> chosen = runFileDialog(dialog);
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    FileDialogFolder::remember(*chosen);
+    return chosen->constFirst();
   };
   services.runImagePanel = []() -> std::optional<QUrl> {
     // Every picture format this build can decode.
     QStringList patterns;
     for (const QString& suffix : PictureReader::fileSuffixes()) patterns.append(QStringLiteral("*.") + suffix);
-    const QUrl url = QFileDialog::getOpenFileUrl(nullptr, QStringLiteral("Choose Thumbnail"),
-                                                 QUrl::fromLocalFile(FileDialogFolder::startFolder()),
-                                                 QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
-    if (url.isEmpty()) return std::nullopt;
-    FileDialogFolder::remember(QList<QUrl>{url});
+    std::optional<QUrl> url =
+        chooseFileToOpen(nullptr, QStringLiteral("Choose Thumbnail"), FileDialogFolder::startFolder(),
+                         QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    if (url) FileDialogFolder::remember(QList<QUrl>{*url});
     return url;
   };
   services.preferredProjectsDirectory = [guarded]() -> std::optional<QUrl> {

@@ -1,5 +1,6 @@
 #include "projects/ProjectOpenPanel.h"
 
+#include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
 #include "projects/ProjectOpenFlow.h"
 #include "projects/fcpxml/FCPXMLImporter.h"
@@ -61,13 +62,14 @@ std::optional<QUrl> runProjectOpenPanel(const ProjectOpenPanelRequest& request) 
     // Closed as accepted without the dialog's own check, which wants a file.
     static_cast<QDialog&>(dialog).done(QDialog::Accepted);
   });
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const std::optional<QList<QUrl>> chosen = runFileDialog(dialog);
+  if (!chosen) return std::nullopt;
   // The next dialog opens beside the project, never inside its bundle.
   if (enteredBundle) {
     FileDialogFolder::remember(QFileInfo(enteredBundle->toLocalFile()).absolutePath());
     return enteredBundle;
   }
-  const QList<QUrl> urls = dialog.selectedUrls();
+  const QList<QUrl>& urls = *chosen;
   if (urls.isEmpty()) return std::nullopt;
   const std::optional<QUrl> picked = projectOpenPanelPick(urls.first(), request);
   if (picked) FileDialogFolder::remember(QFileInfo(picked->toLocalFile()).absolutePath());

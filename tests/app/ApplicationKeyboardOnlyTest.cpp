@@ -25,6 +25,7 @@
 #include "support/AccessibilityBus.h"
 #include "timeline/monitor/PlayerController.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -35,11 +36,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
-#include <QAbstractItemView>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -49,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -162,12 +164,16 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
 };
 
 // Types into the next file dialog once it runs its own loop: the text into its file name field, then Return.
+// A dialog still showing a while after that Return is described (stuck()) and closed, so that the test fails
+// saying what the dialog showed rather than waiting on it for ever.
 class TypeIntoNextFileDialog final : public QObject {
  public:
   explicit TypeIntoNextFileDialog(QString text) : m_text(std::move(text)) { qApp->installEventFilter(this); }
   bool handled() const { return m_handled; }
   // What the name field held when Return was pressed.
   QString typed() const { return m_typed; }
+  // What the dialog showed when it was closed for not taking the Return; empty when it took it.
+  std::string stuck() const { return m_stuck.toStdString(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -177,13 +183,23 @@ class TypeIntoNextFileDialog final : public QObject {
     QTimer::singleShot(0, this, [this, dialog = QPointer<QFileDialog>(dialog)] {
       if (!dialog) return;
       QWindow* window = dialog->windowHandle();
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      // A person types once the dialog has come up with the focus in its name field. Typed into the field before
+      // that, a path keeps the folders it named on the way selected in the dialog's list (the dialog lets go of
+      // them only while the field has the focus), and Return then opens the last of them instead of confirming.
+      const bool focused = QTest::qWaitFor([&] { return !dialog || (field && field->hasFocus()); }, 10'000);
+      if (!dialog) return;
+      if (!focused) {
+        m_stuck = QStringLiteral("the name field never took the focus: ") + describe(*dialog);
+        dialog->reject();
+        return;
+      }
       if (!m_text.isEmpty()) {
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         typeInto(window, m_text);
         // The name field completes from the folders as they load (in a thread of the dialog's own): a person
         // waits for the popup of matches to settle and closes it with Escape before confirming, so that Return
         // reaches the dialog and not a match.
-        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         m_typed = field ? field->text() : QString();
         QCompleter* completer = field ? field->completer() : nullptr;
         if (completer && completer->popup() && completer->popup()->isVisible()) {
@@ -191,13 +207,47 @@ class TypeIntoNextFileDialog final : public QObject {
         }
       }
       QTest::keyClick(window, Qt::Key_Return);
+      if (!dialog || !dialog->isVisible()) return;
+      QTimer::singleShot(kTakesReturnWithin, this, [this, dialog] {
+        if (!dialog || !dialog->isVisible()) return;
+        m_stuck = describe(*dialog);
+        dialog->reject();
+      });
     });
     return false;
   }
 
  private:
+  // Far longer than a dialog takes to close on Return, even with every core busy.
+  static constexpr std::chrono::seconds kTakesReturnWithin{30};
+
+  static QString describe(const QFileDialog& dialog) {
+    QStringList parts;
+    parts << QStringLiteral("folder '%1'").arg(dialog.directory().path());
+    if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      parts << QStringLiteral("name field '%1'").arg(field->text());
+      if (QCompleter* completer = field->completer(); completer && completer->popup()) {
+        parts << QStringLiteral("matches %1 ('%2')")
+                     .arg(completer->popup()->isVisible() ? QStringLiteral("showing") : QStringLiteral("hidden"),
+                          completer->currentCompletion());
+      }
+    }
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (!button->isVisible()) continue;
+      parts << QStringLiteral("button '%1'%2%3")
+                   .arg(button->text(), button->isEnabled() ? QString() : QStringLiteral(" disabled"),
+                        button->isDefault() ? QStringLiteral(" default") : QString());
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    parts << QStringLiteral("focus %1 '%2'")
+                 .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("none"),
+                      focus ? focus->objectName() : QString());
+    return parts.join(QStringLiteral(", "));
+  }
+
   QString m_text;
   QString m_typed;
+  QString m_stuck;
   bool m_handled = false;
 };
 
@@ -220,6 +270,7 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
   TypeIntoNextFileDialog saveProject{QString()};
   press(Qt::Key_Return);
   ASSERT_TRUE(saveProject.handled()) << "no save dialog";
+  ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         view = app->mainWindow()->findChild<EditorView*>();
@@ -234,6 +285,7 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
     TypeIntoNextFileDialog importMedia{media.url->toLocalFile()};
     press(Qt::Key_I, Qt::ControlModifier);
     ASSERT_TRUE(importMedia.handled()) << "no import dialog";
+    ASSERT_EQ(importMedia.stuck(), "") << "the file dialog did not take Return";
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->canvasState().cards().size() == 2; }, 20000))
       << editor()->canvasState().cards().size() << " cards";
@@ -316,6 +368,7 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
   TypeIntoNextFileDialog saveMovie{movie};
   press(Qt::Key_Return);
   ASSERT_TRUE(saveMovie.handled()) << "no save dialog for the export";
+  ASSERT_EQ(saveMovie.stuck(), "") << "the file dialog did not take Return";
   EXPECT_EQ(saveMovie.typed(), movie) << "the name field lost what was typed";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 120000));
   EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
@@ -347,6 +400,7 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormTakesTheFocusAndKeepsTabToItsel
   TypeIntoNextFileDialog saveProject{QString()};
   press(Qt::Key_Return);
   ASSERT_TRUE(saveProject.handled()) << "Return in the name field made no project";
+  ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         view = app->mainWindow()->findChild<EditorView*>();

@@ -2,6 +2,7 @@
 
 #include "editor/EditorExport.h"
 #include "model/MediaTime.h"
+#include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -126,10 +127,9 @@ ExportSavePanelRunner fileDialogSavePanelRunner() {
     if (!request.startDirectory.isEmpty()) dialog.setDirectory(request.startDirectory);
     dialog.selectFile(request.initialName);
     dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QList<QUrl> chosen = dialog.selectedUrls();
-    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-    return chosen.first();
+    const std::optional<QList<QUrl>> chosen = runFileDialog(dialog);
+    if (!chosen || chosen->isEmpty() || chosen->first().isEmpty()) return std::nullopt;
+    return chosen->first();
   };
 }
 

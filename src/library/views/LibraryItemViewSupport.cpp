@@ -2,6 +2,7 @@
 
 #include "library/service/LibraryService.h"
 #include "platform/ByteCountText.h"
+#include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/Logging.h"
 #include "platform/RegularFile.h"
@@ -10,7 +11,6 @@
 #include <QDesktopServices>
 #include <QDrag>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -207,10 +207,8 @@ void tellError(const QString& message) {
 }
 
 std::optional<QString> chooseSaveTarget(QWidget* parent, const QString& proposedName) {
-  const QString chosen =
-      QFileDialog::getSaveFileName(parent, QString(), FileDialogFolder::startPath(proposedName));
-  if (chosen.isEmpty()) return std::nullopt;
-  FileDialogFolder::remember(chosen);
+  std::optional<QString> chosen = chooseFileToSave(parent, QString(), FileDialogFolder::startPath(proposedName));
+  if (chosen) FileDialogFolder::remember(*chosen);
   return chosen;
 }
 

@@ -11,6 +11,7 @@
 #include "library/views/LibrarySidebar.h"
 #include "library/views/LibraryTextEditorSheet.h"
 #include "library/views/LibraryToolbar.h"
+#include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/media/MediaReadability.h"
 
@@ -254,8 +255,7 @@ QList<QUrl> LibraryView::chooseFilesWithDialog(QWidget* parent) {
   QFileDialog dialog(parent, QString(), FileDialogFolder::startFolder());
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(importNameFilters());
-  if (dialog.exec() != QDialog::Accepted) return {};
-  const QList<QUrl> chosen = dialog.selectedUrls();
+  const QList<QUrl> chosen = runFileDialog(dialog).value_or(QList<QUrl>());
   FileDialogFolder::remember(chosen);
   return chosen;
 }

@@ -1,6 +1,7 @@
 #include "editor/view/rail/RailImportPanel.h"
 
 #include "media/MediaImporter.h"
+#include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
 
 #include <QApplication>
@@ -66,8 +67,7 @@ QList<QUrl> runRailImportPanel(const RailImportPanelRequest& request) {
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters(request.nameFilters);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  const QList<QUrl> chosen = dialog.selectedUrls();
+  const QList<QUrl> chosen = runFileDialog(dialog).value_or(QList<QUrl>());
   FileDialogFolder::remember(chosen);
   return chosen;
 }
