@@ -10,6 +10,7 @@
 //                                                               prints the resting memory (VmRSS) after each
 
 #include "DissolveTimeline.h"
+#include "platform/FreedMemory.h"
 #include "render/export/ExportError.h"
 #include "render/export/TimelineExport.h"
 
@@ -41,6 +42,9 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the application sets it up: its arenas and mapping threshold change how the export's
+  // threads and x264's share the memory they take and give back.
+  vorn::configureAllocator();
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() < 4) return usage();
