@@ -363,6 +363,61 @@ TEST_F(ImageEvaluationTest, AFrameThatIsOneKnownOpaquePictureIsThatPictureItself
   }
 }
 
+// A picture made when first read is told apart as the frame, and as opaque, from its recipe alone; its pixels are
+// made once, however many bands and threads read it at once, and draw as the same picture made beforehand would.
+// One whose pixels cannot be made draws black and says so.
+TEST_F(ImageEvaluationTest, APictureMadeWhenReadIsMadeOnceByItsFirstReaderAndDrawsAsItsPixels) {
+  constexpr int W = 300, H = 200;
+  const ImageRect frame{0, 0, W, H};
+  const QImage pixels = pattern(
+      W, H, [](int, int) { return 255; }, QImage::Format_RGBX8888);
+  std::atomic<int> made{0};
+  const auto later = [&] {
+    return Image::madeWhenRead(QSize(W, H), [&] {
+      ++made;
+      return pixels;
+    });
+  };
+
+  const Image shown = later();
+  EXPECT_EQ(shown.extent(), frame);
+  EXPECT_EQ(optimized.sourceShownWhole(overBlack(shown, W, H), frame), shown.node().get());
+  EXPECT_EQ(optimized.sourceShownWhole(overBlack(shown.applyingPixelOperation(alphaScale(1.0f)), W, H), frame),
+            nullptr);
+  EXPECT_EQ(ImageRenderer::knownOpaque(shown, PixelRect{0, 0, W, H}), (PixelRect{0, 0, W, H}));
+  EXPECT_EQ(made, 0) << "told from the recipe alone";
+  EXPECT_EQ(optimized.sharedOpaqueSource(shown, frame), pixels);
+  EXPECT_EQ(made, 1);
+
+  const Image source = Image::fromQImage(pixels);
+  const struct {
+    const char* name;
+    std::function<Image(const Image&)> recipe;
+  } cases[] = {
+      {"alone", [](const Image& p) { return p; }},
+      {"changed", [](const Image& p) { return p.applyingPixelOperation(alphaScale(0.5f)); }},
+      {"moved half a pixel over black",
+       [&](const Image& p) { return overBlack(p.transformed(AffineTransform::translation(0.5, 0)), W, H); }},
+      {"under another picture",
+       [&](const Image& p) { return knownOpaqueSource(W, H / 2).compositedOver(overBlack(p, W, H)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const ImageContext* context : {&optimized, &general}) {
+      made = 0;
+      EXPECT_EQ(context->createQImage(c.recipe(later()), frame), context->createQImage(c.recipe(source), frame));
+      EXPECT_EQ(made, 1);
+    }
+  }
+
+  const Image failed = Image::madeWhenRead(QSize(W, H), [] { return QImage(); });
+  const auto* failing = static_cast<const SourceImageNode*>(failed.node().get());
+  EXPECT_FALSE(failing->pixelsFailed());
+  const QImage black = optimized.createQImage(failed, frame);
+  EXPECT_TRUE(failing->pixelsFailed());
+  EXPECT_EQ(black.pixelColor(W / 2, H / 2), QColor(Qt::black));
+}
+
 // A kernel that knows from its input's recipe that it is opaque wherever the input is, as a blur does; it
 // writes the input's colours with alpha 1.
 class OpaqueKernelNode final : public ImageNode {

@@ -222,7 +222,9 @@ TEST(VideoFrameReader, StretchesNonSquarePixelsToThePresentationSize) {
 
 // Asked for, a picture converted from 8-bit 4:2:0 limited range at its own size and orientation comes with
 // the decoder's picture (its planes only) and the matrix of the conversion; a scaled, stretched, turned or
-// deeper picture, or a reader that was not asked, has none.
+// deeper picture, or a reader that was not asked, has none. A reader asked to convert later hands such a
+// picture out unconverted, and converted afterwards it is the very frame the other reader gave; every other
+// picture it converts as before.
 TEST(VideoFrameReader, HandsOutTheDecodedPictureOnlyWhenAskedAndConvertedAsItIs) {
   struct Case {
     const char* name;
@@ -272,10 +274,21 @@ TEST(VideoFrameReader, HandsOutTheDecodedPictureOnlyWhenAskedAndConvertedAsItIs)
     const auto frame = reader->frame(RationalTime(3, 12), c.maxSize);
     ASSERT_TRUE(frame.ok());
     const VideoFrame& picture = frame.value();
+    options.convertLater = true;
+    const auto later = VideoFrameReader::open(path, options).take()->frame(RationalTime(3, 12), c.maxSize);
+    ASSERT_TRUE(later.ok());
+    EXPECT_EQ(later.value().time, picture.time);
+    EXPECT_EQ(later.value().opaque, picture.opaque);
     if (!c.expectedMatrix) {
       EXPECT_EQ(picture.decoded, nullptr);
+      EXPECT_EQ(later.value().image, picture.image);
       continue;
     }
+    EXPECT_TRUE(later.value().image.isNull());
+    ASSERT_NE(later.value().decoded, nullptr);
+    EXPECT_EQ(later.value().decodedMatrix, c.expectedMatrix);
+    DecodedPictureConverter converter;
+    EXPECT_EQ(converter.picture(*later.value().decoded, later.value().decodedMatrix), picture.image);
     ASSERT_NE(picture.decoded, nullptr);
     EXPECT_EQ(picture.decoded->format, AV_PIX_FMT_YUV420P);
     EXPECT_EQ(QSize(picture.decoded->width, picture.decoded->height), picture.image.size());

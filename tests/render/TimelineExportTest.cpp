@@ -2,6 +2,7 @@
 #include "TimelineFixtures.h"
 #include "ToneFile.h"
 #include "mediasupport/TestClip.h"
+#include "platform/image/SourceImageNode.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/CompositionFrameSource.h"
 #include "render/export/ExportError.h"
@@ -41,6 +42,17 @@ using test::makeClip;
 using test::makeTimeline;
 using test::makeTrack;
 using test::makeTransition;
+
+// What a frame shows: its pixels, made now for one that came as its decoded picture alone.
+QImage shownPixels(const ExportFrameSource::Frame& frame) {
+  return frame.image.isNull() && frame.pixels ? frame.pixels() : frame.image;
+}
+
+// The pixels of a decoded source picture, made now where they are made when first read.
+QImage pixelsOf(const Image& picture) {
+  const auto* source = dynamic_cast<const SourceImageNode*>(picture.node().get());
+  return source ? source->image() : QImage();
+}
 
 // A red clip dissolving into a green one, exported through the composition build and the compositor.
 class TimelineExportTest : public ::testing::Test {
@@ -308,7 +320,7 @@ TEST_F(TimelineExportTest, DecodingTheSourcesOfAFrameAtOnceGivesThePicturesOfDec
       ASSERT_EQ(request.sourceFrames.keys(), expected.sourceFrames.keys());
       ASSERT_EQ(pictures.size(), expectedPictures.size());
       for (std::size_t i = 0; i < pictures.size(); ++i) {
-        EXPECT_EQ(pictures[i].image, expectedPictures[i].image) << "picture " << i;
+        EXPECT_EQ(pixelsOf(pictures[i].source), pixelsOf(expectedPictures[i].source)) << "picture " << i;
         EXPECT_EQ(pictures[i].matrix, expectedPictures[i].matrix);
       }
       if (expected.sourceFrames.size() == 2) ++twoPictureFrames;
@@ -342,20 +354,23 @@ TEST_F(TimelineExportTest, TheSourcesAreReadOnlyAFewTimesAhead) {
   frames->plan(plan.sourceTimes);
   readsNoFurther();
   for (std::size_t k = 0; k < 2 * CompositionFrameSource::kDecodeAhead; ++k) {
-    const ExportFrameSource::Frame frame = frames->frame(plan.sourceTimes[k]);
-    ASSERT_FALSE(frame.image.isNull()) << "frame " << k;
-    EXPECT_GT(frame.image.pixelColor(32, 18).red(), 200) << "frame " << k;
+    const QImage frame = shownPixels(frames->frame(plan.sourceTimes[k]));
+    ASSERT_FALSE(frame.isNull()) << "frame " << k;
+    EXPECT_GT(frame.pixelColor(32, 18).red(), 200) << "frame " << k;
   }
   readsNoFurther();
   frames->plan(plan.sourceTimes);
   readsNoFurther();
-  EXPECT_FALSE(frames->frame(plan.sourceTimes[0]).image.isNull());
+  EXPECT_FALSE(shownPixels(frames->frame(plan.sourceTimes[0])).isNull());
   movie.reset();
 }
 
 // A frame that shows one source picture as it was decoded comes with the decoder's own picture and the
 // matrix it was converted with, so the encoder takes that instead of converting the frame back; a frame
-// of the dissolve mixes two pictures and has none. The movie shows the clips' colours either way.
+// of the dissolve mixes two pictures and has none. Once the movie is planned, such a frame comes as the
+// decoded picture alone, converted only when asked for its pixels; unplanned (as a still is drawn) it comes
+// with its pixels too. The movie shows the clips' colours either way: the BT.601 clips' pictures are not
+// what the BT.709 movie takes, so their pixels are made and converted.
 TEST_F(TimelineExportTest, FramesShowingOneSourcePictureUnchangedCarryTheDecodedPicture) {
   for (const auto matrix : {test::TestClipRecipe::Matrix::bt709, test::TestClipRecipe::Matrix::bt601}) {
     const bool bt709 = matrix == test::TestClipRecipe::Matrix::bt709;
@@ -384,21 +399,32 @@ TEST_F(TimelineExportTest, FramesShowingOneSourcePictureUnchangedCarryTheDecoded
     const ExportRequest request = movie.request(m_dir.path("decoded.mp4"));
     ASSERT_NE(request.frames, nullptr);
     const ExportEngine::FramePlan plan = ExportEngine::framePlan(request.options.normalized(), request.duration);
+    const ExportFrameSource::Frame unplanned = request.frames->frame(0.5);
+    ASSERT_FALSE(unplanned.image.isNull());
+    ASSERT_NE(unplanned.decoded, nullptr);
     request.frames->plan(plan.sourceTimes);
     int dissolving = 0;
     for (const double time : plan.sourceTimes) {
       const ExportFrameSource::Frame frame = request.frames->frame(time);
-      ASSERT_FALSE(frame.image.isNull()) << time;
       // The centred one-second dissolve mixes the clips between 1.5 s and 2.5 s.
       if (time > 1.5 + 1e-6 && time < 2.5 - 1e-6) {
         ++dissolving;
+        EXPECT_FALSE(frame.image.isNull()) << time;
         EXPECT_EQ(frame.decoded, nullptr) << "a dissolve frame at " << time;
         continue;
       }
+      EXPECT_TRUE(frame.image.isNull()) << "converted though shown as decoded, at " << time;
       ASSERT_NE(frame.decoded, nullptr) << time;
       EXPECT_EQ(frame.decoded->width, 64);
       EXPECT_EQ(frame.decoded->height, 36);
       EXPECT_EQ(frame.decodedMatrix, bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601) << time;
+      ASSERT_TRUE(frame.pixels) << time;
+      const QImage pixels = frame.pixels();
+      ASSERT_EQ(pixels.size(), QSize(64, 36)) << time;
+      if (time == 0.5) {
+        EXPECT_EQ(pixels, unplanned.image) << "the planned frame's pixels are the unplanned frame's";
+      }
+      EXPECT_GT(pixels.pixelColor(32, 18).value(), 200) << time;
     }
     EXPECT_EQ(dissolving, 29);
 

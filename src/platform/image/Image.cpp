@@ -27,6 +27,11 @@ Image Image::fromQImage(const QImage& image) {
   return Image(std::make_shared<SourceImageNode>(std::move(converted), depth, !straight));
 }
 
+Image Image::madeWhenRead(QSize size, std::function<QImage()> make) {
+  if (size.isEmpty() || !make) return Image();
+  return Image(std::make_shared<SourceImageNode>(size, std::move(make)));
+}
+
 Image Image::constantColor(float red, float green, float blue, float alpha) {
   return Image(
       std::make_shared<ConstantColorNode>(std::array<float, 4>{red * alpha, green * alpha, blue * alpha, alpha}));

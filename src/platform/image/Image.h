@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 namespace vorn {
@@ -27,6 +28,10 @@ class Image {
   // top of the extent. Stored at 8 bits, 16 bits or as floats per channel, whichever the QImage's
   // format holds, premultiplied. A null QImage gives the empty image.
   static Image fromQImage(const QImage& image);
+  // An opaque 8-bit picture of `size` whose pixels are made the first time anything reads them: `make` gives
+  // them (RGBX8888, or RGBA8888 with every alpha 255, of `size`), once, on whichever thread reads first. A
+  // recipe that shows the picture unchanged can be told without making them (ImageContext::sourceShownWhole).
+  static Image madeWhenRead(QSize size, std::function<QImage()> make);
   // An infinite image of one colour, given unpremultiplied.
   static Image constantColor(float red, float green, float blue, float alpha = 1.0f);
 

@@ -192,14 +192,18 @@ QImage ImageContext::createQImage(const Image& image, const ImageRect& rect, QIm
 }
 
 QImage ImageContext::sharedOpaqueSource(const Image& image, const ImageRect& rect) const {
+  const auto* source = static_cast<const SourceImageNode*>(sourceShownWhole(image, rect));
+  return source ? source->image() : QImage();
+}
+
+const ImageNode* ImageContext::sourceShownWhole(const Image& image, const ImageRect& rect) const {
   const std::optional<PixelRect> region = PixelRect::covering(rect);
-  if (!region || region->isEmpty()) return QImage();
+  if (!region || region->isEmpty()) return nullptr;
   const std::optional<DirectSource> direct = directSource(image, *region);
-  if (!direct) return QImage();
-  const QImage& pixels = direct->source->image();
-  if (pixels.format() != QImage::Format_RGBX8888 || direct->rect != PixelRect{0, 0, pixels.width(), pixels.height()})
-    return QImage();
-  return pixels;
+  if (!direct) return nullptr;
+  const SourceImageNode& source = *direct->source;
+  if (!source.holdsOpaqueBytes() || direct->rect != PixelRect{0, 0, source.width(), source.height()}) return nullptr;
+  return &source;
 }
 
 }  // namespace vorn

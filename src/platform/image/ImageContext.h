@@ -46,6 +46,9 @@ class ImageContext {
   // keep it whole, whole-pixel moves into place and source-overs whose backgrounds it hides). Null
   // when the recipe draws anything else there.
   QImage sharedOpaqueSource(const Image& image, const ImageRect& rect) const;
+  // The source sharedOpaqueSource would give, told without making the pixels of a picture made when read
+  // (Image::madeWhenRead): its node, to be matched with an Image's node(); null when there is none.
+  const ImageNode* sourceShownWhole(const Image& image, const ImageRect& rect) const;
 
  private:
   std::unique_ptr<QThreadPool> m_pool;

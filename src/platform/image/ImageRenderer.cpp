@@ -358,7 +358,7 @@ PixelRect ImageRenderer::knownOpaque(const Image& image, const PixelRect& region
     case ImageNode::Kind::source: {
       const auto* source = static_cast<const SourceImageNode*>(node);
       if (!source->opaque()) return {};
-      return region.intersected({0, 0, source->image().width(), source->image().height()});
+      return region.intersected({0, 0, source->width(), source->height()});
     }
     case ImageNode::Kind::constantColor:
       return static_cast<const ConstantColorNode*>(node)->premultipliedRgba()[3] == 1.0f ? region : PixelRect{};

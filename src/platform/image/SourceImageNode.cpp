@@ -11,10 +11,35 @@ namespace vorn {
 
 SourceImageNode::SourceImageNode(QImage image, Depth depth, bool premultiplied)
     : m_image(std::move(image)),
+      m_size(m_image.size()),
       m_depth(depth),
       m_premultiplied(premultiplied),
-      m_rowsGoUp(depth == Depth::float32 && premultiplied) {
+      m_rowsGoUp(depth == Depth::float32 && premultiplied),
+      m_opaque(!m_image.hasAlphaChannel()) {
   if (m_rowsGoUp) m_image = m_image.mirrored(false, true);
+}
+
+SourceImageNode::SourceImageNode(QSize size, std::function<QImage()> make)
+    : m_size(size.isValid() ? size : QSize(0, 0)),
+      m_depth(Depth::uint8),
+      m_premultiplied(true),
+      m_rowsGoUp(false),
+      m_opaque(true),
+      m_make(std::move(make)) {}
+
+void SourceImageNode::makePixels() const {
+  QImage made = m_make ? m_make() : QImage();
+  if (made.size() == m_size && made.format() == QImage::Format_RGBA8888)
+    made.reinterpretAsFormat(QImage::Format_RGBX8888);
+  if (made.size() != m_size || made.format() != QImage::Format_RGBX8888) {
+    made = QImage(m_size, QImage::Format_RGBX8888);
+    // Without even that much memory nothing can be drawn from the picture at all.
+    if (made.isNull()) qFatal("out of memory for a %dx%d picture", m_size.width(), m_size.height());
+    made.fill(Qt::black);
+    m_failed.store(true, std::memory_order_release);
+  }
+  m_image = std::move(made);
+  m_made.store(true, std::memory_order_release);
 }
 
 SourceImageNode::Depth SourceImageNode::depthFor(QImage::Format format) {
@@ -52,11 +77,11 @@ QImage::Format SourceImageNode::formatFor(Depth depth, bool premultiplied) {
   return QImage::Format_RGBA8888_Premultiplied;
 }
 
-ImageRect SourceImageNode::extent() const { return {0, 0, double(m_image.width()), double(m_image.height())}; }
+ImageRect SourceImageNode::extent() const { return {0, 0, double(m_size.width()), double(m_size.height())}; }
 
 void SourceImageNode::readRow(int y, int x0, int count, float* dst) const {
-  const int width = m_image.width();
-  const int height = m_image.height();
+  const int width = m_size.width();
+  const int height = m_size.height();
   if (y < 0 || y >= height) {
     std::memset(dst, 0, std::size_t(count) * 4 * sizeof(float));
     return;
@@ -67,7 +92,7 @@ void SourceImageNode::readRow(int y, int x0, int count, float* dst) const {
   if (end < count) std::memset(dst + std::size_t(end) * 4, 0, std::size_t(count - end) * 4 * sizeof(float));
   const int n = (end - begin) * 4;
   if (n <= 0) return;
-  const uchar* line = m_image.constScanLine(lineOf(y));
+  const uchar* line = pixels().constScanLine(lineOf(y));
   float* out = dst + std::size_t(begin) * 4;
   const std::size_t first = std::size_t(x0 + begin) * 4;
   switch (m_depth) {
@@ -98,7 +123,7 @@ void SourceImageNode::readRow(int y, int x0, int count, float* dst) const {
 
 std::optional<PixelRows> SourceImageNode::rowsInPlace(const PixelRect& region) const {
   if (!m_rowsGoUp || region.isEmpty()) return std::nullopt;
-  const PixelRect whole{0, 0, m_image.width(), m_image.height()};
+  const PixelRect whole{0, 0, m_size.width(), m_size.height()};
   if (whole.intersected(region) != region) return std::nullopt;
   const auto* first = reinterpret_cast<const float*>(m_image.constScanLine(lineOf(region.y)));
   const std::ptrdiff_t lineFloats = std::ptrdiff_t(m_image.bytesPerLine() / qsizetype(sizeof(float)));

@@ -167,7 +167,31 @@ MediaError failure(MediaError::Kind kind, const QString& description) {
   return MediaError{kind, description};
 }
 
+// `cached` made ready (or replaced) to turn `frame` into `output` pixels at `target` with the colour matrix
+// `matrix` (SWS_CS_*) and the frame's range; null when there is no such conversion.
+SwsContext* rgbaScaler(SwsContext* cached, const AVFrame* frame, QSize target, AVPixelFormat output, int matrix,
+                       bool fullRange) {
+  SwsContext* scaler =
+      sws_getCachedContext(cached, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                           target.width(), target.height(), output, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler) return nullptr;
+  sws_setColorspaceDetails(scaler, sws_getCoefficients(matrix), fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
+                           1, 0, 1 << 16, 1 << 16);
+  return scaler;
+}
+
 }  // namespace
+
+DecodedPictureConverter::~DecodedPictureConverter() { sws_freeContext(m_scaler); }
+
+QImage DecodedPictureConverter::picture(const AVFrame& decoded, int matrix) {
+  // Only the pictures a reader hands out unconverted: 8-bit 4:2:0 in limited range, at their own size.
+  const QSize size(decoded.width, decoded.height);
+  if (decoded.format != AV_PIX_FMT_YUV420P || size.isEmpty()) return QImage();
+  m_scaler = rgbaScaler(m_scaler, &decoded, size, AV_PIX_FMT_RGBA, matrix, false);
+  if (!m_scaler) return QImage();
+  return ffmpeg::scaleToImage(m_scaler, &decoded, size, QImage::Format_RGBA8888);
+}
 
 struct VideoFrameReader::Decoder {
   QString path;
@@ -181,6 +205,7 @@ struct VideoFrameReader::Decoder {
   std::int64_t forwardWindow = 0;
   int rotation = 0;  // clockwise quarter turns applied to every picture, in degrees
   bool keepDecoded = false;
+  bool convertLater = false;
   std::atomic<bool> abandoned{false};
 
   ffmpeg::PacketPtr packet{av_packet_alloc()};
@@ -444,17 +469,27 @@ struct VideoFrameReader::Decoder {
     const QSize shown = presentationSize(source, stream.pixelAspectWidth, stream.pixelAspectHeight);
     const QSize target = rotated(fittedSize(rotated(shown, rotation), maxSize), rotation);
     const bool hdr = isHdrTransfer(frame->color_trc);
+    const bool keepsDecoded = keepDecoded && !hdr && rotation == 0 && target == source &&
+                              frame->format == AV_PIX_FMT_YUV420P && !isFullRange(frame) && frame->nb_extended_buf == 0;
+    VideoFrame result;
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    // Converted from pictures without alpha (and tone-mapped pictures) every pixel is written opaque.
+    result.opaque = hdr || (layout && !(layout->flags & AV_PIX_FMT_FLAG_ALPHA));
+    result.time = ffmpeg::toRationalTime(ptsOf(frame, startPts) - startPts, timeBase);
+    if (frame->pkt_duration > 0) result.duration = ffmpeg::toRationalTime(frame->pkt_duration, timeBase);
+    if (keepsDecoded) {
+      result.decoded = planesOf(frame);
+      result.decodedMatrix = swsColorspace(frame);
+      if (result.decoded && convertLater) return result;
+    }
+
     const AVPixelFormat output = hdr ? AV_PIX_FMT_RGB48 : AV_PIX_FMT_RGBA;
-    scaler = sws_getCachedContext(scaler, source.width(), source.height(), static_cast<AVPixelFormat>(frame->format),
-                                  target.width(), target.height(), output, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler = rgbaScaler(scaler, frame, target, output, swsColorspace(frame), isFullRange(frame));
     if (!scaler) {
       return failure(MediaError::Kind::decodeFailed,
                      QStringLiteral("no conversion from %1 pixels in %2")
                          .arg(QString::fromUtf8(av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format))), path));
     }
-    const int* coefficients = sws_getCoefficients(swsColorspace(frame));
-    sws_setColorspaceDetails(scaler, coefficients, isFullRange(frame) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             0, 1 << 16, 1 << 16);
 
     const QString outOfMemory = QStringLiteral("out of memory for a frame");
     QImage image;
@@ -478,19 +513,7 @@ struct VideoFrameReader::Decoder {
       if (image.isNull()) return failure(MediaError::Kind::decodeFailed, outOfMemory);
     }
     if (rotation != 0) image = image.transformed(QTransform().rotate(rotation));
-
-    VideoFrame result;
     result.image = std::move(image);
-    // Converted from pictures without alpha (and tone-mapped pictures) every pixel is written opaque.
-    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    result.opaque = hdr || (layout && !(layout->flags & AV_PIX_FMT_FLAG_ALPHA));
-    result.time = ffmpeg::toRationalTime(ptsOf(frame, startPts) - startPts, timeBase);
-    if (frame->pkt_duration > 0) result.duration = ffmpeg::toRationalTime(frame->pkt_duration, timeBase);
-    if (keepDecoded && !hdr && rotation == 0 && target == source && frame->format == AV_PIX_FMT_YUV420P &&
-        !isFullRange(frame) && frame->nb_extended_buf == 0) {
-      result.decoded = planesOf(frame);
-      result.decodedMatrix = swsColorspace(frame);
-    }
     return result;
   }
 };
@@ -550,9 +573,11 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   if (status >= 0) {
     decoder->codec->pkt_timebase = stream->time_base;
     decoder->codec->thread_count =
-        options.threadCount > 0
-            ? options.threadCount
-            : decoderThreadsFor(QSize(stream->codecpar->width, stream->codecpar->height), decoderThreadBudget());
+        options.threadCount > 0 ? options.threadCount
+                                : std::min(decoderThreadsFor(QSize(stream->codecpar->width, stream->codecpar->height),
+                                                             decoderThreadBudget()) *
+                                               std::clamp(options.threadMultiple, 1, 4),
+                                           std::max(decoderThreadBudget(), 1));
     decoder->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     status = avcodec_open2(decoder->codec.get(), codec, nullptr);
   }
@@ -570,6 +595,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->stream = ffmpeg::describeStream(format, stream);
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;
   decoder->keepDecoded = options.keepDecodedPicture;
+  decoder->convertLater = options.keepDecodedPicture && options.convertLater;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 struct AVFrame;
+struct SwsContext;
 
 namespace vorn {
 
@@ -28,6 +29,22 @@ struct VideoFrame {
   // was made with.
   std::shared_ptr<const AVFrame> decoded;
   int decodedMatrix = 0;
+};
+
+// Makes the frame a reader would have given for a decoded picture it handed out unconverted
+// (Options::convertLater): the same pixels, bit for bit. Not thread-safe: one per converting thread.
+class DecodedPictureConverter {
+ public:
+  DecodedPictureConverter() = default;
+  ~DecodedPictureConverter();
+  DecodedPictureConverter(const DecodedPictureConverter&) = delete;
+  DecodedPictureConverter& operator=(const DecodedPictureConverter&) = delete;
+
+  // RGBA8888 at the picture's own size; null when memory runs out or `decoded` is not such a picture.
+  QImage picture(const AVFrame& decoded, int matrix);
+
+ private:
+  SwsContext* m_scaler = nullptr;
 };
 
 // Decodes the main video stream of one file, a frame at a time, with exact seeking: `frame(at)`
@@ -46,12 +63,19 @@ class VideoFrameReader {
   struct Options {
     // Decoder threads; 0 sizes them by the picture within the decoder thread budget.
     int threadCount = 0;
+    // With threadCount 0: this many times the threads the picture is given, still within the budget, for a reader
+    // whose frames are wanted as fast as they decode.
+    int threadMultiple = 1;
     // Turn pictures as the stream's display matrix says (portrait phone video stands upright).
     bool applyRotation = true;
     // Hand out the decoded picture along with each converted frame (VideoFrame::decoded): an export that
     // writes a picture unchanged encodes it without converting it back. Holds decoder buffers while a
     // frame is kept, so only readers whose frames are let go soon ask for it.
     bool keepDecodedPicture = false;
+    // With keepDecodedPicture: a frame that has such a decoded picture comes without `image` (null); the
+    // caller makes it with a DecodedPictureConverter where it needs the pixels. An export that writes most
+    // pictures unchanged then never converts them.
+    bool convertLater = false;
   };
 
   static MediaResult<std::unique_ptr<VideoFrameReader>> open(const QString& path, const Options& options);

@@ -2,9 +2,21 @@
 
 #include "render/export/VideoCompositionReader.h"
 
+#include "platform/image/SourceImageNode.h"
+
 #include <algorithm>
 
 namespace vorn {
+
+namespace {
+
+ExportFrameSource::Frame failedFrame(const QString& error) {
+  ExportFrameSource::Frame frame;
+  frame.error = error;
+  return frame;
+}
+
+}  // namespace
 
 CompositionFrameSource::CompositionFrameSource(CompositionResult result,
                                                std::optional<MultiTrackCompositor::ExportRenderConfig> config)
@@ -84,6 +96,13 @@ void CompositionFrameSource::plan(const std::vector<double>& times) {
     m_decoder = std::make_unique<VideoCompositionReader>(m_result, true);
     // The one decode every drawing thread waits on: a dissolve's two files are decoded side by side.
     m_decoder->setDecodesSourcesAtOnce(true);
+    // A picture is converted on the drawing thread that reads it, and one that goes to the encoder unchanged
+    // (most frames of a movie) never is.
+    m_decoder->setConvertsWhenRead(true);
+    // Every drawing thread and the encoder wait on it, and the encoder takes its first few dozen frames as fast as
+    // they come: with twice the threads a decoder of its pictures is given, a 10 s 1080p export finished 1-3 %
+    // sooner, for about 60 MB more at its peak.
+    m_decoder->setDecoderThreadMultiple(2);
   }
   if (m_planned.empty()) return;
   m_readAhead.reset(QThread::create([this] { readAhead(); }));
@@ -171,18 +190,41 @@ ExportFrameSource::Frame CompositionFrameSource::frame(double seconds) {
     sources.emplace();
     sources->request = reader->request(MediaTime::fromSeconds(seconds, 60000), &sources->pictures);
   }
-  std::optional<QImage> image = reader->frame(sources->request);
-  if (!image || image->isNull()) return {QImage(), QStringLiteral("the compositor gave no frame at %1 s").arg(seconds)};
-  Frame frame{*image, {}};
-  // A frame that is one source picture as it was decoded shares that picture's pixels (the request still
-  // holds them, so the match cannot be a later picture in the same memory).
-  for (const VideoCompositionReader::DecodedPicture& picture : sources->pictures) {
-    if (picture.image.constBits() == frame.image.constBits() && picture.image.size() == frame.image.size()) {
-      frame.decoded = picture.decoded;
-      frame.decodedMatrix = picture.matrix;
-      break;
+  Image shown;
+  std::optional<QImage> image = reader->compositor().renderFrame(sources->request, &shown);
+  const QString noFrame = QStringLiteral("the compositor gave no frame at %1 s").arg(seconds);
+  if (!image) return failedFrame(noFrame);
+  // A frame that is one source picture unchanged is that decoded picture, its pixels made only if the encoder
+  // cannot take it as it was decoded.
+  const VideoCompositionReader::DecodedPicture* picture = nullptr;
+  for (const VideoCompositionReader::DecodedPicture& candidate : sources->pictures) {
+    if (shown.node() && candidate.source.isSameRecipe(shown)) picture = &candidate;
+  }
+  Frame frame;
+  frame.image = *image;
+  if (shown.node()) {
+    const auto* source = static_cast<const SourceImageNode*>(shown.node().get());
+    if (picture) {
+      frame.decoded = picture->decoded;
+      frame.decodedMatrix = picture->matrix;
+      frame.pixels = [node = shown.node()] {
+        const auto* made = static_cast<const SourceImageNode*>(node.get());
+        const QImage pixels = made->image();
+        return made->pixelsFailed() ? QImage() : pixels;
+      };
+      // Pixels already there (every picture of a source that was not planned) come along.
+      if (source->pixelsMade()) frame.image = source->image();
+    } else {
+      frame.image = source->image();
     }
   }
+  // A source whose pixels could not be made drew black: the frame is not what the timeline shows.
+  for (const VideoCompositionReader::DecodedPicture& candidate : sources->pictures) {
+    const auto* source = static_cast<const SourceImageNode*>(candidate.source.node().get());
+    if (source && source->pixelsFailed())
+      return failedFrame(QStringLiteral("out of memory for the frame at %1 s").arg(seconds));
+  }
+  if (frame.image.isNull() && !frame.decoded) return failedFrame(noFrame);
   return frame;
 }
 

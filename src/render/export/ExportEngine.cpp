@@ -197,7 +197,13 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
           item.picture = last;
         } else {
           ExportFrameSource::Frame frame = request.frames->frame(time);
-          if (frame.image.isNull()) {
+          const bool asDecoded = frame.decoded && converter.takesAsItIs(*frame.decoded, frame.decodedMatrix);
+          // A frame that came as its decoded picture only, for a movie that does not take that picture.
+          if (frame.image.isNull() && !asDecoded && frame.decoded && frame.pixels) {
+            frame.image = frame.pixels();
+            if (frame.image.isNull()) frame.error = QStringLiteral("out of memory for the frame at %1 s").arg(time);
+          }
+          if (frame.image.isNull() && !asDecoded) {
             item.error = QStringLiteral("the frame could not be drawn: %1")
                              .arg(frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error);
           } else {

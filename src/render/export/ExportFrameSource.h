@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,7 @@ class ExportFrameSource {
  public:
   struct Frame {
     // RGBA8888 (premultiplied or not, alpha honoured only by ProRes 4444) or RGBA64 for deeper exports;
-    // null when the frame could not be made.
+    // null when the frame could not be made, or when it is `decoded` unchanged and `pixels` makes it.
     QImage image;
     QString error;
     // When `image` is one decoded source picture unchanged: the decoder's own picture it was converted from
@@ -26,6 +27,9 @@ class ExportFrameSource {
     // takes that layout and matrix encodes it instead of converting `image` back.
     std::shared_ptr<const AVFrame> decoded = nullptr;
     int decodedMatrix = 0;
+    // With `decoded` and no `image` (only after plan()): makes the frame's pixels (RGBX8888), for an encoder that
+    // cannot take `decoded`; null when memory runs out.
+    std::function<QImage()> pixels = nullptr;
   };
 
   virtual ~ExportFrameSource() = default;
@@ -35,7 +39,8 @@ class ExportFrameSource {
   // How many threads may ask for frames at once (each thread still in increasing time order).
   virtual int concurrency() const { return 1; }
   // Before a movie's first frame: every time its threads will ask for, in increasing order, so a source
-  // read by several threads can decode each picture once, in order, and share it.
+  // read by several threads can decode each picture once, in order, and share it. A frame asked for after
+  // it may come as its decoded picture only (Frame::pixels).
   virtual void plan(const std::vector<double>& times) { (void)times; }
 };
 

@@ -550,14 +550,19 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
 std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoConverter::convert(
     const QImage& image, const std::shared_ptr<const AVFrame>& decoded, int decodedMatrix) {
   const State& s = *m_state;
-  // The decoded picture holds what converting `image` back would give, less the rounding of the way there
-  // and back: 8-bit 4:2:0 in limited range, the matrix the track's conversion uses, at the movie's size.
-  if (s.pool && decoded && decoded->format == s.pixelFormat && s.pixelFormat == AV_PIX_FMT_YUV420P &&
-      decoded->width == s.width && decoded->height == s.height && decodedMatrix == s.scaleMatrix &&
-      image.width() == s.width && image.height() == s.height && image.depth() == 32) {
+  if (decoded && takesAsItIs(*decoded, decodedMatrix) &&
+      (image.isNull() || (image.width() == s.width && image.height() == s.height && image.depth() == 32))) {
     return VideoPicture(decoded);
   }
   return convert(image);
+}
+
+bool ExportMediaWriter::VideoConverter::takesAsItIs(const AVFrame& decoded, int decodedMatrix) const {
+  const State& s = *m_state;
+  // The decoded picture holds what converting its picture back would give, less the rounding of the way there
+  // and back: 8-bit 4:2:0 in limited range, the matrix the track's conversion uses, at the movie's size.
+  return s.pool && decoded.format == s.pixelFormat && s.pixelFormat == AV_PIX_FMT_YUV420P && decoded.width == s.width &&
+         decoded.height == s.height && decodedMatrix == s.scaleMatrix;
 }
 
 std::optional<QString> ExportMediaWriter::writeVideo(const QImage& image) {

@@ -73,8 +73,11 @@ class ExportMediaWriter {
     // The same, for a frame that is a decoded picture unchanged (`decoded`, whose conversion to `image` used
     // colour matrix `decodedMatrix`, SWS_CS_*): when the track takes that picture's layout, size and matrix,
     // the picture itself, shared, and `image` is not read; else `image` converted.
+    // `image` may be null where the track takes `decoded` (takesAsItIs).
     std::variant<VideoPicture, QString> convert(const QImage& image, const std::shared_ptr<const AVFrame>& decoded,
                                                 int decodedMatrix);
+    // Whether the track takes a decoded picture made with colour matrix `decodedMatrix` as it is.
+    bool takesAsItIs(const AVFrame& decoded, int decodedMatrix) const;
 
    private:
     struct State;

@@ -79,10 +79,11 @@ Image MultiTrackCompositor::composeFrame(const VideoCompositionRequest& request)
   return composeLocked(request, starvation);
 }
 
-std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRequest& request) {
+std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRequest& request, Image* shownSource) {
   std::optional<MediaTime> starvation;
   std::function<void(const MediaTime&)> onStarvation;
   QImage frame;
+  bool showsSource = false;
   {
     std::lock_guard lock(m_queue);
     const Image stacked = composeLocked(request, starvation);
@@ -94,10 +95,22 @@ std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRe
       output = ExportColorEncoding::render(stacked, m_exportRenderConfig->colorSpace);
       if (m_exportRenderConfig->pixelFormat == PixelFormat::rgba64) format = QImage::Format_RGBA64_Premultiplied;
       // Most frames of a movie show one decoded picture as it is: the encoder reads that picture itself.
-      if (format == QImage::Format_ARGB32_Premultiplied) frame = m_context.sharedOpaqueSource(output, rect);
+      if (format == QImage::Format_ARGB32_Premultiplied) {
+        if (const ImageNode* shown = m_context.sourceShownWhole(output, rect)) {
+          for (auto it = request.sourceFrames.cbegin(); shownSource && it != request.sourceFrames.cend(); ++it) {
+            if (it->node().get() != shown) continue;
+            *shownSource = *it;
+            showsSource = true;
+            break;
+          }
+          if (!showsSource) frame = m_context.sharedOpaqueSource(output, rect);
+        }
+      }
     }
-    if (frame.isNull()) frame = m_context.createQImage(output, rect, format);
-    if (frame.isNull()) return std::nullopt;
+    if (!showsSource) {
+      if (frame.isNull()) frame = m_context.createQImage(output, rect, format);
+      if (frame.isNull()) return std::nullopt;
+    }
     onStarvation = m_onFrameStarvation;
   }
   // Told after the frame is delivered and outside the lock, so an owner may call back in.

@@ -75,8 +75,9 @@ class MultiTrackCompositor {
   // The frame rendered into a pixel buffer of the render size; nothing when the render size is empty.
   // Premultiplied 32-bit ARGB (BGRA in memory), or what the export render configuration asks for, in its
   // colour space. An 8-bit export frame that is one opaque decoded picture unchanged is that picture,
-  // shared (RGBX8888).
-  std::optional<QImage> renderFrame(const VideoCompositionRequest& request);
+  // shared (RGBX8888). With `shownSource`, such a frame comes back null instead and the request's source
+  // picture it is goes there, its pixels not made here if they are made when read (Image::madeWhenRead).
+  std::optional<QImage> renderFrame(const VideoCompositionRequest& request, Image* shownSource = nullptr);
   // The last composed frame drawn again with newer versions of some clips, keeping each layer's
   // source picture; nothing before any frame was composed.
   std::optional<QImage> rerenderLastFrame(const QHash<QUuid, Clip>& updatedClips, const ImageContext& context);

@@ -6,6 +6,10 @@
 #include <exception>
 #include <thread>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 namespace vorn {
 
 VideoCompositionReader::VideoCompositionReader(const CompositionResult& result, bool keepDecodedPictures)
@@ -20,6 +24,8 @@ VideoFrameReader* VideoCompositionReader::reader(const QString& path) {
   if (it == m_readers.end()) {
     VideoFrameReader::Options options;
     options.keepDecodedPicture = m_keepDecodedPictures;
+    options.convertLater = m_keepDecodedPictures && m_convertsWhenRead;
+    options.threadMultiple = m_decoderThreadMultiple;
     auto opened = VideoFrameReader::open(path, options);
     // A file that cannot be opened is remembered as such and not tried on every frame.
     it = m_readers.insert(path, opened ? std::shared_ptr<VideoFrameReader>(opened.take()) : nullptr);
@@ -34,13 +40,28 @@ std::optional<Image> VideoCompositionReader::decode(VideoFrameReader& reader, do
   const QSizeF renderSize = m_compositor.renderSize();
   const QSize limit(int(std::lround(renderSize.width())), int(std::lround(renderSize.height())));
   auto frame = reader.frame(RationalTime::fromSeconds(sourceSeconds), limit);
-  if (!frame || frame.value().image.isNull()) return std::nullopt;
+  if (!frame) return std::nullopt;
+  if (frame.value().image.isNull()) {
+    // Handed out unconverted: converted where its pixels are first read, as the reader would have.
+    std::shared_ptr<const AVFrame> planes = frame.value().decoded;
+    if (!planes) return std::nullopt;
+    const int matrix = frame.value().decodedMatrix;
+    Image picture = Image::madeWhenRead(QSize(planes->width, planes->height), [planes, matrix] {
+      DecodedPictureConverter converter;
+      return converter.picture(*planes, matrix);
+    });
+    if (decoded && !picture.isEmpty()) decoded->push_back({picture, planes, matrix});
+    if (picture.isEmpty()) return std::nullopt;
+    return picture;
+  }
   QImage picture = std::move(frame.value().image);
   // An opaque picture says so in its format: it is then drawn from as it is, premultiplied without a
   // pass over its pixels, and an export frame that shows it unchanged goes to the encoder without a copy.
   if (frame.value().opaque) picture.reinterpretAsFormat(QImage::Format_RGBX8888);
-  if (decoded && frame.value().decoded) decoded->push_back({picture, frame.value().decoded, frame.value().decodedMatrix});
-  return Image::fromQImage(picture);
+  Image source = Image::fromQImage(picture);
+  if (decoded && frame.value().decoded && !source.isEmpty())
+    decoded->push_back({source, frame.value().decoded, frame.value().decodedMatrix});
+  return source;
 }
 
 VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time, std::vector<DecodedPicture>* decoded) {

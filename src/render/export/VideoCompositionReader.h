@@ -26,10 +26,10 @@ class VideoCompositionReader {
  public:
   // A source picture of a request together with the decoder's own picture it was converted from.
   struct DecodedPicture {
-    // The picture the compositor is handed (its pixels are shared with the request's).
-    QImage image;
+    // The picture the compositor is handed (the request's own).
+    Image source;
     std::shared_ptr<const AVFrame> decoded;
-    // The colour matrix (SWS_CS_*) `image` was made with.
+    // The colour matrix (SWS_CS_*) `source` is made with.
     int matrix = 0;
   };
 
@@ -56,6 +56,14 @@ class VideoCompositionReader {
   // each file's on a thread of its own, rather than one after the other; each file's decoder is still asked for its
   // pictures in order, so the pictures are the same either way. Off by default.
   void setDecodesSourcesAtOnce(bool atOnce) { m_decodesSourcesAtOnce = atOnce; }
+  // For a reader that keeps decoded pictures, set before its first request: a source picture that has a decoded
+  // picture is converted only when something reads its pixels (Image::madeWhenRead), on the thread that reads
+  // them first. An export frame that shows it unchanged is then encoded from the decoded picture without ever
+  // converting it. Off by default.
+  void setConvertsWhenRead(bool whenRead) { m_convertsWhenRead = whenRead; }
+  // Set before its first request: the decoders it opens get this many times the threads their pictures' size gives
+  // (VideoFrameReader::Options::threadMultiple).
+  void setDecoderThreadMultiple(int multiple) { m_decoderThreadMultiple = multiple; }
 
  private:
   // The file's decoder, opened when first asked for; null when it cannot be opened.
@@ -68,6 +76,8 @@ class VideoCompositionReader {
   QHash<QString, std::shared_ptr<VideoFrameReader>> m_readers;
   bool m_keepDecodedPictures = false;
   bool m_decodesSourcesAtOnce = false;
+  bool m_convertsWhenRead = false;
+  int m_decoderThreadMultiple = 1;
 };
 
 }  // namespace vorn

@@ -186,7 +186,7 @@ const SourceImageNode* bytesCovering(const Image& image, const PixelRect& rect) 
   if (!image.node() || image.node()->kind() != ImageNode::Kind::source) return nullptr;
   const auto* source = static_cast<const SourceImageNode*>(image.node().get());
   if (source->depth() != SourceImageNode::Depth::uint8 || !source->premultiplied()) return nullptr;
-  const PixelRect whole{0, 0, source->image().width(), source->image().height()};
+  const PixelRect whole{0, 0, source->width(), source->height()};
   return whole.intersected(rect) == rect ? source : nullptr;
 }
 
