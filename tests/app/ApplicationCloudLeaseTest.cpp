@@ -84,7 +84,7 @@ TEST_F(ApplicationCloudLeaseTest, SigningOutGivesTheEditLeaseBackBeforeTheTokens
   ASSERT_TRUE(settle([&] { return !backend.leases().contains(projectText); }));
   EXPECT_EQ(lease->status(), ProjectLeaseClient::Status::none());
   // The release's answer lands before the application goes, so its request ends as it would in use.
-  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000)) << test::runningRequests().toStdString();
 }
 
 }  // namespace
