@@ -32,6 +32,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -185,6 +186,11 @@ TEST_F(ApplicationDeepLinkTest, AProjectGivenOnTheCommandLineThatCannotBeReached
   const QByteArray latin1 = QFile::encodeName(home.path(QStringLiteral("projects"))) + "/Caf\xe9.vornproj";
   ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("projects"))));
   ASSERT_EQ(::mkdir(latin1.constData(), 0700), 0);
+  // Qt cannot name that folder to remove it with the rest of the home.
+  struct RemovedAtEnd {
+    const QByteArray& path;
+    ~RemovedAtEnd() { ::rmdir(path.constData()); }
+  } removedAtEnd{latin1};
   const QString asDecoded = QString::fromLocal8Bit(latin1);
   const QString missing = home.path(QStringLiteral("projects/Gone.vornproj"));
   // Bundles that are there but whose document cannot be read: wrong types, nesting past what the reader takes,

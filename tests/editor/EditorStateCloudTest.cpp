@@ -201,6 +201,10 @@ TEST_F(EditorStateCloudTest, TakingOverAfterACollision) {
                                                QStringLiteral("Another device edits"), thirdJSON),
        EditorCloudLink::LeaseOutcome::Kind::heldElsewhere, true},
   };
+  // The answers to the editor's own requests alone: the "lease-taken" frame of each take below would also come on the
+  // project's event stream, and when every core is busy it can come after the take-over's answer, naming the other
+  // desk again or taking back the lease just granted.
+  withoutProjectEvents = true;
   pushOnce();
   EditorState& e = openEditor();
   for (const Case& c : cases) {
