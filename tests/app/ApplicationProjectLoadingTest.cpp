@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -233,6 +234,9 @@ TEST_F(ApplicationProjectLoading, TheEditorIsMadeAndWaitsForTheReadThatOpensTheP
   launchOpening(bundle);
   HeldOpen library(app->appState()->projectStorage());
   app->appState()->setProjectsLibrary(&library);
+  // However the test ends, the application goes before the library it was given: its reads and their answers hold
+  // on to it.
+  const auto appGoesFirst = qScopeGuard([this] { app.reset(); });
   app->mainWindow()->resize(1440, 900);
   app->mainWindow()->show();
 
@@ -287,6 +291,9 @@ TEST_F(ApplicationProjectLoading, AnEditorShownForADocumentThatCannotBeReadGoesA
       home.path(QStringLiteral("settings.ini"))});
   HeldOpen library(app->appState()->projectStorage());
   app->appState()->setProjectsLibrary(&library);
+  // However the test ends, the application goes before the library it was given: its reads and their answers hold
+  // on to it.
+  const auto appGoesFirst = qScopeGuard([this] { app.reset(); });
   const AppRoute before = app->appState()->route();
   app->mainWindow()->resize(1440, 900);
   app->mainWindow()->show();
