@@ -6,6 +6,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,51 @@ TEST(PreviewFrameServiceTest, APausedPictureIsDrawnWithoutTheMainThread) {
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->size(), QSize(8, 4));
   EXPECT_FALSE(service->hasWorkInFlight());
+}
+
+// A picture the editor's own engine still has to draw on a worker when the service goes (its editor closed) is
+// drawn with the renderer it was rendered by, which stays until it is done.
+TEST(PreviewFrameServiceTest, APictureLeftToDrawWhenTheServiceGoesIsDrawnWithItsOwnRenderer) {
+  auto service = std::make_unique<PreviewFrameService>(nullptr, QSizeF(64, 48), HardwareProfile::shared(),
+                                                       CacheBudgetCoordinator::shared());
+  RenderPlan plan;
+  plan.fps = 12;
+  plan.renderSize = QSizeF(64, 48);
+  plan.segments = {{{0, 12}, {}}};
+  plan.frameCount = 12;
+  service->swapPlan(plan, {});
+  // Rendered and kept: the picture's frame is then there at once.
+  ASSERT_TRUE(awaitOnMain(service->frame(0.0, 0)));
+
+  // Every thread of the shared pool held, so the picture waits there until the service has gone.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  std::mutex mutex;
+  std::condition_variable changed;
+  int holding = 0;
+  bool letGo = false;
+  const int threads = pool->maxThreadCount();
+  for (int i = 0; i < threads; ++i) {
+    pool->start([&] {
+      std::unique_lock lock(mutex);
+      ++holding;
+      changed.notify_all();
+      changed.wait(lock, [&] { return letGo; });
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return holding == threads; });
+  }
+  const QFuture<std::optional<QImage>> bitmap = service->bitmap(0.0, 0);
+  service.reset();
+  {
+    const std::lock_guard lock(mutex);
+    letGo = true;
+  }
+  changed.notify_all();
+  // The picture is drawn on the pool with nothing it draws with gone.
+  pool->waitForDone();
+  QCoreApplication::processEvents();
 }
 
 // The paused picture of a frame's start is that frame however the time was reached (k / fps, or Step

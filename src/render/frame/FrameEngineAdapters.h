@@ -13,7 +13,7 @@ namespace vorn {
 
 class FrameRendererPort : public FrameServerRenderer {
  public:
-  // `keepAlive` holds what the renderer works on (its probes and decoder) for as long as renders run.
+  // `keepAlive` holds the renderer and what it works on (its probes and decoder) for as long as renders run.
   FrameRendererPort(FrameRenderer& renderer, std::shared_ptr<void> keepAlive)
       : m_renderer(renderer), m_keepAlive(std::move(keepAlive)) {}
   std::optional<Image> renderFrame(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality quality,

@@ -74,9 +74,14 @@ PreviewFrameService::PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCac
   limits.generatorCountLimit = profile.scaledCount(12, 4);
   m_engine->decoder = std::make_shared<SourceFrameDecoder>(*m_engine->probes, tier + 2, limits);
   m_engine->renderer = std::make_shared<FrameRenderer>(*m_engine->probes, *m_engine->decoder);
-  // The port holds the probes and decoder the renderer works on.
-  auto keepAlive = std::make_shared<std::pair<std::shared_ptr<AssetProbeCache>, std::shared_ptr<SourceFrameDecoder>>>(
-      m_engine->probes, m_engine->decoder);
+  // The port holds the renderer and the probes and decoder it works on: a frame still rendered or drawn on a worker
+  // when the service goes (its editor closed) draws with them to its end. The renderer goes first.
+  struct Held {
+    std::shared_ptr<AssetProbeCache> probes;
+    std::shared_ptr<SourceFrameDecoder> decoder;
+    std::shared_ptr<FrameRenderer> renderer;
+  };
+  auto keepAlive = std::make_shared<Held>(Held{m_engine->probes, m_engine->decoder, m_engine->renderer});
   m_engine->rendererPort = std::make_shared<FrameRendererPort>(*m_engine->renderer, keepAlive);
   auto cache = std::make_shared<PreviewFrameCache>(baseRenderSize, previewFrameBudgetHooks(profile, cacheBudget));
   FrameServer::Parts parts;
