@@ -192,11 +192,11 @@ QImage ImageContext::createQImage(const Image& image, const ImageRect& rect, QIm
 }
 
 QImage ImageContext::sharedOpaqueSource(const Image& image, const ImageRect& rect) const {
-  const auto* source = static_cast<const SourceImageNode*>(sourceShownWhole(image, rect));
+  const SourceImageNode* source = sourceShownWhole(image, rect);
   return source ? source->image() : QImage();
 }
 
-const ImageNode* ImageContext::sourceShownWhole(const Image& image, const ImageRect& rect) const {
+const SourceImageNode* ImageContext::sourceShownWhole(const Image& image, const ImageRect& rect) const {
   const std::optional<PixelRect> region = PixelRect::covering(rect);
   if (!region || region->isEmpty()) return nullptr;
   const std::optional<DirectSource> direct = directSource(image, *region);

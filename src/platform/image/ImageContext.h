@@ -13,6 +13,8 @@ class QThreadPool;
 
 namespace vorn {
 
+class SourceImageNode;
+
 // Evaluates image recipes into pixels. It renders only the region asked for, runs each run of
 // consecutive transforms as one warp and each run of consecutive per-pixel operations as one pass,
 // and spreads the work over its own small thread pool in horizontal bands that go through the whole
@@ -48,7 +50,7 @@ class ImageContext {
   QImage sharedOpaqueSource(const Image& image, const ImageRect& rect) const;
   // The source sharedOpaqueSource would give, told without making the pixels of a picture made when read
   // (Image::madeWhenRead): its node, to be matched with an Image's node(); null when there is none.
-  const ImageNode* sourceShownWhole(const Image& image, const ImageRect& rect) const;
+  const SourceImageNode* sourceShownWhole(const Image& image, const ImageRect& rect) const;
 
  private:
   std::unique_ptr<QThreadPool> m_pool;

@@ -1,6 +1,7 @@
 #include "render/export/MultiTrackCompositor.h"
 
 #include "platform/FrameTime.h"
+#include "platform/image/SourceImageNode.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/caption/CaptionFrameState.h"
 #include "render/color/ExportColorEncoding.h"
@@ -96,14 +97,14 @@ std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRe
       if (m_exportRenderConfig->pixelFormat == PixelFormat::rgba64) format = QImage::Format_RGBA64_Premultiplied;
       // Most frames of a movie show one decoded picture as it is: the encoder reads that picture itself.
       if (format == QImage::Format_ARGB32_Premultiplied) {
-        if (const ImageNode* shown = m_context.sourceShownWhole(output, rect)) {
+        if (const SourceImageNode* shown = m_context.sourceShownWhole(output, rect)) {
           for (auto it = request.sourceFrames.cbegin(); shownSource && it != request.sourceFrames.cend(); ++it) {
             if (it->node().get() != shown) continue;
             *shownSource = *it;
             showsSource = true;
             break;
           }
-          if (!showsSource) frame = m_context.sharedOpaqueSource(output, rect);
+          if (!showsSource) frame = shown->image();
         }
       }
     }
