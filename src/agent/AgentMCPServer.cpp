@@ -265,22 +265,26 @@ void AgentMCPServer::acceptConnection(QTcpSocket* socket) {
   QObject::connect(socket, &QTcpSocket::disconnected, m_queueContext, [this, socket] { closeConnection(socket); });
   QObject::connect(socket, &QTcpSocket::errorOccurred, m_queueContext,
                    [this, socket](QAbstractSocket::SocketError) { closeConnection(socket); });
-  armIdleTimer(socket);
-  armDeadline(socket);
+  armTimer(socket, &ConnectionEntry::idleTimer, m_options.idleTimeout, true, &AgentMCPServer::checkIdle);
+  armTimer(socket, &ConnectionEntry::deadlineTimer, m_options.requestDeadline, true, &AgentMCPServer::checkDeadline);
   if (socket->bytesAvailable() > 0) didReceive(socket);
 }
 
-void AgentMCPServer::armIdleTimer(QTcpSocket* socket) {
+void AgentMCPServer::armTimer(QTcpSocket* socket, QTimer* ConnectionEntry::*slot, std::chrono::milliseconds interval,
+                              bool singleShot, void (AgentMCPServer::*onTimeout)(QTcpSocket*)) {
   auto* timer = new QTimer(socket);
-  timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket] { checkIdle(socket); });
+  timer->setSingleShot(singleShot);
+  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket, onTimeout] { (this->*onTimeout)(socket); });
   {
     QMutexLocker locker(&m_stateLock);
     const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) return;
-    it->idleTimer = timer;
+    if (it == m_connections.end()) {
+      delete timer;
+      return;
+    }
+    (*it).*slot = timer;
   }
-  timer->start(m_options.idleTimeout);
+  timer->start(interval);
 }
 
 void AgentMCPServer::checkIdle(QTcpSocket* socket) {
@@ -297,22 +301,6 @@ void AgentMCPServer::checkIdle(QTcpSocket* socket) {
   QTimer* timer = it->idleTimer;
   locker.unlock();
   if (timer) timer->start(remaining);
-}
-
-void AgentMCPServer::armDeadline(QTcpSocket* socket) {
-  auto* timer = new QTimer(socket);
-  timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket] { checkDeadline(socket); });
-  {
-    QMutexLocker locker(&m_stateLock);
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) {
-      delete timer;
-      return;
-    }
-    it->deadlineTimer = timer;
-  }
-  timer->start(m_options.requestDeadline);
 }
 
 // Bytes trickling in renew the idle time but never the deadline: a request still incomplete by then is answered
@@ -491,7 +479,10 @@ void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocke
   QMetaObject::invokeMethod(
       m_queueContext,
       [self, connection] {
-        if (self && connection) self->armKeepAlive(connection.data());
+        if (self && connection) {
+          self->armTimer(connection.data(), &ConnectionEntry::keepAliveTimer, self->m_options.keepAliveInterval,
+                         false, &AgentMCPServer::keepAlive);
+        }
       },
       Qt::QueuedConnection);
   m_dispatcher->runToolCall(route, [self, connection](QByteArray body) {
@@ -504,21 +495,6 @@ void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocke
         },
         Qt::QueuedConnection);
   });
-}
-
-void AgentMCPServer::armKeepAlive(QTcpSocket* socket) {
-  auto* timer = new QTimer(socket);
-  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket] { keepAlive(socket); });
-  {
-    QMutexLocker locker(&m_stateLock);
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) {
-      delete timer;
-      return;
-    }
-    it->keepAliveTimer = timer;
-  }
-  timer->start(m_options.keepAliveInterval);
 }
 
 // A silent wait looks the same as an application that has gone away, to the bridge and to any client

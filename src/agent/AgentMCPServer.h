@@ -105,9 +105,10 @@ class AgentMCPServer : public QObject {
   // Takes up waiting connections while there is room for them.
   void takeWaitingConnections();
   void acceptConnection(QTcpSocket* socket);
-  void armIdleTimer(QTcpSocket* socket);
+  // Starts a timer of the connection's, kept in its entry at `slot`, that calls `onTimeout` for it.
+  void armTimer(QTcpSocket* socket, QTimer* ConnectionEntry::*slot, std::chrono::milliseconds interval,
+                bool singleShot, void (AgentMCPServer::*onTimeout)(QTcpSocket*));
   void checkIdle(QTcpSocket* socket);
-  void armDeadline(QTcpSocket* socket);
   void checkDeadline(QTcpSocket* socket);
   void didReceive(QTcpSocket* socket);
   void handleRequest(const HTTPRequestHead& head, const QByteArray& body, QTcpSocket* socket);
@@ -117,7 +118,6 @@ class AgentMCPServer : public QObject {
   void drain(QTcpSocket* socket);
   void runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection);
   void send(QTcpSocket* socket, const QByteArray& bytes);
-  void armKeepAlive(QTcpSocket* socket);
   void keepAlive(QTcpSocket* socket);
   void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);
