@@ -89,6 +89,13 @@ bool writeAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
+// A tools/call answered with a failed tool result whose one text says why.
+QByteArray failedToolCall(const QByteArray& id, const QString& why) {
+  const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), why}};
+  return Bridge::encodeResult(
+      id, QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
+}
+
 }  // namespace
 
 Bridge::Bridge() = default;
@@ -283,20 +290,14 @@ QByteArray Bridge::unavailableResponse(const QString& method, const QByteArray& 
     return encodeResult(id, QJsonObject{{QStringLiteral("tools"), QJsonArray()}});
   }
   if (method == QLatin1String("tools/call")) {
-    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")},
-                           {QStringLiteral("text"), QString::fromUtf8(kUnavailableToolCallText)}};
-    return encodeResult(id,
-                        QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
+    return failedToolCall(id, QString::fromUtf8(kUnavailableToolCallText));
   }
   return encodeError(id, kInternalError, QString::fromUtf8(kUnavailableMessage));
 }
 
 QByteArray Bridge::timedOutResponse(const QString& method, const QByteArray& id) {
   if (method == QLatin1String("tools/call")) {
-    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")},
-                           {QStringLiteral("text"), QString::fromUtf8(kTimedOutText)}};
-    return encodeResult(id,
-                        QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
+    return failedToolCall(id, QString::fromUtf8(kTimedOutText));
   }
   return encodeError(id, kInternalError, QString::fromUtf8(kTimedOutText));
 }
@@ -305,10 +306,7 @@ QByteArray Bridge::refusedResponse(const QString& method, const QByteArray& id) 
   // No tools can be listed now; the list follows once the application answers again.
   if (method == QLatin1String("tools/list")) return unavailableResponse(method, id);
   if (method == QLatin1String("tools/call")) {
-    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")},
-                           {QStringLiteral("text"), QString::fromUtf8(kRefusedText)}};
-    return encodeResult(id,
-                        QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
+    return failedToolCall(id, QString::fromUtf8(kRefusedText));
   }
   return encodeError(id, kInternalError, QString::fromUtf8(kRefusedMessage));
 }
