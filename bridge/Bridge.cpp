@@ -30,6 +30,11 @@ const char kUnavailableMessage[] = "Vorn Studio is not running";
 const char kTimedOutText[] =
     "Vorn Studio took the request but did not answer in time. The call may still complete in the app: check the "
     "project (for example with observe) before trying it again.";
+const char kRefusedText[] =
+    "Vorn Studio is running but refused the connection or closed it without answering; it may be busy with other "
+    "calls. Try again in a moment. If the call changes the project, check the project (for example with observe) "
+    "before trying it again.";
+const char kRefusedMessage[] = "Vorn Studio refused the connection or closed it without answering";
 const char kMalformedAnswerMessage[] = "Vorn Studio sent a malformed answer";
 const char kEncodingFailureLine[] =
     R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"internal encoding failure"}})";
@@ -82,6 +87,13 @@ bool writeAll(int fd, const QByteArray& bytes) {
     left -= written;
   }
   return true;
+}
+
+// A tools/call answered with a failed tool result whose one text says why.
+QByteArray failedToolCall(const QByteArray& id, const QString& why) {
+  const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), why}};
+  return Bridge::encodeResult(
+      id, QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
 }
 
 }  // namespace
@@ -234,6 +246,10 @@ void Bridge::answer(const PostOutcome& outcome, const QString& method, const QBy
       logged(outcome.reason);
       writeLine(timedOutResponse(method, id));
       return;
+    case PostOutcome::Kind::refused:
+      logged(outcome.reason);
+      writeLine(refusedResponse(method, id));
+      return;
     case PostOutcome::Kind::accepted:
       // Only a notification may go unanswered, and the bridge never forwards those.
       logged(QStringLiteral("request accepted without an answer"));
@@ -274,22 +290,25 @@ QByteArray Bridge::unavailableResponse(const QString& method, const QByteArray& 
     return encodeResult(id, QJsonObject{{QStringLiteral("tools"), QJsonArray()}});
   }
   if (method == QLatin1String("tools/call")) {
-    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")},
-                           {QStringLiteral("text"), QString::fromUtf8(kUnavailableToolCallText)}};
-    return encodeResult(id,
-                        QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
+    return failedToolCall(id, QString::fromUtf8(kUnavailableToolCallText));
   }
   return encodeError(id, kInternalError, QString::fromUtf8(kUnavailableMessage));
 }
 
 QByteArray Bridge::timedOutResponse(const QString& method, const QByteArray& id) {
   if (method == QLatin1String("tools/call")) {
-    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")},
-                           {QStringLiteral("text"), QString::fromUtf8(kTimedOutText)}};
-    return encodeResult(id,
-                        QJsonObject{{QStringLiteral("content"), QJsonArray{text}}, {QStringLiteral("isError"), true}});
+    return failedToolCall(id, QString::fromUtf8(kTimedOutText));
   }
   return encodeError(id, kInternalError, QString::fromUtf8(kTimedOutText));
+}
+
+QByteArray Bridge::refusedResponse(const QString& method, const QByteArray& id) {
+  // No tools can be listed now; the list follows once the application answers again.
+  if (method == QLatin1String("tools/list")) return unavailableResponse(method, id);
+  if (method == QLatin1String("tools/call")) {
+    return failedToolCall(id, QString::fromUtf8(kRefusedText));
+  }
+  return encodeError(id, kInternalError, QString::fromUtf8(kRefusedMessage));
 }
 
 QByteArray Bridge::encodeResult(const QByteArray& id, const QJsonObject& result) {

@@ -30,10 +30,12 @@ class Bridge {
     // the application takes in one request. abandoned: the program was terminated while the
     // exchange was under way, and nobody waits for its answer any more.
     // timedOut: the message was sent and no answer came within the time limits; it may still run.
-    enum class Kind { response, failure, accepted, unauthorized, badRequest, tooLarge, abandoned, timedOut };
+    // refused: the application took the connection and then refused the message (an HTTP error status) or
+    // closed the connection without a whole answer: it is running, but did not or could not answer.
+    enum class Kind { response, failure, accepted, unauthorized, badRequest, tooLarge, abandoned, timedOut, refused };
     Kind kind = Kind::failure;
     QByteArray body;  // response: the answer as received, never empty
-    QString reason;   // failure: a short text for the debug log; tooLarge: the refusal the agent reads
+    QString reason;   // failure, refused: a short text for the debug log; tooLarge: the refusal the agent reads
   };
 
   // How long exchanges may still run once the program is terminated; then they are abandoned unanswered.
@@ -72,6 +74,8 @@ class Bridge {
   static QByteArray unavailableResponse(const QString& method, const QByteArray& id);
   // The answer to a request the application took but did not answer in time.
   static QByteArray timedOutResponse(const QString& method, const QByteArray& id);
+  // The answer to a request whose connection the application refused or dropped unanswered.
+  static QByteArray refusedResponse(const QString& method, const QByteArray& id);
   // The application's answer to the request `id` as one compact line with the id as the agent wrote
   // it; none unless it is one JSON-RPC response to that request.
   static std::optional<QByteArray> checkedResponse(const QByteArray& body, const QByteArray& id);

@@ -35,13 +35,18 @@ Bridge::PostOutcome failure(const QString& reason) {
   return Bridge::PostOutcome{Bridge::PostOutcome::Kind::failure, {}, reason};
 }
 
+// The application is there but did not answer the message: it refused it or dropped the connection.
+Bridge::PostOutcome refused(const QString& reason) {
+  return Bridge::PostOutcome{Bridge::PostOutcome::Kind::refused, {}, reason};
+}
+
 Bridge::PostOutcome classify(const HttpResponseReader& reader) {
   const int code = reader.status();
   if (code == 401) return {Bridge::PostOutcome::Kind::unauthorized, {}, {}};
   if (code == 202) return {Bridge::PostOutcome::Kind::accepted, {}, {}};
   if (code == 400) return {Bridge::PostOutcome::Kind::badRequest, {}, {}};
   if (code == 413) return {Bridge::PostOutcome::Kind::tooLarge, {}, {}};
-  if (code != 200) return failure(QStringLiteral("http ") + QString::number(code));
+  if (code != 200) return refused(QStringLiteral("http ") + QString::number(code));
   if (reader.body().isEmpty()) return failure(QStringLiteral("empty 200 body"));
   return {Bridge::PostOutcome::Kind::response, reader.body(), {}};
 }
@@ -99,6 +104,7 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
   QTcpSocket socket;
   socket.setProxy(QNetworkProxy::NoProxy);  // a proxy named in the environment must never see the token
   HttpResponseReader reader;
+  bool connected = false;  // the application took the connection
   // The message went out and no answer came in time: the application may still be running it.
   const PostOutcome timedOut{PostOutcome::Kind::timedOut, {}, QStringLiteral("request timed out")};
   const int idleMs = requestTimeoutMs();
@@ -125,11 +131,17 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
     // Refused: nothing was sent. Otherwise the message may have arrived and run, so it is not sent again.
     const bool sentNothing = socket.error() == QAbstractSocket::ConnectionRefusedError ||
                              socket.error() == QAbstractSocket::HostNotFoundError;
-    finish(failure(sentNothing || reader.state() == HttpResponseReader::State::empty
-                       ? socket.errorString()
-                       : QStringLiteral("connection closed before the answer was complete")));
+    const QString reason = sentNothing || reader.state() == HttpResponseReader::State::empty
+                               ? socket.errorString()
+                               : QStringLiteral("connection closed before the answer was complete");
+    // Nobody listening at the port is an application that is not there; a connection it took and then closed is
+    // one that is there and did not answer.
+    finish(connected && !sentNothing ? refused(reason) : failure(reason));
   };
-  QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(request); });
+  QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
+    connected = true;
+    socket.write(request);
+  });
   QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] { idle.start(idleMs); });
   QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
     // The application has started answering and keeps the line alive while a long call runs: from

@@ -59,6 +59,22 @@ bool comesFromAWebPage(const HTTPRequestHead& head, quint16 port) {
   return host != head.headers.constEnd() && !namesThisEndpoint(*host, port);
 }
 
+// A listener whose connections read no more than one receive's worth while they wait to be taken up, so that a
+// client in the queue cannot fill memory meanwhile. Qt's own queue of taken connections is bounded too (its
+// maxPendingConnections); past it the system's listen queue holds the rest, unread.
+class BoundedListener final : public QTcpServer {
+ public:
+  using QTcpServer::QTcpServer;
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QTcpSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    socket->setReadBufferSize(AgentMCPServer::kReceiveChunk);
+    addPendingConnection(socket);
+  }
+};
+
 }  // namespace
 
 AgentMCPServer::AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry)
@@ -127,9 +143,9 @@ void AgentMCPServer::startOnQueue() {
   {
     QMutexLocker locker(&m_stateLock);
     if (m_listener) return;
-    listener = new QTcpServer(m_queueContext);
-    // Room in the accept queue for a burst of every allowed connection at once.
-    listener->setListenBacklogSize(2 * kMaxConnections);
+    listener = new BoundedListener(m_queueContext);
+    // Room in the accept queue for a burst of calls well beyond the connections served at once: they wait there.
+    listener->setListenBacklogSize(kListenBacklog);
     if (!listener->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
       const QString error = listener->errorString();
       delete listener;
@@ -138,9 +154,7 @@ void AgentMCPServer::startOnQueue() {
       qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer failed to start: %1").arg(error);
       return;
     }
-    QObject::connect(listener, &QTcpServer::newConnection, m_queueContext, [this, listener] {
-      while (listener->hasPendingConnections()) acceptConnection(listener->nextPendingConnection());
-    });
+    QObject::connect(listener, &QTcpServer::newConnection, m_queueContext, [this] { takeWaitingConnections(); });
     QObject::connect(listener, &QTcpServer::acceptError, m_queueContext,
                      [this, listener](QAbstractSocket::SocketError) { listenerFailed(listener); });
     m_listener = listener;
@@ -216,38 +230,61 @@ void AgentMCPServer::removeDiscoveryFile() {
   if (!m_discoveryFilePath.isEmpty()) discovery::removeIfOwned(m_discoveryFilePath, m_token);
 }
 
+void AgentMCPServer::takeWaitingConnections() {
+  while (true) {
+    QTcpServer* listener = nullptr;
+    {
+      QMutexLocker locker(&m_stateLock);
+      // A full table leaves the rest waiting where they are; the end of a served connection calls again.
+      if (!m_isRunning || !m_listener || m_connections.size() >= kMaxConnections) return;
+      listener = m_listener;
+    }
+    if (!listener->hasPendingConnections()) return;
+    acceptConnection(listener->nextPendingConnection());
+  }
+}
+
 void AgentMCPServer::acceptConnection(QTcpSocket* socket) {
+  // A client that gave up while it waited has nothing left to answer.
+  const bool gone = socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0;
   {
     QMutexLocker locker(&m_stateLock);
-    if (!m_isRunning || m_connections.size() >= kMaxConnections) {
+    if (!m_isRunning || gone) {
       locker.unlock();
       socket->abort();
       socket->deleteLater();
       return;
     }
-    m_connections.insert(socket,
-                         ConnectionEntry{socket, std::chrono::steady_clock::now(), nullptr, true, nullptr, false});
+    ConnectionEntry entry;
+    entry.socket = socket;
+    entry.lastActivity = std::chrono::steady_clock::now();
+    m_connections.insert(socket, entry);
   }
   socket->setReadBufferSize(kReceiveChunk);
   QObject::connect(socket, &QTcpSocket::readyRead, m_queueContext, [this, socket] { didReceive(socket); });
   QObject::connect(socket, &QTcpSocket::disconnected, m_queueContext, [this, socket] { closeConnection(socket); });
   QObject::connect(socket, &QTcpSocket::errorOccurred, m_queueContext,
                    [this, socket](QAbstractSocket::SocketError) { closeConnection(socket); });
-  armIdleTimer(socket);
+  armTimer(socket, &ConnectionEntry::idleTimer, m_options.idleTimeout, true, &AgentMCPServer::checkIdle);
+  armTimer(socket, &ConnectionEntry::deadlineTimer, m_options.requestDeadline, true, &AgentMCPServer::checkDeadline);
   if (socket->bytesAvailable() > 0) didReceive(socket);
 }
 
-void AgentMCPServer::armIdleTimer(QTcpSocket* socket) {
+void AgentMCPServer::armTimer(QTcpSocket* socket, QTimer* ConnectionEntry::*slot, std::chrono::milliseconds interval,
+                              bool singleShot, void (AgentMCPServer::*onTimeout)(QTcpSocket*)) {
   auto* timer = new QTimer(socket);
-  timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket] { checkIdle(socket); });
+  timer->setSingleShot(singleShot);
+  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket, onTimeout] { (this->*onTimeout)(socket); });
   {
     QMutexLocker locker(&m_stateLock);
     const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) return;
-    it->idleTimer = timer;
+    if (it == m_connections.end()) {
+      delete timer;
+      return;
+    }
+    (*it).*slot = timer;
   }
-  timer->start(m_options.idleTimeout);
+  timer->start(interval);
 }
 
 void AgentMCPServer::checkIdle(QTcpSocket* socket) {
@@ -264,6 +301,23 @@ void AgentMCPServer::checkIdle(QTcpSocket* socket) {
   QTimer* timer = it->idleTimer;
   locker.unlock();
   if (timer) timer->start(remaining);
+}
+
+// Bytes trickling in renew the idle time but never the deadline: a request still incomplete by then is answered
+// 408 and closed, and the rest of a refused one is no longer waited for.
+void AgentMCPServer::checkDeadline(QTcpSocket* socket) {
+  bool draining = false;
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.constFind(socket);
+    if (it == m_connections.constEnd() || (!it->isAwaitingBytes && it->drainLeft < 0)) return;
+    draining = it->drainLeft >= 0;
+  }
+  if (draining) {
+    closeConnection(socket);
+    return;
+  }
+  send(socket, statusResponse(408, "Request Timeout"));
 }
 
 void AgentMCPServer::didReceive(QTcpSocket* socket) {
@@ -425,7 +479,10 @@ void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocke
   QMetaObject::invokeMethod(
       m_queueContext,
       [self, connection] {
-        if (self && connection) self->armKeepAlive(connection.data());
+        if (self && connection) {
+          self->armTimer(connection.data(), &ConnectionEntry::keepAliveTimer, self->m_options.keepAliveInterval,
+                         false, &AgentMCPServer::keepAlive);
+        }
       },
       Qt::QueuedConnection);
   m_dispatcher->runToolCall(route, [self, connection](QByteArray body) {
@@ -438,21 +495,6 @@ void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocke
         },
         Qt::QueuedConnection);
   });
-}
-
-void AgentMCPServer::armKeepAlive(QTcpSocket* socket) {
-  auto* timer = new QTimer(socket);
-  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket] { keepAlive(socket); });
-  {
-    QMutexLocker locker(&m_stateLock);
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) {
-      delete timer;
-      return;
-    }
-    it->keepAliveTimer = timer;
-  }
-  timer->start(m_options.keepAliveInterval);
 }
 
 // A silent wait looks the same as an application that has gone away, to the bridge and to any client
@@ -517,12 +559,16 @@ void AgentMCPServer::closeConnection(QTcpSocket* socket) {
   }
   m_buffers.remove(socket);
   if (entry->idleTimer) entry->idleTimer->stop();
+  if (entry->deadlineTimer) entry->deadlineTimer->stop();
   if (entry->keepAliveTimer) entry->keepAliveTimer->stop();
   socket->disconnect(m_queueContext);
   // An answer written just before (a call cancelled as the application quits) goes out before the connection does.
   socket->flush();
   socket->abort();
   socket->deleteLater();
+  // The place is free for the next connection that waits; taken up from the event loop, not from inside whatever
+  // closed this one.
+  QMetaObject::invokeMethod(m_queueContext, [this] { takeWaitingConnections(); }, Qt::QueuedConnection);
 }
 
 }  // namespace vorn

@@ -26,7 +26,10 @@ class AgentToolRegistry;
 struct HTTPRequestHead;
 
 // The application's end of the MCP link: plain HTTP/1.1 on 127.0.0.1 at a port the system picks, one
-// request per connection, a bearer token, and the JSON-RPC layer behind POST /mcp. Sockets live on the
+// request per connection, a bearer token, and the JSON-RPC layer behind POST /mcp. At most kMaxConnections
+// connections are served at a time; the ones beyond wait, unread, in the listen queue until one ends, and each
+// request must arrive whole within its deadline, so that no client (the token is checked only once a request is
+// whole) can hold every place by sending slowly. Sockets live on the
 // server's own thread "studio.vorn.agent-mcp"; tool calls hop to the main thread and their answers hop
 // back. Once listening it writes the discovery file, and it removes that file when it stops.
 //
@@ -38,6 +41,11 @@ class AgentMCPServer : public QObject {
   static constexpr qsizetype kMaxRequestBytes = 1048576;
   static constexpr qint64 kReceiveChunk = 65536;
   static constexpr std::chrono::milliseconds kIdleTimeout{30000};
+  // How long a request, head and body, may take to arrive once its connection is taken up, however steadily its
+  // bytes come: a client on this machine sends a whole request at once.
+  static constexpr std::chrono::milliseconds kRequestDeadline{5000};
+  // Room in the listen queue for the connections that wait for one of the served ones to end.
+  static constexpr int kListenBacklog = 1024;
   // After a 413 the rest of what the client sends is read and dropped, up to this much, so that it can read the
   // answer instead of a reset connection; past it, or once the announced body is in, the connection closes.
   static constexpr qint64 kMostDrainedBytes = 16 * kMaxRequestBytes;
@@ -54,6 +62,8 @@ class AgentMCPServer : public QObject {
     // and a white-space chunk follows at this interval until the answer itself. The interval counts from when
     // the main thread takes the call up; before that the line stays silent.
     std::chrono::milliseconds keepAliveInterval = kKeepAliveInterval;
+    // How long a request may take to arrive whole; it is then answered 408 and closed.
+    std::chrono::milliseconds requestDeadline = kRequestDeadline;
   };
 
   AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry);
@@ -80,6 +90,7 @@ class AgentMCPServer : public QObject {
     QTcpSocket* socket = nullptr;
     std::chrono::steady_clock::time_point lastActivity;
     QTimer* idleTimer = nullptr;
+    QTimer* deadlineTimer = nullptr;
     bool isAwaitingBytes = true;
     QTimer* keepAliveTimer = nullptr;
     bool answerStarted = false;  // the head of a chunked answer has gone out
@@ -91,9 +102,14 @@ class AgentMCPServer : public QObject {
   void startOnQueue();
   void listenerReady(QTcpServer* listener);
   void listenerFailed(QTcpServer* listener);
+  // Takes up waiting connections while there is room for them.
+  void takeWaitingConnections();
   void acceptConnection(QTcpSocket* socket);
-  void armIdleTimer(QTcpSocket* socket);
+  // Starts a timer of the connection's, kept in its entry at `slot`, that calls `onTimeout` for it.
+  void armTimer(QTcpSocket* socket, QTimer* ConnectionEntry::*slot, std::chrono::milliseconds interval,
+                bool singleShot, void (AgentMCPServer::*onTimeout)(QTcpSocket*));
   void checkIdle(QTcpSocket* socket);
+  void checkDeadline(QTcpSocket* socket);
   void didReceive(QTcpSocket* socket);
   void handleRequest(const HTTPRequestHead& head, const QByteArray& body, QTcpSocket* socket);
   // Answers 413, ends the sending side and drains what the client still sends, at most `toDrain` bytes.
@@ -102,7 +118,6 @@ class AgentMCPServer : public QObject {
   void drain(QTcpSocket* socket);
   void runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection);
   void send(QTcpSocket* socket, const QByteArray& bytes);
-  void armKeepAlive(QTcpSocket* socket);
   void keepAlive(QTcpSocket* socket);
   void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);

@@ -433,6 +433,23 @@ void Application::wireAppState() {
                      notice.dismissal = AppNotification::Dismissal::persistent();
                      notices->post(notice);
                    });
+  // A sign-out whose tokens the keyring kept: the person hears that they stay there, and that they are not used.
+  QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenRemovalFailed, state,
+                   [notices](bool keyringLocked) {
+                     AppNotification notice(QString::fromLatin1(kKeyringNotClearedNoticeID));
+                     notice.kind = AppNotification::Kind::warning;
+                     notice.message =
+                         keyringLocked
+                             ? QStringLiteral("You're signed out, but the system keyring is locked, so your sign-in "
+                                              "couldn't be removed from it. Vorn Studio won't sign you in with it "
+                                              "again, and removes it the next time it starts with the keyring "
+                                              "unlocked.")
+                             : QStringLiteral("You're signed out, but your sign-in couldn't be removed from the system "
+                                              "keyring. Vorn Studio won't sign you in with it again, and removes it "
+                                              "the next time it can.");
+                     notice.dismissal = AppNotification::Dismissal::persistent();
+                     notices->post(notice);
+                   });
 }
 
 Application::~Application() {

@@ -74,6 +74,8 @@ class Application {
 
   // The identifier of the notice that the session could not be saved.
   static constexpr char kKeyringUnavailableNoticeID[] = "session.keyringUnavailable";
+  // The notice that a sign-out left the session's tokens in the keyring, unused.
+  static constexpr char kKeyringNotClearedNoticeID[] = "session.keyringNotCleared";
 
   // A quit asked for by the user: the delegate decides, and the loop ends once it says so.
   void requestQuit();

@@ -6,6 +6,7 @@
 #include "app/EditorEnvironment.h"
 #include "app/EditorStateActiveEditor.h"
 #include "app/EditorStateLeaseControl.h"
+#include "app/InstanceHandoff.h"
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/shell/RootView.h"
 #include "billing/CreditBalanceService.h"
@@ -76,14 +77,16 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
   QPointer<AppState> weakState(appState);
   QPointer<NetworkConnectivityMonitor> connectivity(links.connectivity);
   EditorViewServices services;
-  // The settings file the application was started with, wherever it is: an export never writes over it.
+  // The settings file the application was started with, wherever it is, and the single-instance socket and its
+  // lock beside the other users of the runtime folder: an export never writes over them (a replaced socket leaves
+  // every later launch unanswered until a restart).
   const QString settingsFile = defaults ? defaults->fileName() : QSettings().fileName();
   services.makeEditorState = [weakState, connectivity, settingsFile](const ProjectStub& stub,
                                                                      const EditorWorkspaceSectionStore& sections) {
     if (!weakState) return std::unique_ptr<EditorState>();
     EditorState::Environment environment = makeEditorEnvironment(*weakState);
     environment.moreApplicationFiles = [settingsFile] {
-      QStringList files{settingsFile};
+      QStringList files{settingsFile, InstanceHandoff::serverName(), InstanceHandoff::lockFileName()};
       if (const std::optional<QString> discovery = discovery::defaultDiscoveryFileURL()) files.append(*discovery);
       return files;
     };

@@ -40,9 +40,11 @@ QString InstanceHandoff::serverName() {
   return QDir(folder).filePath(QStringLiteral("vorn-studio-") + digest + QStringLiteral(".sock"));
 }
 
+QString InstanceHandoff::lockFileName() { return serverName() + QStringLiteral(".lock"); }
+
 bool InstanceHandoff::acquire() {
   if (m_lock && m_lock->isLocked()) return true;
-  m_lock = std::make_unique<QLockFile>(serverName() + QStringLiteral(".lock"));
+  m_lock = std::make_unique<QLockFile>(lockFileName());
   m_lock->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
   return m_lock->tryLock(0);
 }

@@ -24,6 +24,8 @@ class InstanceHandoff : public QObject {
   // The socket path: in the runtime folder, named after the user and the data folder, so instances
   // with different data folders (such as tests) never meet.
   static QString serverName();
+  // The lock file beside the socket.
+  static QString lockFileName();
 
   // Takes the instance lock; false while another live process holds it. A lock left by a process
   // that died is taken over.

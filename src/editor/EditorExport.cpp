@@ -16,6 +16,7 @@
 #include "render/export/ExportSettings.h"
 #include "render/export/TimelineExport.h"
 #include "storage/LibrarySnapshot.h"
+#include "storage/ProjectBundlePlace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -308,21 +309,19 @@ std::optional<QString> EditorExport::exportDestinationProblem(const QUrl& destin
   const QString fileName = QFileInfo(path).fileName();
   if (const std::optional<QString>& bundle = m_editor.projectPath()) {
     // Judged by where the names lead, so another name of the bundle or a link into it is refused as well.
-    const auto resolved = [](const QString& name) -> QString {
-      const QFileInfo info(name);
-      const QString canonical = info.canonicalFilePath();
-      if (!canonical.isEmpty()) return canonical;
-      const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-      if (folder.isEmpty()) return QDir::cleanPath(info.absoluteFilePath());
-      return QString(folder + QLatin1Char('/') + info.fileName());
-    };
-    const QString bundleFolder = resolved(*bundle);
-    const QString target = resolved(path);
-    if (target == bundleFolder || target.startsWith(bundleFolder + QLatin1Char('/'))) {
+    if (!locationHolding(path, {*bundle}).isEmpty()) {
       return QStringLiteral("Can\u2019t export to \u201c%1\u201d: it is inside the project\u2019s own folder, which holds "
                             "its document, history and media. Choose a folder outside the project.")
           .arg(fileName);
     }
+  }
+  // Nor into any other project's folder, wherever it is: written over its document that project would no longer
+  // open, over its history or listing it would lose its undo steps or its place in the list.
+  if (const std::optional<QString> other = projectBundleHolding(path)) {
+    return QStringLiteral("Can\u2019t export to \u201c%1\u201d: it is inside the project folder \u201c%2\u201d, which "
+                          "holds that project\u2019s document, history and media. Choose a folder outside every "
+                          "project.")
+        .arg(fileName, QDir::toNativeSeparators(*other));
   }
   // Nor does it go among the application's own files: its settings, its Library and its caches.
   QStringList own = applicationOwnLocations();

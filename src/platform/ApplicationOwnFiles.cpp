@@ -13,8 +13,13 @@ namespace {
 const char* const kDataFolderNames[] = {"Vorn Studio", "Vorn"};
 const char* const kCacheFolderNames[] = {"RazoVadodo"};
 
-// The place a name leads to: the whole path with its links resolved where it exists, else its nearest existing
-// folder resolved with the rest of the name after it.
+bool holds(const QString& location, const QString& place) {
+  return place == location ||
+         place.startsWith(location.endsWith(QLatin1Char('/')) ? location : location + QLatin1Char('/'));
+}
+
+}  // namespace
+
 QString resolvedPlace(const QString& name) {
   const QFileInfo info(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
   const QString canonical = info.canonicalFilePath();
@@ -29,13 +34,6 @@ QString resolvedPlace(const QString& name) {
   if (base.isEmpty()) return QDir::cleanPath(info.absoluteFilePath());
   return QDir::cleanPath(base + QLatin1Char('/') + rest);
 }
-
-bool holds(const QString& location, const QString& place) {
-  return place == location ||
-         place.startsWith(location.endsWith(QLatin1Char('/')) ? location : location + QLatin1Char('/'));
-}
-
-}  // namespace
 
 QStringList applicationOwnLocations() {
   QStringList locations;
@@ -63,8 +61,12 @@ QStringList applicationOwnLocations() {
         QStandardPaths::CacheLocation}) {
     add(QStandardPaths::writableLocation(own));
   }
-  // The default settings file sits beside the configuration folder rather than in it.
-  add(QSettings().fileName());
+  // The default settings file sits beside the configuration folder rather than in it; the folder it is in is the
+  // organisation's own (unless it is the shared configuration folder itself), and whatever else is put there is read
+  // as configuration too.
+  const QString settingsFile = QSettings().fileName();
+  add(settingsFile);
+  add(QFileInfo(settingsFile).absolutePath());
   return locations;
 }
 

@@ -197,12 +197,18 @@ SecretStore::Write KeychainSecretStore::write(const QString& service, const QStr
   return Write::stored;
 }
 
-bool KeychainSecretStore::remove(const QString& service, const QString& account) {
+SecretStore::Removal KeychainSecretStore::remove(const QString& service, const QString& account) {
   // The Secret Service deletes nothing without complaint, so whether there was an item is asked first; the
   // deletion is made all the same, in case the read failed on an item that is there.
   const bool existed = read(service, account).has_value();
   const std::optional<Outcome> outcome = perform(Operation::remove, service, account);
-  return existed && outcome && outcome->error == QKeychain::NoError;
+  if (!outcome) return Removal::refused;
+  if (outcome->error == QKeychain::NoError) return existed ? Removal::removed : Removal::absent;
+  if (outcome->error == QKeychain::EntryNotFound) return Removal::absent;
+  logNonFatal(logRuntime(), QStringLiteral("Deleting from the keyring failed"), outcome->errorText);
+  // A locked collection whose unlock prompt was dismissed answers with a denial, as it does a write.
+  const bool locked = outcome->error == QKeychain::AccessDenied || outcome->error == QKeychain::AccessDeniedByUser;
+  return locked ? Removal::locked : Removal::refused;
 }
 
 }  // namespace vorn

@@ -21,14 +21,17 @@ class SecretStore {
   // What became of a write: stored, refused (no keyring, or it failed), or refused by a keyring that is there but
   // locked (its unlock prompt was cancelled).
   enum class Write { stored, refused, locked };
+  // What became of a removal: the item went; the keyring found none (a locked one may answer so while it keeps the
+  // item); or the keyring refused (there is none, or it failed) or stayed locked (its unlock prompt was cancelled),
+  // the item perhaps still there.
+  enum class Removal { removed, absent, refused, locked };
 
   virtual ~SecretStore() = default;
   // The item's bytes; none when there is no such item or the store could not be read.
   virtual std::optional<QByteArray> read(const QString& service, const QString& account) = 0;
   // Creates the item or replaces its bytes.
   virtual Write write(const QString& service, const QString& account, const QByteArray& secret) = 0;
-  // True when an item was deleted; false when there was none or the store could not be reached.
-  virtual bool remove(const QString& service, const QString& account) = 0;
+  virtual Removal remove(const QString& service, const QString& account) = 0;
 };
 
 // The user's keyring through qtkeychain: the Secret Service (gnome-keyring, KeePassXC…) or KWallet on Linux.
@@ -59,7 +62,7 @@ class KeychainSecretStore final : public SecretStore {
 
   std::optional<QByteArray> read(const QString& service, const QString& account) override;
   Write write(const QString& service, const QString& account, const QByteArray& secret) override;
-  bool remove(const QString& service, const QString& account) override;
+  Removal remove(const QString& service, const QString& account) override;
 
   // Blocks until every job started so far, and the deletion of a given-up write that landed, has ended; true when
   // they did within `bound`. For tests and the end of the process.

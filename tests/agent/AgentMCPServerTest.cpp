@@ -18,9 +18,11 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,7 +92,8 @@ struct EndpointFixture : ::testing::Test {
   void SetUp() override { startServer(AgentMCPServer::kIdleTimeout); }
 
   void startServer(std::chrono::milliseconds idleTimeout,
-                   std::chrono::milliseconds keepAlive = AgentMCPServer::kKeepAliveInterval) {
+                   std::chrono::milliseconds keepAlive = AgentMCPServer::kKeepAliveInterval,
+                   std::chrono::milliseconds requestDeadline = AgentMCPServer::kRequestDeadline) {
     test::ListProvider provider(
         {test::makeTool("where", true,
                         AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue& arguments) {
@@ -109,7 +112,7 @@ struct EndpointFixture : ::testing::Test {
     server.reset();
     registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&provider});
     server = std::make_unique<AgentMCPServer>(&host, registry.get(),
-                                              AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive});
+                                              AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive, requestDeadline});
     server->start();
     ASSERT_TRUE(server->port());
   }
@@ -335,8 +338,8 @@ class RawClient {
 // 16 GiB waits for no idle close), and a client still sending its body reads the refusal instead of a reset
 // connection: the rest of what it sends is read and dropped, and the server ends its side in order.
 TEST_F(EndpointFixture, ATooLargeRequestIsRefusedAtOnceAndTheClientCanReadWhy) {
-  // No idle close within the test: an answer that waited for one would never come.
-  startServer(std::chrono::hours(1));
+  // No idle close nor deadline within the test: an answer that waited for one would never come.
+  startServer(std::chrono::hours(1), AgentMCPServer::kKeepAliveInterval, std::chrono::hours(1));
   const QByteArray refusal = plainResponse("413 Payload Too Large", "Payload Too Large");
   const auto head = [&](qint64 length) {
     return request("POST", "/mcp", auth() + "Content-Length: " + QByteArray::number(length) + "\r\n", "");
@@ -367,7 +370,11 @@ TEST_F(EndpointFixture, ATooLargeRequestIsRefusedAtOnceAndTheClientCanReadWhy) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, 20000));
 }
 
-TEST_F(EndpointFixture, The65thConnectionIsRefusedUntilOneCloses) {
+// A connection beyond those served waits, unread, until one of them ends, and is then answered: it is never
+// dropped unanswered.
+TEST_F(EndpointFixture, AConnectionBeyondTheLimitWaitsUntilOneCloses) {
+  // Neither the idle time nor the deadline ends the served ones within the test.
+  startServer(std::chrono::hours(1), AgentMCPServer::kKeepAliveInterval, std::chrono::hours(1));
   std::vector<std::unique_ptr<QTcpSocket>> open;
   for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
     open.push_back(std::make_unique<QTcpSocket>());
@@ -378,13 +385,122 @@ TEST_F(EndpointFixture, The65thConnectionIsRefusedUntilOneCloses) {
   QTcpSocket extra;
   extra.connectToHost(QHostAddress::LocalHost, port());
   extra.write(post(R"({"id":1,"method":"initialize"})"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return extra.state() == QAbstractSocket::UnconnectedState; }, 5000));
-  EXPECT_TRUE(extra.readAll().isEmpty());
+  // A refused connection is closed at once; one that waits stays open and unanswered. (A slow machine may take
+  // longer to refuse: then this look proves less, but never fails a sound endpoint.)
+  QByteArray received;
+  QTest::qWait(300);
+  received += extra.readAll();
+  EXPECT_EQ(extra.state(), QAbstractSocket::ConnectedState);
+  EXPECT_TRUE(received.isEmpty());
   EXPECT_EQ(server->connectionCount(), AgentMCPServer::kMaxConnections);
 
   open.front()->abort();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections - 1; }, 5000));
-  EXPECT_EQ(jsonBody(roundTrip(port(), {post(R"({"id":4,"method":"initialize"})")})).value("id"), 4);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += extra.readAll();
+        return test::httpAnswerBody(received) || extra.state() == QAbstractSocket::UnconnectedState;
+      },
+      20000));
+  received += extra.readAll();
+  EXPECT_EQ(jsonBody(received).value("id"), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections - 1; }, 5000));
+}
+
+// Clients that send their request heads a byte at a time, often enough to keep renewing the idle time, take every
+// place; a call made meanwhile is still answered, since each slow head gets a deadline of its own and is then told
+// why and closed, however steadily its bytes come.
+TEST_F(EndpointFixture, SlowRequestHeadsHoldingEveryPlaceAreClosedAtTheirDeadline) {
+  startServer(AgentMCPServer::kIdleTimeout, AgentMCPServer::kKeepAliveInterval, 300ms);
+  const QByteArray endless = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + QByteArray(100000, 'a');
+  struct Slow {
+    std::unique_ptr<RawClient> client;
+    qsizetype sent = 0;
+    bool refused = false;  // a send failed: the server has closed
+  };
+  std::vector<Slow> slow(AgentMCPServer::kMaxConnections);
+  for (Slow& one : slow) {
+    one.client = std::make_unique<RawClient>(port());
+    ASSERT_TRUE(one.client->connected());
+  }
+  QTimer drip;
+  QObject::connect(&drip, &QTimer::timeout, [&] {
+    for (Slow& one : slow) {
+      if (one.refused || one.sent >= endless.size()) continue;
+      one.refused = !one.client->send(endless.mid(one.sent++, 1));
+    }
+  });
+  drip.start(20);
+  // Every place is taken; on a slow machine the first may already have reached its deadline meanwhile.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return server->connectionCount() == AgentMCPServer::kMaxConnections ||
+               std::any_of(slow.begin(), slow.end(), [](const Slow& one) { return one.refused; });
+      },
+      20000));
+
+  QTcpSocket caller;
+  caller.connectToHost(QHostAddress::LocalHost, port());
+  caller.write(post(R"({"id":7,"method":"tools/call","params":{"name":"where"}})"));
+  QByteArray answer;
+  // Generous: the wait is for the deadline of a slow head, never for the idle time, which the drip keeps renewing.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        answer += caller.readAll();
+        return test::httpAnswerBody(answer) || caller.state() == QAbstractSocket::UnconnectedState;
+      },
+      20000));
+  answer += caller.readAll();
+  EXPECT_EQ(jsonBody(answer).value("id"), 7);
+  EXPECT_EQ(whereCalls, 1);
+
+  // Every slow one was closed though its bytes kept coming, and was told why first.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, 20000));
+  drip.stop();
+  const QByteArray timedOut = plainResponse("408 Request Timeout", "Request Timeout");
+  for (Slow& one : slow) {
+    EXPECT_EQ(one.client->receive(5000, timedOut.size()).bytes, timedOut);
+    EXPECT_LT(one.sent, endless.size()) << "the head ran out before the deadline";
+  }
+}
+
+// One client with 200 calls in flight at once over HTTP, more than the connections served at a time: every call is
+// run once and answered under its own id, none dropped.
+TEST_F(EndpointFixture, TwoHundredCallsInFlightAtOnceAreAllAnswered) {
+  constexpr int kCalls = 200;
+  struct Call {
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray received;
+  };
+  std::vector<Call> calls(kCalls);
+  for (int i = 0; i < kCalls; ++i) {
+    calls[i].socket->connectToHost(QHostAddress::LocalHost, port());
+    calls[i].socket->write(post(R"({"jsonrpc":"2.0","id":)" + QByteArray::number(i) +
+                                R"(,"method":"tools/call","params":{"name":"where","arguments":{}}})"));
+  }
+  const bool ended = QTest::qWaitFor(
+      [&] {
+        bool all = true;
+        for (Call& call : calls) {
+          call.received += call.socket->readAll();
+          all = all && (test::httpAnswerBody(call.received) || call.socket->state() == QAbstractSocket::UnconnectedState);
+        }
+        return all;
+      },
+      120000);
+  ASSERT_TRUE(ended);
+  int answered = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    calls[i].received += calls[i].socket->readAll();
+    const std::optional<QByteArray> body = test::httpAnswerBody(calls[i].received);
+    if (!body) continue;
+    const QJsonObject answer = QJsonDocument::fromJson(*body).object();
+    EXPECT_EQ(answer.value("id"), i);
+    EXPECT_EQ(answer.value("result").toObject().value("isError"), false) << "call " << i;
+    ++answered;
+  }
+  EXPECT_EQ(answered, kCalls);
+  EXPECT_EQ(whereCalls, kCalls);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, 20000));
 }
 
 TEST_F(EndpointFixture, IncompleteRequestsAreClosedSilentlyWhenIdle) {

@@ -152,6 +152,21 @@ TEST_F(ApplicationSessionTest, AKeyringLeftLockedIsNamedAsLockedInTheNotice) {
                                            "You'll need to sign in again after quitting."));
 }
 
+// A sign-out whose tokens a locked keyring kept: the window says they stay there unused, and that it is locked.
+TEST_F(ApplicationSessionTest, ASignOutALockedKeyringRefusedIsToldInTheNotice) {
+  Application app(inputs());
+  AppNotificationCenter* notices = app.notificationCenter();
+  Q_EMIT AuthSessionNotifier::shared().tokenRemovalFailed(true);
+  ASSERT_EQ(notices->storedNotifications().size(), 1u);
+  const AppNotification& notice = notices->storedNotifications().front().notification;
+  EXPECT_EQ(notice.id(), QString::fromLatin1(Application::kKeyringNotClearedNoticeID));
+  EXPECT_EQ(notice.kind, AppNotification::Kind::warning);
+  EXPECT_FALSE(notice.dismissal.isAutomatic);
+  EXPECT_EQ(notice.message, QStringLiteral("You're signed out, but the system keyring is locked, so your sign-in "
+                                           "couldn't be removed from it. Vorn Studio won't sign you in with it again, "
+                                           "and removes it the next time it starts with the keyring unlocked."));
+}
+
 // The keyring test runs in a child copy of this executable: libsecret keeps the first session bus it connects to, and
 // the child's process-wide session must be a person's (tokens to the keyring), not a test host's (tokens in memory).
 constexpr char kKeyringChildVariable[] = "VORN_APP_KEYRING_TEST_CHILD";
@@ -173,7 +188,8 @@ constexpr char kBareSessionBusConfig[] =
     "</busconfig>\n";
 
 // A person signs in on a desktop whose session bus has no keyring: the sign-in works, and the window tells them it
-// will not outlast the run, because the keyring really refused the tokens.
+// will not outlast the run, because the keyring really refused the tokens; signing out, it tells them that the
+// keyring could not be asked to remove them either.
 TEST(ApplicationKeyringTest, ASignInTheKeyringRefusesIsToldInTheWindow) {
   if (qgetenv(kKeyringChildVariable) == "bare-bus") {
     // Launched as a person launches it: the session's tokens go to the keyring, through their own thread.
@@ -204,7 +220,27 @@ TEST(ApplicationKeyringTest, ASignInTheKeyringRefusesIsToldInTheWindow) {
     EXPECT_EQ(visible.front().message, QStringLiteral("Your sign-in couldn't be saved because no system keyring is "
                                                       "available. You'll need to sign in again after quitting."));
     EXPECT_EQ(app.notificationCenter()->storedNotifications().size(), 1u) << "told once for both tokens";
+    // Signing out: the keyring cannot be asked to remove the tokens either, and the window says so.
     state->signOut();
+    EXPECT_EQ(state->route(), AppRoute::signIn());
+    const QString notClearedID = QString::fromLatin1(Application::kKeyringNotClearedNoticeID);
+    ActivityToast* notCleared = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          notCleared = app.mainWindow()->notificationHost()->findChild<ActivityToast*>(notClearedID);
+          return notCleared && notCleared->isVisible();
+        },
+        10000));
+    bool told = false;
+    for (const AppNotification& notice : app.notificationCenter()->visibleNotifications()) {
+      if (notice.id() != notClearedID) continue;
+      told = true;
+      EXPECT_EQ(notice.kind, AppNotification::Kind::warning);
+      EXPECT_EQ(notice.message, QStringLiteral("You're signed out, but your sign-in couldn't be removed from the system "
+                                               "keyring. Vorn Studio won't sign you in with it again, and removes it "
+                                               "the next time it can."));
+    }
+    EXPECT_TRUE(told);
     return;
   }
   const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));

@@ -14,6 +14,10 @@
 #include "support/QtPrinters.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
 
@@ -83,6 +87,36 @@ TEST_F(ApplicationSignInTest, ASignedOutPersonSignsInWithAddressAndPasswordAndRe
   // The sign-in layer makes way for the project list.
   EXPECT_TRUE(settle([root] { return !root->showsAuthLayer(); }));
   EXPECT_TRUE(root->showsProjectListLayer());
+  ASSERT_TRUE(settle([state] { return !state->isAuthenticating(); }));
+  if (state->entitlementsStream()) state->entitlementsStream()->stop();
+  EXPECT_TRUE(settle([this] { return backend.openStreamCount() == 0; }));
+}
+
+// An address pasted from an e-mail with the line break after it, and a space before: the person is signed in, the
+// back end got the address without them, and the password as it was typed.
+TEST_F(ApplicationSignInTest, AnAddressPastedWithWhiteSpaceAroundItSignsIn) {
+  Application app(inputs());
+  AppState* state = app.appState();
+  RootView* root = launch(app);
+  ASSERT_NE(root, nullptr);
+  SignInView* screen = signInScreen(root);
+  ASSERT_NE(screen, nullptr);
+  auto* email = screen->findChild<VornFoundation::TextField*>(QStringLiteral("auth-email-field"));
+  ASSERT_NE(email, nullptr);
+  QGuiApplication::clipboard()->setText(QStringLiteral(" ada@example.com\n"));
+  email->lineEdit()->setFocus();
+  QTest::keyClick(email->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+  QGuiApplication::clipboard()->clear();
+  type(screen, "auth-password-field", QStringLiteral("correct horse "));
+  click(screen, "auth-submit-button");
+  ASSERT_TRUE(settle([state] { return state->route() == AppRoute::projectList(); }));
+  EXPECT_EQ(state->authError(), std::nullopt);
+  QJsonObject sent;
+  for (const auto& request : backend.requests()) {
+    if (request.path == QStringLiteral("/v1/auth/login")) sent = QJsonDocument::fromJson(request.body).object();
+  }
+  EXPECT_EQ(sent.value("email").toString(), QStringLiteral("ada@example.com"));
+  EXPECT_EQ(sent.value("password").toString(), QStringLiteral("correct horse "));
   ASSERT_TRUE(settle([state] { return !state->isAuthenticating(); }));
   if (state->entitlementsStream()) state->entitlementsStream()->stop();
   EXPECT_TRUE(settle([this] { return backend.openStreamCount() == 0; }));

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
+#include "app/InstanceHandoff.h"
 #include "app/MainWindow.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
@@ -777,6 +778,65 @@ TEST_F(ExportApplication, AnAgentExportOverTheApplicationsOwnFilesIsRefusedWithT
   const QJsonObject started = call("export_start", {{"path", home.path("exports/Own.mp4")}});
   EXPECT_NE(started.value("state").toString(), QStringLiteral("failed"));
   EXPECT_EQ(agentExportEnd().value("state").toString(), QStringLiteral("finished"));
+}
+
+// The agent, replacing allowed, over another project's files (a bundle outside the Projects folder), over the
+// single-instance socket and its lock, and into the configuration folder: each is refused with why, and the other
+// project still opens as it was, and a later launch can still hand its files to this one.
+TEST_F(ExportApplication, AnAgentExportOverAnotherProjectOrTheInstanceSocketIsRefusedWithTheReason) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Open"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1.0);
+  const QString bundle = made.write(home.path("projects"));
+  SmallProject neighbour(QStringLiteral("Neighbour"), media);
+  const QString other = neighbour.write(home.path("elsewhere"));
+  QFile journal(other + "/history.journal");
+  ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+  journal.write("journal");
+  journal.close();
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  const auto bytesOf = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QMap<QString, QByteArray> before{{"project.json", bytesOf(other + "/project.json")},
+                                         {"metadata.json", bytesOf(other + "/metadata.json")},
+                                         {"history.journal", bytesOf(other + "/history.journal")}};
+  for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    ASSERT_FALSE(it.value().isEmpty());
+    EXPECT_EQ(failure("export_start", {{"path", other + "/" + it.key()}, {"overwrite", true}}),
+              QStringLiteral("Invalid parameters: Can\u2019t export to \u201c%1\u201d: it is inside the project folder "
+                             "\u201c%2\u201d, which holds that project\u2019s document, history and media. Choose a "
+                             "folder outside every project.")
+                  .arg(it.key(), other));
+    EXPECT_EQ(bytesOf(other + "/" + it.key()), it.value());
+  }
+  EXPECT_EQ(ProjectDocumentIO::readProject(other).name, QStringLiteral("Neighbour"));
+
+  const QString configuration = QFileInfo(QSettings().fileName()).absolutePath();
+  QDir().mkpath(configuration);
+  const struct {
+    const char* what;
+    QString path;
+  } own[] = {
+      {"the single-instance socket", InstanceHandoff::serverName()},
+      {"its lock", InstanceHandoff::lockFileName()},
+      {"a new file in the configuration folder", configuration + "/export.mp4"},
+  };
+  for (const auto& c : own) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(failure("export_start", {{"path", c.path}, {"overwrite", true}}),
+              QStringLiteral("Invalid parameters: Can\u2019t export to \u201c%1\u201d: it is among Vorn Studio\u2019s "
+                             "own files (in %2), which keep its settings, its Library and its caches. Choose a folder "
+                             "of your own.")
+                  .arg(QFileInfo(c.path).fileName(), QFileInfo(c.path).absolutePath()));
+    EXPECT_FALSE(QFileInfo::exists(c.path) && bytesOf(c.path).contains("ftyp")) << "a movie was written there";
+  }
+  EXPECT_FALSE(editor->exports().exportState().isRunning());
 }
 
 // A movie written with its index first and cut at half promises twice what it holds; a clip over all of it

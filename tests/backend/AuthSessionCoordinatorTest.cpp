@@ -275,7 +275,7 @@ TEST(AuthSessionCoordinator, ATokenTheStoreRefusesIsReportedAndTheSessionGoesOn)
     std::optional<QString> loadAccessToken() override { return std::nullopt; }
     bool saveRefreshToken(const QString&) override { return false; }
     std::optional<QString> loadRefreshToken() override { return std::nullopt; }
-    void clear() override {}
+    std::optional<TokenRefusal> clear() override { return std::nullopt; }
   };
   SessionFixture fixture;
   AuthSessionCoordinator session(fixture.env, std::make_shared<RefusingStore>(), {}, {}, URLSessionTransport::shared());
@@ -301,7 +301,7 @@ TEST(AuthSessionCoordinator, ARefusalByALockedKeyringIsAnnouncedAsLocked) {
     PairSave saveTokens(const QString&, const QString&) override {
       return TokenRefusal{QStringLiteral("refresh"), true};
     }
-    void clear() override {}
+    std::optional<TokenRefusal> clear() override { return std::nullopt; }
   };
   SessionFixture fixture;
   AuthSessionCoordinator session(fixture.env, std::make_shared<LockedStore>(), {}, {}, URLSessionTransport::shared());
@@ -311,6 +311,30 @@ TEST(AuthSessionCoordinator, ARefusalByALockedKeyringIsAnnouncedAsLocked) {
   ASSERT_EQ(refused.count(), 1);
   EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("refresh"));
   EXPECT_TRUE(refused.at(0).at(1).toBool());
+}
+
+// A sign-out whose removal the locked keyring refuses is announced as such, never as a sign-in that will not last;
+// the session ends in memory all the same.
+TEST(AuthSessionCoordinator, ARemovalTheKeyringRefusesIsAnnouncedAsNotCleared) {
+  class KeepingStore final : public SessionTokenStoring {
+   public:
+    bool saveAccessToken(const QString&) override { return true; }
+    std::optional<QString> loadAccessToken() override { return std::nullopt; }
+    bool saveRefreshToken(const QString&) override { return true; }
+    std::optional<QString> loadRefreshToken() override { return std::nullopt; }
+    std::optional<TokenRefusal> clear() override { return TokenRefusal{QStringLiteral("access"), true, true}; }
+  };
+  SessionFixture fixture;
+  AuthSessionCoordinator session(fixture.env, std::make_shared<KeepingStore>(), {}, {}, URLSessionTransport::shared());
+  QSignalSpy refusedSave(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenPersistenceFailed);
+  QSignalSpy notCleared(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenRemovalFailed);
+  const qint64 before = session.tokenGeneration();
+  session.clearSession();
+  EXPECT_EQ(session.tokenGeneration(), before + 1);
+  ASSERT_EQ(notCleared.count(), 1);
+  EXPECT_TRUE(notCleared.at(0).at(0).toBool());
+  EXPECT_EQ(refusedSave.count(), 0);
+  EXPECT_TRUE(fixture.persistenceFailures.isEmpty());
 }
 
 TEST(AuthSessionCoordinator, OnlyAuthenticationFailuresRejectTheSession) {

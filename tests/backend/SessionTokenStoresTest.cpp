@@ -6,6 +6,7 @@
 #include "support/InMemorySecretStore.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -202,6 +203,71 @@ TEST(KeychainSessionTokenStoreTest, ALockedKeyringRefusesThePairAsLocked) {
   EXPECT_EQ(keychain.store.save(QStringLiteral("t"), kAccess), SecretStore::Write::locked);
 }
 
+// Signing out while the keyring is locked (its unlock prompts cancelled), or while it fails, or while a locked one
+// answers that there is nothing to remove, leaves the tokens in it; the session is marked as ended outside the
+// keyring, so the next launch restores nothing and removes them once the keyring lets it, and the refusal is told.
+TEST(KeychainSessionTokenStoreTest, ASignOutTheKeyringDoesNotCarryOutRestoresNothingAtTheNextLaunch) {
+  using Refusal = SessionTokenStoring::TokenRefusal;
+  const struct {
+    const char* name;
+    bool locked;
+    bool quietly;
+    bool refuses;
+    std::optional<Refusal> answer;
+  } rows[] = {
+      {"locked", true, false, false, Refusal{QStringLiteral("access"), true, true}},
+      {"failing", false, false, true, Refusal{QStringLiteral("access"), false, true}},
+      {"locked, answering there is nothing", true, true, false, std::nullopt},
+      {"unlocked", false, false, false, std::nullopt},
+  };
+  const auto marked = [] { return QSettings().value(KeychainSessionTokenStore::kSessionEndedKey).toBool(); };
+  const QHash<Key, QByteArray> stored{{Key(kCurrent, kAccess), "access-1"}, {Key(kCurrent, kRefresh), "refresh-1"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto keyring = std::make_shared<InMemorySecretStore>();
+    {
+      KeychainSessionTokenStore store(keyring);
+      ASSERT_EQ(store.saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), std::nullopt);
+      keyring->isLocked = row.locked;
+      keyring->locksQuietly = row.quietly;
+      keyring->refusesWrites = row.refuses;
+      EXPECT_EQ(store.clear(), row.answer);
+      const bool carriedOut = !row.locked && !row.refuses;
+      const QHash<Key, QByteArray> none;
+      EXPECT_EQ(keyring->items, carriedOut ? none : stored);
+      EXPECT_EQ(marked(), !carriedOut) << "the mark stays while the keyring may still hold them";
+      EXPECT_EQ(store.loadTokens(), std::nullopt);
+    }
+    // The next launch, with the keyring unlocked: nothing is restored, and what was left goes.
+    keyring->isLocked = false;
+    keyring->refusesWrites = false;
+    KeychainSessionTokenStore next(keyring);
+    EXPECT_EQ(next.loadTokens(), std::nullopt);
+    EXPECT_TRUE(keyring->items.isEmpty());
+    EXPECT_FALSE(marked());
+  }
+}
+
+// While the keyring stays locked the ended session stays marked, through later launches and a sign-in the keyring
+// refuses too; a sign-in it keeps takes the mark away, and that session is restored as ever.
+TEST(KeychainSessionTokenStoreTest, AnEndedSessionStaysMarkedUntilANewPairIsKept) {
+  auto keyring = std::make_shared<InMemorySecretStore>();
+  KeychainSessionTokenStore store(keyring);
+  ASSERT_EQ(store.saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), std::nullopt);
+  keyring->isLocked = true;
+  ASSERT_TRUE(store.clear());
+  EXPECT_EQ(KeychainSessionTokenStore(keyring).loadTokens(), std::nullopt) << "a launch with the keyring still locked";
+  EXPECT_EQ(store.saveTokens(QStringLiteral("access-2"), QStringLiteral("refresh-2")),
+            (SessionTokenStoring::TokenRefusal{QStringLiteral("access"), true}));
+  keyring->isLocked = false;
+  // The old session's tokens are still there, but they sign nobody in.
+  EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), QByteArray("refresh-1"));
+  EXPECT_EQ(KeychainSessionTokenStore(keyring).loadRefreshToken(), std::nullopt);
+  EXPECT_EQ(store.saveTokens(QStringLiteral("access-3"), QStringLiteral("refresh-3")), std::nullopt);
+  EXPECT_EQ(KeychainSessionTokenStore(keyring).loadTokens(),
+            (SessionTokenStoring::TokenPair{QStringLiteral("access-3"), QStringLiteral("refresh-3")}));
+}
+
 // A persistent store that counts its calls and answers from fields.
 class CountingStore final : public SessionTokenStoring {
  public:
@@ -225,10 +291,11 @@ class CountingStore final : public SessionTokenStoring {
     ++loads;
     return refresh;
   }
-  void clear() override {
+  std::optional<TokenRefusal> clear() override {
     ++clears;
     access.reset();
     refresh.reset();
+    return std::nullopt;
   }
 
   std::optional<QString> access;
@@ -304,7 +371,7 @@ class GatedSecretStore final : public SecretStore {
     std::lock_guard lock(m_mutex);
     return inner.write(service, account, secret);
   }
-  bool remove(const QString& service, const QString& account) override {
+  Removal remove(const QString& service, const QString& account) override {
     wait();
     std::lock_guard lock(m_mutex);
     return inner.remove(service, account);
@@ -365,6 +432,23 @@ TEST(BackgroundSessionTokenStoreTest, SavesNeverWaitForTheKeyringAndLandInOrder)
   EXPECT_EQ(f.store->loadAccessToken(), std::nullopt);
   ASSERT_TRUE(f.store->waitForPersistentStore(10000));
   EXPECT_TRUE(f.keyring->items().items.isEmpty());
+}
+
+// A sign-out's removal that the locked keyring refuses is reported, as a removal, once the keyring has answered;
+// the session is gone from memory at once.
+TEST(BackgroundSessionTokenStoreTest, ARemovalTheLockedKeyringRefusesIsReportedAsARemoval) {
+  std::optional<SessionTokenStoring::TokenRefusal> reported;
+  auto keyring = std::make_shared<GatedSecretStore>();
+  keyring->open();
+  BackgroundSessionTokenStore store(std::make_shared<KeychainSessionTokenStore>(keyring),
+                                    [&](const SessionTokenStoring::TokenRefusal& refusal) { reported = refusal; });
+  store.saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1"));
+  ASSERT_TRUE(store.waitForPersistentStore(10000));
+  keyring->items().isLocked = true;
+  EXPECT_EQ(store.clear(), std::nullopt) << "answered from memory at once";
+  EXPECT_EQ(store.loadAccessToken(), std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reported.has_value(); }, 10000));
+  EXPECT_EQ(reported, (SessionTokenStoring::TokenRefusal{QStringLiteral("access"), true, true}));
 }
 
 TEST(BackgroundSessionTokenStoreTest, ARefusedWriteIsReportedOnceTheKeyringHasAnswered) {
@@ -443,7 +527,7 @@ class PromptingSecretStore final : public SecretStore {
     std::lock_guard lock(m_mutex);
     return inner.write(service, account, secret);
   }
-  bool remove(const QString& service, const QString& account) override {
+  Removal remove(const QString& service, const QString& account) override {
     std::lock_guard lock(m_mutex);
     return inner.remove(service, account);
   }

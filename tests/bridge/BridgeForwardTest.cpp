@@ -131,15 +131,19 @@ TEST(BridgeForward, EveryRequestIsSentOnceAndAnsweredWithOneLine) {
       R"({"error":{"code":-32603,"message":"Vorn Studio is not running"},"id":7,"jsonrpc":"2.0"})";
   const QByteArray malformed =
       R"({"error":{"code":-32603,"message":"Vorn Studio sent a malformed answer"},"id":7,"jsonrpc":"2.0"})";
+  // The application took the connection and closed it without a whole answer: it is there, and did not answer.
+  const QByteArray dropped =
+      R"({"error":{"code":-32603,"message":"Vorn Studio refused the connection or closed it without answering"},)"
+      R"("id":7,"jsonrpc":"2.0"})";
   const struct {
     const char* name;
     Response response;
     QByteArray line;
   } cases[] = {
-      {"connection dropped after the request was read", Response::dropConnection(), unavailable},
+      {"connection dropped after the request was read", Response::dropConnection(), dropped},
       {"an answer that is not HTTP", Response::sendRaw("SSH-2.0-OpenSSH_9.2\r\n"), unavailable},
       {"a short answer that is not HTTP", Response::sendRaw("garbage"), unavailable},
-      {"a body cut short", Response::sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"jsonrpc\""), unavailable},
+      {"a body cut short", Response::sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"jsonrpc\""), dropped},
       {"bad request", Response{400, "Bad Request"},
        R"({"error":{"code":-32600,"message":"Invalid Request"},"id":7,"jsonrpc":"2.0"})"},
       {"accepted", Response{202, {}}, unavailable},
@@ -282,6 +286,57 @@ TEST(BridgeForward, FailedExchangesGiveTheFallbackAndALogLine) {
   EXPECT_TRUE(log[3].startsWith("[vorn-mcp] request failed: ")) << log[3].constData();
   EXPECT_GT(log[3].size(), qsizetype(strlen("[vorn-mcp] request failed: ")));
   EXPECT_EQ(log[4], "");
+}
+
+// The application takes the connection and then refuses the message or closes the connection without an answer
+// (busy with a flood of calls, or quitting): the agent hears that it refused, not that it is not running, and the
+// reason goes to the debug log. Nobody listening at the port is still the application being away.
+TEST(BridgeForward, ARefusedOrDroppedConnectionIsToldAsRefusedNotAsAway) {
+  FakeEndpoint endpoint;
+  endpoint.setHandler([](const FakeEndpoint::Request& request) {
+    if (request.body.contains("\"id\":2,")) return FakeEndpoint::Response{503, "Service Unavailable"};
+    return FakeEndpoint::Response::dropConnection();
+  });
+  FakeEndpoint gone;
+  const std::uint16_t closedPort = gone.port();
+  gone.close();
+  BridgeProcess bridge;
+  bridge.environment().insert("VORN_MCP_DEBUG", "1");
+  bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+  ASSERT_TRUE(bridge.start());
+  const auto callText = [&](int id) {
+    bridge.sendLine(R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) +
+                    R"(,"method":"tools/call","params":{"name":"observe"}})");
+    const QJsonObject answer = parse(bridge.readLine());
+    EXPECT_EQ(answer.value("id").toInt(), id);
+    const QJsonObject result = answer.value("result").toObject();
+    EXPECT_TRUE(result.value("isError").toBool());
+    return result.value("content").toArray().at(0).toObject().value("text").toString();
+  };
+  const QString refused = QStringLiteral(
+      "Vorn Studio is running but refused the connection or closed it without answering; it may be busy with other "
+      "calls. Try again in a moment. If the call changes the project, check the project (for example with observe) "
+      "before trying it again.");
+  EXPECT_EQ(callText(1), refused) << "dropped after the message was read";
+  EXPECT_EQ(callText(2), refused) << "answered 503";
+  bridge.sendLine(R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
+  EXPECT_EQ(parse(bridge.readLine()),
+            (QJsonObject{{"jsonrpc", "2.0"},
+                         {"id", 3},
+                         {"error", QJsonObject{{"code", -32603},
+                                               {"message", "Vorn Studio refused the connection or closed it without "
+                                                           "answering"}}}}));
+  // A refused tools/list lists nothing until the application answers again.
+  bridge.sendLine(R"({"jsonrpc":"2.0","id":4,"method":"tools/list"})");
+  EXPECT_EQ(parse(bridge.readLine()), emptyToolList(4));
+  EXPECT_EQ(endpoint.requests().size(), 4);
+
+  bridge.writeDiscovery(discoveryJson(closedPort, "tok"));
+  EXPECT_TRUE(callText(5).startsWith("Vorn Studio isn't running, or Agent Access is turned off."));
+  EXPECT_EQ(bridge.closeInput(), 0);
+  const QList<QByteArray> log = bridge.standardError().split('\n');
+  ASSERT_EQ(log.size(), 6) << log.join('|').constData();
+  EXPECT_EQ(log[1], "[vorn-mcp] request failed: http 503");
 }
 
 // A call the application runs for longer than the request time-out still gets its answer while the

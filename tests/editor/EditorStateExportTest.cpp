@@ -4,9 +4,14 @@
 #include "platform/CrashReporter.h"
 #include "platform/media/MediaFile.h"
 #include "render/export/ExportError.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/TestUuid.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 #include <stdexcept>
@@ -470,6 +475,74 @@ TEST_F(EditorStateExportTest, ADismissedExportRunsToItsLoggedEndAndTheEditorsClo
   jobs[2].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   deliver();
   EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
+}
+
+// Where an export may not go, as the export screen and the agent both ask: into any project's folder wherever it
+// is (named as a bundle, or holding a document the application would open it by), reached by any name, and among
+// the application's own configuration. Every refused place says why; the places beside them stay open.
+TEST_F(EditorStateExportTest, ADestinationInsideAnyProjectOrTheConfigurationFolderIsRefusedAndOthersAreNot) {
+  EditorState& state = open(sampleProject());
+  const QString other = dir.path(QStringLiteral("elsewhere/Other.vornproj"));
+  ProjectDocumentIO::writeNewBundle(sampleProject(), other);
+  dir.write(QStringLiteral("elsewhere/Other.vornproj/history.journal"), "journal");
+  const QString plain = dir.path(QStringLiteral("plain"));
+  ProjectDocumentIO::writeNewBundle(sampleProject(), plain);
+  ASSERT_TRUE(QFileInfo(other + QStringLiteral("/metadata.json")).isFile());
+  ASSERT_TRUE(QFileInfo(plain + QStringLiteral("/project.json")).isFile());
+  QDir().mkpath(dir.path(QStringLiteral("links")));
+  ASSERT_TRUE(QFile::link(other + QStringLiteral("/project.json"), dir.path(QStringLiteral("links/cut.mp4"))));
+  ASSERT_TRUE(QFile::link(other, dir.path(QStringLiteral("links/into"))));
+  const QString configuration = QFileInfo(QSettings().fileName()).absolutePath();
+  QDir().mkpath(configuration);
+  // A folder only named like a bundle's document, and one holding a project.json that is no file, are no bundles.
+  QDir().mkpath(dir.path(QStringLiteral("odd/project.json")));
+  QDir().mkpath(dir.path(QStringLiteral("vornproj")));
+  QDir().mkpath(dir.path(QStringLiteral("fresh")));
+
+  const QString intoOther =
+      QStringLiteral("Can\u2019t export to \u201c%1\u201d: it is inside the project folder \u201c%2\u201d, which holds that "
+                     "project\u2019s document, history and media. Choose a folder outside every project.");
+  const struct {
+    const char* what;
+    QString path;
+    QString refusal;  // empty: allowed
+  } cases[] = {
+      {"another project's document", other + "/project.json", intoOther.arg("project.json", other)},
+      {"its history", other + "/history.journal", intoOther.arg("history.journal", other)},
+      {"its listing", other + "/metadata.json", intoOther.arg("metadata.json", other)},
+      {"a new file in a bundle outside the Projects folder", other + "/cut.mp4", intoOther.arg("cut.mp4", other)},
+      {"a new file in its media folder", other + "/assets/cut.mp4", intoOther.arg("cut.mp4", other)},
+      {"a folder holding a document without the bundle's name", plain + "/cut.mp4", intoOther.arg("cut.mp4", plain)},
+      {"a link to another project's document", dir.path("links/cut.mp4"), intoOther.arg("cut.mp4", other)},
+      {"through a link to a bundle", dir.path("links/into/cut.mp4"), intoOther.arg("cut.mp4", other)},
+      {"through a climb back into a bundle", dir.path("links/../elsewhere/x/../Other.vornproj/cut.mp4"),
+       intoOther.arg("cut.mp4", other)},
+      {"a new file in the configuration folder", configuration + "/cut.mp4",
+       QStringLiteral("Can\u2019t export to \u201ccut.mp4\u201d: it is among Vorn Studio\u2019s own files (in %1), which "
+                      "keep its settings, its Library and its caches. Choose a folder of your own.")
+           .arg(configuration)},
+      {"beside the bundles", dir.path("elsewhere/cut.mp4"), {}},
+      {"a folder named like a document", dir.path("odd/project.json/cut.mp4"), {}},
+      {"a folder named after the extension alone", dir.path("vornproj/cut.mp4"), {}},
+      {"a document's name where there is none", dir.path("fresh/project.json"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<QString> problem = state.exports().exportDestinationProblem(QUrl::fromLocalFile(c.path));
+    EXPECT_EQ(problem.value_or(QString()), c.refusal);
+  }
+  // A refused export starts nothing and leaves the other project as it was.
+  const QByteArray document = [&] {
+    QFile file(other + QStringLiteral("/project.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  state.exports().beginExport(QUrl::fromLocalFile(other + QStringLiteral("/project.json")), videoOptions());
+  EXPECT_EQ(state.exports().exportState().kind, Kind::failed);
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(ProjectDocumentIO::readProject(other).id, sampleProject().id);
+  QFile file(other + QStringLiteral("/project.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), document);
 }
 
 TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {

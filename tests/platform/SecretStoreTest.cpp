@@ -120,7 +120,7 @@ TEST(KeychainSecretStoreTest, WritesReadsAndDeletesThroughASecretServiceStartedF
   if (isChild("secret-service")) {
     KeychainSecretStore store;
     EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
-    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
+    EXPECT_EQ(store.remove(kTestService, kTestAccount), SecretStore::Removal::absent);
     ASSERT_EQ(store.write(kTestService, kTestAccount, "first-token"), SecretStore::Write::stored);
     EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("first-token"));
     // A second write replaces the bytes of the same item.
@@ -128,9 +128,9 @@ TEST(KeychainSecretStoreTest, WritesReadsAndDeletesThroughASecretServiceStartedF
     EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("second-token"));
     EXPECT_EQ(store.read(kTestService, QStringLiteral("refresh_token")), std::nullopt);
     EXPECT_EQ(store.read(QStringLiteral("Another Service"), kTestAccount), std::nullopt);
-    EXPECT_TRUE(store.remove(kTestService, kTestAccount));
+    EXPECT_EQ(store.remove(kTestService, kTestAccount), SecretStore::Removal::removed);
     EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
-    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
+    EXPECT_EQ(store.remove(kTestService, kTestAccount), SecretStore::Removal::absent);
     return;
   }
   runWithPrivateSecretService("secret-service");
@@ -178,7 +178,7 @@ TEST(KeychainSecretStoreTest, WithoutASecretServiceSavesFailAndReadsFindNothingW
     EXPECT_EQ(store.write(kTestService, kTestAccount, "token"), SecretStore::Write::refused)
         << "no keyring is not a locked one";
     EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
-    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
+    EXPECT_EQ(store.remove(kTestService, kTestAccount), SecretStore::Removal::refused);
     EXPECT_LT(elapsed.elapsed(), KeychainSecretStore::kDefaultTimeout.count());
     return;
   }

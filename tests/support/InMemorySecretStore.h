@@ -13,8 +13,9 @@
 namespace vorn {
 
 // A secret store in memory for tests: items in a map, and switches that make it refuse reads (reads find nothing)
-// or writes (writes fail) as an unreachable keyring does, or do both as a locked one whose unlock was cancelled does.
-// Counts every call.
+// or writes (writes fail) as an unreachable keyring does, or do both as a locked one whose unlock was cancelled does
+// (its removals then fail as locked, or, quietly, answer that there was nothing to remove, as the Secret Service
+// can). Counts every call.
 class InMemorySecretStore final : public SecretStore {
  public:
   using Key = QPair<QString, QString>;
@@ -35,16 +36,19 @@ class InMemorySecretStore final : public SecretStore {
     return Write::stored;
   }
 
-  bool remove(const QString& service, const QString& account) override {
+  Removal remove(const QString& service, const QString& account) override {
     ++removals;
-    if (refusesWrites || isLocked) return false;
-    return items.remove(Key(service, account)) > 0;
+    if (isLocked) return locksQuietly ? Removal::absent : Removal::locked;
+    if (refusesWrites) return Removal::refused;
+    return items.remove(Key(service, account)) > 0 ? Removal::removed : Removal::absent;
   }
 
   bool refusesReads = false;
   bool refusesWrites = false;
-  // Reads find nothing, writes answer `locked` and removals fail.
+  // Reads find nothing, writes answer `locked` and removals fail, keeping the items.
   bool isLocked = false;
+  // With `isLocked`: a removal answers that there was no such item.
+  bool locksQuietly = false;
   // Accounts whose writes alone fail, as a prompt the person cancels refuses one item.
   QSet<QString> refusesWritesTo;
   // Every item, by service and account.

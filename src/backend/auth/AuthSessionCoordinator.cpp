@@ -52,14 +52,28 @@ std::optional<std::pair<QString, std::optional<ErrorResponseBody>>> refreshRejec
   return std::nullopt;
 }
 
-// A token the keyring refused: logged, reported and announced, so the person hears that the sign-in will not last.
+// A token the keyring refused: logged, reported and announced, so the person hears that the sign-in will not last,
+// or, for a removal, that the keyring still holds the ended session's tokens.
 void reportTokenPersistenceFailure(const SessionTokenStoring::TokenRefusal& refusal) {
   const QString& tokenKind = refusal.tokenKind;
+  if (refusal.removal) {
+    qCCritical(logAuth).noquote() << (refusal.keyringLocked
+                                          ? QStringLiteral("Token removal failed: the keyring is locked")
+                                          : QStringLiteral("Token removal failed"));
+    Q_EMIT AuthSessionNotifier::shared().tokenRemovalFailed(refusal.keyringLocked);
+    return;
+  }
   qCCritical(logAuth).noquote() << (tokenKind == QLatin1String("access")
                                         ? QStringLiteral("Access token persistence failed")
                                         : QStringLiteral("Refresh token persistence failed"));
   if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(tokenKind);
   Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(tokenKind, refusal.keyringLocked);
+}
+
+// Clears the store; a removal it refuses is told as a refused save is.
+void clearTokens(SessionTokenStoring& store) {
+  if (const std::optional<SessionTokenStoring::TokenRefusal> refused = store.clear())
+    reportTokenPersistenceFailure(*refused);
 }
 
 }  // namespace
@@ -180,7 +194,7 @@ QCoro::Task<void> AuthSessionCoordinator::performRefresh(std::weak_ptr<bool> ali
   try {
     const std::optional<QString> refreshToken = self->m_store->loadRefreshToken();
     if (!refreshToken) {
-      self->m_store->clear();
+      clearTokens(*self->m_store);
       throw VornError::authExpired();
     }
     QCoro::Task<std::optional<QString>> labelling = self->m_deviceLabelProvider();
@@ -212,13 +226,13 @@ std::exception_ptr AuthSessionCoordinator::resolveRefreshFailure(const std::exce
     const QString& code = rejection->first;
     qCCritical(logAuth).noquote() << QStringLiteral("Refresh rejected, forcing logout: %1").arg(code);
     if (reporter().sessionInvalidated) reporter().sessionInvalidated(code);
-    m_store->clear();
+    clearTokens(*m_store);
     Q_EMIT AuthSessionNotifier::shared().sessionInvalidated(code);
     return std::make_exception_ptr(VornError::sessionInvalidated(code, rejection->second));
   }
   if (isSessionRejection(error)) {
     qCCritical(logAuth).noquote() << QStringLiteral("Token refresh rejected: %1").arg(describeError(error));
-    m_store->clear();
+    clearTokens(*m_store);
     return std::make_exception_ptr(VornError::authExpired());
   }
   qCInfo(logAuth).noquote() << QStringLiteral("Token refresh failed transiently, keeping stored session: %1")
@@ -240,7 +254,7 @@ void AuthSessionCoordinator::clearSession() {
   assertMainThread();
   ++m_tokenGeneration;
   if (const std::shared_ptr<Renewal> running = std::exchange(m_refreshTask, nullptr)) running->cancel.cancel();
-  m_store->clear();
+  clearTokens(*m_store);
 }
 
 bool AuthSessionCoordinator::isSessionRejection(const std::exception_ptr& error) {

@@ -37,6 +37,9 @@ class AuthSessionNotifier final : public QObject {
   // The keyring refused a token ("access" or "refresh"): the session lives in memory for this run only.
   // `keyringLocked`: the keyring is there but stayed locked (its unlock prompt was cancelled).
   void tokenPersistenceFailed(const QString& tokenKind, bool keyringLocked);
+  // The keyring refused to remove the tokens of a session that ended (a sign-out): they stay in it, unused, until a
+  // later launch can remove them. `keyringLocked` as above.
+  void tokenRemovalFailed(bool keyringLocked);
 };
 
 // Where the coordinator reports the failures worth a crash-reporter event. The back-end library knows nothing of

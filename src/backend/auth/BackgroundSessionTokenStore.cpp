@@ -99,12 +99,14 @@ std::optional<QString> BackgroundSessionTokenStore::loadRefreshToken() {
   return m_refresh.value;
 }
 
-void BackgroundSessionTokenStore::clear() {
+std::optional<SessionTokenStoring::TokenRefusal> BackgroundSessionTokenStore::clear() {
   assertMainThread();
   ++m_generation;
   m_access = Token{true, std::nullopt};
   m_refresh = Token{true, std::nullopt};
-  (void)QtConcurrent::run(m_worker, [store = m_persistentStore] { store->clear(); });
+  // A removal the keyring refuses is reported as a refused save is, once the keyring has answered.
+  queueWrite([](SessionTokenStoring& store) { return store.clear(); });
+  return std::nullopt;
 }
 
 QCoro::Task<void> BackgroundSessionTokenStore::preload() {

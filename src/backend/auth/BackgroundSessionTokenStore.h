@@ -14,9 +14,9 @@ namespace vorn {
 
 // The session's tokens in memory, written to and read from a slow persistent store (the keyring, whose calls can
 // wait for an unlock prompt) on a thread of its own, one call at a time in the order they were made, so the main
-// thread never waits for the keyring. A save or a clear takes effect in memory at once and answers true; a write
-// the persistent store then refuses is reported through `onPersistenceFailed` on the main thread (the token, and
-// whether a locked keyring refused it), once its real outcome is known. `preload()` reads the pair in one background
+// thread never waits for the keyring. A save or a clear takes effect in memory at once and answers that it did; a
+// write or removal the persistent store then refuses is reported through `onPersistenceFailed` on the main thread
+// (the token, whether a locked keyring refused it, and whether it was a removal), once its real outcome is known. `preload()` reads the pair in one background
 // call, after which every load is answered from memory; a load before it reads the persistent store itself. Main
 // thread.
 class BackgroundSessionTokenStore final : public SessionTokenStoring {
@@ -36,7 +36,7 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   // One write of the pair, so the keyring asks once and keeps both or neither; a refusal is reported once, naming
   // the token that was refused. Answers at once that both are kept (in memory).
   PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
-  void clear() override;
+  std::optional<TokenRefusal> clear() override;
   // The pair as one read of the persistent store (one unlock prompt), restored whole or not at all.
   QCoro::Task<void> preload() override;
 

@@ -38,11 +38,12 @@ SessionTokenStoring::PairSave CachedSessionTokenStore::saveTokens(const QString&
   return saved;
 }
 
-void CachedSessionTokenStore::clear() {
+std::optional<SessionTokenStoring::TokenRefusal> CachedSessionTokenStore::clear() {
   assertMainThread();
-  m_persistentStore->clear();
+  std::optional<TokenRefusal> refused = m_persistentStore->clear();
   m_accessTokenCache = Deleted{};
   m_refreshTokenCache = Deleted{};
+  return refused;
 }
 
 std::optional<QString> CachedSessionTokenStore::load(TokenCache& cache,

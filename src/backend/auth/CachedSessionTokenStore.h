@@ -30,7 +30,7 @@ class CachedSessionTokenStore final : public SessionTokenStoring {
   bool saveRefreshToken(const QString& token) override;
   std::optional<QString> loadRefreshToken() override;
   PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
-  void clear() override;
+  std::optional<TokenRefusal> clear() override;
 
   const TokenCache& accessTokenCache() const { return m_accessTokenCache; }
   const TokenCache& refreshTokenCache() const { return m_refreshTokenCache; }

@@ -26,10 +26,11 @@ std::optional<QString> EphemeralSessionTokenStore::loadRefreshToken() {
   return m_refreshToken;
 }
 
-void EphemeralSessionTokenStore::clear() {
+std::optional<SessionTokenStoring::TokenRefusal> EphemeralSessionTokenStore::clear() {
   assertMainThread();
   m_accessToken.reset();
   m_refreshToken.reset();
+  return std::nullopt;
 }
 
 }  // namespace vorn

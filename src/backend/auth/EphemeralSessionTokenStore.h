@@ -11,7 +11,7 @@ class EphemeralSessionTokenStore final : public SessionTokenStoring {
   std::optional<QString> loadAccessToken() override;
   bool saveRefreshToken(const QString& token) override;
   std::optional<QString> loadRefreshToken() override;
-  void clear() override;
+  std::optional<TokenRefusal> clear() override;
 
  private:
   std::optional<QString> m_accessToken;

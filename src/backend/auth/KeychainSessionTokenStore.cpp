@@ -1,5 +1,6 @@
 #include "backend/auth/KeychainSessionTokenStore.h"
 
+#include <QSettings>
 #include <QStringDecoder>
 
 namespace vorn {
@@ -48,16 +49,57 @@ SessionTokenStoring::PairSave KeychainSessionTokenStore::saveTokens(const QStrin
   if (accessWrite != SecretStore::Write::stored)
     return TokenRefusal{QStringLiteral("access"), accessWrite == SecretStore::Write::locked};
   const SecretStore::Write refreshWrite = save(refreshToken, refresh);
-  if (refreshWrite == SecretStore::Write::stored) return std::nullopt;
+  if (refreshWrite == SecretStore::Write::stored) {
+    // The new pair took the ended session's place.
+    markSessionEnded(false);
+    return std::nullopt;
+  }
   // Half a pair signs nobody in; an older refresh token left beside it belongs to a session that has ended.
   remove(access);
   remove(refresh);
   return TokenRefusal{QStringLiteral("refresh"), refreshWrite == SecretStore::Write::locked};
 }
 
-void KeychainSessionTokenStore::clear() {
-  remove(QLatin1String(kAccessTokenAccount));
-  remove(QLatin1String(kRefreshTokenAccount));
+std::optional<KeychainSessionTokenStore::TokenPair> KeychainSessionTokenStore::loadTokens() {
+  if (sessionEnded()) {
+    removeEndedSession();
+    return std::nullopt;
+  }
+  return SessionTokenStoring::loadTokens();
+}
+
+std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::clear() {
+  // First, so that a removal the keyring refuses (or answers without doing) never lets the tokens sign anyone in.
+  markSessionEnded(true);
+  return removeEndedSession();
+}
+
+std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::removeEndedSession() {
+  const ItemsRemoval access = removeItems(QLatin1String(kAccessTokenAccount));
+  const ItemsRemoval refresh = removeItems(QLatin1String(kRefreshTokenAccount));
+  // A keyring that removed nothing may be a locked one that answers so: the mark stays until one is seen to go.
+  if (!access.refusal && !refresh.refusal) {
+    if (access.removedAny || refresh.removedAny) markSessionEnded(false);
+    return std::nullopt;
+  }
+  const ItemsRemoval& refused = access.refusal ? access : refresh;
+  return TokenRefusal{access.refusal ? QStringLiteral("access") : QStringLiteral("refresh"),
+                      *refused.refusal == SecretStore::Removal::locked, true};
+}
+
+bool KeychainSessionTokenStore::sessionEnded() {
+  return QSettings().value(QLatin1String(kSessionEndedKey)).toBool();
+}
+
+void KeychainSessionTokenStore::markSessionEnded(bool ended) {
+  QSettings settings;
+  if (ended == settings.value(QLatin1String(kSessionEndedKey)).toBool()) return;
+  if (ended) {
+    settings.setValue(QLatin1String(kSessionEndedKey), true);
+  } else {
+    settings.remove(QLatin1String(kSessionEndedKey));
+  }
+  settings.sync();
 }
 
 SecretStore::Write KeychainSessionTokenStore::save(const QString& token, const QString& account) {
@@ -76,6 +118,7 @@ SecretStore::Write KeychainSessionTokenStore::save(const QString& token, const Q
 }
 
 std::optional<QString> KeychainSessionTokenStore::load(const QString& account) {
+  if (sessionEnded()) return std::nullopt;
   if (std::optional<QString> current = readItem(account, currentService(), Keyring::primary)) return current;
   // A token anywhere else moves to the current item; when that fails the old item stays for the next load.
   for (const auto& [service, which] : {std::pair{&currentService(), Keyring::fallback},
@@ -88,13 +131,20 @@ std::optional<QString> KeychainSessionTokenStore::load(const QString& account) {
   return std::nullopt;
 }
 
-bool KeychainSessionTokenStore::remove(const QString& account) {
+bool KeychainSessionTokenStore::remove(const QString& account) { return removeItems(account).removedAny; }
+
+KeychainSessionTokenStore::ItemsRemoval KeychainSessionTokenStore::removeItems(const QString& account) {
+  ItemsRemoval result;
   // All four, whatever the earlier ones answered.
-  const bool current = deleteItem(account, currentService(), Keyring::primary);
-  const bool fallback = deleteItem(account, currentService(), Keyring::fallback);
-  const bool legacy = deleteItem(account, legacyService(), Keyring::primary);
-  const bool legacyFallback = deleteItem(account, legacyService(), Keyring::fallback);
-  return current || fallback || legacy || legacyFallback;
+  for (const auto& [service, which] :
+       {std::pair{&currentService(), Keyring::primary}, std::pair{&currentService(), Keyring::fallback},
+        std::pair{&legacyService(), Keyring::primary}, std::pair{&legacyService(), Keyring::fallback}}) {
+    const SecretStore::Removal removal = deleteItem(account, *service, which);
+    if (removal == SecretStore::Removal::removed) result.removedAny = true;
+    const bool refused = removal == SecretStore::Removal::refused || removal == SecretStore::Removal::locked;
+    if (refused && !result.refusal) result.refusal = removal;
+  }
+  return result;
 }
 
 SecretStore* KeychainSessionTokenStore::keyring(Keyring which) const {
@@ -120,9 +170,11 @@ SecretStore::Write KeychainSessionTokenStore::writeItem(const QString& token, co
   return store ? store->write(currentService(), account, token.toUtf8()) : SecretStore::Write::refused;
 }
 
-bool KeychainSessionTokenStore::deleteItem(const QString& account, const QString& service, Keyring which) const {
+SecretStore::Removal KeychainSessionTokenStore::deleteItem(const QString& account, const QString& service,
+                                                           Keyring which) const {
   SecretStore* store = keyring(which);
-  return store && store->remove(service, account);
+  // A keyring this system does not have holds nothing.
+  return store ? store->remove(service, account) : SecretStore::Removal::absent;
 }
 
 }  // namespace vorn

@@ -17,9 +17,16 @@ namespace vorn {
 // legacy primary item is never read, only deleted. On Linux the primary keyring is the Secret Service and there is
 // no fallback (its items read as nothing and refuse writes). The keyring calls are synchronous and may wait for an
 // unlock prompt: one thread at a time, which in the application is the session's background writer.
+//
+// A locked keyring can refuse to let a signed-out session's tokens go, and the back end may never have heard of the
+// sign-out either. So a clear first records, in the settings (outside the keyring), that the session ended: while
+// that mark stands no load gives a token, and the load of a launch tries the removal again. The mark goes once the
+// keyring has removed a token without refusing any, or a new pair has been stored.
 class KeychainSessionTokenStore final : public SessionTokenStoring {
  public:
   static constexpr char kService[] = "Vorn Studio Auth";
+  // The settings key of the mark that the stored session ended.
+  static constexpr char kSessionEndedKey[] = "vorn.auth.sessionEnded";
   static constexpr char kLegacyService[] = "studio.vorn.vorn-studio-macos";
   static constexpr char kAccessTokenAccount[] = "access_token";
   static constexpr char kRefreshTokenAccount[] = "refresh_token";
@@ -38,24 +45,40 @@ class KeychainSessionTokenStore final : public SessionTokenStoring {
   // again, so the keyring holds the pair or neither (and a refused access token is the only write the person is
   // asked about).
   PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
-  // Deletes both accounts' items; the results are not looked at.
-  void clear() override;
+  // While the session is marked as ended: nothing, after trying the removal again. Otherwise as every store.
+  std::optional<TokenPair> loadTokens() override;
+  // Marks the session as ended, then deletes both accounts' items; the first token the keyring refused to remove,
+  // if any.
+  std::optional<TokenRefusal> clear() override;
 
   // Writes the current item, else the fallback item (refused, or locked when a locked keyring refused it, when both
   // refuse); then deletes the item the write made stale and both legacy items.
   SecretStore::Write save(const QString& token, const QString& account);
   // The first token found among current, fallback and legacy fallback; a token found elsewhere than in the current
-  // item is saved again (migrated) before it is returned, whatever that save answers.
+  // item is saved again (migrated) before it is returned, whatever that save answers. Nothing while the session is
+  // marked as ended.
   std::optional<QString> load(const QString& account);
   // Deletes all four items of the account; true when at least one deletion succeeded.
   bool remove(const QString& account);
 
  private:
   enum class Keyring { primary, fallback };
+  // What the deletion of an account's four items came to.
+  struct ItemsRemoval {
+    bool removedAny = false;
+    // The first refusal, when a keyring refused or stayed locked.
+    std::optional<SecretStore::Removal> refusal;
+  };
+  ItemsRemoval removeItems(const QString& account);
+  // Deletes both accounts' items and lifts the ended-session mark when the keyring let a token go and refused none;
+  // the first token whose removal was refused.
+  std::optional<TokenRefusal> removeEndedSession();
+  static bool sessionEnded();
+  static void markSessionEnded(bool ended);
   SecretStore* keyring(Keyring which) const;
   std::optional<QString> readItem(const QString& account, const QString& service, Keyring which) const;
   SecretStore::Write writeItem(const QString& token, const QString& account, Keyring which) const;
-  bool deleteItem(const QString& account, const QString& service, Keyring which) const;
+  SecretStore::Removal deleteItem(const QString& account, const QString& service, Keyring which) const;
 
   std::shared_ptr<SecretStore> m_primary;
   std::shared_ptr<SecretStore> m_fallback;

@@ -19,11 +19,12 @@ class SessionTokenStoring {
   virtual std::optional<QString> loadAccessToken() = 0;
   virtual bool saveRefreshToken(const QString& token) = 0;
   virtual std::optional<QString> loadRefreshToken() = 0;
-  // A token whose save was refused: "access" or "refresh", and whether a keyring that is there but locked (its
-  // unlock prompt cancelled) refused it, rather than one that is missing or failed.
+  // A token whose save (or, with `removal`, whose removal) was refused: "access" or "refresh", and whether a keyring
+  // that is there but locked (its unlock prompt cancelled) refused it, rather than one that is missing or failed.
   struct TokenRefusal {
     QString tokenKind;
     bool keyringLocked = false;
+    bool removal = false;
     friend bool operator==(const TokenRefusal&, const TokenRefusal&) = default;
   };
   // What became of a pair: both stored, or the token whose save was refused first.
@@ -49,8 +50,9 @@ class SessionTokenStoring {
     if (!refresh) return std::nullopt;
     return TokenPair{*access, *refresh};
   }
-  // Removes both tokens.
-  virtual void clear() = 0;
+  // Removes both tokens: none when the store let them go (or cannot tell), else the token whose removal was refused
+  // first, with `removal` set.
+  virtual std::optional<TokenRefusal> clear() = 0;
   // Reads what a slow store keeps before it is first needed, without holding up the main thread; nothing to do for
   // a store in memory.
   virtual QCoro::Task<void> preload() { co_return; }

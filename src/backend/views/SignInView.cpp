@@ -411,6 +411,9 @@ QColor SignInView::mutedTextColor() const {
 // --- Actions ---------------------------------------------------------------------------------------------------
 
 void SignInView::submit() {
+  // An address pasted with a line break or a space around it is still the address; a password is sent as typed,
+  // since its spaces may be part of it.
+  const QString email = m_email.trimmed();
   switch (step()) {
     case Step::mfa:
       m_pendingAuthAction = AuthPendingAction::mfa;
@@ -423,14 +426,14 @@ void SignInView::submit() {
     case Step::credentials:
       m_pendingAuthAction = AuthPendingAction::credentials;
       if (m_mode == AuthMode::register_) {
-        m_host->registerAccount(m_email, m_password, m_displayName);
+        m_host->registerAccount(email, m_password, m_displayName);
       } else {
-        m_host->signIn(m_email, m_password);
+        m_host->signIn(email, m_password);
       }
       break;
     case Step::forgotPassword:
       m_pendingAuthAction = AuthPendingAction::forgotPassword;
-      m_host->requestPasswordReset(m_email);
+      m_host->requestPasswordReset(email);
       break;
   }
   refresh();

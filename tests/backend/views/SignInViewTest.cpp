@@ -11,6 +11,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -313,6 +315,41 @@ TEST_F(SignInViewTest, EachStepSubmitsOnlyWhatItAcceptsAndSaysWhatIsMissing) {
     EXPECT_EQ(submitButton()->accessibleDescription(),
               c.message.value_or(QStringLiteral("Submits the current authentication form")));
   }
+}
+
+// An address pasted with white space around it (a line break copied with it, a leading space) is sent trimmed
+// wherever an address is typed: signing in, creating an account and asking for a reset e-mail. The password keeps
+// its spaces.
+TEST_F(SignInViewTest, AnAddressIsSentWithoutTheWhiteSpaceAroundItAndAPasswordAsTyped) {
+  const struct {
+    const char* name;
+    Mode mode;
+    bool forgot;
+    QString sent;
+  } cases[] = {
+      {"signing in", Mode::signIn, false, QStringLiteral("signIn:ada@example.com: pass word ")},
+      {"creating an account", Mode::register_, false, QStringLiteral("register:ada@example.com: pass word :Ada")},
+      {"asking for a reset e-mail", Mode::signIn, true, QStringLiteral("requestPasswordReset:ada@example.com")},
+  };
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.calls.clear();
+    host.setAuthenticating(false);
+    build(c.mode, c.forgot);
+    QLineEdit* email = edit(QStringLiteral("auth-email-field"));
+    ASSERT_NE(email, nullptr);
+    clipboard->setText(QStringLiteral(" \tada@example.com\r\n"));
+    email->setFocus();
+    QTest::keyClick(email, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(email->text().startsWith(QLatin1Char(' '))) << "pasted as it was";
+    if (!c.forgot) type(QStringLiteral("auth-password-field"), QStringLiteral(" pass word "));
+    if (c.mode == Mode::register_) type(QStringLiteral("auth-name-field"), QStringLiteral("Ada"));
+    ASSERT_TRUE(view->canSubmit());
+    click(QStringLiteral("auth-submit-button"));
+    EXPECT_EQ(host.callsTo(c.sent.section(QLatin1Char(':'), 0, 0)), QStringList{c.sent});
+  }
+  clipboard->clear();
 }
 
 TEST_F(SignInViewTest, TheValidationHintFadesOutWithItsLastWords) {
