@@ -1,6 +1,8 @@
 #include "TimelineBuilders.h"
 
 #include "editor/ClipRetiming.h"
+#include "render/plan/RenderPlan.h"
+#include "render/plan/RenderPlanBuilder.h"
 
 #include <QSignalSpy>
 
@@ -365,6 +367,39 @@ TEST(TimelineClips, TransitionOverlapTrimsBothClipsAroundACentredCut) {
   const Timeline after = state.timeline();
   state.createTransitionOverlap(outgoing.id, incoming.id, track.id, [](const QUuid&) { return 100.0; });
   EXPECT_EQ(state.timeline(), after);
+}
+
+// The pair shares a second of footage and so ends a second earlier: the clips after it on the lane come along,
+// each as far from the one before as it was, and the picture shows no black where the pair used to end.
+TEST(TimelineClips, TransitionOverlapLeavesNoGapBeforeTheClipsThatFollow) {
+  Clip outgoing = mediaClip(0, 4);
+  Clip incoming = mediaClip(4, 4);
+  Clip next = mediaClip(8, 2);
+  Clip apart = mediaClip(11, 2);  // a second of black before it, there from the start
+  Clip elsewhere = mediaClip(20, 2);
+  Track track = videoTrack({outgoing, incoming, next, apart});
+  track.transitions.append(transitionBetween(outgoing, incoming, 1));
+  track.transitions.append(transitionBetween(incoming, next, 0.5));
+  TimelineState state(makeTimeline({track, videoTrack({elsewhere})}));
+  state.createTransitionOverlap(outgoing.id, incoming.id, track.id,
+                                [](const QUuid&) { return std::optional<double>(); });
+  const Clip* b = clipIn(state.timeline(), incoming.id);
+  ASSERT_DOUBLE_EQ(b->startTime + b->duration, 7);
+  EXPECT_DOUBLE_EQ(clipIn(state.timeline(), next.id)->startTime, 7);
+  EXPECT_DOUBLE_EQ(clipIn(state.timeline(), apart.id)->startTime, 10);
+  EXPECT_DOUBLE_EQ(clipIn(state.timeline(), elsewhere.id)->startTime, 20) << "another lane stays where it is";
+  // The join after the pair is still a join, so its transition stays.
+  EXPECT_EQ(state.timeline().tracks[0].transitions.size(), 2);
+
+  const RenderPlan plan = RenderPlanBuilder::build(state.timeline());
+  for (const double t : {6.9, 7.0, 7.5, 8.9, 10.5}) {
+    const RenderSegment* segment = plan.segmentAtTime(t);
+    ASSERT_NE(segment, nullptr) << t;
+    EXPECT_FALSE(segment->layers.isEmpty()) << "nothing shows at " << t << " s";
+  }
+  const RenderSegment* gap = plan.segmentAtTime(9.5);
+  ASSERT_NE(gap, nullptr);
+  EXPECT_EQ(gap->layers.size(), 0) << "the gap that was there stays";
 }
 
 // Every clip and transition edit on a locked lane is refused before the editor is asked for an undo
