@@ -175,13 +175,8 @@ void paintBadge(QPainter& painter, const QPointF& centre) {
 void activate(TimelineState& state, TrackRowServices& services, const QUuid& trackID,
               const TimelineTransitionJunction& junction) {
   assertMainThread();
-  if (!junction.transition) {
-    state.addOrEditTransition(trackID, junction.fromClipID, junction.toClipID, TimelineTransitionKind::crossDissolve,
-                              TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 0.5, 0);
-  }
   services.showInspector();
-  state.setEditingTransition(
-      TimelineTransitionEditSelection{trackID, junction.fromClipID, junction.toClipID, junction.time});
+  state.editTransitionAt(trackID, junction);
 }
 
 }  // namespace vorn::TransitionJunctions
