@@ -13,6 +13,7 @@
 #include "timeline/tracks/TrackRowServices.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleHints>
 
@@ -115,6 +116,13 @@ bool TrackLaneView::event(QEvent* event) {
     case QEvent::FocusOut:
     case QEvent::Hide:
       cancelClipGesture();
+      break;
+    // The lane's keys go to it before the window's shortcuts for them (the arrows step the playhead elsewhere).
+    case QEvent::ShortcutOverride:
+      if (hasFocus() && claimsKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+      }
       break;
     default:
       break;

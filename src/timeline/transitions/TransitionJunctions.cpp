@@ -69,7 +69,8 @@ Button button(const TimelineTransitionJunction& junction, double junctionX, cons
     result.visualFrame = TimelineJunctionInteraction::placeholderFrame(lane.laneHeight);
   }
   result.isSelected = lane.editingKey && *lane.editingKey == result.stableID;
-  const bool near = std::abs(lane.hoverX - junctionX) <= kNearDistance;
+  const bool near = std::abs(lane.hoverX - junctionX) <= kNearDistance ||
+                    (lane.keyboardKey && *lane.keyboardKey == result.stableID);
   result.isVisible = result.isSet || lane.recentlyAttachedKeys.contains(result.stableID) || result.isSelected || near;
   result.isHovering = result.isVisible && near;
   return result;

@@ -51,6 +51,8 @@ struct LaneFacts {
   double hoverX = 0;
   std::optional<QString> editingKey;
   QSet<QString> recentlyAttachedKeys;
+  // The join the lane's keyboard is on: shown and lit as under the pointer.
+  std::optional<QString> keyboardKey;
 };
 
 Button button(const TimelineTransitionJunction& junction, double junctionX, const LaneFacts& lane);
