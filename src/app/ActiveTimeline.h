@@ -1,10 +1,12 @@
 #pragma once
 
+#include "timeline/tracks/TrackTrimKeys.h"
+
 #include <optional>
 
 namespace vorn {
 
-// What the menu commands drive on the open project's timeline: transport, zoom and split. The
+// What the menu commands drive on the open project's timeline: transport, zoom, split, trims and transitions. The
 // timeline editing state answers these; this narrow view keeps the application core from depending
 // on the whole editor.
 class ActiveTimeline {
@@ -18,6 +20,11 @@ class ActiveTimeline {
   virtual void seek(double seconds, bool snapping) = 0;
   virtual void stepPlayhead(int frames) = 0;
   virtual void splitSelectedClipsAtPlayhead() = 0;
+  // The one selected clip's edge moved by the trim's frame or second; nothing without exactly one selected clip.
+  virtual void trimSelectedClip(const TrackTrimKeys::Trim& trim) = 0;
+  // The default dissolve at the join nearest the playhead (a selected clip's own joins while clips are selected),
+  // opened in the inspector; nothing without such a join.
+  virtual void addTransitionAtPlayhead() = 0;
   // Greatest clip end over all tracks; 0 without clips.
   virtual double duration() const = 0;
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/DebugFailureInjectionStore.h"
+#include "design/keyboard/HotkeyRegistry.h"
 #include "platform/MainThread.h"
 #include "platform/SoftwareUpdater.h"
 
@@ -91,6 +92,19 @@ AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMe
           [editor] {
             if (auto* e = editor()) e->timeline().splitSelectedClipsAtPlayhead();
           });
+  addItem(edit, QStringLiteral("addTransition"), QStringLiteral("Add Transition"), keys(ctrl | Qt::Key_T), [editor] {
+    if (auto* e = editor()) e->timeline().addTransitionAtPlayhead();
+  });
+  QMenu* trim = edit->addMenu(QStringLiteral("Trim Clip"));
+  trim->setObjectName(QStringLiteral("vorn-menu-trimClip"));
+  for (const TrackTrimKeys::Trim& entry : TrackTrimKeys::all()) {
+    // The bare comma and period keys: a text field takes them as typed characters first, and one given Alt
+    // keeps them too.
+    addItem(trim, entry.name, entry.title, entry.keys, [editor, entry] {
+      if (VornFoundation::HotkeyRegistry::isTypingContext()) return;
+      if (auto* e = editor()) e->timeline().trimSelectedClip(entry);
+    });
+  }
 
   QMenu* view = menuBar->addMenu(QStringLiteral("&View"));
   QAction* zoomIn = addItem(view, QStringLiteral("zoomIn"), QStringLiteral("Zoom In"), keys(ctrl | Qt::Key_Plus),
@@ -240,8 +254,9 @@ void AppCommands::refresh() {
   }
   set("undo", hasEditor && editor->canUndo());
   set("redo", hasEditor && editor->canRedo());
+  for (const TrackTrimKeys::Trim& entry : TrackTrimKeys::all()) m_actions.value(entry.name)->setEnabled(editorSection);
   for (const char* key :
-       {"splitClip", "zoomIn", "zoomOut", "zoomToFit", "actualSize", "toggleTimeline", "toggleLeftRail", "toggleRulers",
+       {"splitClip", "addTransition", "zoomIn", "zoomOut", "zoomToFit", "actualSize", "toggleTimeline", "toggleLeftRail", "toggleRulers",
         "toggleCanvasPreview", "playPause", "goToStart", "goToEnd", "stepBack", "stepForward"}) {
     set(key, editorSection);
   }

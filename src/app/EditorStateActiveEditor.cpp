@@ -4,7 +4,9 @@
 #include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "generation/service/GenerationService.h"
+#include "model/TrimRules.h"
 
 namespace vorn {
 
@@ -132,6 +134,25 @@ void EditorStateActiveEditor::stepPlayhead(int frames) {
 }
 void EditorStateActiveEditor::splitSelectedClipsAtPlayhead() {
   if (m_state) m_state->timelineState().splitSelectedClipsAtPlayhead();
+}
+void EditorStateActiveEditor::trimSelectedClip(const TrackTrimKeys::Trim& trim) {
+  if (!m_state) return;
+  TimelineState& timeline = m_state->timelineState();
+  if (timeline.selectedClipIDs().size() != 1) return;
+  const QUuid clipID = *timeline.selectedClipIDs().begin();
+  const std::optional<TimelineState::FoundClip> found = timeline.findClip(clipID);
+  if (!found) return;
+  timeline.trimClipByFrames(clipID, trim.edge, TrackTrimKeys::frames(trim, timeline.timeline().settings.frameRate),
+                            EditOperations::trimSourceOf(m_state->fullProject().asset(found->clip.assetID)));
+}
+void EditorStateActiveEditor::addTransitionAtPlayhead() {
+  if (!m_state) return;
+  TimelineState& timeline = m_state->timelineState();
+  const std::optional<TimelineState::JunctionOnTrack> join =
+      timeline.transitionJunctionNearPlayhead(timeline.selectedClipIDs());
+  if (!join) return;
+  if (!m_state->interfaceFlags().showInspector()) m_state->interfaceFlags().setShowInspector(true);
+  timeline.editTransitionAt(join->trackID, join->junction);
 }
 double EditorStateActiveEditor::duration() const {
   return m_state ? m_state->timelineState().timeline().duration() : 0;

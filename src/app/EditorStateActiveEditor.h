@@ -54,6 +54,8 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   void seek(double seconds, bool snapping) override;
   void stepPlayhead(int frames) override;
   void splitSelectedClipsAtPlayhead() override;
+  void trimSelectedClip(const TrackTrimKeys::Trim& trim) override;
+  void addTransitionAtPlayhead() override;
   double duration() const override;
   void zoomToFit(std::optional<double> viewportWidth) override;
   void zoomToActualSize() override;

@@ -3,6 +3,7 @@
 #include "editor/TimelineEditingRecords.h"
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineTypes.h"
+#include "model/TrimRules.h"
 
 #include <QObject>
 #include <QPointF>
@@ -183,6 +184,9 @@ class TimelineState : public QObject {
   void pruneStaleSelection();
   void validateEditingTransition();
   void selectOnly(const QUuid& clipID);
+  // Asks the timeline's views for the keyboard on the clip: its lane takes the focus with the clip as its current
+  // one (a text field of the clip's inspector hands the keys back this way).
+  void requestClipFocus(const QUuid& clipID);
 
   // ---- Track reordering and drop-preview lanes ------------------------------------------------------
 
@@ -256,6 +260,33 @@ class TimelineState : public QObject {
                                const MediaDurationLookup& mediaDuration);
   static Timeline removingTransition(const Timeline& timeline, const QUuid& trackID, const QUuid& fromClipID,
                                      const QUuid& toClipID);
+
+  // ---- Trims ---------------------------------------------------------------------------------------
+
+  // The trim command of the edge handles, the keys and the agents: the clip's start (left) or end (right) edge
+  // moved to `edgeTime` as the trim rules allow (not past a neighbour, a frame of the clip kept, within its
+  // media), the transitions the edit undoes dropped, in one edit. False when nothing changed: the clip is gone,
+  // its track is locked, or the edge cannot move that way.
+  bool trimClip(const QUuid& clipID, ClipTrimEdge edge, double edgeTime, const EditOperations::TrimSource& source);
+  // The edge moved by whole frames of the timeline's rate from the frame it lies on (a second is that many).
+  bool trimClipByFrames(const QUuid& clipID, ClipTrimEdge edge, int frames, const EditOperations::TrimSource& source);
+  // What trimClip would commit; the timeline unchanged when the clip is missing or nothing of it would remain.
+  static Timeline trimmingClip(const Timeline& timeline, const QUuid& clipID, ClipTrimEdge edge, double edgeTime,
+                               const EditOperations::TrimSource& source);
+
+  // ---- Joins ---------------------------------------------------------------------------------------
+
+  struct JunctionOnTrack {
+    QUuid trackID;
+    TimelineTransitionJunction junction;
+  };
+  // The join "Add Transition" acts on: of the joins of the unlocked video and audio lanes (only those at an edge of
+  // one of `aroundClips` when it names any), the one nearest the playhead; of equally near ones the upper lane's.
+  std::optional<JunctionOnTrack> transitionJunctionNearPlayhead(const QSet<QUuid>& aroundClips = {}) const;
+  // What a click on a join, its key and "Add Transition" do: a join without a transition gets a centred linear
+  // cross-dissolve of half a second, and the join becomes the transition being edited (a refused add still
+  // selects it, and the editor then shows the defaults).
+  void editTransitionAt(const QUuid& trackID, const TimelineTransitionJunction& junction);
   static Timeline replacingTrack(const Timeline& timeline, qsizetype index, const QUuid& id, const Track& track);
 
   // ---- Clipboard -----------------------------------------------------------------------------------
@@ -310,6 +341,7 @@ class TimelineState : public QObject {
 
  Q_SIGNALS:
   void timelineChanged();
+  void clipFocusRequested(const QUuid& clipID);
   void playheadTimeChanged();
   void accessibilityPlayheadTimeChanged();
   void isScrubbingPlayheadChanged();

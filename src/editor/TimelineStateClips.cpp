@@ -588,6 +588,7 @@ void TimelineState::createTransitionOverlap(const QUuid& fromClipID, const QUuid
   if (plan) {
     Clip a = original.clips[plan->fromClipIndex];
     Clip b = original.clips[plan->toClipIndex];
+    const double oldEnd = b.startTime + b.duration;
     const double tOut = plan->outgoingTrim;
     const double tIn = plan->incomingTrim;
     if (tOut > 1e-9) {
@@ -605,6 +606,16 @@ void TimelineState::createTransitionOverlap(const QUuid& fromClipID, const QUuid
     if (a.duration > 0 && a.sourceDuration > 0 && b.duration > 0 && b.sourceDuration > 0) {
       result.clips[plan->fromClipIndex] = a;
       result.clips[plan->toClipIndex] = b;
+      // The pair gives up the frames it now shares, so it ends earlier; what followed it on the lane follows it
+      // still, instead of leaving that much black before the next clip.
+      const double closed = oldEnd - (b.startTime + b.duration);
+      if (closed > 1e-9) {
+        for (qsizetype i = 0; i < result.clips.size(); ++i) {
+          if (i == plan->fromClipIndex || i == plan->toClipIndex) continue;
+          Clip& later = result.clips[i];
+          if (later.startTime >= oldEnd - 1e-9) later.startTime = std::max(0.0, later.startTime - closed);
+        }
+      }
       sortClipsByStartTime(result.clips);
       result = EditOperations::reconcileTransitions(result);
     }

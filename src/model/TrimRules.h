@@ -5,6 +5,13 @@
 
 #include <optional>
 
+namespace vorn {
+
+// The two edges of a clip a trim moves: its start (left on the lane) and its end (right).
+enum class ClipTrimEdge { left, right };
+
+}  // namespace vorn
+
 // The trim rules that the timeline's edge drag and the agents' trim tool share: where a clip's start or
 // end edge lands when it is asked to move, given its neighbours and what is known of its media. Pure.
 namespace vorn::EditOperations {

@@ -2,6 +2,7 @@
 
 #include "model/TimelineTransition.h"
 #include "model/Track.h"
+#include "model/TrimRules.h"
 
 #include <QHash>
 #include <QRectF>
@@ -13,8 +14,6 @@
 #include <optional>
 
 namespace vorn {
-
-enum class ClipTrimEdge { left, right };
 
 // Geometry of the cuts between adjacent clips of a lane: which cuts show a transition button and
 // where, how a press near a cut is routed (trim one of the two clips, or leave it to the button and

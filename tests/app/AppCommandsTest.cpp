@@ -119,9 +119,13 @@ TEST_F(AppCommandsTest, EditorItemsFollowTheOpenEditorAndItsSection) {
   EXPECT_EQ(enabled(), with(canvasSection, {"undo"}));
   editor.setHistory(true, true);
   editor.setSection(EditorSection::editor);
-  EXPECT_EQ(enabled(), with(canvasSection, {"undo", "redo", "splitClip", "zoomIn", "zoomOut", "zoomToFit", "actualSize",
-                                            "toggleTimeline", "toggleLeftRail", "toggleRulers", "toggleCanvasPreview",
-                                            "playPause", "goToStart", "goToEnd", "stepBack", "stepForward"}));
+  EXPECT_EQ(enabled(),
+            with(canvasSection, {"undo", "redo", "splitClip", "addTransition", "trimEndFrameEarlier", "trimEndFrameLater",
+                                 "trimStartFrameEarlier", "trimStartFrameLater", "trimEndSecondEarlier",
+                                 "trimEndSecondLater", "trimStartSecondEarlier", "trimStartSecondLater", "zoomIn",
+                                 "zoomOut", "zoomToFit", "actualSize", "toggleTimeline", "toggleLeftRail",
+                                 "toggleRulers", "toggleCanvasPreview", "playPause", "goToStart", "goToEnd",
+                                 "stepBack", "stepForward"}));
 
   EXPECT_EQ(title("toggleTimeline"), QStringLiteral("Hide Timeline"));
   EXPECT_EQ(title("toggleRulers"), QStringLiteral("Show Rulers"));
@@ -147,10 +151,13 @@ TEST_F(AppCommandsTest, ActionsReachTheEditorAndTimelineAndDoNothingWithoutOne) 
   trigger("stepBack");
   trigger("stepForward");
   trigger("splitClip");
+  trigger("addTransition");
+  trigger("trimStartSecondLater");
   trigger("zoomToFit");
   trigger("actualSize");
-  EXPECT_EQ(editor.fakeTimeline.calls, (std::vector<QString>{"play", "pause", "pause", "seek 0", "pause", "seek 42",
-                                                             "step -1", "step 1", "split", "fit", "actual size"}));
+  EXPECT_EQ(editor.fakeTimeline.calls,
+            (std::vector<QString>{"play", "pause", "pause", "seek 0", "pause", "seek 42", "step -1", "step 1", "split",
+                                  "add transition", "Trim Start One Second Later", "fit", "actual size"}));
   trigger("undo");
   trigger("redo");
   trigger("save");
@@ -171,7 +178,7 @@ TEST_F(AppCommandsTest, ActionsReachTheEditorAndTimelineAndDoNothingWithoutOne) 
     action->trigger();
   }
   EXPECT_EQ(editor.calls.size(), 3u);
-  EXPECT_EQ(editor.fakeTimeline.calls.size(), 11u);
+  EXPECT_EQ(editor.fakeTimeline.calls.size(), 13u);
 }
 
 TEST_F(AppCommandsTest, TimelineZoomClampsRateAndScroll) {
@@ -262,6 +269,16 @@ TEST_F(AppCommandsTest, ShortcutsMapCommandToControlAndAvoidDesktopKeys) {
       {"undo", QKeySequence("Ctrl+Z")},
       {"redo", QKeySequence("Ctrl+Shift+Z")},
       {"splitClip", QKeySequence("Ctrl+B")},
+      {"addTransition", QKeySequence("Ctrl+T")},
+      // The comma and period trim the selected clip's end, with Alt its start, with Shift by a second.
+      {"trimEndFrameEarlier", QKeySequence(",")},
+      {"trimEndFrameLater", QKeySequence(".")},
+      {"trimStartFrameEarlier", QKeySequence("Alt+,")},
+      {"trimStartFrameLater", QKeySequence("Alt+.")},
+      {"trimEndSecondEarlier", QKeySequence("Shift+,")},
+      {"trimEndSecondLater", QKeySequence("Shift+.")},
+      {"trimStartSecondEarlier", QKeySequence("Alt+Shift+,")},
+      {"trimStartSecondLater", QKeySequence("Alt+Shift+.")},
       {"newVideo", QKeySequence("Ctrl+Shift+V")},
       {"newImage", QKeySequence("Ctrl+Shift+I")},
       {"newText", QKeySequence("Ctrl+Shift+T")},

@@ -9,20 +9,25 @@
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/foundation/KeyboardFocus.h"
+#include "design/inputs/TextField.h"
 #include "design/property/CurveEditor.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
+#include "editor/view/rail/RailItemButton.h"
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "modifiers/visual/CurvesModifier.h"
+#include "platform/PlatformText.h"
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
+#include "support/FakeBackend.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QAbstractItemView>
@@ -39,6 +44,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -83,6 +89,13 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
   }
 
+  // The project opened as the application opens it, in its window made active so that the keys reach it.
+  bool openInActiveWindow(const Project& made) {
+    if (!open(made)) return false;
+    app->mainWindow()->activateWindow();
+    return QTest::qWaitForWindowActive(app->mainWindow());
+  }
+
   // The window keys go to. The virtual display has no window manager to give the focus back to the main window
   // when a dialog closes, so the test does what the window manager would.
   QWindow* keyWindow() {
@@ -119,14 +132,46 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     return spoken;
   }
 
+  // The children of the focused widget that are focused on the bus: a track lane's clip or join.
+  QList<AtSpiNode> focusedChildren(AtSpiReader& bus) {
+    QWidget* focus = QApplication::focusWidget();
+    const std::optional<AtSpiNode> node = focus ? bus.nodeOf(focus) : std::nullopt;
+    QList<AtSpiNode> focused;
+    if (!node) return focused;
+    for (const AtSpiNode& child : bus.children(*node)) {
+      if (bus.hasState(child, AtSpiReader::focused)) focused << child;
+    }
+    return focused;
+  }
+  // What the screen reader says has the focus inside the focused widget: its one focused child, "role 'name'", or
+  // why it says nothing.
+  QString focusedChildOnBus(AtSpiReader& bus) {
+    const QList<AtSpiNode> focused = focusedChildren(bus);
+    QStringList spoken;
+    for (const AtSpiNode& child : focused) {
+      spoken << bus.roleName(child) + QStringLiteral(" '") + bus.name(child) + QLatin1Char('\'');
+    }
+    if (spoken.size() != 1) {
+      return QStringLiteral("<%1 focused in %2: %3>").arg(spoken.size()).arg(focusOnBus(bus), spoken.join(u", "));
+    }
+    return spoken.constFirst();
+  }
+  // The one focused child's node, for its other states and its description.
+  std::optional<AtSpiNode> focusedChildNode(AtSpiReader& bus) {
+    const QList<AtSpiNode> focused = focusedChildren(bus);
+    return focused.size() == 1 ? std::optional<AtSpiNode>(focused.constFirst()) : std::nullopt;
+  }
+
   // Presses Tab until the screen reader says `spoken` has the focus; false (and what it said) when it never does.
-  bool tabTo(AtSpiReader& bus, const QString& spoken, int limit = 80) {
-    QStringList heard;
+  // With Shift held it goes backwards.
+  bool tabTo(AtSpiReader& bus, const QString& spoken, int limit = 80, Qt::KeyboardModifiers modifiers = {}) {
+    QStringList heard{focusOnBus(bus)};
     for (int i = 0; i < limit; ++i) {
-      if (focusOnBus(bus) == spoken) return true;
-      press(Qt::Key_Tab);
+      if (heard.constLast() == spoken) return true;
+      press(Qt::Key_Tab, modifiers);
       heard << focusOnBus(bus);
     }
+    if (heard.constLast() == spoken) return true;
     ADD_FAILURE() << "Tab never reached " << spoken.toStdString() << ": " << heard.join(u" | ").toStdString();
     return false;
   }
@@ -251,7 +296,10 @@ class TypeIntoNextFileDialog final : public QObject {
   bool m_handled = false;
 };
 
-TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATitleAndExportsWithKeysAlone) {
+// A video made with the keys alone, from the project list to the exported file: a new project, two clips placed,
+// trimmed, split and joined by a dissolve in the timeline's lane, a title, the export and its card's Done. Each step
+// is read back the way a screen reader hears it; the first that would need the pointer fails the test.
+TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToTheExportedFile) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   const Asset first = videoAsset(QStringLiteral("Harbour"), Qt::darkCyan);
   const Asset second = videoAsset(QStringLiteral("Lighthouse"), Qt::darkYellow);
@@ -264,8 +312,10 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
   ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'"));
   type(QStringLiteral("Keys"));
   // The smallest resolution keeps the export quick: Tab to the resolution, Home picks its first choice.
-  ASSERT_TRUE(tabTo(bus, QStringLiteral("filler 'Resolution'"), 8));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("combo box 'Resolution'"), 8));
   press(Qt::Key_Home);
+  // The screen reader reads the selector's choice as its value.
+  EXPECT_EQ(bus.description(*bus.nodeOf(QApplication::focusWidget())), QStringLiteral("360p"));
   // Return creates the project; the save dialog takes Return as it comes up.
   TypeIntoNextFileDialog saveProject{QString()};
   press(Qt::Key_Return);
@@ -324,16 +374,76 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
   EXPECT_DOUBLE_EQ(placed[0].startTime, 0.0);
   EXPECT_TRUE(placed[1].name.startsWith(second.name, Qt::CaseInsensitive)) << placed[1].name.toStdString();
   EXPECT_DOUBLE_EQ(placed[1].startTime, placed[0].duration);
+  const QUuid firstID = placed[0].id;
+  const QUuid secondID = placed[1].id;
+  const auto clipNamed = [&](const QUuid& id) -> std::optional<Clip> {
+    const auto found = editor()->timelineState().findClip(id);
+    return found ? std::optional<Clip>(found->clip) : std::nullopt;
+  };
 
-  // A title at the playhead, and its words typed into the inspector's CONTENT field; Tab leaves the field and the
-  // words reach the clip.
+  // The timeline: Tab reaches the clips' lane, and the screen reader hears its current clip focused; Left and
+  // Right go clip, join, clip.
+  const std::optional<Track> videoLane =
+      editor()->timelineState().track(editor()->timelineState().findClip(firstID)->trackID);
+  ASSERT_TRUE(videoLane);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(videoLane->name)));
+  const auto clipStop = [](const Clip& clip) { return QStringLiteral("push button '%1'").arg(clip.name); };
+  press(Qt::Key_Left);
+  press(Qt::Key_Left);
+  ASSERT_EQ(focusedChildOnBus(bus), clipStop(placed[0]));
+  press(Qt::Key_Right);
+  ASSERT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Add transition'"));
+  press(Qt::Key_Right);
+  ASSERT_EQ(focusedChildOnBus(bus), clipStop(placed[1]));
+
+  // A trim: Shift+comma takes a second off the clip's end, the period gives a frame back. The clip is selected, as
+  // a trim handle's drag selects it, and the bus tells its new length.
+  const double frame = 1.0 / framesPerSecond(editor()->timelineState().timeline().settings.frameRate);
+  press(Qt::Key_Comma, Qt::ShiftModifier);
+  press(Qt::Key_Period);
+  ASSERT_NEAR(clipNamed(secondID)->duration, 1 + frame, 1e-6) << "the trim keys did not trim";
+  {
+    const std::optional<AtSpiNode> stop = focusedChildNode(bus);
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(bus.hasState(*stop, AtSpiReader::selected));
+    EXPECT_EQ(bus.description(*stop),
+              QStringLiteral("Starts 2.00 seconds, duration %1 seconds").arg(1 + frame, 0, 'f', 2));
+  }
+
+  // A split: the playhead half a second into the clip (End, then frame steps back from the header beside the
+  // lane, where the arrows are the playhead's), back to the clip, Ctrl+B.
+  press(Qt::Key_End);
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  const int back = static_cast<int>(std::lround((0.5 + frame) / frame));
+  for (int i = 0; i < back; ++i) press(Qt::Key_Left);
+  ASSERT_NEAR(editor()->timelineState().playheadTime(), 2.5, 1e-6);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focusedChildOnBus(bus), clipStop(placed[1])) << "the lane kept its clip";
+  press(Qt::Key_Space);
+  press(Qt::Key_B, Qt::ControlModifier);
+  ASSERT_NEAR(clipNamed(secondID)->duration, 0.5, 1e-6) << "Ctrl+B did not split the clip";
+
+  // A dissolve: Left to the join, whose button Space presses; the join then reads as its transition.
+  press(Qt::Key_Left);
+  ASSERT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Add transition'"));
+  press(Qt::Key_Space);
+  const TransitionList added = editor()->timelineState().timeline().tracks.at(0).transitions;
+  ASSERT_EQ(added.size(), 1) << "Space on the join added no transition";
+  EXPECT_EQ(added.first().kind, TimelineTransitionKind::crossDissolve);
+  EXPECT_EQ(added.first().fromClipID, firstID);
+  EXPECT_EQ(added.first().toClipID, secondID);
+  EXPECT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Edit Cross Dissolve transition'"));
+
+  // A title at the playhead, and its words typed into the inspector's CONTENT field; Ctrl+Return ends the typing,
+  // the words reach the clip, and the keyboard is back on the title's clip in the timeline with the inspector still
+  // showing it.
   press(Qt::Key_Home);
-  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Add Text'")));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Add Text'"), 80, Qt::ShiftModifier));
   press(Qt::Key_Space);
   ASSERT_TRUE(tabTo(bus, QStringLiteral("text 'Text'")));
   press(Qt::Key_A, Qt::ControlModifier);
   type(QStringLiteral("Hello harbour"));
-  press(Qt::Key_Tab);
+  press(Qt::Key_Return, Qt::ControlModifier);
   QStringList titles;
   for (const Track& track : editor()->timelineState().timeline().tracks) {
     for (const Clip& clip : track.clips) {
@@ -341,6 +451,29 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
     }
   }
   EXPECT_EQ(titles, QStringList{QStringLiteral("Hello harbour")});
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return focusedChildOnBus(bus) == QStringLiteral("push button 'Hello harbour'"); }, 5000))
+      << focusedChildOnBus(bus).toStdString();
+  {
+    QWidget* content = view->findChild<QWidget*>(QStringLiteral("inspector-text-overlay-content"));
+    EXPECT_TRUE(content && content->isVisible()) << "the inspector left the title";
+  }
+  // The title's end comes in two seconds with the keys that trim it, which keeps the export short.
+  press(Qt::Key_Comma, Qt::ShiftModifier);
+  press(Qt::Key_Comma, Qt::ShiftModifier);
+  double titleLength = 0;
+  for (const Track& track : editor()->timelineState().timeline().tracks) {
+    for (const Clip& clip : track.clips) {
+      if (clip.textOverlay) titleLength = clip.duration;
+    }
+  }
+  ASSERT_NEAR(titleLength, 3, 1e-6);
+  // Down goes to the lane below, to the clip under the title's middle; Up comes back.
+  press(Qt::Key_Down);
+  EXPECT_EQ(focusOnBus(bus), QStringLiteral("panel 'Clips of %1'").arg(videoLane->name));
+  EXPECT_EQ(focusedChildOnBus(bus), clipStop(placed[0]));
+  press(Qt::Key_Up);
+  EXPECT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Hello harbour'"));
 
   // The export screen, from the top bar: it takes the focus, and Tab goes round its own controls only.
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
@@ -373,6 +506,22 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAProjectImportsPlacesTwoClipsAndATit
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 120000));
   EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
   EXPECT_GT(QFileInfo(movie).size(), 0);
+
+  // The "Export complete" card holds the keyboard: its first button has the focus, Tab goes round its two, and
+  // Done closes it. (The window the save dialog came from is active again, as the window manager makes it.)
+  ASSERT_NE(keyWindow(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return focusOnBus(bus) == QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager()); },
+      5000))
+      << focusOnBus(bus).toStdString();
+  EXPECT_EQ(tabStops(bus, 2),
+            (QStringList{QStringLiteral("push button 'Done'"),
+                         QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager())}));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Done'"), 2));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return editor()->exports().exportState().kind == EditorExport::ExportState::Kind::idle; }, 5000))
+      << "Done did not close the card";
 }
 
 // Tab, then Shift+Tab, around the open sheet: the stops in order, each focused on the bus, wrapping at both ends.
@@ -388,12 +537,34 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormTakesTheFocusAndKeepsTabToItsel
   press(Qt::Key_N, Qt::ControlModifier);
   const QStringList stops{QStringLiteral("text 'Project Name'"),
                           QStringLiteral("push button 'Choose Image...'"),
-                          QStringLiteral("filler 'Aspect Ratio'"),
-                          QStringLiteral("filler 'Orientation'"),
-                          QStringLiteral("filler 'Resolution'"),
+                          QStringLiteral("combo box 'Aspect Ratio'"),
+                          QStringLiteral("combo box 'Orientation'"),
+                          QStringLiteral("combo box 'Resolution'"),
                           QStringLiteral("push button 'Cancel'"),
                           QStringLiteral("push button 'Create New Project'")};
   expectTabCycle(*this, bus, stops);
+  // Each selector has the keys itself: the screen reader reads its choice as its value, and the arrows change it
+  // (Right and Down on, Left and Up back), the choice told again.
+  for (const char* selector : {"combo box 'Aspect Ratio'", "combo box 'Orientation'", "combo box 'Resolution'"}) {
+    SCOPED_TRACE(selector);
+    ASSERT_TRUE(tabTo(bus, QString::fromLatin1(selector), 8));
+    const auto value = [&] { return bus.description(*bus.nodeOf(QApplication::focusWidget())); };
+    const QString chosen = value();
+    EXPECT_FALSE(chosen.isEmpty());
+    press(Qt::Key_Home);
+    const QString firstChoice = value();
+    press(Qt::Key_Right);
+    const QString secondChoice = value();
+    EXPECT_NE(secondChoice, firstChoice);
+    press(Qt::Key_Up);
+    EXPECT_EQ(value(), firstChoice);
+    press(Qt::Key_Down);
+    EXPECT_EQ(value(), secondChoice);
+    press(Qt::Key_Left);
+    EXPECT_EQ(value(), firstChoice);
+    EXPECT_EQ(focusOnBus(bus), QString::fromLatin1(selector)) << "the keyboard stays on the selector";
+  }
+  ASSERT_TRUE(tabTo(bus, stops.constFirst(), 8));
   // Back in the name field after the round: Return there creates the project.
   ASSERT_EQ(focusOnBus(bus), stops.constFirst());
   type(QStringLiteral("Returned"));
@@ -419,9 +590,7 @@ TEST_F(ApplicationKeyboardOnly, EveryTabStopOfTheEditorSectionIsFocusedOnTheBusA
   made.assets.append(shot);
   made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
   made.canvas.cards.append(cardOf(shot, CardKind::video, 0, 0));
-  ASSERT_NE(open(made), nullptr);
-  app->mainWindow()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
@@ -479,9 +648,7 @@ TEST_F(ApplicationKeyboardOnly, TheExportScreenTakesTheFocusAndKeepsTabToItself)
   const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
   made.assets.append(shot);
   made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
-  ASSERT_NE(open(made), nullptr);
-  app->mainWindow()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
@@ -540,9 +707,7 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
   const Clip& second = track.clips.at(1);
   const CanvasCard card = cardOf(shot, CardKind::video, 0, 0);
   made.canvas.cards.append(card);
-  ASSERT_NE(open(made), nullptr);
-  app->mainWindow()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
 
@@ -671,9 +836,7 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorsCurveIsReachedByTabAndShapedWithKey
   curves.isEnabled = true;
   clip.modifiers = {curves};
   const QUuid clipID = clip.id;
-  ASSERT_NE(open(made), nullptr);
-  app->mainWindow()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   view->selectSection(EditorSection::editor);
@@ -736,6 +899,76 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorsCurveIsReachedByTabAndShapedWithKey
   EXPECT_NEAR(lastPoint()->x, 1.0, 1e-9);
   EXPECT_NEAR(lastPoint()->y, 254.0 / 255, 1e-6);
   EXPECT_EQ(QApplication::focusWidget(), reached.data()) << "the keyboard stays on the curve";
+}
+
+// The Edit menu's keys, pressed while the keyboard is elsewhere than the timeline: Ctrl+T adds the dissolve at the
+// join nearest the playhead and opens it in the inspector; the trim keys trim the selected clip. The menu names
+// them all.
+TEST_F(ApplicationKeyboardOnly, TheEditMenuAddsATransitionAtThePlayheadAndTrimsTheSelectedClip) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = dissolveProject(QStringLiteral("Menu"));
+  Track& track = made.timeline.tracks.first();
+  track.transitions.clear();
+  const QUuid firstID = track.clips.at(0).id;
+  const QUuid secondID = track.clips.at(1).id;
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  const auto menuItem = [&](const char* key) {
+    return app->mainWindow()->menuBar()->findChild<QAction*>(QStringLiteral("vorn-menu-") + QLatin1String(key));
+  };
+  const struct {
+    const char* key;
+    const char* title;
+    const char* keys;
+  } items[] = {{"addTransition", "Add Transition", "Ctrl+T"},
+               {"trimEndFrameEarlier", "Trim End One Frame Earlier", ","},
+               {"trimStartFrameLater", "Trim Start One Frame Later", "Alt+."},
+               {"trimEndSecondEarlier", "Trim End One Second Earlier", "Shift+,"}};
+  for (const auto& item : items) {
+    QAction* action = menuItem(item.key);
+    ASSERT_NE(action, nullptr) << item.key;
+    EXPECT_EQ(action->text(), QString::fromLatin1(item.title));
+    EXPECT_EQ(action->shortcut().toString(QKeySequence::NativeText), QString::fromLatin1(item.keys));
+  }
+
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Play'")));
+  editor()->timelineState().seek(1.8, false);
+  press(Qt::Key_T, Qt::ControlModifier);
+  const auto transitions = [&] { return editor()->timelineState().timeline().tracks.at(0).transitions; };
+  ASSERT_EQ(transitions().size(), 1) << "Ctrl+T added no transition";
+  EXPECT_EQ(transitions().first().fromClipID, firstID);
+  ASSERT_TRUE(editor()->timelineState().editingTransition());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* card = view->findChild<QWidget*>(QStringLiteral("inspector-transition-card"));
+        return card && card->isVisible();
+      },
+      5000))
+      << "the inspector does not show the transition";
+
+  // The second clip selected from the keyboard (its lane's Space), then the keys trim it from the transport.
+  editor()->timelineState().setEditingTransition(std::nullopt);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(track.name)));
+  // The two clips share a name; the bus tells them apart by where they start.
+  const auto startsAtTwo = [&] {
+    const std::optional<AtSpiNode> stop = focusedChildNode(bus);
+    return stop && bus.description(*stop).startsWith(QStringLiteral("Starts 2.00 seconds"));
+  };
+  for (int i = 0; i < 3 && !startsAtTwo(); ++i) press(Qt::Key_Right);
+  press(Qt::Key_Space);
+  ASSERT_EQ(editor()->timelineState().selectedClipIDs(), QSet<QUuid>{secondID});
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Play'"), 80, Qt::ShiftModifier));
+  const double frame = 1.0 / framesPerSecond(editor()->timelineState().timeline().settings.frameRate);
+  press(Qt::Key_Comma);
+  const auto second = [&] { return editor()->timelineState().findClip(secondID)->clip; };
+  EXPECT_NEAR(second().duration, 2 - frame, 1e-6) << "the comma did not trim the selected clip's end";
+  press(Qt::Key_Period, Qt::AltModifier);
+  EXPECT_NEAR(second().startTime, 2 + frame, 1e-6) << "Alt+period did not trim its start";
+  EXPECT_NEAR(second().sourceStartTime, frame, 1e-6);
+  EXPECT_TRUE(transitions().isEmpty()) << "the join the trim undid keeps no transition";
+  EXPECT_EQ(focusOnBus(bus), QStringLiteral("push button 'Play'")) << "the keyboard stays where it was";
 }
 
 // The two light scroll bars a screen reader met without a name: the transition inspector's, while it scrolls in a
@@ -989,10 +1222,111 @@ TEST_F(ApplicationKeyboardOnly, ADocumentThatFailsToReadSaysSoInTheEditorSection
       },
       5000))
       << "no recovery panel in the editor section";
-  for (const char* button : {"Back to Projects", "Retry"}) {
-    SCOPED_TRACE(button);
-    EXPECT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(button))));
+  // The panel holds the keyboard as the editor's dialogs do: its first button has the focus, and Tab goes round its
+  // two buttons and never to the dimmed editor behind.
+  ASSERT_NE(keyWindow(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isAncestorOf(QApplication::focusWidget()); }, 5000))
+      << focusOnBus(bus).toStdString();
+  expectTabCycle(*this, bus, {QStringLiteral("push button 'Back to Projects'"), QStringLiteral("push button 'Retry'")});
+}
+
+// The sign-in form with the keys alone: Tab goes through it in the order it shows (the "Sign in" button after the
+// fields, not between Google and Email); a refused sign-in is said on the form and the keyboard is back in the
+// password field, to correct it there.
+TEST_F(ApplicationKeyboardOnly, ARefusedSignInGivesTheKeyboardBackToThePasswordField) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside();
+  AuthSessionCoordinator::shared().clearSession();
+  test::FakeBackend backend;
+  backend.script("POST", QStringLiteral("/v1/auth/login"),
+                 test::FakeHttpServer::Response::errorEnvelope(401, QStringLiteral("AUTH_INVALID_CREDENTIALS"),
+                                                               QStringLiteral("Invalid credentials")));
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  app = std::make_unique<Application>(
+      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+  app->mainWindow()->resize(1280, 800);
+  app->mainWindow()->show();
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); }, 10000));
+  ASSERT_EQ(app->appState()->route(), AppRoute::signIn());
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("text 'Email'"), 20));
+  type(QStringLiteral("ada@example.com"));
+  EXPECT_EQ(tabStops(bus, 1), QStringList{QStringLiteral("text 'Password'")});
+  type(QStringLiteral("wrong"));
+  EXPECT_EQ(tabStops(bus, 3),
+            (QStringList{QStringLiteral("push button 'Show password'"), QStringLiteral("push button 'Forgot password'"),
+                         QStringLiteral("push button 'Sign in'")}));
+  EXPECT_EQ(tabStops(bus, 5, Qt::ShiftModifier),
+            (QStringList{QStringLiteral("push button 'Forgot password'"), QStringLiteral("push button 'Show password'"),
+                         QStringLiteral("text 'Password'"), QStringLiteral("text 'Email'"),
+                         QStringLiteral("push button 'Continue with Google'")}));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("text 'Password'"), 4));
+  press(Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->authError().has_value(); }, 10000)) << "not refused";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, 10000));
+  EXPECT_EQ(focusOnBus(bus), QStringLiteral("text 'Password'"));
+  // The correction goes where the keyboard is.
+  type(QStringLiteral("!"));
+  auto* password = app->mainWindow()->findChild<VornFoundation::TextField*>(QStringLiteral("auth-password-field"));
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->lineEdit()->text(), QStringLiteral("wrong!"));
+  AuthSessionCoordinator::shared().clearSession();
+}
+
+// The ten tiles of the canvas's lab rail: each one Tab reaches wears the focus ring, so the window looks different
+// after each Tab (drawn on the virtual display).
+TEST_F(ApplicationKeyboardOnly, EachRailTileTabReachesShowsTheFocusRing) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Rail"), {Track::TrackType::video});
+  ASSERT_TRUE(openInActiveWindow(made));
+  view->selectSection(EditorSection::canvas);
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  QList<RailItemButton*> tiles;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        tiles.clear();
+        for (RailItemButton* tile : view->findChildren<RailItemButton*>()) {
+          if (tile->isVisible()) tiles << tile;
+        }
+        return tiles.size() == 10;
+      },
+      5000))
+      << tiles.size() << " rail tiles";
+  // The rail as the screen shows it.
+  const auto railPicture = [&] {
+    QCoreApplication::processEvents();
+    QWidget* rail = tiles.constFirst()->parentWidget();
+    return app->mainWindow()
+        ->grab(QRect(rail->mapTo(app->mainWindow(), QPoint(0, 0)), rail->size()).adjusted(-4, -4, 4, 4))
+        .toImage();
+  };
+  QSet<QWidget*> reached;
+  QImage before = railPicture();
+  for (int i = 0; i < 200 && reached.size() < tiles.size(); ++i) {
+    press(Qt::Key_Tab);
+    auto* tile = qobject_cast<RailItemButton*>(QApplication::focusWidget());
+    if (!tile) {
+      before = railPicture();
+      continue;
+    }
+    SCOPED_TRACE(tile->accessibleName().toStdString());
+    reached.insert(tile);
+    const QImage after = railPicture();
+    EXPECT_NE(after, before) << "the rail looks the same after Tab reached the tile";
+    EXPECT_TRUE(VornFoundation::KeyboardFocusIndicator::wearsSharedRing(tile));
+    bool ringed = false;
+    for (QWidget* ring : tile->parentWidget()->findChildren<QWidget*>(QStringLiteral("vorn-keyboard-focus-ring"),
+                                                                      Qt::FindDirectChildrenOnly)) {
+      ringed = ringed || (ring->isVisible() && ring->geometry().contains(tile->geometry()));
+    }
+    EXPECT_TRUE(ringed) << "no ring round the tile";
+    before = after;
   }
+  EXPECT_EQ(reached.size(), tiles.size()) << "Tab reached " << reached.size() << " of the tiles";
 }
 
 void expectTabCycle(ApplicationKeyboardOnly& test, AtSpiReader& bus, const QStringList& stops) {

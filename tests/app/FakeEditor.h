@@ -26,6 +26,8 @@ class FakeTimeline : public ActiveTimeline {
   }
   void stepPlayhead(int frames) override { calls.push_back(QStringLiteral("step %1").arg(frames)); }
   void splitSelectedClipsAtPlayhead() override { calls.push_back("split"); }
+  void trimSelectedClip(const TrackTrimKeys::Trim& trim) override { calls.push_back(trim.title); }
+  void addTransitionAtPlayhead() override { calls.push_back("add transition"); }
   double duration() const override { return timelineDuration; }
   void zoomToFit(std::optional<double> width) override {
     calls.push_back(width ? QStringLiteral("fit %1").arg(*width) : QStringLiteral("fit"));

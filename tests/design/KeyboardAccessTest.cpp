@@ -299,7 +299,9 @@ TEST(SliderKeysTest, TheKeysMoveByAStepAPageOrToTheEnds) {
     const std::optional<double> target = SliderKeys::target(event, c.value, c.range);
     SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
     ASSERT_EQ(target.has_value(), c.target.has_value());
-    if (target) EXPECT_NEAR(*target, *c.target, 1e-12);
+    if (target) {
+      EXPECT_NEAR(*target, *c.target, 1e-12);
+    }
   }
   // The moves go through the slider's own snapping; the ends do not.
   const QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);

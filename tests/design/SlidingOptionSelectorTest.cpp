@@ -291,7 +291,8 @@ TEST_F(SlidingOptionSelectorTest, KeysStepThroughTheOptionsAndAreHandledAtTheEnd
   const Case cases[] = {
       {2, Qt::Key_Left, false, 1}, {2, Qt::Key_Right, false, 3}, {2, Qt::Key_Right, true, 3},
       {2, Qt::Key_Home, false, 0}, {2, Qt::Key_End, false, 4},   {4, Qt::Key_Right, false, 4},
-      {0, Qt::Key_Left, true, 0},  {0, Qt::Key_Home, false, 0},
+      {0, Qt::Key_Left, true, 0},  {0, Qt::Key_Home, false, 0},  {2, Qt::Key_Up, false, 1},
+      {2, Qt::Key_Down, false, 3}, {4, Qt::Key_Down, false, 4},
   };
   for (const Case& c : cases) {
     SlidingOptionSelector* selector = makeSelector(5, c.selected);
@@ -305,6 +306,10 @@ TEST_F(SlidingOptionSelectorTest, KeysStepThroughTheOptionsAndAreHandledAtTheEnd
     EXPECT_EQ(selectedValueIndex(), c.expectedIndex) << c.selected << " " << c.key;
     EXPECT_EQ(m_haptics, changed ? QList<Pattern>{Pattern::levelChange} : QList<Pattern>{}) << c.key;
     EXPECT_EQ(m_actions.size(), changed ? 1 : 0) << c.key;
+    // The key is the selector's before it is any shortcut of the window's (the arrows step the playhead there).
+    QKeyEvent override(QEvent::ShortcutOverride, c.key, Qt::NoModifier);
+    QApplication::sendEvent(selector, &override);
+    EXPECT_TRUE(override.isAccepted()) << c.key;
     delete selector;
   }
 
@@ -314,6 +319,15 @@ TEST_F(SlidingOptionSelectorTest, KeysStepThroughTheOptionsAndAreHandledAtTheEnd
   QApplication::sendEvent(selector, &other);
   EXPECT_FALSE(other.isAccepted());
   EXPECT_EQ(selector->focusPolicy(), Qt::StrongFocus);
+  QKeyEvent shifted(QEvent::ShortcutOverride, Qt::Key_Left, Qt::ShiftModifier);
+  QApplication::sendEvent(selector, &shifted);
+  EXPECT_FALSE(shifted.isAccepted()) << "Shift+Left is not the selector's";
+  // A screen reader hears a combo box whose value is the chosen option.
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(selector);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->role(), QAccessible::ComboBox);
+  EXPECT_EQ(element->text(QAccessible::Value), selector->accessibilityValue());
+  EXPECT_FALSE(selector->accessibilityValue().isEmpty());
 }
 
 TEST_F(SlidingOptionSelectorTest, ALateExitOfThePreviousOptionKeepsTheNewHover) {

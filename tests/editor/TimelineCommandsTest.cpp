@@ -1,6 +1,8 @@
 #include "TimelineBuilders.h"
 
 #include "editor/ClipRetiming.h"
+#include "render/plan/RenderPlan.h"
+#include "render/plan/RenderPlanBuilder.h"
 
 #include <QSignalSpy>
 
@@ -365,6 +367,135 @@ TEST(TimelineClips, TransitionOverlapTrimsBothClipsAroundACentredCut) {
   const Timeline after = state.timeline();
   state.createTransitionOverlap(outgoing.id, incoming.id, track.id, [](const QUuid&) { return 100.0; });
   EXPECT_EQ(state.timeline(), after);
+}
+
+// The pair shares a second of footage and so ends a second earlier: the clips after it on the lane come along,
+// each as far from the one before as it was, and the picture shows no black where the pair used to end.
+TEST(TimelineClips, TransitionOverlapLeavesNoGapBeforeTheClipsThatFollow) {
+  Clip outgoing = mediaClip(0, 4);
+  Clip incoming = mediaClip(4, 4);
+  Clip next = mediaClip(8, 2);
+  Clip apart = mediaClip(11, 2);  // a second of black before it, there from the start
+  Clip elsewhere = mediaClip(20, 2);
+  Track track = videoTrack({outgoing, incoming, next, apart});
+  track.transitions.append(transitionBetween(outgoing, incoming, 1));
+  track.transitions.append(transitionBetween(incoming, next, 0.5));
+  TimelineState state(makeTimeline({track, videoTrack({elsewhere})}));
+  state.createTransitionOverlap(outgoing.id, incoming.id, track.id,
+                                [](const QUuid&) { return std::optional<double>(); });
+  const Clip* b = clipIn(state.timeline(), incoming.id);
+  ASSERT_DOUBLE_EQ(b->startTime + b->duration, 7);
+  EXPECT_DOUBLE_EQ(clipIn(state.timeline(), next.id)->startTime, 7);
+  EXPECT_DOUBLE_EQ(clipIn(state.timeline(), apart.id)->startTime, 10);
+  EXPECT_DOUBLE_EQ(clipIn(state.timeline(), elsewhere.id)->startTime, 20) << "another lane stays where it is";
+  // The join after the pair is still a join, so its transition stays.
+  EXPECT_EQ(state.timeline().tracks[0].transitions.size(), 2);
+
+  const RenderPlan plan = RenderPlanBuilder::build(state.timeline());
+  for (const double t : {6.9, 7.0, 7.5, 8.9, 10.5}) {
+    const RenderSegment* segment = plan.segmentAtTime(t);
+    ASSERT_NE(segment, nullptr) << t;
+    EXPECT_FALSE(segment->layers.isEmpty()) << "nothing shows at " << t << " s";
+  }
+  const RenderSegment* gap = plan.segmentAtTime(9.5);
+  ASSERT_NE(gap, nullptr);
+  EXPECT_EQ(gap->layers.size(), 0) << "the gap that was there stays";
+}
+
+// The trim command the handles, the keys and the agents share, by frames of the timeline's rate (24 fps): the edge
+// goes from the frame it lies on, stops at a neighbour, at the media's first instant and a frame short of the
+// other edge, and a locked lane refuses it.
+TEST(TimelineTrims, AnEdgeMovesByFramesAsFarAsTheRulesLetIt) {
+  const double frame = 1.0 / 24;
+  const Clip before = mediaClip(0, 2);
+  const Clip clip = mediaClip(2, 2).withSource(1, 2);
+  const Clip after = mediaClip(5, 2);
+  const EditOperations::TrimSource media{10.0, true};
+  const struct {
+    const char* name;
+    ClipTrimEdge edge;
+    int frames;
+    bool changes;
+    double start;
+    double duration;
+    double sourceStart;
+  } cases[] = {
+      {"the end a frame earlier", ClipTrimEdge::right, -1, true, 2, 2 - frame, 1},
+      {"the end a second later", ClipTrimEdge::right, 24, true, 2, 3, 1},
+      {"the end stops at the next clip", ClipTrimEdge::right, 48, true, 2, 3, 1},
+      {"the start a frame later", ClipTrimEdge::left, 1, true, 2 + frame, 2 - frame, 1 + frame},
+      {"the start stops at the clip before", ClipTrimEdge::left, -24, false, 2, 2, 1},
+      {"the start a frame short of the end", ClipTrimEdge::left, 96, true, 4 - frame, frame, 3 - frame},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TimelineState state(makeTimeline({videoTrack({before, clip, after})}));
+    EXPECT_EQ(state.trimClipByFrames(clip.id, test.edge, test.frames, media), test.changes);
+    const Clip* trimmed = clipIn(state.timeline(), clip.id);
+    EXPECT_NEAR(trimmed->startTime, test.start, 1e-9);
+    EXPECT_NEAR(trimmed->duration, test.duration, 1e-9);
+    EXPECT_NEAR(trimmed->sourceStartTime, test.sourceStart, 1e-9);
+  }
+
+  // The clip's media starts a second before its in point: the start goes back that far and no farther.
+  Timeline open = makeTimeline({videoTrack({clip})});
+  TimelineState roomy(open);
+  EXPECT_TRUE(roomy.trimClipByFrames(clip.id, ClipTrimEdge::left, -48, media));
+  EXPECT_NEAR(clipIn(roomy.timeline(), clip.id)->startTime, 1, 1e-9);
+  EXPECT_NEAR(clipIn(roomy.timeline(), clip.id)->sourceStartTime, 0, 1e-9);
+
+  Track locked = videoTrack({clip});
+  locked.isLocked = true;
+  TimelineState refused(makeTimeline({locked}));
+  EXPECT_FALSE(refused.trimClipByFrames(clip.id, ClipTrimEdge::right, -1, media));
+  EXPECT_EQ(refused.timeline().tracks[0].clips[0], clip);
+  EXPECT_FALSE(refused.trimClip(QUuid::createUuid(), ClipTrimEdge::right, 1, media));
+}
+
+// A trim that pulls a clip away from its neighbour undoes their join, and the join's transition goes with it.
+TEST(TimelineTrims, ATrimThatOpensAJoinDropsItsTransition) {
+  const Clip a = mediaClip(0, 2);
+  const Clip b = mediaClip(2, 2);
+  Track track = videoTrack({a, b});
+  track.transitions.append(transitionBetween(a, b, 0.5));
+  TimelineState state(makeTimeline({track}));
+  ASSERT_TRUE(state.trimClipByFrames(a.id, ClipTrimEdge::right, -1, EditOperations::TrimSource{10.0, true}));
+  EXPECT_TRUE(state.timeline().tracks[0].transitions.isEmpty());
+}
+
+// "Add Transition": the join nearest the playhead, only a selected clip's own joins while one is selected, never a
+// locked or text lane's; the join gets the half-second dissolve once and becomes the transition being edited.
+TEST(TimelineJoins, TheJoinNearestThePlayheadTakesTheDefaultDissolve) {
+  const Clip a = mediaClip(0, 2);
+  const Clip b = mediaClip(2, 2);
+  const Clip c = mediaClip(4, 2);
+  const Clip lockedA = mediaClip(0, 3);
+  const Clip lockedB = mediaClip(3, 3);
+  Track locked = videoTrack({lockedA, lockedB});
+  locked.isLocked = true;
+  const Track lane = videoTrack({a, b, c});
+  TimelineState state(makeTimeline({locked, lane}));
+  state.setPlayheadTime(3.2);
+  auto chosen = state.transitionJunctionNearPlayhead();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->trackID, lane.id);
+  EXPECT_EQ(chosen->junction.fromClipID, b.id);
+  chosen = state.transitionJunctionNearPlayhead({a.id});
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->junction.toClipID, b.id) << "the selected clip's own join, though farther";
+  EXPECT_FALSE(state.transitionJunctionNearPlayhead({lockedA.id}));
+
+  state.editTransitionAt(lane.id, state.transitionJunctionNearPlayhead()->junction);
+  ASSERT_EQ(state.timeline().tracks[1].transitions.size(), 1);
+  const TimelineTransition added = state.timeline().tracks[1].transitions.first();
+  EXPECT_EQ(added.kind, TimelineTransitionKind::crossDissolve);
+  EXPECT_EQ(added.alignment, TimelineTransitionAlignment::centered);
+  EXPECT_DOUBLE_EQ(added.duration, 0.5);
+  ASSERT_TRUE(state.editingTransition());
+  EXPECT_EQ(state.editingTransition()->fromClipID, b.id);
+  // The join that has one keeps it.
+  state.editTransitionAt(lane.id, state.transitionJunctionNearPlayhead()->junction);
+  EXPECT_EQ(state.timeline().tracks[1].transitions, TransitionList{added});
 }
 
 // Every clip and transition edit on a locked lane is refused before the editor is asked for an undo

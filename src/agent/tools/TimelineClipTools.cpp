@@ -434,21 +434,10 @@ AgentTool TimelineTools::trimClip() {
     if (collapses) {
       throw AgentToolError::invalidParams(QStringLiteral("trim would collapse the clip to zero or negative duration"));
     }
-    const EditOperations::TrimSource source = EditOperations::trimSourceOf(editor.fullProject().asset(clip.assetID));
-    const EditOperations::NeighborBounds bounds = EditOperations::neighborBounds(clipID, track);
-    // Like the trim handle, an edge asked to come within a frame of the other stops a frame from it.
-    const double frame = EditOperations::oneFrame(editor.timelineState().timeline().settings.frameRate);
-    const std::optional<Clip> trimmed = isStart ? EditOperations::trimmingStart(clip, t, bounds.lower, source, frame)
-                                                : EditOperations::trimmingEnd(clip, t, bounds.upper, source, frame);
-    Track changed = track;
-    if (trimmed) {
-      if (Clip* stored = changed.findClip(clipID)) *stored = *trimmed;
-      changed = EditOperations::reconcileTransitions(changed);
-    }
-    if (changed != track) {
-      TimelineState& state = editor.timelineState();
-      state.commitTimeline(EditOperations::replacingTrack(changed, state.timeline()));
-    }
+    // Like the trim handle (the same command), an edge asked to come within a frame of the other stops a frame
+    // from it.
+    editor.timelineState().trimClip(clipID, isStart ? ClipTrimEdge::left : ClipTrimEdge::right, t,
+                                    EditOperations::trimSourceOf(editor.fullProject().asset(clip.assetID)));
     return clipResult(clipID, editor);
   });
   return tool;

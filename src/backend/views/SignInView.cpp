@@ -10,6 +10,7 @@
 #include "design/controls/SegmentedControl.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/interaction/FocusScope.h"
 #include "design/shared/LegalDocumentPage.h"
 #include "design/shared/LegalDocumentViewer.h"
 #include "design/tokens/Palette.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -260,7 +262,10 @@ SignInView::SignInView(SignInHost* host, SignInPresentation presentation, bool a
 
   m_hadMFAToken = m_host->pendingMFAToken().has_value();
   auto redraw = [this] { refresh(); };
-  connect(m_host, &SignInHost::isAuthenticatingChanged, this, redraw);
+  connect(m_host, &SignInHost::isAuthenticatingChanged, this, [this] {
+    refresh();
+    if (!m_host->isAuthenticating()) returnFocusAfterRefusal();
+  });
   connect(m_host, &SignInHost::authErrorChanged, this, redraw);
   connect(m_host, &SignInHost::pendingPasswordResetTokenChanged, this, redraw);
   connect(m_host, &SignInHost::pendingVerificationEmailChanged, this, redraw);
@@ -414,6 +419,26 @@ void SignInView::submit() {
   // An address pasted with a line break or a space around it is still the address; a password is sent as typed,
   // since its spaces may be part of it.
   const QString email = m_email.trimmed();
+  // The fields are disabled while the request runs, which takes the focus from them: a refusal gives it back to
+  // the field the person was in, or the one most likely wrong.
+  m_focusAfterRefusal = m_focus->focused;
+  if (!m_focusAfterRefusal) {
+    switch (step()) {
+      case Step::mfa:
+        m_focusAfterRefusal = Field::mfa;
+        break;
+      case Step::newPassword:
+        m_focusAfterRefusal = Field::newPassword;
+        break;
+      case Step::forgotPassword:
+        m_focusAfterRefusal = Field::email;
+        break;
+      case Step::credentials:
+        m_focusAfterRefusal = Field::password;
+        break;
+    }
+  }
+  m_googleAfterRefusal = false;
   switch (step()) {
     case Step::mfa:
       m_pendingAuthAction = AuthPendingAction::mfa;
@@ -437,6 +462,18 @@ void SignInView::submit() {
       break;
   }
   refresh();
+}
+
+void SignInView::returnFocusAfterRefusal() {
+  const std::optional<Field> field = std::exchange(m_focusAfterRefusal, std::nullopt);
+  const bool google = std::exchange(m_googleAfterRefusal, false);
+  if (!m_host->authError() || !isVisible()) return;
+  if (google) {
+    if (m_googleButton->isVisible() && m_googleButton->isEnabled()) m_googleButton->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // A step the refusal moved on to has no such field, and none takes it.
+  if (field) moveFocus(*field);
 }
 
 void SignInView::submitIfValid() {
@@ -464,6 +501,8 @@ void SignInView::setMode(AuthMode mode) {
 }
 
 void SignInView::continueWithGoogle() {
+  m_focusAfterRefusal.reset();
+  m_googleAfterRefusal = true;
   m_pendingAuthAction = AuthPendingAction::google;
   m_host->signInWithGoogle();
   refresh();
@@ -1037,6 +1076,9 @@ void SignInView::refresh() {
     m_stepContent->setParent(m_stepSlot);
     m_stepSlot->layout()->addWidget(m_stepContent);
     m_stepContent->show();
+    // A step made after the rows below it would come after them in the Tab order: the order follows the card.
+    VornFoundation::FocusScope::chainRegions(
+        {m_primaryPieces, m_stepSlot, m_noticeSlot, m_errorSlot, m_submitButton, m_legalConsent});
   }
   for (SignInFieldGroup* group : m_fieldGroups) {
     group->field()->setEnabled(!busy);

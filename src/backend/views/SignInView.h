@@ -115,6 +115,8 @@ class SignInView : public QWidget {
   void moveFocus(Field field);
   void setMode(AuthMode mode);
   void continueWithGoogle();
+  // After a refused request: the focus back where the person typed (or on the Google button).
+  void returnFocusAfterRefusal();
   void resendVerification();
   void revealOnAppear();
   void loadLegalDocumentsIfNeeded();
@@ -208,6 +210,8 @@ class SignInView : public QWidget {
   bool m_isForgotPasswordMode;
   std::optional<AuthPendingAction> m_pendingAuthAction;
   std::shared_ptr<VornFoundation::FocusGroup<Field>> m_focus;
+  std::optional<Field> m_focusAfterRefusal;
+  bool m_googleAfterRefusal = false;
   SignInPresentation m_presentation;
   bool m_animatesOnAppear;
 

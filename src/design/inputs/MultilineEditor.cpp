@@ -80,7 +80,7 @@ MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent
   m_editor->setTabChangesFocus(true);
   m_editor->installEventFilter(this);
   // The observer's area is this widget, so a press on the padding around the text keeps the focus.
-  m_observer = new FocusReleaseObserver(this, [this] { releaseFocus(); });
+  m_observer = new FocusReleaseObserver(this, [this] { releaseFocus(m_observer->releasedByKey()); });
   QObject::connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
     const QString text = m_editor->toPlainText();
     if (text != m_options.text.get()) m_options.text.set(text);
@@ -224,9 +224,12 @@ void MultilineEditor::changeEvent(QEvent* event) {
   }
 }
 
-void MultilineEditor::releaseFocus() {
+void MultilineEditor::releaseFocus(bool byKey) {
+  // A copy: what the caller does next may take the editor away.
+  const std::function<void()> after = byKey && m_editor->hasFocus() ? m_options.onKeyboardRelease : nullptr;
   if (m_editor->hasFocus()) m_editor->clearFocus();
   setFocused(false);
+  if (after) after();
 }
 
 bool MultilineEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -241,7 +244,7 @@ bool MultilineEditor::eventFilter(QObject* watched, QEvent* event) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
-        releaseFocus();
+        releaseFocus(true);
         return true;
       }
     }

@@ -28,6 +28,9 @@ struct MultilineEditorOptions {
   MultilineEditorTone backgroundTone = MultilineEditorTone::standard;
   std::optional<QString> accessibilityIdentifier;  // default: "vorn-foundation-multiline-" + slug of placeholder
   std::function<void(bool)> onFocusChange;
+  // After the editor gave the focus up by a key (Escape, Ctrl+Return) rather than a click: where the keyboard
+  // goes next is the caller's.
+  std::function<void()> onKeyboardRelease;
 };
 
 // A boxed, multi-line plain-text editor that writes the caller's text at every keystroke. Its height follows the
@@ -81,7 +84,7 @@ class MultilineEditor : public QWidget {
   void followWrapMode(const QString& text);
   void followState();
   void setFocused(bool focused);
-  void releaseFocus();
+  void releaseFocus(bool byKey);
   int boxHeight() const;
 
   MultilineEditorOptions m_options;

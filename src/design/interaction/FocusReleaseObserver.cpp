@@ -64,6 +64,7 @@ bool FocusReleaseObserver::eventFilter(QObject* watched, QEvent* event) {
   // to; only the window's copy counts.
   if (!m_isWatching || !m_isActive || !watched->isWindowType() || !isOwnWindow(watched)) return false;
   if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    m_releasedByKey = true;
     if (m_onRelease) {
       const std::function<void()> release = m_onRelease;
       release();
@@ -74,6 +75,7 @@ bool FocusReleaseObserver::eventFilter(QObject* watched, QEvent* event) {
     const QWidget* window = m_field->window();
     if (!WindowInteractionCoordinator::registered(window)) return false;
     if (interactionRectContains(windowRectOf(m_field), static_cast<QMouseEvent*>(event)->position())) return false;
+    m_releasedByKey = false;
     if (m_onRelease) {
       const std::function<void()> release = m_onRelease;
       release();

@@ -25,6 +25,8 @@ class FocusReleaseObserver final : public QObject {
   void setActive(bool active);
   // Whether the application filter is installed.
   bool isWatching() const { return m_isWatching; }
+  // Whether the release being reported (or the last one) came from Escape rather than a click.
+  bool releasedByKey() const { return m_releasedByKey; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +40,7 @@ class FocusReleaseObserver final : public QObject {
   std::function<void()> m_onRelease;
   bool m_isActive = false;
   bool m_isWatching = false;
+  bool m_releasedByKey = false;
 };
 
 }  // namespace vorn::VornFoundation

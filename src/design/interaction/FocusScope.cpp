@@ -29,7 +29,8 @@ void chainRegions(const QList<QWidget*>& regions) {
     QWidget* window = region->window();
     QList<QWidget*> stops;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-      if (region->isAncestorOf(w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus)) stops.append(w);
+      const bool inRegion = w == region || region->isAncestorOf(w);
+      if (inRegion && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus)) stops.append(w);
     }
     for (QWidget* stop : stops) {
       if (previous) QWidget::setTabOrder(previous, stop);

@@ -28,7 +28,8 @@ bool moveFocus(const QWidget* scope, bool next, const Skip& skip = {});
 bool focusFirst(const QWidget* scope, Qt::FocusReason reason);
 
 // Puts the stops of the regions one after another in the window's focus order, each region's in its own order:
-// a screen whose parts were made in another order (or remade later) is gone through in the order it shows.
+// a screen whose parts were made in another order (or remade later) is gone through in the order it shows. A
+// region that is a stop itself (a lone button) is its own stop.
 void chainRegions(const QList<QWidget*>& regions);
 
 // Whether the application's focus widget lies under `scope`.

@@ -79,6 +79,7 @@ SlidingOptionSelector::SlidingOptionSelector(SlidingOptionSelectorOptions option
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(int(kContainerHeight));
+  setProperty("accessibilityRole", static_cast<int>(QAccessible::ComboBox));
   setAccessibility(this, QStringLiteral("vorn-foundation-sliding-option-selector"), tr("Selection"));
   connect(m_offsetAnimation, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
@@ -191,6 +192,7 @@ void SlidingOptionSelector::animated(const std::function<void()>& change) {
 void SlidingOptionSelector::writeSelection(const QVariant& value) {
   m_options.selection.set(value);
   Q_EMIT accessibilityChanged();
+  announceAccessibleValue(this, accessibilityValue());
 }
 
 void SlidingOptionSelector::select(int index, HapticFeedback::Pattern pattern) {
@@ -464,29 +466,43 @@ void SlidingOptionSelector::mouseReleaseEvent(QMouseEvent* event) {
   m_samples.clear();
 }
 
+std::optional<int> SlidingOptionSelector::keyStep(const QKeyEvent& event) {
+  if (event.modifiers() & ~Qt::KeypadModifier) return std::nullopt;
+  switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      return -1;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      return 1;
+    case Qt::Key_Home:
+      return std::numeric_limits<int>::min();
+    case Qt::Key_End:
+      return std::numeric_limits<int>::max();
+    default:
+      return std::nullopt;
+  }
+}
+
+bool SlidingOptionSelector::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && isEnabled() && keyStep(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void SlidingOptionSelector::keyPressEvent(QKeyEvent* event) {
-  if (!isEnabled()) {
-    event->ignore();
+  const std::optional<int> step = keyStep(*event);
+  if (!isEnabled() || !step) {
+    QWidget::keyPressEvent(event);
     return;
   }
   // Auto-repeated presses step on, as held arrows do elsewhere.
-  switch (event->key()) {
-    case Qt::Key_Left:
-      select(selectedIndex() - 1, HapticFeedback::Pattern::levelChange);
-      break;
-    case Qt::Key_Right:
-      select(selectedIndex() + 1, HapticFeedback::Pattern::levelChange);
-      break;
-    case Qt::Key_Home:
-      select(0, HapticFeedback::Pattern::levelChange);
-      break;
-    case Qt::Key_End:
-      select(int(m_options.options.size()) - 1, HapticFeedback::Pattern::levelChange);
-      break;
-    default:
-      QWidget::keyPressEvent(event);
-      return;
-  }
+  int index = selectedIndex() + *step;
+  if (*step == std::numeric_limits<int>::min()) index = 0;
+  if (*step == std::numeric_limits<int>::max()) index = int(m_options.options.size()) - 1;
+  select(index, HapticFeedback::Pattern::levelChange);
   event->accept();
 }
 

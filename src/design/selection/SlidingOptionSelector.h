@@ -54,11 +54,13 @@ class SelectorTimeSource {
 // the strip slides so that the selected option sits in the middle; options fade with their distance from the
 // middle and under soft edges. The strip follows a drag (resisting past the ends, snapping on release, carried
 // further by a fling), a click on an option, Left, Right, Home and End while focused, and the wheel or a
-// trackpad swipe while hovered. Each committed change slides, calls the action and plays a haptic.
+// trackpad swipe while hovered. Each committed change slides, calls the action and plays a haptic. The arrow keys
+// (Left and Up back, Right and Down on), Home and End go to the selector before the window's shortcuts for them.
 //
 // Used by the speed-preset strips of the speed modifiers and by the new-project form (aspect ratio, orientation,
 // resolution); callers may replace the default identifier with their own objectName. A screen reader finds the
-// options as items of the control, so it can hear and choose each of them, not only the one in the middle.
+// options as items of the control, so it can hear and choose each of them, not only the one in the middle; the
+// control itself is a combo box whose value is the chosen option, told again at each change.
 class SlidingOptionSelector final : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
@@ -171,6 +173,7 @@ class SlidingOptionSelector final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -185,6 +188,8 @@ class SlidingOptionSelector final : public QWidget {
   void paintSelector(QPainter& painter);
   void animated(const std::function<void()>& change);
   void writeSelection(const QVariant& value);
+  // The step a key asks for: -1, +1, or to the first (INT_MIN) or last (INT_MAX) option; none for other keys.
+  static std::optional<int> keyStep(const QKeyEvent& event);
   void tickHaptic(int index);
   void refreshCursor();
   void setInteracting(bool dragging, bool panning);

@@ -3,6 +3,8 @@
 #include "design/controls/ActionButton.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/VornIcon.h"
+#include "design/interaction/BlockingInteractionLayer.h"
+#include "design/interaction/EventShield.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/EditorState.h"
@@ -42,6 +44,11 @@ class RecoveryCard final : public QWidget {
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+  // The card keeps its width and grows downwards with the message.
+  QSize sizeHint() const override {
+    const int height = layout()->heightForWidth(ProjectLoadRecoveryPanel::kCardWidth);
+    return {ProjectLoadRecoveryPanel::kCardWidth, height > 0 ? height : layout()->sizeHint().height()};
+  }
 };
 
 // The warning symbol in its 24-point frame.
@@ -113,7 +120,7 @@ ProjectLoadRecoveryPanel::ProjectLoadRecoveryPanel(QString message, ProjectLoadR
   setAccessibleName(QStringLiteral("Project couldn't load"));
   setAccessibleDescription(m_message);
 
-  m_card = new RecoveryCard(this);
+  m_card = new RecoveryCard;
   m_card->setObjectName(QStringLiteral("editor.projectLoadRecovery.card"));
   auto* column = new QVBoxLayout(m_card);
   column->setContentsMargins(20, 20, 20, 20);
@@ -158,11 +165,20 @@ ProjectLoadRecoveryPanel::ProjectLoadRecoveryPanel(QString message, ProjectLoadR
   buttons->addWidget(m_retry);
   column->addLayout(buttons);
 
+  // A modal layer as the editor's dialogs are: the scrim takes every click, the card the keyboard (its first
+  // button when it opens, Tab going round its two, Return pressing Retry).
+  VornFoundation::BlockingInteractionLayerOptions options;
+  options.level = VornFoundation::InteractionLevel::modal;
+  options.swallowsScroll = true;
+  options.backdrop = [this](QPainter& painter, const QRectF& area) { paintScrim(painter, area); };
+  m_layer = new VornFoundation::BlockingInteractionLayer(std::move(options), m_card, this);
+  m_layer->setDefaultButton(m_retry);
+  m_layer->shield()->setObjectName(QStringLiteral("editor.projectLoadRecovery.scrim"));
+
   if (parent) {
     parent->installEventFilter(this);
     setGeometry(parent->rect());
   }
-  placeCard();
 }
 
 bool ProjectLoadRecoveryPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -170,30 +186,10 @@ bool ProjectLoadRecoveryPanel::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ProjectLoadRecoveryPanel::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeCard();
-}
-
-void ProjectLoadRecoveryPanel::placeCard() {
-  // The card keeps its width and grows downwards with the message.
-  const int height = m_card->layout()->heightForWidth(kCardWidth);
-  const int cardHeight = height > 0 ? height : m_card->layout()->sizeHint().height();
-  m_card->setGeometry((width() - kCardWidth) / 2, (this->height() - cardHeight) / 2, kCardWidth, cardHeight);
-}
-
-void ProjectLoadRecoveryPanel::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect(), Palette::withOpacity(Palette::backgroundDeep(), 0.74));
+void ProjectLoadRecoveryPanel::paintScrim(QPainter& painter, const QRectF& area) const {
+  painter.fillRect(area, Palette::withOpacity(Palette::backgroundDeep(), 0.74));
   VornFoundation::SoftShadow::paint(painter, QRectF(m_card->geometry()), kRecoveryCornerRadius,
                                     Palette::withOpacity(Palette::backgroundDeep(), 0.54), 28, QPointF(0, 16));
 }
-
-// The scrim keeps every click from the canvas beneath.
-void ProjectLoadRecoveryPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void ProjectLoadRecoveryPanel::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void ProjectLoadRecoveryPanel::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
-void ProjectLoadRecoveryPanel::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 
 }  // namespace vorn

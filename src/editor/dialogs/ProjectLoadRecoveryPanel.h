@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class QPainter;
 
 namespace vorn {
 
@@ -13,6 +14,7 @@ class EditorState;
 
 namespace VornFoundation {
 class ActionButton;
+class BlockingInteractionLayer;
 }
 
 // The recovery panel's two ways out.
@@ -28,7 +30,8 @@ ProjectLoadRecoveryActions editorProjectLoadRecoveryActions(EditorState& state, 
 
 // What a failed project load leaves on the canvas area: a scrim over all of its parent that swallows every click,
 // and centred on it a 420-point card with a warning, the title "Project couldn't load", the failure message
-// (wrapping onto as many lines as it needs) and the buttons "Back to Projects" and "Retry".
+// (wrapping onto as many lines as it needs) and the buttons "Back to Projects" and "Retry". It is a modal layer
+// and holds the keyboard as one: the first button has the focus when it opens and Tab goes round the card.
 class ProjectLoadRecoveryPanel final : public QWidget {
  public:
   static constexpr int kCardWidth = 420;
@@ -42,21 +45,16 @@ class ProjectLoadRecoveryPanel final : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  void placeCard();
+  void paintScrim(QPainter& painter, const QRectF& area) const;
 
   QString m_message;
   ProjectLoadRecoveryActions m_actions;
   QWidget* m_card;
   VornFoundation::ActionButton* m_back;
   VornFoundation::ActionButton* m_retry;
+  VornFoundation::BlockingInteractionLayer* m_layer;
 };
 
 }  // namespace vorn

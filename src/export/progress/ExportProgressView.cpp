@@ -218,6 +218,13 @@ void ExportProgressView::paintEvent(QPaintEvent*) {
 }
 
 void ExportProgressView::rebuild() {
+  // The card is made anew at each change of the export; a keyboard in it stays in it, on the button of the same
+  // name when there is one (Cancel while the export runs), else on the first (the finished card's).
+  // The window's focus, not the application's: the export runs on while the save panel is still up.
+  QWidget* focused = window()->focusWidget();
+  const bool heldFocus = focused && isAncestorOf(focused);
+  const QString focusedName = heldFocus ? focused->objectName() : QString();
+  QList<QWidget*> madeButtons;
   while (QLayoutItem* item = m_layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) widget->deleteLater();
     if (QLayout* layout = item->layout()) {
@@ -319,7 +326,9 @@ void ExportProgressView::rebuild() {
     options.size = VornFoundation::ActionButtonSize::compact;
     options.accessibilityIdentifier = identifier;
     options.action = std::move(action);
-    buttons->addWidget(new VornFoundation::ActionButton(std::move(options), this));
+    auto* button = new VornFoundation::ActionButton(std::move(options), this);
+    buttons->addWidget(button);
+    madeButtons.append(button);
   };
   QPointer<EditorExport> editor = m_state;
   const auto done = [editor] {
@@ -354,6 +363,15 @@ void ExportProgressView::rebuild() {
       break;
   }
   m_layout->addLayout(buttons);
+  if (heldFocus && !madeButtons.isEmpty()) {
+    QWidget* next = madeButtons.constFirst();
+    for (QWidget* button : madeButtons) {
+      if (button->objectName() == focusedName) next = button;
+    }
+    // Shown with the card, which is on screen already.
+    next->show();
+    next->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 }  // namespace vorn

@@ -30,6 +30,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSize>
 #include <QSizePolicy>
@@ -257,6 +258,15 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
           timeline.setTextOverlay(overlay, clipID);
         },
         block);
+    // Done typing by a key, the person goes on from the clip itself, and the inspector stays with it.
+    group->setOnKeyboardRelease([timelinePointer = QPointer<TimelineState>(&timeline), clipID] {
+      QMetaObject::invokeMethod(
+          timelinePointer.data(),
+          [timelinePointer, clipID] {
+            if (timelinePointer) timelinePointer->requestClipFocus(clipID);
+          },
+          Qt::QueuedConnection);
+    });
     // The field shows the clip's text as it changes elsewhere, so a later edit starts from it.
     QObject::connect(&timeline, &TimelineState::timelineChanged, group,
                      [group, overlayText] { group->setString(overlayText()); });

@@ -26,6 +26,9 @@ TextOverlayContentPropertyGroup::TextOverlayContentPropertyGroup(QString string,
                                                   [this](const QString& text) { m_draft = text; });
   options.accessibilityIdentifier = QStringLiteral("inspector-text-overlay-editor");
   options.onFocusChange = [this](bool focused) { focusChanged(focused); };
+  options.onKeyboardRelease = [this] {
+    if (const std::function<void()> after = m_onKeyboardRelease) after();
+  };
   m_editor = new VornFoundation::MultilineEditor(std::move(options), this);
   stack->addWidget(m_editor);
 }

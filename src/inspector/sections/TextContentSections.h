@@ -30,6 +30,8 @@ class TextOverlayContentPropertyGroup : public QWidget {
 
   QString draft() const { return m_draft; }
   bool isEditing() const { return m_isEditing; }
+  // Run (after the commit) when the field gives the keyboard up by Escape or Ctrl+Return.
+  void setOnKeyboardRelease(std::function<void()> after) { m_onKeyboardRelease = std::move(after); }
   VornFoundation::MultilineEditor* editor() const { return m_editor; }
 
  private:
@@ -37,6 +39,7 @@ class TextOverlayContentPropertyGroup : public QWidget {
 
   QString m_string;
   std::function<void(const QString&)> m_onCommit;
+  std::function<void()> m_onKeyboardRelease;
   QString m_draft;
   bool m_isEditing = false;
   VornFoundation::MultilineEditor* m_editor = nullptr;

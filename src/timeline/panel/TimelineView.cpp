@@ -275,6 +275,7 @@ TimelineView::TimelineView(TimelineState& state, TrackRowServices& services, boo
     rebuildRows();
     refreshControls();
   });
+  connect(&state, &TimelineState::clipFocusRequested, this, &TimelineView::focusClip);
   connect(&layout, &TimelineLayoutState::trackHeightScaleChanged, this, [this] {
     relayoutArea();
     refreshControls();
@@ -499,6 +500,9 @@ void TimelineView::rebuildRows() {
         TimelineInputMonitor::retargetClipMove(m_state,
                                                contentY + rulerHeight() - m_state.layout().verticalScrollOffset());
       };
+      row->lane()->onMoveToAdjacentTrack = [this, id = track.id](int step, double time) {
+        moveKeyboardToAdjacentTrack(id, step, time);
+      };
       m_rows.insert(track.id, row);
     }
     row->setContentWidth(contentWidth);
@@ -506,6 +510,32 @@ void TimelineView::rebuildRows() {
     row->show();
   }
   relayoutArea();
+}
+
+void TimelineView::moveKeyboardToAdjacentTrack(const QUuid& fromTrackID, int step, double time) {
+  const std::vector<TrackRowView*> ordered = rows();
+  const auto from = std::find_if(ordered.begin(), ordered.end(),
+                                 [&](const TrackRowView* row) { return row->track().id == fromTrackID; });
+  if (from == ordered.end() || step == 0) return;
+  for (auto index = (from - ordered.begin()) + step; index >= 0 && index < static_cast<qsizetype>(ordered.size());
+       index += step) {
+    TrackLaneView* lane = ordered[static_cast<std::size_t>(index)]->lane();
+    if (!lane->setKeyStopNear(time)) continue;
+    m_scroll->ensureWidgetVisible(lane, 0, 0);
+    lane->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+}
+
+void TimelineView::focusClip(const QUuid& clipID) {
+  for (TrackRowView* row : rows()) {
+    TrackLaneView* lane = row->lane();
+    if (!lane->setKeyStopClip(clipID)) continue;
+    if (!lane->isVisible()) return;
+    m_scroll->ensureWidgetVisible(lane, 0, 0);
+    lane->setFocus(Qt::OtherFocusReason);
+    return;
+  }
 }
 
 void TimelineView::endReorderCursor() {

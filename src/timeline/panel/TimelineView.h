@@ -160,6 +160,10 @@ class TimelineView final : public QWidget {
  private:
   void buildBottomBar();
   void rebuildRows();
+  // The keyboard from one lane to the nearest clip of the next lane with clips above (-1) or below (+1).
+  void moveKeyboardToAdjacentTrack(const QUuid& fromTrackID, int step, double time);
+  // The keyboard to the lane holding the clip, with the clip current.
+  void focusClip(const QUuid& clipID);
   void relayoutArea();
   void recordFrame();
   void refreshControls();

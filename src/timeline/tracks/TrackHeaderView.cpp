@@ -311,6 +311,9 @@ void TrackHeaderView::refresh() {
       tooltip = tr("Silenced while another track is soloed");
     }
     button->present(icon, tooltip, on, active, look.enabled, look.ghosted);
+    // The help text as it stands, and to a screen reader which track it is for: every row has the same switches.
+    button->setAccessibleName(m_track.name.isEmpty() ? tooltip
+                                                     : QStringLiteral("%1 \u201C%2\u201D").arg(tooltip, m_track.name));
     button->setDimmed(dimmed);
   }
   layoutContent();

@@ -33,7 +33,21 @@ class LaneElementAccessible final : public QAccessibleInterface, public QAccessi
     return current && current->role == ClipAccessibilityElement::Role::starvedBadge ? QAccessible::StaticText
                                                                                     : QAccessible::Button;
   }
-  QAccessible::State state() const override { return {}; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    const auto current = element();
+    if (!current) return state;
+    const bool takesKeys = current->role == ClipAccessibilityElement::Role::clip ||
+                           current->role == ClipAccessibilityElement::Role::junction;
+    if (!takesKeys) return state;
+    state.focusable = true;
+    state.focused = m_lane->hasFocus() && m_lane->keyStopIdentifier() == m_identifier;
+    if (current->role == ClipAccessibilityElement::Role::clip) {
+      state.selectable = true;
+      state.selected = m_lane->isClipSelected(current->clipID);
+    }
+    return state;
+  }
   void setText(QAccessible::Text, const QString&) override {}
 
   QString text(QAccessible::Text kind) const override {
@@ -132,6 +146,17 @@ class TrackLaneAccessible final : public QAccessibleWidget {
     return -1;
   }
 
+  // The lane's current clip or join while the lane has the keyboard.
+  QAccessibleInterface* focusChild() const override {
+    if (!lane()->hasFocus()) return nullptr;
+    const QString current = lane()->keyStopIdentifier();
+    sync();
+    for (LaneElementAccessible* child : m_children) {
+      if (child->identifier() == current) return child;
+    }
+    return nullptr;
+  }
+
  private:
   TrackLaneView* lane() const { return static_cast<TrackLaneView*>(widget()); }
 
@@ -175,6 +200,15 @@ QAccessibleInterface* trackLaneFactory(const QString& className, QObject* object
 }
 
 }  // namespace
+
+void announceTrackLaneFocus(TrackLaneView* lane) {
+  if (!QAccessible::isActive() || !lane->hasFocus()) return;
+  QAccessibleInterface* laneInterface = QAccessible::queryAccessibleInterface(lane);
+  QAccessibleInterface* current = laneInterface ? laneInterface->focusChild() : nullptr;
+  if (!current) return;
+  QAccessibleEvent focus(current, QAccessible::Focus);
+  QAccessible::updateAccessibility(&focus);
+}
 
 void installTrackLaneAccessibility() {
   static const bool installed = [] {

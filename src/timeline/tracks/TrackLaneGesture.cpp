@@ -13,6 +13,7 @@
 #include "timeline/tracks/TrackRowServices.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleHints>
 
@@ -43,21 +44,6 @@ qsizetype gestureTrackIndexOf(const Timeline& timeline, const QUuid& trackID) {
     if (timeline.tracks[i].id == trackID) return i;
   }
   return -1;
-}
-
-// The timeline with the first clip of the clip's id on the track replaced, and that track's transitions
-// reconciled.
-Timeline timelineReplacingClip(const Timeline& timeline, qsizetype trackIndex, const Clip& clip) {
-  Track track = timeline.tracks[trackIndex];
-  for (Clip& stored : track.clips) {
-    if (stored.id == clip.id) {
-      stored = clip;
-      break;
-    }
-  }
-  Timeline result = timeline;
-  result.tracks[trackIndex] = EditOperations::reconcileTransitions(track);
-  return result;
 }
 
 ClipDragState laneDragState(const QUuid& clipID, const QUuid& trackID, ClipDragKind kind, double currentTime) {
@@ -130,6 +116,13 @@ bool TrackLaneView::event(QEvent* event) {
     case QEvent::FocusOut:
     case QEvent::Hide:
       cancelClipGesture();
+      break;
+    // The lane's keys go to it before the window's shortcuts for them (the arrows step the playhead elsewhere).
+    case QEvent::ShortcutOverride:
+      if (hasFocus() && claimsKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+      }
       break;
     default:
       break;
@@ -448,10 +441,9 @@ void TrackLaneView::commitClipDrag(const ClipDragState& drag) {
   if (const auto* move = std::get_if<ClipDragKind::Move>(&drag.kind.value)) {
     m_state.moveClip(drag.clipID, drag.targetTrackID, move->originalStartTime, drag.currentTime);
   } else if (std::holds_alternative<ClipDragKind::TrimLeft>(drag.kind.value)) {
-    m_state.commitTimeline(timelineApplyingLeftTrim(m_state.timeline(), drag, clipTrimSource(drag.clipID)));
-  } else if (const auto* trim = std::get_if<ClipDragKind::TrimRight>(&drag.kind.value)) {
-    m_state.commitTimeline(timelineApplyingRightTrim(m_state.timeline(), drag, clipTrimSource(drag.clipID),
-                                                     drag.currentTime - trim->originalStartTime));
+    m_state.trimClip(drag.clipID, ClipTrimEdge::left, drag.currentTime, clipTrimSource(drag.clipID));
+  } else if (std::holds_alternative<ClipDragKind::TrimRight>(drag.kind.value)) {
+    m_state.trimClip(drag.clipID, ClipTrimEdge::right, drag.currentTime, clipTrimSource(drag.clipID));
   } else if (const auto* roll = std::get_if<ClipDragKind::Roll>(&drag.kind.value)) {
     double delta = drag.currentTime - roll->originalCutTime;
     if (std::abs(delta) <= kRollEpsilon) return;
@@ -487,28 +479,18 @@ void TrackLaneView::commitClipDrag(const ClipDragState& drag) {
 
 Timeline TrackLaneView::timelineApplyingLeftTrim(const Timeline& timeline, const ClipDragState& drag,
                                                  const EditOperations::TrimSource& source) {
-  const qsizetype trackIndex = gestureTrackIndexOf(timeline, drag.trackID);
-  if (trackIndex < 0) return timeline;
-  const Track& track = timeline.tracks[trackIndex];
-  const Clip* found = gestureClipIn(track, drag.clipID);
-  if (!found) return timeline;
-  const std::optional<Clip> trimmed =
-      EditOperations::trimmingStart(*found, drag.currentTime, EditOperations::neighborBounds(found->id, track).lower,
-                                    source, EditOperations::oneFrame(timeline.settings.frameRate));
-  return trimmed ? timelineReplacingClip(timeline, trackIndex, *trimmed) : timeline;
+  if (gestureTrackIndexOf(timeline, drag.trackID) < 0) return timeline;
+  return TimelineState::trimmingClip(timeline, drag.clipID, ClipTrimEdge::left, drag.currentTime, source);
 }
 
 Timeline TrackLaneView::timelineApplyingRightTrim(const Timeline& timeline, const ClipDragState& drag,
                                                   const EditOperations::TrimSource& source, double newDuration) {
   const qsizetype trackIndex = gestureTrackIndexOf(timeline, drag.trackID);
   if (trackIndex < 0) return timeline;
-  const Track& track = timeline.tracks[trackIndex];
-  const Clip* found = gestureClipIn(track, drag.clipID);
+  const Clip* found = gestureClipIn(timeline.tracks[trackIndex], drag.clipID);
   if (!found) return timeline;
-  const std::optional<Clip> trimmed = EditOperations::trimmingEnd(
-      *found, found->startTime + newDuration, EditOperations::neighborBounds(found->id, track).upper, source,
-      EditOperations::oneFrame(timeline.settings.frameRate));
-  return trimmed ? timelineReplacingClip(timeline, trackIndex, *trimmed) : timeline;
+  return TimelineState::trimmingClip(timeline, drag.clipID, ClipTrimEdge::right, found->startTime + newDuration,
+                                     source);
 }
 
 }  // namespace vorn

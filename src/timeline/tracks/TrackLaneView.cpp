@@ -1,6 +1,7 @@
 #include "timeline/tracks/TrackLaneView.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/tokens/Typography.h"
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
@@ -63,6 +64,9 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 
 bool spansLane(const QRectF& rect, double width) { return rect.right() > 0 && width > rect.left(); }
 
+// What a screen reader calls the lane: its track's clips.
+QString laneName(const Track& track) { return QStringLiteral("Clips of %1").arg(track.name); }
+
 // The pill that tells an empty project where to drop its first media.
 class EmptyStartCue final : public QWidget {
  public:
@@ -111,11 +115,17 @@ class EmptyStartCue final : public QWidget {
 TrackLaneView::TrackLaneView(Track track, TimelineState& state, TrackRowServices& services, QWidget* parent)
     : QWidget(parent), m_track(std::move(track)), m_state(state), m_services(services) {
   assertMainThread();
+  // Before anything a screen reader may hear of: the lane's element is made once, by the factory installed now.
+  installTrackLaneAccessibility();
   setMouseTracking(true);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the lane's clips; a click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
+  // The ring goes round the current clip or join, not the lane.
+  setProperty(VornFoundation::kDrawsOwnFocusRingProperty, true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setObjectName(QStringLiteral("timeline-lane-") + TrackRowModel::idText(m_track.id));
-  installTrackLaneAccessibility();
+  setAccessibleName(laneName(m_track));
+  setAccessibleDescription(keyboardHelp());
   m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> job) {
     QTimer::singleShot(delay, this, std::move(job));
   };
@@ -171,6 +181,7 @@ void TrackLaneView::setTrack(Track track) {
   const bool sameJunctions =
       track.type == m_track.type && track.clips == m_track.clips && track.transitions == m_track.transitions;
   m_track = std::move(track);
+  setAccessibleName(laneName(m_track));
   const QSet<QString> keys = sameJunctions ? m_transitionKeys : TrackRowModel::transitionButtonKeys(m_track);
   m_junctionFades.removeIf([&keys](const auto& fade) { return !keys.contains(fade.key()); });
   if (keys != m_transitionKeys) {
@@ -178,6 +189,7 @@ void TrackLaneView::setTrack(Track track) {
     m_transitionKeys = keys;
     if (m_appeared) handleTransitionButtonKeysChange(old, keys);
   }
+  validateKeyStop();
   refresh();
 }
 
@@ -415,6 +427,8 @@ std::vector<ClipAccessibilityElement> TrackLaneView::accessibilityElements() con
 
 void TrackLaneView::selectOnlyClip(const QUuid& clipID) { m_state.setSelectedClipIDs({clipID}); }
 
+bool TrackLaneView::isClipSelected(const QUuid& clipID) const { return m_state.selectedClipIDs().contains(clipID); }
+
 void TrackLaneView::notifyAccessibility() {
   if (!QAccessible::isActive()) return;
   QAccessibleEvent event(this, QAccessible::LocationChanged);
@@ -441,6 +455,7 @@ void TrackLaneView::drawLane(QPainter& painter, const QSizeF& size) const {
   drawJunctionButtons(painter, junctions, size);
   drawDropPreview(painter, size.height());
   drawVoiceOverRecording(painter, size);
+  drawKeyStopRing(painter, size);
   // Faces of clips that left the lane are not kept.
   for (auto it = m_faceCache.begin(); it != m_faceCache.end();) {
     it = it->usedInPaint == m_paintCount ? std::next(it) : m_faceCache.erase(it);
@@ -693,6 +708,9 @@ TransitionJunctions::LaneFacts TrackLaneView::junctionLaneFacts(double laneHeigh
   lane.recentlyAttachedKeys = m_recentlyAttached;
   if (const auto& editing = m_state.editingTransition(); editing && editing->trackID == m_track.id) {
     lane.editingKey = TimelineJunctionInteraction::transitionKey(editing->fromClipID, editing->toClipID);
+  }
+  if (hasFocus() && m_keyStop && m_keyStop->isJunction()) {
+    lane.keyboardKey = TimelineJunctionInteraction::transitionKey(m_keyStop->clipID, *m_keyStop->toClipID);
   }
   return lane;
 }

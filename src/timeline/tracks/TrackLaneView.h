@@ -4,6 +4,7 @@
 #include "model/TrimRules.h"
 #include "timeline/TimelinePointerDrag.h"
 #include "timeline/tracks/TrackRowModel.h"
+#include "timeline/tracks/TrackTrimKeys.h"
 
 #include <QHash>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QMenu;
 class QTimer;
 class QVariantAnimation;
@@ -85,6 +87,7 @@ class TrackLaneView final : public QWidget {
   // One clip element and its two handle elements for every clip of the render range, in track order.
   std::vector<ClipAccessibilityElement> accessibilityElements() const;
   void selectOnlyClip(const QUuid& clipID);
+  bool isClipSelected(const QUuid& clipID) const;
 
   // Draws the whole lane into `painter` at `size`; paintEvent and tests share it.
   void drawLane(QPainter& painter, const QSizeF& size) const;
@@ -113,6 +116,35 @@ class TrackLaneView final : public QWidget {
   static Timeline timelineApplyingRightTrim(const Timeline& timeline, const ClipDragState& drag,
                                             const EditOperations::TrimSource& source, double newDuration);
 
+  // ---- The keyboard ----
+  //
+  // The lane is a Tab stop (a click leaves the focus where it was) with one current stop: a clip, or on a video
+  // or audio lane the join after a clip. Left and Right walk the stops, Up and Down go to the nearest clip of the
+  // next lane with clips; Space or Return selects the clip as a click does, or on a join adds its transition as
+  // the join's button does; the trim keys (TrackTrimKeys) move the clip's end or start by a frame or a second. The
+  // stop wears the focus ring and is the focused element on the bus.
+
+  struct KeyStop {
+    QUuid clipID;
+    // Set on a join: its incoming clip (clipID is the outgoing one).
+    std::optional<QUuid> toClipID;
+    bool isJunction() const { return toClipID.has_value(); }
+    friend bool operator==(const KeyStop&, const KeyStop&) = default;
+  };
+  // The stops in lane order: each clip, then the join after it.
+  QList<KeyStop> keyStops() const;
+  const std::optional<KeyStop>& keyStop() const { return m_keyStop; }
+  // Puts the keyboard on the clip when the lane holds it; false otherwise.
+  bool setKeyStopClip(const QUuid& clipID);
+  // Puts the keyboard on the clip nearest the time; false on a lane without clips.
+  bool setKeyStopNear(double time);
+  // The accessibility identifier of the stop's element; empty without a stop.
+  QString keyStopIdentifier() const;
+  // Up (-1) or Down (+1) pressed on the lane, with the time of its stop: the timeline view moves the keyboard on.
+  std::function<void(int step, double time)> onMoveToAdjacentTrack;
+  // What the lane tells a screen reader of its keys.
+  static QString keyboardHelp();
+
   // ---- The context menu ----
 
   // The menu for the clip body under hoverX, the lane's adjustment-layer item, or null when there is
@@ -133,6 +165,9 @@ class TrackLaneView final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -147,6 +182,16 @@ class TrackLaneView final : public QWidget {
   void releaseAttachHighlight(const QString& key);
   void placeEmptyStartCue();
   void notifyAccessibility();
+  // Keeps the stop on the lane's stops (a clip deleted or split, a join gone) and tells of a move.
+  void validateKeyStop();
+  void moveKeyStop(std::optional<KeyStop> stop);
+  void announceKeyStop();
+  bool claimsKey(const QKeyEvent& event) const;
+  void activateKeyStop();
+  void trimKeyStop(const TrackTrimKeys::Trim& trim);
+  void scrollKeyStopIntoView();
+  std::optional<QRectF> keyStopRect() const;
+  void drawKeyStopRing(QPainter& painter, const QSizeF& size) const;
 
   struct DragValue {
     QPointF startLocation;
@@ -227,6 +272,9 @@ class TrackLaneView final : public QWidget {
   QHash<QString, int> m_attachGeneration;
 
   QWidget* m_emptyStartCue = nullptr;
+  std::optional<KeyStop> m_keyStop;
+  // Where the stop was last: a lane that loses its stop's clip goes to the clip nearest it.
+  double m_keyStopTime = 0;
 
   // Painted media faces by clip: scrolling only moves a face, so it is painted once and then copied.
   struct FaceKey {

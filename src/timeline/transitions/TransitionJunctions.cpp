@@ -69,7 +69,8 @@ Button button(const TimelineTransitionJunction& junction, double junctionX, cons
     result.visualFrame = TimelineJunctionInteraction::placeholderFrame(lane.laneHeight);
   }
   result.isSelected = lane.editingKey && *lane.editingKey == result.stableID;
-  const bool near = std::abs(lane.hoverX - junctionX) <= kNearDistance;
+  const bool near = std::abs(lane.hoverX - junctionX) <= kNearDistance ||
+                    (lane.keyboardKey && *lane.keyboardKey == result.stableID);
   result.isVisible = result.isSet || lane.recentlyAttachedKeys.contains(result.stableID) || result.isSelected || near;
   result.isHovering = result.isVisible && near;
   return result;
@@ -175,13 +176,8 @@ void paintBadge(QPainter& painter, const QPointF& centre) {
 void activate(TimelineState& state, TrackRowServices& services, const QUuid& trackID,
               const TimelineTransitionJunction& junction) {
   assertMainThread();
-  if (!junction.transition) {
-    state.addOrEditTransition(trackID, junction.fromClipID, junction.toClipID, TimelineTransitionKind::crossDissolve,
-                              TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 0.5, 0);
-  }
   services.showInspector();
-  state.setEditingTransition(
-      TimelineTransitionEditSelection{trackID, junction.fromClipID, junction.toClipID, junction.time});
+  state.editTransitionAt(trackID, junction);
 }
 
 }  // namespace vorn::TransitionJunctions

@@ -51,6 +51,8 @@ struct LaneFacts {
   double hoverX = 0;
   std::optional<QString> editingKey;
   QSet<QString> recentlyAttachedKeys;
+  // The join the lane's keyboard is on: shown and lit as under the pointer.
+  std::optional<QString> keyboardKey;
 };
 
 Button button(const TimelineTransitionJunction& junction, double junctionX, const LaneFacts& lane);
@@ -73,8 +75,8 @@ inline constexpr const char* kBadgeHint = "Transition lacks enough source footag
 QPointF badgeCentre(const QRectF& hitFrame);
 void paintBadge(QPainter& painter, const QPointF& centre);
 
-// Adds the default cross dissolve when the cut has none, then opens the inspector on the junction.
-// The selection is set even when the add was refused; the editor then shows its defaults.
+// Opens the inspector on the junction, adding the default cross dissolve when the cut has none (the timeline
+// state's editTransitionAt).
 void activate(TimelineState& state, TrackRowServices& services, const QUuid& trackID,
               const TimelineTransitionJunction& junction);
 

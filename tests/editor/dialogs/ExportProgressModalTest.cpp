@@ -7,6 +7,7 @@
 #include "render/export/ExportError.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -92,6 +93,33 @@ TEST_F(ExportProgressModalTest, EscapeWhileExportingRemovesTheModalAndTheExportS
   EXPECT_TRUE(log.contains(QStringLiteral("Dismissed export finished → %1").arg(dir.path(QStringLiteral("cut.mp4")))));
   EXPECT_EQ(state.exports().exportState().kind, Kind::idle) << "its end does not bring the modal back";
   EXPECT_FALSE(modal);
+}
+
+// The card is made anew as the export goes on: the keyboard stays in it, on Cancel while the export runs (its
+// progress ticking), then on the finished card's first button, and Tab goes round the card's buttons only.
+TEST_F(ExportProgressModalTest, TheKeyboardStaysInTheCardAsItIsRemade) {
+  open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EditorExportJob& job = startExport(QStringLiteral("cut.mp4"));
+  ASSERT_TRUE(modal);
+  const auto focusName = [] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("<none>");
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("editor.export.progress.cancel"); }, 2000))
+      << focusName().toStdString();
+  job.onProgress(0.6);
+  deliver();
+  EXPECT_EQ(focusName(), QStringLiteral("editor.export.progress.cancel"));
+  finishJob(job);
+  flushDeletes();
+  deliver();
+  EXPECT_EQ(focusName(), QStringLiteral("editor.export.progress.showInFinder"));
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  EXPECT_EQ(focusName(), QStringLiteral("editor.export.progress.done"));
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  EXPECT_EQ(focusName(), QStringLiteral("editor.export.progress.showInFinder"));
 }
 
 TEST_F(ExportProgressModalTest, ClosingTheEditorStopsAnExportWhoseStatusWasDismissed) {

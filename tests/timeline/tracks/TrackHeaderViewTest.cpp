@@ -87,7 +87,9 @@ TEST(TrackHeaderView, SwitchSetsFollowTheTrackKind) {
   };
   for (const Case& test : cases) {
     EXPECT_EQ(TrackHeaderView::switchLooks(test.track, false), test.looks) << test.name;
-    HeaderFixture fixture({test.track});
+    Track named = test.track;
+    named.name = QStringLiteral("B-roll");
+    HeaderFixture fixture({named});
     for (const TrackHeaderSwitchLook& look : test.looks) {
       const QString name =
           QStringLiteral("timeline-track-%1-%2")
@@ -98,7 +100,8 @@ TEST(TrackHeaderView, SwitchSetsFollowTheTrackKind) {
       if (!look.enabled) {
         EXPECT_EQ(button->toolTip(), QStringLiteral("No audio on this track")) << test.name;
       }
-      EXPECT_EQ(button->accessibleName(), button->toolTip()) << test.name;
+      // The help text, and which track's switch it is.
+      EXPECT_EQ(button->accessibleName(), button->toolTip() + QStringLiteral(" \u201CB-roll\u201D")) << test.name;
     }
     EXPECT_EQ(fixture.header(0).findChildren<TrackHeaderSwitch*>().size(), qsizetype(test.looks.size())) << test.name;
   }
@@ -157,6 +160,7 @@ TEST(TrackHeaderView, SwitchesShowTheirStateAndToggleIt) {
   };
   for (const Case& test : cases) {
     Track track = makeTrack(Track::TrackType::video);
+    track.name = QStringLiteral("Video 1");
     track.clips = {headerClip(ClipKind::media, CardKind::video)};
     HeaderFixture fixture({track});
     TrackHeaderSwitch* button = fixture.header(0).switchFor(test.control);
@@ -167,6 +171,9 @@ TEST(TrackHeaderView, SwitchesShowTheirStateAndToggleIt) {
     EXPECT_NE(fixture.state->timeline().tracks[0].*test.flag, before) << test.onTip.toStdString();
     EXPECT_TRUE(button->isActive()) << test.onTip.toStdString();
     EXPECT_EQ(button->toolTip(), test.onTip);
+    // Every row has the same switches: a screen reader hears which track's this one is.
+    EXPECT_EQ(button->accessibleName(),
+              test.onTip + QStringLiteral(" \u201CVideo 1\u201D"));
     EXPECT_EQ(button->icon(), test.onIcon);
     EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
   }

@@ -264,6 +264,7 @@ void FeedbackDialog::buildForm(QWidget* content) {
                                                              132,
                                                              VornFoundation::MultilineEditorTone::recessed,
                                                              QStringLiteral("feedback-description-field"),
+                                                             {},
                                                              {}},
                                                             form);
   description->addWidget(m_descriptionEditor);

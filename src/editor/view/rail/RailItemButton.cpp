@@ -1,6 +1,7 @@
 #include "editor/view/rail/RailItemButton.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "editor/view/rail/FloatingLabRail.h"
@@ -30,8 +31,10 @@ RailItemButton::RailItemButton(FloatingLabRail* rail, RailItem item, QWidget* pa
   VornFoundation::setAccessibility(this, m_item.action.accessibilityIdentifier(), m_item.action.accessibilityLabel(),
                                    m_item.tooltip);
   setToolTip(m_item.tooltip);
-  // Tab reaches every entry; a click leaves the focus where it was.
+  // Tab reaches every entry; a click leaves the focus where it was. The keyboard's focus wears the shared ring,
+  // rounded as the tool's active face is.
   setFocusPolicy(Qt::TabFocus);
+  setProperty(VornFoundation::kFocusRingRadiusProperty, 5.0);
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   // Moves without a button reach a tile too, so a press whose release went elsewhere is noticed.
