@@ -1,6 +1,7 @@
 #include "mediasupport/DamagedMedia.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
+#include "mediasupport/TestTiff.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "support/TempDir.h"
@@ -172,6 +173,132 @@ TEST(PictureReader, ReadsFromADeviceAsFromAFile) {
   EXPECT_TRUE(reader.canRead());
   EXPECT_EQ(reader.uprightSize(), kUpright);
   EXPECT_GE(test::picturePSNR(reader.read(), reference), 45.0);
+}
+
+struct WholeFile {
+  const char* name;
+  QString suffix;
+  QByteArray bytes;
+};
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every picture format cut short, just after its header, half way, most of the way and by its last two bytes: the
+// readability check, which an import asks, and the reader refuse it alike, in the import's words. Whole, each reads.
+TEST(PictureReader, EveryFormatCutShortIsRefusedByTheCheckAndTheReaderAlike) {
+  test::TempDir dir;
+  const QImage picture = test::testPictureReference(QSize(96, 64), false);
+  std::vector<WholeFile> files;
+  for (const auto& [name, format] :
+       {std::pair{"PNG", TestPictureFormat::png8}, std::pair{"16-bit PNG", TestPictureFormat::png16},
+        std::pair{"JPEG", TestPictureFormat::jpeg}, std::pair{"BMP", TestPictureFormat::bmp},
+        std::pair{"TIFF", TestPictureFormat::tiff8}, std::pair{"lossy WebP", TestPictureFormat::webpLossy},
+        std::pair{"lossless WebP", TestPictureFormat::webpLosslessAlpha}, std::pair{"HEIC", TestPictureFormat::heic8},
+        std::pair{"AVIF", TestPictureFormat::avif}}) {
+    const QString path = dir.path(QStringLiteral("whole.") + test::testPictureSuffix(format));
+    ASSERT_EQ(test::writeTestPicture(path, picture, format), QString()) << name;
+    files.push_back({name, test::testPictureSuffix(format), fileBytes(path)});
+  }
+  QImage red(32, 24, QImage::Format_RGB32), blue(32, 24, QImage::Format_RGB32);
+  red.fill(QColor(220, 30, 30));
+  blue.fill(QColor(30, 30, 220));
+  files.push_back({"GIF", QStringLiteral("gif"), test::animatedGif({red, blue}, 20)});
+  // Directories first, pixels last, as scanners and cameras lay a TIFF out: its header reads however it is cut.
+  files.push_back({"TIFF, directory first", QStringLiteral("tif"), test::testTiff({})});
+
+  for (const WholeFile& file : files) {
+    SCOPED_TRACE(file.name);
+    const QString whole =
+        dir.write(QStringLiteral("whole-%1.%2").arg(&file - files.data()).arg(file.suffix), file.bytes);
+    PictureReader wholeReader(whole);
+    EXPECT_TRUE(wholeReader.holdsWholePicture());
+    EXPECT_FALSE(wholeReader.read().isNull()) << wholeReader.errorString().toStdString();
+    EXPECT_EQ(MediaReadability::problem(whole, MediaReadability::Expected::picture), std::nullopt);
+    const qsizetype size = file.bytes.size();
+    for (const qsizetype cut : {qsizetype(64), size / 2, size * 9 / 10, size - 2}) {
+      SCOPED_TRACE(testing::Message() << "cut to " << cut << " of " << size << " bytes");
+      const QString path = dir.write(QStringLiteral("cut-%1-%2.%3").arg(&file - files.data()).arg(cut).arg(file.suffix),
+                                     file.bytes.left(cut));
+      PictureReader reader(path);
+      reader.setAutoTransform(true);
+      EXPECT_FALSE(reader.holdsWholePicture());
+      EXPECT_TRUE(reader.read().isNull());
+      EXPECT_EQ(MediaReadability::problem(path, MediaReadability::Expected::picture),
+                QStringLiteral("not a picture this build can read"));
+      EXPECT_TRUE(MediaReadability::problem(path, MediaReadability::Expected::anyMedia).has_value());
+    }
+  }
+}
+
+struct RawCase {
+  const char* name;
+  QString fileName;
+  QByteArray bytes;
+};
+
+// TIFF-based camera raw files, laid out as cameras lay them out (a small preview first, the sensor's picture in a
+// sub-directory or marked as raw): refused by their name, and by their layout when renamed, never read as their
+// 160 x 120 preview. A plain TIFF laid out the same way reads.
+TEST(PictureReader, ACameraRawFileIsRefusedByItsNameOrItsLayout) {
+  using Directory = test::TestTiffDirectory;
+  Directory sensor;
+  sensor.size = QSize(640, 480);
+  sensor.kind = Directory::Kind::colourFilterArray16;
+  Directory preview;
+  preview.subfileType = 1;
+  preview.subDirectories = {sensor};
+  const QByteArray nef = test::testTiff(preview);
+  Directory dngPreview = preview;
+  dngPreview.dngVersion = true;
+  dngPreview.subfileType = 0;
+  dngPreview.subDirectories = {};
+  Directory fullPreview;
+  fullPreview.subDirectories = {sensor};  // a full-looking preview first, the sensor beside it
+  Directory pentax = sensor;
+  pentax.compression = 65535;
+  Directory nikonPacked;
+  nikonPacked.compression = 34713;
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  test::vividTestPicture(QSize(32, 24)).save(&buffer, "jpeg");
+  buffer.close();
+  const std::vector<RawCase> cases = {
+      {"a NEF", QStringLiteral("SHOT.NEF"), nef},
+      {"the NEF renamed", QStringLiteral("shot.tif"), nef},
+      {"a DNG renamed", QStringLiteral("shot.tiff"), test::testTiff(dngPreview)},
+      {"an ARW renamed", QStringLiteral("shot-arw.tif"), test::testTiff(fullPreview)},
+      {"a CR2 renamed", QStringLiteral("shot-cr2.tif"), test::testTiff({}, true)},
+      {"a PEF renamed", QStringLiteral("shot-pef.tif"), test::testTiff(pentax)},
+      {"a packed NEF renamed", QStringLiteral("shot-packed.tif"), test::testTiff(nikonPacked)},
+      {"a JPEG named as a raw file", QStringLiteral("SHOT.CR3"), jpeg},
+      {"a DNG by name", QStringLiteral("SHOT.dng"), test::testTiff({})},
+  };
+  test::TempDir dir;
+  for (const RawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.write(c.fileName, c.bytes);
+    PictureReader reader(path);
+    EXPECT_FALSE(reader.canRead());
+    EXPECT_TRUE(reader.read().isNull());
+    EXPECT_FALSE(reader.errorString().isEmpty());
+    EXPECT_EQ(MediaReadability::problem(path, MediaReadability::Expected::picture),
+              QStringLiteral("not a picture this build can read"));
+    EXPECT_EQ(MediaReadability::importRefusal(c.fileName,
+                                              *MediaReadability::problem(path, MediaReadability::Expected::picture)),
+              QStringLiteral("\u201c%1\u201d was not imported: not a picture this build can read.").arg(c.fileName));
+  }
+  // The same layout without a raw file's marks is a TIFF like any other.
+  const QString plain = dir.write(QStringLiteral("plain.tif"), test::testTiff({}));
+  PictureReader reader(plain);
+  ASSERT_TRUE(reader.canRead());
+  const QImage read = reader.read();
+  ASSERT_EQ(read.size(), QSize(160, 120));
+  EXPECT_NEAR(qRed(read.pixel(159, 0)), 255, 1);
+  EXPECT_NEAR(qGreen(read.pixel(0, 119)), 255, 1);
 }
 
 }  // namespace

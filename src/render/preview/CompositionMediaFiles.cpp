@@ -160,8 +160,8 @@ QList<CompositionSourceTrack> CompositionMediaFiles::tracks(const QString& path,
 QList<CompositionSourceTrack> CompositionMediaFiles::movieVideoTracks(const QString& path) {
   const MediaResult<MediaFile>& file = open(path);
   if (!file) return {};
+  if (file.value().isStillPicture()) return {};
   const QString& format = file.value().formatName();
-  if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return {};
   // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation: a file
   // whose brands name a still picture, and which reads as one, is drawn as the picture.
   if (format.startsWith(QLatin1String("mov,")) && mayBeStillImage(path) && canReadImage(path)) return {};
