@@ -187,7 +187,7 @@ TEST_F(LibraryPlacement, EveryPictureFormatBecomesAnUprightImageCard) {
   }
 }
 
-// A 16-bit TIFF still this build exported is a picture it imports again, at its depth.
+// A 16-bit Display P3 TIFF still this build exported is a picture it imports again, at its depth and in its colours.
 TEST_F(LibraryPlacement, AStillThisBuildExportedImportsAgain) {
   open();
   ExportOptions options;
@@ -203,10 +203,14 @@ TEST_F(LibraryPlacement, AStillThisBuildExportedImportsAgain) {
   ASSERT_TRUE(asset && asset->url);
   EXPECT_EQ(asset->width, 96);
   EXPECT_EQ(asset->height, 64);
+  // The copy keeps the still's P3 profile, and reads at its depth, taken from the profile back to the picture the
+  // still was drawn from.
+  EXPECT_EQ(QImage(asset->url->toLocalFile()).colorSpace().primaries(), QColorSpace::Primaries::DciP3D65);
   PictureReader reader(asset->url->toLocalFile());
   const QImage read = reader.read();
   EXPECT_EQ(read.depth(), 64);
-  EXPECT_EQ(read.colorSpace().primaries(), QColorSpace::Primaries::DciP3D65);
+  EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
+  EXPECT_GE(picturePSNR(read, testPictureReference(QSize(96, 64), false)), 45.0);
 }
 
 TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {

@@ -7,8 +7,11 @@
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,123 @@ TEST(PictureReader, ReadsFromADeviceAsFromAFile) {
   EXPECT_TRUE(reader.canRead());
   EXPECT_EQ(reader.uprightSize(), kUpright);
   EXPECT_GE(test::picturePSNR(reader.read(), reference), 45.0);
+}
+
+// Whether a 16-bit picture holds values between the 8-bit steps (multiples of 257): one cut to eight bits does not.
+bool keepsDeepValues(const QImage& picture) {
+  const QImage deep = picture.convertToFormat(QImage::Format_RGBX64);
+  for (int y = 0; y < deep.height(); ++y) {
+    const auto* line = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(y));
+    for (int i = 0; i < deep.width() * 4; ++i) {
+      if (line[i] % 257 != 0) return true;
+    }
+  }
+  return false;
+}
+
+struct ProfileCase {
+  const char* name;
+  TestPictureFormat format;
+  test::TestPictureColour colour;
+  test::TestCurve curve;
+  QPointF red, green, blue;
+};
+
+// A Display P3 picture, what phones write, in every format that carries a profile (an ICC profile, or HEIF's nclx
+// box), and a BT.2020 one: each is read in the working space, as a colour-managed decode computed from the
+// primaries has it (of the same numbers as the file codes them without the profile), at its depth. Taken as sRGB,
+// as it was, it is 26 dB from that; read, 60 or more.
+TEST(PictureReader, AnEmbeddedProfileIsTakenToTheWorkingSpaceAtThePicturesDepth) {
+  const QColorSpace p3(QColorSpace::DisplayP3);
+  const QPointF r = test::kDisplayP3Red, g = test::kDisplayP3Green, b = test::kDisplayP3Blue;
+  const test::TestPictureColour icc{p3, 0, 0};
+  const test::TestPictureColour nclxP3{{}, 12, 13};
+  const test::TestPictureColour nclx2020{{}, 9, 14};
+  const QPointF r2020(0.708, 0.292), g2020(0.170, 0.797), b2020(0.131, 0.046);
+  const std::vector<ProfileCase> cases = {
+      {"PNG", TestPictureFormat::png8, icc, test::TestCurve::srgb, r, g, b},
+      {"16-bit PNG", TestPictureFormat::png16, icc, test::TestCurve::srgb, r, g, b},
+      {"JPEG", TestPictureFormat::jpeg, icc, test::TestCurve::srgb, r, g, b},
+      {"TIFF", TestPictureFormat::tiff8, icc, test::TestCurve::srgb, r, g, b},
+      {"16-bit TIFF", TestPictureFormat::tiff16, icc, test::TestCurve::srgb, r, g, b},
+      {"lossy WebP", TestPictureFormat::webpLossy, icc, test::TestCurve::srgb, r, g, b},
+      {"lossless WebP", TestPictureFormat::webpLosslessAlpha, icc, test::TestCurve::srgb, r, g, b},
+      {"HEIC", TestPictureFormat::heic8, icc, test::TestCurve::srgb, r, g, b},
+      {"10-bit HEIC", TestPictureFormat::heic10, icc, test::TestCurve::srgb, r, g, b},
+      {"AVIF with a P3 colour box", TestPictureFormat::avif, nclxP3, test::TestCurve::srgb, r, g, b},
+      {"AVIF with a BT.2020 colour box", TestPictureFormat::avif, nclx2020, test::TestCurve::bt709, r2020, g2020,
+       b2020},
+  };
+  test::TempDir dir;
+  const QImage numbers = test::vividTestPicture(QSize(96, 64));
+  for (const ProfileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path =
+        dir.path(QStringLiteral("wide-%1.%2")
+                     .arg(QString::fromLatin1(c.name).remove(QLatin1Char(' ')), test::testPictureSuffix(c.format)));
+    ASSERT_EQ(test::writeTestPicture(path, numbers, c.format, 1, c.colour), QString());
+    // The numbers as the file stores them, lossy coding and all, read from a copy written without the profile.
+    const QString unprofiled = dir.path(QStringLiteral("numbers.") + test::testPictureSuffix(c.format));
+    ASSERT_EQ(test::writeTestPicture(unprofiled, numbers, c.format), QString());
+    const QImage stored = PictureReader(unprofiled).read();
+    ASSERT_FALSE(stored.isNull());
+    const QImage reference = test::primariesConverted(stored, c.red, c.green, c.blue, c.curve);
+    PictureReader reader(path);
+    const QImage read = reader.read();
+    ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
+    const double before = test::picturePSNR(stored, reference);
+    const double after = test::picturePSNR(read, reference);
+    RecordProperty(QStringLiteral("psnr_%1").arg(QString::fromLatin1(c.name)).toStdString(),
+                   QStringLiteral("%1 taken as sRGB, %2 read").arg(before).arg(after).toStdString());
+    EXPECT_LT(before, 30);
+    EXPECT_GE(after, 50);
+    EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(read.depth() > 32, test::testPictureIsDeep(c.format));
+    if (test::testPictureIsDeep(c.format)) {
+      EXPECT_TRUE(keepsDeepValues(read));
+    }
+  }
+}
+
+// PNG's chunk CRC over its type and data.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+  QByteArray chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((data.size() >> shift) & 0xFF));
+  chunk.append(type + data);
+  const QByteArray typed = type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((crc >> shift) & 0xFF));
+  return chunk;
+}
+
+// A picture without a profile stays as it is, sRGB; so does a PNG with only a gamma chunk, which Qt's reader takes
+// for a colour space of its own, and one whose profile is sRGB's.
+TEST(PictureReader, APictureWithoutAProfileKeepsItsNumbers) {
+  test::TempDir dir;
+  const QImage numbers = test::vividTestPicture(QSize(48, 32)).convertToFormat(QImage::Format_RGB32);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(numbers.save(&buffer, "png"));
+  buffer.close();
+  constexpr qsizetype kAfterHeader = 8 + 8 + 13 + 4;
+  QByteArray gamma = png;
+  gamma.insert(kAfterHeader, pngChunk("gAMA", QByteArray::fromHex("0000b18f")));  // 1 / 2.2
+  QImage srgb = numbers;
+  srgb.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  QByteArray tagged;
+  QBuffer taggedBuffer(&tagged);
+  ASSERT_TRUE(taggedBuffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(srgb.save(&taggedBuffer, "png"));
+  taggedBuffer.close();
+  for (const auto& [name, bytes] : {std::pair{"plain", png}, std::pair{"gamma", gamma}, std::pair{"sRGB", tagged}}) {
+    SCOPED_TRACE(name);
+    const QString path = dir.write(QStringLiteral("%1.png").arg(QString::fromLatin1(name)), bytes);
+    PictureReader reader(path);
+    const QImage read = reader.read();
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(test::largestChannelDifference(read, numbers), 0);
+  }
 }
 
 struct WholeFile {

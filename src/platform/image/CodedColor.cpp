@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
 
 namespace vorn::CodedColor {
 
@@ -164,6 +167,51 @@ std::optional<Conversion> toWorkingSpace(int primariesCode, int transferCode) {
   const Curve to = workingCurve(own);
   if (from == bt709() && own == to) return std::nullopt;
   return Conversion{toBt709(from), own, to};
+}
+
+QImage converted(QImage picture, const Conversion& conversion) {
+  if (picture.isNull()) return picture;
+  const QImage::Format format = picture.format();
+  const bool eightBit = format == QImage::Format_RGB888 || format == QImage::Format_RGBA8888;
+  if (!eightBit && format != QImage::Format_RGBX64 && format != QImage::Format_RGBA64) {
+    picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+  }
+  const int channels = picture.format() == QImage::Format_RGB888 ? 3 : 4;
+  const int codes = eightBit ? 256 : 65536;
+  std::vector<float> toLight(static_cast<std::size_t>(codes));
+  for (int code = 0; code < codes; ++code) {
+    toLight[static_cast<std::size_t>(code)] = float(toLinear(conversion.from, double(code) / (codes - 1)));
+  }
+  // The curve back as a table read with linear interpolation: its steps are far finer than a 16-bit code.
+  constexpr int kSteps = 16384;
+  std::vector<float> toSignal(kSteps + 1);
+  for (int i = 0; i <= kSteps; ++i)
+    toSignal[static_cast<std::size_t>(i)] = float(fromLinear(conversion.to, double(i) / kSteps));
+  const auto encode = [&toSignal](float light) {
+    const float x = std::clamp(light, 0.0f, 1.0f) * kSteps;
+    const int i = std::min(int(x), kSteps - 1);
+    return toSignal[std::size_t(i)] + (toSignal[std::size_t(i) + 1] - toSignal[std::size_t(i)]) * (x - float(i));
+  };
+  std::array<std::array<float, 3>, 3> m{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = float(conversion.matrix[i][j]);
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto convertRow = [&](auto* row) {
+      for (int x = 0; x < picture.width(); ++x, row += channels) {
+        const float r = toLight[row[0]], g = toLight[row[1]], b = toLight[row[2]];
+        for (int c = 0; c < 3; ++c) {
+          const float signal = encode(m[c][0] * r + m[c][1] * g + m[c][2] * b);
+          row[c] = static_cast<std::remove_reference_t<decltype(row[0])>>(std::lround(signal * float(codes - 1)));
+        }
+      }
+    };
+    if (eightBit) {
+      convertRow(picture.scanLine(y));
+    } else {
+      convertRow(reinterpret_cast<std::uint16_t*>(picture.scanLine(y)));
+    }
+  }
+  return picture;
 }
 
 }  // namespace vorn::CodedColor

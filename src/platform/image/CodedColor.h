@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 
 #include <array>
@@ -51,6 +52,11 @@ struct Conversion {
   Curve to = Curve::bt709;
 };
 std::optional<Conversion> toWorkingSpace(int primariesCode, int transferCode);
+
+// `picture` changed as `conversion` says, at its depth: 8-bit RGB and RGBA stay so, any other layout comes as
+// 16-bit RGBX64 or RGBA64 (alpha straight, and kept). For still pictures; video frames are mapped as they are
+// converted from their coded layout (VideoColorMapper).
+QImage converted(QImage picture, const Conversion& conversion);
 
 }  // namespace CodedColor
 

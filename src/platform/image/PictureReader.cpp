@@ -4,6 +4,7 @@
 #include "platform/image/HeifPicture.h"
 #include "platform/image/PictureOrientation.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -162,7 +163,7 @@ QImage PictureReader::read() {
       m_error = QStringLiteral("the picture exceeds the allocation limit");
       return {};
     }
-    QImage picture = m_heif->decode(m_error);
+    QImage picture = inWorkingSpace(m_heif->decode(m_error));
     if (!picture.isNull() && m_scaledSize.isValid() && !m_scaledSize.isEmpty() && m_scaledSize != picture.size()) {
       picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
@@ -182,6 +183,20 @@ QImage PictureReader::read() {
   }
   if (m_autoTransform && m_ownTransformation)
     picture = PictureOrientation::applied(std::move(picture), *m_ownTransformation);
+  return inWorkingSpace(std::move(picture));
+}
+
+QImage PictureReader::inWorkingSpace(QImage picture) {
+  const QColorSpace sRGB(QColorSpace::SRgb);
+  if (picture.isNull() || !picture.colorSpace().isValid() || picture.colorSpace() == sRGB) return picture;
+  // Qt's PNG reader makes a colour space of a bare gamma chunk, which most writers add without meaning a profile:
+  // such a picture is sRGB as it stands, as one without any.
+  if (!m_heifFile && structure().format() == PictureStructure::Format::png && !structure().embedsIccProfile()) {
+    picture.setColorSpace(sRGB);
+    return picture;
+  }
+  // The conversion keeps the picture's layout, 16-bit channels among them.
+  picture.convertToColorSpace(sRGB);
   return picture;
 }
 

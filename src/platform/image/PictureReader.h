@@ -21,8 +21,10 @@ class HeifPicture;
 
 // A still picture read as every part of the editor reads one: Qt's image readers for what they decode (PNG, JPEG,
 // GIF, BMP, and TIFF and WebP through the image format plugins) and libheif for HEIF/HEIC and AVIF, which they
-// cannot. The picture comes at its own depth (16-bit channels for deeper pictures) and, with setAutoTransform(true),
-// upright by its orientation tag, also for the WebP and PNG tags Qt's readers leave unread. A GIF is its first picture. Refused by every reader alike, so that what the
+// cannot. The picture comes at its own depth (16-bit channels for deeper pictures), in the working
+// colour space (sRGB) from the colour profile it embeds (an ICC profile, or a HEIF colour box; a PNG's bare gamma
+// chunk is no profile), and, with setAutoTransform(true), upright by its orientation tag, also for the WebP and PNG
+// tags Qt's readers leave unread. A GIF is its first picture. Refused by every reader alike, so that what the
 // readability check passes is what decodes: a picture whose decoded pixels would take more than
 // allocationLimitBytes(), a file that does not hold its whole picture (holdsWholePicture()), and a camera's raw
 // file, told by its name or by its TIFF layout, whose first picture is only its preview. The calls mirror
@@ -80,6 +82,8 @@ class PictureReader {
  private:
   void inspect();
   const PictureStructure& structure();
+  // `picture` in the working colour space, from the colour space its reader tagged it with.
+  QImage inWorkingSpace(QImage picture);
 
   QString m_path;
   QIODevice* m_device = nullptr;
