@@ -421,5 +421,20 @@ TEST(PictureReader, ACameraRawFileIsRefusedByItsNameOrItsLayout) {
   EXPECT_NEAR(qGreen(read.pixel(0, 119)), 255, 1);
 }
 
+// A 16-bit grey scan keeps its depth as it is read, as a 16-bit colour one does.
+TEST(PictureReader, ASixteenBitGreyPictureKeepsItsDepth) {
+  test::TempDir dir;
+  const QImage ramp = test::greyRamp16(QSize(1024, 4));
+  for (const char* format : {"png", "tiff"}) {
+    SCOPED_TRACE(format);
+    const QString path = dir.path(QStringLiteral("grey.%1").arg(QString::fromLatin1(format)));
+    ASSERT_TRUE(ramp.save(path, format));
+    PictureReader reader(path);
+    const QImage read = reader.read();
+    ASSERT_EQ(read.size(), ramp.size());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_Grayscale16), ramp);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -21,7 +21,7 @@ class HeifPicture;
 
 // A still picture read as every part of the editor reads one: Qt's image readers for what they decode (PNG, JPEG,
 // GIF, BMP, and TIFF and WebP through the image format plugins) and libheif for HEIF/HEIC and AVIF, which they
-// cannot. The picture comes at its own depth (16-bit channels for deeper pictures), in the working
+// cannot. The picture comes at its own depth (16-bit channels for deeper pictures, grey ones too), in the working
 // colour space (sRGB) from the colour profile it embeds (an ICC profile, or a HEIF colour box; a PNG's bare gamma
 // chunk is no profile), and, with setAutoTransform(true), upright by its orientation tag, also for the WebP and PNG
 // tags Qt's readers leave unread. A GIF is its first picture. Refused by every reader alike, so that what the
