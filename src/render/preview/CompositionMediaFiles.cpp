@@ -161,10 +161,9 @@ QList<CompositionSourceTrack> CompositionMediaFiles::movieVideoTracks(const QStr
   const MediaResult<MediaFile>& file = open(path);
   if (!file) return {};
   if (file.value().isStillPicture()) return {};
-  const QString& format = file.value().formatName();
-  // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation: a file
-  // whose brands name a still picture, and which reads as one, is drawn as the picture.
-  if (format.startsWith(QLatin1String("mov,")) && mayBeStillImage(path) && canReadImage(path)) return {};
+  // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation, and plays
+  // an animated GIF: a file the picture reader reads, as the paused preview's probe does, is drawn as the picture.
+  if (mayBeStillImage(path) && canReadImage(path)) return {};
   return sourceTracks(file.value(), CompositionMediaType::video);
 }
 
