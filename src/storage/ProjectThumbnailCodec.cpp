@@ -36,11 +36,8 @@ void ProjectThumbnailCodec::writeThumbnail(const QString& sourcePath, const QStr
   PictureReader reader(sourcePath);
   reader.setAutoTransform(true);
   if (!reader.canRead()) throw CodecError(CodecError::Code::unreadableSource);
-  QImage image = reader.read();
+  const QImage image = reader.read();
   if (image.isNull()) throw CodecError(CodecError::Code::unreadableSource);
-  if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
-    image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
-  }
   const QImage thumbnail = makeThumbnailImage(image);
   if (thumbnail.isNull()) throw CodecError(CodecError::Code::renderingFailed);
   const QByteArray bytes = encodeJPEG(thumbnail);

@@ -8,13 +8,18 @@
 #include "editor/EditorExport.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
+#include "mediasupport/FfmpegReference.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestPicture.h"
+#include "platform/image/PictureReader.h"
 #include "render/export/ExportOptions.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
 
+#include <QColorSpace>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
@@ -109,6 +114,21 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
     asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
     asset.fileSize = QFileInfo(path).size();
     asset.duration = 2.0;
+    asset.width = size.width();
+    asset.height = size.height();
+    return asset;
+  }
+
+  // An asset of the file at `path` in the home's media folder.
+  Asset fileAsset(const QString& path, Asset::AssetType type, QSize size, std::optional<double> duration) {
+    Asset asset;
+    asset.id = QUuid::createUuid();
+    asset.type = type;
+    asset.name = QFileInfo(path).completeBaseName();
+    asset.url = QUrl::fromLocalFile(path);
+    asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    asset.fileSize = QFileInfo(path).size();
+    asset.duration = duration;
     asset.width = size.width();
     asset.height = size.height();
     return asset;
@@ -393,6 +413,81 @@ TEST_F(ApplicationPictureParity, AReducedTierDrawsPixelLengthsAsTheExportScaledD
     }
     view = nullptr;
     app.reset();
+  }
+}
+
+// A phone's Display P3 photograph (a PNG with its profile), a movie tagged with P3 primaries and an animated GIF, one
+// after another: the paused monitor, the player's frames and the exported still show each in its own colours (held
+// to a colour-managed decode computed from the primaries, and to FFmpeg's colorspace filter for the movie) and the
+// GIF as its first picture, where every path showed the numbers as sRGB's (26 and 27 dB off) and the player and
+// the export played the GIF.
+TEST_F(ApplicationPictureParity, ProfilesPrimariesAndAGifShowTheSameOnEveryPath) {
+  Project made = project(QStringLiteral("Colours"), {Track::TrackType::video});
+  made.resolution = {kWidth, kHeight};
+  made.timeline.settings.resolution = {kWidth, kHeight};
+  made.timeline.settings.frameRate = FrameRate::fps24;
+  const QSize size(kWidth, kHeight);
+  const QImage numbers = test::vividTestPicture(size);
+  QDir().mkpath(home.path(QStringLiteral("media")));
+
+  const QString photoPath = home.path(QStringLiteral("media/phone.png"));
+  ASSERT_EQ(test::writeTestPicture(photoPath, numbers, test::TestPictureFormat::png8, 1,
+                                   {QColorSpace(QColorSpace::DisplayP3), 0, 0}),
+            QString());
+  const QImage photoReference = test::primariesConverted(numbers, test::kDisplayP3Red, test::kDisplayP3Green,
+                                                         test::kDisplayP3Blue, test::TestCurve::srgb)
+                                    .convertToFormat(QImage::Format_RGB32);
+
+  const QString moviePath = home.path(QStringLiteral("media/p3.mkv"));
+  ASSERT_EQ(test::writeTestClip(moviePath, test::displayP3ClipOf(numbers, 24, 12)), QString());
+  QString failure;
+  const QImage movieReference = test::ffmpegDisplayP3ToBt709(moviePath, size, 0.5, &failure);
+  ASSERT_FALSE(movieReference.isNull()) << failure.toStdString();
+
+  QImage red(size, QImage::Format_RGB32), blue(size, QImage::Format_RGB32);
+  red.fill(QColor(220, 30, 30));
+  blue.fill(QColor(30, 30, 220));
+  const QString gifPath = home.path(QStringLiteral("media/moving.gif"));
+  {
+    QFile gif(gifPath);
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write(test::animatedGif({red, blue}, 20));
+  }
+
+  const Asset photo = fileAsset(photoPath, Asset::AssetType::image, size, std::nullopt);
+  const Asset movie = fileAsset(moviePath, Asset::AssetType::video, size, 2.0);
+  const Asset gif = fileAsset(gifPath, Asset::AssetType::image, size, std::nullopt);
+  made.assets = {photo, movie, gif};
+  Clip photoClip = clipOf(photo, CardKind::image, 1);
+  Clip movieClip = clipOf(movie, CardKind::video, 2);
+  movieClip.startTime = 1;
+  Clip gifClip = clipOf(gif, CardKind::image, 1);
+  gifClip.startTime = 3;
+  made.timeline.tracks[0].clips = {photoClip, movieClip, gifClip};
+
+  PreviewQualityPicker* quality = openInEditor(made);
+  ASSERT_NE(quality, nullptr);
+  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+
+  // The photograph, the movie half a second in, and the GIF at 0.3 s, where its own delays show its second picture.
+  const struct {
+    double seconds;
+    const QImage* reference;
+  } moments[] = {{0.5, &photoReference}, {1.5, &movieReference}, {3.3, &red}};
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.seconds);
+    const QImage paused = pausedFrame(moment.seconds);
+    const QImage played = playbackFrame(moment.seconds);
+    const QImage exported = exportedFrame(moment.seconds);
+    for (const auto& [name, picture] :
+         {std::pair{"paused", paused}, std::pair{"played", played}, std::pair{"exported", exported}}) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(picture.size(), size);
+      const double psnr = test::picturePSNR(picture, *moment.reference);
+      RecordProperty(QStringLiteral("psnr_%1_at_%2").arg(QString::fromLatin1(name)).arg(moment.seconds).toStdString(),
+                     std::to_string(psnr));
+      EXPECT_GE(psnr, 40) << psnr << " dB";
+    }
   }
 }
 

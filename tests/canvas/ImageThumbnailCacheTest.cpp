@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageWriter>
 #include <QUrl>
@@ -220,6 +221,44 @@ TEST(ImageThumbnailCacheTest, ReaderAppliesOrientationAndDownsamples) {
 
   EXPECT_FALSE(ImageThumbnailCache::naturalSize(QUrl::fromLocalFile(dir.path(QStringLiteral("missing.png")))).result());
   EXPECT_FALSE(ImageThumbnailCache::decodeThumbnail(dir.write(QStringLiteral("junk.png"), "not an image"), 100));
+}
+
+// A card shows a Display P3 picture (PNG, JPEG or HEIC with its profile, AVIF with its colour box) in its colours,
+// as a colour-managed decode has them, at full size and reduced, where it showed its numbers as sRGB's (26 dB off).
+TEST(ImageThumbnailCacheTest, APictureWithAProfileGivesAThumbnailInItsColours) {
+  using test::TestPictureFormat;
+  test::TempDir dir;
+  const QSize size(96, 64);
+  const QImage numbers = test::vividTestPicture(size);
+  const struct {
+    TestPictureFormat format;
+    test::TestPictureColour colour;
+  } cases[] = {
+      {TestPictureFormat::png8, {QColorSpace(QColorSpace::DisplayP3), 0, 0}},
+      {TestPictureFormat::jpeg, {QColorSpace(QColorSpace::DisplayP3), 0, 0}},
+      {TestPictureFormat::heic8, {QColorSpace(QColorSpace::DisplayP3), 0, 0}},
+      {TestPictureFormat::avif, {{}, 12, 13}},
+  };
+  for (const auto& c : cases) {
+    const QString path = dir.path(QStringLiteral("p3.") + test::testPictureSuffix(c.format));
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_EQ(test::writeTestPicture(path, numbers, c.format, 1, c.colour), QString());
+    const QString plain = dir.path(QStringLiteral("plain.") + test::testPictureSuffix(c.format));
+    ASSERT_EQ(test::writeTestPicture(plain, numbers, c.format), QString());
+    // The same reduction of the picture without its profile, taken to the working space from its primaries.
+    const auto reference = [&plain](int maxPixels) {
+      return test::primariesConverted(*ImageThumbnailCache::decodeThumbnail(plain, maxPixels), test::kDisplayP3Red,
+                                      test::kDisplayP3Green, test::kDisplayP3Blue, test::TestCurve::srgb)
+          .convertToFormat(QImage::Format_ARGB32);
+    };
+    const std::optional<QImage> whole = ImageThumbnailCache::decodeThumbnail(path, 512);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_GE(test::picturePSNR(*whole, reference(512)), 45.0);
+    const std::optional<QImage> reduced = ImageThumbnailCache::decodeThumbnail(path, 48);
+    ASSERT_TRUE(reduced.has_value());
+    ASSERT_EQ(reduced->size(), QSize(48, 32));
+    EXPECT_GE(test::picturePSNR(*reduced, reference(48)), 40.0);
+  }
 }
 
 // The picture a card shows of every format a person brings, each stored turned under its orientation tag: the card's

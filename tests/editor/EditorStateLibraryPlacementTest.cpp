@@ -4,11 +4,14 @@
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestPicture.h"
+#include "mediasupport/TestTiff.h"
 #include "platform/image/PictureReader.h"
 #include "render/export/ImageExporter.h"
 #include "support/TestUuid.h"
 
 #include <QColorSpace>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -184,7 +187,7 @@ TEST_F(LibraryPlacement, EveryPictureFormatBecomesAnUprightImageCard) {
   }
 }
 
-// A 16-bit TIFF still this build exported is a picture it imports again, at its depth.
+// A 16-bit Display P3 TIFF still this build exported is a picture it imports again, at its depth and in its colours.
 TEST_F(LibraryPlacement, AStillThisBuildExportedImportsAgain) {
   open();
   ExportOptions options;
@@ -200,10 +203,14 @@ TEST_F(LibraryPlacement, AStillThisBuildExportedImportsAgain) {
   ASSERT_TRUE(asset && asset->url);
   EXPECT_EQ(asset->width, 96);
   EXPECT_EQ(asset->height, 64);
+  // The copy keeps the still's P3 profile, and reads at its depth, taken from the profile back to the picture the
+  // still was drawn from.
+  EXPECT_EQ(QImage(asset->url->toLocalFile()).colorSpace().primaries(), QColorSpace::Primaries::DciP3D65);
   PictureReader reader(asset->url->toLocalFile());
   const QImage read = reader.read();
   EXPECT_EQ(read.depth(), 64);
-  EXPECT_EQ(read.colorSpace().primaries(), QColorSpace::Primaries::DciP3D65);
+  EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
+  EXPECT_GE(picturePSNR(read, testPictureReference(QSize(96, 64), false)), 45.0);
 }
 
 TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {
@@ -226,6 +233,47 @@ TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {
   EXPECT_FALSE(place(textItem(72, QStringLiteral("Words"))));
   EXPECT_FALSE(place(item(73, LibraryItem::Kind::audio, sound("lib/a.wav"))));
   EXPECT_EQ(editor->canvasState().cards().size(), cards);
+}
+
+// Pictures dropped on the canvas that cannot be read whole are refused as they are dropped, each named with why, in
+// the words an import gives: a PNG and a WebP cut short after their header (taken in before, then missing in the
+// export), and a camera's raw file by its name or, renamed, by its layout (taken in before as its 160 x 120 preview).
+// The whole picture dropped with them comes in.
+TEST_F(LibraryPlacement, DroppedPicturesCutShortOrRawAreRefusedByName) {
+  open();
+  const qsizetype cards = editor->canvasState().cards().size();
+  const QImage picture = testPictureReference(QSize(96, 64), false);
+  ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("drop"))));
+  const auto cut = [&](const QString& name, test::TestPictureFormat format) {
+    const QString path = dir.path(QStringLiteral("drop/whole-") + name);
+    EXPECT_EQ(test::writeTestPicture(path, picture, format), QString());
+    QFile whole(path);
+    EXPECT_TRUE(whole.open(QIODevice::ReadOnly));
+    return dir.write(QStringLiteral("drop/") + name, whole.readAll().left(200));
+  };
+  test::TestTiffDirectory sensor;
+  sensor.kind = test::TestTiffDirectory::Kind::colourFilterArray16;
+  test::TestTiffDirectory preview;
+  preview.subfileType = 1;
+  preview.subDirectories = {sensor};
+  const QByteArray nef = test::testTiff(preview);
+  const QString good = dir.path(QStringLiteral("drop/good.png"));
+  ASSERT_EQ(test::writeTestPicture(good, picture, test::TestPictureFormat::png8), QString());
+  const QList<QUrl> files = {QUrl::fromLocalFile(cut(QStringLiteral("Cut.png"), test::TestPictureFormat::png8)),
+                             QUrl::fromLocalFile(cut(QStringLiteral("Cut.webp"), test::TestPictureFormat::webpLossy)),
+                             QUrl::fromLocalFile(dir.write(QStringLiteral("drop/SHOT.NEF"), nef)),
+                             QUrl::fromLocalFile(dir.write(QStringLiteral("drop/shot.tif"), nef)),
+                             QUrl::fromLocalFile(good)};
+  std::optional<QList<CanvasCard>> added;
+  editor->importExternalFiles(files, WorldPoint{0, 0}, [&](QList<CanvasCard> made) { added = made; });
+  scheduler->settle();
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->size(), 1);
+  EXPECT_EQ(editor->canvasState().cards().size(), cards + 1);
+  EXPECT_EQ(toastText(), QStringLiteral("\u201cCut.png\u201d was not imported: not a picture this build can read. "
+                                        "\u201cCut.webp\u201d was not imported: not a picture this build can read. "
+                                        "\u201cSHOT.NEF\u201d was not imported: not a picture this build can read. "
+                                        "\u201cshot.tif\u201d was not imported: not a picture this build can read."));
 }
 
 TEST_F(LibraryPlacement, DroppedFilesBecomeCardsAsOneUndoStepAndFailuresAreCounted) {

@@ -56,7 +56,7 @@ void storeSample(AVFrame* frame, int plane, int x, int y, int value, bool wide) 
   }
 }
 
-// Frames drawn by the clip description's own pixel functions, 4:2:0 with chroma from the even pixels.
+// Frames drawn by the clip description's own pixel functions, 4:2:0 with chroma from the even pixels (or 4:4:4).
 void fillFrame(AVFrame* frame, int index, const TestClipRecipe& desc) {
   const bool wide = desc.bitDepth > 8;
   for (int y = 0; y < frame->height; ++y) {
@@ -72,7 +72,10 @@ void fillFrame(AVFrame* frame, int index, const TestClipRecipe& desc) {
         codes[2] = yuv.v << (desc.bitDepth - 8);
       }
       storeSample(frame, 0, x, y, codes[0], wide);
-      if (x % 2 == 0 && y % 2 == 0) {
+      if (desc.fullChroma) {
+        storeSample(frame, 1, x, y, codes[1], wide);
+        storeSample(frame, 2, x, y, codes[2], wide);
+      } else if (x % 2 == 0 && y % 2 == 0) {
         storeSample(frame, 1, x / 2, y / 2, codes[1], wide);
         storeSample(frame, 2, x / 2, y / 2, codes[2], wide);
       }
@@ -105,6 +108,20 @@ void fillFrame(AVFrame* frame, int index, bool texture) {
 }
 
 }  // namespace
+
+TestClipRecipe displayP3ClipOf(const QImage& numbers, int frameCount, int framesPerSecond) {
+  TestClipRecipe recipe;
+  recipe.codec = QStringLiteral("ffv1");
+  recipe.size = numbers.size();
+  recipe.frameCount = frameCount;
+  recipe.framesPerSecond = framesPerSecond;
+  recipe.matrix = TestClipRecipe::Matrix::bt709;
+  recipe.primaries = AVCOL_PRI_SMPTE432;
+  recipe.fullChroma = true;
+  const QImage pixels = numbers.convertToFormat(QImage::Format_RGB32);
+  recipe.pixel = [pixels](int, int x, int y) { return pixels.pixelColor(x, y); };
+  return recipe;
+}
 
 QColor testClipColor(int index) {
   const int i = ((index % 27) + 27) % 27;
@@ -163,7 +180,9 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
   std::unique_ptr<AVCodecContext, decltype(freeCodec)> encoder(avcodec_alloc_context3(codec), freeCodec);
   encoder->width = desc.size.width();
   encoder->height = desc.size.height();
-  encoder->pix_fmt = desc.bitDepth > 8 ? AV_PIX_FMT_YUV420P10 : AV_PIX_FMT_YUV420P;
+  encoder->pix_fmt = desc.fullChroma     ? (desc.bitDepth > 8 ? AV_PIX_FMT_YUV444P10 : AV_PIX_FMT_YUV444P)
+                     : desc.bitDepth > 8 ? AV_PIX_FMT_YUV420P10
+                                         : AV_PIX_FMT_YUV420P;
   encoder->time_base = AVRational{desc.frameRateDivisor, desc.framesPerSecond};
   encoder->framerate = AVRational{desc.framesPerSecond, desc.frameRateDivisor};
   if (desc.sampleAspect != QSize(1, 1)) {
@@ -182,8 +201,10 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
     const bool bt709 = desc.matrix == TestClipRecipe::Matrix::bt709;
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
-    encoder->color_primaries = bt709 ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
-    encoder->color_trc = bt709 ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+    encoder->color_primaries = static_cast<AVColorPrimaries>(desc.primaries);
+    encoder->color_trc = desc.sdrTransfer ? static_cast<AVColorTransferCharacteristic>(desc.sdrTransfer)
+                         : bt709          ? AVCOL_TRC_BT709
+                                          : AVCOL_TRC_SMPTE170M;
   }
   encoder->thread_count = 0;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

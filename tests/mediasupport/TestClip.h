@@ -38,10 +38,17 @@ struct TestClipRecipe {
   Matrix matrix = Matrix::bt601;
   // Write the matrix, primaries and range into the stream; false leaves them unspecified.
   bool tagColor = true;
+  // With tagColor, the primaries and transfer the colours are meant in, as H.273 codes (AVCOL_PRI_*,
+  // AVCOL_TRC_*): BT.709's, the working space's, by default, the transfer then the matrix's own (BT.709's or
+  // SMPTE 170M's, one curve). A clip of other primaries stores its colours' numbers in those.
+  int primaries = 1;
+  int sdrTransfer = 0;
   enum class Transfer { sdr, pq, hlg };
   // PQ and HLG tag the stream as BT.2020 HDR (the codes then come from `pixelCodes`).
   Transfer transfer = Transfer::sdr;
   int bitDepth = 8;  // 8 or 10
+  // 4:4:4 with `pixel` or `pixelCodes`: every pixel keeps its own colour, for tests of colour alone.
+  bool fullChroma = false;
   // Clockwise quarter turn of the display matrix: 0, 90, 180 or 270.
   int rotation = 0;
   // The width : height of one stored pixel as shown; (2, 1) pixels are shown twice as wide as tall.
@@ -56,6 +63,10 @@ struct TestClipRecipe {
 // Encodes a clip to `path` (container chosen by its extension). Returns an empty string on
 // success, else what failed.
 QString writeTestClip(const QString& path, const TestClipRecipe& desc);
+
+// A lossless clip whose every frame stores `numbers` (RGB) as Display P3 codes: tagged with P3's primaries,
+// BT.709's matrix and curve, 4:4:4, as a wide-gamut camera's movie.
+TestClipRecipe displayP3ClipOf(const QImage& numbers, int frameCount, int framesPerSecond);
 
 // True when this FFmpeg build can encode with `codec`.
 bool hasEncoder(const QString& codec);

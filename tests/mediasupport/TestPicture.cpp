@@ -7,6 +7,9 @@
 #include <libheif/heif.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -135,7 +138,7 @@ QString writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 QString writeWithQt(const QString& path, const QImage& stored, const QImage& upright, TestPictureFormat format,
-                    int orientation) {
+                    int orientation, const TestPictureColour& colour) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -167,8 +170,20 @@ QString writeWithQt(const QString& path, const QImage& stored, const QImage& upr
       pixels =
           stored.convertToFormat(format == TestPictureFormat::png16 ? QImage::Format_RGBX64 : QImage::Format_RGB32);
       break;
+    case TestPictureFormat::jpeg:
+    case TestPictureFormat::bmp:
+      if (orientation != 1) return QStringLiteral("no orientation tag written in this format");
+      kind = format == TestPictureFormat::jpeg ? "jpeg" : "bmp";
+      pixels = stored.convertToFormat(QImage::Format_RGB32);
+      writer.setQuality(95);
+      break;
     default:
       return QStringLiteral("not a Qt format");
+  }
+  // Qt's writers embed the picture's colour space as its ICC profile.
+  if (colour.icc.isValid()) {
+    if (format == TestPictureFormat::bmp) return QStringLiteral("BMP holds no profile here");
+    pixels.setColorSpace(colour.icc);
   }
   writer.setDevice(&buffer);
   writer.setFormat(kind);
@@ -197,8 +212,12 @@ struct HeifEncoderRelease {
 struct HeifOptionsFree {
   void operator()(heif_encoding_options* options) const { heif_encoding_options_free(options); }
 };
+struct HeifNclxFree {
+  void operator()(heif_color_profile_nclx* profile) const { heif_nclx_color_profile_free(profile); }
+};
 
-QString writeWithLibheif(const QString& path, const QImage& stored, TestPictureFormat format, int orientation) {
+QString writeWithLibheif(const QString& path, const QImage& stored, TestPictureFormat format, int orientation,
+                         const TestPictureColour& colour) {
   const bool deep = format == TestPictureFormat::heic10;
   const heif_compression_format compression =
       format == TestPictureFormat::avif ? heif_compression_AV1 : heif_compression_HEVC;
@@ -236,6 +255,25 @@ QString writeWithLibheif(const QString& path, const QImage& stored, TestPictureF
   }
   const std::unique_ptr<heif_encoding_options, HeifOptionsFree> options(heif_encoding_options_alloc());
   options->image_orientation = heif_orientation(orientation);
+  if (colour.icc.isValid()) {
+    const QByteArray icc = colour.icc.iccProfile();
+    if (heif_image_set_raw_color_profile(image.get(), "prof", icc.constData(), std::size_t(icc.size())).code !=
+        heif_error_Ok) {
+      return QStringLiteral("no profile");
+    }
+  }
+  heif_color_profile_nclx* nclx = nullptr;
+  if (colour.nclxPrimaries) {
+    nclx = heif_nclx_color_profile_alloc();
+    nclx->color_primaries = heif_color_primaries(colour.nclxPrimaries);
+    nclx->transfer_characteristics = heif_transfer_characteristics(colour.nclxTransfer);
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = 1;
+    // The box written is the picture's own; the encoder's converts its pixels alike.
+    if (heif_image_set_nclx_color_profile(image.get(), nclx).code != heif_error_Ok) return QStringLiteral("no box");
+    options->output_nclx_profile = nclx;
+  }
+  const std::unique_ptr<heif_color_profile_nclx, HeifNclxFree> nclxKept(nclx);
   if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr).code !=
       heif_error_Ok) {
     return QStringLiteral("encoding failed");
@@ -264,6 +302,10 @@ QString testPictureSuffix(TestPictureFormat format) {
     case TestPictureFormat::png8:
     case TestPictureFormat::png16:
       return QStringLiteral("png");
+    case TestPictureFormat::jpeg:
+      return QStringLiteral("jpg");
+    case TestPictureFormat::bmp:
+      return QStringLiteral("bmp");
   }
   return {};
 }
@@ -320,16 +362,119 @@ QByteArray exifOrientationBlock(int orientation) {
   return exif;
 }
 
-QString writeTestPicture(const QString& path, const QImage& upright, TestPictureFormat format, int orientation) {
+QString writeTestPicture(const QString& path, const QImage& upright, TestPictureFormat format, int orientation,
+                         const TestPictureColour& colour) {
   const QImage stored = storedForOrientation(upright, orientation);
   switch (format) {
     case TestPictureFormat::heic8:
     case TestPictureFormat::heic10:
     case TestPictureFormat::avif:
-      return writeWithLibheif(path, stored, format, orientation);
+      return writeWithLibheif(path, stored, format, orientation, colour);
     default:
-      return writeWithQt(path, stored, upright, format, orientation);
+      if (colour.nclxPrimaries) return QStringLiteral("an nclx box is HEIF's");
+      return writeWithQt(path, stored, upright, format, orientation, colour);
   }
+}
+
+namespace {
+
+// LZW codes of `width` bits, packed from the lowest bit as GIF packs them.
+class GifCodeWriter {
+ public:
+  void write(int code, int width) {
+    m_bits |= std::uint32_t(code) << m_count;
+    m_count += width;
+    while (m_count >= 8) {
+      m_bytes.append(char(m_bits & 0xFF));
+      m_bits >>= 8;
+      m_count -= 8;
+    }
+  }
+  QByteArray finished() {
+    if (m_count > 0) m_bytes.append(char(m_bits & 0xFF));
+    return m_bytes;
+  }
+
+ private:
+  QByteArray m_bytes;
+  std::uint32_t m_bits = 0;
+  int m_count = 0;
+};
+
+}  // namespace
+
+QByteArray animatedGif(const QList<QImage>& frames, int delayCentiseconds) {
+  if (frames.isEmpty()) return {};
+  const QSize size = frames.first().size();
+  QList<QRgb> palette;
+  for (const QImage& frame : frames) {
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        if (!palette.contains(frame.pixel(x, y) | 0xFF000000u)) palette.append(frame.pixel(x, y) | 0xFF000000u);
+  }
+  if (palette.size() > 256) return {};
+  while (palette.size() < 256) palette.append(0xFF000000u);
+  QByteArray gif("GIF89a");
+  appendLE(gif, std::uint32_t(size.width()), 2);
+  appendLE(gif, std::uint32_t(size.height()), 2);
+  gif.append(char(0xF7));  // a global table of 256 colours
+  gif.append('\0');
+  gif.append('\0');
+  for (const QRgb colour : palette) {
+    gif.append(char(qRed(colour)));
+    gif.append(char(qGreen(colour)));
+    gif.append(char(qBlue(colour)));
+  }
+  // Looping for ever.
+  gif.append(QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19));
+  for (const QImage& frame : frames) {
+    gif.append(QByteArray("\x21\xF9\x04\x04", 4));
+    appendLE(gif, std::uint32_t(delayCentiseconds), 2);
+    gif.append(QByteArray("\x00\x00", 2));
+    gif.append(char(0x2C));
+    appendLE(gif, 0, 2);
+    appendLE(gif, 0, 2);
+    appendLE(gif, std::uint32_t(size.width()), 2);
+    appendLE(gif, std::uint32_t(size.height()), 2);
+    gif.append('\0');
+    // Eight-bit codes, each a pixel, 9 bits wide: a clear code often enough that the table never grows wider.
+    gif.append(char(8));
+    GifCodeWriter codes;
+    constexpr int kClear = 256, kEnd = 257;
+    int sinceClear = 0;
+    codes.write(kClear, 9);
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        if (sinceClear == 250) {
+          codes.write(kClear, 9);
+          sinceClear = 0;
+        }
+        codes.write(int(palette.indexOf(frame.pixel(x, y) | 0xFF000000u)), 9);
+        ++sinceClear;
+      }
+    }
+    codes.write(kEnd, 9);
+    const QByteArray data = codes.finished();
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+      const QByteArray block = data.mid(at, 255);
+      gif.append(char(block.size()));
+      gif.append(block);
+    }
+    gif.append('\0');
+  }
+  gif.append(char(0x3B));
+  return gif;
+}
+
+QImage greyRamp16(QSize size) {
+  QImage ramp(size, QImage::Format_Grayscale16);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint16_t*>(ramp.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      line[x] = std::uint16_t(std::lround(65535.0 * x / std::max(1, size.width() - 1)));
+    }
+  }
+  return ramp;
 }
 
 QSet<int> middleRowBlues(const QImage& picture) {
@@ -370,8 +515,115 @@ QByteArray damagedTestPicture(TestPictureFormat format) {
     case TestPictureFormat::png8:
     case TestPictureFormat::png16:
       return QByteArray("\x89PNG\r\n\x1a\n", 8) + noise;
+    case TestPictureFormat::jpeg:
+      return QByteArray("\xFF\xD8\xFF", 3) + noise;
+    case TestPictureFormat::bmp:
+      return QByteArray("BM", 2) + noise;
   }
   return noise;
+}
+
+QImage vividTestPicture(QSize size) {
+  QImage picture(size, QImage::Format_RGBX64);
+  const double w = std::max(1, size.width() - 1);
+  const int band = std::max(1, size.height() / 4);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const double t = x / w;
+      std::array<double, 3> c{};
+      switch (std::min(y / band, 3)) {
+        case 0:
+          c = {0.2 + 0.8 * t, 0.05 + 0.1 * t, 0.1};
+          break;
+        case 1:
+          c = {0.1, 0.2 + 0.8 * t, 0.15 * (1 - t)};
+          break;
+        case 2:
+          c = {0.1 + 0.15 * t, 0.1, 0.2 + 0.8 * t};
+          break;
+        default:
+          c = {t, t, t};
+          break;
+      }
+      for (int i = 0; i < 3; ++i) line[x * 4 + i] = std::uint16_t(std::lround(c[i] * 65535));
+      line[x * 4 + 3] = 65535;
+    }
+  }
+  return picture;
+}
+
+namespace {
+
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+Matrix3 inverse3(const Matrix3& m) {
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  Matrix3 r{};
+  r[0][0] = (m[1][1] * m[2][2] - m[2][1] * m[1][2]) / det;
+  r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+  r[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+  r[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+  r[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+  r[1][2] = (m[1][0] * m[0][2] - m[0][0] * m[1][2]) / det;
+  r[2][0] = (m[1][0] * m[2][1] - m[2][0] * m[1][1]) / det;
+  r[2][1] = (m[2][0] * m[0][1] - m[0][0] * m[2][1]) / det;
+  r[2][2] = (m[0][0] * m[1][1] - m[1][0] * m[0][1]) / det;
+  return r;
+}
+
+// Linear RGB in these primaries to XYZ, the white D65 at Y = 1.
+Matrix3 toXyz(QPointF red, QPointF green, QPointF blue) {
+  const QPointF white(0.3127, 0.3290);
+  const auto column = [](QPointF p) { return std::array<double, 3>{p.x() / p.y(), 1, (1 - p.x() - p.y()) / p.y()}; };
+  const auto r = column(red), g = column(green), b = column(blue), w = column(white);
+  const Matrix3 m{{{r[0], g[0], b[0]}, {r[1], g[1], b[1]}, {r[2], g[2], b[2]}}};
+  const Matrix3 inv = inverse3(m);
+  Matrix3 scaled{};
+  for (int j = 0; j < 3; ++j) {
+    const double s = inv[j][0] * w[0] + inv[j][1] * w[1] + inv[j][2] * w[2];
+    for (int i = 0; i < 3; ++i) scaled[i][j] = m[i][j] * s;
+  }
+  return scaled;
+}
+
+double decoded(TestCurve curve, double v) {
+  if (curve == TestCurve::srgb) return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1 / 0.45);
+}
+
+double encoded(TestCurve curve, double l) {
+  if (curve == TestCurve::srgb) return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+  return l < 0.018 ? 4.5 * l : 1.099 * std::pow(l, 0.45) - 0.099;
+}
+
+}  // namespace
+
+QImage primariesConverted(const QImage& numbers, QPointF red, QPointF green, QPointF blue, TestCurve curve) {
+  const Matrix3 from = toXyz(red, green, blue);
+  const Matrix3 to = inverse3(toXyz({0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}));
+  Matrix3 m{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) m[i][j] += to[i][k] * from[k][j];
+  const QImage source = numbers.convertToFormat(QImage::Format_RGBX64);
+  QImage out(source.size(), QImage::Format_RGBX64);
+  for (int y = 0; y < source.height(); ++y) {
+    const auto* in = reinterpret_cast<const std::uint16_t*>(source.constScanLine(y));
+    auto* line = reinterpret_cast<std::uint16_t*>(out.scanLine(y));
+    for (int x = 0; x < source.width(); ++x) {
+      std::array<double, 3> linear{};
+      for (int c = 0; c < 3; ++c) linear[c] = decoded(curve, in[x * 4 + c] / 65535.0);
+      for (int c = 0; c < 3; ++c) {
+        const double l = std::clamp(m[c][0] * linear[0] + m[c][1] * linear[1] + m[c][2] * linear[2], 0.0, 1.0);
+        line[x * 4 + c] = std::uint16_t(std::lround(encoded(curve, l) * 65535));
+      }
+      line[x * 4 + 3] = 65535;
+    }
+  }
+  return out;
 }
 
 }  // namespace vorn::test

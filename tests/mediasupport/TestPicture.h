@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColorSpace>
 #include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -9,8 +12,30 @@
 namespace vorn::test {
 
 // The still picture formats the picture tests write, each as a person meets it: TIFF as scanners write it (8 or
-// 16 bits), WebP from a web page (lossy, or lossless with alpha), HEIC from a phone (8 or 10 bits) and AVIF.
-enum class TestPictureFormat { tiff8, tiff16, webpLossy, webpLosslessAlpha, heic8, heic10, avif, png8, png16 };
+// 16 bits), WebP from a web page (lossy, or lossless with alpha), HEIC from a phone (8 or 10 bits) and AVIF, PNG,
+// JPEG from a camera, and BMP.
+enum class TestPictureFormat {
+  tiff8,
+  tiff16,
+  webpLossy,
+  webpLosslessAlpha,
+  heic8,
+  heic10,
+  avif,
+  png8,
+  png16,
+  jpeg,
+  bmp
+};
+
+// The colour profile a test picture carries: an ICC profile (in every format but BMP), or for HEIF and AVIF an nclx
+// colour box naming H.273 primaries and transfer. None by default: the writers' own (no profile, or for HEIF the
+// encoder's sRGB colour box).
+struct TestPictureColour {
+  QColorSpace icc;
+  int nclxPrimaries = 0;
+  int nclxTransfer = 0;
+};
 
 // The picture's file name suffix ("tif", "webp", "heic", "avif", "png").
 QString testPictureSuffix(TestPictureFormat format);
@@ -24,10 +49,31 @@ bool testPictureHasAlpha(TestPictureFormat format);
 QImage testPictureReference(QSize size, bool alpha);
 
 // Writes `upright` to `path` in `format` with `orientation` (an Exif orientation, 1 to 8) in the file's own tag
-// (Exif in TIFF, WebP and PNG; rotation and mirroring boxes in HEIF): the pixels are stored turned back, so a reader
-// that applies the tag shows `upright`. Written with the encoders the project installs: Qt's TIFF, WebP and PNG
-// writers and libheif. An empty string on success, else what failed.
-QString writeTestPicture(const QString& path, const QImage& upright, TestPictureFormat format, int orientation = 1);
+// (Exif in TIFF, WebP and PNG; rotation and mirroring boxes in HEIF; JPEG and BMP take 1 only): the pixels are
+// stored turned back, so a reader that applies the tag shows `upright`. Written with the encoders the project
+// installs: Qt's TIFF, WebP, PNG, JPEG and BMP writers and libheif, with `colour`'s profile. An empty string on
+// success, else what failed.
+QString writeTestPicture(const QString& path, const QImage& upright, TestPictureFormat format, int orientation = 1,
+                         const TestPictureColour& colour = {});
+
+// A GIF of `frames` (one size, at most 256 colours among them all), each shown `delayCentiseconds`, looping: as a
+// web page's animation is. Written by hand, Qt having no GIF writer.
+QByteArray animatedGif(const QList<QImage>& frames, int delayCentiseconds);
+
+// A 16-bit grey ramp, black at the left to white at the right, in steps no 8-bit picture holds: Grayscale16.
+QImage greyRamp16(QSize size);
+
+// Vivid colours in 16 bits, the numbers of a wide-gamut photograph: bands of smooth ramps of saturated red, green
+// and blue, and of grey. RGBX64.
+QImage vividTestPicture(QSize size);
+
+// `numbers`, colour values meant in the primaries `red`, `green`, `blue` (white D65) and `curve`, as the working
+// space shows them: through linear light to BT.709's primaries, clipped, in the same curve. Computed here from the
+// primaries alone, the independent reference of the colour tests. RGBX64.
+enum class TestCurve { srgb, bt709 };
+QImage primariesConverted(const QImage& numbers, QPointF red, QPointF green, QPointF blue, TestCurve curve);
+// Display P3's primaries.
+inline constexpr QPointF kDisplayP3Red{0.680, 0.320}, kDisplayP3Green{0.265, 0.690}, kDisplayP3Blue{0.150, 0.060};
 
 // An Exif block (a little-endian TIFF header and one directory) holding only `orientation`.
 QByteArray exifOrientationBlock(int orientation);

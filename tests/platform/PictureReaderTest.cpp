@@ -1,13 +1,17 @@
 #include "mediasupport/DamagedMedia.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
+#include "mediasupport/TestTiff.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +176,264 @@ TEST(PictureReader, ReadsFromADeviceAsFromAFile) {
   EXPECT_TRUE(reader.canRead());
   EXPECT_EQ(reader.uprightSize(), kUpright);
   EXPECT_GE(test::picturePSNR(reader.read(), reference), 45.0);
+}
+
+// Whether a 16-bit picture holds values between the 8-bit steps (multiples of 257): one cut to eight bits does not.
+bool keepsDeepValues(const QImage& picture) {
+  const QImage deep = picture.convertToFormat(QImage::Format_RGBX64);
+  for (int y = 0; y < deep.height(); ++y) {
+    const auto* line = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(y));
+    for (int i = 0; i < deep.width() * 4; ++i) {
+      if (line[i] % 257 != 0) return true;
+    }
+  }
+  return false;
+}
+
+struct ProfileCase {
+  const char* name;
+  TestPictureFormat format;
+  test::TestPictureColour colour;
+  test::TestCurve curve;
+  QPointF red, green, blue;
+};
+
+// A Display P3 picture, what phones write, in every format that carries a profile (an ICC profile, or HEIF's nclx
+// box), and a BT.2020 one: each is read in the working space, as a colour-managed decode computed from the
+// primaries has it (of the same numbers as the file codes them without the profile), at its depth. Taken as sRGB,
+// as it was, it is 26 dB from that; read, 60 or more.
+TEST(PictureReader, AnEmbeddedProfileIsTakenToTheWorkingSpaceAtThePicturesDepth) {
+  const QColorSpace p3(QColorSpace::DisplayP3);
+  const QPointF r = test::kDisplayP3Red, g = test::kDisplayP3Green, b = test::kDisplayP3Blue;
+  const test::TestPictureColour icc{p3, 0, 0};
+  const test::TestPictureColour nclxP3{{}, 12, 13};
+  const test::TestPictureColour nclx2020{{}, 9, 14};
+  const QPointF r2020(0.708, 0.292), g2020(0.170, 0.797), b2020(0.131, 0.046);
+  const std::vector<ProfileCase> cases = {
+      {"PNG", TestPictureFormat::png8, icc, test::TestCurve::srgb, r, g, b},
+      {"16-bit PNG", TestPictureFormat::png16, icc, test::TestCurve::srgb, r, g, b},
+      {"JPEG", TestPictureFormat::jpeg, icc, test::TestCurve::srgb, r, g, b},
+      {"TIFF", TestPictureFormat::tiff8, icc, test::TestCurve::srgb, r, g, b},
+      {"16-bit TIFF", TestPictureFormat::tiff16, icc, test::TestCurve::srgb, r, g, b},
+      {"lossy WebP", TestPictureFormat::webpLossy, icc, test::TestCurve::srgb, r, g, b},
+      {"lossless WebP", TestPictureFormat::webpLosslessAlpha, icc, test::TestCurve::srgb, r, g, b},
+      {"HEIC", TestPictureFormat::heic8, icc, test::TestCurve::srgb, r, g, b},
+      {"10-bit HEIC", TestPictureFormat::heic10, icc, test::TestCurve::srgb, r, g, b},
+      {"AVIF with a P3 colour box", TestPictureFormat::avif, nclxP3, test::TestCurve::srgb, r, g, b},
+      {"AVIF with a BT.2020 colour box", TestPictureFormat::avif, nclx2020, test::TestCurve::bt709, r2020, g2020,
+       b2020},
+  };
+  test::TempDir dir;
+  const QImage numbers = test::vividTestPicture(QSize(96, 64));
+  for (const ProfileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path =
+        dir.path(QStringLiteral("wide-%1.%2")
+                     .arg(QString::fromLatin1(c.name).remove(QLatin1Char(' ')), test::testPictureSuffix(c.format)));
+    ASSERT_EQ(test::writeTestPicture(path, numbers, c.format, 1, c.colour), QString());
+    // The numbers as the file stores them, lossy coding and all, read from a copy written without the profile.
+    const QString unprofiled = dir.path(QStringLiteral("numbers.") + test::testPictureSuffix(c.format));
+    ASSERT_EQ(test::writeTestPicture(unprofiled, numbers, c.format), QString());
+    const QImage stored = PictureReader(unprofiled).read();
+    ASSERT_FALSE(stored.isNull());
+    const QImage reference = test::primariesConverted(stored, c.red, c.green, c.blue, c.curve);
+    PictureReader reader(path);
+    const QImage read = reader.read();
+    ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
+    const double before = test::picturePSNR(stored, reference);
+    const double after = test::picturePSNR(read, reference);
+    RecordProperty(QStringLiteral("psnr_%1").arg(QString::fromLatin1(c.name)).toStdString(),
+                   QStringLiteral("%1 taken as sRGB, %2 read").arg(before).arg(after).toStdString());
+    EXPECT_LT(before, 30);
+    EXPECT_GE(after, 50);
+    EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(read.depth() > 32, test::testPictureIsDeep(c.format));
+    if (test::testPictureIsDeep(c.format)) {
+      EXPECT_TRUE(keepsDeepValues(read));
+    }
+  }
+}
+
+// PNG's chunk CRC over its type and data.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+  QByteArray chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((data.size() >> shift) & 0xFF));
+  chunk.append(type + data);
+  const QByteArray typed = type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((crc >> shift) & 0xFF));
+  return chunk;
+}
+
+// A picture without a profile stays as it is, sRGB; so does a PNG with only a gamma chunk, which Qt's reader takes
+// for a colour space of its own, and one whose profile is sRGB's.
+TEST(PictureReader, APictureWithoutAProfileKeepsItsNumbers) {
+  test::TempDir dir;
+  const QImage numbers = test::vividTestPicture(QSize(48, 32)).convertToFormat(QImage::Format_RGB32);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(numbers.save(&buffer, "png"));
+  buffer.close();
+  constexpr qsizetype kAfterHeader = 8 + 8 + 13 + 4;
+  QByteArray gamma = png;
+  gamma.insert(kAfterHeader, pngChunk("gAMA", QByteArray::fromHex("0000b18f")));  // 1 / 2.2
+  QImage srgb = numbers;
+  srgb.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  QByteArray tagged;
+  QBuffer taggedBuffer(&tagged);
+  ASSERT_TRUE(taggedBuffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(srgb.save(&taggedBuffer, "png"));
+  taggedBuffer.close();
+  for (const auto& [name, bytes] : {std::pair{"plain", png}, std::pair{"gamma", gamma}, std::pair{"sRGB", tagged}}) {
+    SCOPED_TRACE(name);
+    const QString path = dir.write(QStringLiteral("%1.png").arg(QString::fromLatin1(name)), bytes);
+    PictureReader reader(path);
+    const QImage read = reader.read();
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(test::largestChannelDifference(read, numbers), 0);
+  }
+}
+
+struct WholeFile {
+  const char* name;
+  QString suffix;
+  QByteArray bytes;
+};
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every picture format cut short, just after its header, half way, most of the way and by its last two bytes: the
+// readability check, which an import asks, and the reader refuse it alike, in the import's words. Whole, each reads.
+TEST(PictureReader, EveryFormatCutShortIsRefusedByTheCheckAndTheReaderAlike) {
+  test::TempDir dir;
+  const QImage picture = test::testPictureReference(QSize(96, 64), false);
+  std::vector<WholeFile> files;
+  for (const auto& [name, format] :
+       {std::pair{"PNG", TestPictureFormat::png8}, std::pair{"16-bit PNG", TestPictureFormat::png16},
+        std::pair{"JPEG", TestPictureFormat::jpeg}, std::pair{"BMP", TestPictureFormat::bmp},
+        std::pair{"TIFF", TestPictureFormat::tiff8}, std::pair{"lossy WebP", TestPictureFormat::webpLossy},
+        std::pair{"lossless WebP", TestPictureFormat::webpLosslessAlpha}, std::pair{"HEIC", TestPictureFormat::heic8},
+        std::pair{"AVIF", TestPictureFormat::avif}}) {
+    const QString path = dir.path(QStringLiteral("whole.") + test::testPictureSuffix(format));
+    ASSERT_EQ(test::writeTestPicture(path, picture, format), QString()) << name;
+    files.push_back({name, test::testPictureSuffix(format), fileBytes(path)});
+  }
+  QImage red(32, 24, QImage::Format_RGB32), blue(32, 24, QImage::Format_RGB32);
+  red.fill(QColor(220, 30, 30));
+  blue.fill(QColor(30, 30, 220));
+  files.push_back({"GIF", QStringLiteral("gif"), test::animatedGif({red, blue}, 20)});
+  // Directories first, pixels last, as scanners and cameras lay a TIFF out: its header reads however it is cut.
+  files.push_back({"TIFF, directory first", QStringLiteral("tif"), test::testTiff({})});
+
+  for (const WholeFile& file : files) {
+    SCOPED_TRACE(file.name);
+    const QString whole =
+        dir.write(QStringLiteral("whole-%1.%2").arg(&file - files.data()).arg(file.suffix), file.bytes);
+    PictureReader wholeReader(whole);
+    EXPECT_TRUE(wholeReader.holdsWholePicture());
+    EXPECT_FALSE(wholeReader.read().isNull()) << wholeReader.errorString().toStdString();
+    EXPECT_EQ(MediaReadability::problem(whole, MediaReadability::Expected::picture), std::nullopt);
+    const qsizetype size = file.bytes.size();
+    for (const qsizetype cut : {qsizetype(64), size / 2, size * 9 / 10, size - 2}) {
+      SCOPED_TRACE(testing::Message() << "cut to " << cut << " of " << size << " bytes");
+      const QString path = dir.write(QStringLiteral("cut-%1-%2.%3").arg(&file - files.data()).arg(cut).arg(file.suffix),
+                                     file.bytes.left(cut));
+      PictureReader reader(path);
+      reader.setAutoTransform(true);
+      EXPECT_FALSE(reader.holdsWholePicture());
+      EXPECT_TRUE(reader.read().isNull());
+      EXPECT_EQ(MediaReadability::problem(path, MediaReadability::Expected::picture),
+                QStringLiteral("not a picture this build can read"));
+      EXPECT_TRUE(MediaReadability::problem(path, MediaReadability::Expected::anyMedia).has_value());
+    }
+  }
+}
+
+struct RawCase {
+  const char* name;
+  QString fileName;
+  QByteArray bytes;
+};
+
+// TIFF-based camera raw files, laid out as cameras lay them out (a small preview first, the sensor's picture in a
+// sub-directory or marked as raw): refused by their name, and by their layout when renamed, never read as their
+// 160 x 120 preview. A plain TIFF laid out the same way reads.
+TEST(PictureReader, ACameraRawFileIsRefusedByItsNameOrItsLayout) {
+  using Directory = test::TestTiffDirectory;
+  Directory sensor;
+  sensor.size = QSize(640, 480);
+  sensor.kind = Directory::Kind::colourFilterArray16;
+  Directory preview;
+  preview.subfileType = 1;
+  preview.subDirectories = {sensor};
+  const QByteArray nef = test::testTiff(preview);
+  Directory dngPreview = preview;
+  dngPreview.dngVersion = true;
+  dngPreview.subfileType = 0;
+  dngPreview.subDirectories = {};
+  Directory fullPreview;
+  fullPreview.subDirectories = {sensor};  // a full-looking preview first, the sensor beside it
+  Directory pentax = sensor;
+  pentax.compression = 65535;
+  Directory nikonPacked;
+  nikonPacked.compression = 34713;
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  test::vividTestPicture(QSize(32, 24)).save(&buffer, "jpeg");
+  buffer.close();
+  const std::vector<RawCase> cases = {
+      {"a NEF", QStringLiteral("SHOT.NEF"), nef},
+      {"the NEF renamed", QStringLiteral("shot.tif"), nef},
+      {"a DNG renamed", QStringLiteral("shot.tiff"), test::testTiff(dngPreview)},
+      {"an ARW renamed", QStringLiteral("shot-arw.tif"), test::testTiff(fullPreview)},
+      {"a CR2 renamed", QStringLiteral("shot-cr2.tif"), test::testTiff({}, true)},
+      {"a PEF renamed", QStringLiteral("shot-pef.tif"), test::testTiff(pentax)},
+      {"a packed NEF renamed", QStringLiteral("shot-packed.tif"), test::testTiff(nikonPacked)},
+      {"a JPEG named as a raw file", QStringLiteral("SHOT.CR3"), jpeg},
+      {"a DNG by name", QStringLiteral("SHOT.dng"), test::testTiff({})},
+  };
+  test::TempDir dir;
+  for (const RawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.write(c.fileName, c.bytes);
+    PictureReader reader(path);
+    EXPECT_FALSE(reader.canRead());
+    EXPECT_TRUE(reader.read().isNull());
+    EXPECT_FALSE(reader.errorString().isEmpty());
+    EXPECT_EQ(MediaReadability::problem(path, MediaReadability::Expected::picture),
+              QStringLiteral("not a picture this build can read"));
+    EXPECT_EQ(MediaReadability::importRefusal(c.fileName,
+                                              *MediaReadability::problem(path, MediaReadability::Expected::picture)),
+              QStringLiteral("\u201c%1\u201d was not imported: not a picture this build can read.").arg(c.fileName));
+  }
+  // The same layout without a raw file's marks is a TIFF like any other.
+  const QString plain = dir.write(QStringLiteral("plain.tif"), test::testTiff({}));
+  PictureReader reader(plain);
+  ASSERT_TRUE(reader.canRead());
+  const QImage read = reader.read();
+  ASSERT_EQ(read.size(), QSize(160, 120));
+  EXPECT_NEAR(qRed(read.pixel(159, 0)), 255, 1);
+  EXPECT_NEAR(qGreen(read.pixel(0, 119)), 255, 1);
+}
+
+// A 16-bit grey scan keeps its depth as it is read, as a 16-bit colour one does.
+TEST(PictureReader, ASixteenBitGreyPictureKeepsItsDepth) {
+  test::TempDir dir;
+  const QImage ramp = test::greyRamp16(QSize(1024, 4));
+  for (const char* format : {"png", "tiff"}) {
+    SCOPED_TRACE(format);
+    const QString path = dir.path(QStringLiteral("grey.%1").arg(QString::fromLatin1(format)));
+    ASSERT_TRUE(ramp.save(path, format));
+    PictureReader reader(path);
+    const QImage read = reader.read();
+    ASSERT_EQ(read.size(), ramp.size());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_Grayscale16), ramp);
+  }
 }
 
 }  // namespace

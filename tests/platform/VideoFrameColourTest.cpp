@@ -1,6 +1,8 @@
 #include "platform/media/MediaFile.h"
 #include "platform/media/VideoFrameReader.h"
 
+#include "mediasupport/FfmpegReference.h"
+#include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "support/TempDir.h"
 
@@ -76,6 +78,86 @@ TEST(VideoFrameColour, BarsDecodeWithTheMatrixTheStreamUses) {
       SCOPED_TRACE(bar);
       expectNear(image.pixelColor(bar * barWidth + barWidth / 2, c.size.height() / 2), kBars[bar], 4);
     }
+  }
+}
+
+// Numbers that mean vivid colours in a wide space: smooth ramps of saturated reds, greens and blues, and greys.
+QColor wideColourPixel(int, int x, int y) {
+  const double across = x / 127.0;
+  switch ((y / 12) % 4) {
+    case 0:
+      return QColor::fromRgbF(0.3 + 0.55 * across, 0.1 * across, 0.05);
+    case 1:
+      return QColor::fromRgbF(0.1, 0.25 + 0.6 * across, 0.15 * (1 - across));
+    case 2:
+      return QColor::fromRgbF(0.05 + 0.2 * across, 0.1, 0.3 + 0.6 * across);
+    default:
+      return QColor::fromRgbF(across, across, across);
+  }
+}
+
+// A movie tagged with primaries other than BT.709's is shown in them: its picture, taken to the working space's
+// BT.709 primaries (its transfer kept where the working space takes it, linear light encoded with BT.709's curve),
+// matches FFmpeg's colorspace filter doing the same, and a BT.709 clip is left as it is. Taken as BT.709's, a P3
+// clip is 27 dB from the reference; converted, 53 (BT.2020's brightest reds lie past what the filter's 12-bit
+// limited range holds, and it clips them a little lower).
+TEST(VideoFrameColour, OtherPrimariesAreConvertedAsFfmpegConvertsThem) {
+  if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
+  struct Case {
+    const char* name;
+    int primaries;
+    int transfer;
+    test::TestClipRecipe::Matrix matrix;
+    const char* ffmpegPrimaries;
+    const char* ffmpegTransfer;
+    const char* ffmpegTransferOut;
+    double mostBefore;  // how close the picture is to the reference unconverted, at most
+  };
+  using Matrix = test::TestClipRecipe::Matrix;
+  const Case cases[] = {
+      {"BT.709, left as it is", 1, 1, Matrix::bt709, "bt709", "bt709", "bt709", 100},
+      {"Display P3", 12, 1, Matrix::bt709, "smpte432", "bt709", "bt709", 30},
+      {"Display P3, sRGB curve, as an export writes it", 12, 13, Matrix::bt709, "smpte432", "iec61966-2-1",
+       "iec61966-2-1", 30},
+      {"BT.2020 SDR", 9, 14, Matrix::bt709, "bt2020", "bt2020-10", "bt2020-10", 27},
+      {"BT.601 525 lines", 6, 6, Matrix::bt601, "smpte170m", "smpte170m", "smpte170m", 36},
+      {"BT.601 625 lines", 5, 6, Matrix::bt601, "bt470bg", "smpte170m", "smpte170m", 36},
+      {"linear light", 1, 8, Matrix::bt709, "bt709", "linear", "bt709", 20},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestClipRecipe recipe;
+    recipe.codec = QStringLiteral("ffv1");
+    recipe.size = QSize(128, 96);
+    recipe.frameCount = 2;
+    recipe.matrix = c.matrix;
+    recipe.primaries = c.primaries;
+    recipe.sdrTransfer = c.transfer;
+    recipe.pixel = wideColourPixel;
+    recipe.fullChroma = true;
+    const QString path = dir.path(QStringLiteral("wide-%1-%2.mkv").arg(c.primaries).arg(c.transfer));
+    ASSERT_EQ(test::writeTestClip(path, recipe), QString());
+    QString failure;
+    const QString matrix = c.matrix == Matrix::bt709 ? QStringLiteral("bt709") : QStringLiteral("smpte170m");
+    const QImage reference = test::ffmpegConvertedFrame(
+        path,
+        test::colorspaceFilterToBt709(QString::fromLatin1(c.ffmpegPrimaries), QString::fromLatin1(c.ffmpegTransfer),
+                                      matrix, QString::fromLatin1(c.ffmpegTransferOut)),
+        QStringLiteral("bt709"), recipe.size, 0, &failure);
+    ASSERT_FALSE(reference.isNull()) << failure.toStdString();
+    const QImage untouched = test::ffmpegConvertedFrame(
+        path, QStringLiteral("null"), c.matrix == Matrix::bt709 ? QStringLiteral("bt709") : QStringLiteral("bt601"),
+        recipe.size, 0, &failure);
+    ASSERT_FALSE(untouched.isNull()) << failure.toStdString();
+    const QImage decoded = firstFrame(path);
+    ASSERT_EQ(decoded.size(), recipe.size);
+    const double before = test::picturePSNR(untouched, reference);
+    const double after = test::picturePSNR(decoded, reference);
+    RecordProperty(QStringLiteral("psnr_%1").arg(c.primaries * 100 + c.transfer).toStdString(),
+                   QStringLiteral("%1 before, %2 after").arg(before).arg(after).toStdString());
+    EXPECT_LT(before, c.mostBefore);
+    EXPECT_GE(after, 45.0);
   }
 }
 

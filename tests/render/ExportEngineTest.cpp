@@ -988,14 +988,21 @@ TEST(ExportEngineTest, HeifStillsAreWrittenAtTheDepthTheExportAsksWithTheirProfi
     if (c.bits == 10) {
       EXPECT_GE(blues.size(), 12);
     }
-    // Imported again, the still reads at the depth it was written at.
+    // Imported again, the still reads at the depth it was written at, in the working space it was drawn in: an sRGB
+    // still as it was decoded, a P3 one taken back from its profile to the picture it was made from.
     PictureReader reader(path);
     ASSERT_TRUE(reader.canRead());
     const QImage imported = reader.read();
     ASSERT_EQ(imported.size(), size);
     EXPECT_EQ(imported.depth() > 32, c.bits == 10);
     EXPECT_EQ(imported.hasAlphaChannel(), c.alpha);
-    EXPECT_EQ(imported.convertToFormat(QImage::Format_RGBA64), deep);
+    if (c.profile == ExportImageColorProfile::sRGB) {
+      EXPECT_EQ(imported.convertToFormat(QImage::Format_RGBA64), deep);
+    } else {
+      EXPECT_EQ(imported.colorSpace(), QColorSpace(QColorSpace::SRgb));
+      EXPECT_LT(test::picturePSNR(read, picture), 40.0);
+      EXPECT_GE(test::picturePSNR(imported, picture), 45.0);
+    }
   }
 }
 

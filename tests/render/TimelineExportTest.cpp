@@ -589,8 +589,9 @@ TEST_F(TimelineExportTest, MoviesAreEncodedInTheirColourSpace) {
       // 64 + 876 × 0.5807 (203 cd/m² on the PQ curve) and 64 + 876 × 0.75 (the HLG reference level).
       {ExportColorSpace::rec2020PQ, ExportEncoding::hevc, ExportBitDepth::ten, 1, 573, QColor(255, 255, 255), 16},
       {ExportColorSpace::rec2020HLG, ExportEncoding::hevc, ExportBitDepth::ten, 1, 721, QColor(255, 255, 255), 16},
-      // Display P3 stores sRGB red as (0.918, 0.200, 0.139); the reader shows those codes unconverted.
-      {ExportColorSpace::displayP3, ExportEncoding::h264, ExportBitDepth::eight, 2, -1, QColor(234, 51, 35), 8},
+      // Display P3 stores sRGB red as (0.918, 0.200, 0.139), luma 16 + 219 × 0.348; the reader takes the P3-tagged
+      // codes back to the red they were.
+      {ExportColorSpace::displayP3, ExportEncoding::h264, ExportBitDepth::eight, 2, 92, QColor(255, 0, 0), 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.space));

@@ -1,5 +1,7 @@
 #include "platform/image/HeifPicture.h"
 
+#include "platform/image/CodedColor.h"
+
 #include <QColorSpace>
 #include <QFile>
 #include <QIODevice>
@@ -72,36 +74,34 @@ struct DeviceReader {
   }
 };
 
-// The colour space a file's nclx box names, for the spaces this platform has by name.
-QColorSpace nclxSpace(const heif_color_profile_nclx& nclx) {
-  if (nclx.transfer_characteristics != heif_transfer_characteristic_IEC_61966_2_1) return {};
-  switch (nclx.color_primaries) {
-    case heif_color_primaries_ITU_R_BT_709_5:
-      return QColorSpace(QColorSpace::SRgb);
-    case heif_color_primaries_SMPTE_EG_432_1:
-      return QColorSpace(QColorSpace::DisplayP3);
-    default:
-      return {};
-  }
-}
-
-QColorSpace profileOf(const heif_image_handle* handle) {
+// `picture` with the colours its colour box gives: tagged with an ICC profile's colour space (PictureReader takes
+// what a profile tags to the working space), or taken to the working space as its nclx box's primaries and
+// transfer say, as a video's are.
+QImage withColourBox(QImage picture, const heif_image_handle* handle) {
   switch (heif_image_handle_get_color_profile_type(handle)) {
     case heif_color_profile_type_prof:
     case heif_color_profile_type_rICC: {
       QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
-      if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok) return {};
-      return QColorSpace::fromIccProfile(icc);
+      if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok) break;
+      const QColorSpace space = QColorSpace::fromIccProfile(icc);
+      if (space.isValid()) picture.setColorSpace(space);
+      break;
     }
     case heif_color_profile_type_nclx: {
       heif_color_profile_nclx* read = nullptr;
-      if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) return {};
+      if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) break;
       const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
-      return nclxSpace(*nclx);
+      const std::optional<CodedColor::Conversion> conversion =
+          CodedColor::toWorkingSpace(nclx->color_primaries, nclx->transfer_characteristics);
+      if (!conversion) break;
+      picture = CodedColor::converted(std::move(picture), *conversion);
+      picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+      break;
     }
     default:
-      return {};
+      break;
   }
+  return picture;
 }
 
 // The nclx primaries of the colour spaces the still export writes.
@@ -404,9 +404,7 @@ QImage HeifPicture::decode(QString& error) const {
       return {};
     }
   }
-  const QColorSpace space = profileOf(m_handle->primary.get());
-  if (space.isValid()) picture.setColorSpace(space);
-  return picture;
+  return withColourBox(std::move(picture), m_handle->primary.get());
 }
 
 bool HeifPicture::canWrite() {

@@ -40,8 +40,9 @@ class HeifPicture {
   // The layout decode() gives: 8-bit RGB(A) for eight bits, 16-bit RGBA for deeper pictures.
   QImage::Format imageFormat() const;
 
-  // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; tagged with the file's
-  // colour profile when it has one this platform knows. Null, with `error` set, when the pixels cannot be decoded.
+  // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; tagged with the file's ICC
+  // profile when it has one this platform knows, or taken to the working space (sRGB) as its nclx colour box says.
+  // Null, with `error` set, when the pixels cannot be decoded.
   QImage decode(QString& error) const;
 
   struct WriteOptions {

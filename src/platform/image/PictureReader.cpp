@@ -4,8 +4,12 @@
 #include "platform/image/HeifPicture.h"
 #include "platform/image/PictureOrientation.h"
 
+#include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QMimeDatabase>
+#include <QSet>
 
 #include <algorithm>
 #include <mutex>
@@ -27,6 +31,21 @@ void raiseQtAllocationLimit() {
 // Enough of a file's start to hold a HEIF file's type box with all its brands.
 constexpr qint64 kHeaderBytes = 256;
 
+// The suffixes of cameras' raw files: no library of this build decodes them, and the TIFF-based ones would read as
+// their small preview.
+const QSet<QString>& cameraRawSuffixes() {
+  static const QSet<QString> suffixes{
+      QStringLiteral("dng"), QStringLiteral("raw"), QStringLiteral("nef"), QStringLiteral("nrw"), QStringLiteral("cr2"),
+      QStringLiteral("cr3"), QStringLiteral("crw"), QStringLiteral("arw"), QStringLiteral("sr2"), QStringLiteral("srf"),
+      QStringLiteral("raf"), QStringLiteral("orf"), QStringLiteral("rw2"), QStringLiteral("pef"), QStringLiteral("srw"),
+      QStringLiteral("x3f"), QStringLiteral("iiq"), QStringLiteral("mos"), QStringLiteral("3fr"), QStringLiteral("fff"),
+      QStringLiteral("rwl"), QStringLiteral("dcr"), QStringLiteral("k25"), QStringLiteral("kdc"), QStringLiteral("mrw"),
+      QStringLiteral("mef"), QStringLiteral("erf")};
+  return suffixes;
+}
+
+const QString kCameraRawRefusal = QStringLiteral("a camera's raw file, which this build does not read");
+
 }  // namespace
 
 PictureReader::PictureReader(const QString& path) : m_path(path) { raiseQtAllocationLimit(); }
@@ -38,6 +57,10 @@ PictureReader::~PictureReader() = default;
 void PictureReader::inspect() {
   if (m_inspected) return;
   m_inspected = true;
+  if (!m_device && hasCameraRawName(m_path)) {
+    m_error = kCameraRawRefusal;
+    return;
+  }
   if (!m_device) {
     // Only a regular file is opened: a pipe or a device put in a picture's place would hold the reading thread.
     auto file = std::make_unique<QFile>(m_path);
@@ -61,6 +84,10 @@ void PictureReader::inspect() {
     m_heif = HeifPicture::open(*m_device, m_error);
     return;
   }
+  if (PictureStructure::isTiffHeader(m_device->peek(kHeaderBytes)) && structure().isCameraRaw()) {
+    m_error = kCameraRawRefusal;
+    return;
+  }
   m_qt = std::make_unique<QImageReader>(m_device);
   if (!m_qt->supportsOption(QImageIOHandler::ImageTransformation)) {
     if (const std::optional<int> orientation = PictureOrientation::ofFile(*m_device)) {
@@ -73,6 +100,25 @@ bool PictureReader::canRead() {
   inspect();
   if (m_heifFile) return m_heif != nullptr;
   return m_qt && m_qt->canRead();
+}
+
+const PictureStructure& PictureReader::structure() {
+  if (!m_structure) m_structure = PictureStructure::of(*m_device);
+  return *m_structure;
+}
+
+bool PictureReader::holdsWholePicture() {
+  if (!canRead()) return false;
+  // libheif reads every box, and where the coded data lie, as it opens the file.
+  if (m_heifFile) return true;
+  if (structure().format() != PictureStructure::Format::notWalked) return structure().isWhole();
+  // A format whose structure is not walked is known whole once it decodes.
+  QImageReader decoding(m_device);
+  decoding.setFormat(m_qt->format());
+  const qint64 start = m_device->pos();
+  const bool decoded = !decoding.read().isNull();
+  m_device->seek(start);
+  return decoded;
 }
 
 QSize PictureReader::size() {
@@ -117,13 +163,17 @@ QImage PictureReader::read() {
       m_error = QStringLiteral("the picture exceeds the allocation limit");
       return {};
     }
-    QImage picture = m_heif->decode(m_error);
+    QImage picture = inWorkingSpace(m_heif->decode(m_error));
     if (!picture.isNull() && m_scaledSize.isValid() && !m_scaledSize.isEmpty() && m_scaledSize != picture.size()) {
       picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return picture;
   }
   if (!m_qt) return {};
+  if (!structure().isWhole()) {
+    m_error = QStringLiteral("the file is cut short");
+    return {};
+  }
   m_qt->setAutoTransform(m_autoTransform && !m_ownTransformation);
   if (m_scaledSize.isValid()) m_qt->setScaledSize(m_scaledSize);
   QImage picture = m_qt->read();
@@ -133,6 +183,20 @@ QImage PictureReader::read() {
   }
   if (m_autoTransform && m_ownTransformation)
     picture = PictureOrientation::applied(std::move(picture), *m_ownTransformation);
+  return inWorkingSpace(std::move(picture));
+}
+
+QImage PictureReader::inWorkingSpace(QImage picture) {
+  const QColorSpace sRGB(QColorSpace::SRgb);
+  if (picture.isNull() || !picture.colorSpace().isValid() || picture.colorSpace() == sRGB) return picture;
+  // Qt's PNG reader makes a colour space of a bare gamma chunk, which most writers add without meaning a profile:
+  // such a picture is sRGB as it stands, as one without any.
+  if (!m_heifFile && structure().format() == PictureStructure::Format::png && !structure().embedsIccProfile()) {
+    picture.setColorSpace(sRGB);
+    return picture;
+  }
+  // The conversion keeps the picture's layout, 16-bit channels among them.
+  picture.convertToColorSpace(sRGB);
   return picture;
 }
 
@@ -145,6 +209,14 @@ QStringList PictureReader::fileSuffixes() {
     if (!suffixes.contains(QLatin1String(heif))) suffixes.append(QString::fromLatin1(heif));
   }
   return suffixes;
+}
+
+bool PictureReader::hasCameraRawName(const QString& path) {
+  const QFileInfo info(path);
+  if (cameraRawSuffixes().contains(info.suffix().toLower())) return true;
+  // The freedesktop parent of cameras' raw formats.
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+  return type.isValid() && type.inherits(QStringLiteral("image/x-dcraw"));
 }
 
 std::int64_t PictureReader::decodedBytes(const QSize& size, QImage::Format format) {

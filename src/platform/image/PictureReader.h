@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/image/PictureStructure.h"
+
 #include <QImage>
 #include <QImageIOHandler>
 #include <QSize>
@@ -19,10 +21,14 @@ class HeifPicture;
 
 // A still picture read as every part of the editor reads one: Qt's image readers for what they decode (PNG, JPEG,
 // GIF, BMP, and TIFF and WebP through the image format plugins) and libheif for HEIF/HEIC and AVIF, which they
-// cannot. The picture comes at its own depth (16-bit channels for deeper pictures) and, with setAutoTransform(true),
-// upright by its orientation tag, also for the WebP and PNG tags Qt's readers leave unread. A picture whose decoded
-// pixels would take more than allocationLimitBytes() is refused by every reader alike, so what the readability
-// check passes is what decodes. The calls mirror QImageReader's. One object per picture and thread.
+// cannot. The picture comes at its own depth (16-bit channels for deeper pictures, grey ones too), in the working
+// colour space (sRGB) from the colour profile it embeds (an ICC profile, or a HEIF colour box; a PNG's bare gamma
+// chunk is no profile), and, with setAutoTransform(true), upright by its orientation tag, also for the WebP and PNG
+// tags Qt's readers leave unread. A GIF is its first picture. Refused by every reader alike, so that what the
+// readability check passes is what decodes: a picture whose decoded pixels would take more than
+// allocationLimitBytes(), a file that does not hold its whole picture (holdsWholePicture()), and a camera's raw
+// file, told by its name or by its TIFF layout, whose first picture is only its preview. The calls mirror
+// QImageReader's. One object per picture and thread.
 class PictureReader {
  public:
   // The most a decoded picture may take, in MiB, whatever its depth.
@@ -37,6 +43,10 @@ class PictureReader {
 
   // Whether the file holds a picture this build decodes (its header, not its pixels, is read).
   bool canRead();
+  // Whether the file holds every byte of its picture, which a copy cut short does not though its header reads:
+  // known by walking the file's structure where its format names every byte (PictureStructure; HEIF through
+  // libheif), by decoding it otherwise. read() refuses a picture that is not whole.
+  bool holdsWholePicture();
   // The picture's size as stored, before its orientation; invalid when it cannot be read.
   QSize size();
   // The turn the picture's orientation tag asks for.
@@ -59,6 +69,9 @@ class PictureReader {
 
   // The file name suffixes of the formats read, lower case: Qt's readers' and HEIF's and AVIF's.
   static QStringList fileSuffixes();
+  // Whether a file's name says it is a camera's raw file: by its suffix (NEF, CR2, ARW, DNG and the others) or by
+  // the type its suffix names.
+  static bool hasCameraRawName(const QString& path);
 
   // The bytes a decoded picture of `size` in `format` takes, counted as the readers count them against the limit.
   static std::int64_t decodedBytes(const QSize& size, QImage::Format format);
@@ -68,6 +81,9 @@ class PictureReader {
 
  private:
   void inspect();
+  const PictureStructure& structure();
+  // `picture` in the working colour space, from the colour space its reader tagged it with.
+  QImage inWorkingSpace(QImage picture);
 
   QString m_path;
   QIODevice* m_device = nullptr;
@@ -76,6 +92,7 @@ class PictureReader {
   std::unique_ptr<HeifPicture> m_heif;
   bool m_inspected = false;
   bool m_heifFile = false;
+  std::optional<PictureStructure> m_structure;
   // The orientation read from the file's own tag, where Qt's reader does not read it.
   std::optional<QImageIOHandler::Transformations> m_ownTransformation;
   bool m_autoTransform = false;

@@ -84,6 +84,10 @@ const MediaStream* MediaFile::bestVideoStream() const {
   return nullptr;
 }
 
+bool MediaFile::isStillPicture() const {
+  return m_formatName == QLatin1String("image2") || m_formatName.endsWith(QLatin1String("_pipe"));
+}
+
 bool MediaFile::hasAudio() const {
   return std::any_of(m_streams.begin(), m_streams.end(),
                      [](const MediaStream& stream) { return stream.kind == MediaStream::Kind::audio; });

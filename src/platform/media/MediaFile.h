@@ -69,6 +69,8 @@ class MediaFile {
 
   // The stream FFmpeg picks as the file's main video, or null when there is none.
   const MediaStream* bestVideoStream() const;
+  // Whether FFmpeg reads the file with one of its still-picture readers, as a one-frame video that is no movie.
+  bool isStillPicture() const;
   bool hasAudio() const;
 
  private:

@@ -46,12 +46,6 @@ bool streamHasDecoder(const MediaStream& stream) {
   return descriptor && avcodec_find_decoder(descriptor->id);
 }
 
-// A movie's picture: FFmpeg reads a still picture file as a one-frame video too, which is not a movie.
-bool readsAsStillPicture(const MediaFile& file) {
-  const QString& format = file.formatName();
-  return format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
-}
-
 bool hasDecodableStreamOf(const MediaFile& file, MediaStream::Kind kind) {
   for (const MediaStream& stream : file.streams()) {
     if (stream.kind != kind || !streamHasDecoder(stream)) continue;
@@ -66,24 +60,26 @@ QString millionPixelsText(std::int64_t pixels) {
   return QString::number(static_cast<double>(pixels) / 1e6, 'f', 0);
 }
 
-// The picture's problem, judged by the reader that decodes it: what it cannot read, and a picture whose decoded pixels,
-// at the depth it decodes to, exceed the reader's limit.
+// The picture's problem, judged by the reader that decodes it: what it cannot read, a picture whose decoded pixels,
+// at the depth it decodes to, exceed the reader's limit, and a file that does not hold its whole picture.
 std::optional<QString> stillPictureProblem(PictureReader& reader) {
   // A header that gives no size is not the picture the file's first bytes name.
   const QSize size = reader.canRead() ? reader.size() : QSize();
-  if (!size.isValid() || size.isEmpty()) return QStringLiteral("not a picture this build can read");
+  const QString unreadable = QStringLiteral("not a picture this build can read");
+  if (!size.isValid() || size.isEmpty()) return unreadable;
   if (!reader.fitsAllocationLimit()) {
     return QStringLiteral("picture larger than %1 million pixels (it is %2 \u00d7 %3)")
         .arg(millionPixelsText(MediaReadability::maximumPicturePixels(reader.imageFormat())))
         .arg(size.width())
         .arg(size.height());
   }
+  if (!reader.holdsWholePicture()) return unreadable;
   return std::nullopt;
 }
 
 std::optional<QString> mediaStreamProblem(const MediaResult<MediaFile>& opened, MediaReadability::Expected expected) {
   const bool movie =
-      opened && !readsAsStillPicture(opened.value()) && hasDecodableStreamOf(opened.value(), MediaStream::Kind::video);
+      opened && !opened.value().isStillPicture() && hasDecodableStreamOf(opened.value(), MediaStream::Kind::video);
   const bool sound = opened && hasDecodableStreamOf(opened.value(), MediaStream::Kind::audio);
   switch (expected) {
     case MediaReadability::Expected::video:

@@ -14,9 +14,10 @@ namespace vorn {
 // Whether a file on disk is media this build can read, and if not, why, in words a person reads after
 // the file's name ("not a video this build can read"). Import asks before it takes a file in, and export
 // asks of every clip it would draw or mix, so that a file that is there but cannot be decoded is refused
-// or reported rather than taken as media that shows nothing. Only the file's header and stream list are
-// read, never its pictures or samples; the answer is kept per file (path, size and time of change), so
-// asking again is cheap. Safe on any thread.
+// or reported rather than taken as media that shows nothing. Only a movie's or sound's header and stream
+// list are read, never its pictures or samples; a still picture's structure is walked far enough to know
+// it is whole (PictureReader::holdsWholePicture), as the reader refuses one cut short. The answer is kept
+// per file (path, size and time of change), so asking again is cheap. Safe on any thread.
 class MediaReadability {
  public:
   enum class Expected {

@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/media/FfmpegSupport.h"
+#include "platform/media/VideoColorMapper.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -24,10 +25,6 @@ namespace {
 // of seeking even when a keyframe lies between; further than this a keyframe seek is cheaper.
 constexpr AVRational kForwardDecodeWindow{1, 1};
 
-bool isHdrTransfer(AVColorTransferCharacteristic transfer) {
-  return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
-}
-
 int swsColorspace(const AVFrame* frame) {
   switch (frame->colorspace) {
     case AVCOL_SPC_BT709:
@@ -45,7 +42,7 @@ int swsColorspace(const AVFrame* frame) {
     default:
       // Untagged streams follow the usual convention: HD and larger are BT.709, smaller BT.601;
       // an HDR transfer only ever comes with BT.2020.
-      if (isHdrTransfer(frame->color_trc)) return SWS_CS_BT2020;
+      if (VideoColorMapper::isHdrTransfer(frame->color_trc)) return SWS_CS_BT2020;
       return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
   }
 }
@@ -84,83 +81,6 @@ std::int64_t streamTicksAt(RationalTime at, AVRational timeBase) {
 }
 
 QSize rotated(QSize size, int rotation) { return rotation % 180 == 0 ? size : size.transposed(); }
-
-// HDR pictures (PQ or HLG, BT.2020) shown as if they were SDR look flat and grey. They are taken
-// to linear light instead, placed so that HDR reference white (203 cd/m², BT.2408) is SDR white,
-// moved to BT.709 primaries, rolled off above a knee so highlights keep some detail, and encoded
-// for an SDR display (BT.1886, gamma 2.4).
-class HdrToneMapper {
- public:
-  explicit HdrToneMapper(AVColorTransferCharacteristic transfer) : m_hlg(transfer == AVCOL_TRC_ARIB_STD_B67) {
-    m_toLinear.resize(65536);
-    for (int code = 0; code < 65536; ++code) {
-      const double signal = code / 65535.0;
-      m_toLinear[code] = static_cast<float>(m_hlg ? hlgToSceneLinear(signal) : pqToNits(signal) / kReferenceWhiteNits);
-    }
-    for (int i = 0; i < kEncodeSteps; ++i) {
-      m_encode[i] = static_cast<std::uint8_t>(std::lround(255.0 * std::pow(i / double(kEncodeSteps - 1), 1 / 2.4)));
-    }
-  }
-
-  // `rgb` holds rows of three 16-bit samples a pixel, `width` × `height` of them, `rowSamples` apart;
-  // writes RGBA8888 rows.
-  void map(const std::uint16_t* rgb, std::size_t rowSamples, int width, int height, QImage& out) const {
-    for (int y = 0; y < height; ++y) {
-      const std::uint16_t* in = rgb + static_cast<std::size_t>(y) * rowSamples;
-      std::uint8_t* row = out.scanLine(y);
-      for (int x = 0; x < width; ++x, in += 3, row += 4) {
-        float r = m_toLinear[in[0]], g = m_toLinear[in[1]], b = m_toLinear[in[2]];
-        if (m_hlg) {
-          // HLG is scene-referred: its display (OOTF) gain depends on the pixel's luminance, for a
-          // 1000 cd/m² display.
-          const float luminance = 0.2627f * r + 0.6780f * g + 0.0593f * b;
-          const float gain = luminance > 0 ? kHlgPeakNits / kReferenceWhiteNits * std::pow(luminance, 0.2f) : 0.0f;
-          r *= gain;
-          g *= gain;
-          b *= gain;
-        }
-        const float r709 = 1.6605f * r - 0.5876f * g - 0.0728f * b;
-        const float g709 = -0.1246f * r + 1.1329f * g - 0.0083f * b;
-        const float b709 = -0.0182f * r - 0.1006f * g + 1.1187f * b;
-        const float clippedR = std::max(r709, 0.0f), clippedG = std::max(g709, 0.0f), clippedB = std::max(b709, 0.0f);
-        const float peak = std::max({clippedR, clippedG, clippedB});
-        float scale = 1.0f;
-        if (peak > kKnee) scale = (kKnee + (1 - kKnee) * (1 - std::exp(-(peak - kKnee) / (1 - kKnee)))) / peak;
-        row[0] = encode(clippedR * scale);
-        row[1] = encode(clippedG * scale);
-        row[2] = encode(clippedB * scale);
-        row[3] = 255;
-      }
-    }
-  }
-
- private:
-  static constexpr double kReferenceWhiteNits = 203.0;
-  static constexpr float kHlgPeakNits = 1000.0f;
-  static constexpr float kKnee = 0.75f;
-  static constexpr int kEncodeSteps = 4096;
-
-  static double pqToNits(double signal) {
-    constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
-    constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
-    const double power = std::pow(signal, 1.0 / m2);
-    return 10000.0 * std::pow(std::max(power - c1, 0.0) / (c2 - c3 * power), 1.0 / m1);
-  }
-
-  static double hlgToSceneLinear(double signal) {
-    constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
-    return signal <= 0.5 ? signal * signal / 3.0 : (std::exp((signal - c) / a) + b) / 12.0;
-  }
-
-  std::uint8_t encode(float linear) const {
-    const int index = static_cast<int>(std::min(linear, 1.0f) * (kEncodeSteps - 1) + 0.5f);
-    return m_encode[static_cast<std::size_t>(index)];
-  }
-
-  bool m_hlg;
-  std::vector<float> m_toLinear;
-  std::array<std::uint8_t, kEncodeSteps> m_encode{};
-};
 
 MediaError failure(MediaError::Kind kind, const QString& description) {
   logNonFatal(logMedia(), QStringLiteral("Could not decode video"), description);
@@ -217,9 +137,9 @@ struct VideoFrameReader::Decoder {
   bool draining = false;  // the demuxer is exhausted and the decoder was told so
   bool endOfStream = false;
   SwsContext* scaler = nullptr;
-  std::unique_ptr<HdrToneMapper> toneMapper;
-  AVColorTransferCharacteristic toneMapperTransfer = AVCOL_TRC_UNSPECIFIED;
-  std::vector<std::uint16_t> hdrPixels;
+  // The mapping of the colours of the last picture whose tags ask for one, and the 16-bit pictures it maps from.
+  std::unique_ptr<VideoColorMapper> colorMapper;
+  std::vector<std::uint16_t> mappedPixels;
 
   ~Decoder() { sws_freeContext(scaler); }
 
@@ -468,13 +388,19 @@ struct VideoFrameReader::Decoder {
     // width first. The maximum size bounds the picture as shown, so fit the turned size and turn it back.
     const QSize shown = presentationSize(source, stream.pixelAspectWidth, stream.pixelAspectHeight);
     const QSize target = rotated(fittedSize(rotated(shown, rotation), maxSize), rotation);
-    const bool hdr = isHdrTransfer(frame->color_trc);
-    const bool keepsDecoded = keepDecoded && !hdr && rotation == 0 && target == source &&
+    // A picture whose tags place its colours outside the working space is mapped there from a 16-bit conversion.
+    if (!colorMapper || !colorMapper->serves(frame->color_primaries, frame->color_trc)) {
+      colorMapper = VideoColorMapper::forTags(frame->color_primaries, frame->color_trc);
+    }
+    const bool mapped = colorMapper != nullptr;
+    const bool hdr = VideoColorMapper::isHdrTransfer(frame->color_trc);
+    const bool keepsDecoded = keepDecoded && !mapped && rotation == 0 && target == source &&
                               frame->format == AV_PIX_FMT_YUV420P && !isFullRange(frame) && frame->nb_extended_buf == 0;
     VideoFrame result;
     const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const bool alpha = layout && (layout->flags & AV_PIX_FMT_FLAG_ALPHA);
     // Converted from pictures without alpha (and tone-mapped pictures) every pixel is written opaque.
-    result.opaque = hdr || (layout && !(layout->flags & AV_PIX_FMT_FLAG_ALPHA));
+    result.opaque = hdr || (layout && !alpha);
     result.time = ffmpeg::toRationalTime(ptsOf(frame, startPts) - startPts, timeBase);
     if (frame->pkt_duration > 0) result.duration = ffmpeg::toRationalTime(frame->pkt_duration, timeBase);
     if (keepsDecoded) {
@@ -483,7 +409,8 @@ struct VideoFrameReader::Decoder {
       if (result.decoded && convertLater) return result;
     }
 
-    const AVPixelFormat output = hdr ? AV_PIX_FMT_RGB48 : AV_PIX_FMT_RGBA;
+    const bool keepsAlpha = mapped && alpha && !hdr;
+    const AVPixelFormat output = !mapped ? AV_PIX_FMT_RGBA : keepsAlpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48;
     scaler = rgbaScaler(scaler, frame, target, output, swsColorspace(frame), isFullRange(frame));
     if (!scaler) {
       return failure(MediaError::Kind::decodeFailed,
@@ -493,21 +420,19 @@ struct VideoFrameReader::Decoder {
 
     const QString outOfMemory = QStringLiteral("out of memory for a frame");
     QImage image;
-    if (hdr) {
+    if (mapped) {
+      const int channels = keepsAlpha ? 4 : 3;
       image = QImage(target, QImage::Format_RGBA8888);
       // swscale may store past the end of each row: the layout leaves it room.
-      const ffmpeg::ScaledPictureLayout layout = ffmpeg::scaledPictureLayout(target.width(), target.height(), 6);
+      const ffmpeg::ScaledPictureLayout layout =
+          ffmpeg::scaledPictureLayout(target.width(), target.height(), 2 * channels);
       if (image.isNull() || layout.bytes == 0) return failure(MediaError::Kind::decodeFailed, outOfMemory);
-      hdrPixels.resize((layout.bytes + 1) / 2);
-      uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(hdrPixels.data()), nullptr, nullptr, nullptr};
+      mappedPixels.resize((layout.bytes + 1) / 2);
+      uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(mappedPixels.data()), nullptr, nullptr, nullptr};
       const int strides[4] = {layout.stride, 0, 0, 0};
       sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
-      if (!toneMapper || toneMapperTransfer != frame->color_trc) {
-        toneMapper = std::make_unique<HdrToneMapper>(frame->color_trc);
-        toneMapperTransfer = frame->color_trc;
-      }
-      toneMapper->map(hdrPixels.data(), static_cast<std::size_t>(layout.stride) / 2, target.width(), target.height(),
-                      image);
+      colorMapper->map(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels, target.width(),
+                       target.height(), image);
     } else {
       image = ffmpeg::scaleToImage(scaler, frame, target, QImage::Format_RGBA8888);
       if (image.isNull()) return failure(MediaError::Kind::decodeFailed, outOfMemory);

@@ -24,9 +24,9 @@ struct VideoFrame {
   RationalTime duration = RationalTime::invalid();  // how long it is shown, when the stream says
   bool opaque = false;                              // every alpha is 255: the stream carries no alpha
   // Asked for with Options::keepDecodedPicture: the decoder's own picture `image` was converted from, when
-  // that is 8-bit 4:2:0 in limited range converted at its own size and orientation (else none). Only its
-  // planes are referenced, none of its side data. `decodedMatrix` is the colour matrix (SWS_CS_*) `image`
-  // was made with.
+  // that is 8-bit 4:2:0 in limited range converted at its own size and orientation, its colours changed by
+  // the matrix alone (else none). Only its planes are referenced, none of its side data. `decodedMatrix` is
+  // the colour matrix (SWS_CS_*) `image` was made with.
   std::shared_ptr<const AVFrame> decoded;
   int decodedMatrix = 0;
 };
@@ -56,8 +56,10 @@ class DecodedPictureConverter {
 // timestamp, falling back to earlier keyframes where that lands late. Pictures come out at their
 // presentation size (non-square pixels stretched to the width players show), turned as the display
 // matrix says, converted with the colour matrix and range the stream is tagged with (untagged:
-// BT.601 below 720 lines, BT.709 from there, limited range); PQ and HLG sources are tone-mapped to
-// SDR. Not thread-safe: one reader per decoding thread.
+// BT.601 below 720 lines, BT.709 from there, limited range), and taken to the working space's colours
+// where the stream's primaries or transfer place them elsewhere (VideoColorMapper: other primaries
+// are converted, PQ and HLG sources are tone-mapped to SDR). Not thread-safe: one reader per decoding
+// thread.
 class VideoFrameReader {
  public:
   struct Options {

@@ -18,7 +18,9 @@ constexpr int kHeaderBytes = 64;
 std::optional<AssetProbe> readMovie(const QUuid& assetID, const QUrl& url) {
   auto file = MediaFile::open(url.toLocalFile());
   if (!file) return std::nullopt;
-  const MediaStream* video = file.value().bestVideoStream();
+  // A picture FFmpeg reads as a one-frame video is no movie: one the picture reader refuses (cut short, a
+  // camera's raw file shown by its preview) is not drawn by another way.
+  const MediaStream* video = file.value().isStillPicture() ? nullptr : file.value().bestVideoStream();
   if (!video) return std::nullopt;
   AssetProbe probe;
   probe.assetID = assetID;

@@ -40,7 +40,9 @@ class DiskFrameCache {
   // Raise on any change to the entry format or to how a frame's pixels are drawn (the renderer,
   // kernels, conform, compositing, text): the next start deletes every frame drawn before.
   // 2: text is drawn by the export's text renderer at the unrounded frame-height scale.
-  static constexpr int kLayoutVersion = 2;
+  // 3: pictures and movies are drawn in the working colour space from their profiles and primaries, and 16-bit
+  //    grey pictures at their depth.
+  static constexpr int kLayoutVersion = 3;
 
   struct Budget {
     std::int64_t cap = 0;

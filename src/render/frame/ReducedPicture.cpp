@@ -1,5 +1,7 @@
 #include "render/frame/ReducedPicture.h"
 
+#include "platform/image/SourceImageNode.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -155,7 +157,8 @@ QImage ReducedPicture::averaged(const QImage& picture, int factor) {
     default:
       break;
   }
-  const bool deep = picture.depth() > 32;
+  // By the bits a channel holds: a 16-bit grey picture is averaged at 16 bits too.
+  const bool deep = SourceImageNode::depthFor(picture.format()) != SourceImageNode::Depth::uint8;
   const QImage::Format format = deep ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied;
   const QImage source = picture.convertToFormat(format);
   QImage out(size, format);

@@ -4,6 +4,7 @@
 #include "modifiers/visual/CropRotatePlacement.h"
 #include "modifiers/visual/TransformModifier.h"
 #include "platform/image/AffineTransform.h"
+#include "platform/image/SourceImageNode.h"
 #include "render/plan/RenderGeometry.h"
 
 #include <algorithm>
@@ -85,8 +86,15 @@ Image StillPicture::withNaturalShape(const QImage& picture, const QSizeF& natura
 QImage StillPicture::held(const QImage& decoded, const std::optional<QSizeF>& maxSize) {
   if (decoded.isNull()) return decoded;
   const QImage scaled = scaledToFit(decoded, maxSize);
-  if (scaled.depth() <= 32) return scaled.convertToFormat(QImage::Format_RGBA8888);
-  if (scaled.depth() > 64) return scaled;
+  // By the bits a channel holds, not a pixel: a 16-bit grey picture is as deep as a 64-bit colour one.
+  switch (SourceImageNode::depthFor(scaled.format())) {
+    case SourceImageNode::Depth::uint8:
+      return scaled.convertToFormat(QImage::Format_RGBA8888);
+    case SourceImageNode::Depth::float32:
+      return scaled;
+    case SourceImageNode::Depth::uint16:
+      break;
+  }
   return scaled.convertToFormat(scaled.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBA64_Premultiplied);
 }
 

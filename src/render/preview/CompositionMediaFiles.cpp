@@ -160,11 +160,10 @@ QList<CompositionSourceTrack> CompositionMediaFiles::tracks(const QString& path,
 QList<CompositionSourceTrack> CompositionMediaFiles::movieVideoTracks(const QString& path) {
   const MediaResult<MediaFile>& file = open(path);
   if (!file) return {};
-  const QString& format = file.value().formatName();
-  if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return {};
-  // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation: a file
-  // whose brands name a still picture, and which reads as one, is drawn as the picture.
-  if (format.startsWith(QLatin1String("mov,")) && mayBeStillImage(path) && canReadImage(path)) return {};
+  if (file.value().isStillPicture()) return {};
+  // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation, and plays
+  // an animated GIF: a file the picture reader reads, as the paused preview's probe does, is drawn as the picture.
+  if (mayBeStillImage(path) && canReadImage(path)) return {};
   return sourceTracks(file.value(), CompositionMediaType::video);
 }
 

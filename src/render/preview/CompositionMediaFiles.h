@@ -33,8 +33,8 @@ class CompositionMediaFiles {
   const MediaResult<MediaFile>& open(const QString& path);
   // The streams of the file of that kind, in file order; empty when the file cannot be read.
   QList<CompositionSourceTrack> tracks(const QString& path, CompositionMediaType mediaType);
-  // The video streams of a movie file; none for a still picture file (an AVIF among them), which FFmpeg
-  // opens as a one-frame video but the build draws as a still.
+  // The video streams of a movie file; none for a still picture file (an AVIF or an animated GIF among them),
+  // which FFmpeg opens as a video but the build draws as a still, as the paused preview does.
   QList<CompositionSourceTrack> movieVideoTracks(const QString& path);
   // The file's duration in seconds when it states one.
   std::optional<double> durationSeconds(const QString& path);

@@ -1,0 +1,119 @@
+#include "platform/media/VideoColorMapper.h"
+
+#include "platform/image/CodedColor.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// H.273 transfers of HDR video.
+constexpr int kPqTransfer = 16;
+constexpr int kHlgTransfer = 18;
+constexpr int kBt2020Primaries = 9;
+
+constexpr double kReferenceWhiteNits = 203.0;
+constexpr float kHlgPeakNits = 1000.0f;
+constexpr float kKnee = 0.75f;
+
+double pqToNits(double signal) {
+  constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
+  constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
+  const double power = std::pow(signal, 1.0 / m2);
+  return 10000.0 * std::pow(std::max(power - c1, 0.0) / (c2 - c3 * power), 1.0 / m1);
+}
+
+double hlgToSceneLinear(double signal) {
+  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+  return signal <= 0.5 ? signal * signal / 3.0 : (std::exp((signal - c) / a) + b) / 12.0;
+}
+
+}  // namespace
+
+bool VideoColorMapper::isHdrTransfer(int transfer) { return transfer == kPqTransfer || transfer == kHlgTransfer; }
+
+std::unique_ptr<VideoColorMapper> VideoColorMapper::forTags(int primaries, int transfer) {
+  if (!isHdrTransfer(transfer) && !CodedColor::toWorkingSpace(primaries, transfer)) return nullptr;
+  return std::unique_ptr<VideoColorMapper>(new VideoColorMapper(primaries, transfer));
+}
+
+VideoColorMapper::VideoColorMapper(int primaries, int transfer)
+    : m_primaries(primaries), m_transfer(transfer), m_hdr(isHdrTransfer(transfer)), m_hlg(transfer == kHlgTransfer) {
+  CodedColor::Curve from = CodedColor::Curve::bt709;
+  CodedColor::Curve to = CodedColor::Curve::bt709;
+  CodedColor::Matrix matrix{};
+  if (m_hdr) {
+    // HDR video without primaries of its own is BT.2020's.
+    matrix = CodedColor::toBt709(CodedColor::primaries(primaries).value_or(*CodedColor::primaries(kBt2020Primaries)));
+  } else if (const std::optional<CodedColor::Conversion> conversion = CodedColor::toWorkingSpace(primaries, transfer)) {
+    matrix = conversion->matrix;
+    from = conversion->from;
+    to = conversion->to;
+  } else {
+    matrix = CodedColor::toBt709(CodedColor::bt709());
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m_matrix[i][j] = static_cast<float>(matrix[i][j]);
+
+  m_toLinear.resize(65536);
+  for (int code = 0; code < 65536; ++code) {
+    const double signal = code / 65535.0;
+    double light = 0;
+    if (m_hlg) {
+      light = hlgToSceneLinear(signal);
+    } else if (m_hdr) {
+      light = pqToNits(signal) / kReferenceWhiteNits;
+    } else {
+      light = CodedColor::toLinear(from, signal);
+    }
+    m_toLinear[static_cast<std::size_t>(code)] = static_cast<float>(light);
+  }
+  for (int i = 0; i < kEncodeSteps; ++i) {
+    const double light = i / double(kEncodeSteps - 1);
+    const double signal = m_hdr ? std::pow(light, 1 / 2.4) : CodedColor::fromLinear(to, light);
+    m_encode[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(std::lround(255.0 * std::clamp(signal, 0.0, 1.0)));
+  }
+}
+
+void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
+                           QImage& out) const {
+  // HLG's display gain follows the picture's luminance, weighed in its own primaries: BT.709's luminance row taken
+  // back through the matrix.
+  constexpr std::array<float, 3> kBt709Luminance{0.2126f, 0.7152f, 0.0722f};
+  std::array<float, 3> luminance{};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) luminance[j] += kBt709Luminance[i] * m_matrix[i][j];
+  }
+  const auto& m = m_matrix;
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;
+    std::uint8_t* row = out.scanLine(y);
+    for (int x = 0; x < width; ++x, in += channels, row += 4) {
+      float r = m_toLinear[in[0]], g = m_toLinear[in[1]], b = m_toLinear[in[2]];
+      if (m_hlg) {
+        // HLG is scene-referred: its display (OOTF) gain depends on the pixel's luminance, for a 1000 cd/m² display.
+        const float light = luminance[0] * r + luminance[1] * g + luminance[2] * b;
+        const float gain = light > 0 ? kHlgPeakNits / float(kReferenceWhiteNits) * std::pow(light, 0.2f) : 0.0f;
+        r *= gain;
+        g *= gain;
+        b *= gain;
+      }
+      const float r709 = std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f);
+      const float g709 = std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f);
+      const float b709 = std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f);
+      float scale = 1.0f;
+      if (m_hdr) {
+        const float peak = std::max({r709, g709, b709});
+        if (peak > kKnee) scale = (kKnee + (1 - kKnee) * (1 - std::exp(-(peak - kKnee) / (1 - kKnee)))) / peak;
+      }
+      row[0] = encode(r709 * scale);
+      row[1] = encode(g709 * scale);
+      row[2] = encode(b709 * scale);
+      row[3] = channels == 4 ? static_cast<std::uint8_t>((in[3] * 255u + 32767u) / 65535u) : 255;
+    }
+  }
+}
+
+}  // namespace vorn
