@@ -231,6 +231,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         if (terminate) QCoreApplication::quit();
       });
   m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
+  // A termination signal quits through the same closing work, while the window can still show its progress.
+  m_signals->setQuitHandler([this](int) { m_quit->handleTerminationSignal(); });
   m_delegate->terminationHook = [weakState] {
     if (weakState && weakState->agentAccess()) weakState->agentAccess()->shutdown();
   };
@@ -436,6 +438,8 @@ void Application::wireAppState() {
 }
 
 Application::~Application() {
+  // A signal from here on finds no quit flow.
+  m_signals->setQuitHandler({});
   // The process-wide services outlive this application: they must not call into its state.
   m_appState->entitlementsMonitor()->setHandler({});
   PushNotificationService::shared().tapHandler = {};
@@ -495,8 +499,8 @@ int Application::run() {
   // told it was cancelled before the endpoint closes.
   GenerateCaptionsCommand::cancelAll(QStringLiteral("Vorn Studio quit before the captions were made."));
   QCoreApplication::sendPostedEvents();
-  // A termination signal ends the loop without the quit decision; the open project still gets its
-  // bounded flush before the process goes.
+  // A loop that ended without the quit decision: the open project still gets its bounded closing work before the
+  // process goes.
   m_quit->flushBeforeExit();
   m_delegate->willTerminate();
   return code;

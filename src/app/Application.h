@@ -40,7 +40,8 @@ class KeyboardFocusIndicator;
 // order (notification centre, delegate, updater, launch configuration and crash reporting, root
 // state, Agent Access, quit coordinator, connectivity monitor, fonts), then the windows and the menu bar; Agent Access
 // starts last. Runs the event loop until a quit.
-// SIGTERM and SIGINT end the loop like a quit from the menu, and the open project is flushed first.
+// SIGTERM and SIGINT end the loop like a quit from the menu, without its question: the open project's save, its push
+// and the edit leases' release go first.
 class Application {
  public:
   struct LaunchInputs {
