@@ -75,7 +75,7 @@ EditorState::BundleContents EditorState::readProjectBundle(const QString& bundle
   }
   std::unique_ptr<BundleLock> lock;
   try {
-    lock = BundleLock::acquire(bundlePath);
+    lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   } catch (...) {
     // Another writer has the bundle: open it as read and leave the rewrite to a later opening.
     return resolved(first, bundlePath);
