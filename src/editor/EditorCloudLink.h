@@ -149,6 +149,8 @@ class EditorCloudLink : public QObject {
   // The hand-off of one saved snapshot to the engine.
   void handSnapshotToSyncEngine();
   void stopProjectEvents();
+  // The bundle's folder moved to `bundlePath`: the engine reads and writes it there.
+  void followMovedBundle(const QString& bundlePath);
   // Closing: the last push (bounded), the engine's shut-down and the lease's release, after `lastSave`.
   void close(std::optional<QFuture<void>> lastSave);
 

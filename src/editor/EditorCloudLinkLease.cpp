@@ -227,9 +227,10 @@ QCoro::Task<void> EditorCloudLink::turnReadOnly(LeaseHolder holder, bool pushFir
   if (!pushFirst) holdPushes(true);
   if (!m_editor.isLoadingProject() && !m_editor.projectLoadErrorMessage() && m_editor.projectPath()) {
     m_editor.commitLiveStatesToProject();
-    QFuture<void> saving = m_editor.autosaver().flush(m_editor.fullProject(), *m_editor.projectPath());
-    co_await saving;
-    if (!self) co_return;
+    if (std::optional<QFuture<void>> saving = m_editor.writeProjectNow()) {
+      co_await *saving;
+      if (!self) co_return;
+    }
     // Every edit since the last push is pending, so the push below carries it, or the engine keeps it.
     self->handSnapshotToSyncEngine();
   }

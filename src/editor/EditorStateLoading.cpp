@@ -231,6 +231,7 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   setSuppressHistoryRecord(true);
   setProjectLoadErrorMessage(std::nullopt);
   setFullProject(project);
+  holdBundleFolder();
   m_historyStore->documentOpened(project.id);
   // Closing a project that was only looked at then need not encode and write it all again.
   if (contents.heldAsRead && m_projectPath) m_autosaver->noteHeld(project, *m_projectPath);
