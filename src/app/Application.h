@@ -31,6 +31,7 @@ class SystemPromptsStore;
 class SoftwareUpdater;
 class UnixSignalQuitter;
 class VornAppDelegate;
+class WaitingCloudChanges;
 
 namespace VornFoundation {
 class KeyboardFocusIndicator;
@@ -122,6 +123,8 @@ class Application {
   std::unique_ptr<AppState> m_appState;
   std::unique_ptr<SystemPromptsStore> m_systemPrompts;
   std::unique_ptr<AppAgentHost> m_agentHost;
+  // Before the quit coordinator, which tells it what a quit could not push.
+  std::unique_ptr<WaitingCloudChanges> m_waitingChanges;
   std::unique_ptr<QuitUploadCoordinator> m_quit;
   std::unique_ptr<NetworkConnectivityMonitor> m_connectivity;
   QStringList m_registeredFonts;

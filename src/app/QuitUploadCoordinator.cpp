@@ -203,6 +203,15 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
     }
   }
 
+  if (m_registry && m_onLeftUnpushed) {
+    if (const QStringList unpushed = m_registry->bundlesWithUnpushedChanges(); !unpushed.isEmpty()) {
+      logNonFatal(
+          logSync(), QStringLiteral("Quitting with changes the cloud lacks"),
+          QStringLiteral("%1 project(s) could not be pushed; they are pushed at the next launch").arg(unpushed.size()));
+      m_onLeftUnpushed(unpushed);
+    }
+  }
+
   // Every lease goes back, and the answers are waited for: a release still in flight when the process ends is never
   // sent, and the other computer would find this one editing until the lease runs out.
   if (m_registry) {

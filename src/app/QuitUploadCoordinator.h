@@ -80,6 +80,12 @@ class QuitUploadCoordinator : public QObject {
   void quitAnyway();
   void cancelQuit();
 
+  // Told, as the closing work ends, the bundles whose changes never reached the cloud (the push failed, or ran past
+  // its bound, or was skipped), so that the next launch can push them.
+  void setOnLeftUnpushed(std::function<void(const QStringList& bundlePaths)> handler) {
+    m_onLeftUnpushed = std::move(handler);
+  }
+
   // A termination signal: no question is asked (one on screen goes), the closing work runs, pushing what waits, and
   // the answer lets the application terminate. A second signal while it runs terminates at once.
   void handleTerminationSignal();
@@ -117,6 +123,7 @@ class QuitUploadCoordinator : public QObject {
   // Tells the answers of one request from a late end of an earlier one.
   std::uint64_t m_request = 0;
   bool m_isClosing = false;
+  std::function<void(const QStringList&)> m_onLeftUnpushed;
   // The request whose closing work runs (or ran last).
   std::uint64_t m_closingRequest = 0;
   std::unique_ptr<DismissalCountdown> m_finishTask;

@@ -130,6 +130,28 @@ int ProjectSyncEngineRegistry::pushPending(std::function<void()> done) {
   return int(engines.size());
 }
 
+QStringList ProjectSyncEngineRegistry::bundlesWithUnpushedChanges() {
+  assertMainThread();
+  pruneEngines();
+  QStringList bundles;
+  for (const Entry& entry : std::as_const(m_entries)) {
+    const ProjectSyncEngine* engine = entry.engine.data();
+    if (engine && engine->isDirty() && !engine->bundlePath().isEmpty() && !bundles.contains(engine->bundlePath()))
+      bundles.append(engine->bundlePath());
+  }
+  return bundles;
+}
+
+bool ProjectSyncEngineRegistry::hasEngineFor(const QUuid& id, const ProjectSyncEngine* except) {
+  assertMainThread();
+  pruneEngines();
+  for (const Entry& entry : std::as_const(m_entries)) {
+    if (entry.engine && entry.engine.data() != except && !entry.engine->isShutDown() && entry.engine->projectID() == id)
+      return true;
+  }
+  return false;
+}
+
 void ProjectSyncEngineRegistry::setConnectivity(NetworkConnectivityStatus status) {
   assertMainThread();
   if (m_connectivity == status) return;

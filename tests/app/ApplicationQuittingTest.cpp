@@ -4,11 +4,14 @@
 #include "ApplicationEditorFixture.h"
 
 #include "app/AppCommands.h"
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
 #include "app/QuitUploadCoordinator.h"
+#include "app/WaitingCloudChanges.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
 #include "backend/APIClient.h"
 #include "backend/auth/AuthSessionCoordinator.h"
@@ -26,8 +29,10 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -202,6 +207,75 @@ TEST_F(ApplicationQuitting, PushesANoteAddedJustBeforeWithItsProgressShown) {
     view = nullptr;
     app.reset();
     backend.projects().clear();
+  }
+}
+
+// A note whose push the back end never answers while quitting: quitting still ends within its bounds, with the note
+// in the bundle and not in the cloud. The next launch, signed in, says that changes are waiting and pushes the note on
+// top of the head it was made on, before the person opens anything: no conflicted copy. When another computer moved
+// the head meanwhile, the launch makes no copy either: it says the changes still wait, for the editor to settle.
+TEST_F(ApplicationQuitting, ANoteQuittingCouldNotPushIsPushedAtTheNextLaunchWithoutACopy) {
+  for (const bool movedElsewhere : {false, true}) {
+    SCOPED_TRACE(movedElsewhere ? "the head moved elsewhere meanwhile" : "the head as it was");
+    ASSERT_TRUE(openCloudProject());
+    const std::optional<QUuid> note = addNote();
+    ASSERT_TRUE(note);
+    backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), Response::stalled(), 10);
+    EXPECT_LT(quit(Quit::menu), kQuitHangsAfterMilliseconds);
+    EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "nothing reached the cloud";
+    bool inBundle = false;
+    for (const CanvasCard& card : ProjectDocumentIO::readProject(bundle).canvas.cards) inBundle |= card.id == *note;
+    EXPECT_TRUE(inBundle) << "the note was saved";
+    view = nullptr;
+    app.reset();
+    backend.answerStalled(Response::dropped());
+    backend.unscript("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"));
+    const QString head =
+        movedElsewhere
+            ? backend.pushRevisionAsOtherDevice(
+                  cloudText(),
+                  backend.revisions(cloudText()).last().value(QStringLiteral("documentGzipBase64")).toString())
+            : firstHead.toString(QUuid::WithoutBraces).toLower();
+
+    // The next launch, as the person starts the application: signed in, on the project list.
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))});
+    app->mainWindow()->show();
+    const QStringList name{QFileInfo(bundle).completeBaseName()};
+    const auto notice = [&]() -> std::optional<AppNotification> {
+      for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+        if (shown.id() == QLatin1String(WaitingCloudChanges::kNoticeID)) return shown;
+      }
+      return std::nullopt;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() && notice()->message == WaitingCloudChanges::waitingText(name); },
+                                10'000));
+    const QString last =
+        movedElsewhere ? WaitingCloudChanges::stillWaitingText(name) : WaitingCloudChanges::pushedText(name);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() && notice()->message == last; }, 20'000))
+        << (notice() ? notice()->message.toStdString() : std::string("no notice"));
+    const QList<QJsonObject> revisions = backend.revisions(cloudText());
+    if (movedElsewhere) {
+      EXPECT_EQ(revisions.size(), 2) << "the other computer's revision only";
+    } else {
+      ASSERT_EQ(revisions.size(), 2);
+      EXPECT_EQ(revisions.last().value(QStringLiteral("parentRevisionId")).toString(), head);
+      EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
+    }
+    EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000))
+        << "the lease taken to push goes back";
+    EXPECT_EQ(QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+                  .value(QLatin1String(WaitingCloudChanges::kSettingsKey))
+                  .toStringList()
+                  .isEmpty(),
+              !movedElsewhere)
+        << "what could not go stays waiting";
+    view = nullptr;
+    app.reset();
+    backend.projects().clear();
+    QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        .remove(QLatin1String(WaitingCloudChanges::kSettingsKey));
   }
 }
 
