@@ -89,6 +89,17 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
     engine->flush();
     return QTest::qWaitFor([&] { return !engine->isDirty() && !engine->isRunning() && pushRequests() > 0; }, 20'000);
   }
+  // Waits for the collision dialog and presses "Take Over" while the back end drops every attempt of the first `asks`
+  // lease asks (the network stack may send a dropped one twice); false when no dialog showed.
+  bool takeOverWhileAsksAreDropped(int asks) {
+    LeaseCollisionDialog* dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = app->mainWindow()->findChild<LeaseCollisionDialog*>()); }, 10000))
+      return false;
+    backend.script("POST", QStringLiteral("/v1/projects/{id}/lease"), FakeHttpServer::Response::dropped(),
+                   2 * APIClient::kMaxAttempts * asks);
+    QTest::mouseClick(dialog->takeOverButton(), Qt::LeftButton);
+    return true;
+  }
   // The toast the editor shows, as a person reads it.
   QString toastText() const {
     auto* toast = view ? view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast")) : nullptr;
@@ -159,13 +170,8 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
 TEST_F(ApplicationEditorLeaseTest, ATakeOverTheCloudMissesIsAskedAgainAsATakeOver) {
   EditorState* state = openHeldProject();
   ASSERT_TRUE(state);
-  LeaseCollisionDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = app->mainWindow()->findChild<LeaseCollisionDialog*>()); }, 10000));
-  // Every attempt of the first take-over is dropped (the network stack may send a dropped one twice).
-  backend.script("POST", QStringLiteral("/v1/projects/{id}/lease"), FakeHttpServer::Response::dropped(),
-                 2 * APIClient::kMaxAttempts);
   const int before = forcedAcquisitions();
-  QTest::mouseClick(dialog->takeOverButton(), Qt::LeftButton);
+  ASSERT_TRUE(takeOverWhileAsksAreDropped(1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return leaseIsHere(); }, 20'000)) << "the take-over was never made";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 5000));
   EXPECT_GE(forcedAcquisitions(), before + 2);
@@ -187,11 +193,7 @@ TEST_F(ApplicationEditorLeaseTest, ATakeOverTheCloudMissesIsAskedAgainAsATakeOve
 TEST_F(ApplicationEditorLeaseTest, ATakeOverThatCannotReachTheCloudSaysSoAndTakesOverOnceItAnswers) {
   EditorState* state = openHeldProject();
   ASSERT_TRUE(state);
-  LeaseCollisionDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = app->mainWindow()->findChild<LeaseCollisionDialog*>()); }, 10000));
-  backend.script("POST", QStringLiteral("/v1/projects/{id}/lease"), FakeHttpServer::Response::dropped(),
-                 2 * APIClient::kMaxAttempts * EditorCloudLink::kTakeOverAttempts);
-  QTest::mouseClick(dialog->takeOverButton(), Qt::LeftButton);
+  ASSERT_TRUE(takeOverWhileAsksAreDropped(EditorCloudLink::kTakeOverAttempts));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 30'000));
   EXPECT_FALSE(state->editingMode().readOnly);
   EXPECT_TRUE(state->cloudLink().takesOverWhenReachable());
