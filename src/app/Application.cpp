@@ -25,6 +25,7 @@
 #include "app/ApplicationEditorScreen.h"
 #include "app/CrashReportingStart.h"
 #include "app/DebugFailureInjectionStore.h"
+#include "app/EditorEnvironment.h"
 #include "app/FreePlanChoiceStore.h"
 #include "app/InstanceHandoff.h"
 #include "app/LaunchEnvironmentChecks.h"
@@ -36,6 +37,7 @@
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
 #include "app/VornAppDelegate.h"
+#include "app/WaitingCloudChanges.h"
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SignInReturnControl.h"
@@ -230,7 +232,26 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       [](bool terminate) {
         if (terminate) QCoreApplication::quit();
       });
+  // What a quit could not push is pushed once the next launch is signed in.
+  const EditorState::CloudEnvironment cloud =
+      makeEditorCloudEnvironment(*m_projectStorage, m_appState->authSession(), m_syncRegistry);
+  WaitingCloudChanges::Exchanges waiting;
+  waiting.makeEngine = [sync = cloud.syncExchanges](QUuid projectID, QString bundlePath) {
+    return std::make_unique<ProjectSyncEngine>(projectID, std::move(bundlePath), sync(projectID), false,
+                                               ProjectSyncEngine::Environment{});
+  };
+  waiting.makeLeaseClient = cloud.makeLeaseClient;
+  m_waitingChanges = std::make_unique<WaitingCloudChanges>(
+      *m_defaults, m_syncRegistry, std::move(waiting),
+      [notices = m_notificationCenter.get()](const AppNotification& notice) { notices->post(notice); });
+  m_quit->setOnLeftUnpushed(
+      [changes = m_waitingChanges.get()](const QStringList& bundlePaths) { changes->recordLeftUnpushed(bundlePaths); });
+  QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_waitingChanges.get(), [this] {
+    if (m_appState->currentUser() && !m_waitingChanges->hasStarted()) m_waitingChanges->pushWaiting();
+  });
   m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
+  // A termination signal quits through the same closing work, while the window can still show its progress.
+  m_signals->setQuitHandler([this](int) { m_quit->handleTerminationSignal(); });
   m_delegate->terminationHook = [weakState] {
     if (weakState && weakState->agentAccess()) weakState->agentAccess()->shutdown();
   };
@@ -453,6 +474,8 @@ void Application::wireAppState() {
 }
 
 Application::~Application() {
+  // A signal from here on finds no quit flow.
+  m_signals->setQuitHandler({});
   // The process-wide services outlive this application: they must not call into its state.
   m_appState->entitlementsMonitor()->setHandler({});
   PushNotificationService::shared().tapHandler = {};
@@ -468,6 +491,9 @@ Application::~Application() {
   if (!QtSaveScheduler::finishBackgroundWork(kClosingWorkLimit)) {
     qCWarning(logPersistence).noquote() << QStringLiteral("The application ended with a save still writing");
   }
+  // The closing pushes had their bounded turn while the loop ran; what is still retrying ends with the application
+  // rather than push on for state that no longer exists (the quit recorded it for the next launch).
+  if (m_syncRegistry) m_syncRegistry->shutDownAll();
 }
 
 Application::RequestsInFlightEnd::~RequestsInFlightEnd() { APIClient::endRequestsInFlight(); }
@@ -512,8 +538,8 @@ int Application::run() {
   // told it was cancelled before the endpoint closes.
   GenerateCaptionsCommand::cancelAll(QStringLiteral("Vorn Studio quit before the captions were made."));
   QCoreApplication::sendPostedEvents();
-  // A termination signal ends the loop without the quit decision; the open project still gets its
-  // bounded flush before the process goes.
+  // A loop that ended without the quit decision: the open project still gets its bounded closing work before the
+  // process goes.
   m_quit->flushBeforeExit();
   m_delegate->willTerminate();
   return code;

@@ -31,6 +31,7 @@ class SystemPromptsStore;
 class SoftwareUpdater;
 class UnixSignalQuitter;
 class VornAppDelegate;
+class WaitingCloudChanges;
 
 namespace VornFoundation {
 class KeyboardFocusIndicator;
@@ -40,7 +41,8 @@ class KeyboardFocusIndicator;
 // order (notification centre, delegate, updater, launch configuration and crash reporting, root
 // state, Agent Access, quit coordinator, connectivity monitor, fonts), then the windows and the menu bar; Agent Access
 // starts last. Runs the event loop until a quit.
-// SIGTERM and SIGINT end the loop like a quit from the menu, and the open project is flushed first.
+// SIGTERM and SIGINT end the loop like a quit from the menu, without its question: the open project's save, its push
+// and the edit leases' release go first.
 class Application {
  public:
   struct LaunchInputs {
@@ -123,6 +125,8 @@ class Application {
   std::unique_ptr<AppState> m_appState;
   std::unique_ptr<SystemPromptsStore> m_systemPrompts;
   std::unique_ptr<AppAgentHost> m_agentHost;
+  // Before the quit coordinator, which tells it what a quit could not push.
+  std::unique_ptr<WaitingCloudChanges> m_waitingChanges;
   std::unique_ptr<QuitUploadCoordinator> m_quit;
   std::unique_ptr<NetworkConnectivityMonitor> m_connectivity;
   QStringList m_registeredFonts;

@@ -19,6 +19,7 @@
 #include "generation/service/GenerationService.h"
 #include "media/HardwareProfile.h"
 #include "media/devices/AudioDeviceStore.h"
+#include "storage/ProjectsLibrary.h"
 #include "storage/SaveScheduler.h"
 #include "timeline/monitor/PlayerController.h"
 
@@ -96,6 +97,13 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
     linkEditorGeneration(*state, weakState, connectivity);
     // A push refreshes the account's cloud project list.
     state->cloudLink().setCloudProjects(&weakState->cloudProjects());
+    // A bundle the file manager moved while it was open is known at its new place in the recent list and the
+    // project list.
+    ProjectsLibrary* projects = &weakState->projectStorage();
+    QObject::connect(state.get(), &EditorState::bundleMoved, projects,
+                     [projects](const QString& from, const QString& to) {
+                       projects->followMovedBundle(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to));
+                     });
     attachEditorViewObjects(*state, player, previewFrames);
     if (player) {
       // The program monitor plays on the chosen output while it is connected, else on the system default.

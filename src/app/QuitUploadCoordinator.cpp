@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 namespace vorn {
 
@@ -56,6 +57,13 @@ void QuitUploadCoordinator::finishUploading() {
   assertMainThread();
   if (!m_isDeciding) return;
   setStage(Stage::finishing());
+  if (m_closingPush) {
+    // The person chose to wait for the closing push, however long it takes.
+    m_closingPushBound.reset();
+    m_closingPushShown.reset();
+    if (!m_closingPushPoll) pollClosingPush();
+    return;
+  }
   // A repeated press keeps the loop that is already waiting rather than starting a second one.
   if (m_drainTask) return;
   m_drainTask = m_scheduler->schedule(0, [this] { drainStep(); });
@@ -79,8 +87,17 @@ void QuitUploadCoordinator::quitAnyway() {
   if (!m_isDeciding) return;
   stopDraining();
   setStage(std::nullopt);
+  if (m_closingPush) {
+    // The push goes on by itself; quitting no longer waits for it.
+    m_closingPushShown.reset();
+    m_closingPushPoll.reset();
+    m_closingPush->open(Resumption::queued);
+    return;
+  }
+  // Past its push, the closing work goes on as it was.
+  if (m_isClosing) return;
   // The uploads are not stopped; they end with the process.
-  m_finishTask = m_scheduler->schedule(0, [this] { finish(true); });
+  m_finishTask = m_scheduler->schedule(0, [this] { finish(true, false); });
 }
 
 void QuitUploadCoordinator::cancelQuit() {
@@ -88,36 +105,136 @@ void QuitUploadCoordinator::cancelQuit() {
   if (!m_isDeciding) return;
   stopDraining();
   m_finishTask.reset();
+  // Closing work under way stops where it is: the leases stay this computer's, and a push it started goes on.
+  ++m_request;
+  m_closingPushShown.reset();
+  m_closingPushPoll.reset();
+  if (m_closingPush) m_closingPush->open(Resumption::queued);
   setStage(std::nullopt);
   sendReply(false);
 }
 
-void QuitUploadCoordinator::finish(bool terminate) {
-  m_finishTask.reset();
-  m_hasFlushed = true;
-  if (m_registry) m_registry->releaseAllLeases();
-  const std::uint64_t request = m_request;
-  m_deadlineTask = m_scheduler->schedule(kFlushDeadlineSeconds, [this, request, terminate] {
-    m_deadlineTask.reset();
-    if (request != m_request) return;
-    qCInfo(logLibrary).noquote() << QStringLiteral(
-        "Quit flush passed its deadline; quitting without waiting for the write.");
-    sendReply(terminate);
-  });
-  std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
-  if (!save || save->isFinished()) {
-    m_deadlineTask.reset();
-    sendReply(terminate);
+void QuitUploadCoordinator::handleTerminationSignal() {
+  assertMainThread();
+  if (m_isClosing && m_isDeciding) {
+    sendReply(true);
     return;
   }
-  auto* watcher = new QFutureWatcher<void>(this);
-  connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, request, terminate] {
-    watcher->deleteLater();
-    if (request != m_request) return;
-    m_deadlineTask.reset();
-    sendReply(terminate);
-  });
-  watcher->setFuture(*save);
+  stopDraining();
+  m_finishTask.reset();
+  setStage(std::nullopt);
+  m_isDeciding = true;
+  m_hasReplied = false;
+  ++m_request;
+  finish(true);
+}
+
+void QuitUploadCoordinator::finish(bool terminate, bool pushFirst) {
+  m_finishTask.reset();
+  closeDown(m_request, pushFirst, [this, terminate] { sendReply(terminate); });
+}
+
+namespace {
+
+// Opens `latch` once `task` has ended, and says so in `ended`.
+QCoro::Task<void> openWhenDone(QCoro::Task<void> task, AwaitLatch latch, std::shared_ptr<bool> ended) {
+  co_await task;
+  *ended = true;
+  latch.open(Resumption::queued);
+}
+
+}  // namespace
+
+QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool pushFirst, std::function<void()> then) {
+  assertMainThread();
+  QPointer<QuitUploadCoordinator> self(this);
+  m_hasFlushed = true;
+  m_isClosing = true;
+  m_closingRequest = request;
+  const auto stale = [&] {
+    if (!self) return true;
+    if (self->m_request == request) return false;
+    if (self->m_closingRequest == request) self->m_isClosing = false;
+    return true;
+  };
+
+  // The open project's pending save reaches its bundle, and its snapshot the project's sync engine.
+  if (std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
+      save && !save->isFinished()) {
+    const AwaitLatch written;
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, written] {
+      watcher->deleteLater();
+      written.open(Resumption::queued);
+    });
+    watcher->setFuture(*save);
+    const std::unique_ptr<DismissalCountdown> bound =
+        m_scheduler->schedule(kFlushDeadlineSeconds, [written] { written.open(Resumption::queued); });
+    co_await written;
+    if (stale()) co_return;
+    if (!save->isFinished()) {
+      qCInfo(logLibrary).noquote() << QStringLiteral(
+          "Quit flush passed its deadline; quitting without waiting for the write.");
+    }
+  }
+
+  // What was saved goes to the cloud now rather than wait out the engines' quiet interval past the process's end:
+  // another computer would otherwise open the project without it.
+  if (pushFirst && m_registry) {
+    const AwaitLatch pushed;
+    if (m_registry->pushPending([pushed] { pushed.open(Resumption::queued); }) > 0) {
+      m_closingPush = pushed;
+      m_closingPushBound = m_scheduler->schedule(kClosingPushSeconds, [pushed] { pushed.open(Resumption::queued); });
+      m_closingPushShown = m_scheduler->schedule(kShowClosingPushAfterSeconds, [this] {
+        m_closingPushShown.reset();
+        setStage(Stage::finishing());
+        pollClosingPush();
+      });
+      co_await pushed;
+      if (!self) co_return;
+      if (self->m_closingRequest == request) {
+        self->m_closingPush.reset();
+        self->m_closingPushBound.reset();
+        self->m_closingPushShown.reset();
+        self->m_closingPushPoll.reset();
+      }
+      if (stale()) co_return;
+      setStage(std::nullopt);
+    }
+  }
+
+  if (m_registry && m_onLeftUnpushed) {
+    if (const QStringList unpushed = m_registry->bundlesWithUnpushedChanges(); !unpushed.isEmpty()) {
+      logNonFatal(
+          logSync(), QStringLiteral("Quitting with changes the cloud lacks"),
+          QStringLiteral("%1 project(s) could not be pushed; they are pushed at the next launch").arg(unpushed.size()));
+      m_onLeftUnpushed(unpushed);
+    }
+  }
+
+  // Every lease goes back, and the answers are waited for: a release still in flight when the process ends is never
+  // sent, and the other computer would find this one editing until the lease runs out.
+  if (m_registry) {
+    const AwaitLatch released;
+    const auto answered = std::make_shared<bool>(false);
+    openWhenDone(m_registry->releaseAllLeases(), released, answered);
+    const std::unique_ptr<DismissalCountdown> bound =
+        m_scheduler->schedule(kLeaseReleaseSeconds, [released] { released.open(Resumption::queued); });
+    co_await released;
+    if (stale()) co_return;
+    if (!*answered) {
+      logNonFatal(logSync(), QStringLiteral("Quitting before the edit leases were given back"),
+                  QStringLiteral("the back end did not answer in time; the leases run out by themselves"));
+    }
+  }
+
+  if (m_closingRequest == request) m_isClosing = false;
+  if (then) then();
+}
+
+void QuitUploadCoordinator::pollClosingPush() {
+  setUploads(currentUploads());
+  m_closingPushPoll = m_scheduler->schedule(kDrainPollSeconds, [this] { pollClosingPush(); });
 }
 
 void QuitUploadCoordinator::sendReply(bool terminate) {
@@ -143,21 +260,27 @@ void QuitUploadCoordinator::setUploads(QList<Upload> uploads) {
 void QuitUploadCoordinator::flushBeforeExit(std::chrono::milliseconds deadlineAfter) {
   assertMainThread();
   if (m_hasFlushed) return;
-  m_hasFlushed = true;
-  std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
-  if (!save || save->isFinished()) return;
+  // The loop has ended: a question still on screen goes.
+  stopDraining();
+  m_finishTask.reset();
+  setStage(std::nullopt);
+  const std::uint64_t request = ++m_request;
   QEventLoop loop;
-  QFutureWatcher<void> watcher;
+  const QPointer<QEventLoop> waiting(&loop);
+  const auto ended = std::make_shared<bool>(false);
+  closeDown(request, true, [waiting, ended] {
+    *ended = true;
+    if (waiting) waiting->quit();
+  });
+  if (*ended) return;
   QTimer deadline;
   deadline.setSingleShot(true);
-  connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
   connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
   deadline.start(deadlineAfter);
-  watcher.setFuture(*save);
-  if (!save->isFinished()) loop.exec();
-  if (!save->isFinished()) {
+  loop.exec();
+  if (!*ended) {
     logNonFatal(logPersistence(), QStringLiteral("Quit flush ran past its deadline"),
-                QStringLiteral("the last save may be incomplete"));
+                QStringLiteral("the last save, push or lease release may be incomplete"));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "app/DismissalScheduler.h"
 #include "app/QuitUploadPromptModel.h"
 #include "app/VornAppDelegate.h"
+#include "platform/AwaitLatch.h"
 
 #include <QFuture>
 #include <QList>
@@ -14,16 +15,21 @@
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 namespace vorn {
 
 class ProjectSyncEngineRegistry;
 
 // Answers the request to quit. The answer is always "later" at first; the real one follows through
-// `reply`. With nothing uploading it goes straight to the final flush; while cloud projects upload it
+// `reply`. With nothing uploading it goes straight to the closing work; while cloud projects upload it
 // publishes a question as `stage`, which the window shows as the quit-while-uploading dialog: the user
 // quits anyway, waits for the uploads (polled every 0.2 s, without a time limit; the application then
-// quits by itself) or cancels. Before every positive answer the edit leases are given back without
-// waiting and the open project's pending save gets up to 5 s; each request is answered exactly once.
+// quits by itself) or cancels. Before every positive answer comes the closing work, each step bounded: the
+// open project's pending save gets up to 5 s; what was saved and not yet pushed is pushed (up to 10 s, shown
+// as the dialog's finishing stage once it takes longer than a moment; Quit Anyway skips it); then every edit
+// lease is given back and its answer waited for (up to 3 s), so another computer can edit at once. Each request
+// is answered exactly once. A termination signal runs the same closing work (flushBeforeExit).
 // One per process, main thread only.
 class QuitUploadCoordinator : public QObject {
   Q_OBJECT
@@ -47,6 +53,11 @@ class QuitUploadCoordinator : public QObject {
 
   static constexpr double kFlushDeadlineSeconds = 5.0;
   static constexpr double kDrainPollSeconds = 0.2;
+  // The closing push's bound, and how long it runs before its progress is shown (a quick one shows nothing).
+  static constexpr double kClosingPushSeconds = 10.0;
+  static constexpr double kShowClosingPushAfterSeconds = 0.5;
+  // How long the closing work waits for the back end to answer the lease releases.
+  static constexpr double kLeaseReleaseSeconds = 3.0;
 
   QuitUploadCoordinator(ProjectSyncEngineRegistry* registry, FlushPendingSaves flushPendingSaves, Reply reply,
                         std::unique_ptr<DismissalScheduler> scheduler = makeBootClockDismissalScheduler(),
@@ -58,17 +69,29 @@ class QuitUploadCoordinator : public QObject {
   bool isDeciding() const { return m_isDeciding; }
   bool hasReplied() const { return m_hasReplied; }
   bool isDraining() const { return m_drainTask != nullptr; }
+  // The closing work runs: the save, the push and the lease releases before the answer.
+  bool isClosing() const { return m_isClosing; }
 
   // The delegate's termination guard. A request while another is being decided changes nothing.
   VornAppDelegate::TerminateReply handleTerminateRequest();
-  // The dialog's buttons and its dismissal.
+  // The dialog's buttons and its dismissal. During the closing push, Finish Uploading waits for it without a bound and
+  // Quit Anyway stops waiting for it.
   void finishUploading();
   void quitAnyway();
   void cancelQuit();
 
-  // For a quit that never asked (a termination signal): flushes and waits at most the deadline with
-  // the event loop running. Does nothing when a decision already flushed.
-  void flushBeforeExit(std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+  // Told, as the closing work ends, the bundles whose changes never reached the cloud (the push failed, or ran past
+  // its bound, or was skipped), so that the next launch can push them.
+  void setOnLeftUnpushed(std::function<void(const QStringList& bundlePaths)> handler) {
+    m_onLeftUnpushed = std::move(handler);
+  }
+
+  // A termination signal: no question is asked (one on screen goes), the closing work runs, pushing what waits, and
+  // the answer lets the application terminate. A second signal while it runs terminates at once.
+  void handleTerminationSignal();
+  // For an event loop that ended without a quit decision: the closing work, with the event loop running, for at most
+  // `deadline` in all. Does nothing when a decision already ran it.
+  void flushBeforeExit(std::chrono::milliseconds deadline = std::chrono::milliseconds(20000));
 
  Q_SIGNALS:
   void stageChanged();
@@ -80,7 +103,12 @@ class QuitUploadCoordinator : public QObject {
   void setUploads(QList<Upload> uploads);
   void drainStep();
   void stopDraining();
-  void finish(bool terminate);
+  // The closing work, then the reply.
+  void finish(bool terminate, bool pushFirst = true);
+  // The save, the push (when `pushFirst`) and the lease releases, each bounded; `then` runs after the last unless a
+  // later request (or an answer already sent) made this one stale.
+  QCoro::Task<void> closeDown(std::uint64_t request, bool pushFirst, std::function<void()> then);
+  void pollClosingPush();
   void sendReply(bool terminate);
 
   ProjectSyncEngineRegistry* m_registry;
@@ -94,9 +122,18 @@ class QuitUploadCoordinator : public QObject {
   bool m_hasFlushed = false;
   // Tells the answers of one request from a late end of an earlier one.
   std::uint64_t m_request = 0;
+  bool m_isClosing = false;
+  std::function<void(const QStringList&)> m_onLeftUnpushed;
+  // The request whose closing work runs (or ran last).
+  std::uint64_t m_closingRequest = 0;
   std::unique_ptr<DismissalCountdown> m_finishTask;
   std::unique_ptr<DismissalCountdown> m_drainTask;
-  std::unique_ptr<DismissalCountdown> m_deadlineTask;
+  // While the closing push runs: it ends the wait for it (the pushes, its bound or Quit Anyway), its bound, the
+  // showing of its progress and the refreshes of that progress.
+  std::optional<AwaitLatch> m_closingPush;
+  std::unique_ptr<DismissalCountdown> m_closingPushBound;
+  std::unique_ptr<DismissalCountdown> m_closingPushShown;
+  std::unique_ptr<DismissalCountdown> m_closingPushPoll;
 };
 
 }  // namespace vorn

@@ -23,7 +23,7 @@ QString upperLinkageID(const QUuid& id) { return id.toString(QUuid::WithoutBrace
 CloudLinkage CloudProjectsService::writeCloudLinkage(QUuid baseRevisionID, QUuid projectID,
                                                      std::optional<QDateTime> lastPushedModifiedAt,
                                                      const QString& bundlePath) {
-  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   Project project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);
   project.baseRevisionID = baseRevisionID;
   ProjectDocumentIO::write(project, bundlePath);
@@ -64,7 +64,7 @@ std::optional<CloudLinkage> CloudProjectsService::readCloudLinkage(const QString
 }
 
 std::optional<QUuid> CloudProjectsService::stripCloudLinkage(const QString& bundlePath) {
-  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   const std::optional<ProjectListingMetadata> before = BundleFiles::readListing(bundlePath);
   if (!before || !before->cloud) return std::nullopt;
   Project project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);

@@ -222,6 +222,11 @@ void ProjectSyncEngine::noteEarlierPushFromHere(const QDateTime& at) {
   Q_EMIT lastPushedChanged();
 }
 
+void ProjectSyncEngine::setBundlePath(QString path) {
+  assertMainThread();
+  m_bundlePath = std::move(path);
+}
+
 void ProjectSyncEngine::projectDidChange(const Project& project) {
   assertMainThread();
   if (m_isShutDown) return;
@@ -1076,7 +1081,7 @@ ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRev
                                                                                       const Project& pushed,
                                                                                       const CloudLinkage& linkage,
                                                                                       bool requiresLinkedBundle) {
-  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   std::optional<ProjectListingMetadata> listing = readListingOrNone(bundlePath);
   if (requiresLinkedBundle) {
     if (!listing || !listing->cloud || listing->cloud->projectID != linkage.projectID)
@@ -1111,7 +1116,7 @@ ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRev
 void ProjectSyncEngine::storeShaCache(const QMap<QString, ShaCacheEntry>& cache, const QString& bundlePath,
                                       const Project& project) {
   try {
-    const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+    const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
     ProjectListingMetadata listing = readListingOrNone(bundlePath).value_or(ProjectDocumentIO::listingFor(project));
     listing.shaCache = cache;
     BundleFiles::writeListing(bundlePath, listing);

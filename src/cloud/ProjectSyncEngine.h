@@ -163,6 +163,8 @@ class ProjectSyncEngine : public QObject {
   bool isRunning() const { return m_runCancel.has_value(); }
   QUuid projectID() const { return m_projectID; }
   const QString& bundlePath() const { return m_bundlePath; }
+  // The bundle's folder was moved: later steps read and write it at `path` (a step under way finishes where it was).
+  void setBundlePath(QString path);
 
   // Bytes of the current push that are done, of the files in flight, and in all.
   std::int64_t uploadedBytes() const { return m_uploadedBytes; }

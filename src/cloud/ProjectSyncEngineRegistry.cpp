@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <memory>
+#include <vector>
+
 namespace vorn {
 
 ProjectSyncEngineRegistry& ProjectSyncEngineRegistry::shared() {
@@ -78,7 +81,7 @@ void ProjectSyncEngineRegistry::shutDownAll() {
   releaseAllLeases();
 }
 
-void ProjectSyncEngineRegistry::releaseAllLeases() {
+QCoro::Task<void> ProjectSyncEngineRegistry::releaseAllLeases() {
   assertMainThread();
   QList<QPointer<EditLeaseClient>> clients;
   for (const auto& entry : std::as_const(m_leaseClients)) {
@@ -88,9 +91,65 @@ void ProjectSyncEngineRegistry::releaseAllLeases() {
   Q_EMIT leaseClientsChanged();
   // Each release starts here, before the caller goes on: signing out clears the account's tokens right after,
   // and a release that started later would go out without them and leave the lease to run out on the server.
+  std::vector<QCoro::Task<void>> releases;
   for (const auto& client : std::as_const(clients)) {
-    if (client) client->releaseLease();
+    if (client) releases.push_back(client->releaseLease());
   }
+  // All are under way; waiting for them in turn waits for the slowest.
+  for (QCoro::Task<void>& release : releases) co_await release;
+}
+
+int ProjectSyncEngineRegistry::pushPending(std::function<void()> done) {
+  assertMainThread();
+  pruneEngines();
+  QList<QPointer<ProjectSyncEngine>> engines;
+  for (const Entry& entry : std::as_const(m_entries)) {
+    ProjectSyncEngine* engine = entry.engine.data();
+    if (!engine || engine->isShutDown() || engine->arePushesHeld() || (!engine->isDirty() && !engine->isRunning()))
+      continue;
+    const SyncState::Kind kind = engine->state().kind();
+    if (kind == SyncState::Kind::pausedByUser || kind == SyncState::Kind::failed ||
+        kind == SyncState::Kind::overQuota || kind == SyncState::Kind::signedOut)
+      continue;
+    engines.append(engine);
+  }
+  if (engines.isEmpty()) return 0;
+  auto remaining = std::make_shared<qsizetype>(engines.size());
+  auto whenAllEnded = std::make_shared<std::function<void()>>(std::move(done));
+  for (const QPointer<ProjectSyncEngine>& engine : std::as_const(engines)) {
+    const auto ended = [remaining, whenAllEnded] {
+      if (--*remaining == 0 && *whenAllEnded) (*whenAllEnded)();
+    };
+    // An engine one of the flushes above took down ends its part here.
+    if (!engine) {
+      ended();
+      continue;
+    }
+    engine->flush(ended);
+  }
+  return int(engines.size());
+}
+
+QStringList ProjectSyncEngineRegistry::bundlesWithUnpushedChanges() {
+  assertMainThread();
+  pruneEngines();
+  QStringList bundles;
+  for (const Entry& entry : std::as_const(m_entries)) {
+    const ProjectSyncEngine* engine = entry.engine.data();
+    if (engine && engine->isDirty() && !engine->bundlePath().isEmpty() && !bundles.contains(engine->bundlePath()))
+      bundles.append(engine->bundlePath());
+  }
+  return bundles;
+}
+
+bool ProjectSyncEngineRegistry::hasEngineFor(const QUuid& id, const ProjectSyncEngine* except) {
+  assertMainThread();
+  pruneEngines();
+  for (const Entry& entry : std::as_const(m_entries)) {
+    if (entry.engine && entry.engine.data() != except && !entry.engine->isShutDown() && entry.engine->projectID() == id)
+      return true;
+  }
+  return false;
 }
 
 void ProjectSyncEngineRegistry::setConnectivity(NetworkConnectivityStatus status) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -18,7 +19,9 @@ class EditLeaseClient : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
-  virtual void releaseLease() = 0;
+  // Starts giving the lease back at once; the task ends once the back end has answered (or the release failed).
+  // Never throws.
+  virtual QCoro::Task<void> releaseLease() = 0;
 };
 
 // The process-wide registry of the cloud projects' sync engines and edit-lease clients. It holds
@@ -55,8 +58,18 @@ class ProjectSyncEngineRegistry : public QObject {
   // Sign-out: shuts every live engine down, empties the entries and gives every lease back.
   void shutDownAll();
   // Empties the lease list and starts giving every lease still held back (each request takes the account's
-  // credentials before this returns), without waiting for the releases to finish.
-  void releaseAllLeases();
+  // credentials before this returns); the task ends once every release has been answered or has failed, and a caller
+  // that need not wait drops it.
+  QCoro::Task<void> releaseAllLeases();
+  // Pushes at once what each live engine has waiting (a saved change in its quiet interval, a push waiting out a
+  // retry's pause, one under way) and calls `done` once every one of those pushes has ended; answers how many there
+  // were (with none, `done` is not called). Left alone: engines without the lease (their pushes held), paused by the
+  // person, or stopped by a failure that waits for the person (a push would only fail again, or fork).
+  int pushPending(std::function<void()> done);
+  // The bundles whose live engines hold changes not yet pushed, in registry order.
+  QStringList bundlesWithUnpushedChanges();
+  // Whether a live engine other than `except` pushes the cloud project `id` (an editor has it open).
+  bool hasEngineFor(const QUuid& id, const ProjectSyncEngine* except = nullptr);
 
   NetworkConnectivityStatus connectivity() const { return m_connectivity; }
   // Stores the status only; nothing is retried.

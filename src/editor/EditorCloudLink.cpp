@@ -200,6 +200,11 @@ void EditorCloudLink::disconnectCloudSync() {
   tearDownLease();
 }
 
+void EditorCloudLink::followMovedBundle(const QString& bundlePath) {
+  assertMainThread();
+  if (m_syncEngine) m_syncEngine->setBundlePath(bundlePath);
+}
+
 void EditorCloudLink::stopProjectEvents() {
   if (!m_projectEventStream) return;
   m_projectEventStream->stop();
@@ -284,8 +289,7 @@ QCoro::Task<void> EditorCloudLink::saveBeforeFork() {
   if (m_editor.isLoadingProject() || m_editor.projectLoadErrorMessage() || !m_editor.projectPath()) co_return;
   m_editor.commitLiveStatesToProject();
   m_editGenerationAtForkSave = m_env.editGeneration();
-  QFuture<void> saving = m_editor.autosaver().flush(m_editor.fullProject(), *m_editor.projectPath());
-  co_await saving;
+  if (std::optional<QFuture<void>> saving = m_editor.writeProjectNow()) co_await *saving;
 }
 
 QCoro::Task<void> EditorCloudLink::adoptServerHeadAfterFork(ProjectFork fork) {
@@ -339,8 +343,7 @@ QCoro::Task<void> EditorCloudLink::keepEditsOverRemoteHead(CloudLinkage linkage,
     if (!self || self->m_editor.isClosed()) co_return;
   }
   self->m_editor.commitLiveStatesToProject();
-  QFuture<void> saving = self->m_editor.autosaver().flush(self->m_editor.fullProject(), bundlePath);
-  co_await saving;
+  if (std::optional<QFuture<void>> saving = self->m_editor.writeProjectNow()) co_await *saving;
   if (!self || self->m_editor.isClosed() || !self->m_syncEngine) co_return;
   // The engine's next push carries the revision the edits were made on, so the server refuses it and it forks.
   if (remote) self->m_syncEngine->setBaseline(*remote, linkage.baseRevisionID);

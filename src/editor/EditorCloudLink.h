@@ -90,6 +90,12 @@ class EditorCloudLink : public QObject {
   // How long the editor says that editing cannot be taken back while the cloud cannot be reached, and what it says.
   static constexpr std::chrono::milliseconds kTakeBackUnavailableToastTime{8000};
   static QString takeBackUnavailableText();
+  // How many times the collision dialog's take-over asks a back end that does not answer before it gives up, and
+  // the pause between two asks: a glitch of a few seconds is waited out with the dialog still up.
+  static constexpr int kTakeOverAttempts = 3;
+  static constexpr std::chrono::milliseconds kTakeOverRetryPause{2000};
+  // What the editor says when the take-over could not reach the back end and the person edits without the lease.
+  static QString takeOverUnavailableText();
 
   // `editor` owns the link and outlives it.
   EditorCloudLink(EditorState& editor, Environment environment, QObject* parent = nullptr);
@@ -125,7 +131,9 @@ class EditorCloudLink : public QObject {
   const std::optional<LeaseHolder>& pendingLeaseCollision() const { return m_pendingLeaseCollision; }
   // The read-only banner's "Take Back Editing": forces the lease to this computer.
   QCoro::Task<LeaseOutcome> takeBackEditing();
-  // The collision dialog's take-over: forces the lease and closes the collision.
+  // The collision dialog's take-over: forces the lease and closes the collision. A back end that does not answer
+  // is asked again (kTakeOverAttempts) while the dialog waits; when it still does not, the editor is editable, says
+  // that it has not taken over, and takes the lease over as soon as the back end answers.
   QCoro::Task<LeaseOutcome> takeOverAfterCollision();
   // The collision dialog's read-only answer: read-only, held by the collision's device.
   void openReadOnlyAfterCollision();
@@ -141,6 +149,8 @@ class EditorCloudLink : public QObject {
   // The hand-off of one saved snapshot to the engine.
   void handSnapshotToSyncEngine();
   void stopProjectEvents();
+  // The bundle's folder moved to `bundlePath`: the engine reads and writes it there.
+  void followMovedBundle(const QString& bundlePath);
   // Closing: the last push (bounded), the engine's shut-down and the lease's release, after `lastSave`.
   void close(std::optional<QFuture<void>> lastSave);
 
@@ -173,6 +183,9 @@ class EditorCloudLink : public QObject {
   // True while this computer edits without the lease because the back end could not be reached when it asked (at
   // open, or taking over from the collision dialog); it asks again once the back end answers.
   bool editsWithoutLease() const { return m_editsWithoutLease; }
+  // True while the lease is still to be taken over because the person chose "Take Over" and the back end could not
+  // be reached: the next ask forces it.
+  bool takesOverWhenReachable() const { return m_takesOverWhenReachable; }
   // Waits for the engine's push, at most kReadOnlyPushDeadline.
   QCoro::Task<void> pushBeforeReadOnly(std::shared_ptr<ProjectSyncEngine> engine);
   // Drops the lease client, leaves read-only mode and gives the lease back in the background.
@@ -219,9 +232,10 @@ class EditorCloudLink : public QObject {
   // Asks for the lease again while the editor is editable and no dialog waits; one ask at a time, and a reason to
   // ask that comes while one is out asks once more when that one fails.
   void askForLeaseAgain();
-  // One ask without force. A grant lets the held-back pushes go; a refusal naming another computer raises the
-  // collision dialog at open and later makes an editor that did not hold the lease read-only under that computer (a
-  // held one is lost through the client); no answer leaves it editing without the lease.
+  // One ask, without force unless a take-over the person chose is still to be made. A grant lets the held-back pushes
+  // go; a refusal naming another computer raises the collision dialog at open and later makes an editor that did not
+  // hold the lease read-only under that computer (a held one is lost through the client); no answer leaves it editing
+  // without the lease.
   QCoro::Task<void> askForLease(std::shared_ptr<ProjectLeaseClient> client, bool atOpen);
   // Tells the new engine when this computer's work last reached the cloud, as the bundle recorded it.
   QCoro::Task<void> readLastPushFromHere(CloudLinkage linkage);
@@ -258,6 +272,7 @@ class EditorCloudLink : public QObject {
   // A read-only fork runs: the pulls that would find the same work wait for it.
   bool m_isForkingReadOnlyWork = false;
   bool m_editsWithoutLease = false;
+  bool m_takesOverWhenReachable = false;
   bool m_isAskingForLease = false;
   bool m_asksAgainAfterAnswer = false;
   bool m_isTurningReadOnly = false;

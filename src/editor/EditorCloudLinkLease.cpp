@@ -28,6 +28,12 @@ QString EditorCloudLink::takeBackUnavailableText() {
       "The cloud can't be reached, so editing can't be taken back yet. Try again once this computer is online.");
 }
 
+QString EditorCloudLink::takeOverUnavailableText() {
+  return QStringLiteral(
+      "The cloud can't be reached, so this computer hasn't taken over editing yet. It takes over as soon as the cloud "
+      "answers; until then your changes are saved on this computer only.");
+}
+
 QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeBackEditing() {
   assertMainThread();
   const std::shared_ptr<ProjectLeaseClient> client = m_leaseClient;
@@ -63,19 +69,36 @@ QCoro::Task<EditorCloudLink::LeaseOutcome> EditorCloudLink::takeOverAfterCollisi
     co_return LeaseOutcome::unavailable();
   }
   QPointer<EditorCloudLink> self(this);
-  QCoro::Task<LeaseOutcome> acquiring = client->acquire(true);
-  const LeaseOutcome outcome = co_await acquiring;
-  if (!self || self->m_editor.isClosed()) co_return outcome;
+  const auto current = [&] { return self && !self->m_editor.isClosed() && self->m_leaseClient == client; };
+  LeaseOutcome outcome = LeaseOutcome::unavailable();
+  for (int attempt = 1;; ++attempt) {
+    QCoro::Task<LeaseOutcome> acquiring = client->acquire(true);
+    outcome = co_await acquiring;
+    if (!current()) co_return outcome;
+    if (outcome.kind != LeaseOutcome::Kind::unavailable || attempt >= kTakeOverAttempts) break;
+    const AwaitLatch paused;
+    m_env.scheduler->startTimer(kTakeOverRetryPause, [paused] { paused.open(); });
+    co_await paused;
+    if (!current()) co_return outcome;
+  }
   if (outcome.kind == LeaseOutcome::Kind::heldElsewhere) {
     // The dialog stays up, naming whoever holds it now.
-    self->setPendingLeaseCollision(outcome.holder);
-  } else {
-    // Unreachable counts as taken: the person asked to edit, and the lease is asked for again once the back end
-    // answers.
-    self->m_editsWithoutLease = outcome.kind == LeaseOutcome::Kind::unavailable;
-    self->setPendingLeaseCollision(std::nullopt);
-    self->m_editor.setEditingMode(EditorState::EditingMode::editable());
-    self->holdPushes(false);
+    setPendingLeaseCollision(outcome.holder);
+    co_return outcome;
+  }
+  // Unreachable counts as taken, the person asked to edit; but the take-over is still theirs to make: the lease is
+  // taken over, not merely asked for, once the back end answers, so that the other computer's lease never turns
+  // this one read-only and forks what is edited meanwhile.
+  const bool unreachable = outcome.kind == LeaseOutcome::Kind::unavailable;
+  m_editsWithoutLease = unreachable;
+  m_takesOverWhenReachable = unreachable;
+  setPendingLeaseCollision(std::nullopt);
+  m_editor.setEditingMode(EditorState::EditingMode::editable());
+  holdPushes(false);
+  // Said as the dialog goes, before the first edit.
+  if (unreachable) {
+    m_editor.showTransientMessage(takeOverUnavailableText(), EditorState::TransientMessage::Kind::warning,
+                                  kTakeBackUnavailableToastTime);
   }
   co_return outcome;
 }
@@ -135,7 +158,8 @@ QCoro::Task<void> EditorCloudLink::askForLease(std::shared_ptr<ProjectLeaseClien
   m_isAskingForLease = true;
   m_asksAgainAfterAnswer = false;
   const bool held = client->holdsLease();
-  QCoro::Task<LeaseOutcome> acquiring = client->acquire(false);
+  const bool takingOver = !atOpen && m_takesOverWhenReachable;
+  QCoro::Task<LeaseOutcome> acquiring = client->acquire(takingOver);
   const LeaseOutcome outcome = co_await acquiring;
   if (!self || self->m_leaseClient != client) co_return;
   self->m_isAskingForLease = false;
@@ -154,9 +178,11 @@ QCoro::Task<void> EditorCloudLink::askForLease(std::shared_ptr<ProjectLeaseClien
   }
   if (outcome.kind == LeaseOutcome::Kind::granted) {
     self->m_editsWithoutLease = false;
+    if (takingOver) self->m_takesOverWhenReachable = false;
     if (self->m_editor.editingMode().readOnly) co_return;
     if (!atOpen) {
-      qCInfo(logSync).noquote() << QStringLiteral("Edit lease for %1 granted on asking again")
+      qCInfo(logSync).noquote() << (takingOver ? QStringLiteral("Edit lease for %1 taken over on asking again")
+                                               : QStringLiteral("Edit lease for %1 granted on asking again"))
                                        .arg(self->m_editor.fullProject().id.toString(QUuid::WithoutBraces));
     }
     self->holdPushes(false);
@@ -201,9 +227,10 @@ QCoro::Task<void> EditorCloudLink::turnReadOnly(LeaseHolder holder, bool pushFir
   if (!pushFirst) holdPushes(true);
   if (!m_editor.isLoadingProject() && !m_editor.projectLoadErrorMessage() && m_editor.projectPath()) {
     m_editor.commitLiveStatesToProject();
-    QFuture<void> saving = m_editor.autosaver().flush(m_editor.fullProject(), *m_editor.projectPath());
-    co_await saving;
-    if (!self) co_return;
+    if (std::optional<QFuture<void>> saving = m_editor.writeProjectNow()) {
+      co_await *saving;
+      if (!self) co_return;
+    }
     // Every edit since the last push is pending, so the push below carries it, or the engine keeps it.
     self->handSnapshotToSyncEngine();
   }
@@ -213,6 +240,7 @@ QCoro::Task<void> EditorCloudLink::turnReadOnly(LeaseHolder holder, bool pushFir
     if (!self) co_return;
   }
   self->m_isTurningReadOnly = false;
+  self->m_takesOverWhenReachable = false;
   if (self->m_editor.isClosed()) co_return;
   // The lease may have changed hands again meanwhile: the editor names whoever holds it now.
   if (self->m_leaseClient && self->m_leaseClient->status().kind == ProjectLeaseClient::Status::Kind::heldElsewhere &&
@@ -253,6 +281,7 @@ void EditorCloudLink::tearDownLease() {
   client->unregister();
   client->setOnLostLease(nullptr);
   m_editsWithoutLease = false;
+  m_takesOverWhenReachable = false;
   m_isAskingForLease = false;
   m_asksAgainAfterAnswer = false;
   Q_EMIT leaseClientChanged();

@@ -501,6 +501,7 @@ void EditorState::showTransientMessage(const QString& text, TransientMessage::Ki
   const QUuid id = QUuid::createUuid();
   m_transientMessage = TransientMessage{id, text, kind, std::move(action)};
   Q_EMIT transientMessageChanged();
+  if (displayTime == kUntilDismissed) return;
   // Only the message this wait was started for is dismissed; a newer one keeps its full time.
   startWait(&EditorState::m_transientMessageDismissal, displayTime, [id](EditorState& editor) {
     if (!editor.m_transientMessage || editor.m_transientMessage->id != id) return;

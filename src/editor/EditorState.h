@@ -50,8 +50,11 @@
 #include <optional>
 #include <vector>
 
+class QFileSystemWatcher;
+
 namespace vorn {
 
+class BundleFolder;
 class CanvasVoiceRecordingSession;
 class EditorCloudLink;
 struct EditorCloudEnvironment;
@@ -215,6 +218,7 @@ class EditorState : public QObject {
 
   // ---- Project and live states ------------------------------------------------------------------
   const ProjectStub& project() const { return m_project; }
+  // Where the bundle is: where it was opened, or where its folder was found after the file manager moved it.
   const std::optional<QString>& projectPath() const { return m_projectPath; }
   const Project& fullProject() const { return m_fullProject; }
   CanvasState& canvasState() { return *m_canvasState; }
@@ -339,6 +343,22 @@ class EditorState : public QObject {
   // while changes keep coming, once the first change not yet followed by a release is kFreedMemoryLongestWait old.
   void releaseFreedMemoryAtRest();
   void releaseFreedMemoryNow();
+  // ---- The bundle's folder --------------------------------------------------------------------------
+  // The file manager may move, rename or delete the bundle's folder while the project is open. Every write of the
+  // project first looks where the folder is: a folder that moved is followed (the project, its history journal,
+  // its sync engine and its thumbnail go with it, and bundleMoved tells the application), and one that is gone
+  // stops every write, never making a folder of the old name anew, until it is back. The folder is watched too, so
+  // that a move is followed, and a loss told, before the next edit.
+  bool isBundleMissing() const { return m_isBundleMissing; }
+  // Looks where the folder is and follows it; false while it is gone. Blocking (a few system calls).
+  bool locateBundle();
+  // The live project written to its bundle at once, wherever the bundle is now; none when nothing is written (it
+  // is gone, or there is no project to write).
+  std::optional<QFuture<void>> writeProjectNow();
+  // What the editor says while the bundle's folder is gone.
+  static QString bundleMissingMessage(const QString& folderName);
+  // How long a message shows that stays until the person dismisses it (or the editor replaces it).
+  static constexpr std::chrono::milliseconds kUntilDismissed = std::chrono::milliseconds::max();
   void reportSaveFailure(const Autosaver::SaveFailure& failure);
   // What the toast of a failed save says: the reason where the failure tells it (a full disk, a read-only
   // folder, a project another program holds locked), else where to look for it.
@@ -555,6 +575,9 @@ class EditorState : public QObject {
   void fullscreenPreviewCardIDChanged();
   void isClosedChanged();
   void thumbnailTokenChanged();
+  void isBundleMissingChanged();
+  // The bundle's folder was found at `to` after the file manager moved it from `from`; projectPath() says `to` now.
+  void bundleMoved(const QString& from, const QString& to);
 
  private:
   using Wait = ScheduledWait;
@@ -608,8 +631,17 @@ class EditorState : public QObject {
   void notePlanMayHaveChanged();
   void installIdleSweep();
 
+  // From the end of a load: the folder known by what it is, and watched.
+  void holdBundleFolder();
+  void watchBundleFolder();
+  void followMovedBundle(const QString& to);
+  void setBundleMissing(bool missing);
+
   ProjectStub m_project;
   std::optional<QString> m_projectPath;
+  std::shared_ptr<BundleFolder> m_bundleFolder;
+  QFileSystemWatcher* m_bundleWatcher = nullptr;
+  bool m_isBundleMissing = false;
   Environment m_env;
   EditorWorkspaceSectionStore m_workspaceSectionStore;
 

@@ -43,7 +43,9 @@ void EditorState::close() {
   std::optional<QFuture<void>> lastSave;
   if (!m_isLoadingProject && !m_projectLoadErrorMessage && m_projectPath) {
     commitLiveStatesToProject();
-    lastSave = m_autosaver->flush(m_fullProject, *m_projectPath);
+    lastSave = writeProjectNow();
+    // A bundle whose folder is gone gets no last save, but its cloud copy still gets the closing push.
+    if (!lastSave) lastSave = QtFuture::makeReadyFuture();
     m_cloudLink->handSnapshotToSyncEngine();
   }
   m_cloudLink->close(lastSave);

@@ -249,13 +249,14 @@ std::optional<QFuture<void>> EditorState::saveNow() {
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return std::nullopt;
   commitLiveStatesToProject();
   m_cloudLink->handSnapshotToSyncEngine();
-  return m_autosaver->flush(m_fullProject, *m_projectPath);
+  return writeProjectNow();
 }
 
 void EditorState::scheduleSave() {
   assertMainThread();
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return;
-  m_autosaver->schedule(m_fullProject, *m_projectPath);
+  // A bundle whose folder is gone is not written (its loss is told); the cloud still gets what changed.
+  if (locateBundle()) m_autosaver->schedule(m_fullProject, *m_projectPath);
   m_cloudLink->handSnapshotToSyncEngine();
   releaseFreedMemoryAtRest();
 }
@@ -313,11 +314,6 @@ QString EditorState::saveFailureMessage(const Autosaver::SaveFailure& failure) {
   }
   if (reason) return lead + *reason;
   return lead + QStringLiteral("check the system log (journalctl) for details.");
-}
-
-void EditorState::reportSaveFailure(const Autosaver::SaveFailure& failure) {
-  // The autosaver has logged the error itself; the toast tells the user, with the reason where it is known.
-  showTransientMessage(saveFailureMessage(failure), TransientMessage::Kind::error, kSaveFailureToastTime);
 }
 
 }  // namespace vorn

@@ -75,7 +75,7 @@ EditorState::BundleContents EditorState::readProjectBundle(const QString& bundle
   }
   std::unique_ptr<BundleLock> lock;
   try {
-    lock = BundleLock::acquire(bundlePath);
+    lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   } catch (...) {
     // Another writer has the bundle: open it as read and leave the rewrite to a later opening.
     return resolved(first, bundlePath);
@@ -231,6 +231,7 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   setSuppressHistoryRecord(true);
   setProjectLoadErrorMessage(std::nullopt);
   setFullProject(project);
+  holdBundleFolder();
   m_historyStore->documentOpened(project.id);
   // Closing a project that was only looked at then need not encode and write it all again.
   if (contents.heldAsRead && m_projectPath) m_autosaver->noteHeld(project, *m_projectPath);

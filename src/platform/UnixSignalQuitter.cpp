@@ -47,6 +47,10 @@ void UnixSignalQuitter::onReadable() {
   if (::read(g_pipe[0], &byte, 1) != 1) return;
   m_received = byte;
   Q_EMIT signalReceived(byte);
+  if (m_quitHandler) {
+    m_quitHandler(byte);
+    return;
+  }
   QCoreApplication::quit();
 }
 

@@ -2,15 +2,16 @@
 
 #include <QObject>
 
+#include <functional>
 #include <initializer_list>
 
 class QSocketNotifier;
 
 namespace vorn {
 
-// Turns SIGTERM and SIGINT into an orderly QCoreApplication::quit() on the main thread.
-// The handler only writes a byte to a self-pipe; the event loop reads it and quits, so the
-// normal shutdown path (flushes, deleting the discovery file) runs as for a menu quit.
+// Turns SIGTERM and SIGINT into an orderly end on the main thread. The handler only writes a byte to a self-pipe;
+// the event loop reads it and hands it to the quit handler, which ends the application the way a menu quit does
+// (its closing work first, while the windows are still up); without one it quits the event loop at once.
 class UnixSignalQuitter : public QObject {
   Q_OBJECT
  public:
@@ -19,6 +20,8 @@ class UnixSignalQuitter : public QObject {
 
   // The signal that arrived last, or 0.
   int receivedSignal() const { return m_received; }
+  // Called on the main thread with each signal that arrives, in place of quitting the event loop.
+  void setQuitHandler(std::function<void(int signal)> handler) { m_quitHandler = std::move(handler); }
 
  Q_SIGNALS:
   void signalReceived(int signal);
@@ -27,6 +30,7 @@ class UnixSignalQuitter : public QObject {
   void onReadable();
 
   QSocketNotifier* m_notifier = nullptr;
+  std::function<void(int signal)> m_quitHandler;
   int m_received = 0;
 };
 

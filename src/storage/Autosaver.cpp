@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPromise>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,8 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   std::shared_ptr<SaveScheduler> scheduler;
   FailureHandler onFailure;
   EventSink eventSink;
+  // Read on the writing thread; set before any save.
+  std::atomic<bool> refusesMissingBundle = false;
   std::optional<std::uint64_t> timer;
   // Runs from the first change not yet handed to a write; ends with the next save that takes it.
   std::optional<std::uint64_t> deadline;
@@ -172,7 +175,8 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
     std::unique_ptr<BundleLock> lock;
     for (int attempt = 1; !lock; ++attempt) {
       try {
-        lock = BundleLock::acquire(request.bundlePath);
+        lock = BundleLock::acquire(request.bundlePath, refusesMissingBundle ? BundleLock::MissingFolder::refuse
+                                                                            : BundleLock::MissingFolder::create);
       } catch (...) {
         if (attempt >= kLockAttempts) return std::current_exception();
         scheduler->pause(kLockRetryPause);
@@ -214,7 +218,7 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
       if (!fileName.isEmpty()) attributes.insert(QStringLiteral("file_name"), fileName);
       eventSink(QStringLiteral("project_autosave_failed"), attributes);
     }
-    if (onFailure) onFailure(SaveFailure{description, failure});
+    if (onFailure) onFailure(SaveFailure{description, failure, save.request.bundlePath});
   }
 };
 
@@ -287,6 +291,8 @@ void Autosaver::setOnFailure(FailureHandler handler) {
   assertMainThread();
   m_engine->onFailure = std::move(handler);
 }
+
+void Autosaver::setRefusesMissingBundle(bool refuses) { m_engine->refusesMissingBundle = refuses; }
 
 void Autosaver::setEventSink(EventSink sink) {
   assertMainThread();

@@ -43,6 +43,8 @@ class Autosaver {
   struct SaveFailure {
     QString description;
     std::exception_ptr error;
+    // Where the failed write went.
+    QString bundlePath = {};
   };
   using FailureHandler = std::function<void(const SaveFailure&)>;
   // Observability events: the name and its attributes.
@@ -74,6 +76,9 @@ class Autosaver {
   QFuture<void> flush(SaveRequest request);
 
   void setOnFailure(FailureHandler handler);
+  // Whether a write refuses a bundle folder that is not there (the open project's, which the file manager may have
+  // moved or deleted) instead of making it anew: the write then fails with FileError and ENOENT.
+  void setRefusesMissingBundle(bool refuses);
   void setEventSink(EventSink sink);
 
   // True from a schedule or flush until a write of that change, or of a later one, has succeeded.

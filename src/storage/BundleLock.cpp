@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -49,7 +50,11 @@ BundleLock::BundleLock(QString fileURL, int fd, unsigned long long device, unsig
 
 BundleLock::~BundleLock() { release(); }
 
-std::unique_ptr<BundleLock> BundleLock::acquire(const QString& bundlePath) {
+std::unique_ptr<BundleLock> BundleLock::acquire(const QString& bundlePath, MissingFolder missing) {
+  if (missing == MissingFolder::refuse && !QFileInfo(bundlePath).isDir()) {
+    throw FileError(FileError::kFileNoSuchFile,
+                    QStringLiteral("The project folder %1 is not there any more.").arg(bundlePath), ENOENT);
+  }
   AtomicFile::createFolders(bundlePath);
   const QString path = QDir(bundlePath).filePath(QString::fromLatin1(kLockFileName));
   const auto openFailure = [&path](int err) {

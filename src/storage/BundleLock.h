@@ -28,11 +28,16 @@ class BundleLock {
 
   static constexpr const char* kLockFileName = ".vorn.lock";
 
-  // Creates the bundle folder when missing, then takes the lock. Throws LockError when it is held,
-  // FileError when the folder or lock file cannot be made, the lock file is not a plain file of the
+  // What acquire does when the bundle folder is not there: a writer that makes a new bundle creates it; one that
+  // writes an existing bundle refuses (FileError with ENOENT), since a folder made under that name now would not be
+  // the project's: it was moved, renamed or deleted.
+  enum class MissingFolder { create, refuse };
+
+  // Creates the bundle folder when missing (unless `missing` refuses), then takes the lock. Throws LockError when it
+  // is held, FileError when the folder or lock file cannot be made, the lock file is not a plain file of the
   // bundle (a link, a folder...), or flock fails otherwise. Never blocks. With the lock held it removes
   // the temporaries that interrupted writes left in the bundle (BundleFiles::removeStaleTemporaries).
-  static std::unique_ptr<BundleLock> acquire(const QString& bundlePath);
+  static std::unique_ptr<BundleLock> acquire(const QString& bundlePath, MissingFolder missing = MissingFolder::create);
 
   ~BundleLock();
   BundleLock(const BundleLock&) = delete;

@@ -319,6 +319,13 @@ void HistoryStore::attach(const QString& bundlePath) {
       });
 }
 
+void HistoryStore::followMovedBundle(const QString& bundlePath) {
+  assertMainThread();
+  if (!m_projectURL || *m_projectURL == bundlePath) return;
+  m_projectURL = bundlePath;
+  Q_EMIT projectURLChanged();
+}
+
 void HistoryStore::attachOpening(const QString& bundlePath) {
   assertMainThread();
   if (m_projectURL) return;

@@ -73,6 +73,8 @@ class HistoryStore : public QObject, public VornCache {
   // As attach, for a bundle whose document the caller is reading anyway: the journal is read at once and taken
   // when documentOpened names the document's id, so the document is not read a second time for its id.
   void attachOpening(const QString& bundlePath);
+  // The bundle's folder was moved: the journal is written at `bundlePath` from now on.
+  void followMovedBundle(const QString& bundlePath);
   // The id of the document the bundle opened with, after attachOpening; later calls change nothing.
   void documentOpened(const QUuid& documentID);
   void record(const QString& label, const std::optional<QString>& section, const Project& project);

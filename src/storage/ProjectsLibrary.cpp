@@ -285,6 +285,35 @@ void ProjectsLibrary::updateCachedCloudLinkage(const std::optional<CloudLinkage>
   }
 }
 
+void ProjectsLibrary::followMovedBundle(const QUrl& from, const QUrl& to) {
+  assertMainThread();
+  // The old place no longer exists, so its key is its plain path; a recent entry reached through a link still
+  // resolves to it.
+  const QString fromPath = QDir::cleanPath(from.toLocalFile());
+  const auto isFrom = [&](const QUrl& url) {
+    return QDir::cleanPath(url.toLocalFile()) == fromPath || locationKey(url) == fromPath;
+  };
+  QList<QUrl> recents = recentProjectURLs();
+  bool recentChanged = false;
+  for (QUrl& url : recents) {
+    if (!isFrom(url)) continue;
+    url = to;
+    recentChanged = true;
+  }
+  if (recentChanged) setRecentProjectURLs(uniqueLocations(recents));
+  bool listed = false;
+  for (ProjectStub& stub : m_cachedProjectStubs) {
+    if (!stub.url || !isFrom(*stub.url)) continue;
+    stub.url = to;
+    stub.libraryID = ProjectStub::LibraryID::make(stub.id, to);
+    if (stub.thumbnailURL) {
+      stub.thumbnailURL = QUrl::fromLocalFile(BundleFiles::filePath(to.toLocalFile(), BundleFiles::kThumbnailFileName));
+    }
+    listed = true;
+  }
+  if (listed) Q_EMIT cachedProjectStubsChanged();
+}
+
 void ProjectsLibrary::setThumbnailInvalidator(std::function<void(const QUuid&)> invalidator) {
   m_thumbnailInvalidator = std::move(invalidator);
 }
@@ -360,7 +389,7 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO
   }
   std::unique_ptr<BundleLock> lock;
   try {
-    lock = BundleLock::acquire(bundlePath);
+    lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   } catch (const std::exception&) {
     // Another writer has the bundle: open what was read and leave the update to a later open.
     return handingOver(ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath), std::move(firstRead), read,
@@ -751,7 +780,7 @@ Project ProjectsLibrary::updateProjectBundle(const QUrl& bundleURL, const QStrin
                                              const ProjectResolution& resolution, const ThumbnailEdit& thumbnail) {
   const QString bundle = bundleURL.toLocalFile();
   // Held for the whole edit and released on every way out, the throwing ones included.
-  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundle);
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundle, BundleLock::MissingFolder::refuse);
   Project project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
   project.name = name;
   project.resolution = resolution;

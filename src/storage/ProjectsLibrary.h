@@ -86,6 +86,9 @@ class ProjectsLibrary : public QObject {
   // What the listings have read of each bundle.
   const ProjectStubCache& stubCache() const { return *m_stubCache; }
   void updateCachedCloudLinkage(const std::optional<CloudLinkage>& linkage, const QUuid& projectID);
+  // A bundle the file manager moved while it was open is known at its new place: in the recent list, where the old
+  // place stood, and in the last listing.
+  void followMovedBundle(const QUrl& from, const QUrl& to);
 
   // Opening: reads (and migrates when due) off the main thread, then records the bundle as recent.
   QFuture<Project> loadProject(const QUrl& bundleURL);

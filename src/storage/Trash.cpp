@@ -73,6 +73,15 @@ QString Trash::homeTrashPath() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Trash"));
 }
 
+bool Trash::holds(const QString& path) {
+  const QString clean = QDir::cleanPath(path);
+  const QString home = QDir::cleanPath(homeTrashPath()) + QStringLiteral("/files/");
+  if (clean.startsWith(home)) return true;
+  const QString uid = QString::number(::getuid());
+  return clean.contains(QStringLiteral("/.Trash/") + uid + QStringLiteral("/files/")) ||
+         clean.contains(QStringLiteral("/.Trash-") + uid + QStringLiteral("/files/"));
+}
+
 void Trash::moveToTrash(const QString& itemPath) {
   const QString path = QDir::cleanPath(QFileInfo(itemPath).absoluteFilePath());
   dev_t itemDevice;

@@ -14,6 +14,9 @@ class Trash {
   static void moveToTrash(const QString& path);
   // The home trash folder.
   static QString homeTrashPath();
+  // Whether `path` lies among the thrown-away items of a trash: the home trash's, or a mount's ".Trash/$uid" or
+  // ".Trash-$uid".
+  static bool holds(const QString& path);
 };
 
 }  // namespace vorn

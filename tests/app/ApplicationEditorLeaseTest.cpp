@@ -5,10 +5,13 @@
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "backend/APIClient.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "design/controls/ActionButton.h"
+#include "design/surfaces/Banner.h"
 #include "editor/EditorCloudLink.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/support/LeaseCollisionDialog.h"
 #include "editor/support/ReadOnlyBanner.h"
@@ -72,6 +75,37 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
     return count;
   }
 
+  // The lease the fake back end holds for the project belongs to this computer.
+  bool leaseIsHere() const {
+    return backend.leases().contains(cloudText()) &&
+           backend.leases().value(cloudText()).deviceId != QStringLiteral("other-device");
+  }
+  // A sticky note dropped from the canvas rail, saved and sent at once; true once its push went through.
+  bool addNoteAndPush(EditorState& state) {
+    if (!state.generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280))) return false;
+    if (!state.saveNow()) return false;
+    ProjectSyncEngine* engine = state.cloudLink().syncEngine();
+    if (!engine || !QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 5000)) return false;
+    engine->flush();
+    return QTest::qWaitFor([&] { return !engine->isDirty() && !engine->isRunning() && pushRequests() > 0; }, 20'000);
+  }
+  // Waits for the collision dialog and presses "Take Over" while the back end drops every attempt of the first `asks`
+  // lease asks (the network stack may send a dropped one twice); false when no dialog showed.
+  bool takeOverWhileAsksAreDropped(int asks) {
+    LeaseCollisionDialog* dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = app->mainWindow()->findChild<LeaseCollisionDialog*>()); }, 10000))
+      return false;
+    backend.script("POST", QStringLiteral("/v1/projects/{id}/lease"), FakeHttpServer::Response::dropped(),
+                   2 * APIClient::kMaxAttempts * asks);
+    QTest::mouseClick(dialog->takeOverButton(), Qt::LeftButton);
+    return true;
+  }
+  // The toast the editor shows, as a person reads it.
+  QString toastText() const {
+    auto* toast = view ? view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast")) : nullptr;
+    return toast && toast->isVisible() ? toast->messageLabel()->text() : QString();
+  }
+
   int pushRequests() const {
     int count = 0;
     for (const auto& request : backend.requests()) count += request.path.endsWith(QStringLiteral("/push/prepare"));
@@ -128,6 +162,52 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
   EXPECT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<ReadOnlyBanner*>() ||
                                            !app->mainWindow()->findChild<ReadOnlyBanner*>()->isVisible(); },
                               5000));
+}
+
+// "Take Over" pressed while the back end drops every request for a moment: the take-over is asked again while the
+// dialog waits, and the lease becomes this computer's. The note made afterwards goes into the project itself: the
+// editor never turns read-only under the other desk, and no copy is made.
+TEST_F(ApplicationEditorLeaseTest, ATakeOverTheCloudMissesIsAskedAgainAsATakeOver) {
+  EditorState* state = openHeldProject();
+  ASSERT_TRUE(state);
+  const int before = forcedAcquisitions();
+  ASSERT_TRUE(takeOverWhileAsksAreDropped(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return leaseIsHere(); }, 20'000)) << "the take-over was never made";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 5000));
+  EXPECT_GE(forcedAcquisitions(), before + 2);
+  EXPECT_FALSE(state->editingMode().readOnly);
+  EXPECT_FALSE(state->cloudLink().editsWithoutLease());
+  EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
+
+  ASSERT_TRUE(addNoteAndPush(*state));
+  EXPECT_FALSE(state->editingMode().readOnly);
+  EXPECT_FALSE(state->cloudLink().cloudForkNotice());
+  EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
+  EXPECT_TRUE(leaseIsHere());
+}
+
+// "Take Over" while the back end answers none of its asks: the dialog goes and, before any edit, the window says that
+// this computer has not taken over. Once the back end answers (the note's push is refused for the other desk's lease)
+// the lease is taken over, not merely asked for: the note goes into the project, without a copy, and the editor
+// stays editable.
+TEST_F(ApplicationEditorLeaseTest, ATakeOverThatCannotReachTheCloudSaysSoAndTakesOverOnceItAnswers) {
+  EditorState* state = openHeldProject();
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(takeOverWhileAsksAreDropped(EditorCloudLink::kTakeOverAttempts));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 30'000));
+  EXPECT_FALSE(state->editingMode().readOnly);
+  EXPECT_TRUE(state->cloudLink().takesOverWhenReachable());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return toastText() == EditorCloudLink::takeOverUnavailableText(); }, 5000))
+      << toastText().toStdString();
+  EXPECT_FALSE(leaseIsHere());
+
+  backend.unscript("POST", QStringLiteral("/v1/projects/{id}/lease"));
+  ASSERT_TRUE(addNoteAndPush(*state));
+  EXPECT_TRUE(leaseIsHere());
+  EXPECT_FALSE(state->cloudLink().takesOverWhenReachable());
+  EXPECT_FALSE(state->editingMode().readOnly);
+  EXPECT_FALSE(state->cloudLink().cloudForkNotice());
+  EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "FakeScheduler.h"
 #include "app/QuitUploadCoordinator.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "platform/AwaitLatch.h"
 #include "support/TestUuid.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,10 @@ using Stage = QuitUploadCoordinator::Stage;
 
 class CountingLeaseClient : public EditLeaseClient {
  public:
-  void releaseLease() override { ++releases; }
+  QCoro::Task<void> releaseLease() override {
+    ++releases;
+    co_return;
+  }
   int releases = 0;
 };
 
@@ -75,7 +79,11 @@ struct QuitFixture {
   }
   void advance(double seconds) {
     clock->advance(seconds);
-    QCoreApplication::processEvents();
+    settle();
+  }
+  // Delivers what the clock or a finished save set going (a save's end reaches the closing work in two steps).
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
 
   ProjectSyncEngineRegistry registry;
@@ -238,7 +246,7 @@ TEST(QuitUploadCoordinator, ASlowFlushIsAnsweredAtTheDeadlineAndNothingLater) {
       QStringList{QStringLiteral("Quit flush passed its deadline; quitting without waiting for the write.")});
   fx.advance(1);
   fx.save->finish();
-  QCoreApplication::processEvents();
+  fx.settle();
   EXPECT_EQ(fx.replies, std::vector<bool>{true});
   EXPECT_EQ(log.lines().size(), 1);
 }
@@ -252,12 +260,52 @@ TEST(QuitUploadCoordinator, AFlushWithinTheDeadlineIsAnsweredWhenWrittenWithoutL
   fx.advance(1);
   EXPECT_TRUE(fx.replies.empty());
   fx.save->finish();
-  QCoreApplication::processEvents();
+  fx.settle();
   EXPECT_EQ(fx.replies, std::vector<bool>{true});
   EXPECT_EQ(fx.clock->pendingCount(), 0);
   fx.advance(10);
   EXPECT_EQ(fx.replies, std::vector<bool>{true});
   EXPECT_TRUE(log.lines().isEmpty());
+}
+
+// A lease client whose release the back end answers when the test says so.
+class AnsweredLeaseClient : public EditLeaseClient {
+ public:
+  QCoro::Task<void> releaseLease() override {
+    ++releases;
+    co_await answer;
+  }
+  AwaitLatch answer;
+  int releases = 0;
+};
+
+// The answer to the quit waits for the lease releases to be answered, for at most their bound: an answer after a
+// second lets the application quit then, none lets it quit at the bound, and says so in the log.
+TEST(QuitUploadCoordinator, TheAnswerWaitsForTheLeaseReleasesAtMostTheirBound) {
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered);
+    QuitFixture fx;
+    AnsweredLeaseClient slow;
+    fx.registry.registerLeaseClient(&slow);
+    fx.coordinator->handleTerminateRequest();
+    fx.advance(0);
+    EXPECT_EQ(slow.releases, 1);
+    EXPECT_EQ(fx.lease.releases, 1);
+    fx.advance(1);
+    EXPECT_TRUE(fx.replies.empty()) << "the release is still in flight";
+    if (answered) {
+      slow.answer.open();
+      fx.settle();
+      EXPECT_EQ(fx.replies, std::vector<bool>{true});
+    } else {
+      fx.advance(QuitUploadCoordinator::kLeaseReleaseSeconds - 1 - 0.01);
+      EXPECT_TRUE(fx.replies.empty());
+      fx.advance(0.01);
+      EXPECT_EQ(fx.replies, std::vector<bool>{true});
+    }
+    fx.advance(10);
+    EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  }
 }
 
 TEST(QuitUploadCoordinator, FlushBeforeExitWaitsAtMostTheDeadline) {

@@ -819,7 +819,10 @@ TEST(ProjectSyncEngineRules, EqualValuesNotifyNobody) {
 
 class CountingLease : public EditLeaseClient {
  public:
-  void releaseLease() override { ++releases; }
+  QCoro::Task<void> releaseLease() override {
+    ++releases;
+    co_return;
+  }
   int releases = 0;
 };
 

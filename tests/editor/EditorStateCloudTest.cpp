@@ -214,12 +214,21 @@ TEST_F(EditorStateCloudTest, TakingOverAfterACollision) {
     cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
     e.cloudLink().startLease(cloud.bundleLinkage());
     ASSERT_TRUE(waitFor([&] { return e.cloudLink().pendingLeaseCollision().has_value(); }));
-    // Enough answers for the client's own retries.
-    if (c.answer) cloud.backend.script("POST", cloudLeasePath(), *c.answer, 8);
-    const auto outcome = awaitTask(e.cloudLink().takeOverAfterCollision());
+    // Enough answers for the client's own retries on every ask of the take-over.
+    if (c.answer)
+      cloud.backend.script("POST", cloudLeasePath(), *c.answer,
+                           2 * APIClient::kMaxAttempts * EditorCloudLink::kTakeOverAttempts);
+    // A back end that does not answer is asked again after a pause on the editor's clock.
+    auto outcome = std::make_shared<Awaited<EditorCloudLink::LeaseOutcome>>();
+    await_detail::collect<EditorCloudLink::LeaseOutcome>(e.cloudLink().takeOverAfterCollision(), outcome);
+    ASSERT_TRUE(waitFor([&] {
+      cloud.scheduler.advance(EditorCloudLink::kTakeOverRetryPause);
+      return outcome->finished;
+    }));
     cloud.backend.unscript("POST", cloudLeasePath());
-    ASSERT_TRUE(outcome.succeeded());
-    EXPECT_EQ(outcome.value->kind, c.outcome);
+    ASSERT_TRUE(outcome->succeeded());
+    EXPECT_EQ(outcome->value->kind, c.outcome);
+    EXPECT_EQ(e.cloudLink().takesOverWhenReachable(), c.outcome == EditorCloudLink::LeaseOutcome::Kind::unavailable);
     if (c.collisionStays) {
       ASSERT_TRUE(e.cloudLink().pendingLeaseCollision());
       EXPECT_EQ(e.cloudLink().pendingLeaseCollision()->deviceId, third.deviceId);

@@ -1,6 +1,7 @@
 #include "platform/UnixSignalQuitter.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,28 @@ TEST(UnixSignalQuitter, SignalEndsTheEventLoopOnTheMainThread) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(quitter.receivedSignal(), sig);
   }
+}
+
+// With a quit handler the signal goes to it, on the main thread, and the loop runs on until the handler ends it.
+TEST(UnixSignalQuitter, AQuitHandlerDecidesWhenTheLoopEnds) {
+  UnixSignalQuitter quitter({SIGTERM});
+  QList<int> handled;
+  bool loopRanOn = false;
+  quitter.setQuitHandler([&](int signal) {
+    handled.append(signal);
+    QTimer::singleShot(0, [&] {
+      loopRanOn = true;
+      QCoreApplication::exit(7);
+    });
+  });
+  QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+  watchdog.start(5000);
+  EXPECT_EQ(QCoreApplication::exec(), 7);
+  EXPECT_EQ(handled, QList<int>{SIGTERM});
+  EXPECT_TRUE(loopRanOn);
 }
 
 }  // namespace

@@ -80,6 +80,37 @@ TEST(ProjectsLibraryTest, RecentListIsCanonicalUniqueAndBounded) {
   EXPECT_TRUE(library->recentProjectURLs().isEmpty());
 }
 
+// A bundle moved while it was open takes its old place's spot in the recent list, and its stub in the last listing
+// names the new place (its thumbnail too); the other entries stay as they were.
+TEST(ProjectsLibraryTest, AMovedBundleIsKnownAtItsNewPlace) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QUrl first = f.bundle(QStringLiteral("elsewhere/First.vornproj"),
+                              QDateTime(QDate(2025, 1, 2), QTime(0, 0), Qt::UTC), QStringLiteral("First"));
+  const QUrl moving = f.bundle(QStringLiteral("elsewhere/Moving.vornproj"),
+                               QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC), QStringLiteral("Moving"));
+  f.dir.write(QStringLiteral("elsewhere/Moving.vornproj/thumbnail.jpg"), "jpeg");
+  library->recordRecentProject(moving);
+  library->recordRecentProject(first);
+  ASSERT_TRUE(library->knownProjectLocations().isFinished());
+  ASSERT_EQ(names(library->cachedProjectStubs()), (QStringList{"First", "Moving"}));
+
+  const QUrl moved = QUrl::fromLocalFile(f.dir.path(QStringLiteral("renamed/Moved.vornproj")));
+  QDir().mkpath(f.dir.path(QStringLiteral("renamed")));
+  ASSERT_TRUE(QDir().rename(moving.toLocalFile(), moved.toLocalFile()));
+  int changes = 0;
+  QObject::connect(library.get(), &ProjectsLibrary::cachedProjectStubsChanged, [&changes] { ++changes; });
+  library->followMovedBundle(ProjectsLibrary::canonicalLocation(moving), moved);
+
+  EXPECT_EQ(library->recentProjectURLs(), (QList<QUrl>{ProjectsLibrary::canonicalLocation(first), moved}));
+  EXPECT_EQ(changes, 1);
+  const ProjectStub stub = library->cachedProjectStubs().at(1);
+  EXPECT_EQ(stub.url, moved);
+  EXPECT_EQ(stub.libraryID.locationKey, ProjectsLibrary::locationKey(moved));
+  EXPECT_EQ(stub.thumbnailURL, QUrl::fromLocalFile(moved.toLocalFile() + QStringLiteral("/thumbnail.jpg")));
+  EXPECT_EQ(library->cachedProjectStubs().at(0).url, ProjectsLibrary::canonicalLocation(first));
+}
+
 TEST(ProjectsLibraryTest, Containment) {
   const auto inside = [](const char* a, const char* b) {
     return ProjectsLibrary::isStrictlyInside(QUrl::fromLocalFile(QString::fromLatin1(a)),

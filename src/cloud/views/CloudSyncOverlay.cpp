@@ -94,6 +94,12 @@ QWidget* figureRow(const QString& label, const QString& value, bool isMuted, std
   return row;
 }
 
+// A sync time is stamped by the back end's clock or by another computer's, either of which may run ahead of this
+// one's: a moment still to come is told as now, so that a sync never reads as one that has not happened yet.
+QString syncedPhrase(const QDateTime& moment, const QDateTime& now) {
+  return relativeTimePhrase(std::min(moment, now), now);
+}
+
 QWidget* uploadBar(std::optional<double> fraction, QWidget* parent) {
   auto* bar = new VornFoundation::Surface::MeterBar({fraction.value_or(0.0), !fraction.has_value(), 3.0}, parent);
   bar->setObjectName(QStringLiteral("editor.cloud-overlay.upload-progress"));
@@ -176,7 +182,8 @@ QString cloudUploadProgressText(const CloudSyncPresentation& presentation) {
 
 QString cloudSyncDateText(const QDateTime& moment, const QDateTime& now) {
   const QLocale english(QLocale::English, QLocale::UnitedStates);
-  const QDateTime local = moment.toLocalTime();
+  // As with the relative phrase: never a time still to come.
+  const QDateTime local = std::min(moment, now).toLocalTime();
   const QString time = english.toString(local.time(), QStringLiteral("h:mm AP"));
   const qint64 days = local.date().daysTo(now.toLocalTime().date());
   if (days == 0) return QStringLiteral("Today at ") + time;
@@ -389,7 +396,7 @@ std::optional<QString> CloudSyncOverlay::detailText(const CloudSyncOverlayModel:
       return detail.phrase;
     case Kind::relativeLastSynced:
       if (!presentation.lastSyncedAt) return std::nullopt;
-      return relativeTimePhrase(*presentation.lastSyncedAt, now);
+      return syncedPhrase(*presentation.lastSyncedAt, now);
     case Kind::uploadPercent: {
       const std::optional<double> fraction = presentation.progressFraction();
       if (!fraction) return std::nullopt;
@@ -471,7 +478,7 @@ void CloudSyncOverlay::addFigures(QVBoxLayout* layout) {
   const auto lastSynced = [&](const QString& label, bool relative) {
     if (!p.lastSyncedAt) return;
     const QString value =
-        relative ? relativeTimePhrase(*p.lastSyncedAt, now()) : cloudSyncDateText(*p.lastSyncedAt, now());
+        relative ? syncedPhrase(*p.lastSyncedAt, now()) : cloudSyncDateText(*p.lastSyncedAt, now());
     layout->addWidget(figureRow(label, value, true, {}, parent));
   };
   const auto waiting = [&] {
@@ -533,7 +540,7 @@ void CloudSyncOverlay::addFigures(QVBoxLayout* layout) {
       rule();
       if (p.lastPushedFromHereAt) {
         layout->addWidget(figureRow(QStringLiteral("Last synced from this computer"),
-                                    relativeTimePhrase(*p.lastPushedFromHereAt, now()), true, {}, parent));
+                                    syncedPhrase(*p.lastPushedFromHereAt, now()), true, {}, parent));
       }
       // Work this computer holds that the cloud does not: its last change never went out.
       if (p.hasPendingChanges) {

@@ -68,7 +68,8 @@ class EditorView : public QWidget {
              EditorViewServices services, EditorViewFactories factories, QWidget* parent = nullptr);
   ~EditorView() override;
 
-  const ProjectStub& project() const { return m_project; }
+  // The project as it is open now: the editor's, whose place follows a bundle the file manager moved.
+  const ProjectStub& project() const { return m_state ? m_state->project() : m_project; }
   // What the view was made with.
   const EditorViewServices& services() const { return m_services; }
   const EditorViewFactories& factories() const { return m_factories; }

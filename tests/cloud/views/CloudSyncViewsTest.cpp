@@ -144,6 +144,15 @@ TEST(CloudSyncOverlayView, HeaderDetailTexts) {
        0,
        kSyncNow.addSecs(-120),
        QStringLiteral("2 minutes ago")},
+      // The back end that stamped it runs ten minutes ahead of this computer's clock.
+      {"stamped ahead of this clock",
+       Detail::of(Kind::relativeLastSynced),
+       SyncState::idle,
+       {},
+       {},
+       0,
+       kSyncNow.addSecs(599),
+       QStringLiteral("in 0 seconds")},
       {"none", Detail::of(Kind::none), SyncState::idle, {}, {}, 0, {}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -156,6 +165,35 @@ TEST(CloudSyncOverlayView, HeaderDetailTexts) {
     p.lastSyncedAt = c.lastSynced;
     EXPECT_EQ(CloudSyncOverlay::detailText(c.detail, p, kSyncNow), c.expected);
   }
+}
+
+// Sync times stamped by a clock ahead of this computer's (the back end's, another computer's) are told as now in every
+// row that shows one, never as a moment still to come.
+TEST(CloudSyncOverlayView, SyncTimesAheadOfThisClockReadAsNow) {
+  const QDateTime ahead = kSyncNow.addSecs(600);
+  CloudSyncPresentation retrying;
+  retrying.state = SyncState::retrying;
+  retrying.lastSyncedAt = ahead;
+  CloudSyncOverlay retryingOverlay(retrying, retrying.state, [] { return kSyncNow; });
+  EXPECT_TRUE(figureRows(&retryingOverlay).contains(QStringLiteral("Last synced = in 0 seconds")))
+      << figureRows(&retryingOverlay).join(QLatin1Char('|')).toStdString();
+
+  CloudSyncPresentation signedOut;
+  signedOut.state = SyncState::signedOut;
+  signedOut.lastSyncedAt = ahead;
+  CloudSyncOverlay signedOutOverlay(signedOut, signedOut.state, [] { return kSyncNow; });
+  EXPECT_EQ(figureRows(&signedOutOverlay),
+            QStringList{QStringLiteral("Last synced = ") + cloudSyncDateText(kSyncNow, kSyncNow)});
+  EXPECT_EQ(cloudSyncDateText(ahead, kSyncNow), cloudSyncDateText(kSyncNow, kSyncNow));
+
+  CloudSyncPresentation readOnly;
+  readOnly.state = SyncState::idle;
+  readOnly.readOnlyHolder = LeaseHolder{QStringLiteral("other"), QStringLiteral("Desk"), kSyncNow.addSecs(90)};
+  readOnly.lastPushedFromHereAt = ahead;
+  CloudSyncOverlay readOnlyOverlay(readOnly, readOnly.state, [] { return kSyncNow; });
+  EXPECT_TRUE(
+      figureRows(&readOnlyOverlay).contains(QStringLiteral("Last synced from this computer = in 0 seconds")))
+      << figureRows(&readOnlyOverlay).join(QLatin1Char('|')).toStdString();
 }
 
 TEST(CloudSyncOverlayView, MovingToCloudShowsProgressUsageFootnoteAndStop) {

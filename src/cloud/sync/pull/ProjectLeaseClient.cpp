@@ -225,7 +225,7 @@ QCoro::Task<void> ProjectLeaseClient::release() {
   }
 }
 
-void ProjectLeaseClient::releaseLease() { release(); }
+QCoro::Task<void> ProjectLeaseClient::releaseLease() { return release(); }
 
 void ProjectLeaseClient::markHeldElsewhere(const LeaseHolder& holder) {
   assertMainThread();

@@ -107,8 +107,8 @@ class ProjectLeaseClient : public EditLeaseClient {
   QCoro::Task<AcquireOutcome> acquire(bool force);
   // Gives the lease back when it is held; drops every answer still in flight. Never throws.
   QCoro::Task<void> release();
-  // The registry's release (sign-out, quit): release() without waiting for it.
-  void releaseLease() override;
+  // The registry's release (sign-out, quit): release().
+  QCoro::Task<void> releaseLease() override;
   // The lease now belongs to `holder` (a renewal or the event stream said so).
   void markHeldElsewhere(const LeaseHolder& holder);
 

@@ -179,7 +179,7 @@ QCoro::Task<bool> ProjectPuller::applyHead(HeadRevisionDTO head, QString bundleP
   Project project = co_await decoding;
   for (const ManifestEntry& entry : std::as_const(head.manifest)) ProjectAssetFetcher::validate(entry);
 
-  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   // The caller's time of the bundle decided that it held nothing unpushed; a save since then (the person edited while
   // the head was read) holds edits no push carried, and the head must not be written over them.
   std::optional<QDateTime> savedAt;
