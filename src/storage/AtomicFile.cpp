@@ -15,11 +15,10 @@ namespace vorn {
 
 namespace {
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 [[noreturn]] void throwWriteError(const QString& what, const QString& path, int err) {
   throw FileError(FileError::kFileWriteUnknown,
-                  QStringLiteral("%1 failed for %2: errno %3 (%4)").arg(what, path).arg(err).arg(errnoText(err)), err);
+                  QStringLiteral("%1 failed for %2: errno %3 (%4)").arg(what, path).arg(err).arg(systemErrorText(err)),
+                  err);
 }
 
 bool writeAll(int fd, const char* data, qint64 size) {

@@ -140,13 +140,10 @@ QString documentPathOf(const QString& bundlePath) {
 std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
   // One this process wrote and nothing changed since holds the version it wrote.
   if (WrittenDocuments::shared().isAsWritten(documentPathOf(bundlePath))) return std::nullopt;
-  QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
-  if (!QFileInfo(file.fileName()).isFile()) return std::nullopt;
-  std::optional<QByteArray> stored = BundleFiles::readSideBySide(file.fileName());
-  // A file that changed size while it was read is read again as a whole.
-  if (!stored && file.open(QIODevice::ReadOnly)) stored = file.readAll();
-  if (!stored) return std::nullopt;
-  const QByteArray text = std::move(*stored);
+  BundleFiles::ReadFile stored = BundleFiles::readFile(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName),
+                                                       BundleFiles::kMaxDocumentBytes);
+  if (stored.outcome != BundleFiles::FileRead::read) return std::nullopt;
+  const QByteArray text = std::move(stored.bytes);
   // Skimmed, not decoded: a large document takes far longer to decode than to skim.
   std::optional<std::optional<double>> skimmed = TopLevelJsonMembers::largestNumber(text, "schemaVersion");
   if (!skimmed) {
