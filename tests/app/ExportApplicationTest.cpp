@@ -18,6 +18,7 @@
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportLoudness.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/QtPrinters.h"
 #include "support/TestData.h"
 #include "support/TestUuid.h"
 
@@ -968,6 +969,36 @@ TEST_F(ExportApplication, ANormalisedPCMExportOfTwelveKilohertzBurstsKeepsItsTru
   ASSERT_TRUE(peak.has_value());
   EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP);
   EXPECT_GT(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - 0.3) << "quieter than it need be";
+}
+
+// A clip that lasts far longer than any timeline (its project.json says 1e12 seconds) opens, and its export is
+// refused with the reason, in the editor's export card and to the agent, instead of "Export failed. Please try again."
+TEST_F(ExportApplication, AnExportOfATimelineLongerThanADayIsRefusedWithTheReason) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Endless"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1e12);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  const QString reason = QStringLiteral(
+      "Export failed: the timeline lasts 277777778 hours, and an export lasts at most 24 hours. "
+      "Shorten the clips that run past that, then export again.");
+  QDir().mkpath(home.path("out"));
+  ExportOptions options(made.project.resolution, ExportRange{});
+  options.quality = ExportQuality::low;
+  editor->exports().beginExport(QUrl::fromLocalFile(home.path("out/endless.mp4")), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  EXPECT_EQ(end.kind, EditorExport::ExportState::Kind::failed);
+  EXPECT_EQ(exportCardMessage(), reason);
+  editor->exports().dismissExport();
+
+  call("export_start", {{"path", home.path("out/again.mp4")}});
+  const QJsonObject status = agentExportEnd();
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("failed"));
+  EXPECT_EQ(status.value("message").toString(), reason);
+  EXPECT_EQ(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing was written";
 }
 
 }  // namespace
