@@ -696,8 +696,10 @@ HistoryJournalWriter::Outcome HistoryJournalWriter::write(const QString& bundleP
         if (::rename(QFile::encodeName(m_rewrite.path).constData(), QFile::encodeName(path).constData()) != 0) {
           const int error = errno;
           dropRewrite();
-          throw FileError(FileError::kFileWriteUnknown,
-                          QStringLiteral("rename failed for %1: errno %2").arg(path).arg(error), error);
+          throw FileError(
+              FileError::kFileWriteUnknown,
+              QStringLiteral("rename failed for %1: errno %2 (%3)").arg(path).arg(error).arg(systemErrorText(error)),
+              error);
         }
         AtomicFile::syncFolder(bundlePath);
         m_file = std::move(m_rewrite);

@@ -606,8 +606,10 @@ void ProjectDocumentIO::writeNewBundle(const Project& project, const QString& bu
       if (err == EEXIST || err == ENOTEMPTY || QFileInfo::exists(destination)) {
         throw ProjectDocumentIOError(ProjectDocumentIOError::Code::destinationAlreadyExists);
       }
-      throw FileError(FileError::kFileWriteUnknown,
-                      QStringLiteral("Could not move the new project into place: errno %1").arg(err), err);
+      throw FileError(
+          FileError::kFileWriteUnknown,
+          QStringLiteral("Could not move the new project into place: errno %1 (%2)").arg(err).arg(systemErrorText(err)),
+          err);
     }
     AtomicFile::syncFolder(parent);
   } catch (...) {
