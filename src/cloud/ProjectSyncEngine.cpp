@@ -504,12 +504,13 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   auto cache = std::make_shared<QMap<QString, ShaCacheEntry>>();
   QCoro::Task<> building = inBackground(*m_scheduler, [=] {
     if (probe) probe(isMainThread());
-    QFile metadata(bundle + QStringLiteral("/metadata.json"));
+    const BundleFiles::ReadFile metadata = BundleFiles::readFile(
+        BundleFiles::filePath(bundle, BundleFiles::kMetadataFileName), BundleFiles::kMaxListingBytes);
     bool cacheRead = false;
-    if (metadata.open(QIODevice::ReadOnly)) {
+    if (metadata.outcome == BundleFiles::FileRead::read) {
       try {
         const std::optional<QMap<QString, ShaCacheEntry>> kept =
-            ProjectDocumentIO::metadataDecoder(metadata.readAll()).shaCache;
+            ProjectDocumentIO::metadataDecoder(metadata.bytes).shaCache;
         *cache = kept.value_or(QMap<QString, ShaCacheEntry>());
         cacheRead = kept.has_value();
       } catch (...) {
@@ -594,11 +595,9 @@ std::optional<ProjectSyncEngine::ThumbnailRead> ProjectSyncEngine::loadThumbnail
   const auto stamp = ProjectManifest::stampOf(path);
   if (!stamp) return std::nullopt;
   if (lastPushedMtime && *lastPushedMtime == stamp->mtime) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  ThumbnailRead read{stamp->mtime, file.readAll()};
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return read;
+  BundleFiles::ReadFile read = BundleFiles::readFile(path, BundleFiles::kMaxThumbnailBytes);
+  if (read.outcome != BundleFiles::FileRead::read) return std::nullopt;
+  return ThumbnailRead{stamp->mtime, std::move(read.bytes)};
 }
 
 QCoro::Task<> ProjectSyncEngine::pushThumbnailIfChanged() {
@@ -898,12 +897,13 @@ struct UnansweredRevisionsFile {
 }  // namespace
 
 QList<ProjectSyncEngine::UnansweredRevision> ProjectSyncEngine::readUnansweredRevisions(const QString& bundlePath) {
-  QFile file(BundleFiles::filePath(bundlePath, kUnansweredRevisionsFileName));
   // A few ids: anything much longer is not a file this engine wrote.
   constexpr qint64 kMaxBytes = 64 * 1024;
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) return {};
+  const BundleFiles::ReadFile read =
+      BundleFiles::readFile(BundleFiles::filePath(bundlePath, kUnansweredRevisionsFileName), kMaxBytes);
+  if (read.outcome != BundleFiles::FileRead::read) return {};
   try {
-    QList<UnansweredRevision> revisions = decodeJsonText<UnansweredRevisionsFile>(file.read(kMaxBytes)).revisions;
+    QList<UnansweredRevision> revisions = decodeJsonText<UnansweredRevisionsFile>(read.bytes).revisions;
     while (revisions.size() > kUnansweredRevisionsKept) revisions.removeFirst();
     return revisions;
   } catch (...) {
@@ -943,15 +943,13 @@ struct LastPushFromHereFile {
 }  // namespace
 
 std::optional<QDateTime> ProjectSyncEngine::readLastPushFromHere(const QString& bundlePath, const QUuid& projectID) {
-  const QString path = BundleFiles::filePath(bundlePath, kLastPushFileName);
-  // An id and a date in a plain file: a pipe or a device would hold the read up, and anything much longer is not a
-  // file this engine wrote.
+  // An id and a date: anything much longer is not a file this engine wrote.
   constexpr qint64 kMaxBytes = 4 * 1024;
-  if (!QFileInfo(path).isFile()) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) return std::nullopt;
+  const BundleFiles::ReadFile read =
+      BundleFiles::readFile(BundleFiles::filePath(bundlePath, kLastPushFileName), kMaxBytes);
+  if (read.outcome != BundleFiles::FileRead::read) return std::nullopt;
   try {
-    const LastPushFromHereFile record = decodeJsonText<LastPushFromHereFile>(file.read(kMaxBytes));
+    const LastPushFromHereFile record = decodeJsonText<LastPushFromHereFile>(read.bytes);
     if (record.projectID != projectID || !record.pushedAt.isValid()) return std::nullopt;
     return record.pushedAt;
   } catch (...) {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace vorn {
 
@@ -307,7 +306,7 @@ QString EditorState::saveFailureMessage(const Autosaver::SaveFailure& failure) {
         reason = QStringLiteral("another program has the project locked.");
         break;
       default:
-        reason = QString::fromLocal8Bit(std::strerror(error.errnoValue())) + QLatin1Char('.');
+        reason = systemErrorText(error.errnoValue()) + QLatin1Char('.');
         break;
     }
   } catch (...) {

@@ -6,6 +6,7 @@
 #include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/UserFacingMessage.h"
 #include "storage/BundleLock.h"
 #include "storage/ProjectDocumentIO.h"
 
@@ -22,9 +23,6 @@ namespace {
 
 // After the hydration cooldown, when a project's first pictures are made and memory is at rest again.
 constexpr std::chrono::milliseconds kLoadSettledAfterHydration{8000};
-
-constexpr const char* kProjectLoadFallbackMessage =
-    "Couldn't load this project. The project file may be damaged or unsupported.";
 
 QString describe(const std::exception_ptr& error) {
   try {
@@ -304,7 +302,9 @@ void EditorState::handleProjectLoadFailure(const QString& description, const QSt
   setIsLoadingProject(false);
   setIsCanvasHydrating(false);
   cancelWait(m_canvasHydrationCooldown);
-  setProjectLoadErrorMessage(QString::fromUtf8(kProjectLoadFallbackMessage));
+  // The reader's own words say what is wrong with the bundle, as the same bundle opened from the command line says;
+  // only a description that says nothing to a person gives way to the general sentence.
+  setProjectLoadErrorMessage(sanitizedMessage(description, ErrorMessageContext::projectLoad));
 }
 
 void EditorState::fitViewportToContent() {

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -207,12 +208,43 @@ ProjectResolution ProjectResolution::fromAspect(AspectRatioPreset aspect, Resolu
   return portraitPreset ? ProjectResolution{s, longSide} : ProjectResolution{longSide, s};
 }
 
+std::pair<qint64, qint64> fittedFrameSize(qint64 width, qint64 height) {
+  const qint64 longer = std::max(width, height);
+  if (longer <= kLargestFrameSide) return {width, height};
+  const double scale = static_cast<double>(kLargestFrameSide) / static_cast<double>(longer);
+  const auto fitted = [scale](qint64 side) {
+    return std::clamp<qint64>(std::llround(static_cast<double>(side) * scale), 1, kLargestFrameSide);
+  };
+  return {fitted(width), fitted(height)};
+}
+
+namespace {
+
 qint64 readFrameSide(const JsonObjectReader& reader, const char* key) {
   const qint64 side = reader.get<qint64>(key);
   if (side <= 0) {
     reader.failAt(key, JsonCodingError::Kind::dataCorrupted, QStringLiteral("A frame side must be greater than 0."));
   }
   return side;
+}
+
+}  // namespace
+
+std::pair<qint64, qint64> readFrameSize(const JsonObjectReader& reader, const char* whose) {
+  const qint64 width = readFrameSide(reader, "width");
+  const qint64 height = readFrameSide(reader, "height");
+  const auto [fittedWidth, fittedHeight] = fittedFrameSize(width, height);
+  if (fittedWidth != width || fittedHeight != height) {
+    reader.noteRepair(QStringLiteral("The %1\u2019s frame size, %2 \u00D7 %3, was larger than the %4 pixels a side a "
+                                     "frame can have and is now %5 \u00D7 %6.")
+                          .arg(QString::fromLatin1(whose))
+                          .arg(width)
+                          .arg(height)
+                          .arg(kLargestFrameSide)
+                          .arg(fittedWidth)
+                          .arg(fittedHeight));
+  }
+  return {fittedWidth, fittedHeight};
 }
 
 std::size_t qHash(const ProjectResolution& resolution, std::size_t seed) {

@@ -55,8 +55,20 @@ AspectRatioPreset preset(RatioFamily family, bool portrait);
 // The family a preset belongs to and whether it is the landscape one (square and 21:9 count as landscape).
 std::pair<RatioFamily, bool> familyAndOrientation(AspectRatioPreset preset);
 
-// One side of a stored frame size: a whole number of pixels above 0, or the read fails at the key.
-qint64 readFrameSide(const JsonObjectReader& reader, const char* key);
+// The longest side a project's frame may have. 8K (7680 × 4320) fits, and so does a square frame of that side; a frame
+// of that size already takes the preview close to a gigabyte, and the canvas draws no picture larger on a side either
+// (CardSnapshotRendering::kMaxRasterSide). Beyond it every frame the editor shows or an agent renders would take
+// gigabytes, so no size the project is given or reads is larger.
+inline constexpr qint64 kLargestFrameSide = 8192;
+
+// `width` × `height` (each above 0) made to fit kLargestFrameSide on its longer side, its shape kept as nearly as whole
+// pixels allow and neither side below 1; unchanged when it fits.
+std::pair<qint64, qint64> fittedFrameSize(qint64 width, qint64 height);
+
+// A stored frame size, its "width" and "height" each a whole number of pixels above 0 (or the read fails at the key).
+// One larger than kLargestFrameSide is read fitted to it, and the reader notes the repair for the person who opens the
+// document, naming the size as `whose` frame size ("project", "timeline").
+std::pair<qint64, qint64> readFrameSize(const JsonObjectReader& reader, const char* whose);
 
 // The output frame size of a project, in pixels.
 struct ProjectResolution {
@@ -67,7 +79,8 @@ struct ProjectResolution {
   static ProjectResolution fromAspect(AspectRatioPreset aspect, ResolutionTier tier);
 
   static ProjectResolution fromJson(const JsonObjectReader& reader) {
-    return {readFrameSide(reader, "width"), readFrameSide(reader, "height")};
+    const auto [width, height] = readFrameSize(reader, "project");
+    return {width, height};
   }
   void toJson(JsonObjectWriter& writer) const {
     writer.put("width", width);

@@ -307,7 +307,8 @@ QJsonValue JsonCoding<FrameRate>::write(FrameRate rate, const JsonPathNode&) {
 }
 
 Timeline::TimelineSettings::Resolution Timeline::TimelineSettings::Resolution::fromJson(const JsonObjectReader& r) {
-  return Resolution{readFrameSide(r, "width"), readFrameSide(r, "height")};
+  const auto [width, height] = readFrameSize(r, "timeline");
+  return Resolution{width, height};
 }
 
 void Timeline::TimelineSettings::Resolution::toJson(JsonObjectWriter& w) const {

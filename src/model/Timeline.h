@@ -79,6 +79,11 @@ struct Timeline {
   // The first clip with this id, walking the tracks in order and then each track's clips.
   ClipLocation findClip(const QUuid& clipID) const;
 
+  // The latest time, in seconds, an edit reaches: one day. A day of timeline holds any edit; far beyond it every
+  // preview and export of the timeline lays its blank filler piece by piece out to that point, and an export of it
+  // would fill any disk, so a time past it only makes the project slow to show or impossible to export.
+  static constexpr double kLatestTime = 86400;
+
   // The end of the latest clip on any track; 0 without clips.
   double duration() const;
   // Every clip of every track, stably ordered by start time (earlier track first on ties).

@@ -25,4 +25,15 @@ bool isRegularFile(const QString& path);
 // fileName(): a caller that needs the name keeps it.
 bool openRegularFileForReading(QFile& file);
 
+// How openRegularFile ended.
+enum class RegularFileOpen {
+  opened,
+  absent,      // nothing there, or a link to nothing
+  notRegular,  // a folder, a named pipe, a socket or a device
+  failed,      // a regular file, or a name that could not be looked at, that did not open
+};
+// openRegularFileForReading, telling what stood in the way; `error` gets the system's error number of an open
+// that failed.
+RegularFileOpen openRegularFile(QFile& file, int* error = nullptr);
+
 }  // namespace vorn

@@ -15,11 +15,10 @@ namespace vorn {
 
 namespace {
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 [[noreturn]] void throwWriteError(const QString& what, const QString& path, int err) {
   throw FileError(FileError::kFileWriteUnknown,
-                  QStringLiteral("%1 failed for %2: errno %3 (%4)").arg(what, path).arg(err).arg(errnoText(err)), err);
+                  QStringLiteral("%1 failed for %2: errno %3 (%4)").arg(what, path).arg(err).arg(systemErrorText(err)),
+                  err);
 }
 
 bool writeAll(int fd, const char* data, qint64 size) {
@@ -185,10 +184,21 @@ void AtomicFile::replaceWithTemporary(const QString& folder, int fd, const QByte
 
 void AtomicFile::createFolders(const QString& path) {
   if (QFileInfo(path).isDir()) return;
-  if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
-    const int err = errno;
-    throw FileError(FileError::kFileWriteUnknown,
-                    QStringLiteral("Could not create the folder %1: errno %2").arg(path).arg(err), err);
+  // One level at a time, so that a failure is known by the system's error for the level that could not be made.
+  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString made;
+  for (const QString& level : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    made += QLatin1Char('/') + level;
+    if (::mkdir(QFile::encodeName(made).constData(), 0777) == 0) continue;
+    int err = errno;
+    if (err == EEXIST) {
+      if (QFileInfo(made).isDir()) continue;
+      err = ENOTDIR;
+    }
+    throw FileError(
+        FileError::kFileWriteUnknown,
+        QStringLiteral("Could not create the folder %1: errno %2 (%3)").arg(path).arg(err).arg(systemErrorText(err)),
+        err);
   }
 }
 

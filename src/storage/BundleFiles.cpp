@@ -1,5 +1,7 @@
 #include "storage/BundleFiles.h"
 
+#include "platform/ByteCountText.h"
+#include "platform/RegularFile.h"
 #include "storage/StorageError.h"
 
 #include <QDir>
@@ -125,6 +127,133 @@ void BundleFiles::writeDocumentThrough(
   if (observer) observer(SaveProgress{Step::listingWritten, AtomicFile::Step::folderSynced});
 }
 
+namespace {
+
+// The whole of the opened regular file `fd` of `size` bytes, read in a few parts side by side. None when a read
+// failed or the file's length changed meanwhile.
+std::optional<QByteArray> readPartsSideBySide(int fd, qint64 size) {
+  // One byte more than the file holds shows whether it grew since.
+  const qsizetype capacity = static_cast<qsizetype>(size) + 1;
+  QByteArray bytes(capacity, Qt::Uninitialized);
+  constexpr qsizetype kPartMinimum = 4 * 1024 * 1024;
+  const qsizetype parts = std::clamp<qsizetype>(capacity / kPartMinimum, 1, 4);
+  // How many bytes each part read, or -1 when its read failed.
+  std::vector<qsizetype> gotten(static_cast<std::size_t>(parts), 0);
+  const auto readPart = [&](qsizetype part) {
+    const qsizetype from = capacity * part / parts;
+    const qsizetype to = capacity * (part + 1) / parts;
+    qsizetype at = from;
+    while (at < to) {
+      const ssize_t n = ::pread(fd, bytes.data() + at, static_cast<std::size_t>(to - at), static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        gotten[static_cast<std::size_t>(part)] = -1;
+        return;
+      }
+      if (n == 0) break;
+      at += n;
+    }
+    gotten[static_cast<std::size_t>(part)] = at - from;
+  };
+  {
+    std::vector<std::future<void>> others;
+    for (qsizetype part = 1; part < parts; ++part) {
+      // A part whose thread cannot be started is read on this one.
+      try {
+        others.push_back(std::async(std::launch::async, readPart, part));
+      } catch (const std::system_error&) {
+        readPart(part);
+      }
+    }
+    readPart(0);
+  }
+  // The file as it was: every part whole up to the end of the file, and nothing after it.
+  qsizetype read = 0;
+  bool whole = true;
+  for (qsizetype part = 0; part < parts && whole; ++part) {
+    const qsizetype length = capacity * (part + 1) / parts - capacity * part / parts;
+    const qsizetype got = gotten[static_cast<std::size_t>(part)];
+    if (got < 0) whole = false;
+    read += std::max<qsizetype>(got, 0);
+    if (got != length && part + 1 < parts) whole = false;
+  }
+  if (!whole || read != capacity - 1) return std::nullopt;
+  bytes.truncate(read);
+  return bytes;
+}
+
+}  // namespace
+
+BundleFiles::FileRead BundleFiles::openFile(QFile& file, qint64 maxBytes, int* error) {
+  if (error) *error = 0;
+  switch (openRegularFile(file, error)) {
+    case RegularFileOpen::absent:
+      return FileRead::absent;
+    case RegularFileOpen::notRegular:
+      // A folder holds no such file; a pipe, a socket or a device is something else in its place.
+      return QFileInfo(file.fileName()).isDir() ? FileRead::absent : FileRead::notRegular;
+    case RegularFileOpen::failed:
+      return FileRead::unreadable;
+    case RegularFileOpen::opened:
+      break;
+  }
+  if (file.size() > maxBytes) {
+    file.close();
+    return FileRead::tooLarge;
+  }
+  return FileRead::read;
+}
+
+BundleFiles::ReadFile BundleFiles::readFile(const QString& path, qint64 maxBytes) {
+  ReadFile read;
+  QFile file(path);
+  read.outcome = openFile(file, maxBytes, &read.error);
+  if (read.outcome != FileRead::read) return read;
+  const qint64 size = file.size();
+  if (std::optional<QByteArray> bytes = readPartsSideBySide(file.handle(), size)) {
+    read.bytes = std::move(*bytes);
+    return read;
+  }
+  // It changed while it was read in parts: read as a whole again at the length it has now, within the bound (a
+  // QFile read is given no more than that, since it makes room for as much as it is asked for).
+  const qint64 now = file.size();
+  if (now > maxBytes) {
+    read.outcome = FileRead::tooLarge;
+    return read;
+  }
+  read.bytes = file.seek(0) ? file.read(now) : QByteArray();
+  if (file.error() != QFileDevice::NoError || read.bytes.size() != now) {
+    read.outcome = FileRead::unreadable;
+    read.error = EIO;
+    read.bytes.clear();
+  }
+  return read;
+}
+
+QString BundleFiles::readFailureReason(const QString& path, const ReadFile& read, qint64 maxBytes) {
+  switch (read.outcome) {
+    case FileRead::read:
+      return {};
+    case FileRead::absent:
+      return QStringLiteral("there is no such file");
+    case FileRead::notRegular: {
+      struct stat info {};
+      const bool known = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+      const QString what = !known                   ? QStringLiteral("it isn\u2019t a regular file")
+                           : S_ISFIFO(info.st_mode) ? QStringLiteral("it is a named pipe, not a regular file")
+                           : S_ISSOCK(info.st_mode) ? QStringLiteral("it is a socket, not a regular file")
+                                                    : QStringLiteral("it is a device, not a regular file");
+      return what;
+    }
+    case FileRead::tooLarge:
+      return QStringLiteral("it is larger than %1, more than such a file ever holds").arg(byteCountText(maxBytes));
+    case FileRead::unreadable:
+      return read.error != 0 ? QStringLiteral("it can\u2019t be read (%1)").arg(systemErrorText(read.error))
+                             : QStringLiteral("it can\u2019t be read");
+  }
+  return {};
+}
+
 QByteArray BundleFiles::readDocument(const QString& bundlePath) {
   const QFileInfo bundle(bundlePath);
   if (!bundle.isDir() || !bundle.isReadable()) {
@@ -132,88 +261,20 @@ QByteArray BundleFiles::readDocument(const QString& bundlePath) {
                     QStringLiteral("The project bundle %1 could not be read.").arg(bundle.fileName()));
   }
   const QString path = filePath(bundlePath, kProjectFileName);
-  const QFileInfo info(path);
-  QFile file(path);
-  if (!info.isFile()) {
-    // Absent, or something other than a file in its place: either way the bundle has no document.
+  ReadFile read = readFile(path, kMaxDocumentBytes);
+  if (read.outcome != FileRead::read) {
     throw FileError(FileError::kFileReadCorruptFile,
-                    QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because there is no "
-                                   "such file."));
+                    QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because %1.")
+                        .arg(readFailureReason(path, read, kMaxDocumentBytes)),
+                    read.error);
   }
-  // Read as a whole again when it changed while it was read in parts.
-  if (std::optional<QByteArray> bytes = readSideBySide(path)) return std::move(*bytes);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw FileError(FileError::kFileReadCorruptFile,
-                    QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because it isn\u2019t in "
-                                   "the correct format."));
-  }
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw FileError(FileError::kFileReadCorruptFile,
-                    QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because it isn\u2019t in "
-                                   "the correct format."));
-  }
-  return bytes;
+  return std::move(read.bytes);
 }
 
 std::optional<QByteArray> BundleFiles::readSideBySide(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<QByteArray> text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    // One byte more than the file holds shows whether it grew since.
-    const qsizetype capacity = static_cast<qsizetype>(info.st_size) + 1;
-    QByteArray bytes(capacity, Qt::Uninitialized);
-    constexpr qsizetype kPartMinimum = 4 * 1024 * 1024;
-    const qsizetype parts = std::clamp<qsizetype>(capacity / kPartMinimum, 1, 4);
-    // How many bytes each part read, or -1 when its read failed.
-    std::vector<qsizetype> gotten(static_cast<std::size_t>(parts), 0);
-    const auto readPart = [&](qsizetype part) {
-      const qsizetype from = capacity * part / parts;
-      const qsizetype to = capacity * (part + 1) / parts;
-      qsizetype at = from;
-      while (at < to) {
-        const ssize_t n = ::pread(fd, bytes.data() + at, static_cast<std::size_t>(to - at), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          gotten[static_cast<std::size_t>(part)] = -1;
-          return;
-        }
-        if (n == 0) break;
-        at += n;
-      }
-      gotten[static_cast<std::size_t>(part)] = at - from;
-    };
-    {
-      std::vector<std::future<void>> others;
-      for (qsizetype part = 1; part < parts; ++part) {
-        // A part whose thread cannot be started is read on this one.
-        try {
-          others.push_back(std::async(std::launch::async, readPart, part));
-        } catch (const std::system_error&) {
-          readPart(part);
-        }
-      }
-      readPart(0);
-    }
-    // The file as it was: every part whole up to the end of the file, and nothing after it.
-    qsizetype size = 0;
-    bool whole = true;
-    for (qsizetype part = 0; part < parts && whole; ++part) {
-      const qsizetype length = capacity * (part + 1) / parts - capacity * part / parts;
-      const qsizetype got = gotten[static_cast<std::size_t>(part)];
-      if (got < 0) whole = false;
-      size += std::max<qsizetype>(got, 0);
-      if (got != length && part + 1 < parts) whole = false;
-    }
-    if (whole && size == capacity - 1) {
-      bytes.truncate(size);
-      text = std::move(bytes);
-    }
-  }
-  ::close(fd);
-  return text;
+  ReadFile read = readFile(path, kMaxDocumentBytes);
+  if (read.outcome != FileRead::read) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 void BundleFiles::writeListing(const QString& bundlePath, const ProjectListingMetadata& listing) {

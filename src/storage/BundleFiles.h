@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -49,13 +50,47 @@ class BundleFiles {
   static void writeDocument(const QString& bundlePath, AtomicFile::PartSource& document, ProjectListingMetadata listing,
                             const SaveObserver& observer = {});
 
-  // The bytes of project.json. Throws FileError: kFileReadNoSuchFile when the bundle is not a
-  // readable folder, kFileReadCorruptFile when project.json is missing or not a regular file (the
-  // description says it is missing) or cannot be read.
+  // The most each of the bundle's own files may hold when read. Documents of several hundred megabytes are real
+  // (long timelines, many cards); a listing holds a few fields and a digest per asset; the history keeps its snapshots
+  // packed, at most about twice what a document holds; the thumbnail is a picture of at most 1024 pixels on a
+  // side. Anything larger is not a file this program wrote, and reading it would hold that much memory.
+  static constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
+  static constexpr qint64 kMaxListingBytes = qint64(64) << 20;
+  static constexpr qint64 kMaxJournalBytes = qint64(2) << 30;
+  static constexpr qint64 kMaxThumbnailBytes = qint64(16) << 20;
+
+  // How reading one of these files ended.
+  enum class FileRead {
+    read,
+    absent,      // nothing there (a folder in its place included: it holds no such file)
+    notRegular,  // a named pipe, a socket or a device: opening or reading it could wait or go on for ever
+    tooLarge,    // larger than the bound it was read with
+    unreadable,  // there, but the system refused the open or the read
+  };
+  struct ReadFile {
+    FileRead outcome = FileRead::absent;
+    QByteArray bytes;
+    // The system's error number of an unreadable file.
+    int error = 0;
+  };
+  // Every read of a file of a bundle, or of one the project list keeps beside the bundles, goes through these two:
+  // only a regular file is opened, the open never waits (a named pipe would hold the thread for good, the quitting
+  // main thread included), and no more than `maxBytes` is taken. `file` carries the path; opened, it is positioned
+  // at the start, and it is left closed for any other outcome.
+  static FileRead openFile(QFile& file, qint64 maxBytes, int* error = nullptr);
+  // The whole file, large ones read in a few parts side by side (most of reading a file of tens of megabytes goes
+  // into making the pages of its buffer, which several threads make faster than one).
+  static ReadFile readFile(const QString& path, qint64 maxBytes);
+  // Why a file that was not read was not, in words that end the sentence "The file … couldn’t be opened because";
+  // empty for one that was.
+  static QString readFailureReason(const QString& path, const ReadFile& read, qint64 maxBytes);
+
+  // The bytes of project.json. Throws FileError: kFileReadNoSuchFile when the bundle is not a readable folder,
+  // kFileReadCorruptFile when project.json is missing, not a regular file, larger than kMaxDocumentBytes or cannot be
+  // read; the description says which.
   static QByteArray readDocument(const QString& bundlePath);
-  // The whole regular file at `path`, read in a few parts side by side: most of reading a file of tens of megabytes
-  // goes into making the pages of its buffer, which several threads make faster than one. None when it cannot be
-  // read so or its size changed while it was read.
+  // readFile's bytes of the regular file at `path`, read side by side; none when it cannot be read or is larger than
+  // kMaxDocumentBytes.
   static std::optional<QByteArray> readSideBySide(const QString& path);
 
   // Writes metadata.json atomically; throws FileError.

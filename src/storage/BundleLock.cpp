@@ -58,7 +58,8 @@ std::unique_ptr<BundleLock> BundleLock::acquire(const QString& bundlePath, Missi
   AtomicFile::createFolders(bundlePath);
   const QString path = QDir(bundlePath).filePath(QString::fromLatin1(kLockFileName));
   const auto openFailure = [&path](int err) {
-    return FileError(FileError::kFileWriteUnknown, QStringLiteral("open failed for %1: errno %2").arg(path).arg(err),
+    return FileError(FileError::kFileWriteUnknown,
+                     QStringLiteral("open failed for %1: errno %2 (%3)").arg(path).arg(err).arg(systemErrorText(err)),
                      err);
   };
   // The owner record is written into whatever the name opens, so a link planted at the name (symbolic,
@@ -96,7 +97,8 @@ std::unique_ptr<BundleLock> BundleLock::acquire(const QString& bundlePath, Missi
       throw LockError(pid);
     }
     ::close(fd);
-    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("flock failed for %1: errno %2").arg(path).arg(err),
+    throw FileError(FileError::kFileWriteUnknown,
+                    QStringLiteral("flock failed for %1: errno %2 (%3)").arg(path).arg(err).arg(systemErrorText(err)),
                     err);
   }
   heldLocks().insert(key);

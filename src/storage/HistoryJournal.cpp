@@ -370,14 +370,15 @@ void HistoryJournal::toJson(JsonObjectWriter& writer) const {
 
 HistoryJournal HistoryJournal::read(const QString& bundlePath) {
   QFile file(BundleFiles::filePath(bundlePath, kFileName));
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (BundleFiles::openFile(file, BundleFiles::kMaxJournalBytes) != BundleFiles::FileRead::read) return {};
   const QByteArray magic = file.peek(sizeof kJournalMagic);
   if (magic == QByteArray(kJournalMagic, sizeof kJournalMagic)) {
     file.skip(sizeof kJournalMagic);
     return readBlockJournal(file);
   }
+  // As long as it was when opened (within the bound): a QFile read makes room for as much as it is asked for.
   try {
-    return decodeJsonText<HistoryJournal>(file.readAll());
+    return decodeJsonText<HistoryJournal>(file.read(file.size()));
   } catch (const std::exception&) {
     return {};
   }
@@ -495,7 +496,8 @@ HistoryJournalWriter::Appended HistoryJournalWriter::appendTo(FileState& state, 
   std::vector<qint64> blockBytes = state.blockBytes;
   std::vector<qint64> blockOffsets = state.blockOffsets;
   QFile sourceFile(source ? source->path : QString());
-  bool sourceReadable = source && !source->blockOffsets.empty() && sourceFile.open(QIODevice::ReadOnly);
+  bool sourceReadable = source && !source->blockOffsets.empty() &&
+                        BundleFiles::openFile(sourceFile, BundleFiles::kMaxJournalBytes) == BundleFiles::FileRead::read;
   QHash<QUuid, StoredStep> made;
   QHash<QUuid, StoredStep> inStacks;
   quint32 nextStep = state.nextStep;
@@ -694,8 +696,10 @@ HistoryJournalWriter::Outcome HistoryJournalWriter::write(const QString& bundleP
         if (::rename(QFile::encodeName(m_rewrite.path).constData(), QFile::encodeName(path).constData()) != 0) {
           const int error = errno;
           dropRewrite();
-          throw FileError(FileError::kFileWriteUnknown,
-                          QStringLiteral("rename failed for %1: errno %2").arg(path).arg(error), error);
+          throw FileError(
+              FileError::kFileWriteUnknown,
+              QStringLiteral("rename failed for %1: errno %2 (%3)").arg(path).arg(error).arg(systemErrorText(error)),
+              error);
         }
         AtomicFile::syncFolder(bundlePath);
         m_file = std::move(m_rewrite);

@@ -20,7 +20,11 @@ std::unique_ptr<LibraryLock> LibraryLock::acquire(const QString& folder) {
   const QString path = QDir(folder).filePath(QString::fromLatin1(kLockFileName));
   const auto failure = [&path](const char* what, int err) {
     return FileError(FileError::kFileWriteUnknown,
-                     QStringLiteral("%1 failed for %2: errno %3").arg(QString::fromLatin1(what), path).arg(err), err);
+                     QStringLiteral("%1 failed for %2: errno %3 (%4)")
+                         .arg(QString::fromLatin1(what), path)
+                         .arg(err)
+                         .arg(systemErrorText(err)),
+                     err);
   };
   // As for the bundle lock: nothing planted at the name (a link, a FIFO, a second hard link) is used.
   const int fd =

@@ -140,13 +140,10 @@ QString documentPathOf(const QString& bundlePath) {
 std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
   // One this process wrote and nothing changed since holds the version it wrote.
   if (WrittenDocuments::shared().isAsWritten(documentPathOf(bundlePath))) return std::nullopt;
-  QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
-  if (!QFileInfo(file.fileName()).isFile()) return std::nullopt;
-  std::optional<QByteArray> stored = BundleFiles::readSideBySide(file.fileName());
-  // A file that changed size while it was read is read again as a whole.
-  if (!stored && file.open(QIODevice::ReadOnly)) stored = file.readAll();
-  if (!stored) return std::nullopt;
-  const QByteArray text = std::move(*stored);
+  BundleFiles::ReadFile stored = BundleFiles::readFile(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName),
+                                                       BundleFiles::kMaxDocumentBytes);
+  if (stored.outcome != BundleFiles::FileRead::read) return std::nullopt;
+  const QByteArray text = std::move(stored.bytes);
   // Skimmed, not decoded: a large document takes far longer to decode than to skim.
   std::optional<std::optional<double>> skimmed = TopLevelJsonMembers::largestNumber(text, "schemaVersion");
   if (!skimmed) {
@@ -609,8 +606,10 @@ void ProjectDocumentIO::writeNewBundle(const Project& project, const QString& bu
       if (err == EEXIST || err == ENOTEMPTY || QFileInfo::exists(destination)) {
         throw ProjectDocumentIOError(ProjectDocumentIOError::Code::destinationAlreadyExists);
       }
-      throw FileError(FileError::kFileWriteUnknown,
-                      QStringLiteral("Could not move the new project into place: errno %1").arg(err), err);
+      throw FileError(
+          FileError::kFileWriteUnknown,
+          QStringLiteral("Could not move the new project into place: errno %1 (%2)").arg(err).arg(systemErrorText(err)),
+          err);
     }
     AtomicFile::syncFolder(parent);
   } catch (...) {

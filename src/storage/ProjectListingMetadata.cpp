@@ -1,10 +1,9 @@
 #include "storage/ProjectListingMetadata.h"
 
+#include "storage/BundleFiles.h"
 #include "storage/DocumentCoders.h"
 
-#include <QFile>
 #include <QHash>
-
 
 namespace vorn {
 
@@ -76,10 +75,10 @@ ProjectListingMetadata ProjectListingMetadata::decode(const QByteArray& bytes) {
 }
 
 std::optional<ProjectListingMetadata> ProjectListingMetadata::readIfValid(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const BundleFiles::ReadFile read = BundleFiles::readFile(path, BundleFiles::kMaxListingBytes);
+  if (read.outcome != BundleFiles::FileRead::read) return std::nullopt;
   try {
-    return decode(file.readAll());
+    return decode(read.bytes);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -136,11 +136,11 @@ void ProjectStubCache::loadOnce(const QString& path) {
     if (m_loaded) return;
     m_loaded = true;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;
+  const BundleFiles::ReadFile read = BundleFiles::readFile(path, BundleFiles::kMaxListingBytes);
+  if (read.outcome != BundleFiles::FileRead::read) return;
   StubCacheFile stored;
   try {
-    stored = decodeJsonText<StubCacheFile>(file.readAll());
+    stored = decodeJsonText<StubCacheFile>(read.bytes);
   } catch (const std::exception&) {
     return;
   }

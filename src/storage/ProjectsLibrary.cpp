@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
 #include "storage/BundleLock.h"
@@ -137,7 +138,16 @@ void fail(const std::shared_ptr<QPromise<T>>& promise, const std::exception_ptr&
 
 ProjectsLibrary& ProjectsLibrary::shared() {
   static ProjectsLibrary* library = new ProjectsLibrary(std::make_shared<QSettings>());
+  static const processkeeps::Registration forgettable([] { library->forgetKept(); });
   return *library;
+}
+
+void ProjectsLibrary::forgetKept() {
+  m_cachedProjectStubs.clear();
+  m_stubCache = std::make_shared<ProjectStubCache>();
+  m_sweptStaging = false;
+  m_openedDocument.reset();
+  m_thumbnailInvalidator = nullptr;
 }
 
 ProjectsLibrary::ProjectsLibrary(std::shared_ptr<QSettings> userDefaults,

@@ -61,6 +61,8 @@ class ProjectsLibrary : public QObject {
     static ThumbnailEdit remove() { return {Kind::remove, {}}; }
   };
 
+  // The application's library, made on first use; what it keeps in memory (the last listing, the stubs read, the
+  // document an open read) is let go of with the process's other keeps.
   static ProjectsLibrary& shared();
 
   ProjectsLibrary(std::shared_ptr<QSettings> userDefaults, std::optional<QString> fallbackLibraryURLOverride = {},
@@ -141,6 +143,8 @@ class ProjectsLibrary : public QObject {
   void setCachedProjectStubs(QList<ProjectStub> stubs);
   // Scans, prunes the recent list, replaces the cache, then calls `done` on the main thread.
   void refreshListing(std::function<void(const QList<ProjectStub>&)> done);
+  // Lets go of what the library keeps in memory between listings and opens, as a library just made holds nothing.
+  void forgetKept();
   // Puts one bundle's stub in the listing at its place (newest created first), replacing any stub of
   // the same location.
   void placeInListing(const ProjectStub& stub);

@@ -1,5 +1,7 @@
 #include "storage/StorageError.h"
 
+#include <cstring>
+
 namespace vorn {
 
 StorageError::StorageError(QString description)
@@ -7,5 +9,12 @@ StorageError::StorageError(QString description)
 
 FileError::FileError(int code, QString description, int errnoValue)
     : StorageError(std::move(description)), m_code(code), m_errno(errnoValue) {}
+
+QString systemErrorText(int errnoValue) {
+  // strerror_r's GNU form hands back either the buffer or a text of its own.
+  char buffer[256] = {};
+  const char* text = ::strerror_r(errnoValue, buffer, sizeof buffer);
+  return QString::fromLocal8Bit(text ? text : buffer);
+}
 
 }  // namespace vorn

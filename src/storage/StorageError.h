@@ -37,6 +37,10 @@ class FileError : public StorageError {
   int m_errno;
 };
 
+// The system's words for an error number ("Read-only file system", "Permission denied"): the reason a file
+// operation failed as a person reads it, where the number alone says nothing to them.
+QString systemErrorText(int errnoValue);
+
 // A document or listing whose JSON could not be read; the description names the key path.
 class DecodeError : public StorageError {
  public:

@@ -15,6 +15,7 @@
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/pull/ProjectLeaseClient.h"
+#include "design/surfaces/Banner.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -25,18 +26,25 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -154,8 +162,8 @@ TEST_F(AgentToolsApplication, AnAgentEditsTheOpenProjectThroughTheEndpointAndThe
   driver.reset();
 }
 
-// The project written as a bundle in the temporary home.
-QString writeSampleBundle(test::TempDir& home, const QString& name) {
+// The project written as a bundle in the temporary home, with what `fill` puts in it.
+QString writeSampleBundle(test::TempDir& home, const QString& name, const std::function<void(Project&)>& fill = {}) {
   Project project;
   project.id = QUuid::createUuid();
   project.revisionID = QUuid::createUuid();
@@ -163,6 +171,7 @@ QString writeSampleBundle(test::TempDir& home, const QString& name) {
   project.shortID = QStringLiteral("ED-0001");
   project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
   project.modifiedAt = project.createdAt;
+  if (fill) fill(project);
   const QString bundle = home.path("projects/" + name + ".vornproj");
   QDir().mkpath(home.path("projects"));
   ProjectDocumentIO::writeNewBundle(project, bundle);
@@ -254,6 +263,100 @@ TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsIts
   open->trigger();
   ASSERT_TRUE(waitForLoadedEditor());
   EXPECT_EQ(call("observe").value("projectOpen").toBool(), true);
+}
+
+// A file put into a Library that cannot be changed is refused with the system's reason in words, not an error number
+// alone, to the agent that imports it and to the person who saves a generated card to the Library: the Library's folder
+// is a file in the way (whoever runs the tests), or read-only (when they do not run as the superuser, whom no
+// permission stops).
+TEST_F(AgentToolsApplication, PuttingAFileIntoALibraryThatCannotBeChangedSaysWhyInWords) {
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  const QString picture = home.path("still.png");
+  QImage still(8, 8, QImage::Format_RGB32);
+  still.fill(Qt::red);
+  ASSERT_TRUE(still.save(picture));
+  // A generated picture: what the card's "Save to Library" offers to keep.
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.kind = CardKind::image;
+  card.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::complete();
+  const QString name = QStringLiteral("Library Cut");
+  const QString bundle = writeSampleBundle(home, name, [&](Project& project) {
+    Asset asset;
+    asset.id = QUuid::createUuid();
+    asset.type = Asset::AssetType::image;
+    asset.name = QStringLiteral("still.png");
+    asset.url = QUrl::fromLocalFile(picture);
+    asset.createdAt = project.createdAt;
+    project.assets = {asset};
+    card.assetID = asset.id;
+    project.canvas.cards = {card};
+  });
+
+  struct Case {
+    const char* name;
+    // Makes the Library's folder under `root` unusable; the reason it is refused with.
+    std::function<QString(const QString& root)> spoil;
+    bool needsPermissions = false;
+  };
+  const QList<Case> cases = {
+      {"a file in the way of its folder",
+       [](const QString& root) {
+         QDir().mkpath(root);
+         QFile in(root + "/Library");
+         EXPECT_TRUE(in.open(QIODevice::WriteOnly));
+         return QStringLiteral("Could not create the folder %1/Library: errno 20 (Not a directory)").arg(root);
+       }},
+      {"a read-only folder",
+       [](const QString& root) {
+         for (const char* folder : {"/Library/media", "/Library/thumbnails"}) QDir().mkpath(root + folder);
+         EXPECT_TRUE(QFile::setPermissions(root + "/Library", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+         return QStringLiteral("open failed for %1/Library/.library.lock: errno 13 (Permission denied)").arg(root);
+       },
+       true},
+  };
+  for (qsizetype i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && ::geteuid() == 0) continue;
+    const QString root = home.path(QStringLiteral("library-%1").arg(i));
+    test::ScopedEnvironmentVariable libraryRoot("VORN_LIBRARY_ROOT_FOR_TESTS", root);
+    const QString refusal = c.spoil(root);
+    const auto restore = qScopeGuard([&] {
+      QFile::setPermissions(root + "/Library",
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    Application app({{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+                     {},
+                     home.path("settings.ini")});
+    attachTo(app);
+    const QJsonObject result =
+        rpc("tools/call", {{"name", "library_import_file"}, {"arguments", QJsonObject{{"path", picture}}}});
+    EXPECT_TRUE(result.value("isError").toBool());
+    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+    EXPECT_EQ(QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString(),
+              QStringLiteral("Internal error: import failed: ") + refusal);
+
+    // The card's "Save to Library", as its menu asks for it: the editor's toast gives the same reason.
+    EditorState* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          editor = editorStateOfActiveEditor(app.appState()->activeEditorState());
+          return editor && !editor->isLoadingProject() && editor->fullProject().name == name;
+        },
+        20000));
+    editor->saveCardToLibrary(card.id);
+    EditorView* view = app.mainWindow()->findChild<EditorView*>();
+    ASSERT_NE(view, nullptr);
+    VornFoundation::Surface::Banner* toast = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
+          return toast && toast->isVisible() && toast->messageLabel()->text() == refusal;
+        },
+        20000))
+        << (editor->transientMessage() ? editor->transientMessage()->text.toStdString() : std::string("no message"));
+  }
 }
 
 // An agent asks for the summary of a project synced to the cloud: it reports sync as on, the engine's state, the bytes

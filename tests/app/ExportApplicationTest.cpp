@@ -5,6 +5,7 @@
 #include "app/ApplicationEditorScreen.h"
 #include "app/InstanceHandoff.h"
 #include "app/MainWindow.h"
+#include "design/surfaces/Banner.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -19,6 +20,7 @@
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportLoudness.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/QtPrinters.h"
 #include "support/TestData.h"
 #include "support/TestUuid.h"
 
@@ -1028,6 +1030,87 @@ TEST_F(ExportApplication, ANormalisedPCMExportOfTwelveKilohertzBurstsKeepsItsTru
   ASSERT_TRUE(peak.has_value());
   EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP);
   EXPECT_GT(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - 0.3) << "quieter than it need be";
+}
+
+// A clip that lasts far longer than any timeline (its project.json says 1e12 seconds) opens, and its export is
+// refused with the reason, in the editor's export card and to the agent, instead of "Export failed. Please try again."
+TEST_F(ExportApplication, AnExportOfATimelineLongerThanADayIsRefusedWithTheReason) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Endless"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1e12);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  const QString reason = QStringLiteral(
+      "Export failed: the timeline lasts 277777778 hours, and an export lasts at most 24 hours. "
+      "Shorten the clips that run past that, then export again.");
+  QDir().mkpath(home.path("out"));
+  ExportOptions options(made.project.resolution, ExportRange{});
+  options.quality = ExportQuality::low;
+  editor->exports().beginExport(QUrl::fromLocalFile(home.path("out/endless.mp4")), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  EXPECT_EQ(end.kind, EditorExport::ExportState::Kind::failed);
+  EXPECT_EQ(exportCardMessage(), reason);
+  editor->exports().dismissExport();
+
+  call("export_start", {{"path", home.path("out/again.mp4")}});
+  const QJsonObject status = agentExportEnd();
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("failed"));
+  EXPECT_EQ(status.value("message").toString(), reason);
+  EXPECT_EQ(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing was written";
+}
+
+// A frame far larger than any the editor draws (100,000 pixels a side would take every preview and render_frame into
+// gigabytes): the agent's project_set_resolution refuses it naming the bound and changes nothing, and a project whose
+// project.json holds it opens fitted to the bound, its shape kept, the person told of the repair; the agent then
+// renders its frames.
+TEST_F(ExportApplication, AFrameLargerThanAnyTheEditorDrawsIsRefusedOrOpensFitted) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Huge"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 1.0);
+  made.project.resolution = {100000, 50000};
+  made.project.timeline.settings.resolution = {100000, 50000};
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->fullProject().resolution, (ProjectResolution{8192, 4096}));
+  EXPECT_EQ(editor->fullProject().timeline.settings.resolution.width, 8192);
+  EXPECT_EQ(editor->fullProject().timeline.settings.resolution.height, 4096);
+  auto* view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  // Both of the document's sizes were fitted, and the toast says so of each.
+  const QString fitted = QStringLiteral(
+      "\u2019s frame size, 100000 \u00D7 50000, was larger than the 8192 pixels a side a frame can have "
+      "and is now 8192 \u00D7 4096.");
+  const auto told = [&](const QString& text) {
+    return text.startsWith(QStringLiteral("This project needed repairs to open. ")) &&
+           text.contains(QStringLiteral("The project") + fitted) &&
+           text.contains(QStringLiteral("The timeline") + fitted);
+  };
+  VornFoundation::Surface::Banner* toast = nullptr;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
+        return toast && toast->isVisible() && told(toast->messageLabel()->text());
+      },
+      20000))
+      << (editor->transientMessage() ? editor->transientMessage()->text.toStdString() : std::string("no message"));
+
+  EXPECT_EQ(failure("project_set_resolution", {{"width", 100000}, {"height", 100000}}),
+            QStringLiteral("Invalid parameters: width and height must be at most 8192 pixels, the largest side a frame "
+                           "can have"));
+  EXPECT_EQ(failure("project_set_resolution", {{"width", 1920}, {"height", 8193}}),
+            QStringLiteral("Invalid parameters: width and height must be at most 8192 pixels, the largest side a frame "
+                           "can have"));
+  EXPECT_EQ(editor->fullProject().resolution, (ProjectResolution{8192, 4096})) << "a refusal changes nothing";
+  const QJsonObject set = call("project_set_resolution", {{"width", 7680}, {"height", 4320}});
+  EXPECT_EQ(set.value("resolution").toObject(), (QJsonObject{{"width", 7680}, {"height", 4320}}));
+  const QJsonObject rendered = call("render_frame", {{"time", 0.5}, {"max_dimension", 64}});
+  EXPECT_FALSE(QImage(rendered.value("path").toString()).isNull());
 }
 
 }  // namespace

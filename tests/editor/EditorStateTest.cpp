@@ -73,8 +73,10 @@ TEST_F(EditorStateTest, FailedLoadRefusesSavesAndLeavesTheBundleUnchanged) {
   LogCapture log;
   EditorState& e = openEditor(project);
   ASSERT_TRUE(e.projectLoadErrorMessage().has_value());
-  EXPECT_EQ(*e.projectLoadErrorMessage(),
-            QStringLiteral("Couldn't load this project. The project file may be damaged or unsupported."));
+  // The reader's own words, not the general sentence that gives no reason.
+  EXPECT_EQ(
+      *e.projectLoadErrorMessage(),
+      QStringLiteral("The file \u201Cproject.json\u201D isn\u2019t valid JSON: unterminated object at offset 3."));
   EXPECT_FALSE(e.isLoadingProject());
   EXPECT_FALSE(e.isCanvasHydrating());
   EXPECT_EQ(e.projectLoadPhase(), EditorState::ProjectLoadPhase::readingFile);

@@ -31,12 +31,16 @@ bool NamedPipeWatch::stop() {
 void NamedPipeWatch::watch(std::chrono::seconds deadline) {
   std::unique_lock lock(m_mutex);
   if (m_changed.wait_for(lock, deadline, [this] { return m_stopped; })) return;
-  m_released = true;
-  // A reader waiting in its open is let go by a writer's open; one that reads on then sees the end at once.
+  // A reader waiting in its open is let go by a writer's open; one that reads on then sees the end at once. Such an
+  // open succeeds only while someone holds the pipe open for reading, which tells a wait on it from work that is
+  // merely slow: only the first counts against the test.
   while (!m_stopped) {
     for (const QString& path : m_paths) {
       const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) ::close(fd);
+      if (fd >= 0) {
+        m_released = true;
+        ::close(fd);
+      }
     }
     m_changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stopped; });
   }

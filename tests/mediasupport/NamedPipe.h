@@ -17,8 +17,8 @@ bool makeNamedPipe(const QString& path);
 
 // Watches over a test that must not wait on the pipes at `paths`: once `deadline` has passed without stop(),
 // it lets go of whoever waits to open them (it opens each for writing and closes it again, over and over)
-// and remembers that it had to. The test then fails instead of hanging, even when the wait is on its own
-// thread.
+// and remembers when it had to, that is when someone held a pipe open for reading. The test then fails
+// instead of hanging, even when the wait is on its own thread, and work that is only slow fails nothing.
 class NamedPipeWatch {
  public:
   NamedPipeWatch(QStringList paths, std::chrono::seconds deadline);

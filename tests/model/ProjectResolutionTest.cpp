@@ -1,6 +1,10 @@
 #include "model/ProjectResolution.h"
 #include "model/SpatialConformMode.h"
 
+#include "support/QtPrinters.h"
+
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -67,6 +71,44 @@ TEST(ProjectResolutionTest, StoredTextsAreExact) {
   EXPECT_FALSE(hasOrientation(RatioFamily::cinematic));
   EXPECT_EQ(preset(RatioFamily::fourThree, true), AspectRatioPreset::portraitClassic);
   EXPECT_EQ(preset(RatioFamily::square, true), AspectRatioPreset::square);
+}
+
+// A stored frame size is read as it is within the largest side a frame can have; a larger one is fitted to it,
+// keeping its shape, and the repair is told; a side of no pixels fails the read at its key.
+TEST(ProjectResolutionTest, AStoredSizeLargerThanAFrameCanBeIsReadFittedAndTold) {
+  struct Case {
+    qint64 width;
+    qint64 height;
+    ProjectResolution read;
+    QString repair;
+  };
+  const Case cases[] = {
+      {7681, 4321, {7681, 4321}, QString()},
+      {8192, 8192, {8192, 8192}, QString()},
+      {100000,
+       100000,
+       {8192, 8192},
+       QStringLiteral("The project\u2019s frame size, 100000 \u00D7 100000, was larger than the 8192 pixels a side a "
+                      "frame can have and is now 8192 \u00D7 8192.")},
+      {1000000,
+       1,
+       {8192, 1},
+       QStringLiteral("The project\u2019s frame size, 1000000 \u00D7 1, was larger than the 8192 pixels a side a "
+                      "frame can have and is now 8192 \u00D7 1.")},
+      {1080,
+       19200,
+       {461, 8192},
+       QStringLiteral("The project\u2019s frame size, 1080 \u00D7 19200, was larger than the 8192 pixels a side a "
+                      "frame can have and is now 461 \u00D7 8192.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    JsonReadRepairs repairs;
+    const QJsonObject stored{{"width", double(c.width)}, {"height", double(c.height)}};
+    EXPECT_EQ(decodeJson<ProjectResolution>(stored, &repairs), c.read);
+    EXPECT_EQ(repairs.sentences(), c.repair.isEmpty() ? QStringList() : QStringList{c.repair});
+  }
+  EXPECT_THROW(decodeJson<ProjectResolution>(QJsonObject{{"width", 0}, {"height", 1080}}), JsonDecodingError);
 }
 
 }  // namespace

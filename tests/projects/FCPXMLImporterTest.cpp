@@ -109,6 +109,32 @@ TEST(FCPXMLImporterFormat, MapsTheFrameDurationToTheNearestSupportedRate) {
   EXPECT_EQ(FCPXMLImporter::frameRate(std::nullopt), FrameRate::fps24);
 }
 
+// The file's frame is the project's only within what a project can have: a larger one is fitted to it, keeping its
+// shape, and a side of no pixels is the default side (a project written with it would never open again).
+TEST_F(FCPXMLImportTest, TheSequenceFrameIsFittedToTheLargestAProjectCanHave) {
+  struct Case {
+    const char* size;
+    ProjectResolution expected;
+  };
+  const Case cases[] = {
+      {R"(width="7680" height="4320")", {7680, 4320}},
+      {R"(width="100000" height="50000")", {8192, 4096}},
+      {R"(width="1080" height="100000")", {88, 8192}},
+      {R"(width="0" height="-5")", {1920, 1080}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const Project project = importSpine(QStringLiteral(R"(<format id="f" frameDuration="1001/30000s" %1/>
+                          <asset id="v" name="Video" duration="4s" hasVideo="1"/>)")
+                                            .arg(QString::fromLatin1(c.size))
+                                            .toUtf8(),
+                                        R"(<asset-clip ref="v" offset="0s" duration="1s"/>)");
+    EXPECT_EQ(project.resolution, c.expected);
+    EXPECT_EQ(project.timeline.settings.resolution.width, c.expected.width);
+    EXPECT_EQ(project.timeline.settings.resolution.height, c.expected.height);
+  }
+}
+
 TEST_F(FCPXMLImportTest, BuildsThreeTracksAndTheFormatOfTheSequence) {
   const Project project = importSpine(
       R"(<format id="f" frameDuration="1001/30000s" width="3840"/>

@@ -8,6 +8,7 @@
 #include "render/export/ExportLoudness.h"
 #include "render/export/ExportSettings.h"
 #include "render/export/ImageExporter.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
 #include <QColorSpace>
@@ -775,6 +776,49 @@ TEST(ExportEngineTest, FailedOrCancelledExportKeepsThePreviousFile) {
   }
   EXPECT_EQ(readAll(target), before);
   EXPECT_EQ(leftovers(dir.path()), QStringList());
+}
+
+// A movie or sound file longer than any timeline is refused before anything is written, with its length; a still
+// of such a timeline is one frame and goes ahead.
+TEST(ExportEngineTest, AnExportLongerThanADayIsRefusedWithItsLengthBeforeAnythingIsWritten) {
+  test::TempDir dir;
+  ExportOptions sound;
+  sound.outputType = ExportOutputType::audio;
+  ExportOptions still;
+  still.outputType = ExportOutputType::image;
+  const QString tooLong = QStringLiteral(
+      "the timeline lasts %1 hours, and an export lasts at most 24 hours. Shorten "
+      "the clips that run past that, then export again.");
+  struct Case {
+    ExportOptions options;
+    double duration;
+    std::optional<QString> refusal;
+  };
+  const Case cases[] = {
+      {ExportOptions(), 86400, std::nullopt},
+      {ExportOptions(), 86400.5, tooLong.arg(25)},
+      {sound, 1e12, tooLong.arg(277777778)},
+      {sound, INFINITY, tooLong.arg(QStringLiteral("more than a million billion"))},
+      {still, 1e12, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    EXPECT_EQ(ExportEngine::tooLongProblem(c.options, c.duration), c.refusal);
+  }
+  SineAudioSource audio(0.1);
+  ExportRequest request;
+  request.outputPath = dir.path(QStringLiteral("long.wav"));
+  request.duration = 1e12;
+  request.audio = &audio;
+  request.options = sound;
+  request.options.audio.codec = ExportAudioCodec::lpcm;
+  try {
+    ExportEngine::run(request);
+    FAIL() << "expected a refusal";
+  } catch (const ExportError& error) {
+    EXPECT_EQ(error.description(), QStringLiteral("Export failed: ") + tooLong.arg(277777778));
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(ExportEngineTest, RefusesAFolderOrASourceFileAsOutput) {

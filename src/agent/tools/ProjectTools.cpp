@@ -116,6 +116,12 @@ AgentTool setResolutionTool() {
     const std::int64_t height = requiredInt(QStringLiteral("height"), arguments);
     if (width <= 0 || height <= 0)
       throw AgentToolError::invalidParams(QStringLiteral("width and height must be positive"));
+    // A larger frame would take every picture the editor shows, or this agent renders, into gigabytes.
+    if (width > kLargestFrameSide || height > kLargestFrameSide) {
+      throw AgentToolError::invalidParams(
+          QStringLiteral("width and height must be at most %1 pixels, the largest side a frame can have")
+              .arg(kLargestFrameSide));
+    }
     editor.setProjectResolution(width, height);
     return AgentToolOutput{ProjectTools::projectSummary(editor.fullProject(), std::nullopt), {}};
   });

@@ -3,6 +3,7 @@
 #include "agent/AgentToolProvider.h"
 #include "editor/TimelineState.h"
 #include "model/Clip.h"
+#include "model/Timeline.h"
 #include "model/Track.h"
 
 #include <QJsonObject>
@@ -38,10 +39,8 @@ class TimelineTools : public AgentToolProvider {
   // switching to exponent form outside 1e-4 ... 1e16 ("5.0", "2.5", "1e-05", "1e+16").
   static QString numberText(double value);
 
-  // The latest timeline time, in seconds, that a tool places a clip or a clip edge at: one day. A day of
-  // timeline holds any edit; far beyond it every preview and export of the timeline lays its blank
-  // filler piece by piece out to that point, so such a time only makes the project slow to show.
-  static constexpr double kLatestTimelineTime = 86400;
+  // The latest timeline time, in seconds, that a tool places a clip or a clip edge at.
+  static constexpr double kLatestTimelineTime = Timeline::kLatestTime;
   // `time`, the value of the argument `key`, or invalidParams when it lies past kLatestTimelineTime.
   static double timeWithinLimit(const QString& key, double time);
 

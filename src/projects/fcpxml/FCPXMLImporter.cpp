@@ -162,8 +162,13 @@ QString FCPXMLImporter::importProjectNow(const FCPXMLDocument& document, const Q
       const auto found = document.formats.constFind(*sequence.formatID);
       if (found != document.formats.constEnd()) format = *found;
     }
-    const qint64 width = format && format->width ? *format->width : kDefaultWidth;
-    const qint64 height = format && format->height ? *format->height : kDefaultHeight;
+    // The file's frame, fitted to the largest a project can have; a side of no pixels is none given (a project
+    // written with it would never open again).
+    const auto side = [](const std::optional<qint64>& given, qint64 otherwise) {
+      return given && *given > 0 ? *given : otherwise;
+    };
+    const auto [width, height] = fittedFrameSize(side(format ? format->width : std::nullopt, kDefaultWidth),
+                                                 side(format ? format->height : std::nullopt, kDefaultHeight));
 
     // Assets one at a time, in the order of their first reference; the project lists them in that order too.
     QList<Asset> assets;

@@ -1,5 +1,6 @@
 #include "render/export/ExportEngine.h"
 
+#include "model/Timeline.h"
 #include "platform/FrameTime.h"
 #include "platform/FreedMemory.h"
 #include "platform/Logging.h"
@@ -11,6 +12,7 @@
 #include "render/export/ImageExporter.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
 #include <chrono>
@@ -583,6 +585,19 @@ QString ExportEngine::missingMediaWarning(const QStringList& names) {
       .arg(names.join(QStringLiteral(", ")), one ? QStringLiteral("its clip is") : QStringLiteral("their clips are"));
 }
 
+std::optional<QString> ExportEngine::tooLongProblem(const ExportOptions& options, double duration) {
+  // A still is one frame, whatever the timeline's length.
+  if (exportBackend(options) == ExportBackend::image || !(duration > Timeline::kLatestTime)) return std::nullopt;
+  const double hours = duration / 3600;
+  const QString length = std::isfinite(hours) && hours < 1e15 ? QLocale::c().toString(std::ceil(hours), 'f', 0)
+                                                              : QStringLiteral("more than a million billion");
+  return QStringLiteral(
+             "the timeline lasts %1 hours, and an export lasts at most %2 hours. Shorten the clips that "
+             "run past that, then export again.")
+      .arg(length)
+      .arg(Timeline::kLatestTime / 3600);
+}
+
 void ExportEngine::run(const ExportRequest& request) {
   const ExportOptions options = request.options.normalized();
   if (options != request.options) {
@@ -599,6 +614,10 @@ void ExportEngine::run(const ExportRequest& request) {
   }
   if (auto problem = ExportOutputFile::checkTarget(request.outputPath, request.sourcePaths)) {
     throw ExportError::writerInitFailed(*problem);
+  }
+  if (auto problem = tooLongProblem(options, request.duration)) {
+    qCCritical(logMedia).noquote() << "Export failed →" << *problem;
+    throw ExportError::exportFailed(*problem);
   }
   // However it ends, the frames, decoders and encoder buffers its threads freed go back to the system
   // rather than staying resident in their arenas until the next export.

@@ -88,6 +88,11 @@ class ExportEngine {
                                       const std::vector<ExportMissingMedia>& missing);
   // What the person and the agent are told of an export that goes ahead with such gaps.
   static QString missingMediaWarning(const QStringList& names);
+
+  // The text of the refusal of a movie or sound file `duration` seconds long when that is longer than any timeline
+  // (Timeline::kLatestTime): one frame's time for each of its frames would not even fit in memory, and the file would
+  // fill any disk. Nothing for a still, or for a duration within the bound.
+  static std::optional<QString> tooLongProblem(const ExportOptions& options, double duration);
 };
 
 }  // namespace vorn

@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,11 +58,49 @@ std::optional<QString> ExportOutputFile::sourceAt(const QString& targetPath, con
 
 ExportOutputFile::ExportOutputFile(QString targetPath) : m_targetPath(std::move(targetPath)) {
   const QFileInfo target(m_targetPath);
+  removeLeftovers(target.absolutePath());
   m_temporaryPath = target.absoluteDir().filePath(
       QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)));
+  // Made here, empty, and locked before anything is written to it: the writers open it again by its name, and
+  // the lock stays with the file for as long as this descriptor is open.
+  m_lockFd = ::open(QFile::encodeName(m_temporaryPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (m_lockFd >= 0) {
+    while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
 }
 
 ExportOutputFile::~ExportOutputFile() { discard(); }
+
+bool ExportOutputFile::isTemporaryName(const QString& fileName) {
+  static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.part$"));
+  return pattern.match(fileName).hasMatch();
+}
+
+void ExportOutputFile::removeLeftovers(const QString& folder) {
+  const QStringList names =
+      QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names) {
+    if (!isTemporaryName(name)) continue;
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() ||
+        named.st_nlink != 1) {
+      continue;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    // A running export holds the lock; one that was killed let go of it with its process.
+    const bool free = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // An empty file made a moment ago may be one whose export has yet to lock it.
+    constexpr time_t kJustMadeSeconds = 60;
+    const bool justMade = opened.st_size == 0 && opened.st_ctime > ::time(nullptr) - kJustMadeSeconds;
+    if (free && !justMade) ::unlink(path.constData());
+    ::close(fd);
+  }
+}
 
 std::optional<QString> ExportOutputFile::commit() {
   if (m_done) return QStringLiteral("the export file was already closed");
@@ -74,6 +115,7 @@ std::optional<QString> ExportOutputFile::commit() {
     return QStringLiteral("could not replace %1: %2").arg(m_targetPath, reason);
   }
   m_done = true;
+  releaseLock();
   // The rename itself only lasts once the folder is flushed too.
   syncPath(QFileInfo(m_targetPath).absolutePath(), O_RDONLY | O_DIRECTORY);
   return std::nullopt;
@@ -83,6 +125,13 @@ void ExportOutputFile::discard() {
   if (m_done) return;
   m_done = true;
   ::unlink(QFile::encodeName(m_temporaryPath).constData());
+  releaseLock();
+}
+
+void ExportOutputFile::releaseLock() {
+  if (m_lockFd < 0) return;
+  ::close(m_lockFd);
+  m_lockFd = -1;
 }
 
 }  // namespace vorn

@@ -9,7 +9,10 @@ namespace vorn {
 
 // The file an export writes: the bytes go to a temporary file beside the target, which replaces the
 // target only once it is complete and flushed to disk, so a failed or cancelled export leaves what
-// was there before untouched.
+// was there before untouched. An export that is killed leaves its temporary behind, named
+// ".<target name>.<8 hex digits>.part"; the export holds a lock on it while it writes, so the next
+// export to the folder (of this run of the program or another) tells such a leftover from a file a
+// running export still writes, and removes it.
 class ExportOutputFile {
  public:
   // Refuses a target that is a folder, has no existing parent folder, or is one of `sourcePaths`
@@ -18,6 +21,7 @@ class ExportOutputFile {
   // The source the existing target is, under whatever name; none when it is none of them or does not exist.
   static std::optional<QString> sourceAt(const QString& targetPath, const QStringList& sourcePaths);
 
+  // Removes the folder's leftovers of killed exports, then makes the temporary file and locks it.
   explicit ExportOutputFile(QString targetPath);
   // Removes the temporary file unless it was committed.
   ~ExportOutputFile();
@@ -33,9 +37,20 @@ class ExportOutputFile {
   std::optional<QString> commit();
   void discard();
 
+  // Whether `fileName` is of the temporary naming.
+  static bool isTemporaryName(const QString& fileName);
+  // Removes the temporaries in `folder` that no running export holds: regular files of this user of the
+  // temporary naming, whose lock can be taken. Removal failures are ignored.
+  static void removeLeftovers(const QString& folder);
+
  private:
+  void releaseLock();
+
   QString m_targetPath;
   QString m_temporaryPath;
+  // Open on the temporary file while the export writes, holding its lock; -1 when it could not be made (the
+  // writer's own open then fails and says why).
+  int m_lockFd = -1;
   bool m_done = false;
 };
 
