@@ -134,6 +134,8 @@ class ProjectsLibrary : public QObject {
   void cachedProjectStubsChanged();
 
  private:
+  // Lets go of what this session listed and read, as a fresh process would start.
+  void forgetSession();
   QList<QUrl> searchDirectories() const;
   void setCachedProjectStubs(QList<ProjectStub> stubs);
   // Scans, prunes the recent list, replaces the cache, then calls `done` on the main thread.
