@@ -5,7 +5,9 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "design/tokens/Palette.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 
 #include <QAbstractButton>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -34,6 +37,15 @@ class ApplicationEditorLook : public test::ApplicationEditorFixture {
   // How far two colours lie apart, the largest of their channels' differences.
   static int distance(const QColor& a, const QColor& b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+  }
+
+  // The grey of the brightest pixel in `area` of `picture`.
+  static int brightest(const QImage& picture, const QRect& area) {
+    int found = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) found = std::max(found, qGray(picture.pixel(x, y)));
+    }
+    return found;
   }
 
   // The bounds of what is drawn in `area` of `picture` that differs from `ground` by more than a faint outline does.
@@ -84,6 +96,68 @@ TEST_F(ApplicationEditorLook, TheCanvasSearchHintStandsSixteenPointsInsideTheDia
   EXPECT_LE(ink->left() - row.left(), 20) << "the hint starts " << ink->left() - row.left() << " in";
   EXPECT_GE(ink->top() - row.top(), 16);
   EXPECT_GE(row.bottom() - ink->bottom(), 16);
+}
+
+// Two clips selected on the timeline: the inspector sums them up in rows a screen reader hears by label and value,
+// each row with its symbol drawn before its label, a hairline between the rows that starts past the symbols.
+TEST_F(ApplicationEditorLook, TheInspectorSumsUpSeveralClipsInRowsWithTheirSymbols) {
+  Project made = project(QStringLiteral("Summed"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::red);
+  made.assets.append(shot);
+  for (int index = 0; index < 2; ++index) {
+    Clip clip = clipOf(shot, CardKind::video, 2);
+    clip.startTime = 2.0 * index;
+    made.timeline.tracks.first().clips.append(clip);
+  }
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::editor);
+  TimelineState& timeline = editor()->timelineState();
+  timeline.selectClip(made.timeline.tracks.first().clips[0].id, false);
+  timeline.selectClip(made.timeline.tracks.first().clips[1].id, true);
+  const struct {
+    const char* identifier;
+    const char* label;
+    const char* value;
+  } rows[] = {{"inspector-summary-pill-media", "Media", "Video"}, {"inspector-summary-pill-duration", "Duration", "2.0s"}};
+  QList<QWidget*> shown;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown.clear();
+        for (const auto& row : rows) {
+          QWidget* pill = view->findChild<QWidget*>(QString::fromLatin1(row.identifier));
+          if (pill && pill->isVisible()) shown << pill;
+        }
+        return shown.size() == int(std::size(rows));
+      },
+      10000));
+  QWidget* grid = shown.first()->parentWidget();
+  const QImage picture = grid->grab().toImage();
+  const QColor surface = Palette::background();
+  for (int i = 0; i < int(std::size(rows)); ++i) {
+    SCOPED_TRACE(rows[i].identifier);
+    QWidget* pill = shown[i];
+    EXPECT_EQ(pill->accessibleName(), QString::fromLatin1(rows[i].label));
+    EXPECT_EQ(pill->property("accessibilityValue").toString(), QString::fromLatin1(rows[i].value));
+    // The symbol stands after the row's inset, before the label, in the dimmer colour of symbols: the label's
+    // brighter text starts only past it.
+    const QRect place(pill->mapTo(grid, QPoint()), pill->size());
+    const QRect symbolColumn(place.left() + 8, place.top(), 11, place.height());
+    const std::optional<QRect> symbol = inkIn(picture, symbolColumn, surface);
+    ASSERT_TRUE(symbol) << "nothing before the label";
+    EXPECT_GE(symbol->height(), 6);
+    EXPECT_LE(brightest(picture, symbolColumn), qGray(Palette::textTertiary().rgb()) + 12) << "the label, not a symbol";
+    EXPECT_GE(brightest(picture, place.adjusted(24, 0, -place.width() / 2, 0)), qGray(Palette::textSecondary().rgb()) - 12);
+  }
+  // The hairline between the rows, past the symbols' column and not under it.
+  const int between = shown[1]->mapTo(grid, QPoint()).y();
+  const auto lineAt = [&](int x) {
+    for (int y = between - 1; y <= between + 1; ++y) {
+      if (distance(picture.pixelColor(x, y), surface) > 2) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(lineAt(grid->width() / 2));
+  EXPECT_FALSE(lineAt(12));
 }
 
 }  // namespace
