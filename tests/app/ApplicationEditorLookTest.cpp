@@ -5,10 +5,14 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "design/overlay/PopupPicker.h"
 #include "design/tokens/Palette.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "editor/dialogs/ExportDialog.h"
 #include "editor/view/EditorView.h"
+#include "export/options/ExportOptionsScreen.h"
+#include "export/options/ExportScreenRules.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -158,6 +162,67 @@ TEST_F(ApplicationEditorLook, TheInspectorSumsUpSeveralClipsInRowsWithTheirSymbo
   };
   EXPECT_TRUE(lineAt(grid->width() / 2));
   EXPECT_FALSE(lineAt(12));
+}
+
+// The export screen of a whole-project video: the Platform Versions group's header (a glyph, its name, what it is
+// for, how many presets) over chips that name the platforms; the header's glyph lights while the options follow one
+// of them, also once a setting was changed by hand, when no chip stays chosen.
+TEST_F(ApplicationEditorLook, TheExportScreensPlatformVersionsLightWhileTheOptionsFollowAPlatform) {
+  ASSERT_NE(open(project(QStringLiteral("Versions"), {Track::TrackType::video})), nullptr);
+  auto* exportButton = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.export"));
+  ASSERT_NE(exportButton, nullptr);
+  QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 10000));
+  auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
+  ASSERT_NE(dialog, nullptr);
+  auto* screen = qobject_cast<ExportOptionsScreen*>(dialog->optionsScreen());
+  ASSERT_NE(screen, nullptr);
+  QWidget* group = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        group = screen->findChild<QWidget*>(QStringLiteral("editor.export.platformPresets"));
+        return group && group->isVisible();
+      },
+      10000));
+  const auto text = [&](const char* name) {
+    auto* label = group->findChild<QLabel*>(QString::fromLatin1(name));
+    return label && label->isVisible() ? label->text() : QString();
+  };
+  EXPECT_EQ(group->accessibleName(), QStringLiteral("Platform Versions"));
+  EXPECT_EQ(text("editor.export.platformPresets.title"), QStringLiteral("Platform Versions"));
+  EXPECT_EQ(text("editor.export.platformPresets.subtitle"), QStringLiteral("YouTube and social repackaging presets"));
+  EXPECT_EQ(text("editor.export.platformPresets.count"), QStringLiteral("7 presets"));
+
+  // How bright the header's glyph is drawn: its brightest pixel.
+  QWidget* glyph = group->findChild<QWidget*>(QStringLiteral("editor.export.platformPresets.glyph"));
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->size(), QSize(26, 26));
+  const auto glyphBrightness = [&] {
+    const QImage picture = group->grab(QRect(glyph->mapTo(group, QPoint()), glyph->size())).toImage();
+    return brightest(picture, picture.rect());
+  };
+  const int idle = glyphBrightness();
+  const auto chip = [&](const QString& title) {
+    return group->findChild<QAbstractButton*>(QStringLiteral("editor.export.platformPreset.") + title);
+  };
+  QAbstractButton* shorts = chip(QStringLiteral("YouTube Shorts"));
+  ASSERT_NE(shorts, nullptr);
+  EXPECT_EQ(shorts->text(), QStringLiteral("Shorts"));
+  EXPECT_EQ(shorts->accessibleName(), QStringLiteral("YouTube Shorts"));
+  EXPECT_GE(shorts->height(), 28);
+  QTest::mouseClick(shorts, Qt::LeftButton, {}, shorts->rect().center());
+  EXPECT_EQ(screen->options().preset, ExportPreset::youtubeShorts);
+  EXPECT_EQ(shorts->accessibleDescription(), QStringLiteral("Selected"));
+  const int chosen = glyphBrightness();
+  EXPECT_GE(chosen - idle, 15) << "idle " << idle << ", chosen " << chosen;
+
+  // The encoding changed by hand: the options come from Shorts still, and no chip is chosen.
+  auto* encoding = screen->findChild<VornFoundation::PopupPicker*>(QStringLiteral("editor.export.picker.format.ENCODING"));
+  ASSERT_NE(encoding, nullptr);
+  encoding->options().selection.set(QVariant(exportRawValue(ExportEncoding::hevc)));
+  EXPECT_EQ(screen->options().preset, ExportPreset::custom);
+  EXPECT_EQ(shorts->accessibleDescription(), QStringLiteral("Not selected"));
+  EXPECT_EQ(glyphBrightness(), chosen);
 }
 
 }  // namespace
