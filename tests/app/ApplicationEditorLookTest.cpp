@@ -7,10 +7,12 @@
 #include "app/MainWindow.h"
 #include "design/overlay/PopupPicker.h"
 #include "design/tokens/Palette.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "export/options/ExportScreenRules.h"
 
@@ -223,6 +225,46 @@ TEST_F(ApplicationEditorLook, TheExportScreensPlatformVersionsLightWhileTheOptio
   EXPECT_EQ(screen->options().preset, ExportPreset::custom);
   EXPECT_EQ(shorts->accessibleDescription(), QStringLiteral("Not selected"));
   EXPECT_EQ(glyphBrightness(), chosen);
+}
+
+// The Library opened beside the canvas: a card 360 points wide, 8 in from the canvas's top, bottom and right edges,
+// its corners rounded with the canvas showing through them, a soft border around it and a shadow on the canvas
+// beside it.
+TEST_F(ApplicationEditorLook, TheLibraryIsACardBesideTheCanvasWithItsBorderAndShadow) {
+  EditorView* view = openCanvas();
+  ASSERT_NE(view, nullptr);
+  auto* area = qobject_cast<EditorCanvasArea*>(view->canvasSection());
+  ASSERT_NE(area, nullptr);
+  editor()->interfaceFlags().setLibraryPanelOpen(true);
+  QWidget* panel = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        panel = area->findChild<QWidget*>(QStringLiteral("library.panel"));
+        return panel && panel->isVisible() && area->rightSidePanel() && area->rightSidePanel()->x() < area->width();
+      },
+      10000));
+  // Once it has slid in.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->rightSidePanel()->geometry().right() == area->width() - 1; }, 10000));
+  const QRect card(panel->mapTo(area, QPoint()), panel->size());
+  EXPECT_EQ(card, QRect(area->width() - 8 - 360, 8, 360, area->height() - 16));
+
+  const QImage picture = area->grab().toImage();
+  const QColor fill = Palette::backgroundDeep();
+  const int middle = card.center().y();
+  // The border runs along the card's edge, lighter than its fill, and round its corners: the corner pixel itself
+  // is left out.
+  const int border = qGray(picture.pixel(card.left(), middle));
+  EXPECT_GT(border, qGray(fill.rgb()) + 6) << "no border";
+  EXPECT_GT(qGray(picture.pixel(card.center().x(), card.top())), qGray(fill.rgb()) + 6) << "no border along the top";
+  EXPECT_LT(qGray(picture.pixel(card.topLeft())), border - 4) << "a square corner";
+  EXPECT_LT(qGray(picture.pixel(card.bottomLeft())), border - 4) << "a square corner";
+  // The shadow: the canvas just beside the card is darker than farther off.
+  const auto greyAt = [&](int x) {
+    int sum = 0;
+    for (int y = middle - 20; y <= middle + 20; ++y) sum += qGray(picture.pixel(x, y));
+    return sum / 41;
+  };
+  EXPECT_LT(greyAt(card.left() - 4), greyAt(card.left() - 80)) << "no shadow beside the card";
 }
 
 }  // namespace
