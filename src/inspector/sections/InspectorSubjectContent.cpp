@@ -163,10 +163,31 @@ class SummaryFactPill : public QWidget {
   InspectorSubjectFacts::SummaryFact m_fact;
 };
 
-// A summary's facts, one row each on the row surface, a hairline between rows that starts past the symbols' column.
-class SummaryFactGrid : public QWidget {
+// The ground of a summary: the row surface, its corners rounded.
+class SummarySurface : public QWidget {
  public:
-  SummaryFactGrid(const QList<InspectorSubjectFacts::SummaryFact>& facts, QWidget* parent) : QWidget(parent) {
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::background());
+    painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    paintOver(painter);
+  }
+  // What a summary draws on its ground besides its children.
+  virtual void paintOver(QPainter&) {}
+
+ private:
+  static constexpr double kCornerRadius = 5;
+};
+
+// A summary's facts, one row each on the row surface, a hairline between rows that starts past the symbols' column.
+class SummaryFactGrid : public SummarySurface {
+ public:
+  SummaryFactGrid(const QList<InspectorSubjectFacts::SummaryFact>& facts, QWidget* parent) : SummarySurface(parent) {
     setObjectName(QStringLiteral("inspector-summary-facts"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* stack = new QVBoxLayout(this);
@@ -180,12 +201,7 @@ class SummaryFactGrid : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::background());
-    painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+  void paintOver(QPainter& painter) override {
     painter.setBrush(Palette::withOpacity(Palette::border(), 0.24));
     // At the top of the next row, inside one line of pixels rather than astride two, where it would fade away.
     for (qsizetype i = 1; i < m_pills.size(); ++i) {
@@ -194,7 +210,6 @@ class SummaryFactGrid : public QWidget {
   }
 
  private:
-  static constexpr double kCornerRadius = 5;
   static constexpr double kHairline = 0.5;
   static constexpr double kHairlineIndent = 30;
 
@@ -202,9 +217,9 @@ class SummaryFactGrid : public QWidget {
 };
 
 // A summary that is one text rather than facts, on the row surface: what several selected cards are.
-class SummaryCard : public QWidget {
+class SummaryCard : public SummarySurface {
  public:
-  SummaryCard(const QString& text, QWidget* parent) : QWidget(parent) {
+  SummaryCard(const QString& text, QWidget* parent) : SummarySurface(parent) {
     setObjectName(QStringLiteral("inspector-summary-card"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* stack = new QVBoxLayout(this);
@@ -214,15 +229,6 @@ class SummaryCard : public QWidget {
     // Two lines at most.
     label->setMaximumHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(label->font()).lineSpacing())));
     stack->addWidget(label);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::background());
-    painter.drawRoundedRect(QRectF(rect()), 5, 5);
   }
 };
 
