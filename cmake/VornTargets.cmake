@@ -150,12 +150,14 @@ function(vorn_use_test_flags target)
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 endfunction()
 
-# vorn_add_test(<area> SOURCES ... DEPS ...): one test executable per area. CTest runs one process per
-# test suite (every case of the suite in it), found from the executable's own list when ctest starts:
-# a process per case would pay the executable's and QApplication's start-up over a thousand times.
-# A failing case still names itself in the output ("[  FAILED  ] Suite.Case").
+# vorn_add_test(<area> SOURCES ... DEPS ... [CASES_PER_ENTRY n] [CASES_PER_WHOLE_RUN m]): one test executable per
+# area. CTest runs one process per test suite (every case of the suite in it), found from the executable's own list
+# when ctest starts: a process per case would pay the executable's and QApplication's start-up over a thousand times.
+# A failing case still names itself in the output ("[  FAILED  ] Suite.Case"). A program whose cases each take long
+# bounds its entries: a suite of more than n cases is shared out over several entries, and a whole run of more than m
+# cases over several whole runs (cmake/VornListTestSuites.cmake).
 function(vorn_add_test area)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASES_PER_ENTRY;CASES_PER_WHOLE_RUN" "SOURCES;DEPS" ${ARGN})
   set(target vorn_${area}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE vorn::test_support ${ARG_DEPS})
@@ -163,15 +165,22 @@ function(vorn_add_test area)
   vorn_use_test_flags(${target})
   vorn_use_test_pch(${target})
   vorn_use_unity(${target})
-  vorn_add_test_suites(${target})
+  if(NOT ARG_CASES_PER_ENTRY)
+    set(ARG_CASES_PER_ENTRY 0)
+  endif()
+  if(NOT ARG_CASES_PER_WHOLE_RUN)
+    set(ARG_CASES_PER_WHOLE_RUN 0)
+  endif()
+  vorn_add_test_suites(${target} ${ARG_CASES_PER_ENTRY} ${ARG_CASES_PER_WHOLE_RUN})
 endfunction()
 
 # The tests' order comes from the checkout's commit (cmake/VornTestOrder.cmake); without git, a fixed one.
 find_package(Git QUIET)
 
 # Registers, through a file CTest includes at start, one test per suite of a GoogleTest executable and one that runs
-# it whole, both in the shuffled order of cmake/VornTestOrder.cmake.
-function(vorn_add_test_suites target)
+# it whole, both in the shuffled order of cmake/VornTestOrder.cmake; `cases_per_entry` and `cases_per_whole_run`
+# (0 for no limit) share long suites and whole runs out over several entries.
+function(vorn_add_test_suites target cases_per_entry cases_per_whole_run)
   # A suite runs many times slower under the sanitizers; there it has as long as `make test-sanitize` gives it.
   if(VORN_SANITIZE)
     set(suite_timeout 1200)
@@ -190,10 +199,12 @@ set(vorn_source_dir \"${PROJECT_SOURCE_DIR}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/VornTestOrder.cmake\")
 if(EXISTS \"\${vorn_exe}\")
   if(NOT EXISTS \"\${vorn_suites}\" OR \"\${vorn_exe}\" IS_NEWER_THAN \"\${vorn_suites}\"
-     OR \"${PROJECT_SOURCE_DIR}/cmake/VornListTestSuites.cmake\" IS_NEWER_THAN \"\${vorn_suites}\")
+     OR \"${PROJECT_SOURCE_DIR}/cmake/VornListTestSuites.cmake\" IS_NEWER_THAN \"\${vorn_suites}\"
+     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${vorn_suites}\")
     execute_process(COMMAND \"${CMAKE_COMMAND}\" -D \"EXE=\${vorn_exe}\" -D \"OUT=\${vorn_suites}\"
       -D \"TARGET=${target}\" -D \"WORKDIR=${CMAKE_CURRENT_BINARY_DIR}\" -D \"TIMEOUT=${suite_timeout}\"
-      -D \"WHOLE_TIMEOUT=${whole_timeout}\"
+      -D \"WHOLE_TIMEOUT=${whole_timeout}\" -D \"CASES_PER_ENTRY=${cases_per_entry}\"
+      -D \"CASES_PER_WHOLE_RUN=${cases_per_whole_run}\"
       -P \"${PROJECT_SOURCE_DIR}/cmake/VornListTestSuites.cmake\" RESULT_VARIABLE vorn_result)
     if(NOT vorn_result EQUAL 0)
       add_test(${target}_NOT_LISTED \"\${vorn_exe}\" --gtest_list_tests)

@@ -297,7 +297,8 @@ CanvasSearchOverlay::CanvasSearchOverlay(CanvasSearchState* search, QList<Canvas
 
   m_message = new QLabel(m_panel);
   m_message->setFont(roleFont(12, QFont::Normal));
-  m_message->setContentsMargins(16, 16, 16, 16);
+  // The label's own margin: contents margins set on a label made with a parent are dropped when it is polished.
+  m_message->setMargin(16);
   m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QPalette messagePalette = m_message->palette();
   messagePalette.setColor(QPalette::WindowText, kDimTextColor);

@@ -138,16 +138,20 @@ void fail(const std::shared_ptr<QPromise<T>>& promise, const std::exception_ptr&
 
 ProjectsLibrary& ProjectsLibrary::shared() {
   static ProjectsLibrary* library = new ProjectsLibrary(std::make_shared<QSettings>());
-  static const processkeeps::Registration forgettable([] { library->forgetKept(); });
+  // Forgotten, the library keeps nothing it listed or read: the next list starts from a scan of the folders, not
+  // from bundles an earlier session listed, which may no longer be there.
+  static const processkeeps::Registration forgettable([] { library->forgetSession(); });
   return *library;
 }
 
-void ProjectsLibrary::forgetKept() {
+void ProjectsLibrary::forgetSession() {
+  assertMainThread();
   m_cachedProjectStubs.clear();
+  // A scan still running fills the cache it was given, not this one.
   m_stubCache = std::make_shared<ProjectStubCache>();
   m_sweptStaging = false;
   m_openedDocument.reset();
-  m_thumbnailInvalidator = nullptr;
+  m_thumbnailInvalidator = {};
 }
 
 ProjectsLibrary::ProjectsLibrary(std::shared_ptr<QSettings> userDefaults,

@@ -139,12 +139,12 @@ class ProjectsLibrary : public QObject {
   void cachedProjectStubsChanged();
 
  private:
+  // Lets go of what this session listed and read, as a fresh process would start.
+  void forgetSession();
   QList<QUrl> searchDirectories() const;
   void setCachedProjectStubs(QList<ProjectStub> stubs);
   // Scans, prunes the recent list, replaces the cache, then calls `done` on the main thread.
   void refreshListing(std::function<void(const QList<ProjectStub>&)> done);
-  // Lets go of what the library keeps in memory between listings and opens, as a library just made holds nothing.
-  void forgetKept();
   // Puts one bundle's stub in the listing at its place (newest created first), replacing any stub of
   // the same location.
   void placeInListing(const ProjectStub& stub);

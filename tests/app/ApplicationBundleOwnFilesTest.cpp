@@ -90,7 +90,7 @@ TEST_F(ApplicationBundleOwnFiles, AListingAndAHistoryThatArePipesNeitherHideTheP
   const QString bundle = writeListedBundle();
   const QStringList pipes = {pipeInPlaceOf(bundle, BundleFiles::kMetadataFileName),
                              pipeInPlaceOf(bundle, HistoryJournal::kFileName)};
-  test::NamedPipeWatch watch(pipes, 60s);
+  test::NamedPipeWatch watch(pipes);
   start();
   ProjectCard* card = harbourCard();
   ASSERT_NE(card, nullptr) << "the list never showed the project";
@@ -115,7 +115,7 @@ TEST_F(ApplicationBundleOwnFiles, ADocumentThatIsAPipeIsNamedSoFromTheListAsFrom
   const QString pipe = pipeInPlaceOf(bundle, BundleFiles::kProjectFileName);
   const QString reason = QStringLiteral(
       "The file \u201Cproject.json\u201D couldn\u2019t be opened because it is a named pipe, not a regular file.");
-  test::NamedPipeWatch watch({pipe}, 60s);
+  test::NamedPipeWatch watch({pipe});
 
   start();
   ProjectCard* card = harbourCard();

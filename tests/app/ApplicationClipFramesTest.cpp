@@ -3,6 +3,7 @@
 // [clip start, clip end), wherever an agent placed the clip and however long it made it.
 
 #include "AgentApplicationFixture.h"
+#include "PausedMonitorFrame.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
@@ -229,24 +230,6 @@ class ApplicationClipFrames : public AgentToolsApplication {
     return QImage(result.value("path").toString());
   }
 
-  // The paused monitor's picture once the editor has presented the frame for `time` (a picture like the one
-  // before is presented without a change signal).
-  QImage pausedFrame(EditorState& state, double time) {
-    PausedPreviewFramePipeline* pipeline = state.playback().pausedFramePipeline();
-    if (!pipeline) return {};
-    const int before = pipeline->deliveredCount + pipeline->missCount;
-    state.timelineState().pause();
-    state.timelineState().seek(time, false);
-    const bool shown = QTest::qWaitFor(
-        [&] {
-          return pipeline->deliveredCount + pipeline->missCount > before && !pipeline->isDriving() &&
-                 !pipeline->pending;
-        },
-        10000);
-    if (!shown || !state.playback().livePreviewFrame()) return {};
-    return *state.playback().livePreviewFrame();
-  }
-
   // The frame the player's source draws at `time`, as playback shows it.
   QImage playedFrame(EditorState& state, double time) {
     PlayerController* player = EditorViewObjects::of(state)->player();
@@ -307,7 +290,7 @@ TEST_F(ApplicationClipFrames, EveryFrameShowsTheClipItsStartLiesIn) {
       const int expected = expectedClip(clips, k, row.fps);
       const double time = double(k) / row.fps;
       EXPECT_EQ(colourIndexOf(renderedFrame(time)), expected) << "render_frame";
-      EXPECT_EQ(colourIndexOf(pausedFrame(*state, time)), expected) << "paused monitor";
+      EXPECT_EQ(colourIndexOf(test::pausedMonitorFrame(*state, time)), expected) << "paused monitor";
       EXPECT_EQ(colourIndexOf(playedFrame(*state, time)), expected) << "playback";
     }
     app.reset();

@@ -344,7 +344,8 @@ TEST_F(ApplicationEditorWindow, TheExportScreenAtASmallWindowNamesEveryPlatformI
     if (!tile->objectName().startsWith(QStringLiteral("editor.export.platformPreset."))) continue;
     ASSERT_TRUE(tile->isVisible());
     shown << tile->text();
-    EXPECT_LE(QFontMetricsF(tile->font()).horizontalAdvance(tile->text()), tile->width() - 8)
+    // Within the chip's 8 points on either side.
+    EXPECT_LE(QFontMetricsF(tile->font()).horizontalAdvance(tile->text()), tile->width() - 16)
         << tile->text().toStdString() << " in a chip " << tile->width() << " wide";
     EXPECT_TRUE(tile->accessibleName().contains(tile->text())) << tile->accessibleName().toStdString();
   }

@@ -31,6 +31,7 @@
 #include "timeline/monitor/PlayerController.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -56,6 +57,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -782,22 +784,43 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     }
     EXPECT_GT(*highest, *lowest);
     // Read from the slider shown now (a card remade by the change shows a new one, which keeps the focus), its
-    // range too (the export screen's length becomes the preview's once the preview is built).
+    // range too (the export screen's length becomes the preview's once the preview is built). The waits are on state,
+    // with bounds no busy machine comes near: first the slider's own number as the accessibility bridge reads it
+    // (a player that lands late only makes it longer), then the bus saying the same of the slider shown then.
     const auto valueReaches = [&](const std::function<double(double, double)>& wanted) {
-      const bool reached = QTest::qWaitFor(
+      const auto numbers = [&]() -> std::optional<std::array<double, 3>> {
+        QWidget* shown = row.slider();
+        QAccessibleInterface* accessible = shown ? QAccessible::queryAccessibleInterface(shown) : nullptr;
+        QAccessibleValueInterface* value = accessible ? accessible->valueInterface() : nullptr;
+        if (!value) return std::nullopt;
+        return std::array<double, 3>{value->currentValue().toDouble(), value->minimumValue().toDouble(),
+                                     value->maximumValue().toDouble()};
+      };
+      const auto near = [&](const std::array<double, 3>& now) {
+        return std::abs(now[0] - wanted(now[1], now[2])) <= row.tolerance;
+      };
+      // Generous: the number comes within a second on an idle machine, and one that never comes fails here.
+      const bool moved = QTest::qWaitFor(
           [&] {
-            QWidget* shown = row.slider();
-            const std::optional<AtSpiNode> now = shown ? bus.nodeOf(shown) : std::nullopt;
-            if (!now) return false;
-            const std::optional<double> value = bus.currentValue(*now);
-            const std::optional<double> low = bus.minimumValue(*now);
-            const std::optional<double> high = bus.maximumValue(*now);
-            return value && low && high && std::abs(*value - wanted(*low, *high)) <= row.tolerance;
+            const auto now = numbers();
+            return now && near(*now);
           },
-          5000);
+          60000);
       QWidget* shown = row.slider();
       EXPECT_TRUE(shown && shown->hasFocus()) << "the keyboard stays on the slider";
-      return reached;
+      if (!moved) return false;
+      // A slider made anew by the change reaches the bus a moment after it shows.
+      return QTest::qWaitFor(
+          [&] {
+            QWidget* now = row.slider();
+            const std::optional<AtSpiNode> node = now ? bus.nodeOf(now) : std::nullopt;
+            if (!node) return false;
+            const std::optional<double> value = bus.currentValue(*node);
+            const std::optional<double> low = bus.minimumValue(*node);
+            const std::optional<double> high = bus.maximumValue(*node);
+            return value && low && high && near({*value, *low, *high});
+          },
+          60000);
     };
     slider->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(slider->hasFocus());

@@ -919,8 +919,8 @@ TEST_F(ExportApplication, AClipWhoseFileBecameAPipeExportsAsMissingMediaWithoutW
   const QString pipe = media + "/two.mov";
   ASSERT_TRUE(QFile::remove(pipe));
   ASSERT_TRUE(test::makeNamedPipe(pipe));
-  // The watch lets go of whatever waits on the pipe after a generous while, so that a wait fails here.
-  test::NamedPipeWatch watch({pipe}, std::chrono::seconds(60));
+  // The watch lets go of whatever it sees waiting on the pipe, so that a wait fails here rather than hanging.
+  test::NamedPipeWatch watch({pipe});
   QDir().mkpath(home.path("exports"));
   const QJsonObject started = call("export_start", {{"path", home.path("exports/Pipe.mp4")}});
   EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{QStringLiteral("two.mov")})

@@ -193,7 +193,7 @@ TEST_F(LibraryIntake, APipeADeviceOrASoundWhoseHeaderLiesIsRefusedByName) {
   const size_t writesBefore = written.size();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.toStdString());
-    NamedPipeWatch watch({pipe}, std::chrono::seconds(60));
+    NamedPipeWatch watch({pipe});
     QFuture<LibraryItem> imported = service->importFile(QUrl::fromLocalFile(c.source), c.kind);
     EXPECT_TRUE(imported.isFinished());
     EXPECT_TRUE(watch.stop()) << "waited on the pipe";

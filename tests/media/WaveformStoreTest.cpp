@@ -180,7 +180,7 @@ TEST(AudioWaveformGenerator, AFileThatIsNoSoundOrAnUnwantedGenerationEndsAtOnce)
     SCOPED_TRACE(c.name);
     AudioWaveformGenerator generator;
     if (c.cancelled) generator.cancel();
-    test::NamedPipeWatch watch({pipe}, std::chrono::seconds(60));
+    test::NamedPipeWatch watch({pipe});
     auto future = generator.generate(c.path, {});
     // Generous: the answer comes at once, and a generation that runs on fails here rather than hanging.
     const bool ended = QTest::qWaitFor([&] { return future.isFinished(); }, 60000);

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -15,13 +14,14 @@ namespace vorn::test {
 // Makes a named pipe at `path`. No writer ever opens it, so an open of it for reading waits for good.
 bool makeNamedPipe(const QString& path);
 
-// Watches over a test that must not wait on the pipes at `paths`: once `deadline` has passed without stop(),
-// it lets go of whoever waits to open them (it opens each for writing and closes it again, over and over)
-// and remembers when it had to, that is when someone held a pipe open for reading. The test then fails
-// instead of hanging, even when the wait is on its own thread, and work that is only slow fails nothing.
+// Watches over a test that must not wait on the pipes at `paths`: it looks at what every thread of the process is
+// doing (/proc/self/task/*/syscall), and once one is seen twice in a row sitting in a blocking open of a pipe's path,
+// or in a read or poll of a descriptor of one, it lets that thread go (it opens each pipe for writing and closes it
+// again, over and over) and remembers that it had to. So the test fails instead of hanging, even when the wait is on
+// its own thread, and a slow machine that takes long over the work is never taken for a wait.
 class NamedPipeWatch {
  public:
-  NamedPipeWatch(QStringList paths, std::chrono::seconds deadline);
+  explicit NamedPipeWatch(QStringList paths);
   ~NamedPipeWatch();
   NamedPipeWatch(const NamedPipeWatch&) = delete;
   NamedPipeWatch& operator=(const NamedPipeWatch&) = delete;
@@ -30,7 +30,7 @@ class NamedPipeWatch {
   bool stop();
 
  private:
-  void watch(std::chrono::seconds deadline);
+  void watch();
 
   QStringList m_paths;
   std::mutex m_mutex;
@@ -40,9 +40,8 @@ class NamedPipeWatch {
   std::thread m_thread;
 };
 
-// Whether `work` ends before `deadline`, run under a watch of `pipes`.
-bool endsWithoutWaitingOn(const QStringList& pipes, const std::function<void()>& work,
-                          std::chrono::seconds deadline = std::chrono::seconds(60));
+// Whether `work` ends without waiting on any of `pipes`, run on a thread of its own under a watch of them.
+bool endsWithoutWaitingOn(const QStringList& pipes, const std::function<void()>& work);
 
 // The bytes of a PCM WAV file whose header says what it is given, followed by `dataBytes` zero bytes: a
 // header can say anything of its rate and channels.

@@ -13,7 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -63,6 +71,64 @@ TEST(RegularFile, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
     if (opened) {
       EXPECT_EQ(read, QByteArray("RIFF"));
     }
+  }
+}
+
+// The watch that the pipe tests stand on tells a wait from slowness by what the thread does, not by the clock: a
+// thread that opens the pipe or polls it is let go and counted, one that only takes long is not.
+TEST(RegularFile, ThePipeWatchTellsAThreadWaitingOnThePipeFromASlowOne) {
+  TempDir dir;
+  const QString pipe = dir.path("pipe.wav");
+  ASSERT_TRUE(test::makeNamedPipe(pipe));
+  ASSERT_TRUE(QFile::link(pipe, dir.path("to-pipe.wav")));
+  const QByteArray path = QFile::encodeName(pipe);
+  const QByteArray link = QFile::encodeName(dir.path("to-pipe.wav"));
+  // A descriptor of the pipe opened without waiting and made blocking again: a poll of it waits until a writer has
+  // come and gone.
+  const auto openedPipe = [&] {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> work;
+    bool waits;
+  };
+  const std::vector<Case> cases = {
+      {"slow", [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }, false},
+      {"a look that does not wait",
+       [&] {
+         struct stat status {};
+         ::stat(path.constData(), &status);
+         const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         if (fd >= 0) ::close(fd);
+       },
+       false},
+      {"open",
+       [&] {
+         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+         if (fd >= 0) ::close(fd);
+       },
+       true},
+      {"open through a link",
+       [&] {
+         const int fd = ::openat(AT_FDCWD, link.constData(), O_RDONLY | O_CLOEXEC);
+         if (fd >= 0) ::close(fd);
+       },
+       true},
+      {"poll",
+       [&] {
+         const int fd = openedPipe();
+         struct pollfd entry {fd, POLLIN, 0};
+         ::poll(&entry, 1, -1);
+         if (fd >= 0) ::close(fd);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::endsWithoutWaitingOn({pipe}, c.work), !c.waits);
   }
 }
 

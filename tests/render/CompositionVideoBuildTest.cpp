@@ -1,11 +1,14 @@
 #include "platform/image/ImageContext.h"
 #include "render/export/RenderFrame.h"
 #include "render/export/VideoCompositionReader.h"
+#include "render/filler/BlankVideoSource.h"
+#include "render/preview/CompositionMediaFiles.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
 
 #include "TimelineFixtures.h"
 #include "mediasupport/TestClip.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <tuple>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -325,6 +330,77 @@ TEST(CompositionBlankFillerTest, OnePassCoversThirtyFramesOfTheTimeline) {
       PreviewEngine::insertBlankFiller(plain, blank, MediaTime::fromSeconds(1), MediaTime::fromSeconds(10), 30));
   EXPECT_EQ(plain.segments().size(), 10u);
   EXPECT_DOUBLE_EQ(plain.segments().front().rate(), 1.0);
+}
+
+// An empty stretch inserted into a track: what plays at or after its start moves later by its length, what plays
+// before stays, and a gap before it is filled; laid into an empty track, it is one empty stretch as long as itself.
+TEST(CompositionBlankFillerTest, AnEmptyStretchPushesLaterMediaOnAndFillsTheTimeBeforeIt) {
+  const CompositionSourceTrack shot{QStringLiteral("shot.mp4"), 0, CompositionMediaType::video,
+                                    MediaTime::fromSeconds(10)};
+  const auto seconds = [](double s) { return MediaTime::fromSeconds(s); };
+  struct Case {
+    const char* name;
+    double emptyAt;
+    double emptyLength;
+    // The track's stretches afterwards, start and end in seconds, and whether each holds the shot.
+    std::vector<std::tuple<double, double, bool>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"before the media", 0, 1, {{0, 1, false}, {1, 3, true}}},
+      {"inside the media", 1, 1, {{0, 1, true}, {1, 2, false}, {2, 3, true}}},
+      {"after the end", 4, 1, {{0, 2, true}, {2, 4, false}, {4, 5, false}}},
+      {"nothing long", 1, 0, {{0, 2, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompositionTrack track(1, CompositionMediaType::video);
+    ASSERT_FALSE(track.insertTimeRange({seconds(0), seconds(2)}, shot, seconds(0)));
+    ASSERT_FALSE(track.insertEmptyTimeRange({seconds(c.emptyAt), seconds(c.emptyLength)}));
+    ASSERT_EQ(track.segments().size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      const auto& [start, end, holdsShot] = c.expected[i];
+      EXPECT_DOUBLE_EQ(track.segments()[i].targetRange.start.seconds(), start) << i;
+      EXPECT_DOUBLE_EQ(track.segments()[i].targetRange.endSeconds(), end) << i;
+      EXPECT_EQ(!track.segments()[i].isEmpty(), holdsShot) << i;
+    }
+  }
+  CompositionTrack empty(2, CompositionMediaType::video);
+  ASSERT_FALSE(empty.insertEmptyTimeRange({seconds(0), seconds(7.5)}));
+  ASSERT_EQ(empty.segments().size(), 1u);
+  EXPECT_TRUE(empty.segments().front().isEmpty());
+  EXPECT_EQ(empty.duration(), seconds(7.5));
+  EXPECT_TRUE(empty.insertEmptyTimeRange({seconds(-1), seconds(1)}));
+}
+
+// When the blank movie cannot be made (its folder cannot be written), the filler track still lasts the whole
+// timeline, as one empty stretch, so that the titles drawn over it play to the end; the failure is said once. With
+// the movie, the same track is laid with it.
+TEST(CompositionBlankFillerTest, AFillerWithoutItsMovieIsOneEmptyStretchToTheTimelinesEnd) {
+  test::TempDir dir;
+  // A file where the movie's folder would be: nothing can be written under it.
+  const QString blocked = dir.write(QStringLiteral("blocked"), QByteArray("not a folder"));
+  BlankVideoSource failing(QUrl::fromLocalFile(blocked + QStringLiteral("/blank.mov")));
+  const MediaTime end = MediaTime::fromSeconds(6.25);
+  CompositionTrack track(3, CompositionMediaType::video);
+  CompositionMediaFiles files;
+  {
+    test::LogCapture log;
+    PreviewEngine::fillWithBlank(track, failing, files, end, 30);
+    int said = 0;
+    for (const QString& text : log.messages()) said += text.startsWith(QStringLiteral("Blank filler source failed: "));
+    EXPECT_EQ(said, 1);
+  }
+  ASSERT_EQ(track.segments().size(), 1u);
+  EXPECT_TRUE(track.segments().front().isEmpty());
+  EXPECT_EQ(track.segments().front().targetRange.start, MediaTime::zero());
+  EXPECT_EQ(track.duration(), end);
+
+  BlankVideoSource working(QUrl::fromLocalFile(dir.path(QStringLiteral("blank.mov"))));
+  CompositionTrack filled(4, CompositionMediaType::video);
+  PreviewEngine::fillWithBlank(filled, working, files, end, 30);
+  EXPECT_EQ(filled.duration(), end);
+  ASSERT_FALSE(filled.segments().empty());
+  for (const CompositionTrackSegment& segment : filled.segments()) EXPECT_FALSE(segment.isEmpty());
 }
 
 // A timeline whose last picture lies far out gets its filler in time that grows with the number of pieces

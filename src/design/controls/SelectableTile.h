@@ -25,11 +25,13 @@ class SelectableTile : public QAbstractButton {
   static constexpr double kGlyphCornerRadius = 2;
   static constexpr double kGlyphStroke = 1;
 
+  // The outline of a frame of `glyph`'s size (the shape a preset makes) centred on `centre`; also drawn beside a
+  // set of tiles, as the glyph of the whole set.
+  static void paintFrameGlyph(QPainter& painter, const QPointF& centre, const QSizeF& glyph, const QColor& color);
+
  protected:
   // The tile's rounded face: an outline `stroke` wide drawn inside the bounds, over `fill`.
   void paintFace(QPainter& painter, const QColor& outline, double stroke, const QColor& fill) const;
-  // The outline of a frame of `glyph`'s size (the shape a preset makes) centred on `centre`.
-  static void paintFrameGlyph(QPainter& painter, const QPointF& centre, const QSizeF& glyph, const QColor& color);
 
  private:
   QString m_idleDescription;

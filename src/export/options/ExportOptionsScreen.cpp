@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vorn {
@@ -279,82 +280,130 @@ class PresetCard : public VornFoundation::SelectableTile {
   QString m_subtitle;
 };
 
-// One platform's preset in the platform presets card: the platform's frame shape over its name.
+// One platform's preset chip in the Platform Versions group: the platform's short name on a rounded face, filled
+// with the selection's blue while the options are that preset.
 class PlatformPresetTile : public VornFoundation::SelectableTile {
  public:
   PlatformPresetTile(ExportPreset preset, QWidget* parent)
       : SelectableTile(QStringLiteral("Not selected"), parent), m_preset(preset) {
     setObjectName(QStringLiteral("editor.export.platformPreset.") + exportPresetTitle(preset));
     setAccessibleName(exportPresetTitle(preset));
-    // The chip's own short name: three tiles cut to "Instagra…" could not be told apart.
+    // The chip's own short name: three chips cut to "Instagra…" could not be told apart.
     setText(exportPresetChipText(preset));
-    setFont(kRecipeSummaryRole.font());
-    setMinimumSize(10, 52);
+    setFont(VornTypography::system10Semibold.font());
+    setMinimumSize(10, kMinimumHeight);
   }
   ExportPreset preset() const { return m_preset; }
-  QSize sizeHint() const override { return {64, 52}; }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * kTextInset)), kMinimumHeight};
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool selected = isSelected();
-    paintFace(painter, selected ? screenAccent(0.8) : screenBorder(0.4), 0.5,
-              selected ? screenAccent(0.16) : screenBackground());
-    const QColor& ink = selected ? screenPrimaryText() : screenSecondaryText();
-    paintFrameGlyph(painter, QPointF(width() / 2.0, kGlyphTop + kGlyphBox / 2), exportPresetGlyphSize(m_preset), ink);
+    paintFace(painter, selected ? screenAccent() : screenBorder(0.45), selected ? 1.0 : 0.5,
+              selected ? screenSelectedFace() : screenRaised());
     const QFontMetricsF metrics(font());
     painter.setFont(font());
-    painter.setPen(ink);
-    const QRectF textRect(kTextInset, height() - kTextBottom - metrics.height(), width() - 2 * kTextInset,
-                          metrics.height());
-    painter.drawText(textRect, Qt::AlignCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.setPen(selected ? screenSelectedText() : screenSecondaryText());
+    const QRectF textRect(kTextInset, 0, width() - 2 * kTextInset, height());
+    painter.drawText(textRect, Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
   }
 
  private:
-  // The frame glyph's box from the tile's top, and the short name's insets from the sides and the bottom.
-  static constexpr double kGlyphTop = 8;
-  static constexpr double kGlyphBox = 22;
-  static constexpr double kTextInset = 4;
-  static constexpr double kTextBottom = 6;
+  static constexpr int kMinimumHeight = 28;
+  // The short name's inset from either side.
+  static constexpr double kTextInset = 8;
 
   ExportPreset m_preset;
 };
 
-// The platform presets under the preset cards, outlined in blue while the options follow one of them
-// (also after a recipe customised it).
+// The Platform Versions group's tile: the frame of a vertical video, bright while the options follow one of the
+// platform presets.
+class PlatformVersionsGlyph : public QWidget {
+ public:
+  explicit PlatformVersionsGlyph(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.export.platformPresets.glyph"));
+    setFixedSize(static_cast<int>(kPresetGlyphColumn), static_cast<int>(kPresetGlyphColumn));
+  }
+  void setActive(bool active) {
+    if (m_active == active) return;
+    m_active = active;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VornFoundation::SelectableTile::paintFrameGlyph(
+        painter, QRectF(rect()).center(), exportPresetGlyphSize(ExportPreset::youtubeShorts),
+        m_active ? Palette::withOpacity(screenSelectedText(), 0.85) : screenSecondaryText());
+  }
+
+ private:
+  bool m_active = false;
+};
+
+// The Platform Versions group under the preset cards: a header (a glyph tile, the group's name and what it is for,
+// the number of presets) over the platforms' chips, outlined in blue while the options follow one of them (also
+// after a recipe customised it).
 class PlatformPresetsCard : public QWidget {
  public:
   PlatformPresetsCard(const std::function<void(ExportPreset)>& choose, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("editor.export.platformPresets"));
-    setAccessibleName(QStringLiteral("Platform presets"));
+    setAccessibleName(QStringLiteral("Platform Versions"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QList<ExportPreset> presets = exportPlatformPresets();
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(
-        screenText(QStringLiteral("Platform presets"), VornTypography::captionEmphasis, screenPrimaryText(), this));
-    header->addStretch(1);
+    m_glyph = new PlatformVersionsGlyph(this);
+    header->addWidget(m_glyph, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    QLabel* title = screenText(QStringLiteral("Platform Versions"), VornTypography::system11Semibold,
+                               screenPrimaryText(), this);
+    title->setObjectName(QStringLiteral("editor.export.platformPresets.title"));
+    texts->addWidget(title);
+    QLabel* subtitle = screenText(QStringLiteral("YouTube and social repackaging presets"), kRecipeSummaryRole,
+                                  screenSecondaryText(), this);
+    subtitle->setObjectName(QStringLiteral("editor.export.platformPresets.subtitle"));
+    subtitle->setWordWrap(true);
+    // Two lines at most: a narrow column wraps the line once and cuts what is left.
+    subtitle->setMaximumHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(subtitle->font()).lineSpacing())));
+    texts->addWidget(subtitle);
+    header->addLayout(texts, 1);
+    QLabel* count = screenText(QStringLiteral("%1 presets").arg(presets.size()), VornTypography::system10Semibold,
+                               screenTertiaryText(), this);
+    count->setObjectName(QStringLiteral("editor.export.platformPresets.count"));
+    header->addWidget(count, 0, Qt::AlignVCenter);
     stack->addLayout(header);
     auto* grid = new QGridLayout;
-    grid->setSpacing(8);
-    const QList<ExportPreset> presets = exportPlatformPresets();
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
     for (int i = 0; i < presets.size(); ++i) {
       auto* tile = new PlatformPresetTile(presets[i], this);
       const ExportPreset preset = presets[i];
       connect(tile, &QAbstractButton::clicked, this, [choose, preset] { choose(preset); });
-      grid->addWidget(tile, i / 3, i % 3);
+      grid->addWidget(tile, i / 3, i % 3, Qt::AlignVCenter);
       m_tiles.append(tile);
     }
-    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
+    for (int column = 0; column < 3; ++column) {
+      grid->setColumnStretch(column, 1);
+      grid->setColumnMinimumWidth(column, 10);
+    }
     stack->addLayout(grid);
   }
   void setOptions(const ExportOptions& options) {
     m_active = exportIsPlatformPresetActive(options);
     setAccessibleDescription(m_active ? QStringLiteral("Active") : QString());
+    m_glyph->setActive(m_active);
     for (PlatformPresetTile* tile : m_tiles) tile->setSelected(options.preset == tile->preset());
     update();
   }
@@ -371,6 +420,7 @@ class PlatformPresetsCard : public QWidget {
   }
 
  private:
+  PlatformVersionsGlyph* m_glyph = nullptr;
   QList<PlatformPresetTile*> m_tiles;
   bool m_active = false;
 };

@@ -1,6 +1,8 @@
 #include "inspector/sections/InspectorSubjectContent.h"
 
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/VornIcon.h"
 #include "design/inputs/TagRegistryField.h"
 #include "design/surfaces/PropSectionViews.h"
 #include "design/tokens/Palette.h"
@@ -29,13 +31,17 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPointer>
 #include <QSize>
 #include <QSizePolicy>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -92,6 +98,140 @@ QWidget* factRows(const QList<QPair<QString, QString>>& rows, QWidget* parent) {
   }
   return card;
 }
+
+constexpr VornTypography::Role kFactValueRole{
+    VornTypography::Family::systemMonospaced, 11,   VornTypography::Weight::semibold,
+    VornTypography::TextStyle::caption,       false, true};
+
+// One fact of a summary: its symbol, its label, and its value at the far end, cut in the middle when the row is
+// short of room so that both ends of a file name stay readable. A reader hears it as one element, the label as its
+// name and the value as its value.
+class SummaryFactPill : public QWidget {
+ public:
+  SummaryFactPill(const InspectorSubjectFacts::SummaryFact& fact, QWidget* parent)
+      : QWidget(parent), m_fact(fact) {
+    setObjectName(QStringLiteral("inspector-summary-pill-") + VornFoundation::accessibilitySlug(fact.label));
+    setAccessibleName(fact.label);
+    setProperty("accessibilityValue", fact.value);
+    setMinimumHeight(kMinimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF label(kContentNoteRole.font());
+    const QFontMetricsF value(kFactValueRole.font());
+    return {static_cast<int>(std::ceil(2 * kInset + iconColumn() + label.horizontalAdvance(m_fact.label) +
+                                       kMinimumGap + value.horizontalAdvance(m_fact.value))),
+            kMinimumHeight};
+  }
+  QSize minimumSizeHint() const override { return {0, kMinimumHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    double x = kInset;
+    if (m_fact.systemImage) {
+      const double box = VornIcon::boxSize(kIconSize).width();
+      VornIcon(*m_fact.systemImage, kIconSize, Palette::textTertiary()).paint(painter, QPointF(x + box / 2, height() / 2.0));
+      x += box + kSpacing;
+    }
+    const QFont labelFont = kContentNoteRole.font();
+    const QFontMetricsF labelMetrics(labelFont);
+    const double right = width() - kInset;
+    const QString label = labelMetrics.elidedText(m_fact.label, Qt::ElideRight, std::max(0.0, right - x));
+    painter.setFont(labelFont);
+    painter.setPen(Palette::textSecondary());
+    painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    x += labelMetrics.horizontalAdvance(label) + kMinimumGap;
+    const QFont valueFont = kFactValueRole.font();
+    const double room = std::max(0.0, right - x);
+    painter.setFont(valueFont);
+    painter.setPen(Palette::textPrimary());
+    painter.drawText(QRectF(x, 0, room, height()), Qt::AlignRight | Qt::AlignVCenter,
+                     QFontMetricsF(valueFont).elidedText(m_fact.value, Qt::ElideMiddle, room));
+  }
+
+ private:
+  static constexpr int kMinimumHeight = 32;
+  static constexpr double kInset = 8;
+  static constexpr double kSpacing = 6;
+  // The least room between the label and the value.
+  static constexpr double kMinimumGap = 8;
+  static constexpr double kIconSize = 9;
+
+  double iconColumn() const { return m_fact.systemImage ? VornIcon::boxSize(kIconSize).width() + kSpacing : 0; }
+
+  InspectorSubjectFacts::SummaryFact m_fact;
+};
+
+// The ground of a summary: the row surface, its corners rounded.
+class SummarySurface : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::background());
+    painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    paintOver(painter);
+  }
+  // What a summary draws on its ground besides its children.
+  virtual void paintOver(QPainter&) {}
+
+ private:
+  static constexpr double kCornerRadius = 5;
+};
+
+// A summary's facts, one row each on the row surface, a hairline between rows that starts past the symbols' column.
+class SummaryFactGrid : public SummarySurface {
+ public:
+  SummaryFactGrid(const QList<InspectorSubjectFacts::SummaryFact>& facts, QWidget* parent) : SummarySurface(parent) {
+    setObjectName(QStringLiteral("inspector-summary-facts"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    for (const InspectorSubjectFacts::SummaryFact& fact : facts) {
+      auto* pill = new SummaryFactPill(fact, this);
+      stack->addWidget(pill);
+      m_pills.append(pill);
+    }
+  }
+
+ protected:
+  void paintOver(QPainter& painter) override {
+    painter.setBrush(Palette::withOpacity(Palette::border(), 0.24));
+    // At the top of the next row, inside one line of pixels rather than astride two, where it would fade away.
+    for (qsizetype i = 1; i < m_pills.size(); ++i) {
+      painter.drawRect(QRectF(kHairlineIndent, m_pills[i]->y(), width() - kHairlineIndent, kHairline));
+    }
+  }
+
+ private:
+  static constexpr double kHairline = 0.5;
+  static constexpr double kHairlineIndent = 30;
+
+  QList<SummaryFactPill*> m_pills;
+};
+
+// A summary that is one text rather than facts, on the row surface: what several selected cards are.
+class SummaryCard : public SummarySurface {
+ public:
+  SummaryCard(const QString& text, QWidget* parent) : SummarySurface(parent) {
+    setObjectName(QStringLiteral("inspector-summary-card"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(8, 8, 8, 8);
+    QLabel* label = contentLabel(text, Palette::textPrimary(), this);
+    label->setFont(VornTypography::system13Medium.font());
+    // Two lines at most.
+    label->setMaximumHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(label->font()).lineSpacing())));
+    stack->addWidget(label);
+  }
+};
 
 QWidget* column(QWidget* parent, int spacing) {
   auto* widget = new QWidget(parent);
@@ -344,12 +484,6 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   return content;
 }
 
-QList<QPair<QString, QString>> factPairs(const QList<InspectorSubjectFacts::SummaryFact>& facts) {
-  QList<QPair<QString, QString>> pairs;
-  for (const auto& fact : facts) pairs << qMakePair(fact.label, fact.value);
-  return pairs;
-}
-
 // The one card's tags: the field shows what the card holds and hands every edit, with the registry it may have
 // grown, to the editor, which records it and keeps the registry in the project.
 QWidget* cardTagsRow(EditorState& state, const CanvasCard& card, QWidget* parent) {
@@ -429,8 +563,7 @@ QWidget* severalCardsContent(InspectorKind kind, const QList<QUuid>& ids) {
   auto* stack = static_cast<QVBoxLayout*>(content->layout());
   const QString kindName = InspectorKindTraits::displayName(kind);
   stack->addWidget(new PropSectionHeader(QStringLiteral("ASSET DETAILS"), content));
-  stack->addWidget(factRows(
-      {qMakePair(QStringLiteral("Selected"), QStringLiteral("%1 %2 Cards").arg(ids.size()).arg(kindName))}, content));
+  stack->addWidget(new SummaryCard(QStringLiteral("%1 %2 Cards").arg(ids.size()).arg(kindName), content));
   QLabel* count = contentLabel(QStringLiteral("%1 %2 canvas items selected").arg(ids.size()).arg(kindName.toLower()),
                                Palette::textTertiary(), content);
   count->setObjectName(QStringLiteral("inspector-multi-card-count"));
@@ -446,7 +579,7 @@ QWidget* severalClipsContent(EditorState& state, const QList<QUuid>& clipIDs) {
   auto* stack = static_cast<QVBoxLayout*>(content->layout());
 
   stack->addWidget(new PropSectionHeader(QStringLiteral("SELECTION"), content));
-  stack->addWidget(factRows(factPairs(InspectorSubjectFacts::selectionFacts(timeline.timeline(), clipIDs)), content));
+  stack->addWidget(new SummaryFactGrid(InspectorSubjectFacts::selectionFacts(timeline.timeline(), clipIDs), content));
 
   if (coverage.kind == InspectorKind::generic) {
     stack->addWidget(new MultiClipModifierCoverage(coverage.sharedNames, coverage.mixedNames, true, content));
@@ -521,7 +654,7 @@ InspectorCardSourceSection::InspectorCardSourceSection(const CanvasCard& card, c
   const auto facts = InspectorSubjectFacts::cardSourceFacts(card, asset);
   if (facts.isEmpty()) return;
   stack->addWidget(new PropSectionHeader(QStringLiteral("SOURCE"), this));
-  stack->addWidget(factRows(factPairs(facts), this));
+  stack->addWidget(new SummaryFactGrid(facts, this));
 }
 
 MultiClipModifierCoverage::MultiClipModifierCoverage(const QStringList& sharedNames, const QStringList& mixedNames,

@@ -104,24 +104,39 @@ std::optional<CompositionError> CompositionTrack::insertTimeRange(const MediaTim
   }
   const std::int64_t length = compositionTicks(sourceRange.duration);
   if (length <= 0) return std::nullopt;
+  insertSegment(source, sourceRange, compositionTicks(at), length);
+  return std::nullopt;
+}
 
-  const std::int64_t atTick = compositionTicks(at);
+std::optional<CompositionError> CompositionTrack::insertEmptyTimeRange(const MediaTimeRange& range) {
+  if (!isFiniteTime(range.start) || !isFiniteTime(range.duration)) {
+    return CompositionError{QStringLiteral("the time range to insert is not valid")};
+  }
+  if (range.start.seconds() < 0 || range.duration.seconds() < 0) {
+    return CompositionError{QStringLiteral("the time range to insert is negative")};
+  }
+  const std::int64_t length = compositionTicks(range.duration);
+  if (length > 0) insertSegment(std::nullopt, MediaTimeRange{}, compositionTicks(range.start), length);
+  return std::nullopt;
+}
+
+void CompositionTrack::insertSegment(std::optional<CompositionSourceTrack> source, const MediaTimeRange& sourceRange,
+                                     std::int64_t atTick, std::int64_t length) {
   const std::int64_t end = compositionTicks(duration());
   if (atTick >= end) {
     // Laying media after everything else, as a build does track by track, touches no other segment.
     if (atTick > end) {
       m_segments.push_back(CompositionTrackSegment{std::nullopt, MediaTimeRange{}, tickRange(end, atTick - end)});
     }
-    m_segments.push_back(CompositionTrackSegment{source, sourceRange, tickRange(atTick, length)});
-    return std::nullopt;
+    m_segments.push_back(CompositionTrackSegment{std::move(source), sourceRange, tickRange(atTick, length)});
+    return;
   }
   splitAt(atTick);
   const auto position = m_segments.begin() + static_cast<std::ptrdiff_t>(firstSegmentEndingAfter(atTick));
   for (auto it = position; it != m_segments.end(); ++it) {
     it->targetRange = tickRange(startTick(*it) + length, compositionTicks(it->targetRange.duration));
   }
-  m_segments.insert(position, CompositionTrackSegment{source, sourceRange, tickRange(atTick, length)});
-  return std::nullopt;
+  m_segments.insert(position, CompositionTrackSegment{std::move(source), sourceRange, tickRange(atTick, length)});
 }
 
 void CompositionTrack::scaleTimeRange(const MediaTimeRange& range, const MediaTime& duration) {

@@ -65,6 +65,9 @@ class CompositionTrack {
   // length, and a gap before `at` is filled with an empty stretch. An empty range inserts nothing.
   std::optional<CompositionError> insertTimeRange(const MediaTimeRange& sourceRange,
                                                   const CompositionSourceTrack& source, const MediaTime& at);
+  // Inserts an empty stretch (no picture, silence) over `range`: media at or after its start moves later
+  // by its length, and a gap before its start is filled with an empty stretch too.
+  std::optional<CompositionError> insertEmptyTimeRange(const MediaTimeRange& range);
   // Changes the length of whatever plays over `range` to `duration`, speeding it up or slowing it
   // down; media after the range moves by the difference.
   void scaleTimeRange(const MediaTimeRange& range, const MediaTime& duration);
@@ -72,6 +75,9 @@ class CompositionTrack {
   friend bool operator==(const CompositionTrack&, const CompositionTrack&) = default;
 
  private:
+  // Inserts a stretch of `length` ticks at `atTick` that plays `source` over `sourceRange`, or nothing.
+  void insertSegment(std::optional<CompositionSourceTrack> source, const MediaTimeRange& sourceRange,
+                     std::int64_t atTick, std::int64_t length);
   // Cuts the segment that straddles `tick` in two; does nothing at a segment edge.
   void splitAt(std::int64_t tick);
   // The index of the first segment that ends after `tick`; the segment count when none does.

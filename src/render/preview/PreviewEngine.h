@@ -39,6 +39,8 @@
 
 namespace vorn {
 
+class BlankVideoSource;
+
 // The preview engine: builds what the player and export play. Frame rendering, the render plan
 // interpreter and the compositor share its rule for fitting a picture into the render size.
 //
@@ -251,6 +253,11 @@ class PreviewEngine {
                                  QHash<QUuid, CompositionStill>& stills, const QSizeF& renderSize);
   // Whether the ranges leave a stretch longer than `tolerance` of (0, duration) uncovered.
   static bool hasCoverageGap(const QList<MediaTimeRange>& ranges, const MediaTime& duration, double tolerance);
+  // The filler of a picture-only stretch: the blank movie of `source` laid over `track` (empty until now) from zero
+  // to `timelineEnd`. When the movie cannot be had or laid, it logs why and gives the track one empty stretch as long
+  // as the timeline instead, so that the pictures drawn over it still have their time to play in. Never fails.
+  static void fillWithBlank(CompositionTrack& track, BlankVideoSource& source, CompositionMediaFiles& files,
+                            const MediaTime& timelineEnd, double frameRate);
   // Lays the blank movie over `track` from zero to `targetDuration`, one pass covering 30 frames.
   static std::optional<CompositionError> insertBlankFiller(CompositionTrack& track,
                                                            const CompositionSourceTrack& blankTrack,

@@ -210,6 +210,33 @@ std::optional<CompositionError> PreviewEngine::insertBlankFiller(CompositionTrac
   return track.insertTimeRange({MediaTime::zero(), sourceDuration}, blankTrack, MediaTime::zero());
 }
 
+void PreviewEngine::fillWithBlank(CompositionTrack& track, BlankVideoSource& source, CompositionMediaFiles& files,
+                                  const MediaTime& timelineEnd, double frameRate) {
+  std::optional<QString> failure;
+  const auto url = source.url();
+  if (const auto* error = std::get_if<BlankVideoSourceError>(&url)) {
+    failure = error->description();
+  } else {
+    const QList<CompositionSourceTrack> blank = files.movieVideoTracks(std::get<QUrl>(url).toLocalFile());
+    if (blank.isEmpty() || !blank.first().duration.isValid()) {
+      failure = BlankVideoSourceError{BlankVideoSourceError::Kind::writerFailed, {}}.description();
+    } else {
+      // Laid on a copy, so that a fill that fails part way leaves the track as it was.
+      CompositionTrack filled = track;
+      if (auto error = insertBlankFiller(filled, blank.first(), blank.first().duration, timelineEnd, frameRate)) {
+        failure = error->description;
+      } else {
+        track = std::move(filled);
+      }
+    }
+  }
+  if (!failure) return;
+  qCWarning(logMedia).noquote()
+      << QStringLiteral("Blank filler source failed: %1. Image-only timeline may not play.").arg(*failure);
+  // Without the movie the track still lasts as long as the timeline, with nothing in it.
+  (void)track.insertEmptyTimeRange({MediaTime::zero(), timelineEnd});
+}
+
 VideoComposition PreviewEngine::makeVideoComposition(
     const Composition& composition, const ClipIntervalMap& videoIntervals, const ClipIntervalMap& boundaryIntervals,
     const ClipIntervalMap& moreBoundaryIntervals, const TransitionIntervalMap& transitionIntervals,
@@ -513,25 +540,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
   }
   if (filler) {
     blankTrackID = filler->trackID();
-    if (end > 0) {
-      std::optional<QString> failure;
-      const auto url = BlankVideoSource::shared().url();
-      if (const auto* error = std::get_if<BlankVideoSourceError>(&url)) {
-        failure = error->description();
-      } else {
-        const QList<CompositionSourceTrack> blank = state.files.movieVideoTracks(std::get<QUrl>(url).toLocalFile());
-        if (blank.isEmpty() || !blank.first().duration.isValid()) {
-          failure = QStringLiteral("the blank movie has no video track");
-        } else if (auto error =
-                       insertBlankFiller(*filler, blank.first(), blank.first().duration, timelineEnd, frameRate)) {
-          failure = error->description;
-        }
-      }
-      if (failure) {
-        qCWarning(logMedia).noquote()
-            << QStringLiteral("Blank filler source failed: %1. Image-only timeline may not play.").arg(*failure);
-      }
-    }
+    if (end > 0) fillWithBlank(*filler, BlankVideoSource::shared(), state.files, timelineEnd, frameRate);
   }
 
   CompositionResult result;

@@ -4,6 +4,7 @@
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
+#include "design/foundation/ControlConventions.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasSearchButton.h"
 #include "editor/CanvasSearchOverlay.h"
@@ -36,6 +37,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,19 +51,109 @@ namespace {
 constexpr double kCanvasPanelCornerRadius = 12;
 constexpr double kDimmedDockOpacity = 0.5;
 
-// The chrome of a right side panel card: the panel surface nearly opaque with a soft edge. Clicks on it stop
-// here, so they never reach the canvas below.
-class EditorPanelCardFrame final : public QWidget {
+// How a side panel's card is drawn: the panel chrome of most panels, or the Library's own card.
+enum class PanelCardLook { chrome, libraryCard };
+
+// The Library's card: on the deepest ground, in from the area's top, bottom and trailing edges by the Library's
+// inset, its corners rounded, a soft border over the panel, a shadow under it.
+constexpr double kLibraryCardRadius = 12;
+constexpr double kLibraryCardInset = 8;
+constexpr double kLibraryCardBorder = 1;
+constexpr double kLibraryCardBorderOpacity = 0.4;
+constexpr double kLibraryShadowOpacity = 0.18;
+constexpr double kLibraryShadowRadius = 18;
+constexpr double kLibraryShadowDrop = 8;
+
+QPainterPath libraryCardShape(const QRectF& card) {
+  QPainterPath path;
+  path.addRoundedRect(card, kLibraryCardRadius, kLibraryCardRadius);
+  return path;
+}
+
+// The Library card's shadow, a sibling under the card so that it reaches past the card's frame onto the canvas;
+// it takes no input, so the canvas beside the card keeps its clicks.
+class LibraryCardShadow final : public QWidget {
  public:
-  EditorPanelCardFrame(QWidget* content, bool drawsChrome, QWidget* parent)
-      : QWidget(parent), m_content(content), m_drawsChrome(drawsChrome) {
+  explicit LibraryCardShadow(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (m_content) m_content->setParent(this);
+  }
+  // Lies under `card` (in the parent's coordinates), with room for the blur and the drop.
+  void follow(const QRectF& card) {
+    m_card = card;
+    const double reach = kLibraryShadowRadius + kLibraryShadowDrop;
+    setGeometry(card.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+    update();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!m_drawsChrome) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VornFoundation::SoftShadow::paint(painter, m_card.translated(-pos()), kLibraryCardRadius,
+                                      Palette::withOpacity(Qt::black, kLibraryShadowOpacity), kLibraryShadowRadius,
+                                      QPointF(0, kLibraryShadowDrop));
+  }
+
+ private:
+  QRectF m_card;
+};
+
+// The Library card's border, drawn over the panel's own edge.
+class LibraryCardBorder final : public QWidget {
+ public:
+  explicit LibraryCardBorder(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Palette::withOpacity(Palette::border(), kLibraryCardBorderOpacity), kLibraryCardBorder));
+    painter.setBrush(Qt::NoBrush);
+    const double half = kLibraryCardBorder / 2;
+    painter.drawPath(libraryCardShape(QRectF(rect()).adjusted(half, half, -half, -half)));
+  }
+};
+
+// The card of a side panel. Clicks on it stop here, so they never reach the canvas below. The chrome is the panel
+// surface nearly opaque with a soft edge; the Library's card holds the panel in from the frame's top, bottom and
+// trailing edges, clipped to its rounded shape.
+class EditorPanelCardFrame final : public QWidget {
+ public:
+  EditorPanelCardFrame(QWidget* content, PanelCardLook look, QWidget* parent)
+      : QWidget(parent), m_content(content), m_look(look) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    if (m_content) m_content->setParent(this);
+    if (m_look == PanelCardLook::libraryCard) {
+      m_border = new LibraryCardBorder(this);
+      if (parent) m_shadow = new LibraryCardShadow(parent);
+      if (m_shadow) m_shadow->hide();
+    }
+  }
+  ~EditorPanelCardFrame() override { delete m_shadow.data(); }
+
+  // Where the content lies in the frame, and its clip.
+  void placeContent() {
+    const QRect card = contentRect();
+    if (m_content) {
+      m_content->setGeometry(card);
+      if (m_look == PanelCardLook::libraryCard) {
+        m_content->setMask(QRegion(libraryCardShape(QRectF(QPointF(), card.size())).toFillPolygon().toPolygon()));
+      }
+    }
+    if (m_border) {
+      m_border->setGeometry(card);
+      m_border->raise();
+    }
+    followWithShadow();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (m_look != PanelCardLook::chrome) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -72,14 +165,41 @@ class EditorPanelCardFrame final : public QWidget {
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (m_content) m_content->setGeometry(rect());
+    placeContent();
+  }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    followWithShadow();
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (m_shadow) {
+      followWithShadow();
+      m_shadow->show();
+      m_shadow->stackUnder(this);
+    }
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    if (m_shadow) m_shadow->hide();
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 
  private:
+  QRect contentRect() const {
+    if (m_look != PanelCardLook::libraryCard) return rect();
+    const int inset = static_cast<int>(kLibraryCardInset);
+    return rect().adjusted(0, inset, -inset, -inset);
+  }
+  void followWithShadow() {
+    if (m_shadow) m_shadow->follow(QRectF(contentRect().translated(pos())));
+  }
+
   QWidget* m_content;
-  bool m_drawsChrome;
+  PanelCardLook m_look;
+  QWidget* m_border = nullptr;
+  QPointer<LibraryCardShadow> m_shadow;
 };
 
 // Overlays go away from inside their own handlers (a close button, a chip's cancel, the Library's close), so
@@ -308,8 +428,8 @@ void EditorCanvasArea::refreshLeftDock() {
       layout->addWidget(search);
     } else if (m_services.generationPanel) {
       m_leftDockWidget = new EditorPanelCardFrame(
-          m_services.generationPanel(*shown.generationDraftID, m_leftDock->lastGenerationDraftID(), nullptr), true,
-          this);
+          m_services.generationPanel(*shown.generationDraftID, m_leftDock->lastGenerationDraftID(), nullptr),
+          PanelCardLook::chrome, this);
       m_leftDockWidget->setObjectName(QStringLiteral("editor.panel.generation"));
       m_leftDockWidget->setAccessibleName(tr("Generation panel"));
     } else {
@@ -546,9 +666,10 @@ void EditorCanvasArea::rebuildRightSidePanel() {
   m_rightPanelShowsSubject = showsSubject;
   m_rightPanelContextCardID = contextCard;
   if (!target) return;
-  // The library host draws its own card; the others get the panel chrome.
-  const bool chrome = target->kind != EditorRightSidePanelTarget::Kind::library;
-  m_rightPanel = new EditorPanelCardFrame(makePanelContent(*target), chrome, this);
+  // The Library has a card of its own; the others get the panel chrome.
+  const PanelCardLook look = target->kind == EditorRightSidePanelTarget::Kind::library ? PanelCardLook::libraryCard
+                                                                                       : PanelCardLook::chrome;
+  m_rightPanel = new EditorPanelCardFrame(makePanelContent(*target), look, this);
   m_rightPanel->setObjectName(EditorSideDocks::panelIdentifier(*target));
   m_rightPanel->setAccessibleName(EditorSideDocks::panelLabel(*target));
   HoverCursorReset::install(m_rightPanel);
@@ -740,9 +861,7 @@ void EditorCanvasArea::relayout() {
     m_rightPanel->setGeometry(frame.toAlignedRect());
     if (m_panelState.isVisible) panelReach = std::max(0.0, w - frame.left());
     // The card fills its chrome at once, also while the area is not on screen yet.
-    for (QWidget* content : m_rightPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      content->setGeometry(m_rightPanel->rect());
-    }
+    static_cast<EditorPanelCardFrame*>(m_rightPanel)->placeContent();
     m_state->canvasState().inspectorFrameInCanvas = m_panelState.isVisible ? frame : QRectF();
   }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "editor/EditorPlayback.h"
+#include "editor/EditorState.h"
+#include "editor/PausedPreviewFramePipeline.h"
+#include "editor/TimelineState.h"
+
+#include <QImage>
+#include <QTest>
+
+namespace vorn::test {
+
+// The paused program monitor's picture once the editor has presented the frame for `time`, as a person sees it
+// after moving the playhead there (a picture like the one before is presented without a change signal); none when
+// the editor presents nothing.
+inline QImage pausedMonitorFrame(EditorState& state, double time) {
+  PausedPreviewFramePipeline* pipeline = state.playback().pausedFramePipeline();
+  if (!pipeline) return {};
+  const int before = pipeline->deliveredCount + pipeline->missCount;
+  state.timelineState().pause();
+  state.timelineState().seek(time, false);
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        return pipeline->deliveredCount + pipeline->missCount > before && !pipeline->isDriving() && !pipeline->pending;
+      },
+      10000);
+  if (!shown || !state.playback().livePreviewFrame()) return {};
+  return *state.playback().livePreviewFrame();
+}
+
+}  // namespace vorn::test
