@@ -109,7 +109,9 @@ TEST_F(ApplicationCaptions, AClipWithoutSpeechSaysSoAndPlacesNoCaption) {
         toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
         return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
       },
-      60000))
+      // Generous: the recognition of ten seconds of sound takes a few on an idle machine, many times that on a
+      // loaded one; the toast ends the wait as soon as it shows.
+      300000))
       << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));
   EXPECT_TRUE(captionClips().isEmpty()) << captionClips().first().captionTranscript->text().toStdString();
 }
