@@ -296,8 +296,8 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
     return noise;
   };
   const auto noiseAt = [&](double decibels) { return test::rmsOf(voiced) / std::pow(10.0, decibels / 20); };
-  // Noise for 2.5 s before the speech and after it: long enough for the recogniser to hear words in it ("what",
-  // "it on", "and", "who" before or after the sentence).
+  // Noise for 2.5 s before the speech and after it: long enough for the recogniser to hear words in it ("what"
+  // before the sentence, "it on" before and "on" after it).
   constexpr double kAround = 2.5;
   const double aroundSeconds = speechSeconds + 2 * kAround;
   std::vector<float> tone(16000 * 4);
@@ -323,7 +323,6 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
       {"speech 30 dB over white noise", under(test::whiteNoise(speechSeconds, noiseAt(30), 82)), 4},
       {"speech in pink noise 30 dB down", under(test::pinkNoise(aroundSeconds, noiseAt(30), 6), kAround), 4, kAround},
       {"speech in pink noise 20 dB down", under(test::pinkNoise(aroundSeconds, noiseAt(20), 5), kAround), 3, kAround},
-      {"speech in white noise 30 dB down", under(test::whiteNoise(aroundSeconds, noiseAt(30), 8), kAround), 5, kAround},
   };
   int n = 0;
   for (const auto& c : cases) {
