@@ -1,6 +1,7 @@
 #include "media/CaptionTranscription.h"
 
 #include "media/SpeechDenoiser.h"
+#include "media/SpeechJudge.h"
 #include "platform/media/AudioDecoder.h"
 
 #include <QCoreApplication>
@@ -210,8 +211,12 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
   const QByteArray hmm = QFile::encodeName(model.acousticModel);
   const QByteArray lm = QFile::encodeName(model.languageModel);
   const QByteArray dict = QFile::encodeName(model.dictionary);
-  // The words the recogniser hears in `audio` (as long as the file, `denoised` when its noise was taken down), or
-  // why it failed; its progress through the audio is reported as the share `span` of the whole work, from `done` on.
+  // Judged on the clip as it is, whichever audio the words were heard in: the noise taken down leaves the voice's
+  // pitch where it was.
+  const SpeechJudge judge(samples);
+  // The words the recogniser hears in `audio` (as long as the file, `denoised` when its noise was taken down) and
+  // judges spoken, or why it failed; its progress through the audio is reported as the share `span` of the whole
+  // work, from `done` on.
   const auto recognise = [&](const std::vector<std::int16_t>& audio, bool denoised, double done,
                              double span) -> std::variant<QList<CaptionWord>, QString> {
     // Silence removal would drop the frames it deems quiet and shift the times of the words after them.
@@ -223,7 +228,8 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
     std::unique_ptr<ps_decoder_t, DecoderDeleter> recognizer(ps_init(config));
     cmd_ln_free_r(config);
     if (!recognizer) return QStringLiteral("model did not load");
-    QList<CaptionWord> words;
+    QStringList texts;
+    std::vector<SpeechJudge::Heard> heard;
     for (const auto& [begin, end] : utteranceRanges(audio)) {
       if (end <= begin) continue;
       if (ps_start_utt(recognizer.get()) < 0) return QStringLiteral("utterance did not start");
@@ -239,21 +245,31 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
       for (ps_seg_t* seg = ps_seg_iter(recognizer.get()); seg; seg = ps_seg_next(seg)) {
         const std::optional<QString> text = spokenWord(ps_seg_word(seg));
         if (!text) continue;
+        // The recogniser keeps counting frames across utterances, so its frame numbers are already times from
+        // the start of the file. The last frame belongs to the word.
         int first = 0;
         int last = 0;
         ps_seg_frames(seg, &first, &last);
-        // The recogniser keeps counting frames across utterances, so its frame numbers are already times from
-        // the start of the file. The last frame belongs to the word; no word outlasts the audio.
-        const double wordEnd = std::min(double(last + 1) / kFramesPerSecond, duration);
         // Noise comes out as one "word" held for seconds ("if" over 8 s of pink noise, "huh" over white noise,
         // both at a posterior of 1, so the recogniser's confidence cannot tell): no spoken word lasts that long.
         if (double(last + 1 - first) / kFramesPerSecond > kLongestSpokenWord) continue;
-        CaptionWord word{*text, std::min(double(first) / kFramesPerSecond, wordEnd), wordEnd, false};
-        // A word's range begins where the previous one ended, so the pause before a word is part of it.
-        if (!words.isEmpty()) word.start = words.last().end;
-        words.append(word);
-        if (duration > 0) reportProgress(progress, done + span * std::min(word.end / duration, 1.0));
+        texts.append(*text);
+        heard.push_back({first, last});
+        if (duration > 0)
+          reportProgress(progress, done + span * std::min(double(last + 1) / kFramesPerSecond / duration, 1.0));
       }
+    }
+    const std::vector<bool> spoken = judge.spoken(heard);
+    QList<CaptionWord> words;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      if (!spoken[i]) continue;
+      // No word outlasts the audio.
+      const double wordEnd = std::min(double(heard[i].last + 1) / kFramesPerSecond, duration);
+      CaptionWord word{texts[qsizetype(i)], std::min(double(heard[i].first) / kFramesPerSecond, wordEnd), wordEnd,
+                       false};
+      // A word's range begins where the previous one ended, so the pause before a word is part of it.
+      if (!words.isEmpty()) word.start = words.last().end;
+      words.append(word);
     }
     return words;
   };

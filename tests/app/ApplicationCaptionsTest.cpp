@@ -11,6 +11,7 @@
 #include "editor/view/EditorView.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "mediasupport/TestAudio.h"
+#include "mediasupport/TestSound.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/panel/TimelineView.h"
 
@@ -31,25 +32,31 @@ using test::ApplicationEditorFixture;
 
 class ApplicationCaptions : public ApplicationEditorFixture {
  protected:
+  static constexpr int kRate = 48000;
+
   // Three seconds of a steady tone, stereo at 48 kHz, as an audio asset.
   Asset toneAsset(const QString& name, double frequency) {
-    const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".wav"));
-    constexpr int kRate = 48000;
     constexpr int kSeconds = 3;
-    std::vector<float> samples(2 * kRate * kSeconds);
-    for (int i = 0; i < kRate * kSeconds; ++i) {
-      const float value = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * i / kRate));
-      samples[2 * i] = value;
-      samples[2 * i + 1] = value;
-    }
-    EXPECT_EQ(test::writeTestAudio(path, samples, 2, kRate), QString());
+    std::vector<float> samples(kRate * kSeconds);
+    for (int i = 0; i < kRate * kSeconds; ++i)
+      samples[std::size_t(i)] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * i / kRate));
+    return soundAsset(name, samples);
+  }
+
+  // `mono` on both sides, stereo at `rate`, as an audio asset.
+  Asset soundAsset(const QString& name, const std::vector<float>& mono, int rate = kRate) {
+    const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".wav"));
+    std::vector<float> samples(2 * mono.size());
+    for (std::size_t i = 0; i < mono.size(); ++i) samples[2 * i] = samples[2 * i + 1] = mono[i];
+    EXPECT_EQ(test::writeTestAudio(path, samples, 2, rate), QString());
+    const double seconds = double(mono.size()) / rate;
     Asset asset;
     asset.id = QUuid::createUuid();
     asset.type = Asset::AssetType::audio;
     asset.name = name;
     asset.url = QUrl::fromLocalFile(path);
     asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
-    asset.duration = kSeconds;
+    asset.duration = seconds;
     return asset;
   }
 
@@ -62,18 +69,23 @@ class ApplicationCaptions : public ApplicationEditorFixture {
   }
 };
 
-// A clip that holds a 660 Hz tone and no voice: the recogniser hears "ah" in it, which is no speech to caption.
+// Clips that hold a 660 Hz tone and a plucked tune, and no voice: the recogniser hears "ah" in the tone and a word
+// on nearly every note of the tune, which is no speech to caption.
 TEST_F(ApplicationCaptions, AClipWithoutSpeechSaysSoAndPlacesNoCaption) {
   Project made = project(QStringLiteral("Tone"), {Track::TrackType::video, Track::TrackType::audio});
   const Asset tone = toneAsset(QStringLiteral("tone"), 660);
-  made.assets = {tone};
+  const Asset tune = soundAsset(QStringLiteral("tune"), test::pluckedMelody(7.5, 0.5), test::kSpeechRate);
+  made.assets = {tone, tune};
   Clip clip = clipOf(tone, CardKind::audio, 3);
-  made.timeline.tracks[1].clips = {clip};
+  Clip music = clipOf(tune, CardKind::audio, 7.5);
+  music.startTime = 3;
+  made.timeline.tracks[1].clips = {clip, music};
   ASSERT_NE(open(made), nullptr);
   view->selectSection(EditorSection::editor);
   QCoreApplication::processEvents();
 
   editor()->timelineState().selectClip(clip.id, false);
+  editor()->timelineState().selectClip(music.id, true);
   auto* bar = workspace()->timelineView()->findChild<TimelineToolbar*>();
   ASSERT_NE(bar, nullptr);
   VornFoundation::GlyphButton* captions = bar->captionsButton();
@@ -97,7 +109,9 @@ TEST_F(ApplicationCaptions, AClipWithoutSpeechSaysSoAndPlacesNoCaption) {
         toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
         return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
       },
-      60000))
+      // Generous: the recognition of ten seconds of sound takes a few on an idle machine, many times that on a
+      // loaded one; the toast ends the wait as soon as it shows.
+      300000))
       << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));
   EXPECT_TRUE(captionClips().isEmpty()) << captionClips().first().captionTranscript->text().toStdString();
 }

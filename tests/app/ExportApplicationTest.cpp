@@ -17,6 +17,7 @@
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
 #include "model/ProjectDocumentCoder.h"
+#include "platform/media/AudioDecoder.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportLoudness.h"
 #include "storage/ProjectDocumentIO.h"
@@ -1111,6 +1112,75 @@ TEST_F(ExportApplication, AFrameLargerThanAnyTheEditorDrawsIsRefusedOrOpensFitte
   EXPECT_EQ(set.value("resolution").toObject(), (QJsonObject{{"width", 7680}, {"height", 4320}}));
   const QJsonObject rendered = call("render_frame", {{"time", 0.5}, {"max_dimension", 64}});
   EXPECT_FALSE(QImage(rendered.value("path").toString()).isNull());
+}
+
+// Loudness normalisation off, as the export screen's Audio Details reset leaves it: a loud 5.1 source folded into
+// a stereo file keeps its headroom (the centre and surrounds added to the front pair took a third of its samples
+// to full scale), and a quiet stereo source comes out as it went in.
+TEST_F(ExportApplication, AStereoExportWithoutNormalisationClipsNoLoud51SourceAndKeepsAQuietOneAsItIs) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  QDir().mkpath(home.path("out"));
+  constexpr int kRate = 48000;
+  constexpr double kSeconds = 2;
+  const auto frames = static_cast<std::size_t>(kSeconds * kRate);
+  // Every channel of the 5.1 source (L R C LFE Ls Rs) near full scale, a bass line under a voice-like tone, in
+  // step as a film's loud scenes are.
+  std::vector<float> surround(frames * 6);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double t = double(i) / kRate;
+    const double value = 0.55 * std::sin(2 * M_PI * 110 * t) + 0.4 * std::sin(2 * M_PI * 660 * t + 0.3);
+    for (std::size_t c = 0; c < 6; ++c) surround[6 * i + c] = static_cast<float>(value);
+  }
+  std::vector<float> quiet(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) {
+    quiet[2 * i] = static_cast<float>(0.1 * std::sin(2 * M_PI * 440 * double(i) / kRate));
+    quiet[2 * i + 1] = static_cast<float>(0.05 * std::sin(2 * M_PI * 550 * double(i) / kRate));
+  }
+  ASSERT_EQ(test::writeTestAudio(media + "/loud-surround.wav", surround, 6, kRate), QString());
+  ASSERT_EQ(test::writeTestAudio(media + "/quiet-stereo.wav", quiet, 2, kRate), QString());
+  SmallProject made(QStringLiteral("Loud and quiet"), media);
+  made.add(1, QStringLiteral("loud-surround.wav"), 0, kSeconds);
+  made.add(1, QStringLiteral("quiet-stereo.wav"), kSeconds, kSeconds);
+  EditorState* editor = openInApplication(made.write(home.path("projects")), made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  ExportOptions options(made.project.resolution, ExportRange{});
+  options.outputType = ExportOutputType::audio;
+  options.audio.codec = ExportAudioCodec::lpcm;
+  options.audio.bitDepth = ExportAudioBitDepth::sixteen;
+  options.audio.channels = ExportAudioChannels::stereo;
+  options.audio.normalizeLoudness = false;
+  const QString path = home.path("out/loud-and-quiet.wav");
+  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+
+  auto decoder = AudioDecoder::open(path, AudioDecoder::Options{kRate, 2, -1});
+  ASSERT_TRUE(decoder.ok()) << decoder.error().description.toStdString();
+  std::vector<float> written;
+  std::vector<float> buffer(4096 * 2);
+  for (;;) {
+    const MediaResult<int> read = decoder.value()->read(buffer.data(), 4096);
+    ASSERT_TRUE(read.ok());
+    if (read.value() == 0) break;
+    written.insert(written.end(), buffer.begin(), buffer.begin() + 2 * read.value());
+  }
+  ASSERT_EQ(written.size(), 2 * frames * 2);
+  std::size_t clipped = 0;
+  float loudPeak = 0;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    clipped += std::abs(written[i]) >= 32767.0f / 32768.0f ? 1 : 0;
+    if (i < 2 * frames) loudPeak = std::max(loudPeak, std::abs(written[i]));
+  }
+  EXPECT_EQ(clipped, 0u) << "of " << written.size() << " samples";
+  // Folded down, not merely quietened: the loud source stays loud.
+  EXPECT_GT(loudPeak, 0.5f);
+  // The stereo source, sample for sample, to the file's 16-bit resolution.
+  float farthest = 0;
+  for (std::size_t i = 0; i < quiet.size(); ++i)
+    farthest = std::max(farthest, std::abs(written[2 * frames + i] - quiet[i]));
+  EXPECT_LE(farthest, 2.0f / 32768.0f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "media/CaptionTranscription.h"
 
 #include "mediasupport/TestAudio.h"
+#include "mediasupport/TestSound.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -150,32 +150,8 @@ TEST(CaptionTranscriber, ATonePlaysNoSpeech) {
   }
 }
 
-// Speech made by flite's 16 kHz voice, with the end time of every phone it spoke.
-struct Speech {
-  QString path;
-  std::vector<double> phoneEnds;  // pauses excluded
-  double firstPhoneStart = 0;     // the end of the pause flite begins with
-};
-
-std::optional<Speech> speak(const QString& text, const QString& path) {
-  const QString flite = QStandardPaths::findExecutable(QStringLiteral("flite"));
-  if (flite.isEmpty()) return std::nullopt;
-  QProcess process;
-  process.start(flite, {QStringLiteral("-voice"), QStringLiteral("slt"), QStringLiteral("-psdur"), QStringLiteral("-t"),
-                        text, QStringLiteral("-o"), path});
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) return std::nullopt;
-  Speech speech{path, {}};
-  for (const QString& item :
-       QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    const QStringList parts = item.trimmed().split(QLatin1Char(':'));
-    if (parts.size() != 2) continue;
-    if (parts[0] != QLatin1String("pau"))
-      speech.phoneEnds.push_back(parts[1].toDouble());
-    else if (speech.phoneEnds.empty())
-      speech.firstPhoneStart = parts[1].toDouble();
-  }
-  return speech;
-}
+using test::speak;
+using test::Speech;
 
 QList<CaptionWord> wordsOf(const CaptionTranscript& transcript) {
   QList<CaptionWord> words;
@@ -246,20 +222,10 @@ TEST(CaptionTranscriber, AWordAfterAPauseSpansThePause) {
   if (!first || !second) GTEST_SKIP() << "flite is not installed";
 
   // Join the two phrases with 3 s of silence between them.
-  auto samplesOf = [](const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll().mid(44);
-    std::vector<float> samples(std::size_t(bytes.size() / 2));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-      samples[i] = float(qFromLittleEndian<qint16>(bytes.constData() + 2 * i)) / 32768.0f;
-    return samples;
-  };
-  std::vector<float> joined = samplesOf(first->path);
+  std::vector<float> joined = first->samples;
   const double secondOffset = double(joined.size()) / 16000 + 3.0;
   joined.resize(joined.size() + 3 * 16000, 0.0f);
-  const std::vector<float> tail = samplesOf(second->path);
-  joined.insert(joined.end(), tail.begin(), tail.end());
+  joined.insert(joined.end(), second->samples.begin(), second->samples.end());
   const QString path = dir.filePath(QStringLiteral("joined.wav"));
   ASSERT_EQ(test::writeTestAudio(path, joined, 1, 16000), QString());
 
@@ -277,38 +243,6 @@ TEST(CaptionTranscriber, AWordAfterAPauseSpansThePause) {
   const bool startsLine = std::any_of(transcript.lines.begin(), transcript.lines.end(),
                                       [](const CaptionLine& line) { return line.words.first().text == "good"; });
   EXPECT_TRUE(startsLine);
-}
-
-// Sounds without words, made on the fly at 16 kHz: white and pink noise, and music of chords with no voice.
-std::vector<float> whiteNoise(double seconds, double rms, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::normal_distribution<double> normal(0, rms);
-  std::vector<float> samples(std::size_t(16000 * seconds));
-  for (float& sample : samples) sample = float(std::clamp(normal(random), -1.0, 1.0));
-  return samples;
-}
-
-// Paul Kellet's filter over white noise: a fall of 3 dB an octave.
-std::vector<float> pinkNoise(double seconds, double rms, std::uint32_t seed) {
-  std::vector<float> white = whiteNoise(seconds, 1, seed);
-  double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, energy = 0;
-  std::vector<double> pink(white.size());
-  for (std::size_t i = 0; i < white.size(); ++i) {
-    const double w = white[i];
-    b0 = 0.99886 * b0 + w * 0.0555179;
-    b1 = 0.99332 * b1 + w * 0.0750759;
-    b2 = 0.96900 * b2 + w * 0.1538520;
-    b3 = 0.86650 * b3 + w * 0.3104856;
-    b4 = 0.55000 * b4 + w * 0.5329522;
-    b5 = -0.7616 * b5 - w * 0.0168980;
-    pink[i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
-    b6 = w * 0.115926;
-    energy += pink[i] * pink[i];
-  }
-  const double gain = rms / std::sqrt(energy / double(pink.size()));
-  std::vector<float> samples(pink.size());
-  for (std::size_t i = 0; i < pink.size(); ++i) samples[i] = float(std::clamp(pink[i] * gain, -1.0, 1.0));
-  return samples;
 }
 
 // Four chords a second of decaying notes with their overtones, as a piano without a singer.
@@ -330,24 +264,10 @@ std::vector<float> chords(double seconds) {
   return samples;
 }
 
-std::vector<float> samplesOfFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll().mid(44);
-  std::vector<float> samples(std::size_t(bytes.size() / 2));
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = float(qFromLittleEndian<qint16>(bytes.constData() + 2 * i)) / 32768.0f;
-  return samples;
-}
-
-double rmsOf(const std::vector<float>& samples) {
-  double sum = 0;
-  for (const float s : samples) sum += double(s) * s;
-  return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
-}
-
 // Noise, hum and music hold no words: like a tone they make no caption ("No speech was found"), whatever the
-// recogniser hears in them; speech over white or pink noise is still recognised, its words where they are spoken.
+// recogniser hears in them (a beat, chords and a plucked tune come out as words, one per beat or note); speech
+// over white or pink noise is still recognised, its words where they are spoken, and the noise before and after
+// it holds none.
 TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
   const QTemporaryDir dir;
   AppleSpeechTranscriber transcriber(modelRoot());
@@ -361,8 +281,7 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
     phone += std::size_t(phones);
     if (word != QLatin1String("the")) wordEnds[word] = speech->phoneEnds[phone - 1];
   }
-  const std::vector<float> spoken = samplesOfFile(speech->path);
-  ASSERT_FALSE(spoken.empty());
+  const std::vector<float>& spoken = speech->samples;
   const double speechSeconds = double(spoken.size()) / 16000;
   // The speech's level is taken over the part where it speaks, the noise's over the whole clip. Below 20 dB over
   // pink noise and 30 dB over white this recogniser loses most of the words even with the noise taken down first:
@@ -370,27 +289,40 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
   // pink noise and at most one over white, three to four at 20 dB over white.
   const std::vector<float> voiced(spoken.begin() + std::ptrdiff_t(speech->firstPhoneStart * 16000),
                                   spoken.begin() + std::ptrdiff_t(speech->phoneEnds.back() * 16000));
-  const auto under = [&](std::vector<float> noise) {
-    for (std::size_t i = 0; i < noise.size() && i < spoken.size(); ++i) noise[i] += spoken[i];
+  // The speech `lead` seconds into `noise`.
+  const auto under = [&](std::vector<float> noise, double lead = 0) {
+    const auto from = std::size_t(lead * 16000);
+    for (std::size_t i = 0; from + i < noise.size() && i < spoken.size(); ++i) noise[from + i] += spoken[i];
     return noise;
   };
-  const auto noiseAt = [&](double decibels) { return rmsOf(voiced) / std::pow(10.0, decibels / 20); };
+  const auto noiseAt = [&](double decibels) { return test::rmsOf(voiced) / std::pow(10.0, decibels / 20); };
+  // Noise for 2.5 s before the speech and after it: long enough for the recogniser to hear words in it ("what"
+  // before the sentence, "it on" before and "on" after it).
+  constexpr double kAround = 2.5;
+  const double aroundSeconds = speechSeconds + 2 * kAround;
   std::vector<float> tone(16000 * 4);
   for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * float(std::sin(2 * M_PI * 440 * double(i) / 16000));
 
   const struct {
     const char* what;
     std::vector<float> samples;
-    int words;  // how many of the seven longer words are kept at least; none for no speech
+    int words;        // how many of the seven longer words are kept at least; none for no speech
+    double lead = 0;  // where the speech begins
   } cases[] = {
       {"a tone", tone, 0},
-      {"pink noise", pinkNoise(8, 0.1, 1), 0},
-      {"quiet pink noise", pinkNoise(6, 0.01, 2), 0},
-      {"white noise", whiteNoise(6, 0.1, 3), 0},
+      {"pink noise", test::pinkNoise(8, 0.1, 1), 0},
+      {"quiet pink noise", test::pinkNoise(6, 0.01, 2), 0},
+      {"white noise", test::whiteNoise(6, 0.1, 3), 0},
       {"music without words", chords(6), 0},
-      {"speech 30 dB over pink noise", under(pinkNoise(speechSeconds, noiseAt(30), 4)), 5},
-      {"speech 20 dB over pink noise", under(pinkNoise(speechSeconds, noiseAt(20), 42)), 4},
-      {"speech 30 dB over white noise", under(whiteNoise(speechSeconds, noiseAt(30), 82)), 4},
+      // Each heard as a word on every other beat, on one chord and on nearly every note.
+      {"a drum beat", test::withPeak(test::drumBeat(8.5, 120), 0.3), 0},
+      {"sustained chords", test::sustainedChords(8, 2), 0},
+      {"a plucked melody", test::pluckedMelody(7.5, 0.5), 0},
+      {"speech 30 dB over pink noise", under(test::pinkNoise(speechSeconds, noiseAt(30), 4)), 5},
+      {"speech 20 dB over pink noise", under(test::pinkNoise(speechSeconds, noiseAt(20), 42)), 4},
+      {"speech 30 dB over white noise", under(test::whiteNoise(speechSeconds, noiseAt(30), 82)), 4},
+      {"speech in pink noise 30 dB down", under(test::pinkNoise(aroundSeconds, noiseAt(30), 6), kAround), 4, kAround},
+      {"speech in pink noise 20 dB down", under(test::pinkNoise(aroundSeconds, noiseAt(20), 5), kAround), 3, kAround},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -414,9 +346,12 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
     const CaptionTranscript& transcript = std::get<CaptionTranscript>(result);
     std::set<QString> known;
     for (const CaptionWord& word : wordsOf(transcript)) {
+      // Every word ends while the sentence is spoken: none is heard in the noise before or after it.
+      EXPECT_GT(word.end, c.lead + speech->firstPhoneStart) << word.text.toStdString();
+      EXPECT_LT(word.end, c.lead + speech->lastPhoneEnd() + 0.3) << word.text.toStdString();
       const auto spokenEnd = wordEnds.find(word.text);
       if (spokenEnd == wordEnds.end()) continue;
-      EXPECT_NEAR(word.end, spokenEnd->second, 0.3) << word.text.toStdString();
+      EXPECT_NEAR(word.end, c.lead + spokenEnd->second, 0.3) << word.text.toStdString();
       known.insert(word.text);
     }
     EXPECT_GE(int(known.size()), c.words) << transcript.text().toStdString();
@@ -453,12 +388,7 @@ std::optional<TimedSpeech> speakWithPauses(const QStringList& sentences, const s
         const QString path = folder + QStringLiteral("/word-") + QString::number(spoken.size()) + ".wav";
         const std::optional<Speech> word = speak(text, path);
         if (!word || word->phoneEnds.empty()) return std::nullopt;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        const QByteArray bytes = file.readAll().mid(44);
-        std::vector<float> samples(std::size_t(bytes.size() / 2));
-        for (std::size_t i = 0; i < samples.size(); ++i)
-          samples[i] = float(qFromLittleEndian<qint16>(bytes.constData() + 2 * i)) / 32768.0f;
+        const std::vector<float>& samples = word->samples;
         // Keep the spoken phones: flite's own lead-in and tail are pauses.
         const auto first = std::min(samples.size(), std::size_t(std::lround(word->firstPhoneStart * kRate)));
         const auto last = std::min(samples.size(), std::size_t(std::lround(word->phoneEnds.back() * kRate)));

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -87,6 +88,11 @@ struct AudioDecoder::Decoder {
       // FFmpeg's default spreads a mono centre at -3 dB; a mono clip should sound as loud as it is.
       const std::vector<double> matrix(static_cast<std::size_t>(channels()), 1.0);
       status = swr_set_matrix(made.get(), matrix.data(), 1);
+    } else if (status >= 0 && inLayout.nb_channels > channels()) {
+      // Folding channels down adds the centre and surrounds to the front pair (1 + 2 x 0.707 on each side from
+      // 5.1), which FFmpeg leaves unscaled for float output: a loud film took a third of its samples past full
+      // scale. The matrix is scaled so that no side's gains add up to more than one, as common tools do.
+      status = av_opt_set_double(made.get(), "rematrix_maxval", 1.0, 0);
     }
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
