@@ -165,6 +165,12 @@ const EdgeModifier kEdgeModifiers[] = {
                          {text("type", "zoom"), number("radius", 16), number("centerX", 0.3), number("centerY", 0.6)});
      },
      {50, 43}},
+    {"crop",
+     [] {
+       return modifierOf("image.croprotate",
+                         {std::pair(QStringLiteral("cropRect"), ModifierValue::makeRect({0.13, 0.21, 0.6, 0.55}))});
+     },
+     {50, 50}},
 };
 
 class ReducedTierModifierParity : public testing::TestWithParam<EdgeModifier> {
@@ -269,7 +275,7 @@ class ReducedTierModifierParity : public testing::TestWithParam<EdgeModifier> {
   int m_written = 0;
 };
 
-// A blur at a reduced tier, on a clip whose source every fit scales (larger and smaller than the frame,
+// A blur or a crop at a reduced tier, on a clip whose source every fit scales (larger and smaller than the frame,
 // letterboxed, pillarboxed, filled, stretched, on either side of a dissolve), matches the export's frame scaled to
 // the tier as closely as on a clip at the frame's size: the tier blurs at the export's radius after the clip's own
 // fit, repeats the picture past the edges the export's picture has, and cuts it back where the export does.

@@ -62,8 +62,9 @@ std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t 
   for (const RenderLayer& layer : segment->layers) {
     resolved.append({layer, resolveLayer(layer, sources, t, size, plan.renderSize)});
   }
-  const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size);
-  return compositeActiveClips(clips, time, false, size, pixelScaleOf(size, plan.renderSize));
+  const double pixelScale = pixelScaleOf(size, plan.renderSize);
+  const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size, pixelScale);
+  return compositeActiveClips(clips, time, false, size, pixelScale);
 }
 
 double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
