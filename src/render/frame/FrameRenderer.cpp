@@ -6,6 +6,7 @@
 #include "render/frame/FrameTransitionRenderer.h"
 #include "render/frame/ReducedPicture.h"
 #include "render/frame/StillPicture.h"
+#include "render/kernels/TierPicture.h"
 #include "render/plan/RenderPlanInterpreter.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
@@ -61,8 +62,9 @@ std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t 
   for (const RenderLayer& layer : segment->layers) {
     resolved.append({layer, resolveLayer(layer, sources, t, size, plan.renderSize)});
   }
-  const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size);
-  return compositeActiveClips(clips, time, false, size, pixelScaleOf(size, plan.renderSize));
+  const double pixelScale = pixelScaleOf(size, plan.renderSize);
+  const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size, pixelScale);
+  return compositeActiveClips(clips, time, false, size, pixelScale);
 }
 
 double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
@@ -158,7 +160,10 @@ std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double s
   const bool fillsTheFrame = extent.minX() == 0 && extent.minY() == 0 && extent.width == fullSize.width() &&
                              extent.height == fullSize.height() && QSizeF(picture->size()) == fullSize;
   // A picture of the frame's own size is placed where it is: it is averaged as decoded.
-  if (fillsTheFrame) return Image::fromQImage(ReducedPicture::averaged(*picture, reduction));
+  if (fillsTheFrame) {
+    return TierPicture::make(Image::fromQImage(ReducedPicture::averaged(*picture, reduction)), *picture, reduction,
+                             extent);
+  }
   const Image fitted = PreviewEngine::conformImage(full, conform, fullSize);
   const QImage placed = context().createQImage(fitted, {0, 0, fullSize.width(), fullSize.height()},
                                                QImage::Format_RGBA8888_Premultiplied);
@@ -171,8 +176,9 @@ std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double s
   constexpr double kSlack = 1e-6;
   const double left = std::floor(where.minX() / k + kSlack), bottom = std::floor(where.minY() / k + kSlack);
   const double right = std::ceil(where.maxX() / k - kSlack), top = std::ceil(where.maxY() / k - kSlack);
-  return Image::fromQImage(ReducedPicture::averaged(placed, reduction))
-      .cropped({left, bottom, right - left, top - bottom});
+  return TierPicture::make(Image::fromQImage(ReducedPicture::averaged(placed, reduction))
+                               .cropped({left, bottom, right - left, top - bottom}),
+                           placed, reduction, where);
 }
 
 double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QUrl>& assetURLs) {

@@ -1,5 +1,6 @@
 #include "modifiers/visual/BlurModifier.h"
 #include "render/filters/BlurFilters.h"
+#include "render/kernels/TierPicture.h"
 #include "render/kernels/VideoModifierKernels.h"
 
 #include <algorithm>
@@ -16,9 +17,10 @@ Image BlurKernel::render(const Image& image, const Modifier& modifier, double pi
   // The bounded reading holds the radius to 0...50: the cost of a blur grows with it.
   const BlurModifier::Parameters p = BlurModifier::renderParameters(modifier);
   if (!(p.radius > 0)) return image;
-  const ImageRect e = image.extent();
-  if (e.isEmpty()) return image;
-  const Image clamped = image.clampedToExtent();
+  if (image.isEmpty()) return image;
+  // A reduced tier's picture repeats and is cut back at the full frame's edges, scaled (see TierPicture).
+  const ImageRect e = TierPicture::extent(image);
+  const Image clamped = TierPicture::clampedToExtent(image);
   // The radius is in pixels of the project's frame (the zoom blur's amount is a share of the distance to its
   // centre, whatever the pixels): a box spans 2 × radius + 1 of them.
   const double scale = pixelScale > 0 && std::isfinite(pixelScale) ? pixelScale : 1.0;
@@ -42,7 +44,7 @@ Image BlurKernel::render(const Image& image, const Modifier& modifier, double pi
   }
   // A radius too small to blur leaves the clamped picture; cropping it gives the picture back.
   if (blurred.isSameRecipe(clamped)) return image;
-  const Image result = blurred.cropped(e);
+  const Image result = TierPicture::cropped(blurred, e, scale);
   return result.isEmpty() ? image : result;
 }
 

@@ -2,6 +2,7 @@
 #include "modifiers/visual/CropRotateModifier.h"
 #include "modifiers/visual/CropRotatePlacement.h"
 #include "modifiers/visual/TransformModifier.h"
+#include "render/kernels/TierPicture.h"
 #include "render/kernels/VideoModifierKernels.h"
 
 #include <cmath>
@@ -31,7 +32,8 @@ Image TransformKernel::apply(const Modifier& modifier, const VideoModifierKernel
 Image CropRotateKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
   if (CropRotateModifier::isIdentity(modifier)) return context.image;
   const CropRotateModifier::Parameters p = CropRotateModifier::read(modifier);
-  const ImageRect e = context.image.extent();
+  // At a reduced tier the crop is measured on the picture the full frame fits and cut as the full frame cuts.
+  const ImageRect e = TierPicture::extent(context.image);
   if (e.isEmpty() || e.isInfinite()) return context.image;
   // The same geometry the canvas draws a card with, so the two cannot drift apart; values that are not numbers
   // fall back to their neutral ones there rather than reach the warp.
@@ -39,7 +41,8 @@ Image CropRotateKernel::apply(const Modifier& modifier, const VideoModifierKerne
   const QTransform t = CropRotatePlacement::frameTransform(p, extent);
   const QRectF crop = CropRotatePlacement::frameCrop(p, extent);
   const AffineTransform transform{t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
-  return context.image.transformed(transform).cropped(ImageRect{crop.x(), crop.y(), crop.width(), crop.height()});
+  return TierPicture::cropped(context.image.transformed(transform),
+                              ImageRect{crop.x(), crop.y(), crop.width(), crop.height()}, context.pixelScale);
 }
 
 Image HandheldKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {

@@ -11,11 +11,12 @@ namespace {
 // A media or still picture fitted to the render size by the conform mode, then moved by the
 // transform and cropped; the crop is measured on the moved picture.
 Image geometryApplied(const Image& raw, const RenderGeometry& geometry, const Clip& clip, const MediaTime& time,
-                      const QSizeF& renderSize) {
+                      const QSizeF& renderSize, double pixelScale) {
   VideoModifierKernelContext context;
   context.image = PreviewEngine::conformImage(raw, geometry.conform, renderSize);
   context.time = time;
   context.renderSize = renderSize;
+  context.pixelScale = pixelScale;
   context.clipStartTime = clip.startTime;
   context.clipDuration = clip.duration;
   if (geometry.transform) context.image = VideoModifierKernelRegistry::apply(*geometry.transform, context);
@@ -27,13 +28,14 @@ Image geometryApplied(const Image& raw, const RenderGeometry& geometry, const Cl
 
 Image RenderPlanInterpreter::transitionSidePicture(const RenderTransitionSide& side, const Image& raw,
                                                    const MediaTime& time, const QSizeF& renderSize, double pixelScale) {
-  const ActiveVideoClip active{side.clip, geometryApplied(raw, side.geometry, side.clip, time, renderSize),
+  const ActiveVideoClip active{side.clip, geometryApplied(raw, side.geometry, side.clip, time, renderSize, pixelScale),
                                side.suppressFadeIn, side.suppressFadeOut};
   return activeClipPicture(active, time, renderSize, pixelScale);
 }
 
 QList<ActiveVideoClip> RenderPlanInterpreter::activeVideoClips(const QList<ResolvedLayer>& resolved,
-                                                               const MediaTime& time, const QSizeF& renderSize) {
+                                                               const MediaTime& time, const QSizeF& renderSize,
+                                                               double pixelScale) {
   QList<ActiveVideoClip> clips;
   clips.reserve(resolved.size());
   for (const ResolvedLayer& entry : resolved) {
@@ -42,7 +44,7 @@ QList<ActiveVideoClip> RenderPlanInterpreter::activeVideoClips(const QList<Resol
       case RenderLayerSource::Case::media:
       case RenderLayerSource::Case::still: {
         if (!entry.raw) break;
-        const Image image = geometryApplied(*entry.raw, layer.geometry(), layer.clip(), time, renderSize);
+        const Image image = geometryApplied(*entry.raw, layer.geometry(), layer.clip(), time, renderSize, pixelScale);
         clips.append({layer.clip(), image, layer.suppressFadeIn(), layer.suppressFadeOut()});
         break;
       }

@@ -34,9 +34,10 @@ class RenderPlanInterpreter {
   // pictures are fitted to the render size by the layer's conform mode, then run through the
   // layer's transform and then its crop modifier; adjustment layers always take part, with an
   // empty picture; transition pictures pass through untouched. Media, still and transition layers
-  // without a picture are left out. Pure; runs on any thread.
+  // without a picture are left out. `pixelScale` is the frame's pixels per pixel of the project's frame, as
+  // activeClipPicture takes it. Pure; runs on any thread.
   static QList<ActiveVideoClip> activeVideoClips(const QList<ResolvedLayer>& resolved, const MediaTime& time,
-                                                 const QSizeF& renderSize);
+                                                 const QSizeF& renderSize, double pixelScale = 1);
 
   // One side of a transition from the picture decoded for its clip: exactly what that clip's own
   // layer lays over the frame outside the transition (fitted, transformed and cropped by its
