@@ -76,6 +76,47 @@ TEST_F(ApplicationProgramMonitor, APausedMonitorShowsTheClipUnderThePlayheadAfte
   EXPECT_EQ(editor()->timelineState().playheadTime(), 0);
 }
 
+// Paused, the monitor shows the editor's still over the player's picture: a seek moves the player to its time without
+// the player drawing a picture there that nobody would see (the still shows it), and playing goes on from that time.
+TEST_F(ApplicationProgramMonitor, PausedSeeksMoveThePlayerUnderTheStillWithoutItsPicture) {
+  Project made = project(QStringLiteral("Covered"), {Track::TrackType::video});
+  const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
+  const Asset last = videoAsset(QStringLiteral("blue"), Qt::blue);
+  made.assets = {first, last};
+  Clip opening = clipOf(first, CardKind::video, 2);
+  Clip closing = clipOf(last, CardKind::video, 2);
+  closing.startTime = 2;
+  made.timeline.tracks[0].clips = {opening, closing};
+
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded() && editor()->playback().livePreviewFrame(); }, 10000));
+  const QImage under = player->currentFrame();
+  ASSERT_FALSE(under.isNull());
+
+  editor()->timelineState().seek(2.5, false);
+  editor()->timelineState().seek(3.0, false);
+  EXPECT_FALSE(player->isSeekInFlight());
+  EXPECT_DOUBLE_EQ(player->currentTime(), 3.0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
+      << monitorCentre().name().toStdString();
+  EXPECT_EQ(player->currentFrame().cacheKey(), under.cacheKey());
+
+  editor()->timelineState().play();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage shown = player->currentFrame();
+        return shown.cacheKey() != under.cacheKey() &&
+               monitorColorsAlike(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::blue);
+      },
+      10000));
+  EXPECT_GE(player->currentTime(), 3.0);
+  editor()->timelineState().pause();
+}
+
 // Playback ▸ Go to End puts the playhead on the timeline's end; the monitor shows the last frame there, not the frame
 // it showed before.
 TEST_F(ApplicationProgramMonitor, GoToEndShowsTheLastFrame) {
