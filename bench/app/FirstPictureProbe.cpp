@@ -5,7 +5,9 @@
 //
 //   vorn_first_picture_probe make <folder> [cards]   writes the bundle into the folder and prints the path of the
 //                                                     movie the timeline starts with
-//   vorn_first_picture_probe open <folder>           opens it with empty caches of its own, prints "first picture"
+//   vorn_first_picture_probe open <folder> [name]    opens it (or the project of that name in its place, such as
+//                                                     vorn_large_project_bundle's "Large Project") with empty caches
+//                                                     of its own, prints "first picture"
 //                                                     with the milliseconds since the probe started once the
 //                                                     player has its first frame (and "first still" before it
 //                                                     when the paused picture at the playhead came first), and
@@ -60,7 +62,7 @@ int make(const QString& folder, int cards) {
   return 0;
 }
 
-int open(QApplication& application, const QString& folder, const QElapsedTimer& sinceStart) {
+int open(QApplication& application, const QString& folder, const QString& name, const QElapsedTimer& sinceStart) {
   // Caches and settings of this run alone, so that every run opens the project for the first time.
   QTemporaryDir run(QDir(folder).filePath(QStringLiteral("run-XXXXXX")));
   qputenv("XDG_DATA_HOME", QFile::encodeName(run.filePath(QStringLiteral("data"))));
@@ -69,8 +71,6 @@ int open(QApplication& application, const QString& folder, const QElapsedTimer& 
   qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", QFile::encodeName(run.filePath(QStringLiteral("library"))));
   QDir().mkpath(run.filePath(QStringLiteral("library")));
   const QString bundle = bundleIn(folder);
-  // bench::editedProject's name: reading it from the bundle would read the whole document once more.
-  const QString name = QStringLiteral("Long edit");
 
   auto app = std::make_unique<Application>(Application::LaunchInputs{
       {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
@@ -132,6 +132,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[2]);
   if (std::strcmp(argv[1], "make") == 0) return make(folder, argc > 3 ? std::atoi(argv[3]) : 0);
-  if (std::strcmp(argv[1], "open") == 0) return open(application, folder, sinceStart);
+  // bench::editedProject's name unless told: reading it from the bundle would read the whole document once more.
+  const QString name = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("Long edit");
+  if (std::strcmp(argv[1], "open") == 0) return open(application, folder, name, sinceStart);
   return 2;
 }

@@ -34,6 +34,18 @@ bool monitorColorsAlike(const QColor& a, const QColor& b, int tolerance = 40) {
 
 class ApplicationProgramMonitor : public ApplicationEditorFixture {
  protected:
+  // A video track of a red clip of `redSeconds` from the start, then a blue one of `blueSeconds`.
+  Project redThenBlue(const QString& name, double redSeconds, double blueSeconds) {
+    Project made = project(name, {Track::TrackType::video});
+    const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
+    const Asset last = videoAsset(QStringLiteral("blue"), Qt::blue);
+    made.assets = {first, last};
+    Clip opening = clipOf(first, CardKind::video, redSeconds);
+    Clip closing = clipOf(last, CardKind::video, blueSeconds);
+    closing.startTime = redSeconds;
+    made.timeline.tracks[0].clips = {opening, closing};
+    return made;
+  }
   // The colour at the centre of the program monitor's picture as the window draws it.
   QColor monitorCentre() const {
     EditorViewerSurface* surface = workspace() ? workspace()->viewerSurface() : nullptr;
@@ -76,17 +88,44 @@ TEST_F(ApplicationProgramMonitor, APausedMonitorShowsTheClipUnderThePlayheadAfte
   EXPECT_EQ(editor()->timelineState().playheadTime(), 0);
 }
 
+// Paused, the monitor shows the editor's still over the player's picture: a seek moves the player to its time without
+// the player drawing a picture there that nobody would see (the still shows it), and playing goes on from that time.
+TEST_F(ApplicationProgramMonitor, PausedSeeksMoveThePlayerUnderTheStillWithoutItsPicture) {
+  Project made = redThenBlue(QStringLiteral("Covered"), 2, 2);
+
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded() && editor()->playback().livePreviewFrame(); }, 10000));
+  const QImage under = player->currentFrame();
+  ASSERT_FALSE(under.isNull());
+
+  editor()->timelineState().seek(2.5, false);
+  editor()->timelineState().seek(3.0, false);
+  EXPECT_FALSE(player->isSeekInFlight());
+  EXPECT_DOUBLE_EQ(player->currentTime(), 3.0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
+      << monitorCentre().name().toStdString();
+  EXPECT_EQ(player->currentFrame().cacheKey(), under.cacheKey());
+
+  editor()->timelineState().play();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage shown = player->currentFrame();
+        return shown.cacheKey() != under.cacheKey() &&
+               monitorColorsAlike(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::blue);
+      },
+      10000));
+  EXPECT_GE(player->currentTime(), 3.0);
+  editor()->timelineState().pause();
+}
+
 // Playback ▸ Go to End puts the playhead on the timeline's end; the monitor shows the last frame there, not the frame
 // it showed before.
 TEST_F(ApplicationProgramMonitor, GoToEndShowsTheLastFrame) {
-  Project made = project(QStringLiteral("End"), {Track::TrackType::video});
-  const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
-  const Asset last = videoAsset(QStringLiteral("blue"), Qt::blue);
-  made.assets = {first, last};
-  Clip opening = clipOf(first, CardKind::video, 2);
-  Clip closing = clipOf(last, CardKind::video, 1);
-  closing.startTime = 2;
-  made.timeline.tracks[0].clips = {opening, closing};
+  Project made = redThenBlue(QStringLiteral("End"), 2, 1);
 
   ASSERT_NE(open(made), nullptr);
   editor()->setActiveSection(EditorSection::editor);
@@ -110,14 +149,7 @@ TEST_F(ApplicationProgramMonitor, GoToEndShowsTheLastFrame) {
 // The export screen's preview follows its own transport: a seek from its slider shows the picture at that time instead
 // of the still taken when the screen opened.
 TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderSeeks) {
-  Project made = project(QStringLiteral("Export preview"), {Track::TrackType::video});
-  const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
-  const Asset last = videoAsset(QStringLiteral("blue"), Qt::blue);
-  made.assets = {first, last};
-  Clip opening = clipOf(first, CardKind::video, 2);
-  Clip closing = clipOf(last, CardKind::video, 2);
-  closing.startTime = 2;
-  made.timeline.tracks[0].clips = {opening, closing};
+  Project made = redThenBlue(QStringLiteral("Export preview"), 2, 2);
 
   ASSERT_NE(open(made), nullptr);
   editor()->setActiveSection(EditorSection::editor);
@@ -151,14 +183,7 @@ TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderS
 // Playback ▸ Go to Start and 24 presses of Right at 24 frames a second stand on frame 24, one second in: the
 // transport's timecode reads it and the monitor shows the clip that starts there, not the frame before.
 TEST_F(ApplicationProgramMonitor, StepForwardTwentyFourFramesFromTheStartStandsOnSecondOne) {
-  Project made = project(QStringLiteral("Steps"), {Track::TrackType::video});
-  const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
-  const Asset second = videoAsset(QStringLiteral("blue"), Qt::blue);
-  made.assets = {first, second};
-  Clip opening = clipOf(first, CardKind::video, 1);
-  Clip following = clipOf(second, CardKind::video, 1);
-  following.startTime = 1;
-  made.timeline.tracks[0].clips = {opening, following};
+  Project made = redThenBlue(QStringLiteral("Steps"), 1, 1);
   made.timeline.settings.frameRate = FrameRate::fps24;
 
   ASSERT_NE(open(made), nullptr);

@@ -181,5 +181,56 @@ TEST_F(CompositionMediaFilesTest, ReadabilityJudgedFromABuildsReadingAgreesWithA
   }
 }
 
+// Files read ahead, several at once, answer what the build finds reading them one by one, and the build asking for
+// them then reads nothing more; a read ahead given up before it starts leaves the files to be read when asked.
+TEST_F(CompositionMediaFilesTest, FilesReadAheadAnswerAsFilesReadOneByOne) {
+  QList<QString> paths;
+  for (int i = 0; i < 12; ++i) {
+    const QString path = dir.path(QStringLiteral("shot-%1.mov").arg(i));
+    ASSERT_EQ(writeClip(path, 6 + i), QString());
+    paths.append(path);
+  }
+  QImage picture(16, 9, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(dir.path(QStringLiteral("picture.png"))));
+  paths.append(dir.path(QStringLiteral("picture.png")));
+  paths.append(dir.write(QStringLiteral("noise.mov"), QByteArray(4096, 'x')));
+  paths.append(dir.path(QStringLiteral("missing.mov")));
+  // Named twice, as two assets of one file are.
+  paths.append(paths.first());
+
+  const auto seenBy = [](CompositionMediaFiles& files, const QString& path) {
+    return Seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.mayBeStillImage(path),
+                files.canReadImage(path)};
+  };
+  std::vector<Seen> oneByOne;
+  {
+    CompositionMediaFiles files;
+    for (const QString& path : paths) oneByOne.push_back(seenBy(files, path));
+  }
+  EXPECT_EQ(oneByOne[3].videoTracks, 1);
+  EXPECT_NEAR(*oneByOne[3].duration, 0.75, 0.1);
+
+  const std::atomic<bool> cancelled{true};
+  for (const bool giveUp : {false, true}) {
+    SCOPED_TRACE(giveUp);
+    CompositionMediaFiles::forgetRemembered();
+    CompositionMediaFiles files;
+    const std::int64_t before = CompositionMediaFiles::filesRead();
+    files.readAhead(paths, giveUp ? &cancelled : nullptr);
+    const std::int64_t ahead = CompositionMediaFiles::filesRead();
+    EXPECT_EQ(ahead == before, giveUp);
+    // What the build asks of a movie is read ahead: asking reads nothing more.
+    for (qsizetype i = 0; i < 12; ++i) {
+      EXPECT_EQ(files.movieVideoTracks(paths[i]).size(), 1);
+      EXPECT_EQ(files.durationSeconds(paths[i]), oneByOne[size_t(i)].duration);
+    }
+    if (!giveUp) {
+      EXPECT_EQ(CompositionMediaFiles::filesRead(), ahead);
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i) EXPECT_EQ(seenBy(files, paths[i]), oneByOne[size_t(i)]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace vorn

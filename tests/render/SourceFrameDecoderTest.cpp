@@ -244,6 +244,41 @@ TEST_F(SourceFrameDecoderTest, KeepsPicturesAndDecodersWithinTheirLimits) {
   EXPECT_EQ(frameNumber(*afterClear), 0);
 }
 
+// The kept pictures hold no more bytes than their limit, however many their count allows: the oldest go first, and
+// the newest stays even when it alone is larger (the frame asking for it draws it).
+TEST_F(SourceFrameDecoderTest, KeptPicturesStayWithinTheirBytes) {
+  // A 64 x 48 picture as RGBA.
+  constexpr std::int64_t kPicture = 64 * 48 * 4;
+  struct Case {
+    std::int64_t byteLimit;
+    std::int64_t kept;
+  };
+  const QUrl url = writeClip(QStringLiteral("bytes.mp4"));
+  for (const Case& c : {Case{kPicture * 5 / 2, 2}, Case{kPicture, 1}, Case{kPicture / 2, 1}, Case{0, 4}}) {
+    SCOPED_TRACE(c.byteLimit);
+    SourceFrameDecoder decoder(m_probes, 2, SourceFrameDecoder::Limits{10, 2, c.byteLimit});
+    for (int i = 0; i < 4; ++i) {
+      const auto picture = decoder.frame(assetID(), url, i / 12.0, std::nullopt);
+      ASSERT_TRUE(picture.has_value());
+      ASSERT_EQ(picture->sizeInBytes(), kPicture);
+    }
+    EXPECT_EQ(decoder.keptFrameCount(), c.kept);
+    EXPECT_EQ(decoder.keptFrameBytes(), c.kept * kPicture);
+    // The newest pictures are the ones kept: asking for them again decodes nothing, asking for an older one does.
+    const std::int64_t decoded = decoder.counters().decodesStarted;
+    for (std::int64_t i = 4 - c.kept; i < 4; ++i)
+      EXPECT_EQ(frameNumber(*decoder.frame(assetID(), url, i / 12.0, {})), i);
+    EXPECT_EQ(decoder.counters().decodesStarted, decoded);
+    if (c.kept < 4) {
+      EXPECT_EQ(frameNumber(*decoder.frame(assetID(), url, 0.0, {})), 0);
+      EXPECT_EQ(decoder.counters().decodesStarted, decoded + 1);
+      EXPECT_LE(decoder.keptFrameBytes(), std::max(c.byteLimit, kPicture));
+    }
+    decoder.removeAll();
+    EXPECT_EQ(decoder.keptFrameBytes(), 0);
+  }
+}
+
 // Replacing an asset's file (as relinking or regenerating does) must not hand out the old file's
 // pictures or probe, although the asset id, the URL and the times asked for are the same.
 TEST_F(SourceFrameDecoderTest, ReplacedFileDecodesAfresh) {

@@ -282,6 +282,60 @@ TEST_F(PlayerControllerTest, SeeksDuringASeekCollapseIntoTheLastOne) {
   EXPECT_EQ(gate->stills, (std::vector<double>{0.0, 0.5, 1.5}));
 }
 
+// While every view of the player has something drawn over its picture (the editor's paused still), a paused seek
+// moves the time and draws nothing; the picture at the newest time is drawn once a view is uncovered, and a view
+// that is not covered keeps every seek drawn.
+TEST_F(PlayerControllerTest, SeeksUnderACoveredPictureMoveTheTimeAndTheUncoveredViewShowsTheLast) {
+  build();
+  auto covered = std::make_unique<PreviewPlayerLayer>(player.get());
+  covered->setCovered(true);
+  player->seek(0.5, PreviewSeekPrecision::exact);
+  player->seek(1.0, PreviewSeekPrecision::coarse);
+  EXPECT_FALSE(player->isSeekInFlight());
+  EXPECT_DOUBLE_EQ(player->currentTime(), 1.0);
+  EXPECT_EQ(frameIndex(player->currentFrame()), 0);
+  covered->setCovered(false);
+  settle();
+  EXPECT_EQ(frameIndex(covered->image()), 30);
+
+  // A second view that nothing covers: seeks are drawn.
+  covered->setCovered(true);
+  {
+    PreviewPlayerLayer open(player.get());
+    player->seek(1.5, PreviewSeekPrecision::exact);
+    EXPECT_TRUE(player->isSeekInFlight());
+    settle();
+    EXPECT_EQ(frameIndex(open.image()), 45);
+  }
+
+  // A seek that waits behind one under way when the view is covered only moves the time too.
+  gate->closed = true;
+  covered->setCovered(false);
+  player->seek(0.2, PreviewSeekPrecision::exact);
+  covered->setCovered(true);
+  player->seek(0.8, PreviewSeekPrecision::exact);
+  gate->open();
+  settle();
+  EXPECT_DOUBLE_EQ(player->currentTime(), 0.8);
+  EXPECT_EQ(frameIndex(player->currentFrame()), 6);
+  {
+    std::lock_guard lock(gate->mutex);
+    // The build's still at 0, then 1.0 once uncovered, 1.5 and 0.2: never 0.5 or 0.8.
+    EXPECT_EQ(gate->stills, (std::vector<double>{0.0, 1.0, 1.5, 0.2}));
+  }
+
+  // Playing from a covered seek plays from its time; the view that covered the picture going draws what it owed.
+  ASSERT_TRUE(player->play(1));
+  advance(0.1);
+  EXPECT_NEAR(player->currentTime(), 0.9, 1e-9);
+  player->pause();
+  player->seek(1.9, PreviewSeekPrecision::exact);
+  EXPECT_FALSE(player->isSeekInFlight());
+  covered.reset();
+  settle();
+  EXPECT_EQ(frameIndex(player->currentFrame()), 57);
+}
+
 TEST_F(PlayerControllerTest, APreparedItemReplacesTheBuildAndReportsTheEndOfItsSeeks) {
   build();
   std::vector<double> finished;

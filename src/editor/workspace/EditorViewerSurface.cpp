@@ -152,6 +152,9 @@ void EditorViewerSurface::relayout() {
   const bool timeline = m_inputs.source == ViewerSource::timeline;
 
   const bool showsPlayer = timeline && m_inputs.playerController && m_inputs.playerController->isReady();
+  const bool showsLive = timeline && m_inputs.livePreviewFrame.has_value();
+  // The paused still lies over the player's picture: its seeks need not draw.
+  m_playerLayer->setCovered(showsLive);
   m_playerLayer->setPlayer(showsPlayer ? m_inputs.playerController.data() : nullptr);
   m_playerLayer->setGeometry(picture);
   m_playerLayer->setVisible(showsPlayer);
@@ -173,7 +176,6 @@ void EditorViewerSurface::relayout() {
     m_cardPlayerView->setVisible(video);
   }
 
-  const bool showsLive = timeline && m_inputs.livePreviewFrame.has_value();
   if (showsLive) {
     if (!m_liveView) {
       m_liveView = new VornFoundation::LivePreviewLayerView(*m_inputs.livePreviewFrame, m_liveHost, this);

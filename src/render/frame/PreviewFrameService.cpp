@@ -72,6 +72,8 @@ PreviewFrameService::PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCac
   SourceFrameDecoder::Limits limits;
   limits.frameCountLimit = profile.scaledCount(48, 12);
   limits.generatorCountLimit = profile.scaledCount(12, 4);
+  // Movie frames are decoded pictures as the still cache's are, and held to the same budget.
+  limits.frameByteLimit = profile.cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::videoFrame);
   m_engine->decoder = std::make_shared<SourceFrameDecoder>(*m_engine->probes, tier + 2, limits);
   m_engine->renderer = std::make_shared<FrameRenderer>(*m_engine->probes, *m_engine->decoder);
   // The port holds the renderer and the probes and decoder it works on: a frame still rendered or drawn on a worker

@@ -151,8 +151,14 @@ void SourceFrameDecoder::Generator::abandon() {
 void SourceFrameDecoder::storeFrame(const QImage& image, const FrameKey& key) {
   m_lru.removeOne(key);
   m_lru.append(key);
+  if (auto kept = m_frames.constFind(key); kept != m_frames.cend()) m_frameBytes -= kept->sizeInBytes();
   m_frames.insert(key, image);
-  while (m_lru.size() > m_limits.frameCountLimit && !m_lru.isEmpty()) m_frames.remove(m_lru.takeFirst());
+  m_frameBytes += image.sizeInBytes();
+  const auto overLimit = [this] {
+    if (m_lru.size() > m_limits.frameCountLimit) return true;
+    return m_limits.frameByteLimit > 0 && m_frameBytes > m_limits.frameByteLimit && m_lru.size() > 1;
+  };
+  while (!m_lru.isEmpty() && overLimit()) m_frameBytes -= m_frames.take(m_lru.takeFirst()).sizeInBytes();
 }
 
 void SourceFrameDecoder::removeAll() {
@@ -163,6 +169,7 @@ void SourceFrameDecoder::removeAll() {
   m_generatorLRU.clear();
   m_frames.clear();
   m_lru.clear();
+  m_frameBytes = 0;
 }
 
 SourceFrameDecoder::Counters SourceFrameDecoder::counters() const {
@@ -173,6 +180,11 @@ SourceFrameDecoder::Counters SourceFrameDecoder::counters() const {
 std::int64_t SourceFrameDecoder::keptFrameCount() const {
   std::lock_guard lock(m_mutex);
   return m_frames.size();
+}
+
+std::int64_t SourceFrameDecoder::keptFrameBytes() const {
+  std::lock_guard lock(m_mutex);
+  return m_frameBytes;
 }
 
 std::int64_t SourceFrameDecoder::keptGeneratorCount() const {

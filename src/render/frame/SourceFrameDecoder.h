@@ -25,14 +25,18 @@ class VideoFrameReader;
 // renderer: for a movie the frame whose presentation interval holds the time (exact, never a
 // neighbour), for a still the whole image, turned upright and scaled down to fit (decoded once through the shared
 // still cache, which every other path that draws it shares). Keeps one open decoder per asset file and size, each
-// used by one request at a time, and the latest pictures, both in least-recently-used order; at most `gateLimit`
-// decodes run at once. Every failure is simply no picture. Safe to call from any thread.
+// used by one request at a time, and the latest pictures, both in least-recently-used order, the pictures within a
+// count and a size in bytes; at most `gateLimit` decodes run at once. Every failure is simply no picture. Safe to call
+// from any thread.
 class SourceFrameDecoder {
  public:
   // How much is kept; the preview frame service scales them to the machine.
   struct Limits {
     std::int64_t frameCountLimit = 48;
     std::int64_t generatorCountLimit = 12;
+    // What the kept pictures may hold together, in bytes (the newest picture stays even past it); 0 bounds them by
+    // their count alone. A count of small pictures is a count of large ones too: a 4K frame is 33 MB.
+    std::int64_t frameByteLimit = 0;
   };
 
   struct Counters {
@@ -61,6 +65,7 @@ class SourceFrameDecoder {
 
   Counters counters() const;
   std::int64_t keptFrameCount() const;
+  std::int64_t keptFrameBytes() const;
   std::int64_t keptGeneratorCount() const;
 
  private:
@@ -113,6 +118,7 @@ class SourceFrameDecoder {
   QList<GeneratorKey> m_generatorLRU;
   QHash<FrameKey, QImage> m_frames;
   QList<FrameKey> m_lru;
+  std::int64_t m_frameBytes = 0;
   std::uint64_t m_clearGeneration = 0;
   Counters m_counters;
 };

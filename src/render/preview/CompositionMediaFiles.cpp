@@ -7,11 +7,15 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -39,6 +43,24 @@ qint64 nowNs() {
 }
 
 std::atomic<std::int64_t> filesReadCount{0};
+
+// Reading a container is mostly waiting on the disk and FFmpeg's probing of a few packets: a handful of files at
+// once keeps a disk busy without taking every core from the pictures being drawn meanwhile.
+constexpr int kMostFilesReadAtOnce = 8;
+
+// Whether the file's first bytes allow reading it as a still picture (see mayBeStillImage).
+bool readStillHeader(const QString& path) {
+  ++filesReadCount;
+  QFile opened(path);
+  if (fileAtPath(path) == FileAtPath::notRegular) return false;
+  if (!openRegularFileForReading(opened)) return true;
+  return TransitionFrameRenderer::isStillImageHeader(opened.read(64));
+}
+
+// The formats movieVideoTracks() asks mayBeStillImage() about.
+bool mayHoldStillPicture(const MediaResult<MediaFile>& file) {
+  return file && file.value().formatName().startsWith(QLatin1String("mov,"));
+}
 
 }  // namespace
 
@@ -125,6 +147,40 @@ void CompositionMediaFiles::setClock(std::function<std::int64_t()> nowNanosecond
   clock() = std::move(nowNanoseconds);
 }
 
+void CompositionMediaFiles::readAhead(const QList<QString>& paths, const std::atomic<bool>* cancelled) {
+  // What this build knows of each file is settled here, on the build's thread; the readers only fill in what it
+  // lacks, each its own file's.
+  std::vector<std::pair<QString, Known*>> unread;
+  for (const QString& path : paths) {
+    if (m_known.contains(path)) continue;
+    Known& file = known(path);
+    if (!file.opened) unread.emplace_back(path, &file);
+  }
+  const int readers = std::min<int>(int(unread.size()), std::min(QThread::idealThreadCount(), kMostFilesReadAtOnce));
+  if (readers > 0) {
+    std::atomic<std::size_t> next{0};
+    QThreadPool pool;
+    pool.setObjectName(QStringLiteral("studio.vorn.composition.files"));
+    pool.setMaxThreadCount(readers);
+    for (int reader = 0; reader < readers; ++reader) {
+      pool.start([&] {
+        for (std::size_t at = next++; at < unread.size(); at = next++) {
+          if (cancelled && cancelled->load(std::memory_order_relaxed)) return;
+          auto& [path, file] = unread[at];
+          ++filesReadCount;
+          file->opened = MediaFile::open(path);
+          if (mayHoldStillPicture(*file->opened)) file->stillHeader = readStillHeader(path);
+        }
+      });
+    }
+    pool.waitForDone();
+  }
+  // Kept for later builds as open() keeps them; a file left unread is read when the build asks for it.
+  for (const auto& [path, file] : unread) {
+    if (file->opened) rememberKnown(path, *file);
+  }
+}
+
 const MediaResult<MediaFile>& CompositionMediaFiles::open(const QString& path) {
   Known& file = known(path);
   if (!file.opened) {
@@ -185,15 +241,7 @@ std::optional<double> CompositionMediaFiles::mediaSeconds(const QString& path) {
 bool CompositionMediaFiles::mayBeStillImage(const QString& path) {
   Known& file = known(path);
   if (!file.stillHeader) {
-    bool still = true;
-    ++filesReadCount;
-    QFile opened(path);
-    if (fileAtPath(path) == FileAtPath::notRegular) {
-      still = false;
-    } else if (openRegularFileForReading(opened)) {
-      still = TransitionFrameRenderer::isStillImageHeader(opened.read(64));
-    }
-    file.stillHeader = still;
+    file.stillHeader = readStillHeader(path);
     rememberKnown(path, file);
   }
   return *file.stillHeader;

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ class CompositionMediaFiles {
  public:
   // The file's container, streams and duration; the error when it cannot be read.
   const MediaResult<MediaFile>& open(const QString& path);
+  // Reads ahead what open() and mayBeStillImage() will find of these files, several files at once: a timeline of
+  // thousands of files is read in the time of a few hundred, and the build that then asks for them one by one finds
+  // them read. Answers are those the one-by-one reading gives. Stops starting files once `cancelled` is set.
+  void readAhead(const QList<QString>& paths, const std::atomic<bool>* cancelled = nullptr);
   // The streams of the file of that kind, in file order; empty when the file cannot be read.
   QList<CompositionSourceTrack> tracks(const QString& path, CompositionMediaType mediaType);
   // The video streams of a movie file; none for a still picture file (an AVIF or an animated GIF among them),

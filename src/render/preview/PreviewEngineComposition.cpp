@@ -412,6 +412,26 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
   QList<QUuid> videoTrackIDs;
   std::optional<std::int32_t> placeholderTrack;
 
+  {
+    // The clips below ask for their files one at a time; read them all first, several at once.
+    QList<QString> paths;
+    QSet<QUuid> assets;
+    for (const Track& track : timeline.tracks) {
+      // The tracks the passes below lay: a picture track shown or heard, a sound track heard.
+      const bool heard = !track.isMuted && (!state.anySolo || track.isSolo);
+      if (!heard && (track.type == Track::TrackType::audio || !track.isVisible)) continue;
+      for (const Clip& clip : track.clips) {
+        if (!clip.isEnabled || clip.kind != ClipKind::media || assets.contains(clip.assetID)) continue;
+        assets.insert(clip.assetID);
+        if (const std::optional<QString> path =
+                resolveAssetURL ? localPath(resolveAssetURL(clip.assetID)) : std::nullopt)
+          paths.append(*path);
+      }
+    }
+    state.files.readAhead(paths, cancelled);
+    if (state.isCancelled()) return cancellation;
+  }
+
   for (const Track& track : timeline.tracks) {
     if (track.type == Track::TrackType::audio) continue;
     const bool videoEnabled = track.isVisible;

@@ -268,6 +268,7 @@ void PlayerController::tearDown() {
   m_rateToResumeAfterBuild.reset();
   m_seekInFlight.reset();
   m_pendingSeek.reset();
+  m_stillOwed = false;
   ++m_buildGeneration;
   cancelBuild();
   cancelPreparedBuild();
@@ -355,6 +356,8 @@ std::unique_ptr<PlayerAudioOutput> PlayerController::makeAudioOutput(float rate)
 }
 
 void PlayerController::startClock(double fromSeconds, float rate) {
+  // Playback draws the pictures from here on.
+  m_stillOwed = false;
   m_clockStart = fromSeconds;
   m_clockRate = rate;
   m_decoder->startPlayback(fromSeconds);
@@ -436,10 +439,44 @@ void PlayerController::seek(double seconds, PreviewSeekPrecision precision) {
     stopClock();
     setPlaying(false);
   }
+  if (!m_rateToRestoreAfterSeek && picturesCovered()) {
+    m_currentTime = target.seconds;
+    m_stillOwed = true;
+    return;
+  }
   beginStillSeek(target);
 }
 
+bool PlayerController::picturesCovered() const {
+  if (m_viewers.isEmpty()) return false;
+  return std::all_of(m_viewers.cbegin(), m_viewers.cend(), [](bool covered) { return covered; });
+}
+
+void PlayerController::setViewerCovered(const QObject* viewer, bool covered) {
+  assertMainThread();
+  m_viewers.insert(viewer, covered);
+  if (!covered) drawOwedStill();
+}
+
+void PlayerController::removeViewer(const QObject* viewer) {
+  assertMainThread();
+  if (m_viewers.remove(viewer) > 0 && !picturesCovered()) drawOwedStill();
+}
+
+void PlayerController::drawOwedStill() {
+  if (!m_stillOwed) return;
+  m_stillOwed = false;
+  if (!m_item || m_isPlaying) return;
+  if (m_seekInFlight) {
+    // The still under way lands on an older time; the newest waits behind it.
+    if (!m_pendingSeek) m_pendingSeek = SeekTarget{m_currentTime, PreviewSeekPrecision::exact};
+    return;
+  }
+  beginStillSeek(SeekTarget{m_currentTime, PreviewSeekPrecision::exact});
+}
+
 void PlayerController::beginStillSeek(const SeekTarget& target) {
+  m_stillOwed = false;
   const std::uint64_t ticket = ++m_nextTicket;
   m_seekInFlight = ticket;
   m_currentTime = target.seconds;
@@ -454,7 +491,12 @@ void PlayerController::stillDidArrive(quint64 ticket, double seconds, const QIma
   if (m_pendingSeek) {
     const SeekTarget next = *m_pendingSeek;
     m_pendingSeek.reset();
-    beginStillSeek(next);
+    if (m_rateToRestoreAfterSeek || !picturesCovered()) {
+      beginStillSeek(next);
+      return;
+    }
+    m_currentTime = next.seconds;
+    m_stillOwed = true;
     return;
   }
   if (onTimeUpdate) onTimeUpdate(m_currentTime);

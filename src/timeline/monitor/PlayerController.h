@@ -82,6 +82,11 @@ class PlayerController : public QObject, public EditorPlayer {
   void tearDown() override;
 
   // --- What the monitor's views and transport ask ---
+  // A view that shows this player's pictures says whether something is drawn over them (the editor's paused
+  // still). While every such view is covered, a paused seek only moves the time: nobody would see its picture,
+  // which is drawn once a view is uncovered again. A player no view has declared itself to draws every seek.
+  void setViewerCovered(const QObject* viewer, bool covered);
+  void removeViewer(const QObject* viewer);
   // A still of the current item at `seconds` (negative counts as 0); none without an item.
   void stillFrame(double seconds, std::function<void(std::optional<QImage>)> done) { captureFrame(seconds, done); }
   // Refuses (logging) a rate that is not finite and positive, any rate without an item, and a rate
@@ -153,6 +158,9 @@ class PlayerController : public QObject, public EditorPlayer {
   double clockTime() const;
   void present(const QImage& image);
   void beginStillSeek(const SeekTarget& target);
+  // Whether a paused seek may leave its picture undrawn (see setViewerCovered).
+  bool picturesCovered() const;
+  void drawOwedStill();
   void stillDidArrive(quint64 ticket, double seconds, const QImage& image);
   void dropItem();
   void installItem(std::shared_ptr<const PlayerItem> item);
@@ -184,6 +192,10 @@ class PlayerController : public QObject, public EditorPlayer {
   QElapsedTimer m_prerollTimer;
   std::optional<std::uint64_t> m_seekInFlight;
   std::optional<SeekTarget> m_pendingSeek;
+  // The views that declared themselves, and whether each is covered.
+  QHash<const QObject*, bool> m_viewers;
+  // A covered seek moved the time without drawing the picture there.
+  bool m_stillOwed = false;
   std::uint64_t m_nextTicket = 0;
   std::uint64_t m_buildGeneration = 0;
   QImage m_currentFrame;

@@ -11,10 +11,22 @@ PreviewPlayerLayer::PreviewPlayerLayer(PlayerController* player, QWidget* parent
   setPlayer(player);
 }
 
+PreviewPlayerLayer::~PreviewPlayerLayer() {
+  if (m_player) m_player->removeViewer(this);
+}
+
+void PreviewPlayerLayer::setCovered(bool covered) {
+  if (covered == m_covered) return;
+  m_covered = covered;
+  if (m_player) m_player->setViewerCovered(this, covered);
+}
+
 void PreviewPlayerLayer::setPlayer(PlayerController* player) {
   if (player == m_player) return;
   disconnect(m_connection);
+  if (m_player) m_player->removeViewer(this);
   m_player = player;
+  if (player) player->setViewerCovered(this, m_covered);
   m_image = player ? player->currentFrame() : QImage();
   if (player) {
     m_connection = connect(player, &PlayerController::frameReady, this, [this](const QImage& image) {

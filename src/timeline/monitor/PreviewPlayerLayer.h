@@ -16,8 +16,13 @@ class PreviewPlayerLayer : public QWidget {
 
  public:
   explicit PreviewPlayerLayer(PlayerController* player = nullptr, QWidget* parent = nullptr);
+  ~PreviewPlayerLayer() override;
 
   void setPlayer(PlayerController* player);
+  // Whether the view that holds the layer draws something over it; the player then need not draw the pictures of
+  // paused seeks (PlayerController::setViewerCovered).
+  void setCovered(bool covered);
+  bool isCovered() const { return m_covered; }
   PlayerController* player() const { return m_player; }
   const QImage& image() const { return m_image; }
 
@@ -28,6 +33,7 @@ class PreviewPlayerLayer : public QWidget {
   QPointer<PlayerController> m_player;
   QMetaObject::Connection m_connection;
   QImage m_image;
+  bool m_covered = false;
 };
 
 }  // namespace vorn
