@@ -12,6 +12,7 @@
 #include "cloud/views/MoveToCloudDialog.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/surfaces/Modals.h"
 #include "library/service/assetpacks/AssetPackService.h"
@@ -162,7 +163,8 @@ void RootPanels::present(Surface surface, QWidget* layer) {
   layer->show();
   // The confirmation modal fades itself in.
   if (!dynamic_cast<VornFoundation::VornConfirmationModal*>(layer)) {
-    VornFoundation::fadeWidget(layer, true, VornFoundation::effectsScaledMilliseconds());
+    VornFoundation::playPresence(layer, true, VornFoundation::PresenceTransition::fade(),
+                                 VornFoundation::effectsScaledMilliseconds());
   }
   restack();
   Q_EMIT surfacesChanged();
@@ -180,11 +182,12 @@ void RootPanels::retire(Surface surface) {
       modal->dismiss();
     } else {
       m_leaving.append(layer);
-      VornFoundation::fadeWidget(layer, false, VornFoundation::effectsScaledMilliseconds(), [layer] {
-        if (!layer) return;
-        layer->hide();
-        layer->deleteLater();
-      });
+      VornFoundation::playPresence(layer, false, VornFoundation::PresenceTransition::fade(),
+                                   VornFoundation::effectsScaledMilliseconds(), [layer] {
+                                     if (!layer) return;
+                                     layer->hide();
+                                     layer->deleteLater();
+                                   });
     }
   }
   Q_EMIT surfacesChanged();
@@ -199,7 +202,8 @@ void RootPanels::finishAnimations() {
   m_leaving.clear();
   for (const auto& [surface, layer] : m_layers) {
     if (!layer) continue;
-    for (auto* fade : layer->findChildren<QVariantAnimation*>(QStringLiteral("vornFade"), Qt::FindDirectChildrenOnly)) {
+    for (auto* fade :
+         layer->findChildren<QVariantAnimation*>(QStringLiteral("vornPresence"), Qt::FindDirectChildrenOnly)) {
       fade->setCurrentTime(fade->duration());
     }
   }

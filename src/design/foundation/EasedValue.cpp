@@ -1,6 +1,7 @@
 #include "design/foundation/EasedValue.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/ReduceMotion.h"
 
 #include <QAbstractAnimation>
 #include <QVariantAnimation>
@@ -21,7 +22,7 @@ void EasedValue::animateTo(const QVariant& target, int milliseconds) {
   if (target == m_target && (isAnimating() || target == m_value)) return;
   m_target = target;
   m_animation->stop();
-  if (milliseconds <= 0 || !m_owner->isVisible() || target == m_value) {
+  if (milliseconds <= 0 || reducesMotion() || !m_owner->isVisible() || target == m_value) {
     show(target);
     return;
   }
@@ -30,6 +31,8 @@ void EasedValue::animateTo(const QVariant& target, int milliseconds) {
   m_animation->setEndValue(target);
   m_animation->start();
 }
+
+void EasedValue::setEasing(QEasingCurve::Type curve) { m_animation->setEasingCurve(curve); }
 
 void EasedValue::jumpTo(const QVariant& target) { animateTo(target, 0); }
 

@@ -131,12 +131,6 @@ class OverlayHost : public QWidget {
   std::function<void(const QRectF&)> m_onSurfaceFrameChanged;
 };
 
-// Fades `widget` in or out with the library's ease-out curve over `milliseconds`, through an opacity effect on it;
-// `done` runs when the fade ends (a faded-in widget then loses the effect again). 0 ms settles at once: no effect,
-// and `done` runs before this returns. Returns the running animation (a child of `widget` named "vornFade"), or
-// null when it settled at once.
-QVariantAnimation* fadeWidget(QWidget* widget, bool in, int milliseconds, std::function<void()> done = {});
-
 // The attaching form: lays an OverlayHost over `target` while presented, fading it in and out over 0.14 s. The
 // anchor is in the target's coordinates. The content factory runs each time the overlay opens.
 class OverlayAttachment final : public QObject {

@@ -1,6 +1,7 @@
 #include "design/overlay/PopupPortalContainer.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/EventShield.h"
 #include "design/interaction/PassThroughOutsideInteractionObserver.h"
 #include "design/overlay/OverlayHost.h"
@@ -77,11 +78,12 @@ void PopupPortalContainer::rebuild() {
       if (leaving->shield()) leaving->shield()->hide();
       if (leaving->observer()) leaving->observer()->hide();
       QPointer<OverlayHost> guard(leaving);
-      fadeWidget(leaving->surface(), false, effectsScaledMilliseconds(kFadeSeconds), [guard] {
-        if (!guard) return;
-        guard->hide();
-        guard->deleteLater();
-      });
+      playPresence(leaving->surface(), false, PresenceTransition::fade(), effectsScaledMilliseconds(kFadeSeconds),
+                   [guard] {
+                     if (!guard) return;
+                     guard->hide();
+                     guard->deleteLater();
+                   });
     }
   }
   followSurface(QRectF());
@@ -112,7 +114,9 @@ void PopupPortalContainer::rebuild() {
   m_host = new OverlayHost(std::move(options), content, m_layer);
   m_host->setSurfaceFrameObserver([this](const QRectF& frame) { followSurface(frame); });
   followSurface(m_host->surfaceFrame());
-  if (!replacing) fadeWidget(m_host->surface(), true, effectsScaledMilliseconds(kFadeSeconds));
+  if (!replacing) {
+    playPresence(m_host->surface(), true, PresenceTransition::fade(), effectsScaledMilliseconds(kFadeSeconds));
+  }
 }
 
 void PopupPortalContainer::followSurface(const QRectF& frame) {
