@@ -588,7 +588,11 @@ void EditorCanvasArea::rebuildRightSidePanel() {
     return;
   }
   if (m_rightPanel) {
-    VornFoundation::dismissPresence(std::exchange(m_rightPanel, nullptr), rightPanelTransition(), motionMilliseconds());
+    // A shown panel whose content is swapped (another card to inspect) is replaced at once; one that is leaving
+    // (hidden before its target changed) finishes leaving.
+    const bool swapped = VornFoundation::isPresent(m_rightPanel) && target == m_rightPanelTarget;
+    VornFoundation::dismissPresence(std::exchange(m_rightPanel, nullptr), rightPanelTransition(),
+                                    swapped ? 0 : motionMilliseconds());
   }
   m_rightPanelTarget = target;
   m_rightPanelShowsSubject = showsSubject;
