@@ -6,6 +6,7 @@
 #include "design/keyboard/Hotkey.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -271,6 +272,12 @@ void crossFade(QWidget* widget, const PresenceTransition& transition, int millis
   former->show();
   former->raise();
   dismissPresence(former, transition, milliseconds);
+}
+
+void setTextFading(QLabel* label, const QString& text, int milliseconds) {
+  if (label->text() == text) return;
+  crossFade(label, PresenceTransition::fade(), milliseconds);
+  label->setText(text);
 }
 
 void dismissPresence(QWidget* widget, const PresenceTransition& transition, int milliseconds) {

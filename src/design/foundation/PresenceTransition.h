@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QLabel;
 class QVariantAnimation;
 class QWidget;
 
@@ -143,5 +144,7 @@ void dismissPresence(QWidget* widget, const PresenceTransition& transition, int 
 // it as it is now is laid over it and leaves with `transition` over `milliseconds`, so the old look gives way to the
 // new one in place. Nothing happens with a length of 0, less motion asked for, or a widget not on screen.
 void crossFade(QWidget* widget, const PresenceTransition& transition, int milliseconds);
+// Gives `label` its new text, fading from the old one when it changes.
+void setTextFading(QLabel* label, const QString& text, int milliseconds);
 
 }  // namespace vorn::VornFoundation
