@@ -12,6 +12,10 @@ namespace vorn::VornFoundation {
 EasedValue::EasedValue(QWidget* owner, QVariant initial)
     : QObject(owner), m_owner(owner), m_animation(makeEaseOutAnimation(this)), m_value(initial), m_target(initial) {
   QObject::connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { show(value); });
+  // An ease ends exactly on its target (an interpolated colour can land a rounding away from it).
+  QObject::connect(m_animation, &QVariantAnimation::finished, this, [this] {
+    if (m_value != m_target) show(m_target);
+  });
 }
 
 bool EasedValue::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
@@ -32,7 +36,7 @@ void EasedValue::animateTo(const QVariant& target, int milliseconds) {
   m_animation->start();
 }
 
-void EasedValue::setEasing(QEasingCurve::Type curve) { m_animation->setEasingCurve(curve); }
+void EasedValue::setEasing(const QEasingCurve& curve) { m_animation->setEasingCurve(curve); }
 
 void EasedValue::jumpTo(const QVariant& target) { animateTo(target, 0); }
 

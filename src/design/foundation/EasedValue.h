@@ -31,7 +31,7 @@ class EasedValue final : public QObject {
   void animateTo(const QVariant& target, int milliseconds);
   void jumpTo(const QVariant& target);
   // The curve of the eases from now on (the library's ease-out unless a control says otherwise).
-  void setEasing(QEasingCurve::Type curve);
+  void setEasing(const QEasingCurve& curve);
   void setOnStep(std::function<void()> onStep) { m_onStep = std::move(onStep); }
 
  private:

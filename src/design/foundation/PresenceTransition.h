@@ -76,6 +76,8 @@ int motionMilliseconds(double seconds);
 // offset and scale. Presence steps put it on the view while they run and take it off when they end in place.
 class PresenceEffect final : public QGraphicsEffect {
   Q_OBJECT
+  // For a view that times its own steps (a staggered entry).
+  Q_PROPERTY(double progress READ progress WRITE setProgress)
 
  public:
   PresenceEffect(const PresenceTransition& transition, double progress, QObject* parent = nullptr);
