@@ -131,6 +131,23 @@ class FormerLook final : public QWidget {
 
 }  // namespace
 
+namespace {
+const char* const kOwnTransitionProperty = "vornOwnPresenceTransition";
+}  // namespace
+
+void setOwnPresenceTransition(QWidget* view, const PresenceTransition& transition) {
+  const QVariantList fields{transition.fades, transition.offset, transition.scale, transition.anchor,
+                            int(transition.easing)};
+  view->setProperty(kOwnTransitionProperty, fields);
+}
+
+PresenceTransition ownPresenceTransition(const QWidget* view, const PresenceTransition& otherwise) {
+  const QVariantList fields = view ? view->property(kOwnTransitionProperty).toList() : QVariantList();
+  if (fields.size() != 5) return otherwise;
+  return {fields[0].toBool(), fields[1].toPointF(), fields[2].toDouble(), fields[3].toPointF(),
+          QEasingCurve::Type(fields[4].toInt())};
+}
+
 QEvent::Type presenceLeavingEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
   return type;

@@ -65,6 +65,11 @@ struct PresenceTransition {
   }
 };
 
+// A view that brings its own way of coming and going (a popover card) declares it; whoever presents it reads it,
+// `otherwise` when it declared none.
+void setOwnPresenceTransition(QWidget* view, const PresenceTransition& transition);
+PresenceTransition ownPresenceTransition(const QWidget* view, const PresenceTransition& otherwise);
+
 // Length in milliseconds of a coming or going of base length `k` seconds: effectsScaledMilliseconds(k), and 0 (at
 // once) when the user asked for less motion. Read it when the step starts.
 int presenceMilliseconds(double k);

@@ -78,8 +78,8 @@ void PopupPortalContainer::rebuild() {
       if (leaving->shield()) leaving->shield()->hide();
       if (leaving->observer()) leaving->observer()->hide();
       QPointer<OverlayHost> guard(leaving);
-      playPresence(leaving->surface(), false, PresenceTransition::fade(), effectsScaledMilliseconds(kFadeSeconds),
-                   [guard] {
+      playPresence(leaving->surface(), false, ownPresenceTransition(leaving->surface(), PresenceTransition::fade()),
+                   effectsScaledMilliseconds(kFadeSeconds), [guard] {
                      if (!guard) return;
                      guard->hide();
                      guard->deleteLater();
@@ -114,9 +114,10 @@ void PopupPortalContainer::rebuild() {
   m_host = new OverlayHost(std::move(options), content, m_layer);
   m_host->setSurfaceFrameObserver([this](const QRectF& frame) { followSurface(frame); });
   followSurface(m_host->surfaceFrame());
-  if (!replacing) {
-    playPresence(m_host->surface(), true, PresenceTransition::fade(), effectsScaledMilliseconds(kFadeSeconds));
-  }
+  // A content that brings its own transition comes and goes with it; any other fades.
+  const PresenceTransition transition = ownPresenceTransition(content, PresenceTransition::fade());
+  setOwnPresenceTransition(m_host->surface(), transition);
+  if (!replacing) playPresence(m_host->surface(), true, transition, effectsScaledMilliseconds(kFadeSeconds));
 }
 
 void PopupPortalContainer::followSurface(const QRectF& frame) {
