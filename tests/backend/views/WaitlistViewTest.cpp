@@ -3,8 +3,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QPropertyAnimation>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class WaitlistViewTest : public ::testing::Test {
 
   test::ScriptedSignInHost host;
   std::unique_ptr<WaitlistView> view;
-  QPropertyAnimation* shownEntrance = nullptr;
+  QVariantAnimation* shownEntrance = nullptr;
   int shownDuration = -1;
 };
 
