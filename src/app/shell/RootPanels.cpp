@@ -158,13 +158,20 @@ void RootPanels::setPopupLayer(QWidget* layer) {
 
 // --- Presenting ----------------------------------------------------------------------------------------------------
 
+VornFoundation::PresenceTransition RootPanels::transitionOf(Surface surface) {
+  // The cloud confirmations grow from 98.5 % about their middle as they fade; the other surfaces fade.
+  if (surface == Surface::removeFromCloud || surface == Surface::replaceCloudCopy) {
+    return VornFoundation::PresenceTransition::scaled(kCloudConfirmationScale, VornFoundation::PresenceAnchor::centre);
+  }
+  return VornFoundation::PresenceTransition::fade();
+}
+
 void RootPanels::present(Surface surface, QWidget* layer) {
   m_layers[surface] = layer;
   layer->show();
   // The confirmation modal fades itself in.
   if (!dynamic_cast<VornFoundation::VornConfirmationModal*>(layer)) {
-    VornFoundation::playPresence(layer, true, VornFoundation::PresenceTransition::fade(),
-                                 VornFoundation::effectsScaledMilliseconds());
+    VornFoundation::playPresence(layer, true, transitionOf(surface), VornFoundation::effectsScaledMilliseconds());
   }
   restack();
   Q_EMIT surfacesChanged();
@@ -182,8 +189,8 @@ void RootPanels::retire(Surface surface) {
       modal->dismiss();
     } else {
       m_leaving.append(layer);
-      VornFoundation::playPresence(layer, false, VornFoundation::PresenceTransition::fade(),
-                                   VornFoundation::effectsScaledMilliseconds(), [layer] {
+      VornFoundation::playPresence(layer, false, transitionOf(surface), VornFoundation::effectsScaledMilliseconds(),
+                                   [layer] {
                                      if (!layer) return;
                                      layer->hide();
                                      layer->deleteLater();
