@@ -183,6 +183,19 @@ void OverlayHost::setOptions(OverlayHostOptions options) {
 
 void OverlayHost::dismiss() { m_options.isPresented.set(false); }
 
+void OverlayHost::leave(const PresenceTransition& transition, int milliseconds) {
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  if (m_shield) m_shield->hide();
+  if (m_observer) m_observer->hide();
+  // The focus is its owner's to move (a popup gives it back to its trigger).
+  QPointer<OverlayHost> guard(this);
+  playPresence(m_surface, false, transition, milliseconds, [guard] {
+    if (!guard) return;
+    guard->hide();
+    guard->deleteLater();
+  });
+}
+
 QList<QRectF> OverlayHost::surfaceExclusionRects() const {
   if (m_surfaceFrame == QRectF()) return {};
   return {m_surfaceFrame};
@@ -354,16 +367,12 @@ void OverlayAttachment::refresh() {
 
 void OverlayAttachment::fade(OverlayHost* host, bool in) {
   constexpr double kFadeSeconds = 0.14;
-  if (!in) {
-    // A leaving host takes no more input while it fades.
-    host->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    if (host->shield()) host->shield()->hide();
-    if (host->observer()) host->observer()->hide();
+  const int milliseconds = motionMilliseconds(kFadeSeconds);
+  if (in) {
+    playPresence(host->surface(), true, PresenceTransition::fade(), milliseconds);
+  } else {
+    host->leave(PresenceTransition::fade(), milliseconds);
   }
-  QPointer<OverlayHost> guard(host);
-  playPresence(host->surface(), in, PresenceTransition::fade(), motionMilliseconds(kFadeSeconds), [guard, in] {
-    if (guard && !in) guard->deleteLater();
-  });
 }
 
 }  // namespace vorn::VornFoundation

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 
 #include <QList>
@@ -88,6 +89,9 @@ class OverlayHost : public QWidget {
   void setOptions(OverlayHostOptions options);
 
   void dismiss();
+  // Goes for good: from now on it takes no input and blocks nothing, its surface leaves with `transition` over
+  // `milliseconds` (the host itself carries a mask, which an effect would draw from), then the host is deleted.
+  void leave(const PresenceTransition& transition, int milliseconds);
 
   const QUuid& interactionID() const { return m_interactionID; }
   InteractionLevel level() const { return overlayInteractionLevel(m_options.dismissal.interactionMode); }

@@ -74,16 +74,8 @@ void PopupPortalContainer::rebuild() {
       leaving->deleteLater();
     } else {
       // A dismissed popup fades out; meanwhile it takes no input, so the content under it is live at once.
-      leaving->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-      if (leaving->shield()) leaving->shield()->hide();
-      if (leaving->observer()) leaving->observer()->hide();
-      QPointer<OverlayHost> guard(leaving);
-      playPresence(leaving->surface(), false, ownPresenceTransition(leaving->surface(), PresenceTransition::fade()),
-                   effectsScaledMilliseconds(kFadeSeconds), [guard] {
-                     if (!guard) return;
-                     guard->hide();
-                     guard->deleteLater();
-                   });
+      leaving->leave(ownPresenceTransition(leaving->surface(), PresenceTransition::fade()),
+                     effectsScaledMilliseconds(kFadeSeconds));
     }
   }
   followSurface(QRectF());

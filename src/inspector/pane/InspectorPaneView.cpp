@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace vorn {
 
 namespace {
@@ -571,13 +573,7 @@ void InspectorPaneView::updatePickerLayer() {
   if (!m_pickerHost->isPresented()) {
     if (m_pickerLayer) {
       // The closing picker fades out untouchable, then goes.
-      QPointer<VornFoundation::OverlayHost> leaving = m_pickerLayer;
-      m_pickerLayer = nullptr;
-      leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-      VornFoundation::playPresence(leaving->surface(), false, VornFoundation::PresenceTransition::fade(),
-                                   kPickerFadeMilliseconds, [leaving] {
-                                     if (leaving) leaving->deleteLater();
-                                   });
+      std::exchange(m_pickerLayer, nullptr)->leave(VornFoundation::PresenceTransition::fade(), kPickerFadeMilliseconds);
     }
     return;
   }
