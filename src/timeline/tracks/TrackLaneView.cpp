@@ -1,6 +1,7 @@
 #include "timeline/tracks/TrackLaneView.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Typography.h"
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
@@ -274,6 +275,9 @@ void TrackLaneView::releaseAttachHighlight(const QString& key) {
       return;
     }
   }
+  // The highlight eases away (0.22 s, whatever the effects).
+  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
+                            VornFoundation::motionMilliseconds(kAttachHighlightFadeSeconds));
   m_recentlyAttached.remove(key);
   update();
 }
