@@ -153,7 +153,7 @@ QEvent::Type presenceLeavingEventType() {
   return type;
 }
 
-int presenceMilliseconds(double k) { return reducesMotion() ? 0 : effectsScaledMilliseconds(k); }
+int presenceMilliseconds(double k) { return effectsScaledMilliseconds(k); }
 
 int motionMilliseconds(double seconds) {
   if (reducesMotion() || !(seconds > 0.0)) return 0;
