@@ -7,7 +7,9 @@
 #include "billing/CreditBalanceService.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/views/MoveToCloudDialog.h"
+#include "design/ManualAnimationClock.h"
 #include "design/controls/ActionButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/inputs/MultilineEditor.h"
 #include "design/shared/Avatar.h"
 #include "editor/view/feedback/FeedbackDialog.h"
@@ -210,6 +212,37 @@ TEST(ApplicationProjectListAccount, FeedbackFromTheListSendsTheListsContext) {
   dialog->dismiss();
   EXPECT_FALSE(f.view->isFeedbackPresented());
   AuthSessionCoordinator::shared().clearSession();
+}
+
+// The list's feedback form fades in over the list with its 0.22 s ease and out again, taking no clicks as it goes.
+TEST(ApplicationProjectListAccount, TheFeedbackFormFadesInAndOutOverTheList) {
+  VornFoundation::ManualAnimationClock clock;
+  AccountListFixture f;
+  f.signInOn("free", true);
+  f.showList();
+  f.view->presentFeedback();
+  QPointer<FeedbackDialog> dialog = f.view->findChild<FeedbackDialog*>();
+  ASSERT_TRUE(dialog);
+  clock.advanceBy(110);
+  const VornFoundation::PresenceEffect* entering = VornFoundation::presenceEffect(dialog);
+  ASSERT_NE(entering, nullptr);
+  EXPECT_GT(entering->opacity(), 0.0);
+  EXPECT_LT(entering->opacity(), 1.0);
+  clock.advanceBy(300);
+  EXPECT_EQ(dialog->graphicsEffect(), nullptr);
+
+  dialog->dismiss();
+  EXPECT_FALSE(f.view->isFeedbackPresented());
+  clock.advanceBy(110);
+  ASSERT_TRUE(dialog) << "kept while it fades";
+  EXPECT_TRUE(dialog->testAttribute(Qt::WA_TransparentForMouseEvents));
+  const VornFoundation::PresenceEffect* leaving = VornFoundation::presenceEffect(dialog);
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_GT(leaving->opacity(), 0.0);
+  EXPECT_LT(leaving->opacity(), 1.0);
+  clock.advanceBy(300);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialog.isNull());
 }
 
 // The application's own credit balance service against the fake back end: the strip shows the balance it reads

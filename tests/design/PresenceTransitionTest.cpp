@@ -44,6 +44,13 @@ class PresenceTransitionTest : public ShownWindowFixture {
     setReduceMotionProvider({});
     ShownWindowFixture::TearDown();
   }
+  // A black ground, so a white view drawn faint reads grey.
+  void blackWindow() {
+    m_window.setAutoFillBackground(true);
+    QPalette palette = m_window.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    m_window.setPalette(palette);
+  }
   static double opacityOf(const QWidget* widget) {
     const auto* effect = qobject_cast<const PresenceEffect*>(widget->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
@@ -129,10 +136,7 @@ TEST_F(PresenceTransitionTest, AMovedOrScaledViewIsDrawnPartOfTheWay) {
 
 TEST_F(PresenceTransitionTest, AFadingViewIsDrawnFainter) {
   ManualAnimationClock clock;
-  m_window.setAutoFillBackground(true);
-  QPalette palette = m_window.palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  m_window.setPalette(palette);
+  blackWindow();
   Block* block = place(new Block);
   block->hide();
   setPresent(block, true, PresenceTransition::fade(), 100);
@@ -186,10 +190,7 @@ TEST_F(PresenceTransitionTest, ALeavingViewIsDrawnButRefusesThePointerTheFocusAn
 
 TEST_F(PresenceTransitionTest, ADismissedViewMovesScalesAndFadesOutThenIsDeleted) {
   ManualAnimationClock clock;
-  m_window.setAutoFillBackground(true);
-  QPalette palette = m_window.palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  m_window.setPalette(palette);
+  blackWindow();
   auto* holder = place(new QWidget);
   holder->setFixedSize(300, 200);
   QPointer<Block> block = new Block;
