@@ -269,6 +269,7 @@ TEST_F(ApplicationMotionTest, TheSectionsCrossFadeAndTheToolbarDimsThroughTheMot
     EXPECT_LT(drawn(holder).opacity, 1.0) << "both show, one fading into the other";
   }
   clock.advanceBy(200);
+  keepPicture(QStringLiteral("section switched"));
   EXPECT_EQ(drawn(canvas).opacity, 0.0);
   EXPECT_EQ(assembly->graphicsEffect(), nullptr);
   EXPECT_TRUE(canvas->isVisible()) << "the section out of sight is kept";
