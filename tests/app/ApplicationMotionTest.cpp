@@ -6,6 +6,7 @@
 #include "CanvasTestCards.h"
 #include "app/AppState.h"
 #include "app/ApplicationEditorScreen.h"
+#include "canvas/board/CanvasZoomControls.h"
 #include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
 #include "canvas/preview/FloatingPreviewPane.h"
 #include "cloud/CloudDetachNotice.h"
@@ -283,6 +284,30 @@ TEST_F(ApplicationMotionTest, TheSectionsCrossFadeAndTheToolbarDimsThroughTheMot
   EXPECT_LT(dimming, 1.0) << "the toolbar eases to half";
   clock.advanceBy(200);
   EXPECT_EQ(drawn(view->toolbarHolder()).opacity, 0.5);
+}
+
+// The zoom bar in the corner keeps clear of the side panel by gliding with it, both ways, rather than jumping.
+TEST_F(ApplicationMotionTest, TheZoomBarGlidesAlongWithTheSidePanel) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  QWidget* bar = area()->zoomBar();
+  const int clear = bar->geometry().right();
+  editor().interfaceFlags().setLibraryPanelOpen(true);
+  settleEvents();
+  clock.advanceBy(110);
+  const int midway = bar->geometry().right();
+  EXPECT_LT(midway, clear);
+  EXPECT_GT(midway, clear - 368) << "on its way, not at the panel's edge yet";
+  clock.advanceBy(220);
+  const int beside = bar->geometry().right();
+  EXPECT_EQ(beside, clear - 368);
+
+  editor().interfaceFlags().setLibraryPanelOpen(false);
+  settleEvents();
+  clock.advanceBy(110);
+  EXPECT_GT(bar->geometry().right(), beside);
+  EXPECT_LT(bar->geometry().right(), clear) << "on its way back";
+  clock.advanceBy(220);
+  EXPECT_EQ(bar->geometry().right(), clear);
 }
 
 TEST_F(ApplicationMotionTest, TheRecordersMarkerComesInAndTheLayerWaitsForItToLeave) {

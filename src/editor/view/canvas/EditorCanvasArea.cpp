@@ -842,7 +842,12 @@ void EditorCanvasArea::relayout() {
 
   if (m_previewPane) m_previewPane->setGeometry(rect());
   if (m_searchOverlay) m_searchOverlay->setGeometry(rect());
-  const double trailing = std::max(reserved, panelReach);
+  // While the room kept for the panel eases, the chrome keeps clear of the card in the same proportion, so that it
+  // glides along with the panel instead of jumping to the card's edge as the card starts in.
+  const double reservedTarget = m_reservedWidth->target().toDouble();
+  const double along =
+      m_reservedWidth->isAnimating() && reservedTarget > 0 ? std::clamp(reserved / reservedTarget, 0.0, 1.0) : 1.0;
+  const double trailing = std::max(reserved, panelReach * along);
   const QSize bar = m_zoomBar->sizeHint();
   m_zoomBar->setGeometry(QRectF(w - trailing - kOverlayMargin - bar.width(), h - b - kOverlayMargin - bar.height(),
                                 bar.width(), bar.height())
