@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,50 @@ TEST(ApplicationProjectListAccount, TheFeedbackFormFadesInAndOutOverTheList) {
   clock.advanceBy(300);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(dialog.isNull());
+}
+
+// The remove-from-cloud confirmation grows from 98.5 % as it fades in over the list and shrinks as it fades out:
+// halfway through it is partly faded and scaled, at the end drawn as it is, and once it has left it is gone.
+TEST(ApplicationProjectListAccount, TheRemoveFromCloudConfirmationGrowsAsItFadesInAndShrinksAsItGoes) {
+  VornFoundation::ManualAnimationClock clock;
+  AccountListFixture f;
+  f.backend.addProjectWithHead(
+      kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"), QJsonArray{},
+      HeadDocument::encode(ProjectDocumentIO::projectEncoder(
+          test::CloudListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
+  f.signInOn("free");
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Only in the cloud")); }));
+
+  f.card(QStringLiteral("Only in the cloud"))->inputs().onDeleteFromCloud();
+  clock.advanceBy(75);
+  auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
+  ASSERT_NE(modal, nullptr);
+  QPointer<QWidget> shown = modal;
+  const VornFoundation::PresenceEffect* entering = VornFoundation::presenceEffect(shown);
+  ASSERT_NE(entering, nullptr);
+  EXPECT_GT(entering->opacity(), 0.0);
+  EXPECT_LT(entering->opacity(), 1.0) << "it fades in";
+  const double growing = entering->transform(QRectF(shown->rect())).m11();
+  EXPECT_GT(growing, 0.985);
+  EXPECT_LT(growing, 1.0) << "it grows";
+  clock.advanceBy(150);
+  EXPECT_EQ(shown->graphicsEffect(), nullptr) << "in place it is drawn as it is";
+
+  modal->cancelButton()->click();
+  EXPECT_EQ(f.view->deleteFromCloudConfirmation(), nullptr);
+  clock.advanceBy(75);
+  ASSERT_TRUE(shown) << "kept while it leaves";
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_TRUE(shown->testAttribute(Qt::WA_TransparentForMouseEvents)) << "it takes no clicks on its way out";
+  const VornFoundation::PresenceEffect* leaving = VornFoundation::presenceEffect(shown);
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_GT(leaving->opacity(), 0.0);
+  EXPECT_LT(leaving->opacity(), 1.0) << "it fades out";
+  EXPECT_LT(leaving->transform(QRectF(shown->rect())).m11(), 1.0) << "it shrinks";
+  clock.advanceBy(150);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shown.isNull()) << "gone once it has left";
 }
 
 // The application's own credit balance service against the fake back end: the strip shows the balance it reads
