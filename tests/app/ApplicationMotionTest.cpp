@@ -142,7 +142,7 @@ struct Surface {
   int milliseconds;   // at full effects
   QPointF direction;  // where it comes from: (0, 1) below, (0, -1) above, (1, 0) the trailing edge; none: in place
   double scale;       // the scale it grows from (1: none)
-  bool deleted;       // gone for good at the end of its exit (else hidden)
+  bool deleted;       // gone for good at the end of its exit (else hidden, until it is let go of)
 };
 
 TEST_F(ApplicationMotionTest, EverySurfaceIsDrawnPartOfTheWayMidwayInPlaceAtItsEndAndGoneAfterItsExit) {
@@ -251,8 +251,8 @@ TEST_F(ApplicationMotionTest, EverySurfaceIsDrawnPartOfTheWayMidwayInPlaceAtItsE
     if (surface.deleted) {
       EXPECT_TRUE(shown.isNull()) << "gone once it has left";
     } else {
-      ASSERT_TRUE(shown);
-      EXPECT_TRUE(shown->isHidden()) << "gone once it has left";
+      // Hidden, and let go of once its fixed pause on the editor's own timer has passed, however slow the run.
+      EXPECT_TRUE(shown.isNull() || shown->isHidden()) << "gone once it has left";
     }
   }
 }
