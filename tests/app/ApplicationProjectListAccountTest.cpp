@@ -57,6 +57,16 @@ struct AccountListFixture : test::CloudListFixture {
     user.canSubmitFeedback = mayFeedback;
     signInAs(user);
   }
+  // Signed in on the free plan, the list shown with "Only in the cloud", a project the cloud alone holds.
+  void showListWithACloudOnlyProject() {
+    backend.addProjectWithHead(kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"),
+                               QJsonArray{},
+                               HeadDocument::encode(ProjectDocumentIO::projectEncoder(
+                                   test::CloudListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
+    signInOn("free");
+    showList();
+    ASSERT_TRUE(settle([&] { return card(QStringLiteral("Only in the cloud")); }));
+  }
   ProjectCard* card(const QString& name) const {
     for (ProjectCard* found : view->findChildren<ProjectCard*>()) {
       if (found->isVisibleTo(view.get()) && found->inputs().project.name == name) return found;
@@ -67,13 +77,7 @@ struct AccountListFixture : test::CloudListFixture {
 
 TEST(ApplicationProjectListAccount, RemovingAProjectFromTheCloudAsksFirstThenDeletesItAndItsCardGoes) {
   AccountListFixture f;
-  f.backend.addProjectWithHead(
-      kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"), QJsonArray{},
-      HeadDocument::encode(ProjectDocumentIO::projectEncoder(
-          test::CloudListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
-  f.signInOn("free");
-  f.showList();
-  ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Only in the cloud")); }));
+  ASSERT_NO_FATAL_FAILURE(f.showListWithACloudOnlyProject());
 
   f.card(QStringLiteral("Only in the cloud"))->inputs().onDeleteFromCloud();
   auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
@@ -251,13 +255,7 @@ TEST(ApplicationProjectListAccount, TheFeedbackFormFadesInAndOutOverTheList) {
 TEST(ApplicationProjectListAccount, TheRemoveFromCloudConfirmationGrowsAsItFadesInAndShrinksAsItGoes) {
   VornFoundation::ManualAnimationClock clock;
   AccountListFixture f;
-  f.backend.addProjectWithHead(
-      kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"), QJsonArray{},
-      HeadDocument::encode(ProjectDocumentIO::projectEncoder(
-          test::CloudListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
-  f.signInOn("free");
-  f.showList();
-  ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Only in the cloud")); }));
+  ASSERT_NO_FATAL_FAILURE(f.showListWithACloudOnlyProject());
 
   f.card(QStringLiteral("Only in the cloud"))->inputs().onDeleteFromCloud();
   clock.advanceBy(75);
