@@ -1,12 +1,12 @@
 #include "app/AppNotificationHost.h"
 
 #include "app/AppNotificationCenter.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/InteractionSurface.h"
 #include "design/surfaces/ActivityToast.h"
 #include "platform/MainThread.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,38 +82,70 @@ void AppNotificationHost::resizeEvent(QResizeEvent* event) {
 void AppNotificationHost::rebuild() {
   assertMainThread();
   const QList<AppNotification> visible = m_center->visibleNotifications();
-  // Toasts are made afresh on every change (a re-post changes its toast in place); only a
-  // notification that was not on screen before enters with the fade.
+  // Toasts are made afresh on every change (a re-post changes its toast in place). A notification that was not on
+  // screen before moves in from the bottom edge as it fades in, one that went moves out the same way, and the others
+  // glide from where they stood to their new places.
   const QStringList previous = m_order;
-  for (const auto& toast : std::as_const(m_toasts)) delete toast.data();
+  QWidget* stage = parentWidget();
+  const double intensity = m_effectsIntensity ? m_effectsIntensity() : 1.0;
+  const int durationMs = isVisible() && stage ? VornFoundation::motionMilliseconds(animationDuration(intensity)) : 0;
+  QHash<QString, QPoint> stood;
+  for (const QString& id : previous) {
+    if (const QWidget* toast = m_toasts.value(id))
+      stood.insert(id, stage ? toast->mapTo(stage, QPoint()) : toast->pos());
+  }
+  QSet<QString> staying;
+  for (const AppNotification& notification : visible) staying.insert(notification.id());
+  for (auto it = m_toasts.cbegin(); it != m_toasts.cend(); ++it) {
+    QWidget* toast = it.value();
+    if (!toast) continue;
+    if (staying.contains(it.key()) || durationMs <= 1) {
+      delete toast;
+      continue;
+    }
+    // Out of the host, which shrinks now, onto the window where it stood: it leaves from there.
+    toast->setObjectName(QString());
+    toast->setParent(stage);
+    toast->move(stood.value(it.key()));
+    toast->show();
+    toast->raise();
+    VornFoundation::dismissPresence(
+        toast, VornFoundation::PresenceTransition::fromBottom(std::max(0, stage->height() - toast->y())), durationMs);
+  }
   m_toasts.clear();
   m_order.clear();
   QHash<QString, QUuid> interactionIDs;
 
-  const double intensity = m_effectsIntensity ? m_effectsIntensity() : 1.0;
-  const int durationMs = static_cast<int>(animationDuration(intensity) * 1000);
   for (const AppNotification& notification : visible) {
     const QUuid interactionID = m_interactionIDs.value(notification.id(), QUuid::createUuid());
     interactionIDs.insert(notification.id(), interactionID);
     QWidget* surface = makeSurface(notification, interactionID);
     m_toasts.insert(notification.id(), surface);
     m_order.append(notification.id());
-    if (!previous.contains(notification.id()) && durationMs > 1) {
-      auto* effect = new QGraphicsOpacityEffect(surface);
-      surface->setGraphicsEffect(effect);
-      auto* fade = new QPropertyAnimation(effect, "opacity", surface);
-      fade->setDuration(durationMs);
-      fade->setStartValue(0.0);
-      fade->setEndValue(1.0);
-      fade->setEasingCurve(QEasingCurve::OutCubic);
-      fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
   }
   m_interactionIDs = std::move(interactionIDs);
   updateGeometry();
   adjustSize();
   layoutToasts();
+  // The window places the host now, so the toasts' places below are where they will stand.
   Q_EMIT layoutChanged();
+  if (durationMs <= 1) return;
+  for (const QString& id : std::as_const(m_order)) {
+    QWidget* toast = m_toasts.value(id);
+    if (!toast) continue;
+    if (!previous.contains(id)) {
+      VornFoundation::playPresence(
+          toast, true, VornFoundation::PresenceTransition::fromBottom(std::max(0, height() - toast->y())), durationMs);
+      continue;
+    }
+    const QPoint now = stage->isAncestorOf(toast) ? toast->mapTo(stage, QPoint()) : toast->pos();
+    const QPoint from = stood.value(id, now);
+    if (from != now) {
+      VornFoundation::playPresence(
+          toast, true, VornFoundation::PresenceTransition::fade().withoutFade().movedBy(QPointF(from - now)),
+          durationMs);
+    }
+  }
 }
 
 void AppNotificationHost::layoutToasts() {

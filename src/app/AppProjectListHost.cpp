@@ -9,6 +9,8 @@
 #include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
 #include "cloud/CloudProjectsService.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "editor/support/FeedbackContext.h"
 #include "editor/view/feedback/FeedbackDialog.h"
 #include "media/HardwareProfile.h"
@@ -288,11 +290,12 @@ void presentApplicationFeedbackForm(ProjectListView* view, const std::function<A
     facts.searchText = guardedView->searchText();
     return projectsFeedbackContext(facts, FeedbackSystemFacts::current());
   };
+  // It fades in and out with the list's ease (0.22 s at full effects).
   options.onDismiss = [guardedView, shown] {
     if (FeedbackDialog* dialog = *shown) {
       shown->clear();
-      dialog->hide();
-      dialog->deleteLater();
+      VornFoundation::dismissPresence(dialog, VornFoundation::PresenceTransition::fade(),
+                                      VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds));
     }
     if (guardedView) guardedView->setFeedbackPresented(false);
   };
@@ -300,6 +303,8 @@ void presentApplicationFeedbackForm(ProjectListView* view, const std::function<A
   auto* dialog = new FeedbackDialog(std::move(options), view);
   *shown = dialog;
   view->presentOverlay(dialog, ProjectListView::kFeedbackZ);
+  VornFoundation::playPresence(dialog, true, VornFoundation::PresenceTransition::fade(),
+                               VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds));
 }
 
 }  // namespace

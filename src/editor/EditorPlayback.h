@@ -30,6 +30,10 @@ class EditorPlayback : public QObject {
   Q_OBJECT
 
  public:
+  // The ease, in seconds (it does not scale with the effects), of a live still coming onto the monitors and
+  // leaving them.
+  static constexpr double kLivePreviewFrameFadeSeconds = 0.18;
+
   // What playback works with besides the editor's live states. Player and preview service may be absent:
   // nothing plays and no paused picture is produced.
   struct Environment {

@@ -6,6 +6,7 @@
 #include "design/controls/FlowLayout.h"
 #include "design/foundation/DarkLook.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/inputs/SearchField.h"
 #include "design/shared/ProfileAvatarImageLoader.h"
 #include "design/surfaces/Modals.h"
@@ -1124,9 +1125,11 @@ void ProjectListView::setDeleteFromCloudCandidate(std::optional<ProjectStub> pro
                        (project && m_deleteFromCloudCandidate &&
                         project->libraryID != m_deleteFromCloudCandidate->libraryID);
   m_deleteFromCloudCandidate = std::move(project);
+  // The confirmation grows from 98.5 % about its middle as it fades in, and goes the same way.
+  const auto transition = VornFoundation::PresenceTransition::scaled(0.985, VornFoundation::PresenceAnchor::centre);
+  const int milliseconds = VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds);
   if (m_deleteFromCloudConfirmation && changed) {
-    m_deleteFromCloudConfirmation->hide();
-    m_deleteFromCloudConfirmation->deleteLater();
+    VornFoundation::dismissPresence(m_deleteFromCloudConfirmation, transition, milliseconds);
     m_deleteFromCloudConfirmation = nullptr;
   }
   if (m_deleteFromCloudCandidate && !m_deleteFromCloudConfirmation) {
@@ -1150,6 +1153,7 @@ void ProjectListView::setDeleteFromCloudCandidate(std::optional<ProjectStub> pro
     modal->setAccessibleName(QStringLiteral("Remove from Cloud Confirmation"));
     m_deleteFromCloudConfirmation = modal;
     presentOverlay(modal, kDeleteFromCloudZ);
+    VornFoundation::playPresence(modal, true, transition, milliseconds);
   }
   if (changed) Q_EMIT deleteFromCloudCandidateChanged();
 }

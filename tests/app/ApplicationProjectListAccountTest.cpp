@@ -7,7 +7,9 @@
 #include "billing/CreditBalanceService.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/views/MoveToCloudDialog.h"
+#include "design/ManualAnimationClock.h"
 #include "design/controls/ActionButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/inputs/MultilineEditor.h"
 #include "design/shared/Avatar.h"
 #include "editor/view/feedback/FeedbackDialog.h"
@@ -24,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,16 @@ struct AccountListFixture : test::CloudListFixture {
     user.canSubmitFeedback = mayFeedback;
     signInAs(user);
   }
+  // Signed in on the free plan, the list shown with "Only in the cloud", a project the cloud alone holds.
+  void showListWithACloudOnlyProject() {
+    backend.addProjectWithHead(kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"),
+                               QJsonArray{},
+                               HeadDocument::encode(ProjectDocumentIO::projectEncoder(
+                                   test::CloudListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
+    signInOn("free");
+    showList();
+    ASSERT_TRUE(settle([&] { return card(QStringLiteral("Only in the cloud")); }));
+  }
   ProjectCard* card(const QString& name) const {
     for (ProjectCard* found : view->findChildren<ProjectCard*>()) {
       if (found->isVisibleTo(view.get()) && found->inputs().project.name == name) return found;
@@ -64,13 +77,7 @@ struct AccountListFixture : test::CloudListFixture {
 
 TEST(ApplicationProjectListAccount, RemovingAProjectFromTheCloudAsksFirstThenDeletesItAndItsCardGoes) {
   AccountListFixture f;
-  f.backend.addProjectWithHead(
-      kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"), QJsonArray{},
-      HeadDocument::encode(ProjectDocumentIO::projectEncoder(
-          test::CloudListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
-  f.signInOn("free");
-  f.showList();
-  ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Only in the cloud")); }));
+  ASSERT_NO_FATAL_FAILURE(f.showListWithACloudOnlyProject());
 
   f.card(QStringLiteral("Only in the cloud"))->inputs().onDeleteFromCloud();
   auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
@@ -210,6 +217,75 @@ TEST(ApplicationProjectListAccount, FeedbackFromTheListSendsTheListsContext) {
   dialog->dismiss();
   EXPECT_FALSE(f.view->isFeedbackPresented());
   AuthSessionCoordinator::shared().clearSession();
+}
+
+// The list's feedback form fades in over the list with its 0.22 s ease and out again, taking no clicks as it goes.
+TEST(ApplicationProjectListAccount, TheFeedbackFormFadesInAndOutOverTheList) {
+  VornFoundation::ManualAnimationClock clock;
+  AccountListFixture f;
+  f.signInOn("free", true);
+  f.showList();
+  f.view->presentFeedback();
+  QPointer<FeedbackDialog> dialog = f.view->findChild<FeedbackDialog*>();
+  ASSERT_TRUE(dialog);
+  clock.advanceBy(110);
+  const VornFoundation::PresenceEffect* entering = VornFoundation::presenceEffect(dialog);
+  ASSERT_NE(entering, nullptr);
+  EXPECT_GT(entering->opacity(), 0.0);
+  EXPECT_LT(entering->opacity(), 1.0);
+  clock.advanceBy(300);
+  EXPECT_EQ(dialog->graphicsEffect(), nullptr);
+
+  dialog->dismiss();
+  EXPECT_FALSE(f.view->isFeedbackPresented());
+  clock.advanceBy(110);
+  ASSERT_TRUE(dialog) << "kept while it fades";
+  EXPECT_TRUE(dialog->testAttribute(Qt::WA_TransparentForMouseEvents));
+  const VornFoundation::PresenceEffect* leaving = VornFoundation::presenceEffect(dialog);
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_GT(leaving->opacity(), 0.0);
+  EXPECT_LT(leaving->opacity(), 1.0);
+  clock.advanceBy(300);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialog.isNull());
+}
+
+// The remove-from-cloud confirmation grows from 98.5 % as it fades in over the list and shrinks as it fades out:
+// halfway through it is partly faded and scaled, at the end drawn as it is, and once it has left it is gone.
+TEST(ApplicationProjectListAccount, TheRemoveFromCloudConfirmationGrowsAsItFadesInAndShrinksAsItGoes) {
+  VornFoundation::ManualAnimationClock clock;
+  AccountListFixture f;
+  ASSERT_NO_FATAL_FAILURE(f.showListWithACloudOnlyProject());
+
+  f.card(QStringLiteral("Only in the cloud"))->inputs().onDeleteFromCloud();
+  clock.advanceBy(75);
+  auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
+  ASSERT_NE(modal, nullptr);
+  QPointer<QWidget> shown = modal;
+  const VornFoundation::PresenceEffect* entering = VornFoundation::presenceEffect(shown);
+  ASSERT_NE(entering, nullptr);
+  EXPECT_GT(entering->opacity(), 0.0);
+  EXPECT_LT(entering->opacity(), 1.0) << "it fades in";
+  const double growing = entering->transform(QRectF(shown->rect())).m11();
+  EXPECT_GT(growing, 0.985);
+  EXPECT_LT(growing, 1.0) << "it grows";
+  clock.advanceBy(150);
+  EXPECT_EQ(shown->graphicsEffect(), nullptr) << "in place it is drawn as it is";
+
+  modal->cancelButton()->click();
+  EXPECT_EQ(f.view->deleteFromCloudConfirmation(), nullptr);
+  clock.advanceBy(75);
+  ASSERT_TRUE(shown) << "kept while it leaves";
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_TRUE(shown->testAttribute(Qt::WA_TransparentForMouseEvents)) << "it takes no clicks on its way out";
+  const VornFoundation::PresenceEffect* leaving = VornFoundation::presenceEffect(shown);
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_GT(leaving->opacity(), 0.0);
+  EXPECT_LT(leaving->opacity(), 1.0) << "it fades out";
+  EXPECT_LT(leaving->transform(QRectF(shown->rect())).m11(), 1.0) << "it shrinks";
+  clock.advanceBy(150);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shown.isNull()) << "gone once it has left";
 }
 
 // The application's own credit balance service against the fake back end: the strip shows the balance it reads

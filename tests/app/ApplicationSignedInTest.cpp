@@ -22,7 +22,9 @@
 #include "cloud/ProjectCloudBadge.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "design/ManualAnimationClock.h"
 #include "design/controls/ActionButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/CreditsHistoryDialog.h"
@@ -32,6 +34,7 @@
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/TwoFactorSection.h"
+#include "projects/ProjectAccountHeader.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
@@ -48,6 +51,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 
@@ -154,6 +158,53 @@ class ApplicationSignedIn : public test::ApplicationEditorFixture {
 
 // The toolbar's pill shows the account's balance once the editor is open; a click opens the history, whose rows
 // are the back end's ledger grouped by day, and Buy credits there opens the plans on the credit packs.
+// The account menu opened from the project list's header grows from 96 % about its top-trailing corner, under the
+// button, as it fades in, and leaves the same way; once it has gone the list is as it was.
+TEST_F(ApplicationSignedIn, TheAccountMenuGrowsFromItsCornerAsItFadesInAndShrinksBackAsItGoes) {
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  VornFoundation::ManualAnimationClock clock;
+  auto* list = app->mainWindow()->findChild<ProjectListView*>();
+  ASSERT_NE(list, nullptr);
+  auto* trigger = list->findChild<ProjectAccountTrigger*>(QStringLiteral("project-account-settings-button"));
+  ASSERT_NE(trigger, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return trigger->isVisible(); }, 10'000));
+  // What the menu is drawn through as it comes and goes: the surface that holds it.
+  const auto surface = [&]() -> QWidget* {
+    QWidget* widget = app->mainWindow()->findChild<QWidget*>(QStringLiteral("account-profile-popover"));
+    while (widget && !VornFoundation::presenceEffect(widget)) widget = widget->parentWidget();
+    return widget;
+  };
+
+  QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
+  ASSERT_TRUE(list->isAccountPopoverPresented());
+  clock.advanceBy(100);
+  QPointer<QWidget> shown = surface();
+  ASSERT_TRUE(shown) << "the menu is drawn part of the way in";
+  const VornFoundation::PresenceEffect* entering = VornFoundation::presenceEffect(shown);
+  EXPECT_GT(entering->opacity(), 0.0);
+  EXPECT_LT(entering->opacity(), 1.0) << "it fades in";
+  const QRectF bounds(shown->rect());
+  const QTransform growing = entering->transform(bounds);
+  EXPECT_GT(growing.m11(), 0.96);
+  EXPECT_LT(growing.m11(), 1.0) << "it grows";
+  EXPECT_EQ(growing.map(bounds.topRight()), bounds.topRight()) << "about its top-trailing corner";
+  clock.advanceBy(200);
+  EXPECT_EQ(shown->graphicsEffect(), nullptr) << "in place it is drawn as it is";
+
+  QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
+  EXPECT_FALSE(list->isAccountPopoverPresented());
+  clock.advanceBy(100);
+  ASSERT_TRUE(shown) << "kept while it leaves";
+  const VornFoundation::PresenceEffect* leaving = VornFoundation::presenceEffect(shown);
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_GT(leaving->opacity(), 0.0);
+  EXPECT_LT(leaving->opacity(), 1.0) << "it fades out";
+  EXPECT_LT(leaving->transform(bounds).m11(), 1.0) << "it shrinks";
+  clock.advanceBy(200);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "gone once it has left";
+}
+
 TEST_F(ApplicationSignedIn, TheEditorShowsThePaidAccountsBalanceAndItsHistory) {
   backend.setCreditBalance(2345);
   backend.setCreditLedger(

@@ -3,6 +3,7 @@
 #include "billing/views/CreditHistorySectionView.h"
 #include "billing/views/CreditHistoryStatusView.h"
 #include "billing/views/CreditsHistoryView.h"
+#include "design/ManualAnimationClock.h"
 #include "design/controls/ActionButton.h"
 #include "design/tokens/Palette.h"
 
@@ -107,6 +108,25 @@ TEST_F(CreditsHistoryViewTest, ShowingRefreshesTheBalanceAndFirstPageTogether) {
   EXPECT_EQ(service->balance(), 1234567);
   EXPECT_FALSE(service->isLoading());
   ledgerHold.open();
+}
+
+TEST_F(CreditsHistoryViewTest, ANewBalanceCountsFromTheOneShownToIt) {
+  VornFoundation::ManualAnimationClock clock;
+  balanceScript = {CreditBalance{100, std::nullopt}};
+  show();
+  settle();
+  ASSERT_EQ(view->balanceLabel()->text(), QStringLiteral("100")) << "the first balance is shown as it is";
+  balanceScript = {CreditBalance{5100, std::nullopt}};
+  view->hide();
+  view->show();
+  settle();
+  ASSERT_EQ(service->balance(), 5100);
+  clock.advanceBy(110);
+  const qint64 midway = QLocale().toLongLong(view->balanceLabel()->text());
+  EXPECT_GT(midway, 100) << "it counts up";
+  EXPECT_LT(midway, 5100);
+  clock.advanceBy(300);
+  EXPECT_EQ(view->balanceLabel()->text(), QStringLiteral("5,100"));
 }
 
 TEST_F(CreditsHistoryViewTest, ListAreaShowsOneStateInOrder) {

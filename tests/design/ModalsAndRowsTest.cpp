@@ -244,7 +244,7 @@ TEST_F(ModalsTest, VornConfirmationFadesInAndOutOrSettlesAtOnceWithEffectsOff) {
          QStringLiteral("Cancel"), VornConfirmationModal::Style::standard, [] {}, [&] { ++cancels; }},
         &window);
     modal->show();
-    auto* fadeIn = modal->findChild<QVariantAnimation*>(QStringLiteral("vornFade"));
+    auto* fadeIn = modal->findChild<QVariantAnimation*>(QStringLiteral("vornPresence"));
     if (effects) {
       ASSERT_TRUE(fadeIn);
       EXPECT_EQ(fadeIn->state(), QAbstractAnimation::Running);
@@ -262,7 +262,7 @@ TEST_F(ModalsTest, VornConfirmationFadesInAndOutOrSettlesAtOnceWithEffectsOff) {
     modal->dismiss();
     if (effects) {
       ASSERT_TRUE(modal);
-      auto* fadeOut = modal->findChild<QVariantAnimation*>(QStringLiteral("vornFade"));
+      auto* fadeOut = modal->findChild<QVariantAnimation*>(QStringLiteral("vornPresence"));
       ASSERT_TRUE(fadeOut);
       EXPECT_EQ(fadeOut->duration(), 160);
       EXPECT_EQ(fadeOut->endValue().toDouble(), 0.0);

@@ -280,7 +280,7 @@ TEST_F(AnchoredPopupTest, FadesInAndOutOverTheScaledLengthOrSettlesAtOnceWithEff
     popup->refresh();
     ASSERT_TRUE(container->host());
     QWidget* surface = container->host()->surface();
-    auto* fadeIn = surface->findChild<QVariantAnimation*>(QStringLiteral("vornFade"));
+    auto* fadeIn = surface->findChild<QVariantAnimation*>(QStringLiteral("vornPresence"));
     if (effects) {
       ASSERT_TRUE(fadeIn);
       EXPECT_EQ(fadeIn->state(), QAbstractAnimation::Running);
@@ -297,7 +297,7 @@ TEST_F(AnchoredPopupTest, FadesInAndOutOverTheScaledLengthOrSettlesAtOnceWithEff
     // Moving the trigger replaces the item: the new host appears where it belongs without fading again.
     trigger->move(trigger->x() + 5, trigger->y());
     ASSERT_TRUE(container->host());
-    EXPECT_FALSE(container->host()->surface()->findChild<QVariantAnimation*>(QStringLiteral("vornFade")));
+    EXPECT_FALSE(container->host()->surface()->findChild<QVariantAnimation*>(QStringLiteral("vornPresence")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QPointer<OverlayHost> leaving = container->host();
@@ -307,7 +307,7 @@ TEST_F(AnchoredPopupTest, FadesInAndOutOverTheScaledLengthOrSettlesAtOnceWithEff
     EXPECT_FALSE(container->host());
     if (effects) {
       ASSERT_TRUE(leaving);
-      auto* fadeOut = leaving->surface()->findChild<QVariantAnimation*>(QStringLiteral("vornFade"));
+      auto* fadeOut = leaving->surface()->findChild<QVariantAnimation*>(QStringLiteral("vornPresence"));
       ASSERT_TRUE(fadeOut);
       EXPECT_EQ(fadeOut->duration(), 200);
       EXPECT_EQ(fadeOut->endValue().toDouble(), 0.0);

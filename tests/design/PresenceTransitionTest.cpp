@@ -1,25 +1,41 @@
 // Views that come and go with a fade, a move or a scale: the steps run over the effects-scaled length, settle at
 // once with less motion or effects off, keep a leaving view in place until it has gone, and reverse midway.
 
+#include "DesktopAnimationsOff.h"
 #include "ManualAnimationClock.h"
 #include "ShownWindowFixture.h"
 
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
+#include "design/keyboard/Hotkey.h"
+#include "design/keyboard/HotkeyRegistry.h"
 
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 
 namespace vorn::VornFoundation {
 namespace {
 
-// A plain block of one colour.
+// A plain block of one colour that counts the presses it gets.
 class Block : public QWidget {
  public:
-  Block() { setFixedSize(80, 40); }
+  explicit Block(QColor colour = Qt::white) : m_colour(colour) { setFixedSize(80, 40); }
+  void setColour(QColor colour) {
+    m_colour = colour;
+    update();
+  }
+  int presses = 0;
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+
+ private:
+  QColor m_colour;
 };
 
 class PresenceTransitionTest : public ShownWindowFixture {
@@ -27,6 +43,13 @@ class PresenceTransitionTest : public ShownWindowFixture {
   void TearDown() override {
     setReduceMotionProvider({});
     ShownWindowFixture::TearDown();
+  }
+  // A black ground, so a white view drawn faint reads grey.
+  void blackWindow() {
+    m_window.setAutoFillBackground(true);
+    QPalette palette = m_window.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    m_window.setPalette(palette);
   }
   static double opacityOf(const QWidget* widget) {
     const auto* effect = qobject_cast<const PresenceEffect*>(widget->graphicsEffect());
@@ -113,10 +136,7 @@ TEST_F(PresenceTransitionTest, AMovedOrScaledViewIsDrawnPartOfTheWay) {
 
 TEST_F(PresenceTransitionTest, AFadingViewIsDrawnFainter) {
   ManualAnimationClock clock;
-  m_window.setAutoFillBackground(true);
-  QPalette palette = m_window.palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  m_window.setPalette(palette);
+  blackWindow();
   Block* block = place(new Block);
   block->hide();
   setPresent(block, true, PresenceTransition::fade(), 100);
@@ -127,6 +147,130 @@ TEST_F(PresenceTransitionTest, AFadingViewIsDrawnFainter) {
   EXPECT_LT(grey, 255);
   clock.advanceBy(120);
   EXPECT_EQ(m_window.grab().toImage().pixelColor(centre).red(), 255);
+}
+
+TEST_F(PresenceTransitionTest, ALeavingViewIsDrawnButRefusesThePointerTheFocusAndItsKeysUntilItIsBack) {
+  ManualAnimationClock clock;
+  HotkeyRegistry registry;
+  ViewEnvironment::set(&m_window, Environment::hotkeyRegistry, QPointer<HotkeyRegistry>(&registry));
+  auto* holder = place(new QWidget);
+  holder->setFixedSize(200, 60);
+  auto* block = new Block;
+  auto* field = new QLineEdit(holder);
+  block->setParent(holder);
+  block->move(0, 0);
+  field->setGeometry(100, 0, 80, 30);
+  block->show();
+  field->show();
+  int fired = 0;
+  HotkeyOptions key;
+  key.key = U'k';
+  key.bypassTypingContext = true;
+  key.action = [&fired] { ++fired; };
+  Hotkey::attach(holder, key);
+  field->setFocus();
+  QKeyEvent k(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
+
+  setPresent(holder, false, PresenceTransition::fade(), 100);
+  clock.advanceBy(50);
+  EXPECT_TRUE(holder->isVisible()) << "still drawn midway";
+  click(block, QPoint(10, 10));
+  EXPECT_EQ(block->presses, 0) << "a press on a leaving view does not reach it";
+  EXPECT_FALSE(field->hasFocus());
+  EXPECT_FALSE(registry.handle(k)) << "its shortcuts stopped when it started leaving";
+
+  setPresent(holder, true, PresenceTransition::fade(), 100);
+  clock.advanceBy(200);
+  click(block, QPoint(10, 10));
+  EXPECT_EQ(block->presses, 1) << "back in place it takes input again";
+  EXPECT_TRUE(registry.handle(k));
+  EXPECT_EQ(fired, 1);
+  ViewEnvironment::remove(&m_window, Environment::hotkeyRegistry);
+}
+
+TEST_F(PresenceTransitionTest, ADismissedViewMovesScalesAndFadesOutThenIsDeleted) {
+  ManualAnimationClock clock;
+  blackWindow();
+  auto* holder = place(new QWidget);
+  holder->setFixedSize(300, 200);
+  QPointer<Block> block = new Block;
+  block->setParent(holder);
+  block->move(100, 80);
+  block->show();
+  const auto transition = PresenceTransition::fromBottom(40).scaledFrom(0.9, PresenceAnchor::centre);
+  dismissPresence(block, transition, 200);
+  EXPECT_FALSE(isPresent(block)) << "leaving from the call on";
+  clock.advanceBy(100);
+  ASSERT_TRUE(block);
+  const PresenceEffect* drawn = presenceEffect(block);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_GT(drawn->opacity(), 0.0);
+  EXPECT_LT(drawn->opacity(), 1.0);
+  const QTransform midway = drawn->transform(QRectF(block->rect()));
+  EXPECT_GT(midway.map(QPointF(40, 20)).y(), 20) << "on its way down";
+  EXPECT_LT(midway.m11(), 1.0) << "and smaller";
+  // What a person sees: below its place, fainter.
+  const QImage picture = holder->grab().toImage();
+  const QColor below = picture.pixelColor(block->mapTo(holder, midway.map(QPointF(40, 20)).toPoint()));
+  EXPECT_GT(below.red(), 0);
+  EXPECT_LT(below.red(), 255);
+  clock.advanceBy(200);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(block.isNull()) << "deleted once it has gone";
+}
+
+TEST_F(PresenceTransitionTest, WithAnimationsOffOnTheDesktopEverythingChangesAtOnce) {
+  ManualAnimationClock clock;
+  EXPECT_FALSE(reducesMotion()) << "the tests' desktop animates";
+  DesktopAnimationsOff desktop;
+  EXPECT_TRUE(reducesMotion());
+  EXPECT_EQ(motionMilliseconds(0.22), 0);
+  Block* block = place(new Block);
+  block->hide();
+  setPresent(block, true, PresenceTransition::scaled(0.96, PresenceAnchor::centre), 220);
+  EXPECT_TRUE(block->isVisible());
+  EXPECT_EQ(block->graphicsEffect(), nullptr) << "in place at once";
+  EasedValue value(block, 0.0);
+  value.animateTo(1.0, 220);
+  EXPECT_EQ(value.number(), 1.0) << "a value jumps to its target";
+  QPointer<Block> leaving = place(new Block);
+  dismissPresence(leaving, PresenceTransition::fade(), 220);
+  EXPECT_TRUE(leaving->isHidden()) << "gone at once";
+}
+
+TEST_F(PresenceTransitionTest, ADimStaysAndAViewKeptOutOfSightIsDrawnAtNothing) {
+  ManualAnimationClock clock;
+  Block* block = place(new Block);
+  easePresence(block, 0.5, PresenceTransition::fade(), 100);
+  clock.advanceBy(50);
+  ASSERT_NE(presenceEffect(block), nullptr);
+  EXPECT_GT(presenceEffect(block)->opacity(), 0.5);
+  clock.advanceBy(100);
+  ASSERT_NE(presenceEffect(block), nullptr) << "the dim stays";
+  EXPECT_EQ(presenceEffect(block)->opacity(), 0.5);
+  easePresence(block, 0.0, PresenceTransition::fade(), 100);
+  clock.advanceBy(200);
+  EXPECT_TRUE(block->isVisible()) << "kept, and drawn at nothing";
+  EXPECT_EQ(presenceProgress(block), 0.0);
+  easePresence(block, 1.0, PresenceTransition::fade(), 100);
+  clock.advanceBy(200);
+  EXPECT_EQ(block->graphicsEffect(), nullptr);
+}
+
+TEST_F(PresenceTransitionTest, ACrossFadeLaysTheOldLookOverTheNewOneUntilItHasFaded) {
+  ManualAnimationClock clock;
+  Block* block = place(new Block(Qt::black));
+  const QPoint centre = block->rect().center();
+  crossFade(block, PresenceTransition::fade(), 100);
+  block->setColour(Qt::white);
+  clock.advanceBy(30);
+  const int midway = block->grab().toImage().pixelColor(centre).red();
+  EXPECT_GT(midway, 0) << "the new look shows through";
+  EXPECT_LT(midway, 255) << "under the old one, still fading";
+  clock.advanceBy(200);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(block->grab().toImage().pixelColor(centre).red(), 255);
+  EXPECT_TRUE(block->findChildren<QWidget*>().isEmpty()) << "the old look is gone";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ModifierEditorTestSupport.h"
 
+#include "design/ManualAnimationClock.h"
 #include "design/property/PropertySlider.h"
 #include "design/selection/SlidingOptionSelector.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
@@ -301,16 +302,22 @@ TEST(AudioVolumeEditorTest, ResetIsOfferedOnlyForAChangedLevelOrMute) {
 }
 
 TEST(AudioVolumeEditorTest, MutingTwiceFlipsTheFlagAndKeepsTheLevel) {
+  VornFoundation::ManualAnimationClock clock;
   VolumeFixture fixture(volumeBag(0.4, std::nullopt));
   QTest::mouseClick(fixture.view->muteButton(), Qt::LeftButton);
   EXPECT_EQ(fixture.stored.modifier.parameters.value("muted"), ModifierValue::makeBool(true));
   EXPECT_EQ(fixture.view->muteButton()->text(), "Muted");
   EXPECT_EQ(fixture.view->muteButton()->accessibleName(), "Unmute");
+  clock.advanceBy(75);
+  EXPECT_GT(fixture.view->sliderOpacity(), 0.5) << "the slider fades with the state length";
+  EXPECT_LT(fixture.view->sliderOpacity(), 1.0);
+  clock.advanceBy(200);
   EXPECT_EQ(fixture.view->sliderOpacity(), 0.5);
   EXPECT_EQ(fixture.view->slider()->currentValue(), 40.0);
   QTest::mouseClick(fixture.view->muteButton(), Qt::LeftButton);
   EXPECT_EQ(fixture.stored.modifier.parameters.value("muted"), ModifierValue::makeBool(false));
   EXPECT_EQ(fixture.view->muteButton()->accessibleName(), "Mute");
+  clock.advanceBy(200);
   EXPECT_EQ(fixture.view->sliderOpacity(), 1.0);
   EXPECT_EQ(fixture.stored.events, QStringList({"began", "write", "began", "write"}));
   EXPECT_EQ(fixture.stored.modifier.parameters.value("volume"), ModifierValue::makeDouble(0.4));

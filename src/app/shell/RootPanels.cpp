@@ -12,6 +12,7 @@
 #include "cloud/views/MoveToCloudDialog.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/surfaces/Modals.h"
 #include "library/service/assetpacks/AssetPackService.h"
@@ -157,12 +158,20 @@ void RootPanels::setPopupLayer(QWidget* layer) {
 
 // --- Presenting ----------------------------------------------------------------------------------------------------
 
+VornFoundation::PresenceTransition RootPanels::transitionOf(Surface surface) {
+  // The cloud confirmations grow from 98.5 % about their middle as they fade; the other surfaces fade.
+  if (surface == Surface::removeFromCloud || surface == Surface::replaceCloudCopy) {
+    return VornFoundation::PresenceTransition::scaled(kCloudConfirmationScale, VornFoundation::PresenceAnchor::centre);
+  }
+  return VornFoundation::PresenceTransition::fade();
+}
+
 void RootPanels::present(Surface surface, QWidget* layer) {
   m_layers[surface] = layer;
   layer->show();
   // The confirmation modal fades itself in.
   if (!dynamic_cast<VornFoundation::VornConfirmationModal*>(layer)) {
-    VornFoundation::fadeWidget(layer, true, VornFoundation::effectsScaledMilliseconds());
+    VornFoundation::playPresence(layer, true, transitionOf(surface), VornFoundation::effectsScaledMilliseconds());
   }
   restack();
   Q_EMIT surfacesChanged();
@@ -180,11 +189,12 @@ void RootPanels::retire(Surface surface) {
       modal->dismiss();
     } else {
       m_leaving.append(layer);
-      VornFoundation::fadeWidget(layer, false, VornFoundation::effectsScaledMilliseconds(), [layer] {
-        if (!layer) return;
-        layer->hide();
-        layer->deleteLater();
-      });
+      VornFoundation::playPresence(layer, false, transitionOf(surface), VornFoundation::effectsScaledMilliseconds(),
+                                   [layer] {
+                                     if (!layer) return;
+                                     layer->hide();
+                                     layer->deleteLater();
+                                   });
     }
   }
   Q_EMIT surfacesChanged();
@@ -199,7 +209,8 @@ void RootPanels::finishAnimations() {
   m_leaving.clear();
   for (const auto& [surface, layer] : m_layers) {
     if (!layer) continue;
-    for (auto* fade : layer->findChildren<QVariantAnimation*>(QStringLiteral("vornFade"), Qt::FindDirectChildrenOnly)) {
+    for (auto* fade :
+         layer->findChildren<QVariantAnimation*>(QStringLiteral("vornPresence"), Qt::FindDirectChildrenOnly)) {
       fade->setCurrentTime(fade->duration());
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/records/CloudProjectRecords.h"
+#include "design/foundation/PresenceTransition.h"
 #include "storage/ProjectStub.h"
 
 #include <QHash>
@@ -92,6 +93,8 @@ class RootPanels : public QObject {
   QWidget* makeQuitLayer();
   QWidget* makeAssetPackPrompt();
 
+  static constexpr double kCloudConfirmationScale = 0.985;
+  static VornFoundation::PresenceTransition transitionOf(Surface surface);
   void present(Surface surface, QWidget* layer);
   void retire(Surface surface);
   void restack();

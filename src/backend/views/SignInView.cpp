@@ -10,6 +10,7 @@
 #include "design/controls/SegmentedControl.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/FocusScope.h"
 #include "design/shared/LegalDocumentPage.h"
 #include "design/shared/LegalDocumentViewer.h"
@@ -17,14 +18,12 @@
 #include "design/tokens/Typography.h"
 #include "platform/Logging.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -600,7 +599,12 @@ void SignInView::showForgotPassword(bool shown) {
 }
 
 void SignInView::withStepAnimation(const std::function<void()>& change) {
-  // The new step is laid out at once; the layout has no tween between two steps' heights.
+  // The form fades from one step to the next; the new step is laid out at once, the layout having no tween between
+  // two steps' heights.
+  if (m_hasAppeared) {
+    VornFoundation::crossFade(m_card, VornFoundation::PresenceTransition::fade(),
+                              VornFoundation::motionMilliseconds(stepAnimationSeconds()));
+  }
   change();
   refresh();
 }
@@ -670,53 +674,25 @@ void SignInView::paintEvent(QPaintEvent*) {
 
 // --- Reveal ----------------------------------------------------------------------------------------------------
 
-void SignInView::animateOpacity(double* value, double target, QWidget* widget, QGraphicsOpacityEffect** effect,
-                                double seconds) {
-  auto settle = [value, target, widget, effect] {
-    *value = target;
-    // A settled part draws without an effect (an effect renders the part off screen on every paint), and a
-    // transparent one is hidden, so it neither takes clicks nor reaches assistive technology.
-    if (*effect) {
-      widget->setGraphicsEffect(nullptr);
-      *effect = nullptr;
-    }
-    widget->setVisible(target > 0);
-  };
-  // A running fade stops where it is.
-  if (auto* running =
-          widget->findChild<QPropertyAnimation*>(QStringLiteral("reveal-fade"), Qt::FindDirectChildrenOnly)) {
-    running->stop();
-    delete running;
-  }
-  if (seconds <= 0.001 || std::abs(*value - target) < 0.0001) {
-    settle();
-    return;
-  }
-  if (!*effect) {
-    *effect = new QGraphicsOpacityEffect(widget);
-    (*effect)->setOpacity(*value);
-    widget->setGraphicsEffect(*effect);
-  }
-  widget->setVisible(true);
-  // Owned by the part, not the effect: settling deletes the effect from the animation's own finished signal.
-  auto* animation = new QPropertyAnimation(*effect, "opacity", widget);
-  animation->setObjectName(QStringLiteral("reveal-fade"));
-  animation->setStartValue(*value);
-  animation->setEndValue(target);
-  animation->setDuration(static_cast<int>(std::lround(seconds * 1000)));
-  animation->setEasingCurve(QEasingCurve::OutCubic);
-  connect(animation, &QVariantAnimation::valueChanged, this,
-          [value](const QVariant& current) { *value = current.toDouble(); });
-  connect(animation, &QAbstractAnimation::finished, this, settle);
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
+double SignInView::heroOpacity() const { return VornFoundation::presenceProgress(m_hero); }
+
+double SignInView::formOpacity() const { return VornFoundation::presenceProgress(m_card); }
+
+void SignInView::reveal(QWidget* widget, bool shown, bool grows, double seconds) {
+  // A part that has gone is hidden, so it neither takes clicks nor reaches assistive technology; the hero and the
+  // form grow from 97 % about their centres as they fade in.
+  const VornFoundation::PresenceTransition transition =
+      grows ? VornFoundation::PresenceTransition::scaled(kRevealScale, VornFoundation::PresenceAnchor::centre)
+            : VornFoundation::PresenceTransition::fade();
+  VornFoundation::setPresent(widget, shown, transition, VornFoundation::motionMilliseconds(seconds));
 }
 
 void SignInView::applyReveal(bool animate) {
   const bool validated = m_host->hasCompletedInitialSessionValidation();
   const double seconds = animate ? formAnimationSeconds() : 0;
-  animateOpacity(&m_heroOpacity, m_brandAppeared && validated ? 1 : 0, m_hero, &m_heroEffect, seconds);
-  animateOpacity(&m_formOpacity, m_formAppeared && validated ? 1 : 0, m_card, &m_formEffect, seconds);
-  animateOpacity(&m_loadingOpacity, validated ? 0 : 1, m_loadingStatus, &m_loadingEffect, seconds);
+  reveal(m_hero, m_brandAppeared && validated, true, seconds);
+  reveal(m_card, m_formAppeared && validated, true, seconds);
+  reveal(m_loadingStatus, !validated, false, seconds);
   // Until the stored session is checked the form takes no clicks; afterwards the status takes none.
   m_column->setAttribute(Qt::WA_TransparentForMouseEvents, !validated);
   m_loadingStatus->setAttribute(Qt::WA_TransparentForMouseEvents, validated);
@@ -1182,8 +1158,7 @@ void SignInView::refresh() {
   }
   // The hint fades in and out; a leaving hint keeps its last words while it fades.
   if (validation) m_validationHint->setText(*validation);
-  animateOpacity(&m_hintOpacity, validation ? 1 : 0, m_validationHint, &m_hintEffect,
-                 m_hasAppeared ? stepAnimationSeconds() : 0);
+  reveal(m_validationHint, validation.has_value(), false, m_hasAppeared ? stepAnimationSeconds() : 0);
 
   // The consent, in create-account mode outside the secondary steps.
   m_legalConsent->setVisible(m_mode == AuthMode::register_ && !secondary);

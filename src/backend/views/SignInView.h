@@ -20,7 +20,6 @@
 
 class QLabel;
 class QNetworkAccessManager;
-class QGraphicsOpacityEffect;
 
 namespace vorn {
 
@@ -107,6 +106,8 @@ class SignInView : public QWidget {
   double stepAnimationSeconds() const;
   // The delay between the hero's and the form's reveal.
   static constexpr int kFormRevealDelayMilliseconds = 120;
+  // The scale the hero and the form grow from as they appear.
+  static constexpr double kRevealScale = 0.97;
 
   // --- Actions -------------------------------------------------------------------------------------------------
   void submit();
@@ -135,8 +136,8 @@ class SignInView : public QWidget {
   QWidget* formCard() const { return m_card; }
   VornFoundation::LegalDocumentViewer* legalViewer() const { return m_viewer; }
   // The opacity the hero and the card are drawn at now (they ease in on reveal).
-  double heroOpacity() const { return m_heroOpacity; }
-  double formOpacity() const { return m_formOpacity; }
+  double heroOpacity() const;
+  double formOpacity() const;
   // The card's row width and its inset for this presentation.
   double cardWidth() const;
   double cardInset() const;
@@ -185,7 +186,8 @@ class SignInView : public QWidget {
   void handleAuthNoticeChange();
   void handleMFAChallengeChange();
   void applyReveal(bool animate);
-  void animateOpacity(double* value, double target, QWidget* widget, QGraphicsOpacityEffect** effect, double seconds);
+  // Shows or hides a part of the screen with its fade (and, when it grows, its scale from 97 %) over `seconds`.
+  void reveal(QWidget* widget, bool shown, bool grows, double seconds);
   void withStepAnimation(const std::function<void()>& change);
   QColor mutedTextColor() const;
 
@@ -222,14 +224,6 @@ class SignInView : public QWidget {
   bool m_hasAppeared = false;
   QNetworkAccessManager* m_network;
   AuthBackdrop m_backdrop;
-  double m_heroOpacity = 0;
-  double m_formOpacity = 0;
-  double m_loadingOpacity = 1;
-  QGraphicsOpacityEffect* m_heroEffect = nullptr;
-  QGraphicsOpacityEffect* m_formEffect = nullptr;
-  QGraphicsOpacityEffect* m_loadingEffect = nullptr;
-  double m_hintOpacity = 0;
-  QGraphicsOpacityEffect* m_hintEffect = nullptr;
 
   QWidget* m_column = nullptr;
   QWidget* m_loadingStatus = nullptr;

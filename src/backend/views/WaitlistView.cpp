@@ -7,11 +7,9 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -104,10 +102,12 @@ WaitlistView::WaitlistView(SignInHost* host, QWidget* parent)
   outer->setContentsMargins(24, 24, 24, 24);
   outer->addWidget(m_column, 0, Qt::AlignCenter);
 
-  // Transparent until it appears.
-  m_effect = new QGraphicsOpacityEffect(m_column);
-  m_effect->setOpacity(0);
-  m_column->setGraphicsEffect(m_effect);
+  // Absent until it appears: faded out at 97 % of its size.
+  m_column->setGraphicsEffect(new VornFoundation::PresenceEffect(entranceTransition(), 0.0, m_column));
+}
+
+VornFoundation::PresenceTransition WaitlistView::entranceTransition() {
+  return VornFoundation::PresenceTransition::scaled(kEntranceScale, VornFoundation::PresenceAnchor::centre);
 }
 
 void WaitlistView::useDifferentAccount() { m_host->signOut(); }
@@ -120,33 +120,18 @@ void WaitlistView::showEvent(QShowEvent* event) {
 void WaitlistView::animateIn() {
   if (m_appeared) return;
   m_appeared = true;
-  const double seconds = entranceSeconds(m_host->effectsIntensity());
-  const int milliseconds = static_cast<int>(std::lround(seconds * 1000));
-  auto settle = [this] {
-    // Shown in full it draws without the effect, which would render it off screen on every paint.
-    m_column->setGraphicsEffect(nullptr);
-    m_effect = nullptr;
-    m_entrance = nullptr;
-  };
-  if (milliseconds <= 0) {
-    settle();
-    return;
-  }
-  // Owned by the screen, not the effect: settling deletes the effect from the animation's own finished signal.
-  m_entrance = new QPropertyAnimation(m_effect, "opacity", this);
-  m_entrance->setStartValue(0.0);
-  m_entrance->setEndValue(1.0);
-  m_entrance->setDuration(milliseconds);
-  m_entrance->setEasingCurve(QEasingCurve::OutCubic);
-  // The backdrop fades in with the content: the whole screen comes in with one opacity transition.
-  connect(m_entrance, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  connect(m_entrance, &QAbstractAnimation::finished, this, settle);
-  m_entrance->start();
+  const int milliseconds = VornFoundation::motionMilliseconds(entranceSeconds(m_host->effectsIntensity()));
+  // The column grows in as it fades (shown in full it draws without the effect, which would render it off screen
+  // on every paint); the backdrop fades in with it: the whole screen comes in with one transition.
+  m_entrance = VornFoundation::playPresence(m_column, true, entranceTransition(), milliseconds);
+  if (m_entrance) connect(m_entrance, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  update();
 }
 
 void WaitlistView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setOpacity(m_effect ? m_effect->opacity() : 1.0);
+  const VornFoundation::PresenceEffect* entering = VornFoundation::presenceEffect(m_column);
+  painter.setOpacity(entering ? entering->opacity() : 1.0);
   m_backdrop.paint(painter, QRectF(rect()), {0.85, 0.3, 400});
 }
 

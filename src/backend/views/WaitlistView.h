@@ -1,11 +1,11 @@
 #pragma once
 
 #include "backend/views/AuthViewPieces.h"
+#include "design/foundation/PresenceTransition.h"
 
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
-
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
 
 namespace vorn {
 
@@ -13,7 +13,8 @@ class SignInHost;
 
 // The screen of a person whose account waits for a place: the limited-availability message over the blurred
 // landing artwork, and one action, signing in with a different account (which signs out). The root view shows a new
-// one while the route is the waitlist; the screen fades itself in on appearing, over the entrance's length.
+// one while the route is the waitlist; the screen fades itself in on appearing, its column growing from 97 %, over
+// the entrance's length.
 class WaitlistView : public QWidget {
   Q_OBJECT
 
@@ -26,8 +27,10 @@ class WaitlistView : public QWidget {
   bool appeared() const { return m_appeared; }
   QWidget* content() const { return m_column; }
   QAbstractButton* differentAccountButton() const { return m_button; }
+  static constexpr double kEntranceScale = 0.97;
+
   // The running entrance, while it runs.
-  QPropertyAnimation* entranceAnimation() const { return m_entrance; }
+  QVariantAnimation* entranceAnimation() const { return m_entrance; }
 
   void useDifferentAccount();
   void animateIn();
@@ -41,8 +44,9 @@ class WaitlistView : public QWidget {
   bool m_appeared = false;
   QWidget* m_column;
   QAbstractButton* m_button;
-  QGraphicsOpacityEffect* m_effect = nullptr;
-  QPropertyAnimation* m_entrance = nullptr;
+  static VornFoundation::PresenceTransition entranceTransition();
+
+  QPointer<QVariantAnimation> m_entrance;
   AuthBackdrop m_backdrop;
 };
 

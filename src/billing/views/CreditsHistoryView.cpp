@@ -6,6 +6,8 @@
 #include "billing/views/CreditHistoryStatusView.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/SegmentedControl.h"
+#include "design/foundation/EasedValue.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -26,6 +28,8 @@ using namespace credit_history_look;
 
 constexpr int kSummaryWidth = 252;
 constexpr int kHeaderHeight = 78;
+// How long a new balance takes to count to, at full effects.
+constexpr double kBalanceCountSeconds = 0.22;
 constexpr double kPanelRadius = 12;
 
 // A line of the border tone `thickness` thick across (or down) its layout slot.
@@ -137,6 +141,11 @@ QWidget* CreditsHistoryView::makeSummaryColumn() {
   figure->setSpacing(3);
   m_balance = label(QString(), VornTypography::system30Bold.font(), secondaryText());
   m_balance->setObjectName(QStringLiteral("editor.dialog.credits.balance"));
+  // A new balance counts from the one shown to it.
+  m_shownBalance = new VornFoundation::EasedValue(m_balance, QVariant());
+  m_shownBalance->setOnStep([this] {
+    if (m_shownBalance->value().isValid()) m_balance->setText(formattedCreditCount(qRound64(m_shownBalance->number())));
+  });
   figure->addWidget(m_balance);
   figure->addWidget(label(QStringLiteral("credits available"), VornTypography::system15.font(), primaryText()));
   balanceBlock->addLayout(figure);
@@ -320,7 +329,15 @@ void CreditsHistoryView::redraw() {
 
 void CreditsHistoryView::redrawSummary() {
   const std::optional<qint64> balance = m_service ? m_service->balance() : std::nullopt;
-  m_balance->setText(balance ? formattedCreditCount(*balance) : QStringLiteral("--"));
+  if (!balance) {
+    m_shownBalance->jumpTo(QVariant());
+    m_balance->setText(QStringLiteral("--"));
+  } else if (!m_shownBalance->value().isValid()) {
+    // The first balance read is shown as it is.
+    m_shownBalance->jumpTo(double(*balance));
+  } else {
+    m_shownBalance->animateTo(double(*balance), VornFoundation::presenceMilliseconds(kBalanceCountSeconds));
+  }
   setLabelColor(m_balance, balanceColor());
   const std::optional<QString> updated = lastUpdatedText();
   m_updated->setText(updated.value_or(QString()));

@@ -18,6 +18,10 @@ class QStackedLayout;
 
 namespace vorn {
 
+namespace VornFoundation {
+class EasedValue;
+}
+
 class CreditBalanceService;
 class CreditHistoryListView;
 class CreditHistoryStatusView;
@@ -103,6 +107,8 @@ class CreditsHistoryView : public QWidget {
   bool m_redrawScheduled = false;
 
   QLabel* m_balance = nullptr;
+  // The number the balance figure shows while it counts to the service's.
+  VornFoundation::EasedValue* m_shownBalance = nullptr;
   QLabel* m_updated = nullptr;
   QLabel* m_planName = nullptr;
   QLabel* m_monthly = nullptr;

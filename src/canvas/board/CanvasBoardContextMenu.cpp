@@ -1,4 +1,6 @@
 #include "canvas/board/CanvasBoard.h"
+
+#include "canvas/layers/CanvasRegionBoardBackdropReconciler.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
@@ -230,27 +232,45 @@ void CanvasBoard::tidyUpAnimated() {
   if (!m_state) return;
   const HardwareProfile& hardware = HardwareProfile::orShared(m_options.hardwareProfile);
   const double seconds = tidyUpDuration(hardware.effectsIntensity());
-  // The state takes the new arrangement at once (one undo step); the card layers ease from where they were
-  // drawn to it.
+  // The state takes the new arrangement at once (one undo step); the card layers and the region boards' backdrops
+  // ease from where they were drawn to it.
+  CanvasCARendererCoordinator& coordinator = m_host->coordinator();
+  const CanvasCardsReconciler* reconciler = coordinator.reconciler();
+  const CanvasRegionBoardBackdropReconciler* boards = coordinator.regionBoardBackdropReconciler();
   QHash<QUuid, QPointF> drawnAt;
-  const CanvasCardsReconciler* reconciler = m_host->coordinator().reconciler();
   if (reconciler) {
     for (auto it = reconciler->mounted().cbegin(); it != reconciler->mounted().cend(); ++it) {
       drawnAt.insert(it.key(), it.value()->position());
     }
   }
+  QHash<QUuid, QPointF> boardsAt;
+  if (boards) {
+    for (const QUuid& id : boards->mountedOrder()) boardsAt.insert(id, boards->mountedLayer(id)->position());
+  }
   m_state->tidyUp();
-  m_host->coordinator().applyCurrent();
-  if (!reconciler || seconds < 0.01) return;
-  for (auto it = reconciler->mounted().cbegin(); it != reconciler->mounted().cend(); ++it) {
-    const auto from = drawnAt.constFind(it.key());
-    if (from == drawnAt.cend() || *from == it.value()->position()) continue;
-    LayerAnimation ease;
-    ease.keyPath = QStringLiteral("position");
-    ease.from = *from;
-    ease.duration = seconds;
-    ease.timing = LayerTimingFunction::easeOut();
-    it.value()->addAnimation(ease, QStringLiteral("canvas.tidyUp"));
+  coordinator.applyCurrent();
+  coordinator.refreshRegionBoards();
+  if (seconds < 0.01) return;
+  const auto ease = [seconds](const std::shared_ptr<Layer>& layer, const QPointF& from) {
+    if (!layer || from == layer->position()) return;
+    LayerAnimation move;
+    move.keyPath = QStringLiteral("position");
+    move.from = from;
+    move.duration = seconds;
+    move.timing = LayerTimingFunction::easeOut();
+    layer->addAnimation(move, QStringLiteral("canvas.tidyUp"));
+  };
+  if (reconciler) {
+    for (auto it = reconciler->mounted().cbegin(); it != reconciler->mounted().cend(); ++it) {
+      const auto from = drawnAt.constFind(it.key());
+      if (from != drawnAt.cend()) ease(it.value(), *from);
+    }
+  }
+  if (boards) {
+    for (const QUuid& id : boards->mountedOrder()) {
+      const auto from = boardsAt.constFind(id);
+      if (from != boardsAt.cend()) ease(boards->mountedLayer(id), *from);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "canvas/layers/CanvasAppearancePalette.h"
 
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Typography.h"
 #include "platform/PlatformText.h"
@@ -31,6 +33,9 @@ CanvasEmptyState::CanvasEmptyState(QWidget* parent) : QWidget(parent) {
 
 void CanvasEmptyState::setDragArmed(bool armed) {
   if (m_isDragArmed == armed) return;
+  // It eases from one look to the other.
+  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
+                            VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   m_isDragArmed = armed;
   setAccessibleName(titleText() + QLatin1Char(' ') + hintText());
   update();

@@ -1,6 +1,7 @@
 #include "canvas/board/FileDropPlaceholder.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Typography.h"
 
 #include <QPainter>
@@ -43,6 +44,12 @@ void FileDropPlaceholder::setPresented(bool presented) {
 }
 
 void FileDropPlaceholder::setDrop(bool isSupported, const CanvasExternalFileDrop::Preview& preview, double zoom) {
+  // A drop that becomes supported or not, or another preview, eases from the old look (0.12 s, whatever the
+  // effects).
+  if (isSupported != m_isSupported || !(preview == m_preview)) {
+    VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
+                              VornFoundation::motionMilliseconds(kLookChangeSeconds));
+  }
   m_isSupported = isSupported;
   m_preview = preview;
   resize(static_cast<int>(std::lround(preview.worldSize.width * zoom)),

@@ -12,6 +12,8 @@ namespace vorn {
 // zoom, and whether it can be imported. It takes no pointer input.
 class FileDropPlaceholder : public QWidget {
  public:
+  static constexpr double kLookChangeSeconds = 0.12;
+
   explicit FileDropPlaceholder(QWidget* parent = nullptr);
 
   void setDrop(bool isSupported, const CanvasExternalFileDrop::Preview& preview, double viewportZoom);

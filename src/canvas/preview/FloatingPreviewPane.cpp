@@ -6,11 +6,13 @@
 #include "canvas/preview/FloatingPreviewIconButton.h"
 #include "canvas/preview/FloatingPreviewStyle.h"
 #include "canvas/preview/FloatingPreviewTransportBar.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/shared/CrossfadeImage.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/EditorInterfaceFlags.h"
+#include "editor/EditorPlayback.h"
 #include "platform/MainThread.h"
 #include "render/export/ModifierPreviewPipeline.h"
 #include "timeline/monitor/PlayerController.h"
@@ -330,7 +332,12 @@ void FloatingPreviewPane::rebuildMedia() {
     if (face == Face::timeline) {
       if (gap) gap->setVisible(m_options.isInGap);
       if (live && m_options.livePreviewFrame) live->setImage(*m_options.livePreviewFrame);
-      if (live) live->setVisible(m_options.livePreviewFrame.has_value());
+      // The live still fades in and out with the editor's 0.18 s ease of it.
+      if (live) {
+        VornFoundation::setPresent(live, m_options.livePreviewFrame.has_value(),
+                                   VornFoundation::PresenceTransition::fade(),
+                                   VornFoundation::motionMilliseconds(EditorPlayback::kLivePreviewFrameFadeSeconds));
+      }
     }
     m_mediaArea->update();
     return;

@@ -2,6 +2,8 @@
 
 #include "cloud/views/CloudViewPieces.h"
 #include "design/controls/ActivityRing.h"
+#include "design/foundation/EasedValue.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/overlay/Popup.h"
 #include "design/tokens/Palette.h"
@@ -19,6 +21,8 @@ CloudSyncStatusView::CloudSyncStatusView(CloudSyncPresentationSource* source, Cl
   setAccessibleName(QStringLiteral("Cloud sync"));
   setFixedSize(kSize, kSize);
   m_spin = new VornFoundation::RingSpin(this);
+  // The ring fades in and out as syncing starts and stops.
+  m_ringOpacity = new VornFoundation::EasedValue(this, 0.0);
   connect(this, &QAbstractButton::clicked, this, &CloudSyncStatusView::clicked);
   if (m_source) connect(m_source, &CloudSyncPresentationSource::changed, this, &CloudSyncStatusView::refresh);
 
@@ -67,6 +71,8 @@ void CloudSyncStatusView::refresh() {
   if (!m_source) return;
   m_presentation = m_source->presentation();
   m_glyph = CloudSyncGlyphModel::make(m_presentation.state, m_presentation.pendingMoveFraction);
+  m_ringOpacity->animateTo(m_glyph.showsRing ? 1.0 : 0.0,
+                           VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   apply();
   if (!m_presentation.showsOverlay()) {
     setOverlayPresented(false);
@@ -116,13 +122,16 @@ void CloudSyncStatusView::paintFace(QPainter& painter, const QRectF& face, const
   QPainterPath background;
   background.addRoundedRect(face, 5.0, 5.0);
   if (look.fill.alpha() > 0) painter.fillPath(background, look.fill);
-  if (m_glyph.showsRing) {
+  if (const double ring = m_ringOpacity->number(); ring > 0) {
     const std::optional<double> fraction = m_presentation.progressFraction();
     const double d = kRingDiameter;
     const QRectF frame(face.center().x() - d / 2, face.center().y() - d / 2, d, d);
+    painter.save();
+    painter.setOpacity(painter.opacity() * ring);
     VornFoundation::Surface::ActivityRing::paintRing(
         painter, frame, {fraction.value_or(0.0), !fraction.has_value(), d, 1.5, false}, m_spin->turns(),
         Palette::withOpacity(Palette::textTertiary(), 0.35), Palette::textSecondary(), Palette::panel());
+    painter.restore();
   }
   // The tint follows the state at once; only the background eases.
   VornIcon(m_glyph.systemImage, 13, cloudSyncTintColor(m_glyph.tint)).paint(painter, face.center());

@@ -10,6 +10,7 @@
 namespace vorn {
 
 namespace VornFoundation {
+class EasedValue;
 class Popup;
 class RingSpin;
 }  // namespace VornFoundation
@@ -68,6 +69,7 @@ class CloudSyncStatusView : public VornFoundation::FoundationButton {
   bool m_overlayPresented = false;
   VornFoundation::Popup* m_popup = nullptr;
   VornFoundation::RingSpin* m_spin = nullptr;
+  VornFoundation::EasedValue* m_ringOpacity = nullptr;
   QPointer<CloudSyncOverlay> m_overlay;
 };
 

@@ -5,6 +5,7 @@
 #include "design/controls/IconButton.h"
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -23,6 +24,9 @@ namespace {
 constexpr double kStepperCornerRadius = 5.0;
 constexpr double kValuePadding = 10.0;
 constexpr double kUnitSpacing = 2.0;
+// How long a new value takes to roll in at full effects, and how far it rolls.
+constexpr double kValueChangeSeconds = 0.22;
+constexpr double kValueRollDistance = 6.0;
 
 // A minus or plus button: the symbol alone, in the compact pressed look the icon button uses.
 class NumberStepperStepButton final : public FoundationButton {
@@ -70,6 +74,8 @@ NumberStepper::NumberStepper(NumberStepperOptions options, QWidget* parent)
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(m_minus, &QAbstractButton::clicked, this, [this] { setValue(m_options.value.get() - m_options.step); });
   connect(m_plus, &QAbstractButton::clicked, this, [this] { setValue(m_options.value.get() + m_options.step); });
+  m_valueChange = new EasedValue(this, 1.0);
+  m_enabled = new EasedValue(this, isEnabled() ? 1.0 : 0.0);
   applyOptions();
 }
 
@@ -103,6 +109,16 @@ QString NumberStepper::accessibilityValue() const {
 void NumberStepper::refresh() {
   const QString text = accessibilityValue();
   updateButtons();
+  const QString valueShown = valueText();
+  if (valueShown != m_shownValueText) {
+    // The first value just shows; a later one rolls in over the one it replaces.
+    if (!m_shownValueText.isEmpty()) {
+      m_previousValueText = m_shownValueText;
+      m_valueChange->jumpTo(0.0);
+      m_valueChange->animateTo(1.0, presenceMilliseconds(kValueChangeSeconds));
+    }
+    m_shownValueText = valueShown;
+  }
   if (text == m_shownText) return;
   m_shownText = text;
   setFixedSize(sizeHint());
@@ -153,6 +169,7 @@ void NumberStepper::resizeEvent(QResizeEvent* event) {
 void NumberStepper::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) {
     updateButtons();
+    m_enabled->animateTo(isEnabled() ? 1.0 : 0.0, presenceMilliseconds(kStateAnimationSeconds));
     update();
   }
   QWidget::changeEvent(event);
@@ -161,13 +178,15 @@ void NumberStepper::changeEvent(QEvent* event) {
 void NumberStepper::paintEvent(QPaintEvent*) {
   using namespace Palette;
   const bool enabled = isEnabled();
+  // Enablement eases between its two looks.
+  const double shownEnabled = m_enabled->number();
   QPainter painter(this);
-  paintFaded(painter, *this, enabled ? 1.0 : 0.56, [&](QPainter& p) {
+  paintFaded(painter, *this, 0.56 + 0.44 * shownEnabled, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     QPainterPath shape;
     shape.addRoundedRect(box, kStepperCornerRadius, kStepperCornerRadius);
-    p.fillPath(shape, withOpacity(panel(), enabled ? 0.82 : 0.48));
+    p.fillPath(shape, withOpacity(panel(), 0.48 + 0.34 * shownEnabled));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(withOpacity(border(), 0.38), 0.75));
     p.drawRoundedRect(box.adjusted(0.375, 0.375, -0.375, -0.375), kStepperCornerRadius - 0.375,
@@ -193,7 +212,24 @@ void NumberStepper::paintEvent(QPaintEvent*) {
     const double baseline = box.center().y() + (valueMetrics.ascent() - valueMetrics.descent()) / 2;
     p.setFont(valueFont);
     p.setPen(enabled ? textPrimary() : textTertiary());
-    p.drawText(QPointF(x, baseline), text);
+    const double change = m_valueChange->number();
+    if (change < 1.0 && !m_previousValueText.isEmpty()) {
+      // The old value leaves upwards as the new one comes up from below, each fading, in the value block.
+      p.save();
+      p.setClipRect(QRectF(blockLeft, 0, blockWidth, box.height()));
+      const double previousX = blockLeft + (blockWidth - valueMetrics.horizontalAdvance(m_previousValueText) -
+                                            (content - valueMetrics.horizontalAdvance(text))) /
+                                               2;
+      p.setOpacity(p.opacity() * (1.0 - change));
+      p.drawText(QPointF(previousX, baseline - kValueRollDistance * change), m_previousValueText);
+      p.restore();
+      p.save();
+      p.setOpacity(p.opacity() * change);
+      p.drawText(QPointF(x, baseline + kValueRollDistance * (1.0 - change)), text);
+      p.restore();
+    } else {
+      p.drawText(QPointF(x, baseline), text);
+    }
     if (m_options.unit) {
       x += valueMetrics.horizontalAdvance(text) + kUnitSpacing;
       p.setFont(unitFont);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/foundation/EasedValue.h"
+
 #include "design/foundation/ControlConventions.h"
 
 #include <QString>
@@ -82,6 +84,11 @@ class NumberStepper : public QWidget {
   QAbstractButton* m_minus;
   QAbstractButton* m_plus;
   QString m_shownText;
+  // A new value rolls in over the one it replaces (0 the old, 1 the new); enablement fades (1 enabled).
+  QString m_previousValueText;
+  QString m_shownValueText;
+  EasedValue* m_valueChange = nullptr;
+  EasedValue* m_enabled = nullptr;
 };
 
 }  // namespace vorn::VornFoundation

@@ -1,5 +1,6 @@
 #include "design/foundation/ControlConventions.h"
 
+#include "design/foundation/ReduceMotion.h"
 #include "media/HardwareProfile.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,11 @@ double effectsScaledDuration(double k) {
   return effectsScaledDuration(k, HardwareProfile::shared().effectsIntensity());
 }
 
-int effectsScaledMilliseconds(double k) { return static_cast<int>(std::lround(effectsScaledDuration(k) * 1000.0)); }
+int effectsScaledMilliseconds(double k) {
+  // The controls' state animations go at once, as every motion does, when the user asked for less motion.
+  if (reducesMotion()) return 0;
+  return static_cast<int>(std::lround(effectsScaledDuration(k) * 1000.0));
+}
 
 QVariantAnimation* makeEaseOutAnimation(QObject* parent) {
   auto* animation = new QVariantAnimation(parent);

@@ -212,7 +212,8 @@ double effectsScaledDuration(double k, double intensity);
 // The same at the shared hardware profile's current effects intensity (1, 0.7 or 0.35 when strained, 0 when
 // critical). Read it when an animation starts, not once per control.
 double effectsScaledDuration(double k = kStateAnimationSeconds);
-// effectsScaledDuration(k) in whole milliseconds; 0 means "jump to the end".
+// effectsScaledDuration(k) in whole milliseconds; 0 means "jump to the end", as it is when the user asked for less
+// motion (reducesMotion).
 int effectsScaledMilliseconds(double k = kStateAnimationSeconds);
 
 // A QVariantAnimation with the library's ease-out curve, owned by `parent`.

@@ -4,11 +4,12 @@
 
 namespace vorn::VornFoundation {
 
-// Whether the user asked for less motion. Qt exposes no such system setting, so the answer comes from one
-// provider the application may install; without one, motion is not reduced. Views that stage or stagger
-// their animations read it when an animation starts. Main thread.
+// Whether the user asked for less motion: the one answer every transition, eased value and staged animation of the
+// views reads when it starts, and then changes at once. By default it is the desktop's own setting as Qt reads it,
+// the application style's animation hints (a desktop with animations turned off gives its widgets no animation
+// length); a provider installed in its place answers instead (tests). Main thread.
 bool reducesMotion();
-// Replaces the provider; an empty one restores the default (no reduction).
+// Replaces the provider; an empty one restores the desktop's setting.
 void setReduceMotionProvider(std::function<bool()> provider);
 
 }  // namespace vorn::VornFoundation

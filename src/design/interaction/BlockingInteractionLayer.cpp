@@ -1,5 +1,6 @@
 #include "design/interaction/BlockingInteractionLayer.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/EventShield.h"
 #include "design/interaction/FocusScope.h"
 #include "design/interaction/InteractionSurface.h"
@@ -122,6 +123,11 @@ bool BlockingInteractionLayer::focusNextPrevChild(bool next) {
 }
 
 bool BlockingInteractionLayer::event(QEvent* event) {
+  if (event->type() == presenceLeavingEventType()) {
+    // Still drawn on its way out, but no longer in the way.
+    stopBlocking();
+    returnFocus();
+  }
   if (event->type() == QEvent::ParentChange && parentWidget()) {
     parentWidget()->installEventFilter(this);
     fillParent();
@@ -133,6 +139,16 @@ bool BlockingInteractionLayer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) fillParent();
   if (watched == m_surface && event->type() == QEvent::LayoutRequest) placeChildren();
   return false;
+}
+
+void BlockingInteractionLayer::stopBlocking() {
+  // Its shield opens over the whole layer (a hidden shield would keep its registration) and cancels nothing.
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  EventShieldOptions passThrough = m_shield->options();
+  passThrough.swallowsScroll = false;
+  passThrough.excludedHitRects = {QRectF(rect())};
+  passThrough.onPrimaryClick = {};
+  m_shield->setOptions(std::move(passThrough));
 }
 
 void BlockingInteractionLayer::resizeEvent(QResizeEvent* event) {

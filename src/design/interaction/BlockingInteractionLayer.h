@@ -52,6 +52,9 @@ class BlockingInteractionLayer : public QWidget {
   QAbstractButton* defaultButton() const;
 
   const QUuid& interactionID() const { return m_interactionID; }
+  // From now on the layer blocks nothing: it takes no pointer input, and its shield lets everything through and
+  // cancels nothing. A layer on its way out does so as it starts leaving.
+  void stopBlocking();
   EventShield* shield() const { return m_shield; }
   QWidget* surface() const { return m_surface; }
 

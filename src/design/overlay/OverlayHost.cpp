@@ -1,5 +1,6 @@
 #include "design/overlay/OverlayHost.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/EventShield.h"
 #include "design/interaction/FocusScope.h"
 #include "design/interaction/InteractionSurface.h"
@@ -7,14 +8,12 @@
 #include "design/overlay/EscapeKeyMonitor.h"
 #include "design/tokens/Palette.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRegion>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -184,6 +183,19 @@ void OverlayHost::setOptions(OverlayHostOptions options) {
 
 void OverlayHost::dismiss() { m_options.isPresented.set(false); }
 
+void OverlayHost::leave(const PresenceTransition& transition, int milliseconds) {
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  if (m_shield) m_shield->hide();
+  if (m_observer) m_observer->hide();
+  // The focus is its owner's to move (a popup gives it back to its trigger).
+  QPointer<OverlayHost> guard(this);
+  playPresence(m_surface, false, transition, milliseconds, [guard] {
+    if (!guard) return;
+    guard->hide();
+    guard->deleteLater();
+  });
+}
+
 QList<QRectF> OverlayHost::surfaceExclusionRects() const {
   if (m_surfaceFrame == QRectF()) return {};
   return {m_surfaceFrame};
@@ -309,32 +321,6 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-QVariantAnimation* fadeWidget(QWidget* widget, bool in, int milliseconds, std::function<void()> done) {
-  if (milliseconds <= 0) {
-    widget->setGraphicsEffect(nullptr);
-    if (done) done();
-    return nullptr;
-  }
-  auto* effect = new QGraphicsOpacityEffect(widget);
-  effect->setOpacity(in ? 0.0 : 1.0);
-  widget->setGraphicsEffect(effect);
-  auto* animation = makeEaseOutAnimation(widget);
-  animation->setObjectName(QStringLiteral("vornFade"));
-  animation->setDuration(milliseconds);
-  animation->setStartValue(in ? 0.0 : 1.0);
-  animation->setEndValue(in ? 1.0 : 0.0);
-  QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
-                   [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
-  QPointer<QWidget> guard(widget);
-  QObject::connect(animation, &QVariantAnimation::finished, widget, [guard, in, done = std::move(done)] {
-    if (!guard) return;
-    if (in) guard->setGraphicsEffect(nullptr);
-    if (done) done();
-  });
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
-  return animation;
-}
-
 OverlayAttachment::OverlayAttachment(Options options, QWidget* target)
     : QObject(target), m_options(std::move(options)), m_target(target) {
   refresh();
@@ -380,31 +366,13 @@ void OverlayAttachment::refresh() {
 }
 
 void OverlayAttachment::fade(OverlayHost* host, bool in) {
-  const int ms = 140;
-  if (!in) {
-    // A leaving host takes no more input while it fades.
-    host->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    if (host->shield()) host->shield()->hide();
-    if (host->observer()) host->observer()->hide();
+  constexpr double kFadeSeconds = 0.14;
+  const int milliseconds = motionMilliseconds(kFadeSeconds);
+  if (in) {
+    playPresence(host->surface(), true, PresenceTransition::fade(), milliseconds);
+  } else {
+    host->leave(PresenceTransition::fade(), milliseconds);
   }
-  auto* effect = new QGraphicsOpacityEffect(host->surface());
-  effect->setOpacity(in ? 0.0 : 1.0);
-  host->surface()->setGraphicsEffect(effect);
-  auto* animation = makeEaseOutAnimation(host);
-  animation->setDuration(ms);
-  animation->setStartValue(in ? 0.0 : 1.0);
-  animation->setEndValue(in ? 1.0 : 0.0);
-  QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
-                   [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
-  QPointer<OverlayHost> guard(host);
-  QObject::connect(animation, &QVariantAnimation::finished, host, [guard, in] {
-    if (!guard) return;
-    if (in)
-      guard->surface()->setGraphicsEffect(nullptr);
-    else
-      guard->deleteLater();
-  });
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 }  // namespace vorn::VornFoundation

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 
 #include <QList>
@@ -88,6 +89,9 @@ class OverlayHost : public QWidget {
   void setOptions(OverlayHostOptions options);
 
   void dismiss();
+  // Goes for good: from now on it takes no input and blocks nothing, its surface leaves with `transition` over
+  // `milliseconds` (the host itself carries a mask, which an effect would draw from), then the host is deleted.
+  void leave(const PresenceTransition& transition, int milliseconds);
 
   const QUuid& interactionID() const { return m_interactionID; }
   InteractionLevel level() const { return overlayInteractionLevel(m_options.dismissal.interactionMode); }
@@ -130,12 +134,6 @@ class OverlayHost : public QWidget {
   EscapeKeyMonitor* m_escape = nullptr;
   std::function<void(const QRectF&)> m_onSurfaceFrameChanged;
 };
-
-// Fades `widget` in or out with the library's ease-out curve over `milliseconds`, through an opacity effect on it;
-// `done` runs when the fade ends (a faded-in widget then loses the effect again). 0 ms settles at once: no effect,
-// and `done` runs before this returns. Returns the running animation (a child of `widget` named "vornFade"), or
-// null when it settled at once.
-QVariantAnimation* fadeWidget(QWidget* widget, bool in, int milliseconds, std::function<void()> done = {});
 
 // The attaching form: lays an OverlayHost over `target` while presented, fading it in and out over 0.14 s. The
 // anchor is in the target's coordinates. The content factory runs each time the overlay opens.

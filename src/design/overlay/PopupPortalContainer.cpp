@@ -1,6 +1,7 @@
 #include "design/overlay/PopupPortalContainer.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/EventShield.h"
 #include "design/interaction/PassThroughOutsideInteractionObserver.h"
 #include "design/overlay/OverlayHost.h"
@@ -73,15 +74,8 @@ void PopupPortalContainer::rebuild() {
       leaving->deleteLater();
     } else {
       // A dismissed popup fades out; meanwhile it takes no input, so the content under it is live at once.
-      leaving->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-      if (leaving->shield()) leaving->shield()->hide();
-      if (leaving->observer()) leaving->observer()->hide();
-      QPointer<OverlayHost> guard(leaving);
-      fadeWidget(leaving->surface(), false, effectsScaledMilliseconds(kFadeSeconds), [guard] {
-        if (!guard) return;
-        guard->hide();
-        guard->deleteLater();
-      });
+      leaving->leave(ownPresenceTransition(leaving->surface(), PresenceTransition::fade()),
+                     effectsScaledMilliseconds(kFadeSeconds));
     }
   }
   followSurface(QRectF());
@@ -112,7 +106,10 @@ void PopupPortalContainer::rebuild() {
   m_host = new OverlayHost(std::move(options), content, m_layer);
   m_host->setSurfaceFrameObserver([this](const QRectF& frame) { followSurface(frame); });
   followSurface(m_host->surfaceFrame());
-  if (!replacing) fadeWidget(m_host->surface(), true, effectsScaledMilliseconds(kFadeSeconds));
+  // A content that brings its own transition comes and goes with it; any other fades.
+  const PresenceTransition transition = ownPresenceTransition(content, PresenceTransition::fade());
+  setOwnPresenceTransition(m_host->surface(), transition);
+  if (!replacing) playPresence(m_host->surface(), true, transition, effectsScaledMilliseconds(kFadeSeconds));
 }
 
 void PopupPortalContainer::followSurface(const QRectF& frame) {

@@ -287,7 +287,6 @@ bool AngleDial::event(QEvent* event) {
 void AngleDial::paintEvent(QPaintEvent*) {
   using namespace Palette;
   const bool enabled = isEnabled();
-  const bool active = m_hovered || m_draft.isDragging();
   const double emphasis = std::max(m_hoverLook.level(), m_dragLook.level());
   QPainter painter(this);
   paintFaded(painter, *this, enabled ? 1.0 : 0.52, [&](QPainter& p) {
@@ -328,11 +327,15 @@ void AngleDial::paintEvent(QPaintEvent*) {
     p.setFont(centreFont);
     p.setPen(enabled ? textPrimary() : textTertiary());
     p.drawText(QRectF(c.x() - 24, c.y() - 10, 48, 20), Qt::AlignCenter, text);
-    if (enabled && active) {
+    // The chevron hint fades with the hover and drag eases.
+    if (enabled && emphasis > 0) {
+      p.save();
+      p.setOpacity(p.opacity() * emphasis);
       const double hintX = c.x() + kDialSize / 2 + 6;
       VornIcon(QStringLiteral("chevron.up"), 7, textTertiary()).paint(p, QPointF(hintX, c.y() - 11));
       p.fillRect(QRectF(hintX - 0.5, c.y() - 4.5, 1, 9), textTertiary());
       VornIcon(QStringLiteral("chevron.down"), 7, textTertiary()).paint(p, QPointF(hintX, c.y() + 11));
+      p.restore();
     }
     p.setFont(VornTypography::system10Medium.font());
     p.setPen(textTertiary());

@@ -1,5 +1,7 @@
 #include "design/property/PropertySupport.h"
 
+#include "design/foundation/PresenceTransition.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPen>
@@ -140,7 +142,8 @@ void placeTag(FloatingTag* tag, QWidget* control, const QRectF& rectInControl) {
   tag->m_inner = QRectF(QPointF(topLeft.x() - outer.left(), topLeft.y() - outer.top()), rectInControl.size());
   tag->setGeometry(outer);
   tag->raise();
-  tag->show();
+  // It fades in over the hover length and out again (FloatingTag::dismiss).
+  setPresent(tag, true, PresenceTransition::fade(), presenceMilliseconds(kStateAnimationSeconds));
   tag->update();
 }
 
@@ -158,7 +161,7 @@ void FloatingTag::place(QPointer<FloatingTag>& tag, QWidget* control, const QRec
 }
 
 void FloatingTag::dismiss(QPointer<FloatingTag>& tag) {
-  if (tag) tag->hide();
+  if (tag) setPresent(tag, false, PresenceTransition::fade(), presenceMilliseconds(kStateAnimationSeconds));
 }
 
 void FloatingTag::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "design/shared/AccountProfilePopover.h"
 
 #include "design/controls/ActionButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/shared/Avatar.h"
 #include "design/surfaces/PopupRow.h"
@@ -178,6 +179,8 @@ AccountProfilePopover::AccountProfilePopover(const UserDTO& user, std::optional<
     : QWidget(parent) {
   setObjectName(QStringLiteral("account-profile-popover"));
   setFixedWidth(plan ? kPlanWidth : kCredentialsWidth);
+  // The card grows from 96 % about its top-trailing corner, under the account button, as it fades in.
+  setOwnPresenceTransition(this, PresenceTransition::scaled(0.96, PresenceAnchor::topTrailing));
   const QString email = user.email;
   const auto reset = [onRequestPasswordReset, email] {
     if (onRequestPasswordReset) onRequestPasswordReset(email);

@@ -1,5 +1,7 @@
 #include "design/shared/Avatar.h"
 
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 
 #include <QEnterEvent>
@@ -117,6 +119,10 @@ AvatarButton::AvatarButton(const Options& options, AvatarImageLoader* loader, QW
                         loader, this);
   m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(m_avatar->sizeHint());
+  m_fill = new EasedValue(this, 0.8);
+  m_fill->setOnStep([this] { applyLook(); });
+  m_enabledOpacity = new EasedValue(this, 1.0);
+  m_enabledOpacity->setOnStep([this] { applyLook(); });
   connect(this, &QAbstractButton::pressed, this, &AvatarButton::restyle);
   connect(this, &QAbstractButton::released, this, &AvatarButton::restyle);
   restyle();
@@ -154,11 +160,19 @@ void AvatarButton::changeEvent(QEvent* event) {
 }
 
 void AvatarButton::restyle() {
+  // Hover and enablement ease; a press shows at once.
+  const int milliseconds = presenceMilliseconds(kStateAnimationSeconds);
+  m_fill->animateTo(m_hovered ? 0.95 : 0.8, milliseconds);
+  m_enabledOpacity->animateTo(isEnabled() ? 1.0 : 0.56, milliseconds);
+  applyLook();
+}
+
+void AvatarButton::applyLook() {
   Avatar::Options options = m_avatar->options();
-  options.fillColor = Palette::withOpacity(Palette::controlFill(), m_hovered ? 0.95 : 0.8);
+  options.fillColor = Palette::withOpacity(Palette::controlFill(), m_fill->number());
   m_avatar->setOptions(options);
   const double pressed = isDown() ? 0.72 : 1.0;
-  m_avatar->setContentOpacity(pressed * (isEnabled() ? 1.0 : 0.56));
+  m_avatar->setContentOpacity(pressed * m_enabledOpacity->number());
 }
 
 }  // namespace vorn::VornFoundation

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/foundation/EasedValue.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -82,7 +84,8 @@ class Avatar : public QWidget {
   double m_contentOpacity = 1;
 };
 
-// The account button: an avatar of fixed styling that lightens its fill while hovered and dims while pressed.
+// The account button: an avatar of fixed styling that lightens its fill while hovered, dims while pressed and fades
+// while disabled, hover and enablement easing over the library's state length.
 class AvatarButton : public QAbstractButton {
   Q_OBJECT
 
@@ -110,9 +113,12 @@ class AvatarButton : public QAbstractButton {
 
  private:
   void restyle();
+  void applyLook();
 
   Avatar* m_avatar;
   bool m_hovered = false;
+  EasedValue* m_fill = nullptr;
+  EasedValue* m_enabledOpacity = nullptr;
 };
 
 }  // namespace vorn::VornFoundation

@@ -3,6 +3,7 @@
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/interaction/EventShield.h"
 #include "design/overlay/EscapeKeyMonitor.h"
@@ -254,23 +255,17 @@ CompactModal::CompactModal(CompactModalOptions options, QWidget* footer, QWidget
           makeCompactSurface(options, footer), parent) {
   setAccessibleName(options.title);
   m_escape = EscapeKeyMonitor::attach(this, options.onCancel);
-  fadeWidget(this, true, effectsScaledMilliseconds(kFadeSeconds));
+  playPresence(this, true, PresenceTransition::fade(), effectsScaledMilliseconds(kFadeSeconds));
 }
 
 QWidget* CompactModal::card() const { return static_cast<Surface::ModalCardFrame*>(surface())->card(); }
 
 void CompactModal::dismiss() {
-  // A leaving dialog no longer blocks its window: its shield opens over the whole layer (a hidden shield would
-  // keep its registration) and cancels nothing.
-  setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  EventShieldOptions passThrough = shield()->options();
-  passThrough.swallowsScroll = false;
-  passThrough.excludedHitRects = {QRectF(rect())};
-  passThrough.onPrimaryClick = {};
-  shield()->setOptions(std::move(passThrough));
+  // A leaving dialog no longer blocks its window.
+  stopBlocking();
   if (m_escape) m_escape->setEnabled(false);
   QPointer<CompactModal> guard(this);
-  fadeWidget(this, false, effectsScaledMilliseconds(kFadeSeconds), [guard] {
+  playPresence(this, false, PresenceTransition::fade(), effectsScaledMilliseconds(kFadeSeconds), [guard] {
     if (guard) guard->deleteLater();
   });
 }

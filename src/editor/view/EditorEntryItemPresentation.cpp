@@ -1,10 +1,9 @@
 #include "editor/view/EditorEntryItemPresentation.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
-#include <QPainter>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
@@ -13,33 +12,6 @@
 #include <algorithm>
 
 namespace vorn {
-
-namespace {
-
-// A fade that draws its element from a picture the element renders of itself, children and their own effects
-// included. Qt's opacity effect draws through a device pixmap that it keeps a painter on, so the effects of the
-// widgets inside (the lab rail's shadow, a track row's dimming) would begin a second painter on it.
-class EditorEntryFadeEffect final : public QGraphicsOpacityEffect {
- public:
-  using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
-
- protected:
-  void draw(QPainter* painter) override {
-    // Even fully shown it draws the picture: drawing the source directly paints the inner effects with a second
-    // painter on the window.
-    const double shown = opacity();
-    if (shown <= 0) return;
-    QPoint offset;
-    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-    if (picture.isNull()) return;
-    painter->save();
-    painter->setOpacity(painter->opacity() * shown);
-    painter->drawPixmap(offset, picture);
-    painter->restore();
-  }
-};
-
-}  // namespace
 
 std::optional<EditorEntryItemPresentation::Look> EditorEntryItemPresentation::look(
     const EditorEntryTransition& transition, EditorEntryElement element, bool reduceMotion) {
@@ -81,6 +53,10 @@ void EditorEntryItemPresentation::setTransition(const EditorEntryTransition& tra
 
 double EditorEntryItemPresentation::shownOpacity() const { return m_effect ? m_effect->opacity() : 1.0; }
 
+double EditorEntryItemPresentation::shownScale() const {
+  return m_effect ? m_effect->transform(QRectF(m_widget->rect())).m11() : 1.0;
+}
+
 void EditorEntryItemPresentation::apply(bool animated) {
   if (m_animation) {
     m_animation->stop();
@@ -99,18 +75,20 @@ void EditorEntryItemPresentation::apply(bool animated) {
     return;
   }
   if (!m_effect) {
-    // Without an effect the element is fully shown; a fade starts from there.
-    m_effect = new EditorEntryFadeEffect(m_widget);
-    m_effect->setOpacity(animated ? 1.0 : target->opacity);
+    // Without an effect the element is fully shown; a step starts from there. It fades and grows together, from
+    // 96 % about its centre.
+    m_effect = new VornFoundation::PresenceEffect(
+        VornFoundation::PresenceTransition::scaled(kHiddenScale, VornFoundation::PresenceAnchor::centre),
+        animated ? 1.0 : target->opacity, m_widget);
     m_widget->setGraphicsEffect(m_effect);
   }
   if (!animated) {
-    m_effect->setOpacity(target->opacity);
+    m_effect->setProgress(target->opacity);
     return;
   }
   m_animation = new QSequentialAnimationGroup(this);
   if (target->delaySeconds > 0) m_animation->addPause(qRound(target->delaySeconds * 1000));
-  auto* fade = new QPropertyAnimation(m_effect, "opacity");
+  auto* fade = new QPropertyAnimation(m_effect, "progress");
   fade->setEndValue(target->opacity);
   fade->setDuration(std::max(1, static_cast<int>(qRound(target->durationSeconds * 1000))));
   fade->setEasingCurve(QEasingCurve::OutCubic);

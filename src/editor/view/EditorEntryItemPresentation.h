@@ -8,17 +8,20 @@
 
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QWidget;
 
 namespace vorn {
+
+namespace VornFoundation {
+class PresenceEffect;
+}
 
 // The staged reveal of one of the editor's elements: while a staged entry is in force the element is fully
 // shown or fully transparent at 96 % size, and each change of visibility animates over 0.26 s after a
 // delay that staggers the elements (header first when showing, canvas first when hiding). Reduce motion
 // (VornFoundation::reducesMotion) makes every element change together within 0.01 s. Without a staged
-// entry the element is left exactly as it is. Widgets cannot be scaled, so the scale is computed and
-// kept for painters that honour it (the `vornEntryScale` property); the opacity is applied.
+// entry the element is left exactly as it is. The element is drawn through the design system's presence effect,
+// faded and scaled together; the scale is also kept as the `vornEntryScale` property.
 class EditorEntryItemPresentation : public QObject {
   Q_OBJECT
  public:
@@ -49,8 +52,9 @@ class EditorEntryItemPresentation : public QObject {
   const EditorEntryTransition& transition() const { return m_transition; }
   // Animates a change of visibility; the first transition and a change of kind apply at once.
   void setTransition(const EditorEntryTransition& transition);
-  // The opacity shown now (1 without an effect).
+  // The opacity and scale shown now (1 without an effect).
   double shownOpacity() const;
+  double shownScale() const;
   // The running animation, if any (tests end it).
   QSequentialAnimationGroup* animation() const { return m_animation; }
 
@@ -62,7 +66,7 @@ class EditorEntryItemPresentation : public QObject {
   QWidget* m_widget;
   EditorEntryElement m_element;
   EditorEntryTransition m_transition;
-  QPointer<QGraphicsOpacityEffect> m_effect;
+  QPointer<VornFoundation::PresenceEffect> m_effect;
   QPointer<QSequentialAnimationGroup> m_animation;
 };
 

@@ -1,6 +1,7 @@
 #include "editor/view/EditorView.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/FocusScope.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/keyboard/HotkeyRegistry.h"
@@ -31,14 +32,11 @@
 #include "render/export/ExportScope.h"
 #include "storage/SaveScheduler.h"
 
-#include <QEasingCurve>
 #include <QFutureWatcher>
-#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTimer>
@@ -53,7 +51,10 @@ namespace {
 
 using VornFoundation::EventModifier;
 using VornFoundation::HotkeyOptions;
+using VornFoundation::PresenceTransition;
 using VornFoundation::ViewEnvironment;
+using VornFoundation::PresenceAnchor::centre;
+using VornFoundation::PresenceAnchor::topTrailing;
 namespace Surface = VornFoundation::Surface;
 
 const char* const kZProperty = "vornEditorZ";
@@ -67,26 +68,6 @@ void whenFinished(QObject* owner, const QFuture<void>& future, std::function<voi
     done();
   });
   watcher->setFuture(future);
-}
-
-// Fades a newly shown overlay in over `seconds`. The effect is borrowed only for the fade, and only when the
-// overlay has none of its own; an instant fade (effects off) adds nothing.
-void fadeIn(QWidget* overlay, double seconds) {
-  const int milliseconds = qRound(seconds * 1000);
-  if (milliseconds <= 0 || overlay->graphicsEffect()) return;
-  auto* effect = new QGraphicsOpacityEffect(overlay);
-  effect->setOpacity(0);
-  overlay->setGraphicsEffect(effect);
-  auto* fade = new QPropertyAnimation(effect, "opacity", effect);
-  fade->setObjectName(QStringLiteral("editor.fadeIn"));
-  fade->setEndValue(1.0);
-  fade->setDuration(milliseconds);
-  fade->setEasingCurve(QEasingCurve::OutCubic);
-  QPointer<QWidget> target(overlay);
-  QObject::connect(fade, &QAbstractAnimation::finished, overlay, [target, effect] {
-    if (target && target->graphicsEffect() == effect) target->setGraphicsEffect(nullptr);
-  });
-  fade->start();
 }
 
 Surface::FeedbackKind feedbackKind(EditorState::TransientMessage::Kind kind) {
@@ -114,17 +95,12 @@ QWidget* makeSectionHolder(const QString& name, QWidget* piece, QWidget* parent)
   return holder;
 }
 
-void setSectionActive(QWidget* holder, bool active) {
+// Cross-fades a section in or out over `milliseconds`. The hidden one stays shown, drawn at nothing, so neither is
+// ever rebuilt; the one in front carries no effect once the fade is over, since an effect renders its widget through
+// an offscreen picture, which the visible section should not pay for. Its input changes at once.
+void setSectionActive(QWidget* holder, bool active, int milliseconds) {
   if (!holder) return;
-  // Only the hidden one carries an effect: an effect renders its widget through an offscreen pixmap, which the
-  // visible section should not pay for.
-  if (active) {
-    holder->setGraphicsEffect(nullptr);
-  } else {
-    auto* effect = new QGraphicsOpacityEffect(holder);
-    effect->setOpacity(0);
-    holder->setGraphicsEffect(effect);
-  }
+  VornFoundation::easePresence(holder, active ? 1.0 : 0.0, PresenceTransition::fade(), milliseconds);
   holder->setAttribute(Qt::WA_TransparentForMouseEvents, !active);
   VornFoundation::setAccessibilityHidden(holder, !active);
   ViewEnvironment::set(holder, VornFoundation::Environment::hotkeysEnabled, active);
@@ -195,10 +171,10 @@ void EditorView::scheduleEditorState() {
 }
 
 void EditorView::paintEvent(QPaintEvent*) {
-  if (m_shell) return;
   // A view drawn before it is shown (the entry's fade draws the screen it reveals from a picture of it) is on its
   // way to the screen: its first frame is drawn now, so the state is made after it as on showing.
-  scheduleEditorState();
+  if (!m_shell) scheduleEditorState();
+  // Under the shell too: room a banner takes as it moves in is the editor's ground until the banner covers it.
   QPainter painter(this);
   painter.fillRect(rect(), Palette::backgroundDeep());
 }
@@ -421,13 +397,7 @@ void EditorView::refreshToolbarForInputSelection() {
   if (!m_toolbarHolder) return;
   const bool picking = m_state->canvasState().inputSelection().has_value();
   m_toolbarHolder->setEnabled(!picking);
-  if (!picking) {
-    m_toolbarHolder->setGraphicsEffect(nullptr);
-    return;
-  }
-  auto* dim = new QGraphicsOpacityEffect(m_toolbarHolder);
-  dim->setOpacity(0.5);
-  m_toolbarHolder->setGraphicsEffect(dim);
+  VornFoundation::easePresence(m_toolbarHolder, picking ? 0.5 : 1.0, PresenceTransition::fade(), motionMilliseconds());
 }
 
 namespace {
@@ -540,9 +510,13 @@ void EditorView::restack() {
 void EditorView::applySection() {
   if (!m_state) return;
   const bool canvas = m_state->activeSection() == EditorSection::canvas;
+  // The first arrangement is the one the shell opens with; a switch afterwards cross-fades.
+  const int milliseconds = std::exchange(m_sectionsPlaced, true) && isVisible()
+                               ? VornFoundation::motionMilliseconds(editorFastMotionSeconds(effectsIntensity()))
+                               : 0;
   // The inactive one first, so raising the active one leaves it on top.
-  setSectionActive(canvas ? m_assemblyHolder : m_canvasHolder, false);
-  setSectionActive(canvas ? m_canvasHolder : m_assemblyHolder, true);
+  setSectionActive(canvas ? m_assemblyHolder : m_canvasHolder, false, milliseconds);
+  setSectionActive(canvas ? m_canvasHolder : m_assemblyHolder, true, milliseconds);
   layoutOverlays();
   Q_EMIT presentationChanged();
 }
@@ -591,7 +565,9 @@ void EditorView::refreshReadOnlyBanner() {
   // Every editing control below (toolbar, timeline, monitor bar, inspector, generation panel) goes inert with it.
   VornFoundation::ViewEnvironment::set(this, EditorEnvironment::isEditorReadOnly, mode.readOnly);
   if (!mode.readOnly) {
-    if (m_readOnlyBanner) m_readOnlyBanner->deleteLater();
+    if (m_readOnlyBanner) {
+      VornFoundation::dismissPresence(m_readOnlyBanner, bannerTransition(m_readOnlyBanner), motionMilliseconds());
+    }
     m_readOnlyBanner = nullptr;
     return;
   }
@@ -604,7 +580,21 @@ void EditorView::refreshReadOnlyBanner() {
     return;
   }
   m_readOnlyBanner = new ReadOnlyBanner(std::move(options), m_shell);
-  m_shellLayout->insertWidget(m_toolbar ? 1 : 0, m_readOnlyBanner);
+  m_readOnlyBanner->hide();
+  m_shellLayout->insertWidget(m_toolbarHolder ? 1 : 0, m_readOnlyBanner);
+  enterBanner(m_readOnlyBanner);
+}
+
+PresenceTransition EditorView::bannerTransition(const QWidget* banner) const {
+  // Down from its own height above its place, over the toolbar as it comes.
+  return PresenceTransition::fromTop(banner->height());
+}
+
+void EditorView::enterBanner(QWidget* banner) {
+  // Laid out first, so it moves in from where it will stand; nothing is drawn before it starts from absent.
+  banner->show();
+  m_shellLayout->activate();
+  VornFoundation::playPresence(banner, true, bannerTransition(banner), motionMilliseconds());
 }
 
 void EditorView::refreshCloudBanners() {
@@ -613,14 +603,15 @@ void EditorView::refreshCloudBanners() {
   const auto place = [this](QPointer<CloudNoticeBanner>& banner, auto& shown, const auto& notice, auto make) {
     if (banner && shown == notice) return;
     if (banner) {
-      banner->hide();
-      banner->deleteLater();
+      VornFoundation::dismissPresence(banner, bannerTransition(banner), motionMilliseconds());
       banner = nullptr;
     }
     shown = notice;
     if (!notice) return;
     banner = make(*notice);
+    banner->hide();
     m_shellLayout->insertWidget(m_shellLayout->indexOf(m_workspaceStack), banner);
+    enterBanner(banner);
   };
   QPointer<EditorState> state(m_state.get());
   const auto makeDetach = [this, state](const CloudDetachNotice& notice) {
@@ -652,8 +643,8 @@ void EditorView::refreshToast() {
   if (!m_shell) return;
   const std::optional<EditorState::TransientMessage>& message = m_state->transientMessage();
   if (m_toast && (!message || message->id != m_toastID)) {
-    m_toast->hide();
-    m_toast->deleteLater();
+    // A newer message replaces the banner rather than its text: the old one leaves as the new one comes.
+    VornFoundation::dismissPresence(m_toast, toastTransition(m_toast), motionMilliseconds());
     m_toast = nullptr;
   }
   if (!message || m_toast) return;
@@ -678,10 +669,20 @@ void EditorView::refreshToast() {
   m_toast->setObjectName(QStringLiteral("editor.toast"));
   m_toast->setProperty(kZProperty, 1);
   m_toastID = message->id;
-  m_toast->show();
-  fadeIn(m_toast, editorMotionSeconds(effectsIntensity()));
   layoutOverlays();
   restack();
+  VornFoundation::setPresent(m_toast, true, toastTransition(m_toast), motionMilliseconds());
+}
+
+PresenceTransition EditorView::toastTransition(const QWidget* toast) const {
+  // From just below the editor's bottom edge.
+  return PresenceTransition::fromBottom(std::max(0, height() - toast->y()));
+}
+
+int EditorView::motionMilliseconds() const {
+  // What nobody sees yet (the shell being built) changes at once.
+  return m_shell && m_shell->isVisible() ? VornFoundation::motionMilliseconds(editorMotionSeconds(effectsIntensity()))
+                                         : 0;
 }
 
 // ---- Dialogs -------------------------------------------------------------------------------------
@@ -909,9 +910,8 @@ void EditorView::refreshDialogs() {
     return;
   }
   if (m_dialogWidget) {
-    // Later, not now: the dialog may be running the callback that closed it.
-    m_dialogWidget->hide();
-    m_dialogWidget->deleteLater();
+    // It leaves as it came, and is deleted from the event loop: it may be running the callback that closed it.
+    VornFoundation::dismissPresence(m_dialogWidget, dialogTransition(m_shownDialog), motionMilliseconds());
     m_dialogWidget = nullptr;
   }
   m_shownDialog = wanted;
@@ -922,20 +922,27 @@ void EditorView::refreshDialogs() {
   } else {
     if (m_dialogWidget->parentWidget() != this) m_dialogWidget->setParent(this);
     m_dialogWidget->setGeometry(rect());
-    m_dialogWidget->show();
-    fadeIn(m_dialogWidget, editorMotionSeconds(effectsIntensity()));
+    m_dialogWidget->hide();
+    VornFoundation::setPresent(m_dialogWidget, true, dialogTransition(wanted), motionMilliseconds());
   }
   restack();
   Q_EMIT presentationChanged();
+}
+
+PresenceTransition EditorView::dialogTransition(Dialog dialog) {
+  // Credits grow from the corner of the credits button; the others from their middle.
+  return dialog == Dialog::credits ? PresenceTransition::scaled(0.97, topTrailing)
+                                   : PresenceTransition::scaled(0.96, centre);
 }
 
 void EditorView::refreshExportProgress() {
   if (!m_shell) return;
   const bool wanted = m_state->exports().exportState().kind != EditorExport::ExportState::Kind::idle;
   if (wanted == static_cast<bool>(m_exportProgress)) return;
+  // Its own fixed fade, not the editor motion.
+  const int fade = VornFoundation::motionMilliseconds(kExportProgressFadeSeconds);
   if (!wanted) {
-    m_exportProgress->hide();
-    m_exportProgress->deleteLater();
+    VornFoundation::dismissPresence(m_exportProgress, PresenceTransition::fade(), fade);
     m_exportProgress = nullptr;
   } else if (!m_factories.exportProgress) {
     logMissingFactory("export progress");
@@ -949,9 +956,8 @@ void EditorView::refreshExportProgress() {
     m_exportProgress->setParent(this);
     m_exportProgress->setProperty(kZProperty, static_cast<int>(kZExportProgress));
     m_exportProgress->setGeometry(rect());
-    m_exportProgress->show();
-    // Its own fixed fade, not the editor motion.
-    fadeIn(m_exportProgress, kExportProgressFadeSeconds);
+    m_exportProgress->hide();
+    VornFoundation::setPresent(m_exportProgress, true, PresenceTransition::fade(), fade);
   }
   restack();
   Q_EMIT presentationChanged();
@@ -1034,8 +1040,7 @@ void EditorView::refreshGate() {
     if (leaving->metaObject()->indexOfMethod("dismiss()") >= 0) {
       QMetaObject::invokeMethod(leaving, "dismiss");
     } else {
-      leaving->hide();
-      leaving->deleteLater();
+      VornFoundation::dismissPresence(leaving, PresenceTransition::fade(), motionMilliseconds());
     }
   }
   m_shownGate = m_gate;
@@ -1059,9 +1064,14 @@ void EditorView::refreshGate() {
   m_gateWidget->setParent(this);
   m_gateWidget->setProperty(kZProperty, static_cast<int>(kZGenerationGate));
   m_gateWidget->setGeometry(rect());
-  m_gateWidget->show();
-  fadeIn(m_gateWidget, editorMotionSeconds(effectsIntensity()));
   restack();
+  // A dialog that fades itself in does so; any other comes with the editor motion.
+  if (m_gateWidget->metaObject()->indexOfMethod("dismiss()") >= 0) {
+    m_gateWidget->show();
+  } else {
+    m_gateWidget->hide();
+    VornFoundation::setPresent(m_gateWidget, true, PresenceTransition::fade(), motionMilliseconds());
+  }
 }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include "cloud/CloudDetachNotice.h"
 #include "cloud/CloudForkNotice.h"
 #include "cloud/views/CloudNoticeBanner.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/surfaces/Banner.h"
 #include "editor/EditorSection.h"
 #include "editor/EditorState.h"
@@ -195,6 +196,15 @@ class EditorView : public QWidget {
   QWidget* makeDialog(Dialog dialog);
   void applyCropSave(const QUuid& clipID, const QUuid& modifierID, const class CropRotateState& edited);
   double effectsIntensity() const;
+  // The editor motion's length as the presence steps take it (0 with less motion asked for).
+  int motionMilliseconds() const;
+  // How the toast comes and goes, from where it is placed.
+  VornFoundation::PresenceTransition toastTransition(const QWidget* toast) const;
+  // How a notice banner of the shell comes and goes, and its coming once it is in the shell's column.
+  VornFoundation::PresenceTransition bannerTransition(const QWidget* banner) const;
+  void enterBanner(QWidget* banner);
+  // How each dialog comes and goes: grown from a scale about a point of it, with a fade.
+  static VornFoundation::PresenceTransition dialogTransition(Dialog dialog);
   void logMissingFactory(const char* name);
 
   ProjectStub m_project;
@@ -208,6 +218,7 @@ class EditorView : public QWidget {
   VornFoundation::HotkeyRegistry* m_hotkeys;
   EditorRightSidePanelController* m_rightPanel;
   bool m_stateTaskStarted = false;
+  bool m_sectionsPlaced = false;
   bool m_appeared = false;
 
   QWidget* m_shell = nullptr;

@@ -4,9 +4,11 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/SymbolImage.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/shared/LivePreviewLayerView.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "editor/EditorPlayback.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
 #include "timeline/monitor/ProgramMonitorGeometry.h"
@@ -176,18 +178,23 @@ void EditorViewerSurface::relayout() {
     m_cardPlayerView->setVisible(video);
   }
 
+  // The live still fades in over the picture and out again with the editor's 0.18 s ease of it.
+  const int fade = VornFoundation::motionMilliseconds(EditorPlayback::kLivePreviewFrameFadeSeconds);
   if (showsLive) {
     if (!m_liveView) {
       m_liveView = new VornFoundation::LivePreviewLayerView(*m_inputs.livePreviewFrame, m_liveHost, this);
+      m_liveView->hide();
     } else {
       m_liveView->refresh(*m_inputs.livePreviewFrame);
     }
     m_liveView->setGeometry(picture);
-    m_liveView->show();
     m_liveView->raise();
+    VornFoundation::setPresent(m_liveView, true, VornFoundation::PresenceTransition::fade(), fade);
   } else if (m_liveView) {
-    delete m_liveView;
-    m_liveView = nullptr;
+    // It fades out over whatever the picture shows now.
+    QWidget* leaving = std::exchange(m_liveView, nullptr);
+    leaving->raise();
+    VornFoundation::dismissPresence(leaving, VornFoundation::PresenceTransition::fade(), fade);
   }
   reportGeometry();
   update();

@@ -4,6 +4,7 @@
 
 #include "design/controls/Switch.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/inputs/NumericField.h"
 #include "design/overlay/PopupPicker.h"
@@ -39,6 +40,8 @@ using VornFoundation::Input::SwitchOptions;
 
 namespace {
 
+// The ease of the output card as its size or render time changes; it does not scale with the effects.
+constexpr double kOutputChangeSeconds = 0.16;
 constexpr double kPickerWidth = 180;
 constexpr int kColumnPadding = 20;
 // Frame-rate picker, spacing and quality column side by side.
@@ -1068,8 +1071,10 @@ void ExportDetailsColumn::refresh() {
   ExportOptions effective = m_options;
   effective.outputType = type;
   const double seconds = type == ExportOutputType::image ? 0 : duration;
-  c.outputSize->setText(QStringLiteral("~%1 MB").arg(effective.estimatedSizeMB(seconds)));
-  c.outputRender->setText(exportRenderTileText(effective.renderTimeText(seconds)));
+  // A new size or render time eases in over the old one.
+  const int change = VornFoundation::motionMilliseconds(kOutputChangeSeconds);
+  VornFoundation::setTextFading(c.outputSize, QStringLiteral("~%1 MB").arg(effective.estimatedSizeMB(seconds)), change);
+  VornFoundation::setTextFading(c.outputRender, exportRenderTileText(effective.renderTimeText(seconds)), change);
   const ExportOutputSummary summary = exportOutputSummary(effective, m_options.stillFrameTime(duration));
   c.outputTitle->setText(summary.title);
   c.outputSubtitle->setText(summary.subtitle);

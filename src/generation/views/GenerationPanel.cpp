@@ -405,7 +405,10 @@ void GenerationPanel::refreshDetails(const std::optional<PromptDraft>& shown) {
   m_writingControls = true;
   if (m_title->text() != title) m_title->setText(title);
   m_writingControls = false;
-  m_titleRequired->setVisible(!GenerationDraftValues::hasTitle(shown));
+  // "Required" fades out as a title is typed and back in when it is cleared.
+  VornFoundation::setPresent(m_titleRequired, !GenerationDraftValues::hasTitle(shown),
+                             VornFoundation::PresenceTransition::fade(),
+                             VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   const QList<QUuid> tagIDs = shown ? shown->tagIDs : QList<QUuid>{};
   const TagRegistry registry = m_project.tagRegistry ? m_project.tagRegistry() : TagRegistry();
   if (m_tags->options().tagIDs != tagIDs || !(m_tags->options().registry == registry)) m_tags->setTags(tagIDs, registry);
@@ -576,8 +579,12 @@ std::optional<QRectF> GenerationPanel::menuAnchor(const GenerationPromptMenuID& 
 
 void GenerationPanel::closeMenuOverlay() {
   if (m_overlayHost) {
-    m_overlayHost->hide();
-    m_overlayHost->deleteLater();
+    // A property editor fades out as it closes or gives way to another; the other menus go at once.
+    const bool propertyEditor =
+        m_overlayMenuID && m_overlayMenuID->kind == GenerationPromptMenuID::Kind::propertyEditor;
+    m_overlayHost->leave(
+        VornFoundation::PresenceTransition::fade(),
+        propertyEditor ? VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds) : 0);
   }
   m_overlayHost = nullptr;
   m_overlayMenuID.reset();
@@ -800,7 +807,15 @@ void GenerationPanel::dismissSystemPromptOverlay() {
 // ---- Events -----------------------------------------------------------------------------------------------------
 
 bool GenerationPanel::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const int ease = VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds);
+  // The title field's fill eases in and out with its hover and focus, the editor's border with its focus.
+  if (watched == m_title &&
+      (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::FocusIn || type == QEvent::FocusOut)) {
+    VornFoundation::crossFade(m_title, VornFoundation::PresenceTransition::fade(), ease);
+  }
   if (watched == m_prompt && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    VornFoundation::crossFade(m_promptEditor, VornFoundation::PresenceTransition::fade(), ease);
     static_cast<RoundedSurface*>(m_promptEditor)
         ->setBorder(event->type() == QEvent::FocusIn ? GenerationDraftValues::kindAccentColor(draft())
                                                      : QColor(Qt::transparent));
@@ -910,6 +925,7 @@ void GenerationPanel::build() {
   m_title->setFrame(false);
   m_title->setFont(kPanelTitleField.font());
   m_title->setMinimumHeight(34);
+  m_title->installEventFilter(this);
   m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; padding: 0 6px; "
                                         "border-radius: 8px; } QLineEdit:hover, QLineEdit:focus { background: %2; }")
                              .arg(primaryText().name(), controlFill().name()));

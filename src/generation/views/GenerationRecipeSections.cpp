@@ -4,6 +4,8 @@
 #include "design/SymbolImage.h"
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/surfaces/PropSectionViews.h"
 #include "design/tokens/Palette.h"
 #include "generation/views/GenerationReferenceThumbnails.h"
@@ -205,6 +207,9 @@ QList<GenerationRecipeConfigItem> GenerationRecipeConfigBlock::visibleItems() co
 
 void GenerationRecipeConfigBlock::setExpanded(bool expanded) {
   if (m_expanded == expanded) return;
+  // The shorter or longer list eases in from the one shown.
+  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
+                            VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   m_expanded = expanded;
   rebuild();
 }

@@ -3,6 +3,8 @@
 #include "design/SymbolImage.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/surfaces/PropSectionViews.h"
 #include "design/tokens/Palette.h"
 #include "generation/views/GenerationReferenceThumbnails.h"
@@ -137,14 +139,22 @@ std::optional<QString> PromptRow::trimmedSystemPrompt() const {
 
 void PromptRow::setPromptExpanded(bool expanded) {
   if (m_promptExpanded == expanded) return;
+  easeExpansion();
   m_promptExpanded = expanded;
   rebuild();
 }
 
 void PromptRow::setSystemPromptExpanded(bool expanded) {
   if (m_systemPromptExpanded == expanded) return;
+  easeExpansion();
   m_systemPromptExpanded = expanded;
   rebuild();
+}
+
+void PromptRow::easeExpansion() {
+  // The full or shortened text eases in from the one shown.
+  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
+                            VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
 }
 
 void PromptRow::rebuild() {

@@ -45,6 +45,7 @@ class PromptRow : public QWidget {
   void setSystemPromptExpanded(bool expanded);
 
  private:
+  void easeExpansion();
   void rebuild();
 
   PromptRowOptions m_options;

@@ -3,7 +3,9 @@
 #include "design/SymbolImage.h"
 #include "design/controls/ActivityRing.h"
 #include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "generation/views/GenerationPanelLook.h"
 #include "generation/views/GenerationReferenceThumbnails.h"
@@ -144,14 +146,22 @@ void VideoFrameSlotShell::setContent(QWidget* content) {
 
 void VideoFrameSlotShell::setFilled(bool filled) {
   if (filled == m_filled) return;
+  easeLook();
   m_filled = filled;
   update();
 }
 
 void VideoFrameSlotShell::setHovered(bool hovered) {
   if (hovered == m_hovered) return;
+  easeLook();
   m_hovered = hovered;
   update();
+}
+
+void VideoFrameSlotShell::easeLook() {
+  // The tile's fill, border and bar ease from the look they had to the new one.
+  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
+                            VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
 }
 
 void VideoFrameSlotShell::resizeEvent(QResizeEvent*) {
@@ -270,7 +280,10 @@ void VideoFrameSlot::refreshFace() {
   const Face shown = face();
   static_cast<FrameFace*>(m_face)->set(shown, m_icon, m_picture->image());
   m_spinner->setVisible(shown == Face::loading);
-  m_removeLayer->setVisible(m_cardID && m_shell->isHovered());
+  // The remove layer fades and grows from 80 % about its centre as the pointer comes, and back as it goes.
+  VornFoundation::setPresent(m_removeLayer, m_cardID && m_shell->isHovered(),
+                             VornFoundation::PresenceTransition::scaled(0.8, VornFoundation::PresenceAnchor::centre),
+                             VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   m_shell->setFilled(m_cardID.has_value());
   m_shell->setAccessibilityValue(accessibilityValue());
 }

@@ -51,6 +51,7 @@ class VideoFrameSlotShell : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void easeLook();
   QString m_accessibilityValue;
   QWidget* m_content = nullptr;
   bool m_filled = false;

@@ -2,6 +2,7 @@
 
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
@@ -25,6 +26,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace vorn {
 
@@ -570,12 +573,7 @@ void InspectorPaneView::updatePickerLayer() {
   if (!m_pickerHost->isPresented()) {
     if (m_pickerLayer) {
       // The closing picker fades out untouchable, then goes.
-      QPointer<VornFoundation::OverlayHost> leaving = m_pickerLayer;
-      m_pickerLayer = nullptr;
-      leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-      VornFoundation::fadeWidget(leaving->surface(), false, kPickerFadeMilliseconds, [leaving] {
-        if (leaving) leaving->deleteLater();
-      });
+      std::exchange(m_pickerLayer, nullptr)->leave(VornFoundation::PresenceTransition::fade(), kPickerFadeMilliseconds);
     }
     return;
   }
@@ -610,7 +608,9 @@ void InspectorPaneView::updatePickerLayer() {
                                              {},         false};
   m_pickerLayer = new VornFoundation::OverlayHost(std::move(options), content, this);
   m_pickerLayer->setObjectName(QStringLiteral("inspector-modifier-picker-layer"));
-  if (!replacing) VornFoundation::fadeWidget(m_pickerLayer->surface(), true, kPickerFadeMilliseconds);
+  if (!replacing)
+    VornFoundation::playPresence(m_pickerLayer->surface(), true, VornFoundation::PresenceTransition::fade(),
+                                 kPickerFadeMilliseconds);
 }
 
 void InspectorPaneView::paintEvent(QPaintEvent*) {

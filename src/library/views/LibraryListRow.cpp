@@ -1,5 +1,6 @@
 #include "library/views/LibraryListRow.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "library/service/LibraryPreviewers.h"
@@ -13,6 +14,11 @@
 #include <QPainterPath>
 
 namespace vorn {
+
+namespace {
+// The ease of the audio row's play button as its preview starts or stops; it does not scale with the effects.
+constexpr double kPreviewButtonSeconds = 0.14;
+}  // namespace
 
 LibraryListRow::LibraryListRow(Options options, QWidget* parent)
     : LibraryAccessibleItem(parent),
@@ -222,6 +228,12 @@ std::vector<LibraryRowAccessibility::Action> LibraryAudioRow::extraActions() {
 
 void LibraryAudioRow::refreshLeading() {
   const bool playing = isPlaying();
+  // Starting or stopping the preview eases the button from its old look to its new one.
+  if (m_shownPlaying && *m_shownPlaying != playing) {
+    VornFoundation::crossFade(m_preview, VornFoundation::PresenceTransition::fade(),
+                              VornFoundation::motionMilliseconds(kPreviewButtonSeconds));
+  }
+  m_shownPlaying = playing;
   LibraryGlyphButton::Look look{playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 10,
                                 playing ? Palette::ivory() : Palette::textPrimary(),
                                 playing ? Palette::accent() : QColor(Qt::transparent),

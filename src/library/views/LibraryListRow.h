@@ -5,6 +5,7 @@
 #include "model/LibraryItem.h"
 
 #include <functional>
+#include <optional>
 
 namespace vorn {
 
@@ -113,6 +114,8 @@ class LibraryAudioRow : public LibraryListRow {
 
  private:
   LibraryGlyphButton* m_preview;
+  // What the button last showed, so a change of it eases.
+  std::optional<bool> m_shownPlaying;
 };
 
 // The row of an image, video or text item: a 32 pt thumbnail (a video plays inline in it) and the name.

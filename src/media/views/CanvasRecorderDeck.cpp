@@ -2,6 +2,7 @@
 
 #include "design/SymbolImage.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasVoiceRecordingSession.h"
@@ -305,6 +306,12 @@ std::optional<int> CanvasRecorderCountInDigit::countdown() const {
 
 void CanvasRecorderCountInDigit::refresh() {
   const std::optional<int> n = countdown();
+  // Counting down, the digit that goes drops away as it fades over the next one.
+  if (n && m_shownCount && *n != *m_shownCount) {
+    VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fromBottom(height() / 3.0),
+                              VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
+  }
+  m_shownCount = n;
   setAccessibleDescription(n ? QString::number(*n) : QString());
   update();
 }

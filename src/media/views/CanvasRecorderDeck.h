@@ -134,6 +134,7 @@ class CanvasRecorderCountInDigit : public QWidget {
  private:
   void refresh();
   QPointer<CanvasVoiceRecordingSession> m_session;
+  std::optional<int> m_shownCount;
 };
 
 // One settings row: a symbol, a one-line label cut in the middle when long, and a trailing control.

@@ -5,6 +5,7 @@
 #include "design/controls/NumberStepper.h"
 #include "design/controls/Switch.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/PopupPicker.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -441,7 +441,7 @@ void CanvasRecorderPanel::refreshDeviceOptions() {
 }
 
 double CanvasRecorderPanel::rowsOpacity() const {
-  const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_rows->graphicsEffect());
+  const VornFoundation::PresenceEffect* effect = VornFoundation::presenceEffect(m_rows);
   return effect ? effect->opacity() : 1.0;
 }
 
@@ -455,6 +455,12 @@ void CanvasRecorderPanel::refresh() {
   const bool busy = m_session && m_session->isBusy();
   const bool reviewing = phase == Phase::reviewing;
   const bool hasTake = m_session && m_session->take().has_value();
+  // A new phase eases the hub, its ring and its digit in from the look of the last one.
+  if (m_shownPhase && *m_shownPhase != int(phase)) {
+    VornFoundation::crossFade(m_ring, VornFoundation::PresenceTransition::fade(),
+                              VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds));
+  }
+  m_shownPhase = int(phase);
 
   static_cast<PanelSymbol*>(m_micSymbol)->setColor(busy ? Palette::danger() : Palette::textSecondary());
   m_pill->setVisible(busy);
@@ -505,14 +511,10 @@ void CanvasRecorderPanel::refresh() {
   m_settings->setVisible(!reviewing);
   m_notice->setVisible(phase == Phase::permissionDenied);
   m_rows->setEnabled(!busy);
-  // The rows fade as one picture only while locked: an opacity effect draws its widgets off screen on every paint.
-  if (busy && m_rows->graphicsEffect() == nullptr) {
-    auto* fade = new QGraphicsOpacityEffect(m_rows);
-    fade->setOpacity(kRowsBusyOpacity);
-    m_rows->setGraphicsEffect(fade);
-  } else if (!busy && m_rows->graphicsEffect() != nullptr) {
-    m_rows->setGraphicsEffect(nullptr);
-  }
+  // The rows ease to faint while locked and back, as one picture only while locked: an effect draws its widgets off
+  // screen on every paint.
+  VornFoundation::easePresence(m_rows, busy ? kRowsBusyOpacity : 1.0, VornFoundation::PresenceTransition::fade(),
+                               VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
 
   m_takeDetails->setVisible(reviewing && hasTake);
   if (hasTake) {

@@ -110,6 +110,8 @@ class CanvasRecorderPanel : public QWidget {
   QWidget* m_pill = nullptr;
   QLabel* m_pillText = nullptr;
   QWidget* m_ring = nullptr;
+  // The phase last shown, as its number (the session's header is not needed here).
+  std::optional<int> m_shownPhase;
   CanvasRecorderHub* m_hub = nullptr;
   CanvasRecorderLevelArc* m_levelArc = nullptr;
   CanvasRecorderProgressArc* m_progressArc = nullptr;

@@ -2,6 +2,7 @@
 
 #include "design/SymbolImage.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
@@ -9,7 +10,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 namespace vorn {
 
@@ -22,16 +22,12 @@ CanvasRecorderPlaceholderOverlay::CanvasRecorderPlaceholderOverlay(CanvasVoiceRe
   setAccessibleName(QStringLiteral("Voice recording placeholder"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
-  m_fade = VornFoundation::makeEaseOutAnimation(this);
-  connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    m_presence = value.toDouble();
-    update();
-  });
+  // The marker starts out of sight: it comes in once on screen, as the session opens.
+  m_presence = new VornFoundation::EasedValue(this, 0.0);
   if (session != nullptr) {
     connect(session, &CanvasVoiceRecordingSession::phaseChanged, this, &CanvasRecorderPlaceholderOverlay::phaseChanged);
     connect(session, &CanvasVoiceRecordingSession::worldPositionChanged, this, qOverload<>(&QWidget::update));
     m_shownPhase = session->phase();
-    m_presence = m_shownPhase == Phase::idle ? 0 : 1;
   }
   if (canvasState != nullptr) {
     connect(canvasState, &CanvasState::viewportZoomChanged, this, qOverload<>(&QWidget::update));
@@ -79,18 +75,19 @@ void CanvasRecorderPlaceholderOverlay::phaseChanged() {
   setAccessibleDescription(accessibilityValue(phase));
   if (wasShown != shows) {
     if (!shows) m_shownPhase = Phase::idle;
-    const int ms = VornFoundation::effectsScaledMilliseconds(VornFoundation::kSlideAnimationSeconds);
-    m_fade->stop();
-    if (ms <= 0) {
-      m_presence = shows ? 1 : 0;
-    } else {
-      m_fade->setDuration(ms);
-      m_fade->setStartValue(m_presence);
-      m_fade->setEndValue(shows ? 1.0 : 0.0);
-      m_fade->start();
-    }
+    m_presence->animateTo(shows ? 1.0 : 0.0,
+                          VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds));
   }
   update();
+}
+
+double CanvasRecorderPlaceholderOverlay::presence() const { return m_presence->number(); }
+
+void CanvasRecorderPlaceholderOverlay::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_shownPhase != Phase::idle) {
+    m_presence->animateTo(1.0, VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds));
+  }
 }
 
 QRectF CanvasRecorderPlaceholderOverlay::markerRect() const {
@@ -103,17 +100,18 @@ QRectF CanvasRecorderPlaceholderOverlay::markerRect() const {
 }
 
 void CanvasRecorderPlaceholderOverlay::paintEvent(QPaintEvent*) {
-  if (m_presence <= 0) return;
+  const double presence = m_presence->number();
+  if (presence <= 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipRect(rect());
   const QRectF target = markerRect();
   const double zoom = target.width() / kMarkerWidth;
   // Entering and leaving, the marker grows from 0.95 of its size as it fades in.
-  const double scale = zoom * (0.95 + 0.05 * m_presence);
+  const double scale = zoom * (0.95 + 0.05 * presence);
   painter.translate(target.center());
   painter.scale(scale, scale);
-  painter.setOpacity(m_presence);
+  painter.setOpacity(presence);
 
   const Phase phase = m_shownPhase;
   const bool capturing = isCapturing(phase);

@@ -4,12 +4,12 @@
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorState.h"
 
+#include "design/foundation/EasedValue.h"
+
 #include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
-
-class QVariantAnimation;
 
 namespace vorn {
 
@@ -30,8 +30,9 @@ class CanvasRecorderPlaceholderOverlay : public QWidget {
 
   // Where the marker sits in the overlay at the current viewport, before any entrance scale.
   QRectF markerRect() const;
-  // 0 hidden, 1 fully shown; eases over the slide duration as the session opens and closes.
-  double presence() const { return m_presence; }
+  // 0 hidden, 1 fully shown; eases over the slide duration as the session opens and closes, and in from 0 when
+  // the overlay first comes on screen over an open session.
+  double presence() const;
   // "Counting in", "Recording", "Finishing" or "Waiting".
   static QString accessibilityValue(CanvasVoiceRecordingSession::Phase phase);
   static QString caption(CanvasVoiceRecordingSession::Phase phase);
@@ -39,6 +40,7 @@ class CanvasRecorderPlaceholderOverlay : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void phaseChanged();
@@ -46,8 +48,7 @@ class CanvasRecorderPlaceholderOverlay : public QWidget {
   QPointer<CanvasVoiceRecordingSession> m_session;
   QPointer<CanvasState> m_canvasState;
   CanvasVoiceRecordingSession::Phase m_shownPhase = CanvasVoiceRecordingSession::Phase::idle;
-  double m_presence = 0;
-  QVariantAnimation* m_fade = nullptr;
+  VornFoundation::EasedValue* m_presence = nullptr;
 };
 
 }  // namespace vorn

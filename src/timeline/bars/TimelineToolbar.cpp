@@ -2,6 +2,7 @@
 
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/GenerateCaptionsCommand.h"
@@ -494,9 +495,10 @@ void TimelineToolbar::setActiveToolGuide(std::optional<TimelineToolGuide> guide,
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (animated && !guide) {
       QPointer<QWidget> fading(old);
-      VornFoundation::fadeWidget(old, false, kGuideHideMilliseconds, [fading] {
-        if (fading) fading->deleteLater();
-      });
+      VornFoundation::playPresence(old, false, VornFoundation::PresenceTransition::fade(), kGuideHideMilliseconds,
+                                   [fading] {
+                                     if (fading) fading->deleteLater();
+                                   });
     } else {
       old->deleteLater();
     }
@@ -515,8 +517,8 @@ void TimelineToolbar::setActiveToolGuide(std::optional<TimelineToolGuide> guide,
   card->show();
   card->raise();
   if (animated) {
-    VornFoundation::fadeWidget(shadow, true, kGuideShowMilliseconds);
-    VornFoundation::fadeWidget(card, true, kGuideShowMilliseconds);
+    VornFoundation::playPresence(shadow, true, VornFoundation::PresenceTransition::fade(), kGuideShowMilliseconds);
+    VornFoundation::playPresence(card, true, VornFoundation::PresenceTransition::fade(), kGuideShowMilliseconds);
   }
 }
 

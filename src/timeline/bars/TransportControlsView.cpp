@@ -1,6 +1,8 @@
 #include "timeline/bars/TransportControlsView.h"
 
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/Popup.h"
 #include "design/surfaces/PopupRow.h"
 #include "design/tokens/Palette.h"
@@ -333,7 +335,9 @@ void TransportControlsView::refresh() {
     options.isActive = open;
   });
   m_badge->setText(shuttleBadgeLabel(m_state.shuttleSpeed()));
-  m_badge->setVisible(m_state.shuttleBadgeVisible());
+  // The badge fades in and out.
+  VornFoundation::setPresent(m_badge, m_state.shuttleBadgeVisible(), VornFoundation::PresenceTransition::fade(),
+                             VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   placeBadge();
 }
 

@@ -2,6 +2,7 @@
 
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/KeyboardFocus.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Typography.h"
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
@@ -286,6 +287,9 @@ void TrackLaneView::releaseAttachHighlight(const QString& key) {
       return;
     }
   }
+  // The highlight eases away (0.22 s, whatever the effects).
+  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
+                            VornFoundation::motionMilliseconds(kAttachHighlightFadeSeconds));
   m_recentlyAttached.remove(key);
   update();
 }

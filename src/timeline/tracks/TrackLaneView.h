@@ -45,6 +45,7 @@ class TrackLaneView final : public QWidget {
   static constexpr std::chrono::milliseconds kTrimGlowDuration{160};
   static constexpr std::chrono::milliseconds kAttachHighlightFade{180};
   static constexpr std::chrono::milliseconds kAttachHighlightHold{2000};
+  static constexpr double kAttachHighlightFadeSeconds = 0.22;
 
   TrackLaneView(Track track, TimelineState& state, TrackRowServices& services, QWidget* parent = nullptr);
   ~TrackLaneView() override;

@@ -1,10 +1,12 @@
 #include "backend/views/WaitlistView.h"
+#include "design/ManualAnimationClock.h"
+#include "design/foundation/PresenceTransition.h"
 #include "support/ScriptedSignInHost.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QPropertyAnimation>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,7 @@ class WaitlistViewTest : public ::testing::Test {
 
   test::ScriptedSignInHost host;
   std::unique_ptr<WaitlistView> view;
-  QPropertyAnimation* shownEntrance = nullptr;
+  QVariantAnimation* shownEntrance = nullptr;
   int shownDuration = -1;
 };
 
@@ -45,6 +47,21 @@ TEST_F(WaitlistViewTest, TheWholePaddedButtonSignsOut) {
     EXPECT_EQ(host.calls, QStringList{QStringLiteral("signOut")});
   }
   EXPECT_GE(button->height(), 16 + 12);
+}
+
+TEST_F(WaitlistViewTest, TheColumnGrowsFrom97PercentAsItFadesIn) {
+  VornFoundation::ManualAnimationClock clock;
+  build(1);
+  clock.advanceBy(160);
+  const VornFoundation::PresenceEffect* entering = VornFoundation::presenceEffect(view->content());
+  ASSERT_NE(entering, nullptr);
+  EXPECT_GT(entering->opacity(), 0.0);
+  EXPECT_LT(entering->opacity(), 1.0);
+  const double scale = entering->transform(QRectF(view->content()->rect())).m11();
+  EXPECT_GT(scale, WaitlistView::kEntranceScale);
+  EXPECT_LT(scale, 1.0);
+  clock.advanceBy(400);
+  EXPECT_EQ(view->content()->graphicsEffect(), nullptr) << "in place it draws as it is";
 }
 
 TEST_F(WaitlistViewTest, TheEntranceLastsAsLongAsTheEffectsIntensityAllows) {

@@ -20,7 +20,7 @@ QWidget* buildGalleryGate(const QString& name, const EditorGenerationGate& reaso
       reason, loadingPlans, plans, [] {}, host);
   dialog->setGeometry(host->rect());
   // The picture is of the dialog once it has faded in.
-  if (auto* fade = dialog->findChild<QVariantAnimation*>(QStringLiteral("vornFade"))) {
+  if (auto* fade = dialog->findChild<QVariantAnimation*>(QStringLiteral("vornPresence"))) {
     fade->setCurrentTime(fade->duration());
   }
   return host;

@@ -227,7 +227,8 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
                     QCoreApplication::sendPostedEvents();
                     // The picker fades in: shown at the end of its fade, however long the machine takes to get
                     // there.
-                    for (QVariantAnimation* fade : host->findChildren<QVariantAnimation*>(QStringLiteral("vornFade"))) {
+                    for (QVariantAnimation* fade :
+                         host->findChildren<QVariantAnimation*>(QStringLiteral("vornPresence"))) {
                       fade->setCurrentTime(fade->totalDuration());
                     }
                   }});

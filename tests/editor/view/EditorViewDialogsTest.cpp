@@ -185,10 +185,10 @@ TEST_F(EditorViewFixture, OverlaysFadeInWithTheEditorMotionAndAtOnceWithEffectsO
     view->openFeedback();
     for (QWidget* overlay : {static_cast<QWidget*>(view->toastBanner()), view->dialogWidget()}) {
       ASSERT_NE(overlay, nullptr);
-      auto* fade = overlay->findChild<QPropertyAnimation*>(QStringLiteral("editor.fadeIn"));
+      auto* fade = overlay->findChild<QVariantAnimation*>(QStringLiteral("vornPresence"), Qt::FindDirectChildrenOnly);
       EXPECT_EQ(fade ? fade->duration() : 0, c.fadeMilliseconds);
       if (!fade) continue;
-      // The borrowed effect goes once the fade has ended.
+      // The presence effect goes once the step has ended.
       fade->setCurrentTime(fade->duration());
       EXPECT_EQ(overlay->graphicsEffect(), nullptr);
     }

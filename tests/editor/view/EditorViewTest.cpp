@@ -1,6 +1,8 @@
 #include "CanvasTestCards.h"
 #include "EditorViewFixture.h"
+#include "design/ManualAnimationClock.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/EditorInterfaceFlags.h"
@@ -11,7 +13,6 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QGraphicsOpacityEffect>
 #include <QPixmap>
 #include <QSequentialAnimationGroup>
 #include <QTest>
@@ -202,6 +203,7 @@ TEST_F(EditorViewFixture, AnUnknownRememberedSectionIsResolvedByTheLoadedTimelin
 }
 
 TEST_F(EditorViewFixture, OnlyTheActiveSectionIsVisibleTakesClicksAndHasShortcuts) {
+  VornFoundation::ManualAnimationClock clock;
   auto view = open();
   QWidget* canvas = view->canvasSection();
   QWidget* assembly = view->assemblyWorkspace();
@@ -217,13 +219,16 @@ TEST_F(EditorViewFixture, OnlyTheActiveSectionIsVisibleTakesClicksAndHasShortcut
   }
   auto check = [&](bool canvasActive) {
     fired.clear();
+    // As after a click on the editor's bare background: the window's first field may hold the keys once it is
+    // active.
+    view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_K);
     EXPECT_EQ(fired, canvasActive ? "canvas" : "assembly");
     const std::pair<QWidget*, bool> holders[] = {{view->canvasSectionHolder(), canvasActive},
                                                  {view->assemblyWorkspaceHolder(), !canvasActive}};
     for (const auto& [holder, isActive] : holders) {
       SCOPED_TRACE(holder->objectName().toStdString());
-      auto* effect = qobject_cast<QGraphicsOpacityEffect*>(holder->graphicsEffect());
+      const VornFoundation::PresenceEffect* effect = VornFoundation::presenceEffect(holder);
       EXPECT_EQ(effect ? effect->opacity() : 1.0, isActive ? 1.0 : 0.0);
       EXPECT_EQ(holder->testAttribute(Qt::WA_TransparentForMouseEvents), !isActive);
       EXPECT_EQ(holder->property("accessibilityHidden").toBool(), !isActive);
@@ -241,8 +246,10 @@ TEST_F(EditorViewFixture, OnlyTheActiveSectionIsVisibleTakesClicksAndHasShortcut
   };
   check(true);
   view->selectSection(EditorSection::editor);
+  clock.advanceBy(1000);
   check(false);
   view->selectSection(EditorSection::canvas);
+  clock.advanceBy(1000);
   check(true);
   // Switching never rebuilds either section.
   EXPECT_EQ(view->canvasSection(), canvas);
@@ -273,16 +280,23 @@ TEST_F(EditorViewFixture, EachSectionGetsTheEditorsResolversAndItsOwnLocateActio
 }
 
 TEST_F(EditorViewFixture, TheToolbarStepsBackWhileADraftPicksItsInputs) {
+  VornFoundation::ManualAnimationClock clock;
   auto view = open();
   QWidget* holder = view->toolbarHolder();
   ASSERT_NE(holder, nullptr);
   view->state()->canvasState().setInputSelection(InputSelectionMode{});
-  EXPECT_FALSE(holder->isEnabled());
-  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(holder->graphicsEffect());
+  EXPECT_FALSE(holder->isEnabled()) << "inert at once";
+  clock.advanceBy(110);
+  const VornFoundation::PresenceEffect* dim = VornFoundation::presenceEffect(holder);
   ASSERT_NE(dim, nullptr);
+  EXPECT_GT(dim->opacity(), 0.5) << "it dims with the editor motion";
+  EXPECT_LT(dim->opacity(), 1.0);
+  clock.advanceBy(1000);
+  ASSERT_EQ(VornFoundation::presenceEffect(holder), dim);
   EXPECT_EQ(dim->opacity(), 0.5);
   view->state()->canvasState().setInputSelection(std::nullopt);
   EXPECT_TRUE(holder->isEnabled());
+  clock.advanceBy(1000);
   EXPECT_EQ(holder->graphicsEffect(), nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "WorkspaceFixture.h"
 
 #include "canvas/preview/FloatingPreviewCardSession.h"
+#include "design/ManualAnimationClock.h"
 #include "design/shared/LivePreviewLayerView.h"
 #include "editor/workspace/EditorViewerSurface.h"
 #include "support/TestUuid.h"
@@ -163,6 +164,7 @@ TEST_F(ViewerSurfaceTest, ShownAgainAfterTheSharedSessionServedAnotherViewTheCar
 }
 
 TEST_F(ViewerSurfaceTest, TheTimelineInAGapIsBlackWithTheLiveFrameAboveIt) {
+  VornFoundation::ManualAnimationClock clock;
   surface->show();
   surface->setInputs({ViewerSource::timeline, std::nullopt, std::nullopt, nullptr, std::nullopt, {1920, 1080}, false});
   EXPECT_EQ(surface->contentName(), QStringLiteral("building"));
@@ -174,9 +176,18 @@ TEST_F(ViewerSurfaceTest, TheTimelineInAGapIsBlackWithTheLiveFrameAboveIt) {
   live.fill(Qt::yellow);
   surface->setInputs({ViewerSource::timeline, std::nullopt, std::nullopt, nullptr, live, {1920, 1080}, true});
   ASSERT_NE(surface->livePreviewView(), nullptr);
+  clock.advanceBy(90);
+  const QColor fading = centreColour();
+  EXPECT_GT(fading.green(), 0) << "the still fades in over the black";
+  EXPECT_LT(fading.green(), 255);
+  clock.advanceBy(200);
   EXPECT_EQ(centreColour(), QColor(Qt::yellow));
   surface->setInputs({ViewerSource::timeline, std::nullopt, std::nullopt, nullptr, std::nullopt, {1920, 1080}, true});
   EXPECT_EQ(surface->livePreviewView(), nullptr);
+  clock.advanceBy(90);
+  EXPECT_GT(centreColour().green(), 0) << "and out again";
+  clock.advanceBy(200);
+  EXPECT_EQ(centreColour(), QColor(Qt::black));
 }
 
 TEST_F(ViewerSurfaceTest, OnlyTheTimelineReportsAWidthAndTheRectangleFollowsTheRatio) {

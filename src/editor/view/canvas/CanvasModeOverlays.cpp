@@ -1,14 +1,11 @@
 #include "editor/view/canvas/CanvasModeOverlays.h"
 
 #include "design/foundation/ControlConventions.h"
-#include "design/foundation/ReduceMotion.h"
 #include "design/tokens/Palette.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -84,21 +81,29 @@ void InputSelectionChipRow::place(double areaWidth, double areaHeight, double tr
   const double top = areaHeight - bottomInset - kBottomGap - chipSize.height();
   m_placed = QRectF(0, top, rowWidth, chipSize.height());
   m_areaHeight = areaHeight;
-  applyPresence();
+  setGeometry(m_placed.toAlignedRect());
+  // A row on its way keeps coming from (or going to) the area's bottom edge where that edge now is.
+  if (VornFoundation::PresenceEffect* effect = VornFoundation::presenceEffect(this)) {
+    effect->setTransition(transition());
+  }
   if (m_chip) {
     m_chip->setGeometry(int(std::lround((rowWidth - chipSize.width()) / 2)), 0, chipSize.width(), chipSize.height());
   }
 }
 
-bool InputSelectionChipRow::isAnimating() const {
-  return m_transition && m_transition->state() == QAbstractAnimation::Running;
+VornFoundation::PresenceTransition InputSelectionChipRow::transition() const {
+  // Slid down by the whole distance to the area's bottom edge, so it starts just out of sight.
+  return VornFoundation::PresenceTransition::fromBottom(std::max(0.0, m_areaHeight - m_placed.top()));
 }
 
+double InputSelectionChipRow::presence() const { return VornFoundation::presenceProgress(this); }
+
+bool InputSelectionChipRow::isAnimating() const { return VornFoundation::isPresenceAnimating(this); }
+
 void InputSelectionChipRow::appear() {
-  show();
-  m_presence = 0;
-  applyPresence();
-  animatePresence(1, {});
+  hide();
+  VornFoundation::setPresent(this, true, transition(),
+                             VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds));
 }
 
 void InputSelectionChipRow::dismiss() {
@@ -107,52 +112,8 @@ void InputSelectionChipRow::dismiss() {
   for (QObject* child : attached) {
     if (auto* hotkey = dynamic_cast<VornFoundation::Hotkey*>(child)) delete hotkey;
   }
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  if (m_chip) m_chip->setAttribute(Qt::WA_TransparentForMouseEvents);
-  animatePresence(0, [this] {
-    hide();
-    deleteLater();
-  });
-}
-
-void InputSelectionChipRow::animatePresence(double target, std::function<void()> done) {
-  const int milliseconds =
-      VornFoundation::reducesMotion() ? 0 : VornFoundation::effectsScaledMilliseconds(VornFoundation::kSlideAnimationSeconds);
-  if (m_transition) m_transition->stop();
-  if (milliseconds <= 0) {
-    m_presence = target;
-    applyPresence();
-    if (done) done();
-    return;
-  }
-  if (!m_transition) m_transition = VornFoundation::makeEaseOutAnimation(this);
-  // Whatever an earlier run was to do at its end is dropped with it.
-  m_transition->disconnect(this);
-  connect(m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    m_presence = value.toDouble();
-    applyPresence();
-  });
-  if (done) connect(m_transition, &QVariantAnimation::finished, this, std::move(done));
-  m_transition->setStartValue(m_presence);
-  m_transition->setEndValue(target);
-  m_transition->setDuration(milliseconds);
-  m_transition->start();
-}
-
-void InputSelectionChipRow::applyPresence() {
-  // Slid down by the whole distance to the area's bottom edge, so it starts just out of sight.
-  const double travel = std::max(0.0, m_areaHeight - m_placed.top());
-  setGeometry(m_placed.translated(0, (1 - m_presence) * travel).toAlignedRect());
-  if (m_presence >= 1) {
-    if (m_fade) setGraphicsEffect(nullptr);
-    m_fade = nullptr;
-    return;
-  }
-  if (!m_fade) {
-    m_fade = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(m_fade);
-  }
-  m_fade->setOpacity(std::clamp(m_presence, 0.0, 1.0));
+  VornFoundation::dismissPresence(this, transition(),
+                                  VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds));
 }
 
 CanvasModeLayer::CanvasModeLayer(QWidget* content, VornFoundation::HotkeyOptions escape, QWidget* parent)

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "design/foundation/PresenceTransition.h"
 #include "design/keyboard/Hotkey.h"
 
 #include <QWidget>
 
 #include <functional>
-
-class QGraphicsOpacityEffect;
-class QVariantAnimation;
 
 namespace vorn {
 
@@ -55,17 +53,13 @@ class InputSelectionChipRow : public QWidget {
   // Drops the shortcuts and the pointer at once, slides the row out and deletes it.
   void dismiss();
   // 0 below the area's bottom edge and transparent, 1 in place and opaque.
-  double presence() const { return m_presence; }
+  double presence() const;
   bool isAnimating() const;
 
  private:
-  void animatePresence(double target, std::function<void()> done);
-  void applyPresence();
+  VornFoundation::PresenceTransition transition() const;
 
   QWidget* m_chip = nullptr;
-  QVariantAnimation* m_transition = nullptr;
-  QGraphicsOpacityEffect* m_fade = nullptr;
-  double m_presence = 1;
   QRectF m_placed;
   double m_areaHeight = 0;
 };

@@ -5,6 +5,7 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasSearchButton.h"
 #include "editor/CanvasSearchOverlay.h"
@@ -15,6 +16,7 @@
 #include "editor/EditorState.h"
 #include "editor/dialogs/ProjectLoadStatusLayer.h"
 #include "editor/view/EditorViewFactories.h"
+#include "editor/view/EditorViewTypes.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
 #include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
@@ -24,6 +26,7 @@
 #include "editor/workspace/PaneDivider.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "media/CanvasPerfMonitor.h"
+#include "media/HardwareProfile.h"
 #include "media/views/CanvasPerfHUD.h"
 #include "media/views/CanvasRecorderPlaceholderOverlay.h"
 #include "model/LibraryItem.h"
@@ -43,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -247,11 +251,16 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
   m_zoomBar->setCanvasArea(this);
 
   connect(m_leftDock.get(), &LeftDockController::presentationChanged, this, [this]() {
-    dismissCanvasOverlay(m_leftDockWidget);
-    m_rail = nullptr;
-    m_labRail = nullptr;
+    dismissLeftDock();
     refresh();
   });
+  m_viewportEase = new VornFoundation::EasedValue(this, QPointF());
+  m_viewportEase->setOnStep([this]() {
+    if (m_state) m_state->canvasState().setViewportOffset(m_viewportEase->value().toPointF());
+  });
+  m_reservedWidth = new VornFoundation::EasedValue(this, 0.0);
+  // The chrome at the trailing edge follows the side panel's room as it eases.
+  m_reservedWidth->setOnStep([this]() { relayout(); });
   connect(m_leftDock.get(), &LeftDockController::isVisibleChanged, this, [this]() { refresh(); });
   observeState();
   refresh();
@@ -303,6 +312,15 @@ std::optional<QUuid> EditorCanvasArea::activeDraftID() const {
 
 double EditorCanvasArea::effectsIntensity() const {
   return m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
+}
+
+int EditorCanvasArea::motionMilliseconds() const {
+  // What nobody sees yet changes at once.
+  return isVisible() ? VornFoundation::motionMilliseconds(editorMotionSeconds(effectsIntensity())) : 0;
+}
+
+int EditorCanvasArea::fastMotionMilliseconds() const {
+  return isVisible() ? VornFoundation::motionMilliseconds(editorFastMotionSeconds(effectsIntensity())) : 0;
 }
 
 EditorSideDocks::Availability EditorCanvasArea::availability() const {
@@ -370,6 +388,7 @@ void EditorCanvasArea::setRightSidePanelState(const EditorRightSidePanelState& s
   if (m_panelState == state) return;
   const bool leaves = m_panelState.target && !state.target;
   m_panelState = state;
+  m_reservedWidth->animateTo(state.reservedWidth, motionMilliseconds());
   if (leaves && m_state) m_state->canvasState().inspectorFrameInCanvas = QRectF();
   // The reserved width moves the preview pane and the chrome as well as the panel.
   refresh();
@@ -405,20 +424,22 @@ void EditorCanvasArea::refreshLeftDock() {
   EditorState& state = *m_state;
   if (!state.interfaceFlags().showLeftRail()) {
     // Without the dock nothing synchronises.
-    dismissCanvasOverlay(m_leftDockWidget);
-    m_rail = nullptr;
-    m_labRail = nullptr;
+    dismissLeftDock();
     return;
   }
   if (!m_leftDockWidget) {
     m_leftDock->synchronise(EditorLeftDockPresentation::rail(), activeDraftID());
     const EditorLeftDockPresentation& shown = m_leftDock->presentation();
+    // The dock comes and goes as a whole; its content inside dims on its own while inert.
+    QWidget* dock = new QWidget(this);
+    auto* holder = new QVBoxLayout(dock);
+    holder->setContentsMargins(0, 0, 0, 0);
     if (shown.isRail()) {
-      m_leftDockWidget = new QWidget(this);
-      m_leftDockWidget->setObjectName(QStringLiteral("editor.canvas.leftDock"));
-      auto* layout = new QVBoxLayout(m_leftDockWidget);
+      dock->setObjectName(QStringLiteral("editor.canvas.leftDock"));
+      m_leftDockContent = new QWidget(dock);
+      auto* layout = new QVBoxLayout(m_leftDockContent);
       layout->setContentsMargins(0, 0, 0, 0);
-      m_rail = m_services.labRail ? m_services.labRail(*this, m_leftDockWidget) : nullptr;
+      m_rail = m_services.labRail ? m_services.labRail(*this, m_leftDockContent) : nullptr;
       m_labRail = qobject_cast<FloatingLabRail*>(m_rail);
       if (m_rail) layout->addWidget(m_rail);
       auto* search = new CanvasSearchButton([this]() {
@@ -426,31 +447,48 @@ void EditorCanvasArea::refreshLeftDock() {
       });
       search->setEffectsIntensityProvider([this]() { return effectsIntensity(); });
       layout->addWidget(search);
+      // The rail shrinks to 90 % about its leading edge as it goes.
+      m_leftDockTransition = VornFoundation::PresenceTransition::scaled(0.9, VornFoundation::PresenceAnchor::leading);
     } else if (m_services.generationPanel) {
-      m_leftDockWidget = new EditorPanelCardFrame(
+      dock->setObjectName(QStringLiteral("editor.panel.generation"));
+      dock->setAccessibleName(tr("Generation panel"));
+      m_leftDockContent = new EditorPanelCardFrame(
           m_services.generationPanel(*shown.generationDraftID, m_leftDock->lastGenerationDraftID(), nullptr),
-          PanelCardLook::chrome, this);
-      m_leftDockWidget->setObjectName(QStringLiteral("editor.panel.generation"));
-      m_leftDockWidget->setAccessibleName(tr("Generation panel"));
+          PanelCardLook::chrome, dock);
+      m_leftDockTransition =
+          VornFoundation::PresenceTransition::scaled(0.96, VornFoundation::PresenceAnchor::topLeading);
     } else {
+      delete dock;
       return;
     }
-    m_leftDockWidget->show();
+    holder->addWidget(m_leftDockContent);
+    m_leftDockWidget = dock;
+    m_leftDockWidget->setVisible(m_leftDock->isVisible());
   }
   const bool dimmed = isLeftDockDimmed();
   m_leftDockWidget->setEnabled(!dimmed);
-  // Hidden while the dock swaps its presentation; half transparent while inert.
-  m_leftDockWidget->setVisible(m_leftDock->isVisible());
-  if (dimmed && !m_leftDockWidget->graphicsEffect()) {
-    auto* effect = new QGraphicsOpacityEffect(m_leftDockWidget);
-    effect->setOpacity(kDimmedDockOpacity);
-    m_leftDockWidget->setGraphicsEffect(effect);
-  } else if (!dimmed && m_leftDockWidget->graphicsEffect()) {
-    m_leftDockWidget->setGraphicsEffect(nullptr);
-  }
-  if (auto* layout = qobject_cast<QVBoxLayout*>(m_leftDockWidget->layout())) {
+  // Half transparent while inert, easing there and back.
+  VornFoundation::easePresence(m_leftDockContent, dimmed ? kDimmedDockOpacity : 1.0,
+                               VornFoundation::PresenceTransition::fade(), motionMilliseconds());
+  // It leaves while the dock swaps its presentation and comes back with the new one.
+  if (!m_leftDock->isVisible() && m_labRail) m_labRail->cancelRailDrag();
+  VornFoundation::setPresent(m_leftDockWidget, m_leftDock->isVisible(), m_leftDockTransition, fastMotionMilliseconds());
+  if (auto* layout = qobject_cast<QVBoxLayout*>(m_leftDockContent->layout())) {
     layout->setSpacing(int(std::lround(12 * railScale())));
   }
+}
+
+void EditorCanvasArea::dismissLeftDock() {
+  // A dock swapped out has already left (hidden); one still on its way finishes leaving first, its rail's drag
+  // ended now, as hiding would.
+  if (m_labRail) m_labRail->cancelRailDrag();
+  if (m_leftDockWidget) {
+    VornFoundation::dismissPresence(std::exchange(m_leftDockWidget, nullptr), m_leftDockTransition,
+                                    fastMotionMilliseconds());
+  }
+  m_leftDockContent = nullptr;
+  m_rail = nullptr;
+  m_labRail = nullptr;
 }
 
 FloatingLabRail* EditorCanvasArea::labRail() const { return m_labRail.data(); }
@@ -535,13 +573,15 @@ void EditorCanvasArea::refreshModeOverlays() {
     QWidget* chip = m_services.inputSelectionChip ? m_services.inputSelectionChip(cancel, confirm, nullptr) : nullptr;
     m_inputSelectionBorder = new InputSelectionBorder(this);
     m_inputSelectionRow = new InputSelectionChipRow(chip, cancel, confirm, this);
-    m_inputSelectionBorder->show();
+    VornFoundation::setPresent(m_inputSelectionBorder, true, VornFoundation::PresenceTransition::fade(),
+                               motionMilliseconds());
     m_inputSelectionRow->appear();
   } else if (!canvas.inputSelection() && m_inputSelectionRow) {
     // The row slides away on its own and deletes itself when it is out of sight.
     m_inputSelectionRow->dismiss();
     m_inputSelectionRow = nullptr;
-    dismissCanvasOverlay(m_inputSelectionBorder);
+    VornFoundation::dismissPresence(std::exchange(m_inputSelectionBorder, nullptr),
+                                    VornFoundation::PresenceTransition::fade(), motionMilliseconds());
   }
 
   const auto draft = activeDraftID();
@@ -576,7 +616,10 @@ void EditorCanvasArea::refreshModeOverlays() {
     m_recordingLayer->setObjectName(QStringLiteral("editor.canvas.recordingPlaceholder"));
     m_recordingLayer->show();
   } else if (!recording && m_recordingLayer) {
-    dismissCanvasOverlay(m_recordingLayer);
+    // The marker eases out inside the layer; the layer stays, drawn as it is and taking no keys, until it has.
+    VornFoundation::dismissPresence(std::exchange(m_recordingLayer, nullptr),
+                                    VornFoundation::PresenceTransition::fade().withoutFade(),
+                                    VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds));
   }
 }
 
@@ -658,10 +701,18 @@ void EditorCanvasArea::rebuildRightSidePanel() {
       target->card.kind != EditorRightPanelCardID::Kind::inspector ||
       (showsSubject == m_rightPanelShowsSubject && contextCard == m_rightPanelContextCardID);
   if (target == m_rightPanelTarget && sameInspectorContent && (m_rightPanel || !target)) {
-    if (m_rightPanel) m_rightPanel->setVisible(m_panelState.isVisible);
+    if (m_rightPanel) {
+      VornFoundation::setPresent(m_rightPanel, m_panelState.isVisible, rightPanelTransition(), motionMilliseconds());
+    }
     return;
   }
-  dismissCanvasOverlay(m_rightPanel);
+  if (m_rightPanel) {
+    // A shown panel whose content is swapped (another card to inspect) is replaced at once; one that is leaving
+    // (hidden before its target changed) finishes leaving.
+    const bool swapped = VornFoundation::isPresent(m_rightPanel) && target == m_rightPanelTarget;
+    VornFoundation::dismissPresence(std::exchange(m_rightPanel, nullptr), rightPanelTransition(),
+                                    swapped ? 0 : motionMilliseconds());
+  }
   m_rightPanelTarget = target;
   m_rightPanelShowsSubject = showsSubject;
   m_rightPanelContextCardID = contextCard;
@@ -673,7 +724,20 @@ void EditorCanvasArea::rebuildRightSidePanel() {
   m_rightPanel->setObjectName(EditorSideDocks::panelIdentifier(*target));
   m_rightPanel->setAccessibleName(EditorSideDocks::panelLabel(*target));
   HoverCursorReset::install(m_rightPanel);
-  m_rightPanel->setVisible(m_panelState.isVisible);
+  m_rightPanel->hide();
+  VornFoundation::setPresent(m_rightPanel, m_panelState.isVisible, rightPanelTransition(), motionMilliseconds());
+}
+
+VornFoundation::PresenceTransition EditorCanvasArea::rightPanelTransition() const {
+  // Replaced, it shrinks to 96 % about its top-trailing corner where it stands; closing or opening, it slides out
+  // to (in from) the right by the room it keeps plus 12 points. Both fade.
+  if (m_panelState.exitMode == EditorRightSidePanelExitMode::replacement) {
+    return VornFoundation::PresenceTransition::scaled(0.96, VornFoundation::PresenceAnchor::topTrailing);
+  }
+  const double width =
+      m_panelState.target ? EditorSideDocks::reservedWidth(m_panelState.target, inspectorPanelWidth()) : 0.0;
+  return VornFoundation::PresenceTransition::fromTrailing(
+      EditorSideDocks::panelOffset(false, EditorRightSidePanelExitMode::slide, width));
 }
 
 void EditorCanvasArea::refreshPreviewPane() {
@@ -685,7 +749,7 @@ void EditorCanvasArea::refreshPreviewPane() {
       CanvasAreaRules::previewPaneCard(state.activeSection(), state.interfaceFlags().showCanvasCompositionPreview(),
                                        previewing, state.inspectorTarget());
   if (!card || !m_services.previewCardSession) {
-    dismissCanvasOverlay(m_previewPane);
+    if (m_previewPane) std::exchange(m_previewPane, nullptr)->leave(motionMilliseconds());
     return;
   }
   MovablePreviewPaneOptions options;
@@ -717,29 +781,42 @@ void EditorCanvasArea::refreshPreviewPane() {
   } else {
     m_previewPane = new MovablePreviewPane(std::move(options), this);
     m_previewPane->setGeometry(rect());
-    m_previewPane->show();
+    m_previewPane->appear(motionMilliseconds());
   }
 }
 
 void EditorCanvasArea::refreshSearch() {
   EditorState& state = *m_state;
+  // It grows from a little smaller about its middle as it fades in, and shrinks back as it fades out.
+  const auto transition = VornFoundation::PresenceTransition::scaled(0.97, VornFoundation::PresenceAnchor::centre);
   if (!state.canvasSearch().isPresented()) {
-    dismissCanvasOverlay(m_searchOverlay);
+    if (m_searchOverlay)
+      VornFoundation::dismissPresence(std::exchange(m_searchOverlay, nullptr), transition, motionMilliseconds());
     return;
   }
   if (m_searchOverlay) return;
   QPointer<EditorState> editor(&state);
   m_searchOverlay = new CanvasSearchOverlay(
       &state.canvasSearch(), state.canvasState().cards(), state.tagNamesByID(),
-      [editor](const QUuid& id) {
-        if (editor) editor->revealCanvasSearchResult(id);
+      [this, editor](const QUuid& id) {
+        if (!editor) return;
+        // The camera eases to the card it centres on, from where it was.
+        CanvasState& canvas = editor->canvasState();
+        const QPointF before = canvas.viewportOffset();
+        editor->revealCanvasSearchResult(id);
+        const QPointF after = canvas.viewportOffset();
+        if (after == before) return;
+        m_viewportEase->jumpTo(before);
+        canvas.setViewportOffset(before);
+        m_viewportEase->animateTo(after, motionMilliseconds());
       },
       [editor]() {
         if (editor) editor->closeCanvasSearch();
       },
       this);
   m_searchOverlay->setEffectsIntensityProvider([this]() { return effectsIntensity(); });
-  m_searchOverlay->show();
+  m_searchOverlay->setGeometry(rect());
+  VornFoundation::setPresent(m_searchOverlay, true, transition, motionMilliseconds());
 }
 
 void EditorCanvasArea::refreshPerfHUD() {
@@ -771,13 +848,28 @@ void EditorCanvasArea::refreshFullscreen() {
   const auto shown = CanvasAreaRules::fullscreenCard(state.activeSection(), card);
   const std::optional<QUuid> shownID = shown ? std::optional<QUuid>(shown->id) : std::nullopt;
   if (shownID == m_fullscreenCardID && (m_fullscreenOverlay || !shownID)) return;
-  dismissCanvasOverlay(m_fullscreenOverlay);
+  // It fades in and out, and eases from one card to the next, only while the machine has room for effects.
+  const HardwareProfile* hardware = state.hardwareProfile();
+  const bool unconstrained =
+      !hardware || hardware->performanceBudget() == HardwareProfile::PerformanceBudget::unconstrained;
+  const int milliseconds = unconstrained ? motionMilliseconds() : 0;
+  const auto fade = VornFoundation::PresenceTransition::fade();
   m_fullscreenCardID = shownID;
-  if (!shown || !m_services.previewCardSession) return;
   FloatingPreviewFullscreenPresentation presentation;
-  presentation.card = shown;
-  presentation.cardURL = state.assetURL(shown->assetID);
-  presentation.projectResolution = state.fullProject().resolution;
+  if (shown) {
+    presentation.card = shown;
+    presentation.cardURL = state.assetURL(shown->assetID);
+    presentation.projectResolution = state.fullProject().resolution;
+  }
+  if (m_fullscreenOverlay && shown && m_services.previewCardSession && !m_fullscreenOverlay->isDismissing()) {
+    // Another card in the same overlay: the one shown gives way to the next in place.
+    VornFoundation::crossFade(m_fullscreenOverlay, fade, milliseconds);
+    m_fullscreenOverlay->setPresentation(std::move(presentation));
+    return;
+  }
+  if (m_fullscreenOverlay)
+    VornFoundation::dismissPresence(std::exchange(m_fullscreenOverlay, nullptr), fade, milliseconds);
+  if (!shown || !m_services.previewCardSession) return;
   QPointer<EditorState> editor(&state);
   m_fullscreenOverlay = new FloatingPreviewFullscreenOverlay(
       presentation, m_services.previewCardSession,
@@ -785,7 +877,8 @@ void EditorCanvasArea::refreshFullscreen() {
         if (editor) editor->setFullscreenPreviewCardID(std::nullopt);
       },
       this, &state.waveformCache());
-  m_fullscreenOverlay->show();
+  m_fullscreenOverlay->setGeometry(rect());
+  VornFoundation::setPresent(m_fullscreenOverlay, true, fade, milliseconds);
 }
 
 void EditorCanvasArea::restack() {
@@ -815,7 +908,7 @@ void EditorCanvasArea::relayout() {
   const double h = height();
   const auto sizes = metrics();
   const double b = m_services.bottomInset;
-  const double reserved = m_panelState.reservedWidth;
+  const double reserved = m_reservedWidth->number();
   m_board->setGeometry(rect());
 
   if (m_leftDockWidget) {
@@ -857,7 +950,7 @@ void EditorCanvasArea::relayout() {
         frame = QRectF(w - inset - width, inset, width, sizes.panelHeight);
         break;
     }
-    frame.translate(EditorSideDocks::panelOffset(m_panelState.isVisible, m_panelState.exitMode, reserved), 0);
+    // Placed where it stands when shown: its coming and going is drawn by its presence.
     m_rightPanel->setGeometry(frame.toAlignedRect());
     if (m_panelState.isVisible) panelReach = std::max(0.0, w - frame.left());
     // The card fills its chrome at once, also while the area is not on screen yet.
@@ -867,7 +960,12 @@ void EditorCanvasArea::relayout() {
 
   if (m_previewPane) m_previewPane->setGeometry(rect());
   if (m_searchOverlay) m_searchOverlay->setGeometry(rect());
-  const double trailing = std::max(reserved, panelReach);
+  // While the room kept for the panel eases, the chrome keeps clear of the card in the same proportion, so that it
+  // glides along with the panel instead of jumping to the card's edge as the card starts in.
+  const double reservedTarget = m_reservedWidth->target().toDouble();
+  const double along =
+      m_reservedWidth->isAnimating() && reservedTarget > 0 ? std::clamp(reserved / reservedTarget, 0.0, 1.0) : 1.0;
+  const double trailing = std::max(reserved, panelReach * along);
   const QSize bar = m_zoomBar->sizeHint();
   m_zoomBar->setGeometry(QRectF(w - trailing - kOverlayMargin - bar.width(), h - b - kOverlayMargin - bar.height(),
                                 bar.width(), bar.height())

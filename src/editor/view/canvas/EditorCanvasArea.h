@@ -2,6 +2,8 @@
 
 #include "inspector/pane/InspectorPaneView.h"
 
+#include "design/foundation/EasedValue.h"
+#include "design/foundation/PresenceTransition.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "editor/view/canvas/EditorSideDocks.h"
 #include "editor/view/rail/RailImportPanel.h"
@@ -183,9 +185,15 @@ class EditorCanvasArea : public QWidget {
  private:
   std::optional<QUuid> activeDraftID() const;
   double effectsIntensity() const;
+  // The editor motion's lengths (standard and faster) as the presence steps take them; 0 while off screen.
+  int motionMilliseconds() const;
+  int fastMotionMilliseconds() const;
   EditorSideDocks::Availability availability() const;
   void observeState();
   void refreshLeftDock();
+  // The left dock goes (at once when it has left already), and the rail with it.
+  void dismissLeftDock();
+  VornFoundation::PresenceTransition rightPanelTransition() const;
   void refreshModeOverlays();
   void synchroniseRightSidePanel();
   void rebuildRightSidePanel();
@@ -216,6 +224,9 @@ class EditorCanvasArea : public QWidget {
   MarkerSettingsLifecycleModifier* m_markerLifecycle = nullptr;
   CanvasBoard* m_board = nullptr;
   QWidget* m_leftDockWidget = nullptr;
+  // Inside the dock: the rail and its search button, or the generation panel's card, which dim while inert.
+  QWidget* m_leftDockContent = nullptr;
+  VornFoundation::PresenceTransition m_leftDockTransition;
   QWidget* m_rail = nullptr;
   QPointer<FloatingLabRail> m_labRail;
   InputSelectionBorder* m_inputSelectionBorder = nullptr;
@@ -226,6 +237,10 @@ class EditorCanvasArea : public QWidget {
   std::optional<EditorRightSidePanelTarget> m_lastDesiredTarget;
   bool m_hasSynchronisedPanel = false;
   EditorRightSidePanelState m_panelState;
+  // The room kept at the trailing edge for the panel as the chrome there is laid out: it eases to the panel's.
+  VornFoundation::EasedValue* m_reservedWidth = nullptr;
+  // The camera's offset while it eases to a search result.
+  VornFoundation::EasedValue* m_viewportEase = nullptr;
   QWidget* m_rightPanel = nullptr;
   std::optional<EditorRightSidePanelTarget> m_rightPanelTarget;
   bool m_rightPanelShowsSubject = false;

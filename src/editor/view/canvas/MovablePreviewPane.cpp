@@ -2,10 +2,12 @@
 
 #include "canvas/preview/FloatingPreviewPane.h"
 #include "design/SymbolImage.h"
+#include "design/foundation/ControlConventions.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "platform/MainThread.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,8 +101,58 @@ MovablePreviewPane::MovablePreviewPane(MovablePreviewPaneOptions options, QWidge
   m_resizeHandle->setObjectName(QStringLiteral("editor.canvas.previewPane.resize"));
   m_resizeHandle->setAccessibleName(tr("Resize preview"));
   m_resizeHandle->setCursor(previewResizeCursor());
+  m_glide = new VornFoundation::EasedValue(this, QPointF());
+  m_glide->setOnStep([this] { layoutPane(); });
+  m_size = new VornFoundation::EasedValue(this, QSizeF());
+  m_size->setOnStep([this] { layoutPane(); });
   applyPreviewSize(m_options.previewSize);
   layoutPane();
+}
+
+namespace {
+// The pane's motions last the slide length at the shared effects intensity.
+int previewPaneMilliseconds() { return VornFoundation::presenceMilliseconds(VornFoundation::kSlideAnimationSeconds); }
+}  // namespace
+
+VornFoundation::PresenceTransition MovablePreviewPane::presenceTransition() const {
+  // Out past the host's trailing edge, where it comes from and goes to.
+  return VornFoundation::PresenceTransition::fromTrailing(std::max(0.0, width() - paneRect().left()));
+}
+
+// The pane's content carries the step, not the host: a widget with a mask is drawn through an effect from its mask's
+// corner, so the host keeps its mask (widened along the way) and the content inside moves and fades.
+void MovablePreviewPane::appear(int milliseconds) {
+  m_isTravelling = true;
+  show();
+  layoutPane();
+  QPointer<MovablePreviewPane> self(this);
+  VornFoundation::playPresence(m_inner, true, presenceTransition(), milliseconds, [self] {
+    if (!self) return;
+    self->m_isTravelling = false;
+    self->layoutPane();
+  });
+}
+
+void MovablePreviewPane::leave(int milliseconds) {
+  m_isLeaving = true;
+  m_isTravelling = true;
+  publishRemoval();
+  // Out of the way at once: clicks pass to the canvas below, the keys leave it.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_inner->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
+  layoutPane();
+  QPointer<MovablePreviewPane> self(this);
+  VornFoundation::playPresence(m_inner, false, presenceTransition(), milliseconds, [self] {
+    if (!self) return;
+    self->hide();
+    self->deleteLater();
+  });
+}
+
+std::optional<QSizeF> MovablePreviewPane::easedSize() const {
+  if (!m_size->isAnimating()) return std::nullopt;
+  return m_size->value().toSizeF();
 }
 
 MovablePreviewPane::~MovablePreviewPane() { publishRemoval(); }
@@ -116,8 +168,14 @@ MovablePreviewPaneGeometry MovablePreviewPane::geometryRules() const {
 }
 
 QRectF MovablePreviewPane::paneRect() const {
-  const auto rules = geometryRules();
-  return rules.paneRect(rules.clampedPosition(m_position + m_dragDelta));
+  auto rules = geometryRules();
+  const std::optional<QSizeF> eased = easedSize();
+  if (eased) {
+    rules.paneWidth = eased->width();
+    rules.measuredHeight = eased->height();
+  }
+  const QPointF glide = m_glide->value().toPointF();
+  return rules.paneRect(rules.clampedPosition(m_position + m_dragDelta)).translated(glide);
 }
 
 void MovablePreviewPane::setOptions(MovablePreviewPaneOptions options) {
@@ -129,6 +187,7 @@ void MovablePreviewPane::setOptions(MovablePreviewPaneOptions options) {
   if (options.canvasState != m_options.canvasState && m_options.canvasState && m_isPublished) {
     m_options.canvasState->floatingPreviewFrameInCanvas = QRectF();
   }
+  const QRectF before = paneRect();
   m_options = std::move(options);
   if (cardChanged) {
     // A new card gets a fresh inner pane; the old one may be inside one of its own handlers, so it goes from
@@ -144,6 +203,13 @@ void MovablePreviewPane::setOptions(MovablePreviewPaneOptions options) {
     applyPreviewSize(m_options.previewSize);
   } else if (insetsChanged) {
     respondToHostChange();
+    // A side panel opening or closing moves the pane: it glides there from where it was drawn.
+    m_glide->jumpTo(QPointF());
+    const QRectF after = paneRect();
+    if (!m_isTravelling) {
+      m_glide->jumpTo(before.topLeft() - after.topLeft());
+      m_glide->animateTo(QPointF(), previewPaneMilliseconds());
+    }
   }
   layoutPane();
 }
@@ -197,9 +263,16 @@ void MovablePreviewPane::togglePreviewSize() {
   const auto next = m_options.previewSize == EditorInterfaceFlags::CanvasPreviewSize::large
                         ? EditorInterfaceFlags::CanvasPreviewSize::small
                         : EditorInterfaceFlags::CanvasPreviewSize::large;
-  // The pane takes the preset itself first; the owner's echo of it then changes nothing.
+  // The pane takes the preset itself first; the owner's echo of it then changes nothing. It eases from the size it
+  // was drawn at to the preset's.
+  const QSizeF from = paneRect().size();
   m_options.previewSize = next;
   applyPreviewSize(next);
+  m_size->jumpTo(QSizeF());
+  layoutPane();
+  const QSizeF to = paneRect().size();
+  m_size->jumpTo(from);
+  m_size->animateTo(to, previewPaneMilliseconds());
   layoutPane();
   if (m_options.onPreviewSizeChange) m_options.onPreviewSizeChange(next);
 }
@@ -245,15 +318,16 @@ void MovablePreviewPane::layoutPane() {
   inner.livePreviewFrame = m_options.livePreviewFrame;
   inner.projectResolution = m_options.projectResolution;
   inner.isInGap = m_options.isInGap;
-  inner.width = m_paneWidth;
-  inner.height = m_paneHeight;
+  const std::optional<QSizeF> eased = easedSize();
+  inner.width = eased ? eased->width() : m_paneWidth;
+  inner.height = eased ? std::optional<double>(eased->height()) : m_paneHeight;
   inner.previewSize = m_options.previewSize;
   inner.onToggleSize = [this]() { togglePreviewSize(); };
   inner.onClose = [this]() {
     if (m_options.onClose) m_options.onClose();
   };
   m_inner->setOptions(std::move(inner));
-  m_paneSize = QSizeF(m_inner->sizeHint());
+  if (!eased) m_paneSize = QSizeF(m_inner->sizeHint());
 
   const QRectF pane = paneRect();
   const QRect paneBox = pane.toAlignedRect();
@@ -263,13 +337,16 @@ void MovablePreviewPane::layoutPane() {
           .toAlignedRect());
   m_resizeHandle->setGeometry(
       QRectF(pane.left(), pane.bottom() - kResizeHandleSide, kResizeHandleSide, kResizeHandleSide).toAlignedRect());
-  // The empty rest of the host takes no pointer input: it belongs to the canvas below.
-  setMask(QRegion(paneBox));
+  // The empty rest of the host takes no pointer input: it belongs to the canvas below. Coming and going, the pane
+  // is drawn along its way to the trailing edge, which the mask must not cut off.
+  setMask(m_isTravelling
+              ? QRegion(QRect(paneBox.left(), paneBox.top(), std::max(0, width() - paneBox.left()), paneBox.height()))
+              : QRegion(paneBox));
   publishFrames();
 }
 
 void MovablePreviewPane::publishFrames() {
-  if (!isVisible()) return;
+  if (!isVisible() || m_isLeaving) return;
   const QRectF pane = paneRect();
   if (m_options.canvasState && (!m_isPublished || pane != m_publishedRect)) {
     m_options.canvasState->floatingPreviewFrameInCanvas = pane;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/foundation/EasedValue.h"
+#include "design/foundation/PresenceTransition.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/view/canvas/MovablePreviewPaneGeometry.h"
 #include "model/CanvasCard.h"
@@ -74,7 +76,15 @@ class MovablePreviewPane : public QWidget {
   QRectF paneRect() const;
   MovablePreviewPaneGeometry geometryRules() const;
 
-  // The size toggle's action: the other preset, applied at once, then reported to the owner.
+  // Shows the pane sliding in from the host's trailing edge while it fades in, over `milliseconds`.
+  void appear(int milliseconds);
+  // Withdraws the pane's rectangle from the canvas at once and slides it out to the trailing edge while it fades
+  // out; it is deleted once it has gone. Its owner forgets it now.
+  void leave(int milliseconds);
+  bool isLeaving() const { return m_isLeaving; }
+
+  // The size toggle's action: the other preset, applied at once (the pane eases to its size), then reported to the
+  // owner.
   void togglePreviewSize();
   // Gesture steps, in global coordinates; the widgets' mouse handlers call them.
   void moveBy(const QSizeF& translation);
@@ -96,6 +106,9 @@ class MovablePreviewPane : public QWidget {
   void layoutPane();
   void publishFrames();
   void publishRemoval();
+  VornFoundation::PresenceTransition presenceTransition() const;
+  // The size the pane is drawn at while it eases to a new preset, else none.
+  std::optional<QSizeF> easedSize() const;
 
   MovablePreviewPaneOptions m_options;
   FloatingPreviewPane* m_inner = nullptr;
@@ -111,6 +124,12 @@ class MovablePreviewPane : public QWidget {
   bool m_hasAppliedInitialPosition = false;
   bool m_isPublished = false;
   QRectF m_publishedRect;
+  bool m_isTravelling = false;
+  bool m_isLeaving = false;
+  // Where the pane was drawn before the host's trailing inset moved it, relative to where it now stands: it glides
+  // from there to its place.
+  VornFoundation::EasedValue* m_glide = nullptr;
+  VornFoundation::EasedValue* m_size = nullptr;
 };
 
 }  // namespace vorn

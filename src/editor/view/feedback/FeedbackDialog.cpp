@@ -5,6 +5,7 @@
 #include "design/controls/ActionButton.h"
 #include "design/controls/Checkbox.h"
 #include "design/controls/SegmentedControl.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/inputs/MultilineEditor.h"
 #include "design/keyboard/Hotkey.h"
@@ -377,6 +378,11 @@ void FeedbackDialog::buildFooter(QWidget* footer) {
 
 void FeedbackDialog::selectType(FeedbackType type) {
   if (type == m_selectedType) return;
+  // The question above the description and the line naming the type fade from the old type's to the new one's.
+  const int milliseconds = VornFoundation::presenceMilliseconds(kFieldsSeconds);
+  for (QWidget* changing : {static_cast<QWidget*>(m_questionLabel), static_cast<QWidget*>(m_sendsAs)}) {
+    VornFoundation::crossFade(changing, VornFoundation::PresenceTransition::fade(), milliseconds);
+  }
   m_selectedType = type;
   m_errorMessage.reset();
   if (!m_didEditContextPreference) m_includeAppContext = contextDefault(type, m_options.surface);
@@ -428,6 +434,9 @@ QCoro::Task<> FeedbackDialog::send(QPointer<FeedbackDialog> self, APIClient clie
 void FeedbackDialog::finish(FeedbackSubmissionResponse response) {
   // Closed meanwhile: the answer is shown nowhere and nothing comes back to life.
   if (m_dismissed) return;
+  // The form, its footer and any banner give way to the confirmation in one fade.
+  VornFoundation::crossFade(surface(), VornFoundation::PresenceTransition::fade(),
+                            VornFoundation::presenceMilliseconds(kConfirmationSeconds));
   m_submittedResponse = std::move(response);
   m_isSubmitting = false;
   refreshView();

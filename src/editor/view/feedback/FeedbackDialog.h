@@ -60,6 +60,9 @@ class FeedbackDialog : public VornFoundation::Surface::ModalShell {
 
  public:
   static constexpr double kMaxWidth = 520;
+  // Base lengths of its eases: a type change, and the change to the confirmation.
+  static constexpr double kFieldsSeconds = 0.15;
+  static constexpr double kConfirmationSeconds = 0.22;
 
   FeedbackDialog(FeedbackDialogOptions options, QWidget* parent);
   ~FeedbackDialog() override;

@@ -1,7 +1,9 @@
 #include "editor/view/rail/FloatingLabRail.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/HoverLift.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "editor/view/rail/RailDragGhost.h"
 #include "editor/view/rail/RailItemButton.h"
@@ -67,8 +69,22 @@ FloatingLabRail::FloatingLabRail(FloatingLabRailServices services, double railSc
       for (RailItemButton* button : std::as_const(m_buttons)) button->refreshLook();
     });
   }
+  // The glass follows the pointer on a spring and its tint eases in and out from one entry's accent to the next.
+  m_glassPointer = new VornFoundation::EasedValue(this, QVariant());
+  m_glassPointer->setEasing(glassSpring());
+  m_glassPointer->setOnStep([this] { refreshGlass(); });
+  m_glassTint = new VornFoundation::EasedValue(this, RailGlassLook::resolve(std::nullopt, QRectF(), std::nullopt).tint);
+  m_glassTint->setEasing(QEasingCurve::InOutCubic);
+  m_glassTint->setOnStep([this] { update(); });
   relayout();
   refreshLook();
+}
+
+QEasingCurve FloatingLabRail::glassSpring() {
+  // An interactive spring of response 0.24 s at damping 0.68 rises past its target by about 5 % before it settles.
+  QEasingCurve spring(QEasingCurve::OutBack);
+  spring.setOvershoot(1.0);
+  return spring;
 }
 
 FloatingLabRail::~FloatingLabRail() {
@@ -98,12 +114,22 @@ void FloatingLabRail::setPointerInCanvas(const std::optional<QPointF>& point) {
   m_pointerInCanvas = point;
   // Every move over the canvas lands here; away from the rail the glass is drawn the same wherever the pointer is,
   // so those moves repaint nothing. The entries' looks never follow the pointer, only the glass does.
-  if (!wasReacting && !(glassLook().strength > 0)) return;
-  refreshGlass();
+  const bool reacts = RailGlassLook::resolve(point, m_railFrameInCanvas, m_hoveredAction).strength > 0;
+  if (!wasReacting && !reacts && !m_glassPointer->isAnimating()) return;
+  // A pointer that leaves the canvas draws the glass back as if it went far off to the right, and the glass eases in
+  // from there when a pointer first comes near.
+  const QPointF away = m_railFrameInCanvas.center() + QPointF(3 * RailGlassLook::kMagneticExtent, 0);
+  if (!m_glassPointer->value().isValid()) m_glassPointer->jumpTo(away);
+  m_glassPointer->animateTo(point.value_or(away), VornFoundation::motionMilliseconds(kGlassSpringSeconds));
 }
 
 RailGlassLook FloatingLabRail::glassLook() const {
-  return RailGlassLook::resolve(m_pointerInCanvas, m_railFrameInCanvas, m_hoveredAction);
+  const QVariant pointer = m_glassPointer->value();
+  RailGlassLook look =
+      RailGlassLook::resolve(pointer.isValid() ? std::optional<QPointF>(pointer.toPointF()) : std::nullopt,
+                             m_railFrameInCanvas, m_hoveredAction);
+  look.tint = m_glassTint->value().value<QColor>();
+  return look;
 }
 
 QPointF FloatingLabRail::canvasPoint(const QWidget* widget, const QPointF& point) const {
@@ -159,6 +185,8 @@ void FloatingLabRail::setHovered(const RailAction& action, bool isHovering) {
     if (m_hoveredAction != action) return;
     m_hoveredAction.reset();
   }
+  m_glassTint->animateTo(RailGlassLook::resolve(std::nullopt, QRectF(), m_hoveredAction).tint,
+                         VornFoundation::motionMilliseconds(kHoverTintSeconds));
   refreshLook();
   Q_EMIT hoveredActionChanged();
 }

@@ -6,6 +6,7 @@
 #include "editor/view/rail/RailImportPanel.h"
 #include "editor/view/rail/RailItems.h"
 
+#include <QEasingCurve>
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -21,6 +22,10 @@
 class QGraphicsDropShadowEffect;
 
 namespace vorn {
+
+namespace VornFoundation {
+class EasedValue;
+}
 
 class HoverLift;
 class RailItemButton;
@@ -154,6 +159,10 @@ class FloatingLabRail : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // How long the glass takes to follow the pointer and the tint to change (their curves are fixed, not the effects').
+  static constexpr double kGlassSpringSeconds = 0.32;
+  static constexpr double kHoverTintSeconds = 0.24;
+  static QEasingCurve glassSpring();
   void relayout();
   void leaveSpecialTool();
   // A drag that ends normally lets its ghost fade out; a cancelled or refused one removes it at once.
@@ -174,6 +183,9 @@ class FloatingLabRail : public QWidget {
   FloatingLabRailServices m_services;
   double m_railScale;
   std::optional<QPointF> m_pointerInCanvas;
+  // The pointer and tint the glass is drawn with while they follow the real ones.
+  VornFoundation::EasedValue* m_glassPointer = nullptr;
+  VornFoundation::EasedValue* m_glassTint = nullptr;
   QRectF m_railFrameInCanvas;
   std::optional<RailAction> m_hoveredAction;
   QHash<RailAction, int> m_teachTokens;

@@ -363,19 +363,12 @@ void TextStudioPanel::refreshStrip() {
       // The strip moves out to the bottom edge while it fades; the reader takes its room at once.
       TextStudioRewriteStrip* leaving = m_strip;
       m_strip = nullptr;
-      if (QWidget* focused = leaving->focusWidget()) focused->clearFocus();
-      leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
       const QRect place = leaving->geometry();
       m_column->removeWidget(leaving);
       leaving->setGeometry(place);
       leaving->raise();
-      QPointer<TextStudioRewriteStrip> guard(leaving);
-      VornFoundation::playPresence(leaving, false, VornFoundation::PresenceTransition::fromBottom(place.height()),
-                                   isVisible() ? presenceMilliseconds() : 0, [guard] {
-                                     if (!guard) return;
-                                     guard->hide();
-                                     guard->deleteLater();
-                                   });
+      VornFoundation::dismissPresence(leaving, VornFoundation::PresenceTransition::fromBottom(place.height()),
+                                      isVisible() ? presenceMilliseconds() : 0);
     }
     return;
   }

@@ -295,16 +295,7 @@ void TextStudioReaderColumn::rebuildOverlay() {
     // quote swaps them at once.
     const int milliseconds = m_isChangingPhase && isVisible() ? VornFoundation::presenceMilliseconds(kPhaseSeconds) : 0;
     // The element may be the one whose button is being clicked: it goes once the click is over.
-    if (m_overlay) {
-      QWidget* leaving = m_overlay;
-      leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-      QPointer<QWidget> guard(leaving);
-      VornFoundation::playPresence(leaving, false, presenceTransition(leaving), milliseconds, [guard] {
-        if (!guard) return;
-        guard->hide();
-        guard->deleteLater();
-      });
-    }
+    if (m_overlay) VornFoundation::dismissPresence(m_overlay, presenceTransition(m_overlay), milliseconds);
     m_overlay = nullptr;
     m_overlayShown = shown;
     m_overlayPhase = phase;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vorn {
 
 using namespace TextStudioLook;
@@ -236,11 +238,9 @@ void TextStudioRewriteStrip::setInputsExpanded(bool expanded) {
   // and out to the bottom edge.
   const int milliseconds = isVisible() ? VornFoundation::presenceMilliseconds(kInputsSeconds) : 0;
   if (m_inputs) {
-    QPointer<TextStudioInputsSection> leaving = m_inputs;
-    m_inputs = nullptr;
-    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-    VornFoundation::playPresence(leaving, false, VornFoundation::PresenceTransition::fromBottom(leaving->height()),
-                                 milliseconds, [leaving] { delete leaving.data(); });
+    TextStudioInputsSection* leaving = std::exchange(m_inputs, nullptr);
+    VornFoundation::dismissPresence(leaving, VornFoundation::PresenceTransition::fromBottom(leaving->height()),
+                                    milliseconds);
   }
   if (expanded && m_studio) {
     QPointer<TextStudioState> studio = m_studio;

@@ -2,6 +2,7 @@
 
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/property/PropertySlider.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -264,25 +265,44 @@ GainQuickChip::GainQuickChip(const QString& label, QWidget* parent) : QAbstractB
   VornFoundation::setAccessibility(
       this, QStringLiteral("inspector-audio-gain-quick-") + VornFoundation::accessibilitySlug(label),
       QStringLiteral("Set gain to ") + label + QStringLiteral(" dB"));
+  m_fill = new VornFoundation::EasedValue(this, targetFill());
+  m_stroke = new VornFoundation::EasedValue(this, targetStroke());
+}
+
+QColor GainQuickChip::targetFill() const {
+  return m_selected ? Palette::withOpacity(gainRaspberry(), 0.14)
+                    : Palette::withOpacity(gainPanel(), m_hovered ? 1.0 : 0.9);
+}
+
+QColor GainQuickChip::targetStroke() const {
+  return m_selected ? Palette::withOpacity(gainRaspberry(), 0.7)
+                    : Palette::withOpacity(gainBorder(), m_hovered ? 0.9 : 0.5);
+}
+
+void GainQuickChip::easeLook() {
+  const int milliseconds = VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds);
+  m_fill->animateTo(targetFill(), milliseconds);
+  m_stroke->animateTo(targetStroke(), milliseconds);
+  update();
 }
 
 void GainQuickChip::setSelected(bool selected) {
   if (m_selected == selected) return;
   m_selected = selected;
-  update();
+  easeLook();
 }
 
 QSize GainQuickChip::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 16, 26}; }
 
 void GainQuickChip::enterEvent(QEnterEvent* event) {
   m_hovered = isEnabled();
-  update();
+  easeLook();
   QAbstractButton::enterEvent(event);
 }
 
 void GainQuickChip::leaveEvent(QEvent* event) {
   m_hovered = false;
-  update();
+  easeLook();
   QAbstractButton::leaveEvent(event);
 }
 
@@ -291,12 +311,8 @@ void GainQuickChip::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(isDown() ? 0.76 : 1.0);
   const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QColor fill = m_selected ? Palette::withOpacity(gainRaspberry(), 0.14)
-                                 : Palette::withOpacity(gainPanel(), m_hovered ? 1.0 : 0.9);
-  const QColor stroke = m_selected ? Palette::withOpacity(gainRaspberry(), 0.7)
-                                   : Palette::withOpacity(gainBorder(), m_hovered ? 0.9 : 0.5);
-  painter.setPen(QPen(stroke, m_selected ? 1.0 : 0.75));
-  painter.setBrush(fill);
+  painter.setPen(QPen(m_stroke->value().value<QColor>(), m_selected ? 1.0 : 0.75));
+  painter.setBrush(m_fill->value().value<QColor>());
   painter.drawRoundedRect(shape, 5, 5);
   painter.setPen(m_selected ? gainCream() : gainWarmGrey());
   painter.drawText(rect(), Qt::AlignCenter, text());
@@ -313,6 +329,9 @@ GainStateBadge::GainStateBadge(QWidget* parent) : QWidget(parent) {
 
 void GainStateBadge::setState(GainEditing::GainState state) {
   if (m_state == state) return;
+  // The old state's capsule fades out over the new one's.
+  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
+                            VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   m_state = state;
   updateGeometry();
   update();
@@ -425,7 +444,9 @@ void AudioGainModifierView::refresh() {
   m_fader->refresh();
   for (qsizetype i = 0; i < m_chips.size(); ++i)
     m_chips[i]->setSelected(std::abs(current - GainEditing::kQuickValues[i]) < 0.05);
-  m_warning->setVisible(clipping);
+  // The warning fades in and out as the gain starts and stops clipping.
+  VornFoundation::setPresent(m_warning, clipping, VornFoundation::PresenceTransition::fade(),
+                             VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
 }
 
 void AudioGainModifierView::applyQuickGain(double decibels) {

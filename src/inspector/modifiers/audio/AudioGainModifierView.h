@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "model/Modifier.h"
 
 #include <QAbstractButton>
@@ -126,8 +127,15 @@ class GainQuickChip final : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
+  QColor targetFill() const;
+  QColor targetStroke() const;
+  void easeLook();
+
   bool m_selected = false;
   bool m_hovered = false;
+  // Selection and hover ease the chip's colours over the editor's state length.
+  VornFoundation::EasedValue* m_fill = nullptr;
+  VornFoundation::EasedValue* m_stroke = nullptr;
 };
 
 // The capsule that names the gain's state (Cut, Unity, Boost, Clipping) in its colour.

@@ -1,6 +1,7 @@
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/property/PropertySlider.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -8,7 +9,6 @@
 #include "modifiers/ModifierParameterReading.h"
 #include "modifiers/audio/AudioVolumeModifier.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -36,6 +36,18 @@ QFont volumeButtonFont(VornTypography::Weight weight) {
       .font();
 }
 
+// The opacity a button's label is drawn at: 0.76 while pressed, easing there and back over the state length.
+VornFoundation::EasedValue* pressOpacity(QAbstractButton* button) {
+  auto* opacity = new VornFoundation::EasedValue(button, 1.0);
+  const auto follow = [button, opacity] {
+    opacity->animateTo(button->isDown() ? 0.76 : 1.0,
+                       VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
+  };
+  QObject::connect(button, &QAbstractButton::pressed, opacity, follow);
+  QObject::connect(button, &QAbstractButton::released, opacity, follow);
+  return opacity;
+}
+
 }  // namespace
 
 VolumeMuteButton::VolumeMuteButton(QWidget* parent) : QAbstractButton(parent) {
@@ -44,6 +56,7 @@ VolumeMuteButton::VolumeMuteButton(QWidget* parent) : QAbstractButton(parent) {
   // Start from the other state so the first setMuted() fills in the texts.
   m_muted = true;
   setMuted(false);
+  m_pressOpacity = pressOpacity(this);
 }
 
 void VolumeMuteButton::setMuted(bool muted) {
@@ -63,7 +76,7 @@ QSize VolumeMuteButton::sizeHint() const {
 void VolumeMuteButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(isDown() ? 0.76 : 1.0);
+  painter.setOpacity(m_pressOpacity->number());
   const QRectF capsule = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
   painter.setPen(
       QPen(m_muted ? Palette::withOpacity(volumeRaspberry(), 0.6) : Palette::withOpacity(volumeBorder(), 0.7), 0.5));
@@ -101,6 +114,7 @@ VolumeInlineButton::VolumeInlineButton(const QString& title, QWidget* parent) : 
   setText(title);
   setFocusPolicy(Qt::TabFocus);
   setFont(volumeButtonFont(VornTypography::Weight::medium));
+  m_pressOpacity = pressOpacity(this);
 }
 
 QSize VolumeInlineButton::sizeHint() const {
@@ -110,7 +124,7 @@ QSize VolumeInlineButton::sizeHint() const {
 void VolumeInlineButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(isDown() ? 0.76 : 1.0);
+  painter.setOpacity(m_pressOpacity->number());
   const QColor ink = isEnabled() ? volumeAccent() : Palette::textQuaternary();
   // A counter-clockwise arrow before the title.
   const double cy = height() / 2.0;
@@ -195,7 +209,10 @@ bool AudioVolumeModifierView::canReset() const {
   return stored < 0.999;
 }
 
-double AudioVolumeModifierView::sliderOpacity() const { return m_sliderFade ? m_sliderFade->opacity() : 1.0; }
+double AudioVolumeModifierView::sliderOpacity() const {
+  const VornFoundation::PresenceEffect* fade = VornFoundation::presenceEffect(m_slider);
+  return fade ? fade->opacity() : 1.0;
+}
 
 void AudioVolumeModifierView::refresh() {
   const bool muted = AudioVolumeModifier::isMuted(m_modifier.get().parameters);
@@ -203,16 +220,10 @@ void AudioVolumeModifierView::refresh() {
   m_strip->setEnvelope(m_feed->envelope());
   m_strip->setMuted(muted);
   m_strip->setFactor(AudioVolumeModifier::level(m_modifier.get().parameters));
-  // The slider stays live while muted, only faded: the level it sets is heard once the clip is unmuted. The fade is
-  // an effect only while muted, so the unmuted slider paints directly.
-  if (muted && !m_sliderFade) {
-    m_sliderFade = new QGraphicsOpacityEffect(m_slider);
-    m_sliderFade->setOpacity(0.5);
-    m_slider->setGraphicsEffect(m_sliderFade);
-  } else if (!muted && m_sliderFade) {
-    m_slider->setGraphicsEffect(nullptr);
-    m_sliderFade = nullptr;
-  }
+  // The slider stays live while muted, only faded, easing there and back: the level it sets is heard once the clip
+  // is unmuted. The fade is an effect only while muted, so the unmuted slider paints directly.
+  VornFoundation::easePresence(m_slider, muted ? 0.5 : 1.0, VornFoundation::PresenceTransition::fade(),
+                               VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   m_slider->refresh();
   m_reset->setEnabled(canReset());
 }

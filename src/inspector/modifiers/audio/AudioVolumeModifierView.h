@@ -1,10 +1,10 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "model/Modifier.h"
 
 #include <QAbstractButton>
-#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,6 +32,8 @@ class VolumeMuteButton final : public QAbstractButton {
 
  private:
   bool m_muted = false;
+  // Pressed, the label eases to 0.76.
+  VornFoundation::EasedValue* m_pressOpacity = nullptr;
 };
 
 // A small text button in the accent colour, grey while disabled.
@@ -44,6 +46,9 @@ class VolumeInlineButton final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  VornFoundation::EasedValue* m_pressOpacity = nullptr;
 };
 
 // The inspector editor of one volume modifier: mute toggle, the clip's waveform at the level, a percent slider with a
@@ -75,7 +80,6 @@ class AudioVolumeModifierView final : public QWidget {
   ClipWaveformFeed* m_feed = nullptr;
   AudioWaveformStrip* m_strip = nullptr;
   VornFoundation::Property::GradientTrackSlider* m_slider = nullptr;
-  QPointer<QGraphicsOpacityEffect> m_sliderFade;
   VolumeInlineButton* m_reset = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
@@ -133,7 +134,10 @@ TEST_F(CanvasModeShortcutsTest, TheChipSlidesInAndOutFromTheBottomEdgeUnlessMoti
     row->place(800, 600, 0, 0);
     EXPECT_EQ(row->isAnimating(), c.animates) << c.reduced;
     if (c.animates) {
-      EXPECT_GT(row->geometry().top(), 540) << "starts below its place";
+      const PresenceEffect* drawn = presenceEffect(row);
+      ASSERT_NE(drawn, nullptr);
+      EXPECT_EQ(drawn->transform(QRectF(row->rect())).map(QPointF(0, 0)), QPointF(0, 60))
+          << "drawn from the area's bottom edge, just out of sight";
       EXPECT_LT(row->presence(), 1);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->presence() == 1.0; }, 2000)) << c.reduced;

@@ -3,6 +3,7 @@
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
+#include "design/ManualAnimationClock.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/CanvasVoiceRecordingSession.h"
@@ -474,6 +475,7 @@ TEST_F(EditorCanvasAreaTest, ASelectedTextCardWidensTheInspectorToWhatTheStageLe
 }
 
 TEST_F(EditorCanvasAreaTest, TheShellDrivesThePanelTransitionsWhenItOffersThem) {
+  VornFoundation::ManualAnimationClock clock;
   QList<std::optional<EditorRightSidePanelTarget>> asked;
   auto made = services();
   made.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
@@ -492,11 +494,13 @@ TEST_F(EditorCanvasAreaTest, TheShellDrivesThePanelTransitionsWhenItOffersThem) 
   area->setRightSidePanelState({EditorRightSidePanelTarget::library(), true, EditorRightSidePanelExitMode::slide, 368});
   ASSERT_NE(area->rightSidePanel(), nullptr);
   EXPECT_TRUE(area->rightSidePanel()->isVisible());
+  clock.advanceBy(1000);
   EXPECT_EQ(area->zoomBar()->geometry().right() + 1, 1000 - 368 - 12);
 
   // Replaced: hidden in place, the reserved width kept so the chrome does not jump.
   area->setRightSidePanelState(
       {EditorRightSidePanelTarget::library(), false, EditorRightSidePanelExitMode::replacement, 368});
+  clock.advanceBy(1000);
   EXPECT_FALSE(area->rightSidePanel()->isVisible());
   EXPECT_EQ(area->rightSidePanel()->x(), 1000 - 368);
   EXPECT_EQ(area->zoomBar()->geometry().right() + 1, 1000 - 368 - 12);

@@ -2,6 +2,7 @@
 #include "editor/view/rail/RailDragGhost.h"
 #include "editor/view/rail/RailItemButton.h"
 
+#include "design/ManualAnimationClock.h"
 #include "design/tokens/Palette.h"
 #include "support/ManualScheduler.h"
 
@@ -214,6 +215,7 @@ TEST_F(FloatingLabRailTest, ReportsItsFrameInTheCanvasAreaWhileShownAndZeroOnceG
 }
 
 TEST_F(FloatingLabRailTest, KeepsTheNewerHoverWhenTheOlderExitArrivesLate) {
+  VornFoundation::ManualAnimationClock clock;
   makeRail();
   const RailAction video = RailAction::create(CardKind::video);
   const RailAction image = RailAction::create(CardKind::image);
@@ -223,29 +225,41 @@ TEST_F(FloatingLabRailTest, KeepsTheNewerHoverWhenTheOlderExitArrivesLate) {
   EXPECT_EQ(rail->hoveredAction(), image);
   rail->setHovered(image, false);
   EXPECT_EQ(rail->hoveredAction(), std::nullopt);
+  clock.advanceBy(1000);
   EXPECT_EQ(rail->glassLook().tint.rgba64(), Palette::srgb(0.725, 0.694, 0.655).rgba64());
 }
 
 TEST_F(FloatingLabRailTest, ShadowGrowsAsThePointerNearsAndSettlesOnceItLeaves) {
+  VornFoundation::ManualAnimationClock clock;
   makeRail();
   auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(rail->graphicsEffect());
   ASSERT_NE(shadow, nullptr);
   const QRectF frame = rail->railFrameInCanvas();
   const auto beside = [&](double gap) { return QPointF(frame.right() + gap, frame.center().y()); };
+  const auto settle = [&] { clock.advanceBy(1000); };
   const double resting = shadow->blurRadius();
   rail->setPointerInCanvas(beside(400));
   EXPECT_DOUBLE_EQ(shadow->blurRadius(), resting);
   rail->setPointerInCanvas(beside(10));
+  clock.advanceBy(100);
+  const double following = shadow->blurRadius();
+  settle();
   const double near = shadow->blurRadius();
   EXPECT_GT(near, resting);
+  EXPECT_GT(following, resting) << "the glass follows the pointer on its way";
+  EXPECT_LT(following, near);
   rail->setPointerInCanvas(beside(50));
+  settle();
   EXPECT_LT(shadow->blurRadius(), near);
   EXPECT_GT(shadow->blurRadius(), resting);
   // Straight from near to far, and from near to gone: either way the glass goes back to rest.
   rail->setPointerInCanvas(beside(400));
+  settle();
   EXPECT_DOUBLE_EQ(shadow->blurRadius(), resting);
   rail->setPointerInCanvas(beside(10));
+  settle();
   rail->setPointerInCanvas(std::nullopt);
+  settle();
   EXPECT_DOUBLE_EQ(shadow->blurRadius(), resting);
 }
 
