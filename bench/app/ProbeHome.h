@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 namespace vorn::bench {
 
@@ -26,7 +27,15 @@ struct ProbeHome {
   QString bundle;
   Project project;
 
-  explicit ProbeHome(int cards = 0) {
+  explicit ProbeHome(int cards = 0)
+      : ProbeHome([cards](const QString& bundle) {
+          Project edited = editedProject(bundle);
+          addCanvasCards(edited, cards);
+          return edited;
+        }) {}
+
+  // A home whose bundle holds the project `make` gives for the bundle's path.
+  explicit ProbeHome(const std::function<Project(const QString& bundle)>& make) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
@@ -34,8 +43,7 @@ struct ProbeHome {
     QDir().mkpath(home.filePath(QStringLiteral("library")));
     bundle = home.filePath(QStringLiteral("projects/Long edit.vornproj"));
     QDir().mkpath(home.filePath(QStringLiteral("projects")));
-    project = editedProject(bundle);
-    addCanvasCards(project, cards);
+    project = make(bundle);
     ProjectDocumentIO::writeNewBundle(project, bundle);
   }
 };
