@@ -49,16 +49,6 @@ Project layersProject(const QString& bundle, const QString& folder) {
   return project;
 }
 
-// Turns the event loop until a quarter second passes in which the process uses less than a hundredth of a CPU
-// second.
-void quieten() {
-  for (int quarter = 0; quarter < 2400; ++quarter) {
-    const double before = bench::processCpuSeconds();
-    bench::turnFor(250);
-    if (bench::processCpuSeconds() - before < 0.01) return;
-  }
-}
-
 int play(int argc, char** argv, const QString& folder) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
@@ -71,7 +61,7 @@ int play(int argc, char** argv, const QString& folder) {
   app.mainWindow()->show();
   EditorState* editor = bench::openedInMontage(app, probe.project.name);
   if (!editor) return 1;
-  quieten();
+  bench::settle(250, 0.01, 2400);
 
   PlayerController* player = EditorViewObjects::of(*editor)->player();
   const std::int64_t shownBefore = player->presentedFrames();
@@ -105,7 +95,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: vorn_editor_playback_probe clips|play <folder>\n", stderr);
     return 2;
   }
-  const QString command = QString::fromLocal8Bit(argv[1]), folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+  const QString command = QString::fromLocal8Bit(argv[1]),
+                folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
   if (command == QLatin1String("clips")) {
     QCoreApplication application(argc, argv);
     const QString error = bench::writeSmallLayerClips(folder);

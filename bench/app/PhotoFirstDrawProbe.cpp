@@ -53,21 +53,6 @@ Project photoProject(const QString& bundle, int photos, bool large) {
   return project;
 }
 
-// Turns the event loop until a quarter second passes in which the process uses less than a hundredth of a CPU
-// second (the paused monitor asks nothing more once its picture is shown).
-void quieten() {
-  for (int quarter = 0; quarter < 2400; ++quarter) {
-    const double before = bench::processCpuSeconds();
-    bench::turnFor(250);
-    if (bench::processCpuSeconds() - before < 0.01) return;
-  }
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +79,7 @@ int main(int argc, char** argv) {
   app.mainWindow()->show();
   EditorState* editor = bench::openedInMontage(app, probe.project.name);
   if (!editor) return 1;
-  quieten();
+  bench::settle(250, 0.01, 2400);
   const double openToRest = bench::processCpuSeconds() - before;
 
   int shown = 0;
@@ -122,20 +107,20 @@ int main(int argc, char** argv) {
     editor->timelineState().seek(clip.startTime + clip.duration / 2, false);
     bench::spinUntil([&] { return shown > shownBefore; }, 120'000);
     if (shown == shownBefore) std::fprintf(stderr, "photo %d was never shown\n", p);
-    quieten();
+    bench::settle(250, 0.01, 2400);
     drawn.push_back(bench::processCpuSeconds() - before);
   }
 
   std::printf("%s photos (%s), %d clips on a 1080p timeline\n", large ? "large" : "small",
               large ? "4000 x 3000 JPEG" : "320 x 180 PNG", photos);
   std::printf("open to rest: %.2f CPU s\n", openToRest);
-  std::printf("plain decode: median %.3f CPU s (min %.3f, max %.3f)\n", median(plain),
+  std::printf("plain decode: median %.3f CPU s (min %.3f, max %.3f)\n", bench::median(plain),
               *std::min_element(plain.begin(), plain.end()), *std::max_element(plain.begin(), plain.end()));
-  std::printf("first draw: median %.3f CPU s (min %.3f, max %.3f), %.2f x the plain decode\n", median(drawn),
+  std::printf("first draw: median %.3f CPU s (min %.3f, max %.3f), %.2f x the plain decode\n", bench::median(drawn),
               *std::min_element(drawn.begin(), drawn.end()), *std::max_element(drawn.begin(), drawn.end()),
-              median(plain) > 0 ? median(drawn) / median(plain) : 0.0);
-  std::printf("still decodes: %lld for %d photos\n", static_cast<long long>(StillPictureCache::shared().counters().decodes),
-              photos);
+              bench::median(plain) > 0 ? bench::median(drawn) / bench::median(plain) : 0.0);
+  std::printf("still decodes: %lld for %d photos\n",
+              static_cast<long long>(StillPictureCache::shared().counters().decodes), photos);
   std::printf("each first draw:");
   for (const double cpu : drawn) std::printf(" %.3f", cpu);
   std::printf("\n");

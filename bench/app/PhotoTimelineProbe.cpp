@@ -77,20 +77,6 @@ bool writePhotos(const Project& project, bool large) {
   return true;
 }
 
-// Turns the event loop until a second passes in which the process uses less than a twentieth of a CPU second.
-void settle() {
-  for (int second = 0; second < 600; ++second) {
-    const double before = bench::processCpuSeconds();
-    bench::turnFor(1000);
-    if (bench::processCpuSeconds() - before < 0.05) return;
-  }
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +123,7 @@ int main(int argc, char** argv) {
   app.mainWindow()->show();
   EditorState* editor = bench::openedInMontage(app, probe.project.name);
   if (!editor) return 1;
-  settle();
+  bench::settle(1000, 0.05, 600);
   const double openToRest = bench::processCpuSeconds() - before;
   const double resting = residentMegabytes();
 
@@ -174,9 +160,9 @@ int main(int argc, char** argv) {
               bareDecode > 0 ? openToRest / bareDecode : 0.0);
   std::printf("resident: %.0f MB at rest (%.0f MB before opening), %.0f MB after the edits\n", resting,
               restingBeforeOpen, afterEdits);
-  std::printf("CPU s per window: with an edit median %.3f (min %.3f, max %.3f); without median %.3f\n", median(edited),
-              *std::min_element(edited.begin(), edited.end()), *std::max_element(edited.begin(), edited.end()),
-              median(quiet));
+  std::printf("CPU s per window: with an edit median %.3f (min %.3f, max %.3f); without median %.3f\n",
+              bench::median(edited), *std::min_element(edited.begin(), edited.end()),
+              *std::max_element(edited.begin(), edited.end()), bench::median(quiet));
   std::printf("each edit window:");
   for (const double cpu : edited) std::printf(" %.3f", cpu);
   std::printf("\n");
