@@ -14,6 +14,7 @@
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
 #include "ProbeMedia.h"
+#include "ProbePhotos.h"
 #include "ProcessCpuTime.h"
 #include "ProcessMemory.h"
 #include "app/Application.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -42,27 +42,9 @@ constexpr int kMoviesOnDisk = 100;
 
 double residentMegabytes() { return double(bench::processStatusKiB("VmRSS:")) * 1024.0 / 1e6; }
 
-// A photo-like picture: smooth light with detail over it, so the decoder works as it does on a photograph.
-QImage photograph(QSize size, int n) {
-  QImage image(size, QImage::Format_RGB32);
-  QPainter painter(&image);
-  QLinearGradient light(0, 0, size.width(), size.height());
-  light.setColorAt(0, QColor::fromHsv((n * 37) % 360, 120, 230));
-  light.setColorAt(1, QColor::fromHsv((n * 37 + 120) % 360, 200, 60));
-  painter.fillRect(image.rect(), light);
-  painter.setPen(QPen(QColor(255, 255, 255, 90), std::max(1, size.width() / 800)));
-  for (int line = 0; line < 400; ++line) {
-    const int x = (line * 7919) % size.width(), y = (line * 104729) % size.height();
-    painter.drawLine(x, y, (x * 31) % size.width(), (y * 17) % size.height());
-  }
-  return image;
-}
-
-QSize photoSize(bool large) { return large ? QSize(4000, 3000) : QSize(320, 180); }
-
 // The photo assets, and 605 clips spread over every track that show them, as photos are cut in among the shots.
 void addPhotos(Project& project, const QDir& assets, int photos, bool large) {
-  const QString suffix = large ? QStringLiteral("jpg") : QStringLiteral("png");
+  const QString suffix = bench::photoSuffix(large);
   QList<QUuid> ids;
   for (int p = 0; p < photos; ++p) {
     Asset asset;
@@ -70,8 +52,8 @@ void addPhotos(Project& project, const QDir& assets, int photos, bool large) {
     asset.type = Asset::AssetType::image;
     asset.name = QStringLiteral("photo-%1.%2").arg(p).arg(suffix);
     asset.url = QUrl::fromLocalFile(assets.filePath(asset.name));
-    asset.width = photoSize(large).width();
-    asset.height = photoSize(large).height();
+    asset.width = bench::photoSize(large).width();
+    asset.height = bench::photoSize(large).height();
     asset.createdAt = project.createdAt;
     project.assets.append(asset);
     ids.append(asset.id);
@@ -90,23 +72,9 @@ bool writePhotos(const Project& project, bool large) {
   int n = 0;
   for (const Asset& asset : project.assets) {
     if (asset.type != Asset::AssetType::image) continue;
-    if (!photograph(photoSize(large), n++).save(asset.url->toLocalFile(), large ? "JPEG" : "PNG", 92)) return false;
+    if (!bench::writePhoto(asset.url->toLocalFile(), large, n++)) return false;
   }
   return true;
-}
-
-// Turns the event loop until a second passes in which the process uses less than a twentieth of a CPU second.
-void settle() {
-  for (int second = 0; second < 600; ++second) {
-    const double before = bench::processCpuSeconds();
-    bench::turnFor(1000);
-    if (bench::processCpuSeconds() - before < 0.05) return;
-  }
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 }  // namespace
@@ -155,7 +123,7 @@ int main(int argc, char** argv) {
   app.mainWindow()->show();
   EditorState* editor = bench::openedInMontage(app, probe.project.name);
   if (!editor) return 1;
-  settle();
+  bench::settle(1000, 0.05, 600);
   const double openToRest = bench::processCpuSeconds() - before;
   const double resting = residentMegabytes();
 
@@ -192,9 +160,9 @@ int main(int argc, char** argv) {
               bareDecode > 0 ? openToRest / bareDecode : 0.0);
   std::printf("resident: %.0f MB at rest (%.0f MB before opening), %.0f MB after the edits\n", resting,
               restingBeforeOpen, afterEdits);
-  std::printf("CPU s per window: with an edit median %.3f (min %.3f, max %.3f); without median %.3f\n", median(edited),
-              *std::min_element(edited.begin(), edited.end()), *std::max_element(edited.begin(), edited.end()),
-              median(quiet));
+  std::printf("CPU s per window: with an edit median %.3f (min %.3f, max %.3f); without median %.3f\n",
+              bench::median(edited), *std::min_element(edited.begin(), edited.end()),
+              *std::max_element(edited.begin(), edited.end()), bench::median(quiet));
   std::printf("each edit window:");
   for (const double cpu : edited) std::printf(" %.3f", cpu);
   std::printf("\n");

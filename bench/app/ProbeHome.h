@@ -5,6 +5,7 @@
 // opened that project.
 #include "BenchEventLoop.h"
 #include "EditedProject.h"
+#include "ProcessCpuTime.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
@@ -17,7 +18,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace vorn::bench {
 
@@ -26,7 +30,15 @@ struct ProbeHome {
   QString bundle;
   Project project;
 
-  explicit ProbeHome(int cards = 0) {
+  explicit ProbeHome(int cards = 0)
+      : ProbeHome([cards](const QString& bundle) {
+          Project edited = editedProject(bundle);
+          addCanvasCards(edited, cards);
+          return edited;
+        }) {}
+
+  // A home whose bundle holds the project `make` gives for the bundle's path.
+  explicit ProbeHome(const std::function<Project(const QString& bundle)>& make) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
@@ -34,8 +46,7 @@ struct ProbeHome {
     QDir().mkpath(home.filePath(QStringLiteral("library")));
     bundle = home.filePath(QStringLiteral("projects/Long edit.vornproj"));
     QDir().mkpath(home.filePath(QStringLiteral("projects")));
-    project = editedProject(bundle);
-    addCanvasCards(project, cards);
+    project = make(bundle);
     ProjectDocumentIO::writeNewBundle(project, bundle);
   }
 };
@@ -62,6 +73,21 @@ inline EditorState* openedInMontage(const Application& app, const QString& name)
   PlayerController* player = EditorViewObjects::of(*editor)->player();
   spinUntil([&] { return player && player->isReady(); });
   return editor;
+}
+
+// Turns the event loop until `windowMs` pass in which the process uses less than `quietCpuSeconds` (the editor at
+// rest asks nothing more), or `mostWindows` have passed.
+inline void settle(int windowMs, double quietCpuSeconds, int mostWindows) {
+  for (int window = 0; window < mostWindows; ++window) {
+    const double before = processCpuSeconds();
+    turnFor(windowMs);
+    if (processCpuSeconds() - before < quietCpuSeconds) return;
+  }
+}
+
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 }  // namespace vorn::bench

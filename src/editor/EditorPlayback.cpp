@@ -3,6 +3,7 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -472,7 +473,14 @@ void EditorPlayback::resumePausedPreview() {
 void EditorPlayback::playerTimeDidUpdate(double seconds) {
   if (!m_editor.timelineState().isPlaying()) return;
   observePlayHandoff(seconds);
-  m_editor.timelineState().setPlayheadTime(seconds);
+  // The player reads its clock several times a frame; the playhead, and every view drawn from it (the line, the
+  // ruler and lanes under it, the timecode), moves when the frame it stands on changes.
+  TimelineState& timeline = m_editor.timelineState();
+  const double fps = framesPerSecond(timeline.timeline().settings.frameRate);
+  if (fps > 0 && std::isfinite(seconds) && std::isfinite(timeline.playheadTime()) &&
+      frameIndexAt(seconds, fps) == frameIndexAt(timeline.playheadTime(), fps))
+    return;
+  timeline.setPlayheadTime(seconds);
 }
 
 void EditorPlayback::playerDidReachEnd() {

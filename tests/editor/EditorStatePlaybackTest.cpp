@@ -1,7 +1,11 @@
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "editor/TimelineState.h"
+#include "platform/FrameTime.h"
 #include "support/TestUuid.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +251,33 @@ TEST_F(EditorStatePlaybackTest, PlayHandoffWaitsForAnOutstandingSeekAndEndsOnAJu
   EXPECT_TRUE(editor->playback().isPlayHandoffPending());
   player->onTimeUpdate(1.0);
   EXPECT_FALSE(editor->playback().isPlayHandoffPending()) << "time jumped back";
+}
+
+// The player reads its clock several times a frame; the playhead, which the timeline's line, ruler, lanes and
+// timecode are drawn from, moves once for each frame the player reaches, and stands on the frame reported.
+TEST_F(EditorStatePlaybackTest, WhilePlayingThePlayheadMovesOnceForEachFrameThePlayerReaches) {
+  TimelineState& timeline = editor->timelineState();
+  const double fps = framesPerSecond(timeline.timeline().settings.frameRate);
+  ASSERT_GT(fps, 0);
+  timeline.setPlayheadTime(1);
+  timeline.play();
+  ASSERT_TRUE(timeline.isPlaying());
+  int moves = 0;
+  QObject watching;
+  QObject::connect(&timeline, &TimelineState::playheadTimeChanged, &watching, [&] { ++moves; });
+  QSet<std::int64_t> reached;
+  for (int tick = 0; tick <= 120; ++tick) {
+    const double seconds = 1 + tick / 120.0;
+    player->onTimeUpdate(seconds);
+    if (frameIndexAt(seconds, fps) != frameIndexAt(1, fps)) reached.insert(frameIndexAt(seconds, fps));
+    ASSERT_EQ(frameIndexAt(timeline.playheadTime(), fps), frameIndexAt(seconds, fps)) << seconds;
+  }
+  EXPECT_EQ(moves, reached.size());
+  EXPECT_GE(moves, int(fps) - 1);
+
+  // A jump back, as a loop makes, moves it too.
+  player->onTimeUpdate(1.25);
+  EXPECT_EQ(frameIndexAt(timeline.playheadTime(), fps), frameIndexAt(1.25, fps));
 }
 
 TEST_F(EditorStatePlaybackTest, EndOfPlaybackLoopsOrRestsAtTheEnd) {

@@ -131,6 +131,21 @@ QString addPNGExif(QByteArray& png, int orientation) {
   return {};
 }
 
+// The JPEG with an Exif segment after its JFIF header, where cameras write it.
+QString addJPEGExif(QByteArray& jpeg, int orientation) {
+  if (!jpeg.startsWith("\xFF\xD8")) return QStringLiteral("not a JPEG file");
+  qsizetype at = 2;
+  if (jpeg.size() >= 6 && jpeg.mid(2, 2) == "\xFF\xE0") at += 2 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
+  const QByteArray payload = QByteArray("Exif\0\0", 6) + exifOrientationBlock(orientation);
+  QByteArray segment("\xFF\xE1");
+  const qsizetype length = payload.size() + 2;
+  segment.append(char((length >> 8) & 0xFF));
+  segment.append(char(length & 0xFF));
+  segment.append(payload);
+  jpeg.insert(at, segment);
+  return {};
+}
+
 QString writeBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return file.errorString();
@@ -172,7 +187,7 @@ QString writeWithQt(const QString& path, const QImage& stored, const QImage& upr
       break;
     case TestPictureFormat::jpeg:
     case TestPictureFormat::bmp:
-      if (orientation != 1) return QStringLiteral("no orientation tag written in this format");
+      if (orientation != 1 && format == TestPictureFormat::bmp) return QStringLiteral("BMP has no orientation tag");
       kind = format == TestPictureFormat::jpeg ? "jpeg" : "bmp";
       pixels = stored.convertToFormat(QImage::Format_RGB32);
       writer.setQuality(95);
@@ -194,6 +209,8 @@ QString writeWithQt(const QString& path, const QImage& stored, const QImage& upr
       if (QString failed = addWebPExif(bytes, pixels, orientation); !failed.isEmpty()) return failed;
     } else if (kind == "png") {
       if (QString failed = addPNGExif(bytes, orientation); !failed.isEmpty()) return failed;
+    } else if (kind == "jpeg") {
+      if (QString failed = addJPEGExif(bytes, orientation); !failed.isEmpty()) return failed;
     }
   }
   (void)upright;

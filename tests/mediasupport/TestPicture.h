@@ -49,7 +49,7 @@ bool testPictureHasAlpha(TestPictureFormat format);
 QImage testPictureReference(QSize size, bool alpha);
 
 // Writes `upright` to `path` in `format` with `orientation` (an Exif orientation, 1 to 8) in the file's own tag
-// (Exif in TIFF, WebP and PNG; rotation and mirroring boxes in HEIF; JPEG and BMP take 1 only): the pixels are
+// (Exif in TIFF, WebP, PNG and JPEG; rotation and mirroring boxes in HEIF; BMP takes 1 only): the pixels are
 // stored turned back, so a reader that applies the tag shows `upright`. Written with the encoders the project
 // installs: Qt's TIFF, WebP, PNG, JPEG and BMP writers and libheif, with `colour`'s profile. An empty string on
 // success, else what failed.

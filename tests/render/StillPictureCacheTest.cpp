@@ -4,6 +4,8 @@
 
 #include "TimelineFixtures.h"
 #include "mediasupport/DamagedMedia.h"
+#include "mediasupport/PictureDifference.h"
+#include "mediasupport/TestPicture.h"
 #include "modifiers/visual/TransformModifier.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
@@ -11,6 +13,7 @@
 #include "render/export/RenderFrame.h"
 #include "render/export/TimelineExport.h"
 #include "render/frame/FrameRenderer.h"
+#include "render/frame/StillPicture.h"
 #include "render/frame/StillPictureCache.h"
 #include "render/plan/RenderPlanBuilder.h"
 #include "render/preview/PreviewEngine.h"
@@ -188,6 +191,55 @@ TEST(StillPictureCache, AKeyNamesTheSizeThePictureIsHeldTo) {
   EXPECT_EQ(StillPictureCache::Key::of(path, file, natural, QSizeF(200, 150)).limit(), QSizeF(200, 150));
   EXPECT_NE(StillPictureCache::Key::of(path, file, natural, QSizeF(200, 150)),
             StillPictureCache::Key::of(path, FileIdentity{1, 2, 3, 5}, natural, QSizeF(200, 150)));
+}
+
+// A picture held smaller than its file is decoded at that size, and is what the whole picture decoded and scaled
+// down would be: upright by its orientation tag, in the working space from its embedded profile, of the size and
+// shape the whole picture gives. JPEG's reader scales as it decodes; the others scale what they read.
+TEST(StillPictureCache, APictureHeldSmallerThanItsFileIsTheWholePictureScaledDown) {
+  struct Case {
+    const char* name;
+    test::TestPictureFormat format;
+    int orientation;
+    bool profiled;
+    QSizeF limit;
+  };
+  const QList<Case> cases = {
+      {"JPEG turned right with a profile", test::TestPictureFormat::jpeg, 6, true, {160, 90}},
+      {"JPEG turned left", test::TestPictureFormat::jpeg, 8, false, {160, 90}},
+      {"JPEG transposed with a profile, in a tall frame", test::TestPictureFormat::jpeg, 5, true, {90, 160}},
+      {"JPEG upright with a profile, held a little smaller", test::TestPictureFormat::jpeg, 1, true, {400, 300}},
+      {"16-bit PNG flipped with a profile", test::TestPictureFormat::png16, 4, true, {160, 90}},
+      {"HEIC turned right with a profile", test::TestPictureFormat::heic8, 6, true, {160, 90}},
+  };
+  test::TempDir dir;
+  const QSize upright(480, 320);
+  const QImage reference = test::testPictureReference(upright, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path =
+        dir.path(QStringLiteral("%1.%2").arg(&c - cases.data()).arg(test::testPictureSuffix(c.format)));
+    const test::TestPictureColour colour{c.profiled ? QColorSpace(QColorSpace::DisplayP3) : QColorSpace(), 0, 0};
+    ASSERT_EQ(test::writeTestPicture(path, reference, c.format, c.orientation, colour), QString());
+    PictureReader whole(path);
+    whole.setAutoTransform(true);
+    const QImage wholePicture = whole.read();
+    ASSERT_EQ(wholePicture.size(), upright) << whole.errorString().toStdString();
+    const QImage expected = StillPicture::held(wholePicture, c.limit).convertToFormat(QImage::Format_RGB32);
+
+    StillPictureCache cache([] { return StillPictureCache::kMinimumBudgetBytes; });
+    const auto key = StillPictureCache::Key::of(path, *FileIdentity::of(path), QSizeF(upright), c.limit);
+    const std::optional<StillPictureCache::Picture> held = cache.picture(key);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->natural, upright);
+    ASSERT_EQ(held->held.size(), StillPicture::fittedSize(upright, c.limit));
+    EXPECT_EQ(held->held.size(), expected.size());
+    EXPECT_EQ(held->held.depth() > 32, test::testPictureIsDeep(c.format));
+    const double psnr = test::picturePSNR(held->held.convertToFormat(QImage::Format_RGB32), expected);
+    RecordProperty(QStringLiteral("psnr_%1").arg(&c - cases.data()).toStdString(), std::to_string(psnr));
+    EXPECT_GE(psnr, 45) << psnr << " dB";
+    EXPECT_EQ(held->drawn.extent(), StillPicture::fitted(wholePicture, c.limit).extent());
+  }
 }
 
 }  // namespace

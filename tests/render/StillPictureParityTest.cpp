@@ -1,6 +1,7 @@
 // A picture (a still image) placed on the timeline is drawn the same way by the paused preview and by the export:
 // the same rows and columns filled, whatever the picture's and the frame's sizes, and fine detail filtered alike.
-// A preview rendered at a reduced tier is held to the export scaled down to the tier's size.
+// A preview rendered at a reduced tier is held to the export scaled down to the tier's size. A camera's JPEG, which
+// is decoded straight to the size it is held at, agrees as closely.
 
 #include "TimelineFixtures.h"
 #include "mediasupport/PictureDifference.h"
@@ -65,6 +66,8 @@ struct StillCase {
   QSize frame;
   Pattern pattern;
   PreviewQuality tier;
+  // The file's suffix: "png", or "jpg" for a camera's photo, which is decoded at the size it is held at.
+  const char* suffix;
 };
 
 void PrintTo(const StillCase& c, std::ostream* os) { *os << c.name; }
@@ -74,11 +77,11 @@ class StillPictureParityTest : public ::testing::TestWithParam<StillCase> {};
 TEST_P(StillPictureParityTest, PreviewAndExportFillTheSameRowsAndFilterAlike) {
   const StillCase& c = GetParam();
   test::TempDir dir;
-  const QString path = dir.path(QStringLiteral("picture.png"));
+  const QString path = dir.path(QStringLiteral("picture.") + QLatin1String(c.suffix));
   ASSERT_TRUE(patternPicture(c.picture, c.pattern).save(path));
 
-  Timeline timeline = makeTimeline(
-      {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1, ClipKind::media, CardKind::image)})});
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1, ClipKind::media, CardKind::image)})});
   timeline.settings.resolution = {c.frame.width(), c.frame.height()};
   const auto assetURL = [&](const QUuid& id) -> std::optional<QUrl> {
     if (id != fixedId(1001)) return std::nullopt;
@@ -92,10 +95,9 @@ TEST_P(StillPictureParityTest, PreviewAndExportFillTheSameRowsAndFilterAlike) {
   const std::optional<Image> paused = renderer.render(plan, 3, c.tier, FrameSourceIndex(timeline, assetURL));
   ASSERT_TRUE(paused);
   const QSizeF tierSize = renderSizeAt(QSizeF(c.frame), c.tier);
-  const QImage preview =
-      renderer.context()
-          .createQImage(*paused, {0, 0, tierSize.width(), tierSize.height()}, QImage::Format_ARGB32)
-          .convertToFormat(QImage::Format_RGB32);
+  const QImage preview = renderer.context()
+                             .createQImage(*paused, {0, 0, tierSize.width(), tierSize.height()}, QImage::Format_ARGB32)
+                             .convertToFormat(QImage::Format_RGB32);
 
   auto built = PreviewEngine::buildComposition(timeline, assetURL);
   const auto* result = std::get_if<CompositionResult>(&built);
@@ -103,7 +105,8 @@ TEST_P(StillPictureParityTest, PreviewAndExportFillTheSameRowsAndFilterAlike) {
   const std::optional<QImage> exported = renderFrame(*result, MediaTime::fromSeconds(0.125));
   ASSERT_TRUE(exported);
   ASSERT_EQ(exported->size(), c.frame);
-  const QImage compared = test::boxScaled(exported->convertToFormat(QImage::Format_RGB32), int(std::lround(1 / scale(c.tier))));
+  const QImage compared =
+      test::boxScaled(exported->convertToFormat(QImage::Format_RGB32), int(std::lround(1 / scale(c.tier))));
   ASSERT_EQ(compared.size(), preview.size());
   const double psnr = test::picturePSNR(preview, compared);
   RecordProperty("psnr", std::to_string(psnr));
@@ -113,19 +116,24 @@ TEST_P(StillPictureParityTest, PreviewAndExportFillTheSameRowsAndFilterAlike) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, StillPictureParityTest,
     ::testing::Values(
-        StillCase{"OddPictureIn720p", {1281, 719}, {1280, 720}, Pattern::photo, PreviewQuality::full},
-        StillCase{"OddPictureEnlargedIn1080p", {1281, 719}, {1920, 1080}, Pattern::photo, PreviewQuality::full},
-        StillCase{"OddPictureEnlargedIn1080pHalf", {1281, 719}, {1920, 1080}, Pattern::photo, PreviewQuality::half},
-        StillCase{"OddPictureIn720pQuarter", {1281, 719}, {1280, 720}, Pattern::photo, PreviewQuality::quarter},
-        StillCase{"OddPictureIn1080pHalf", {2561, 1439}, {1920, 1080}, Pattern::photo, PreviewQuality::half},
-        StillCase{"OddPictureInOddFrame", {1281, 719}, {1281, 719}, Pattern::photo, PreviewQuality::full},
-        StillCase{"CheckerPortraitIn720p", {720, 1280}, {1280, 720}, Pattern::checker, PreviewQuality::full},
-        StillCase{"CheckerPortraitIn720pHalf", {720, 1280}, {1280, 720}, Pattern::checker, PreviewQuality::half},
-        StillCase{"CheckerPortraitIn720pQuarter", {720, 1280}, {1280, 720}, Pattern::checker,
-                  PreviewQuality::quarter},
-        StillCase{"LinesPortraitIn720p", {721, 1281}, {1280, 720}, Pattern::lines, PreviewQuality::full},
-        StillCase{"LinesPortraitIn720pHalf", {721, 1281}, {1280, 720}, Pattern::lines, PreviewQuality::half},
-        StillCase{"SmallCheckerUpscaled", {101, 57}, {1280, 720}, Pattern::checker, PreviewQuality::full}),
+        StillCase{"OddPictureIn720p", {1281, 719}, {1280, 720}, Pattern::photo, PreviewQuality::full, "png"},
+        StillCase{"OddPictureEnlargedIn1080p", {1281, 719}, {1920, 1080}, Pattern::photo, PreviewQuality::full, "png"},
+        StillCase{
+            "OddPictureEnlargedIn1080pHalf", {1281, 719}, {1920, 1080}, Pattern::photo, PreviewQuality::half, "png"},
+        StillCase{"OddPictureIn720pQuarter", {1281, 719}, {1280, 720}, Pattern::photo, PreviewQuality::quarter, "png"},
+        StillCase{"OddPictureIn1080pHalf", {2561, 1439}, {1920, 1080}, Pattern::photo, PreviewQuality::half, "png"},
+        StillCase{"OddPictureInOddFrame", {1281, 719}, {1281, 719}, Pattern::photo, PreviewQuality::full, "png"},
+        StillCase{"CheckerPortraitIn720p", {720, 1280}, {1280, 720}, Pattern::checker, PreviewQuality::full, "png"},
+        StillCase{"CheckerPortraitIn720pHalf", {720, 1280}, {1280, 720}, Pattern::checker, PreviewQuality::half, "png"},
+        StillCase{
+            "CheckerPortraitIn720pQuarter", {720, 1280}, {1280, 720}, Pattern::checker, PreviewQuality::quarter, "png"},
+        StillCase{"LinesPortraitIn720p", {721, 1281}, {1280, 720}, Pattern::lines, PreviewQuality::full, "png"},
+        StillCase{"LinesPortraitIn720pHalf", {721, 1281}, {1280, 720}, Pattern::lines, PreviewQuality::half, "png"},
+        StillCase{"SmallCheckerUpscaled", {101, 57}, {1280, 720}, Pattern::checker, PreviewQuality::full, "png"},
+        StillCase{"CameraPhotoIn1080p", {2000, 1500}, {1920, 1080}, Pattern::photo, PreviewQuality::full, "jpg"},
+        StillCase{"CameraPhotoIn1080pHalf", {2000, 1500}, {1920, 1080}, Pattern::photo, PreviewQuality::half, "jpg"},
+        StillCase{
+            "CameraPhotoIn720pQuarter", {2000, 1500}, {1280, 720}, Pattern::photo, PreviewQuality::quarter, "jpg"}),
     [](const ::testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
 
 // A picture larger than the frame that the clip zooms into, or fills the frame with, keeps the detail it shows:
@@ -268,8 +276,7 @@ TEST(StillPictureDissolveParityTest, ADissolveIntoAFineGridPortraitLooksTheSameI
   ASSERT_TRUE(patternPicture({361, 641}, Pattern::checker).save(picturePath));
 
   Timeline timeline = makeTimeline(
-      {makeTrack(1, Track::TrackType::video,
-                 {makeClip(1, 0, 2), makeClip(2, 2, 2, ClipKind::media, CardKind::image)},
+      {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2, ClipKind::media, CardKind::image)},
                  {test::makeTransition(10, 1, 2, 0.5)})});
   timeline.settings.resolution = {640, 360};
   timeline.settings.frameRate = FrameRate::fps24;

@@ -61,12 +61,17 @@ QSizeF StillPicture::limitFor(const Clip& clip, const QSizeF& natural, const QSi
   return natural * scale;
 }
 
+QSize StillPicture::fittedSize(const QSize& size, const std::optional<QSizeF>& maxSize) {
+  const double scale = fitScale(QSizeF(size), maxSize);
+  if (!(scale < 1)) return size;
+  return {std::max(1, static_cast<int>(std::lround(size.width() * scale))),
+          std::max(1, static_cast<int>(std::lround(size.height() * scale)))};
+}
+
 QImage StillPicture::scaledToFit(const QImage& image, const std::optional<QSizeF>& maxSize) {
   if (image.isNull()) return image;
-  const double scale = fitScale(QSizeF(image.size()), maxSize);
-  if (!(scale < 1)) return image;
-  const QSize scaled(std::max(1, static_cast<int>(std::lround(image.width() * scale))),
-                     std::max(1, static_cast<int>(std::lround(image.height() * scale))));
+  const QSize scaled = fittedSize(image.size(), maxSize);
+  if (scaled == image.size()) return image;
   return image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -75,8 +80,7 @@ Image StillPicture::withNaturalShape(const QImage& picture, const QSizeF& natura
   if (picture.isNull() || !(natural.width() > 0) || !(natural.height() > 0)) return image;
   if (picture.size() == natural.toSize() && QSizeF(picture.size()) == natural) return image;
   // The extent the picture would have at its own scale: the wider side of the two scales keeps its pixels.
-  const double scale =
-      std::max(double(picture.width()) / natural.width(), double(picture.height()) / natural.height());
+  const double scale = std::max(double(picture.width()) / natural.width(), double(picture.height()) / natural.height());
   const double sx = natural.width() * scale / picture.width();
   const double sy = natural.height() * scale / picture.height();
   if (sx == 1 && sy == 1) return image;

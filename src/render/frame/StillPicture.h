@@ -24,8 +24,11 @@ double fitScale(const QSizeF& natural, const std::optional<QSizeF>& maxSize);
 // detail it shows; never beyond the picture's own size. Every path that draws the clip's still asks this.
 QSizeF limitFor(const Clip& clip, const QSizeF& natural, const QSizeF& frameSize);
 
-// `image` scaled down, smoothed, to fit within `maxSize` (each side rounded to whole pixels, at least one),
-// or as it is when it fits already.
+// The size a picture of `size` is held at within `maxSize`: scaled down to fit, each side rounded to whole pixels
+// (at least one), or `size` itself when it fits already.
+QSize fittedSize(const QSize& size, const std::optional<QSizeF>& maxSize);
+
+// `image` scaled down, smoothed, to fittedSize(), or as it is when it fits already.
 QImage scaledToFit(const QImage& image, const std::optional<QSizeF>& maxSize);
 
 // `picture`, a picture of `natural` size scaled to whole pixels, as an image whose extent is the picture's

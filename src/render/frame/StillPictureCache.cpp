@@ -17,11 +17,21 @@ constexpr qsizetype kMostFailuresKept = 4096;
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
+  // Decoded straight to the size it is held at: JPEG's reader scales as it decodes, at a fraction of a whole
+  // decode's cost, and the other readers scale once as they read. The reader is asked in the picture's stored
+  // orientation, and keeps its colour conversion and its turn upright.
+  const QSize upright = reader.uprightSize();
+  const QSize heldSize = upright.isEmpty() ? upright : StillPicture::fittedSize(upright, key.limit());
+  const bool scaledAsRead = heldSize != upright;
+  if (scaledAsRead) {
+    reader.setScaledSize(
+        reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? heldSize.transposed() : heldSize);
+  }
   const QImage decoded = reader.read();
   if (decoded.isNull()) return std::nullopt;
   StillPictureCache::Picture picture;
-  picture.natural = decoded.size();
-  picture.held = StillPicture::held(decoded, key.limit());
+  picture.natural = scaledAsRead ? upright : decoded.size();
+  picture.held = StillPicture::held(decoded, scaledAsRead && decoded.size() == heldSize ? std::nullopt : key.limit());
   if (picture.held.isNull()) return std::nullopt;
   picture.drawn = StillPicture::withNaturalShape(picture.held, QSizeF(picture.natural));
   return picture;

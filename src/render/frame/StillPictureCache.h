@@ -21,8 +21,8 @@
 namespace vorn {
 
 // The decoded still pictures of the timeline, for every path that draws one (the paused preview, playback, export
-// and the dissolves' endpoint pictures): one decode per picture file, as the file is now and at the size a clip
-// holds it to, shared by every clip and every composition that shows it, and kept under the decoded-frame budget,
+// and the dissolves' endpoint pictures): one decode per picture file, as the file is now and straight to the size a
+// clip holds it to, shared by every clip and every composition that shows it, and kept under the decoded-frame budget,
 // least recently used first out. A file that does not decode is remembered so for that state of the file, so that
 // it is not decoded again for every frame. The composition build decodes nothing: a still is decoded when a frame
 // first draws it. Any thread: asks for one picture at the same time share its decode, and no lock is held while
