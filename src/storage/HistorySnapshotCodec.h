@@ -35,9 +35,10 @@ class HistorySnapshotCodec {
   static constexpr int kMaximumChain = 16;
 
   struct Base;
-  // One compressed block, known by two independent hashes of its text and the text's length: LZ4 on its
-  // own, or zstd on its own as the journal keeps it (`zstd`), or, with a base, zstd with
-  // [baseFrom, baseFrom + baseSize) of the base's text as its prefix.
+  // One compressed block, known by the two halves of a 128-bit hash of its text and the text's length, the same
+  // in every process (the journal keeps them, and later sessions look blocks up by them): LZ4 on its own, or zstd
+  // on its own as the journal keeps it (`zstd`), or, with a base, zstd with [baseFrom, baseFrom + baseSize) of the
+  // base's text as its prefix.
   struct Block {
     quint64 hash = 0;
     quint64 check = 0;
