@@ -495,6 +495,15 @@ std::optional<QByteArray> decompressBlocks(const QByteArray& framed) {
 
 }  // namespace
 
+bool HistorySnapshotCodec::keyedByText(Block& block) {
+  if (block.plainSize < 0 || block.plainSize > kMaxExpandedBytes) return false;
+  BaseTexts texts;
+  QByteArray plain(block.plainSize, Qt::Uninitialized);
+  if (!decompressBlock(block, plain.data(), texts)) return false;
+  hashBlock(block, plain.constData());
+  return true;
+}
+
 std::optional<HistorySnapshotCodec::Block> HistorySnapshotCodec::packedForJournal(const Block& block) {
   if (block.zstd && !block.base) return block;
   if (block.plainSize < 0) return std::nullopt;

@@ -67,6 +67,10 @@ class HistorySnapshotCodec {
     std::optional<QByteArray> plainText() const;
   };
 
+  // The block known by its text as every block made now is; false, the block left as it was, when it does not
+  // decompress. Journals written before the keys came from the text alone hold keys no later session makes.
+  static bool keyedByText(Block& block);
+
   // The block as the journal keeps it: zstd on its own, which packs JSON about twice as tightly as LZ4 and
   // needs no earlier text to read. Nothing when it does not decompress or compress.
   static std::optional<Block> packedForJournal(const Block& block);
