@@ -6,7 +6,7 @@
 #include <QtEndian>
 
 #include <lz4.h>
-#include <xxhash.h>
+#include <openssl/sha.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -38,6 +38,7 @@ constexpr qsizetype kMaximumBlock = qsizetype(256) << 10;
 constexpr quint64 kCutMask = 0xFFFF;
 // The text is cut, hashed and compressed in stretches of at least this much, side by side.
 constexpr qsizetype kStretch = qsizetype(2) << 20;
+constexpr size_t kRunSeed = 0x9E3779B97F4A7C15u;
 
 // The rolling hash's random value of each byte, the same in every run.
 const std::array<quint64, 256>& gear() {
@@ -139,10 +140,11 @@ bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<Hi
 
 void hashBlock(HistorySnapshotCodec::Block& block, const char* text) {
   // The journal keeps these and a later session looks its blocks up by them: they come from the text alone. Qt's
-  // seeded hashes are drawn anew by every process, so a session never found the blocks an earlier one wrote.
-  const XXH128_hash_t digest = XXH3_128bits(text, static_cast<size_t>(block.plainSize));
-  block.hash = digest.low64;
-  block.check = digest.high64;
+  // seeded hashes of bytes are drawn anew by every process, so a session never found the blocks an earlier one wrote.
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(text), static_cast<size_t>(block.plainSize), digest);
+  block.hash = qFromLittleEndian<quint64>(digest);
+  block.check = qFromLittleEndian<quint64>(digest + 8);
 }
 
 // A changed run is compressed with zstd, its earlier text the prefix the new one refers to: what stayed
@@ -287,15 +289,9 @@ constexpr JsonTextStyle kSnapshotStyle{/*indented=*/false, /*escapesSlashes=*/fa
 constexpr qsizetype kRunMaximum = 512;
 // The threads one step is encoded on at most.
 constexpr std::size_t kEncodingThreads = 8;
-// Where runs end is the same in every session, so a reopened project's runs are those whose blocks the journal holds.
-bool endsRun(const Clip& clip) {
-  char id[16];
-  qToBigEndian(clip.id.data1, id);
-  qToBigEndian(clip.id.data2, id + 4);
-  qToBigEndian(clip.id.data3, id + 6);
-  std::memcpy(id + 8, clip.id.data4, 8);
-  return (XXH3_64bits(id, sizeof id) & 0x7F) == 0;
-}
+// Where runs end is the same in every session, so a reopened project's runs are those whose blocks the journal holds:
+// Qt's hash of a QUuid folds its words with the seed, which no process draws anew (unlike its hash of bytes).
+bool endsRun(const Clip& clip) { return (qHash(clip.id, kRunSeed) & 0x7F) == 0; }
 
 std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray& text, const BlockIndex& known,
                                                                const BlockIndex* stored = nullptr) {

@@ -35,7 +35,7 @@ class HistorySnapshotCodec {
   static constexpr int kMaximumChain = 16;
 
   struct Base;
-  // One compressed block, known by the two halves of a 128-bit hash of its text and the text's length, the same
+  // One compressed block, known by the first 128 bits of its text's SHA-256 and the text's length, the same
   // in every process (the journal keeps them, and later sessions look blocks up by them): LZ4 on its own, or zstd
   // on its own as the journal keeps it (`zstd`), or, with a base, zstd with [baseFrom, baseFrom + baseSize) of the
   // base's text as its prefix.
