@@ -7,10 +7,12 @@
 #include "storage/ProjectDocumentIO.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +29,9 @@ constexpr char kSessionVariable[] = "VORN_TEST_HISTORY_SESSION";
 constexpr char kBundleVariable[] = "VORN_TEST_HISTORY_BUNDLE";
 const QString kJournalProjectName = QStringLiteral("Sessions");
 constexpr int kJournalTracks = 6;
-constexpr int kJournalClipsPerTrack = 400;
+constexpr int kJournalClipsPerTrack = 1000;
 constexpr int kJournalCards = 300;
+const QUuid kClipNamespace(QStringLiteral("{5b1e0f7c-3a52-4c1e-9d0a-2f6c8e4b7a11}"));
 
 // The n-th trim: one clip somewhere on one of the tracks, a tenth of a second shorter.
 void shortenByATenth(Clip& clip) {
@@ -52,8 +55,11 @@ class ApplicationHistoryJournal : public ApplicationEditorFixture {
     for (Track& track : made.timeline.tracks) {
       for (int index = 0; index < kJournalClipsPerTrack; ++index) {
         Clip clip = clipOf(shot, CardKind::video, 2);
-        clip.startTime = 2.0 * index;
         clip.name = QStringLiteral("%1 shot %2").arg(track.name).arg(index + 1);
+        // Ids made from the names, so the runs the history cuts the clips into, and the bytes a step takes, are
+        // the same in every run of the test.
+        clip.id = QUuid::createUuidV5(kClipNamespace, clip.name);
+        clip.startTime = 2.0 * index;
         track.clips.append(clip);
       }
     }
@@ -111,7 +117,8 @@ class ApplicationHistoryJournal : public ApplicationEditorFixture {
 // A project of a few hundred clips and cards edited in one session, then reopened in five later sessions, each a
 // process of its own that undoes once or trims once and quits: each session adds to the journal about what it
 // changed, a few steps' bytes at most, never another copy of the project's blocks; the document each leaves is the
-// one its undo or trim gives, and the stacks are those it left.
+// one its undo or trim gives, and the stacks are those it left. One session finds the journal ending in a write cut
+// short and writes it anew, and the trim of the session after that adds no more than the others.
 TEST_F(ApplicationHistoryJournal, EachReopenedSessionAddsOnlyWhatItChanged) {
   if (qEnvironmentVariableIsSet(kSessionVariable)) {
     runSession(qEnvironmentVariable(kBundleVariable), qEnvironmentVariable(kSessionVariable));
@@ -149,10 +156,25 @@ TEST_F(ApplicationHistoryJournal, EachReopenedSessionAddsOnlyWhatItChanged) {
   // A copy of the project's blocks, which the first write holds, is more than a session may add.
   ASSERT_GT(firstWrite, 3 * largestStep);
 
+  struct Session {
+    const char* kind;
+    // The journal ends in a record cut short, as a write stopped half-way leaves it: the session writes it anew.
+    bool afterCutWrite;
+  };
+  constexpr qint64 kCutBytes = 517;
   int trims = kFirstTrims;
-  for (const QString kind : {"u", "t", "u", "u", "t"}) {
-    SCOPED_TRACE(kind.toStdString() + " after " + std::to_string(undoable.size()) + " undo steps");
-    const qint64 before = size();
+  for (const Session session : {Session{"u", false}, Session{"t", false}, Session{"u", false}, Session{"u", true},
+                                Session{"t", false}}) {
+    const QString kind = QLatin1String(session.kind);
+    SCOPED_TRACE(kind.toStdString() + (session.afterCutWrite ? " after a cut write" : "") + " after " +
+                 std::to_string(undoable.size()) + " undo steps");
+    if (session.afterCutWrite) {
+      QFile journal(journalPath);
+      ASSERT_TRUE(journal.open(QIODevice::Append));
+      // A block record's head naming more bytes than follow it.
+      ASSERT_EQ(journal.write(QByteArray::fromHex("00100000" "01") + QByteArray(512, 'x')), kCutBytes);
+    }
+    const qint64 before = size() - (session.afterCutWrite ? kCutBytes : 0);
     if (kind == QStringLiteral("u")) {
       sessionInProcessOfItsOwn(bundle, kind);
       redoable.append(tracks);
@@ -164,8 +186,17 @@ TEST_F(ApplicationHistoryJournal, EachReopenedSessionAddsOnlyWhatItChanged) {
       shortenByATenth(tracks[trimmedTrack(trims)].clips[trimmedClip(trims)]);
       ++trims;
     }
-    EXPECT_GT(size(), before);
-    EXPECT_LE(size() - before, 2 * largestStep) << "the journal grew from " << before << " to " << size() << " bytes";
+    if (session.afterCutWrite) {
+      // Written anew: the cut record is gone and the file holds what its stacks use, one copy of the project.
+      const HistoryJournal written = HistoryJournal::read(bundle);
+      ASSERT_TRUE(written.index);
+      EXPECT_EQ(written.index->end, size());
+      EXPECT_LE(size() - before, 2 * largestStep) << "written anew from " << before << " to " << size() << " bytes";
+    } else {
+      EXPECT_GT(size(), before);
+      EXPECT_LE(size() - before, 2 * largestStep)
+          << "the journal grew from " << before << " to " << size() << " bytes";
+    }
     EXPECT_EQ(stacks(), std::pair(undoable.size(), redoable.size()));
     EXPECT_EQ(ProjectDocumentIO::readProject(bundle).timeline.tracks, tracks);
   }
