@@ -5,6 +5,7 @@
 #include "storage/HistoryJournal.h"
 #include "storage/HistoryStore.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ChildTestRun.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -94,23 +95,7 @@ class ApplicationHistoryJournal : public ApplicationEditorFixture {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(kSessionVariable), kind);
     environment.insert(QLatin1String(kBundleVariable), bundle);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2")
-                     .arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
-    ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
-    const bool finished = child.waitForFinished(120'000);
-    if (!finished) {
-      child.kill();
-      child.waitForFinished(5'000);
-    }
-    const QByteArray output = child.readAll();
-    ASSERT_TRUE(finished) << "the session did not end:\n" << output.toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    test::expectCurrentTestPassesInChild(environment, 120'000);
   }
 };
 
