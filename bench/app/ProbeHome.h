@@ -25,6 +25,15 @@
 
 namespace vorn::bench {
 
+// Points the application's folders into `home`: a probe's own, or that of the probe that started this process.
+inline void useProbeHome(const QDir& home) {
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+  qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", QFile::encodeName(home.filePath(QStringLiteral("library"))));
+  QDir().mkpath(home.filePath(QStringLiteral("library")));
+}
+
 struct ProbeHome {
   QTemporaryDir home;
   QString bundle;
@@ -39,11 +48,7 @@ struct ProbeHome {
 
   // A home whose bundle holds the project `make` gives for the bundle's path.
   explicit ProbeHome(const std::function<Project(const QString& bundle)>& make) {
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-    qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", QFile::encodeName(home.filePath(QStringLiteral("library"))));
-    QDir().mkpath(home.filePath(QStringLiteral("library")));
+    useProbeHome(QDir(home.path()));
     bundle = home.filePath(QStringLiteral("projects/Long edit.vornproj"));
     QDir().mkpath(home.filePath(QStringLiteral("projects")));
     project = make(bundle);

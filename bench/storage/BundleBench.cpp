@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -244,6 +246,51 @@ BENCHMARK(BM_SaveWorkedCanvasProjectAfterOneClipEditAgainstBareWrite)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(21);
+
+// The first save after a project is opened, as a person makes it: the 28 MB document left on disk by another
+// process and untouched for a few seconds, opened as the editor opens it, one clip trimmed at once (so the text memo
+// was never filled), then saved, beside a bare write of the same bytes. The iteration time is the save.
+void BM_FirstSaveAfterOpeningAgainstBareWrite(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString bundle = dir.filePath(QStringLiteral("Opened.vornproj"));
+  const QString bareFolder = dir.filePath(QStringLiteral("Bare"));
+  AtomicFile::createFolders(bareFolder);
+  ProjectDocumentIO::write(hugeProject(), bundle);
+  const QString name = QString::fromLatin1(BundleFiles::kProjectFileName);
+  QFile file(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName));
+  file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = file.readAll();
+  file.close();
+  std::vector<double> saves, bares, ratios;
+  int edit = 0;
+  for (auto _ : state) {
+    // Written by another process: this one never wrote the file it opens. A document changed in the last seconds
+    // is read again by its first save whatever the opening saw, so it is left alone long enough first.
+    AtomicFile::write(bundle, name, BundleFiles::temporaryName(name), bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+    Project opened = ProjectsLibrary::openBundle(bundle);
+    ++edit;
+    Track& track = opened.timeline.tracks[edit % opened.timeline.tracks.size()];
+    track.clips[(edit * 97) % track.clips.size()].duration -= 0.1;
+    QElapsedTimer timer;
+    timer.start();
+    ProjectDocumentIO::write(opened, bundle);
+    const double saved = bench::elapsedMilliseconds(timer);
+    timer.restart();
+    AtomicFile::write(bareFolder, name, BundleFiles::temporaryName(name), bytes);
+    const double bare = bench::elapsedMilliseconds(timer);
+    saves.push_back(saved);
+    bares.push_back(bare);
+    ratios.push_back(saved / bare);
+    state.SetIterationTime(saved / 1000);
+  }
+  state.counters["save_ms_median"] = bench::medianOf(saves);
+  state.counters["bare_ms_median"] = bench::medianOf(bares);
+  state.counters["ratio_median"] = bench::medianOf(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_FirstSaveAfterOpeningAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 void BM_EncodeDocument(benchmark::State& state) {
   const Project& project = sharedProject();

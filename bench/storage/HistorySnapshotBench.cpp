@@ -35,6 +35,19 @@ Project encodedOnce(HistorySnapshotCodec::Memo& memo) {
   return project;
 }
 
+// The project's first step, or the project as a reopened editor prepares it: every block cut, hashed and
+// compressed, nothing taken from a step before.
+void BM_HistorySnapshotEncodeBlocksWhole(benchmark::State& state) {
+  historyProject();
+  const double cpuBefore = bench::processCpuSeconds();
+  for (auto _ : state) {
+    HistorySnapshotCodec::Memo memo;
+    benchmark::DoNotOptimize(HistorySnapshotCodec::encodeBlocks(historyProject(), memo));
+  }
+  state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
+}
+BENCHMARK(BM_HistorySnapshotEncodeBlocksWhole)->Unit(benchmark::kMillisecond);
+
 // One step of a run of small edits: a clip of one track renamed, then the step encoded against the one
 // before it, as the history's encoder does.
 void BM_HistorySnapshotEncodeOneClipEdit(benchmark::State& state) {

@@ -50,7 +50,7 @@ void AtomicFile::write(const QString& folder, const QString& targetName, const Q
 }
 
 void AtomicFile::write(const QString& folder, const QString& targetName, const QString& tempName,
-                       const QList<QByteArrayView>& parts, const StepObserver& observer) {
+                       const QList<QByteArrayView>& parts, const StepObserver& observer, FolderSync folderSync) {
   const auto notify = [&](Step step) {
     if (observer) observer(step);
   };
@@ -93,11 +93,11 @@ void AtomicFile::write(const QString& folder, const QString& targetName, const Q
     written += part.size() - at;
     notifyHalf();
   }
-  replaceWithTemporary(folder, fd, tempNative, targetNative, observer);
+  replaceWithTemporary(folder, fd, tempNative, targetNative, observer, folderSync);
 }
 
 void AtomicFile::write(const QString& folder, const QString& targetName, const QString& tempName,
-                       PartSource& source, const StepObserver& observer) {
+                       PartSource& source, const StepObserver& observer, FolderSync folderSync) {
   const auto notify = [&](Step step) {
     if (observer) observer(step);
   };
@@ -153,11 +153,12 @@ void AtomicFile::write(const QString& folder, const QString& targetName, const Q
     }
   }
   notify(Step::tempHalfWritten);
-  replaceWithTemporary(folder, fd, tempNative, targetNative, observer);
+  replaceWithTemporary(folder, fd, tempNative, targetNative, observer, folderSync);
 }
 
 void AtomicFile::replaceWithTemporary(const QString& folder, int fd, const QByteArray& tempNative,
-                                      const QByteArray& targetNative, const StepObserver& observer) {
+                                      const QByteArray& targetNative, const StepObserver& observer,
+                                      FolderSync folderSync) {
   const auto notify = [&](Step step) {
     if (observer) observer(step);
   };
@@ -178,6 +179,7 @@ void AtomicFile::replaceWithTemporary(const QString& folder, int fd, const QByte
   fd = -1;
   if (::rename(tempNative.constData(), targetNative.constData()) != 0) fail(QStringLiteral("rename"), errno);
   notify(Step::replaced);
+  if (folderSync == FolderSync::byCaller) return;
   syncFolder(folder);
   notify(Step::folderSynced);
 }

@@ -19,6 +19,10 @@ class AtomicFile {
   // The points a write passes, in order. Tests stop a writing process at each of them.
   enum class Step { tempCreated, tempHalfWritten, tempWritten, tempSynced, replaced, folderSynced };
   using StepObserver = std::function<void(Step)>;
+  // Who syncs the folder once the temporary file is renamed: the write itself, or its caller, who replaces more
+  // files of the folder and makes all their renames durable with one sync after the last (passing folderSynced is
+  // then the caller's to tell).
+  enum class FolderSync { afterRename, byCaller };
 
   // Writes `bytes` to `folder`/`targetName` through `folder`/`tempName`. On any failure the temporary
   // file is removed and a FileError is thrown; the target then still holds its previous content.
@@ -27,7 +31,8 @@ class AtomicFile {
   // The same with the bytes given as parts written one after the other: a long text made in pieces is not joined
   // into one copy first.
   static void write(const QString& folder, const QString& targetName, const QString& tempName,
-                    const QList<QByteArrayView>& parts, const StepObserver& observer = {});
+                    const QList<QByteArrayView>& parts, const StepObserver& observer = {},
+                    FolderSync folderSync = FolderSync::afterRename);
 
   // Bytes handed over while they are still being made, so that writing them runs beside making them.
   class PartSource {
@@ -44,7 +49,7 @@ class AtomicFile {
   // written. The half-way point is passed once every part is written, the size not being known before. A failure
   // of the source removes the temporary file and is rethrown as it is.
   static void write(const QString& folder, const QString& targetName, const QString& tempName, PartSource& source,
-                    const StepObserver& observer = {});
+                    const StepObserver& observer = {}, FolderSync folderSync = FolderSync::afterRename);
   // Creates a folder and its missing parents; throws FileError on failure. An existing folder is fine.
   static void createFolders(const QString& path);
 
@@ -55,7 +60,8 @@ class AtomicFile {
  private:
   // The end of every write once the temporary file `fd` holds the bytes: sync, close, rename, folder sync.
   static void replaceWithTemporary(const QString& folder, int fd, const QByteArray& tempNative,
-                                   const QByteArray& targetNative, const StepObserver& observer);
+                                   const QByteArray& targetNative, const StepObserver& observer,
+                                   FolderSync folderSync);
 };
 
 }  // namespace vorn

@@ -87,7 +87,7 @@ void BundleFiles::writeDocument(const QString& bundlePath, const QList<QByteArra
   writeDocumentThrough(
       bundlePath,
       [&](const QString& name, const AtomicFile::StepObserver& steps) {
-        AtomicFile::write(bundlePath, name, temporaryName(name), document, steps);
+        AtomicFile::write(bundlePath, name, temporaryName(name), document, steps, AtomicFile::FolderSync::byCaller);
       },
       std::move(listing), observer);
 }
@@ -97,7 +97,7 @@ void BundleFiles::writeDocument(const QString& bundlePath, AtomicFile::PartSourc
   writeDocumentThrough(
       bundlePath,
       [&](const QString& name, const AtomicFile::StepObserver& steps) {
-        AtomicFile::write(bundlePath, name, temporaryName(name), document, steps);
+        AtomicFile::write(bundlePath, name, temporaryName(name), document, steps, AtomicFile::FolderSync::byCaller);
       },
       std::move(listing), observer);
 }
@@ -109,21 +109,28 @@ void BundleFiles::writeDocumentThrough(
   AtomicFile::createFolders(bundlePath);
   AtomicFile::createFolders(filePath(bundlePath, kAssetsFolderName));
 
+  // Both files are in the bundle's folder: the listing's folder sync makes the document's rename durable too, so the
+  // folder is synced once, after both renames. A power cut before that sync can keep the old document with either
+  // listing, which reading repairs as it repairs a save stopped between the two.
   write(QString::fromLatin1(kProjectFileName), [&](AtomicFile::Step step) {
     if (observer) observer(SaveProgress{Step::documentStep, step});
   });
 
   listing.cloud = oldListing ? oldListing->cloud : std::nullopt;
   listing.shaCache = oldListing ? oldListing->shaCache : std::nullopt;
+  bool folderSynced = false;
   try {
     const QString listingName = QString::fromLatin1(kMetadataFileName);
     AtomicFile::write(bundlePath, listingName, temporaryName(listingName), ProjectListingMetadata::encode(listing),
                       [&](AtomicFile::Step step) {
+                        if (step == AtomicFile::Step::folderSynced) folderSynced = true;
                         if (observer) observer(SaveProgress{Step::listingStep, step});
                       });
   } catch (const std::exception&) {
     // The document is saved; the listing is rebuilt from it by the next save or by the project list.
   }
+  if (!folderSynced) AtomicFile::syncFolder(bundlePath);
+  if (observer) observer(SaveProgress{Step::documentStep, AtomicFile::Step::folderSynced});
   if (observer) observer(SaveProgress{Step::listingWritten, AtomicFile::Step::folderSynced});
 }
 

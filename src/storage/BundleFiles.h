@@ -25,8 +25,9 @@ class BundleFiles {
   static constexpr const char* kThumbnailFileName = "thumbnail.jpg";
   static constexpr const char* kBundleExtension = "vornproj";
 
-  // The points a save passes: those of replacing project.json, those of replacing the listing, then the
-  // listing once written. `documentStep` is the file step of the first two.
+  // The points a save passes: those of replacing project.json up to its rename, those of replacing the listing,
+  // project.json's folder synced (by the listing's sync of the same folder, or on its own when the listing was not
+  // replaced), then the listing once written. `documentStep` is the file step of the first three.
   enum class Step { documentStep, listingWritten, listingStep };
   struct SaveProgress {
     Step step = Step::documentStep;
@@ -39,8 +40,9 @@ class BundleFiles {
 
   // The old listing, if any, is read first; the bundle and its assets folder are created; `document`
   // replaces project.json atomically; then metadata.json is rewritten from `listing` with `cloud` and
-  // `shaCache` taken from the old listing (a failure of that last step is ignored). Throws FileError
-  // when the document could not be written; project.json then keeps its previous content.
+  // `shaCache` taken from the old listing (a failure of that last step is ignored); one sync of the folder
+  // after both renames makes them durable. Throws FileError when the document could not be written;
+  // project.json then keeps its previous content.
   static void writeDocument(const QString& bundlePath, const QByteArray& document, ProjectListingMetadata listing,
                             const SaveObserver& observer = {});
   // The same with the document given as parts written one after the other.

@@ -220,6 +220,31 @@ std::optional<QByteArray> readExactly(QFile& file, qint64 size) {
   return bytes;
 }
 
+// Journals written before block keys came from the text alone hold the keys of the process that wrote them, which no
+// later session makes: their blocks are known by their text again, in memory (the file stays as it is), so a step
+// made now takes them instead of writing them to the journal once more. A block at either end tells such a journal,
+// whichever code wrote to it first or last.
+void keyBlocksByText(std::vector<HistorySnapshotCodec::Block>& blocks, HistoryJournalIndex& index,
+                     HistoryJournal& journal) {
+  const auto keyedByOtherText = [](const HistorySnapshotCodec::Block& block) {
+    HistorySnapshotCodec::Block keyed = block;
+    return HistorySnapshotCodec::keyedByText(keyed) && (keyed.hash != block.hash || keyed.check != block.check);
+  };
+  if (blocks.empty() || (!keyedByOtherText(blocks.front()) && !keyedByOtherText(blocks.back()))) return;
+  index.blockIDs.clear();
+  for (std::size_t id = 0; id < blocks.size(); ++id) {
+    HistorySnapshotCodec::keyedByText(blocks[id]);
+    index.blockIDs.insert({blocks[id].hash, blocks[id].check, blocks[id].plainSize}, static_cast<quint32>(id));
+  }
+  for (QList<HistoryEntry>* list : {&journal.undo, &journal.redo}) {
+    for (HistoryEntry& entry : *list) {
+      if (!entry.blocks || !entry.storedStep) continue;
+      const std::vector<quint32>& ids = index.stepBlocks[*entry.storedStep];
+      for (std::size_t i = 0; i < ids.size(); ++i) entry.blocks->blocks[static_cast<qsizetype>(i)] = blocks[ids[i]];
+    }
+  }
+}
+
 // The journal of blocks: the stacks of its last whole stacks record. Reading stops at the first record that
 // is cut short, fails its check, or names what no record before it made: that is where a write was cut off.
 HistoryJournal readBlockJournal(QFile& file) {
@@ -321,6 +346,7 @@ HistoryJournal readBlockJournal(QFile& file) {
     }
     index->end = file.pos();
   }
+  keyBlocksByText(blocks, *index, journal);
   index->blocks = QList<HistorySnapshotCodec::Block>(std::make_move_iterator(blocks.begin()),
                                                      std::make_move_iterator(blocks.end()));
   journal.index = std::move(index);

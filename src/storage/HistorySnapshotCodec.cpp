@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <lz4.h>
+#include <openssl/sha.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -37,8 +38,7 @@ constexpr qsizetype kMaximumBlock = qsizetype(256) << 10;
 constexpr quint64 kCutMask = 0xFFFF;
 // The text is cut, hashed and compressed in stretches of at least this much, side by side.
 constexpr qsizetype kStretch = qsizetype(2) << 20;
-constexpr size_t kHashSeed = 0x9E3779B97F4A7C15u;
-constexpr size_t kCheckSeed = 0xC2B2AE3D27D4EB4Fu;
+constexpr size_t kRunSeed = 0x9E3779B97F4A7C15u;
 
 // The rolling hash's random value of each byte, the same in every run.
 const std::array<quint64, 256>& gear() {
@@ -139,8 +139,12 @@ bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<Hi
 }
 
 void hashBlock(HistorySnapshotCodec::Block& block, const char* text) {
-  block.hash = qHashBits(text, static_cast<size_t>(block.plainSize), kHashSeed);
-  block.check = qHashBits(text, static_cast<size_t>(block.plainSize), kCheckSeed);
+  // The journal keeps these and a later session looks its blocks up by them: they come from the text alone. Qt's
+  // seeded hashes of bytes are drawn anew by every process, so a session never found the blocks an earlier one wrote.
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(text), static_cast<size_t>(block.plainSize), digest);
+  block.hash = qFromLittleEndian<quint64>(digest);
+  block.check = qFromLittleEndian<quint64>(digest + 8);
 }
 
 // A changed run is compressed with zstd, its earlier text the prefix the new one refers to: what stayed
@@ -285,7 +289,9 @@ constexpr JsonTextStyle kSnapshotStyle{/*indented=*/false, /*escapesSlashes=*/fa
 constexpr qsizetype kRunMaximum = 512;
 // The threads one step is encoded on at most.
 constexpr std::size_t kEncodingThreads = 8;
-bool endsRun(const Clip& clip) { return (qHash(clip.id, kHashSeed) & 0x7F) == 0; }
+// Where runs end is the same in every session, so a reopened project's runs are those whose blocks the journal holds:
+// Qt's hash of a QUuid folds its words with the seed, which no process draws anew (unlike its hash of bytes).
+bool endsRun(const Clip& clip) { return (qHash(clip.id, kRunSeed) & 0x7F) == 0; }
 
 std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray& text, const BlockIndex& known,
                                                                const BlockIndex* stored = nullptr) {
@@ -484,6 +490,15 @@ std::optional<QByteArray> decompressBlocks(const QByteArray& framed) {
 }
 
 }  // namespace
+
+bool HistorySnapshotCodec::keyedByText(Block& block) {
+  if (block.plainSize < 0 || block.plainSize > kMaxExpandedBytes) return false;
+  BaseTexts texts;
+  QByteArray plain(block.plainSize, Qt::Uninitialized);
+  if (!decompressBlock(block, plain.data(), texts)) return false;
+  hashBlock(block, plain.constData());
+  return true;
+}
 
 std::optional<HistorySnapshotCodec::Block> HistorySnapshotCodec::packedForJournal(const Block& block) {
   if (block.zstd && !block.base) return block;

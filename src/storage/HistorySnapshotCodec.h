@@ -35,9 +35,10 @@ class HistorySnapshotCodec {
   static constexpr int kMaximumChain = 16;
 
   struct Base;
-  // One compressed block, known by two independent hashes of its text and the text's length: LZ4 on its
-  // own, or zstd on its own as the journal keeps it (`zstd`), or, with a base, zstd with
-  // [baseFrom, baseFrom + baseSize) of the base's text as its prefix.
+  // One compressed block, known by the first 128 bits of its text's SHA-256 and the text's length, the same
+  // in every process (the journal keeps them, and later sessions look blocks up by them): LZ4 on its own, or zstd
+  // on its own as the journal keeps it (`zstd`), or, with a base, zstd with [baseFrom, baseFrom + baseSize) of the
+  // base's text as its prefix.
   struct Block {
     quint64 hash = 0;
     quint64 check = 0;
@@ -65,6 +66,10 @@ class HistorySnapshotCodec {
     // The text the blocks hold; nothing when a block does not decompress.
     std::optional<QByteArray> plainText() const;
   };
+
+  // The block known by its text as every block made now is; false, the block left as it was, when it does not
+  // decompress. Journals written before the keys came from the text alone hold keys no later session makes.
+  static bool keyedByText(Block& block);
 
   // The block as the journal keeps it: zstd on its own, which packs JSON about twice as tightly as LZ4 and
   // needs no earlier text to read. Nothing when it does not decompress or compress.

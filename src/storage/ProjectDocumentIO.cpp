@@ -393,6 +393,9 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
     } else {
       snapshot.project = decodeDocument(bytes, &snapshot.repairs);
     }
+    // Decoded, the document is of no newer version (that throws): while the file stays as read, the first save
+    // after opening need not read it again to learn so.
+    if (settled) WrittenDocuments::shared().noteChecked(documentPathOf(bundlePath), settled);
     if (read) *read = ReadDocument{std::move(bytes), snapshot.project, snapshot.repairs, settled, snapshot.liveProject};
   }
   const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);

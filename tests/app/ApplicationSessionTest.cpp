@@ -10,6 +10,7 @@
 #include "billing/CreditBalanceService.h"
 #include "design/surfaces/ActivityToast.h"
 #include "generation/catalog/ModelCatalogService.h"
+#include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
@@ -269,25 +270,9 @@ TEST(ApplicationKeyringTest, ASignInTheKeyringRefusesIsToldInTheWindow) {
   environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
   environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
   environment.insert(QLatin1String(kKeyringChildVariable), QStringLiteral("bare-bus"));
-  QProcess child;
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=%1.%2")
-                   .arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
-  ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
-  const bool finished = child.waitForFinished(60'000);
-  if (!finished) {
-    child.kill();
-    child.waitForFinished(5'000);
-  }
-  const QByteArray output = child.readAll();
+  test::expectCurrentTestPassesInChild(environment);
   bus.kill();
   bus.waitForFinished(5'000);
-  ASSERT_TRUE(finished) << "the child did not finish:\n" << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 // A credit balance refresh refused for the session, and the back end invalidating the session, both sign out and

@@ -1,5 +1,6 @@
 #include "platform/SecretStore.h"
 
+#include "support/ChildTestRun.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -41,30 +42,6 @@ QProcessEnvironment childEnvironment(const test::TempDir& home, const char* mode
   environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
   environment.insert(QLatin1String(kChildVariable), QLatin1String(mode));
   return environment;
-}
-
-// Runs `program` with `arguments` and expects it to pass within a minute, showing its output when it does not.
-void expectChildPasses(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-  QProcess child;
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(program, arguments);
-  ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
-  const bool finished = child.waitForFinished(60'000);
-  if (!finished) {
-    child.kill();
-    child.waitForFinished(5'000);
-  }
-  const QByteArray output = child.readAll();
-  ASSERT_TRUE(finished) << "the child did not finish:\n" << output.toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-}
-
-QString currentTestFilter() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()));
 }
 
 // Runs this test again in a child on a private session bus with a keyring on it, unlocked or locked, where `mode` is
@@ -110,9 +87,9 @@ void runWithPrivateSecretService(const char* mode, bool unlocked = true) {
       "if [ $ready = yes ]; then \"$@\"; status=$?; else echo 'the keyring daemon did not start'; status=1; fi\n"
       "kill $keyring 2>/dev/null; wait $keyring 2>/dev/null\n"
       "exit $status\n");
-  expectChildPasses(dbusRunSession,
+  test::expectChildPasses(dbusRunSession,
                     {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                     QCoreApplication::applicationFilePath(), currentTestFilter()},
+                     QCoreApplication::applicationFilePath(), test::currentTestFilter()},
                     childEnvironment(home, mode));
 }
 
@@ -187,7 +164,7 @@ TEST(KeychainSecretStoreTest, WithoutASecretServiceSavesFailAndReadsFindNothingW
   // A session bus address where nothing listens.
   environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                      QStringLiteral("unix:path=") + home.path(QStringLiteral("no-bus")));
-  expectChildPasses(QCoreApplication::applicationFilePath(), {currentTestFilter()}, environment);
+  test::expectCurrentTestPassesInChild(environment);
 }
 
 }  // namespace

@@ -124,6 +124,62 @@ TEST(BundleFilesTest, FailedReplaceKeepsOldDocumentAndRemovesTemporaryFile) {
   EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/metadata.json")));
 }
 
+// One sync of the bundle's folder after both renames makes the document and the listing durable: the save passes the
+// document's steps up to its rename, the listing's, and then the document's folder sync, both files new by then. A
+// listing that cannot be replaced still leaves the document saved and its folder synced.
+TEST(BundleFilesTest, ASaveSyncsTheFolderOnceAfterBothRenames) {
+  using File = AtomicFile::Step;
+  using Save = BundleFiles::Step;
+  struct Case {
+    const char* name;
+    bool listingBlocked;
+    QList<std::pair<Save, File>> steps;
+  };
+  const QList<std::pair<Save, File>> documentUpToRename = {
+      {Save::documentStep, File::tempCreated}, {Save::documentStep, File::tempHalfWritten},
+      {Save::documentStep, File::tempWritten}, {Save::documentStep, File::tempSynced},
+      {Save::documentStep, File::replaced}};
+  const QList<std::pair<Save, File>> listing = {
+      {Save::listingStep, File::tempCreated}, {Save::listingStep, File::tempHalfWritten},
+      {Save::listingStep, File::tempWritten}, {Save::listingStep, File::tempSynced},
+      {Save::listingStep, File::replaced},    {Save::listingStep, File::folderSynced}};
+  const QList<std::pair<Save, File>> listingCutAtRename = listing.first(4);
+  const QList<std::pair<Save, File>> end = {{Save::documentStep, File::folderSynced},
+                                            {Save::listingWritten, File::folderSynced}};
+  const Case cases[] = {
+      {"listing replaced", false, documentUpToRename + listing + end},
+      {"listing blocked", true, documentUpToRename + listingCutAtRename + end},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const QString bundle = dir.path(QStringLiteral("P.vornproj"));
+    BundleFiles::writeDocument(bundle, "{\"old\": 1}", listingNamed(QStringLiteral("Old")));
+    if (c.listingBlocked) {
+      ASSERT_TRUE(QFile::remove(bundle + QStringLiteral("/metadata.json")));
+      ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/metadata.json/blocker")));
+    }
+    QList<std::pair<Save, File>> seen;
+    std::optional<QByteArray> documentAtFolderSync;
+    std::optional<QString> listedAtFolderSync;
+    BundleFiles::writeDocument(bundle, "{\"new\": 1}", listingNamed(QStringLiteral("New")),
+                               [&](const BundleFiles::SaveProgress& progress) {
+                                 seen.append({progress.step, progress.documentStep});
+                                 if (progress.step != Save::documentStep || progress.documentStep != File::folderSynced) {
+                                   return;
+                                 }
+                                 documentAtFolderSync = test::readFile(bundle + QStringLiteral("/project.json"));
+                                 if (const auto listed = BundleFiles::readListing(bundle)) {
+                                   listedAtFolderSync = listed->name;
+                                 }
+                               });
+    EXPECT_EQ(seen, c.steps);
+    EXPECT_EQ(documentAtFolderSync, QByteArray("{\"new\": 1}"));
+    EXPECT_EQ(listedAtFolderSync, c.listingBlocked ? std::nullopt : std::optional<QString>(QStringLiteral("New")));
+    EXPECT_TRUE(temporaryFiles(bundle).isEmpty());
+  }
+}
+
 // A document given in parts is written as the joined bytes would be, its half-way step at the same byte.
 TEST(BundleFilesTest, ADocumentInPartsIsWrittenAsItsJoinedBytes) {
   const std::vector<std::vector<QByteArray>> splits{

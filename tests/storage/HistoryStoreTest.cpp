@@ -942,6 +942,73 @@ TEST(HistoryStoreTest, ReopenedSessionsAddOnlyTheStepsTheyChange) {
   }
 }
 
+// A journal written before blocks were known by their text alone carries the keys of the process that wrote it,
+// which no later session makes. Reopened, its blocks are known by their text again: a session that undoes once adds
+// about the step it made, not another copy of the project's blocks, and both stacks still undo and redo to every
+// project they hold; the file still reads as it did for the code that wrote it.
+TEST(HistoryStoreTest, AJournalKeyedByAnotherProcessGrowsOnlyByWhatASessionChanges) {
+  const Project start = longProject(3000);
+  HistoryFixture f;
+  f.dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(start)));
+  const auto size = [&f] { return QFileInfo(f.journalPath()).size(); };
+  Project project = start;
+  QList<Project> undoable;
+  qint64 largestStep = 0;
+  {
+    auto store = f.open();
+    for (int n = 0; n < 8; ++n) {
+      const qint64 before = size();
+      store->record(QStringLiteral("Trim"), QStringLiteral("editor"), project);
+      undoable.append(project);
+      Clip& clip = project.timeline.tracks[0].clips[(n * 389 + 11) % 3000];
+      clip.duration -= 0.1;
+      clip.sourceDuration -= 0.1;
+      f.scheduler->advance(300ms);
+      if (n > 0) largestStep = std::max(largestStep, size() - before);
+    }
+    store->tearDown();
+  }
+  ASSERT_GT(largestStep, 0);
+
+  // The same stacks as another process would have keyed them: every text's key other, shared blocks still shared.
+  HistoryJournal written = HistoryJournal::read(f.bundle);
+  ASSERT_EQ(written.undo.size(), undoable.size());
+  for (HistoryEntry& entry : written.undo) {
+    for (HistorySnapshotCodec::Block& block : entry.blocks->blocks) {
+      block.hash ^= 0x5DEECE66DULL;
+      block.check = ~block.check;
+    }
+    entry.storedStep.reset();
+  }
+  written.index.reset();
+  ASSERT_TRUE(QFile::remove(f.journalPath()));
+  HistoryJournal::write(written, f.bundle);
+  const qint64 copy = size();
+  ASSERT_GT(copy, 4 * largestStep);
+
+  {
+    auto store = f.open();
+    ASSERT_EQ(store->undoCount(), undoable.size());
+    const std::optional<HistoryStore::Restore> restore = store->undo(project);
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->project, undoable.last());
+    store->tearDown();
+  }
+  EXPECT_GT(size(), copy);
+  EXPECT_LE(size() - copy, 2 * largestStep);
+
+  auto store = f.open();
+  ASSERT_EQ(store->redoCount(), 1);
+  EXPECT_EQ(store->redo(undoable.last())->project, project);
+  Project walked = project;
+  for (qsizetype i = undoable.size() - 1; i >= 0; --i) {
+    const std::optional<HistoryStore::Restore> restore = store->undo(walked);
+    ASSERT_TRUE(restore) << i;
+    ASSERT_EQ(restore->project, undoable[i]) << i;
+    walked = restore->project;
+  }
+}
+
 // What a journal holds but for the times of its steps: its blocks as written, each step's blocks, its size.
 struct JournalContent {
   QList<std::tuple<quint64, quint64, qint32, QByteArray>> blocks;
