@@ -1,6 +1,7 @@
 #include "media/WaveformStore.h"
 
 #include "media/WaveformSidecarCodec.h"
+#include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/Sha256Hasher.h"
 
@@ -98,8 +99,8 @@ QFuture<std::optional<WaveformSummary>> WaveformStore::load(const QString& path,
   const AudioWaveformGenerator::Config config{256, 6, 48000, 2};
   auto generated = generator->generate(path, config);
   // The generator stays alive until its result has been taken.
-  return generated.then(
-      context, [key, path, generator](const AudioWaveformGenerator::Outcome<WaveformSummary>& outcome) {
+  return thenOnMainThread(
+      generated, context, [key, path, generator](const AudioWaveformGenerator::Outcome<WaveformSummary>& outcome) {
         if (const auto* error = std::get_if<AudioWaveformGenerator::GenerateError>(&outcome)) {
           logNonFatal(logMedia(), QStringLiteral("WaveformStore decode failed url=%1").arg(QFileInfo(path).fileName()),
                       error->description());
