@@ -36,8 +36,7 @@ void whenFinished(const QFuture<T>& future, QObject* receiver, Handler handler) 
   }
   auto* watcher = new QFutureWatcher<T>(receiver);
   QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handler = std::move(handler)]() mutable {
-    // The handler may destroy the receiver: the watcher, still telling of the end, must not go with
-    // it.
+    // The handler may destroy the receiver; the watcher, still telling of the end, must not go with it.
     watcher->setParent(nullptr);
     watcher->deleteLater();
     handler(watcher->future());

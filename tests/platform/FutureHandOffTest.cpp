@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace vorn {
@@ -84,57 +85,50 @@ Heard continueWith(End end, bool onWorker, Function function) {
   return heard;
 }
 
-// The rules of QFuture::then with a context object, on futures ended here and on a worker.
-TEST(FutureHandOff, AFunctionOfTheValueRunsOnlyWithAResultAndPassesTheOtherEndsOn) {
+// The rules of QFuture::then with a context object, on futures ended here and on a worker: a function of the value
+// runs only with a result, and the other ends pass on; a function of the future runs on a result or a failure (what
+// it throws ends the continued future), and only a cancellation passes on.
+TEST(FutureHandOff, ContinuationsFollowTheRulesOfThenWithAContextObject) {
+  const auto ofValue = [](End end, bool onWorker) {
+    return continueWith<int>(end, onWorker, [](Heard& seen, int value) {
+      seen.value = value;
+      return value + 1;
+    });
+  };
+  // It reads the result, which rethrows the failure into the continued future.
+  const auto ofFuture = [](End end, bool onWorker) {
+    return continueWith<QFuture<int>>(end, onWorker, [](Heard& seen, QFuture<int> done) {
+      seen.value = done.result();
+      return *seen.value;
+    });
+  };
   const struct {
+    const char* function;
     End end;
     int runs;
     std::optional<int> continuedValue;
     const char* continuedFailure;
     bool continuedCanceled;
   } cases[] = {
-      {End::result, 1, 8, "", false},
-      {End::failure, 0, std::nullopt, "lost", false},
-      {End::cancellation, 0, std::nullopt, "", true},
+      {"of the value", End::result, 1, 8, "", false},
+      {"of the value", End::failure, 0, std::nullopt, "lost", false},
+      {"of the value", End::cancellation, 0, std::nullopt, "", true},
+      {"of the future", End::result, 1, 7, "", false},
+      {"of the future", End::failure, 1, std::nullopt, "lost", false},
+      {"of the future", End::cancellation, 0, std::nullopt, "", true},
   };
   for (const auto& c : cases) {
     for (const bool onWorker : {false, true}) {
-      SCOPED_TRACE(testing::Message() << int(c.end) << (onWorker ? " on a worker" : " here"));
-      const Heard heard = continueWith<int>(c.end, onWorker, [](Heard& seen, int value) {
-        seen.value = value;
-        return value + 1;
-      });
+      SCOPED_TRACE(testing::Message() << c.function << " " << int(c.end) << (onWorker ? " on a worker" : " here"));
+      const bool takesValue = std::string(c.function) == "of the value";
+      const Heard heard = takesValue ? ofValue(c.end, onWorker) : ofFuture(c.end, onWorker);
       EXPECT_EQ(heard.runs, c.runs);
       if (c.runs) {
         EXPECT_TRUE(heard.onMainThread);
+      }
+      if (c.runs && c.end == End::result) {
         EXPECT_EQ(heard.value, 7);
       }
-      EXPECT_EQ(heard.continuedValue, c.continuedValue);
-      EXPECT_EQ(heard.continuedFailure, QString::fromUtf8(c.continuedFailure));
-      EXPECT_EQ(heard.continuedCanceled, c.continuedCanceled);
-    }
-  }
-}
-
-TEST(FutureHandOff, AFunctionOfTheFutureRunsOnAResultOrAFailureAndWhatItThrowsEndsTheContinuedFuture) {
-  const struct {
-    End end;
-    int runs;
-    std::optional<int> continuedValue;
-    const char* continuedFailure;
-    bool continuedCanceled;
-  } cases[] = {
-      {End::result, 1, 7, "", false},
-      {End::failure, 1, std::nullopt, "lost", false},
-      {End::cancellation, 0, std::nullopt, "", true},
-  };
-  for (const auto& c : cases) {
-    for (const bool onWorker : {false, true}) {
-      SCOPED_TRACE(testing::Message() << int(c.end) << (onWorker ? " on a worker" : " here"));
-      // The function reads the result, which rethrows the failure into the continued future.
-      const Heard heard =
-          continueWith<QFuture<int>>(c.end, onWorker, [](Heard&, QFuture<int> done) { return done.result(); });
-      EXPECT_EQ(heard.runs, c.runs);
       EXPECT_EQ(heard.continuedValue, c.continuedValue);
       EXPECT_EQ(heard.continuedFailure, QString::fromUtf8(c.continuedFailure));
       EXPECT_EQ(heard.continuedCanceled, c.continuedCanceled);
