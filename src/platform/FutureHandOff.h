@@ -22,8 +22,10 @@ namespace vorn {
 // A QFutureWatcher hears the end through the future's own lock instead: the finishing thread posts to it under
 // that lock and it leaves the future under the same lock, so it is told once and never after it is gone.
 //
-// The watcher is the receiver's child, so nothing runs once the receiver is gone; a future already finished is
-// handled at once, inside the call, as Qt does for a continuation attached on its context's thread. Main thread.
+// The watcher is the receiver's child, so nothing runs once the receiver is gone, and what the handler holds goes
+// with the receiver: work that needs something alive until it ends holds it itself (or hands it to a handler of the
+// application). A future already finished is handled at once, inside the call, as Qt does for a continuation
+// attached on its context's thread. Main thread.
 
 // Calls `handler` with the future once it has finished, whatever the end (a result, a failure, a cancellation).
 template <typename T, typename Handler>
