@@ -4,6 +4,7 @@
 #include "library/views/LibraryItemViewSupport.h"
 #include "storage/LibrarySnapshot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 #include <QPointer>
@@ -33,10 +34,13 @@ LibraryFileNotices::LibraryFileNotices(AppNotificationCenter* center) {
   LibraryItemFile::setErrorNotice([target](const QString& message) {
     if (target) target->post(fileActionFailedNotification(message));
   });
+  // Told on the thread that read the Library: the center is looked at only on the main thread, where it may go
+  // meanwhile, so the notice goes by way of the application object.
   LibrarySnapshot::setUnreadableFileObserver([target](const QString& keptAt) {
-    if (!target) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
     QMetaObject::invokeMethod(
-        target.data(),
+        app,
         [target, keptAt]() {
           if (target) target->post(unreadableNotification(keptAt));
         },

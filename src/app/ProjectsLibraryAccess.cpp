@@ -1,8 +1,9 @@
 #include "app/ProjectsLibraryAccess.h"
 
+#include "platform/FutureHandOff.h"
 #include "storage/ProjectsLibrary.h"
 
-#include <QFutureWatcher>
+#include <QObject>
 
 #include <exception>
 
@@ -13,16 +14,16 @@ class StoredProjectsLibraryAccess : public ProjectsLibraryAccess {
  public:
   explicit StoredProjectsLibraryAccess(ProjectsLibrary& library) : m_library(library) {}
 
+  // Answers go through an object of this access: a read that ends once the access has gone (its application closed
+  // meanwhile) answers no one.
   void loadProject(const QUrl& url, LoadDone done) override {
-    auto* watcher = new QFutureWatcher<Project>;
-    QObject::connect(watcher, &QFutureWatcher<Project>::finished, watcher, [watcher, done = std::move(done)] {
-      watcher->deleteLater();
+    whenFinished(m_library.loadProject(url), &m_answers, [done = std::move(done)](const QFuture<Project>& read) {
       std::optional<Project> project;
       QString failure;
       try {
         // A failed read holds no result, only its exception, which waiting rethrows.
-        watcher->future().waitForFinished();
-        if (watcher->future().resultCount() > 0) project = watcher->result();
+        QFuture<Project>(read).waitForFinished();
+        if (read.resultCount() > 0) project = read.result();
       } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
       } catch (...) {
@@ -31,17 +32,13 @@ class StoredProjectsLibraryAccess : public ProjectsLibraryAccess {
       if (!project && failure.isEmpty()) failure = QStringLiteral("the project could not be read");
       done(project, failure);
     });
-    watcher->setFuture(m_library.loadProject(url));
   }
 
   void readListing(const QUrl& url, ListingRead done) override {
     using Listing = std::optional<ProjectListingMetadata>;
-    auto* watcher = new QFutureWatcher<Listing>;
-    QObject::connect(watcher, &QFutureWatcher<Listing>::finished, watcher, [watcher, done = std::move(done)] {
-      watcher->deleteLater();
-      done(watcher->future().resultCount() > 0 ? watcher->result() : std::nullopt);
+    whenFinished(m_library.readListing(url), &m_answers, [done = std::move(done)](const QFuture<Listing>& read) {
+      done(read.resultCount() > 0 ? read.result() : std::nullopt);
     });
-    watcher->setFuture(m_library.readListing(url));
   }
 
   void recordRecentProject(const QUrl& url) override { m_library.recordRecentProject(url); }
@@ -50,6 +47,7 @@ class StoredProjectsLibraryAccess : public ProjectsLibraryAccess {
 
  private:
   ProjectsLibrary& m_library;
+  QObject m_answers;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "backend/ProfileImageLoader.h"
 
 #include "backend/APIClient.h"
+#include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/network/ReplyBodyLimit.h"
@@ -167,9 +168,9 @@ void ProfileImageLoader::finishDownload(const CacheKey& key, QNetworkReply* repl
   }
   const QByteArray bytes = reply->readAll();
   const int maxPixelSize = key.maxPixelSize;
-  QtConcurrent::run([bytes, maxPixelSize] {
-    return decodeThumbnail(bytes, maxPixelSize);
-  }).then(this, [this, key](const QImage& image) {
+  const QFuture<QImage> decoded =
+      QtConcurrent::run([bytes, maxPixelSize] { return decodeThumbnail(bytes, maxPixelSize); });
+  thenOnMainThread(decoded, this, [this, key](const QImage& image) {
     if (image.isNull()) {
       complete(key, {QImage(), profileLoadingError(ProfileImageLoadingError::Kind::decodingFailed)});
     } else {

@@ -1,6 +1,7 @@
 #include "cloud/ProjectListState.h"
 
 #include "platform/ByteCountText.h"
+#include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 #include "storage/ProjectsLibrary.h"
 #include "storage/StorageError.h"
@@ -48,7 +49,7 @@ QString listErrorText(const std::exception_ptr& error) {
 // Runs `onDone` on the context's thread with the future's error text, empty on success.
 template <typename T, typename OnDone>
 void whenListFutureEnds(QFuture<T> future, QObject* context, OnDone onDone) {
-  future.then(context, [onDone = std::move(onDone)](QFuture<T> finished) mutable {
+  thenOnMainThread(future, context, [onDone = std::move(onDone)](QFuture<T> finished) mutable {
     try {
       if constexpr (std::is_void_v<T>) {
         finished.waitForFinished();

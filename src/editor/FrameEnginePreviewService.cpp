@@ -1,5 +1,6 @@
 #include "editor/FrameEnginePreviewService.h"
 
+#include "platform/FutureHandOff.h"
 #include "render/frame/DiskFrameCache.h"
 
 namespace vorn {
@@ -44,9 +45,10 @@ bool FrameEnginePreviewService::swapPlan(const Timeline& timeline, const QSet<QU
 
 void FrameEnginePreviewService::pausedFrame(int tierReduction, double seconds,
                                             std::function<void(std::optional<QImage>)> done) {
-  m_engine->bitmap(seconds, tierReduction).then(m_engine.get(), [done = std::move(done)](const std::optional<QImage>& image) {
-    if (done) done(image);
-  });
+  thenOnMainThread(m_engine->bitmap(seconds, tierReduction), m_engine.get(),
+                   [done = std::move(done)](const std::optional<QImage>& image) {
+                     if (done) done(image);
+                   });
 }
 
 void FrameEnginePreviewService::setChromaKeyBypassModifierID(const std::optional<QUuid>& id) {

@@ -5,6 +5,7 @@
 #include "model/ClipFrameGrid.h"
 #include "model/EditOperations.h"
 #include "modifiers/text/CaptionStyleModifier.h"
+#include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/WorkActivityRegistry.h"
@@ -12,6 +13,7 @@
 #include "render/export/ExportMediaWriter.h"
 #include "render/export/ExportOptions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -264,9 +266,11 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
     }
     const QString mediaPath = url->toLocalFile();
     const QString audioPath = GenerateCaptionsCommand::temporaryAudioPath();
-    QtConcurrent::run([mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration] {
-      return GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
-    }).then(run->editor.data(), [run, clip, audioPath](std::optional<QString> extractionError) {
+    const QFuture<std::optional<QString>> extraction =
+        QtConcurrent::run([mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration] {
+          return GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
+        });
+    thenOnMainThread(extraction, run->editor.data(), [run, clip, audioPath](std::optional<QString> extractionError) {
       if (run->finished) {
         QFile::remove(audioPath);
         return;
@@ -283,38 +287,36 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
       auto progress = [run, j, n](double p) {
         if (run->editor && run->ticket) run->editor->workActivity().update(*run->ticket, double(j) / n + p / n);
       };
-      qCInfo(logEditor, "Caption transcription started clip=%s", qUtf8Printable(clip.id.toString(QUuid::WithoutBraces)));
+      qCInfo(logEditor, "Caption transcription started clip=%s",
+             qUtf8Printable(clip.id.toString(QUuid::WithoutBraces)));
       run->transcription = run->transcriber->transcribe(audioPath, run->locale, progress);
-      run->transcription
-          .then([audioPath](CaptionTranscriptionResult result) {
-            // The file goes as soon as the transcriber is done with it, whatever becomes of the run.
-            QFile::remove(audioPath);
-            return result;
-          })
-          // Before the failure handler, which would read a result a cancelled future does not have (a failure
-          // still passes through to it).
-          .onCanceled([audioPath] {
-            QFile::remove(audioPath);
-            return CaptionTranscriptionResult{CaptionTranscriptionError{
-                CaptionTranscriptionError::Kind::recognizerFailed, {}, QStringLiteral("cancelled")}};
-          })
-          .onFailed([audioPath] {
-            QFile::remove(audioPath);
-            return CaptionTranscriptionResult{CaptionTranscriptionError{
-                CaptionTranscriptionError::Kind::recognizerFailed, {}, QStringLiteral("transcription failed")}};
-          })
-          .then(run->editor.data(), [run, clip](CaptionTranscriptionResult result) {
-            if (!run->editor || run->finished) return;
-            handleCaptionTranscription(run, clip, result);
-            if (const auto* error = std::get_if<CaptionTranscriptionError>(&result);
-                error && (error->kind == CaptionTranscriptionError::Kind::audioUnreadable ||
-                          error->kind == CaptionTranscriptionError::Kind::recognizerFailed)) {
-              finishCaptionRun(run, GenerateCaptionsCommand::Failure{std::nullopt, error->detail});
-              return;
-            }
-            ++run->index;
-            advanceCaptionRun(run);
-          });
+      // Heard by the application rather than the editor: the file goes as soon as the transcriber is done with it,
+      // whatever becomes of the run.
+      whenFinished(run->transcription, QCoreApplication::instance(),
+                   [run, clip, audioPath](const QFuture<CaptionTranscriptionResult>& transcribed) {
+                     QFile::remove(audioPath);
+                     if (!run->editor || run->finished) return;
+                     CaptionTranscriptionResult result;
+                     if (transcribed.resultCount() > 0) {
+                       result = transcribed.result();
+                     } else if (failureOf(transcribed)) {
+                       result = CaptionTranscriptionError{CaptionTranscriptionError::Kind::recognizerFailed,
+                                                          {},
+                                                          QStringLiteral("transcription failed")};
+                     } else {
+                       result = CaptionTranscriptionError{
+                           CaptionTranscriptionError::Kind::recognizerFailed, {}, QStringLiteral("cancelled")};
+                     }
+                     handleCaptionTranscription(run, clip, result);
+                     if (const auto* error = std::get_if<CaptionTranscriptionError>(&result);
+                         error && (error->kind == CaptionTranscriptionError::Kind::audioUnreadable ||
+                                   error->kind == CaptionTranscriptionError::Kind::recognizerFailed)) {
+                       finishCaptionRun(run, GenerateCaptionsCommand::Failure{std::nullopt, error->detail});
+                       return;
+                     }
+                     ++run->index;
+                     advanceCaptionRun(run);
+                   });
     });
     return;
   }

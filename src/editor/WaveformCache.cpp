@@ -4,6 +4,7 @@
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "media/WaveformStore.h"
+#include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -34,14 +35,14 @@ class StoreWaveformEnvelopeSource final : public WaveformEnvelopeSource {
     auto generator = std::make_shared<AudioWaveformGenerator>();
     std::erase_if(m_generators, [](const std::weak_ptr<AudioWaveformGenerator>& kept) { return kept.expired(); });
     m_generators.push_back(generator);
-    WaveformStore::load(path, generator, &m_context)
-        .then(&m_context, [targetCount, done = std::move(done)](const std::optional<WaveformSummary>& summary) {
-          if (!summary) {
-            done(std::nullopt);
-            return;
-          }
-          done(WaveformStore::envelope(*summary, targetCount));
-        });
+    thenOnMainThread(WaveformStore::load(path, generator, &m_context), &m_context,
+                     [targetCount, done = std::move(done)](const std::optional<WaveformSummary>& summary) {
+                       if (!summary) {
+                         done(std::nullopt);
+                         return;
+                       }
+                       done(WaveformStore::envelope(*summary, targetCount));
+                     });
   }
 
  private:

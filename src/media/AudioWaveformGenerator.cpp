@@ -102,7 +102,12 @@ QFuture<AudioWaveformGenerator::Outcome<WaveformSummary>> AudioWaveformGenerator
 
 QFuture<AudioWaveformGenerator::Outcome<AudioWaveformGenerator::Result>> AudioWaveformGenerator::summaryWithSidecar(
     const QString& path, const Config& config) {
-  return generate(path, config).then(QtFuture::Launch::Sync, [](const Outcome<WaveformSummary>& generated) {
+  // The decode and the sidecar's write are one task: nothing attaches to work another thread may be finishing.
+  return QtConcurrent::run([this, path, config] {
+    const Outcome<WaveformSummary> generated = [&] {
+      const std::lock_guard lock(m_serial);
+      return decode(path, config);
+    }();
     if (const auto* error = std::get_if<GenerateError>(&generated)) return Outcome<Result>(*error);
     Result result{std::get<WaveformSummary>(generated), std::nullopt};
     // No cache folder at all is the machine's business, not a failure of this summary.

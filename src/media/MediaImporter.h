@@ -29,7 +29,7 @@ class PictureReader;
 // what it returns and log and report failures themselves (nothing here fails loudly).
 //
 // The blocking operations may run on any thread; the QFuture ones run the file work on the global
-// thread pool and are meant to be continued on the main thread (`.then(context, ...)`).
+// thread pool and are meant to be continued on the main thread (platform/FutureHandOff.h).
 class MediaImporter {
  public:
   struct VideoInfo {

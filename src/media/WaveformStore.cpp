@@ -1,9 +1,11 @@
 #include "media/WaveformStore.h"
 
 #include "media/WaveformSidecarCodec.h"
+#include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/Sha256Hasher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,9 +99,10 @@ QFuture<std::optional<WaveformSummary>> WaveformStore::load(const QString& path,
   }
   const AudioWaveformGenerator::Config config{256, 6, 48000, 2};
   auto generated = generator->generate(path, config);
-  // The generator stays alive until its result has been taken.
-  return generated.then(
-      context, [key, path, generator](const AudioWaveformGenerator::Outcome<WaveformSummary>& outcome) {
+  // The generator must outlive its decode, which goes on when the context has gone (an editor closed meanwhile).
+  whenFinished(generated, QCoreApplication::instance(), [generator](const auto&) {});
+  return thenOnMainThread(
+      generated, context, [key, path](const AudioWaveformGenerator::Outcome<WaveformSummary>& outcome) {
         if (const auto* error = std::get_if<AudioWaveformGenerator::GenerateError>(&outcome)) {
           logNonFatal(logMedia(), QStringLiteral("WaveformStore decode failed url=%1").arg(QFileInfo(path).fileName()),
                       error->description());

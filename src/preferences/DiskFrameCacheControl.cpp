@@ -1,5 +1,6 @@
 #include "preferences/DiskFrameCacheControl.h"
 
+#include "platform/FutureHandOff.h"
 #include "render/frame/DiskFrameCache.h"
 
 #include <QFuture>
@@ -11,10 +12,11 @@ DiskFrameCacheControl::DiskFrameCacheControl(std::shared_ptr<DiskFrameCache> cac
     : QObject(parent), m_cache(std::move(cache)) {}
 
 void DiskFrameCacheControl::run(std::function<void(DiskFrameCache&)> work, Done done) {
-  QtConcurrent::run([cache = m_cache, work = std::move(work)] {
+  const QFuture<std::int64_t> measured = QtConcurrent::run([cache = m_cache, work = std::move(work)] {
     if (work) work(*cache);
     return cache->totalBytes();
-  }).then(this, [done = std::move(done)](std::int64_t totalBytes) {
+  });
+  thenOnMainThread(measured, this, [done = std::move(done)](std::int64_t totalBytes) {
     if (done) done(totalBytes);
   });
 }

@@ -5,6 +5,7 @@
 #include "cloud/ProjectListState.h"
 #include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
+#include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
 #include "platform/UserVideosFolder.h"
@@ -89,7 +90,7 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
   };
   services.refreshLibrary = [guarded](std::function<void()> done) {
     if (!guarded) return done();
-    guarded->knownProjectLocations().then(guarded.data(), [done](QFuture<QList<ProjectStub>>) { done(); });
+    thenOnMainThread(guarded->knownProjectLocations(), guarded.data(), [done](QFuture<QList<ProjectStub>>) { done(); });
   };
   services.loadPreview = [thumbnails](const QUrl& url, const QUuid& cacheID, const QString& sourceVersion,
                                       int maxPixels) {
@@ -217,8 +218,9 @@ void ProjectFormState::loadThumbnailPreview() {
     return;
   }
   QPointer<ProjectFormState> self(this);
-  m_services.loadPreview(request->url, m_thumbnailPreviewCacheID, request->sourceVersion, kPreviewMaxPixels)
-      .then(this, [self, request](QFuture<std::optional<QImage>> done) {
+  thenOnMainThread(
+      m_services.loadPreview(request->url, m_thumbnailPreviewCacheID, request->sourceVersion, kPreviewMaxPixels), this,
+      [self, request](QFuture<std::optional<QImage>> done) {
         // A newer pick (or a removal) made this result stale.
         if (!self || self->thumbnailRequest() != request) return;
         std::optional<QImage> image;
@@ -381,36 +383,35 @@ void ProjectFormState::runEdit(const QUrl& url, const QString& name, const Proje
   QPointer<ProjectFormState> self(this);
   QPointer<ProjectListState> listState(m_listState);
   // Not tied to the form: an edit finishes (and closes the form) even when the form went away meanwhile.
-  m_services.updateProject(url, name, resolution, thumbnail)
-      .then(QCoreApplication::instance(),
-            [self, listState, services = m_services, gate = m_gate, onDismiss = m_onDismiss](QFuture<QUuid> done) {
-              QUuid projectID;
-              try {
-                projectID = done.result();
-              } catch (...) {
-                gate->isSubmitting = false;
-                if (self)
-                  self->endSubmit(userFacingMessage(std::current_exception(), ErrorMessageContext::projectLoad));
-                return;
-              }
-              if (services.invalidateThumbnails) services.invalidateThumbnails(projectID);
-              const auto finish = [gate, onDismiss] {
-                gate->isSubmitting = false;
-                if (onDismiss) onDismiss();
-              };
-              const auto reloadList = [listState, finish] {
-                if (listState) {
-                  listState->reload(finish);
-                } else {
-                  finish();
-                }
-              };
-              if (services.refreshLibrary) {
-                services.refreshLibrary(reloadList);
-              } else {
-                reloadList();
-              }
-            });
+  thenOnMainThread(
+      m_services.updateProject(url, name, resolution, thumbnail), QCoreApplication::instance(),
+      [self, listState, services = m_services, gate = m_gate, onDismiss = m_onDismiss](QFuture<QUuid> done) {
+        QUuid projectID;
+        try {
+          projectID = done.result();
+        } catch (...) {
+          gate->isSubmitting = false;
+          if (self) self->endSubmit(userFacingMessage(std::current_exception(), ErrorMessageContext::projectLoad));
+          return;
+        }
+        if (services.invalidateThumbnails) services.invalidateThumbnails(projectID);
+        const auto finish = [gate, onDismiss] {
+          gate->isSubmitting = false;
+          if (onDismiss) onDismiss();
+        };
+        const auto reloadList = [listState, finish] {
+          if (listState) {
+            listState->reload(finish);
+          } else {
+            finish();
+          }
+        };
+        if (services.refreshLibrary) {
+          services.refreshLibrary(reloadList);
+        } else {
+          reloadList();
+        }
+      });
 }
 
 }  // namespace vorn

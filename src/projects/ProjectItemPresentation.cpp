@@ -4,6 +4,7 @@
 #include "cloud/RemoteThumbnailCache.h"
 #include "design/tokens/Palette.h"
 #include "model/ProjectResolution.h"
+#include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformText.h"
 
@@ -255,9 +256,9 @@ ProjectThumbnailLoader projectThumbnailLoader(ImageThumbnailCache* thumbnails) {
   return [thumbnails](const ProjectStub& project, std::function<void(QImage)> done) {
     const auto decode = [thumbnails, done](const QUrl& url, const QUuid& id, const QString& version) {
       QObject* context = QCoreApplication::instance();
-      ImageThumbnailCache::orShared(thumbnails)
-          .thumbnail(url, id, version, ProjectItemPresentation::kThumbnailMaxPixels)
-          .then(context, [done](const std::optional<QImage>& image) { done(image.value_or(QImage())); });
+      thenOnMainThread(ImageThumbnailCache::orShared(thumbnails)
+                           .thumbnail(url, id, version, ProjectItemPresentation::kThumbnailMaxPixels),
+                       context, [done](const std::optional<QImage>& image) { done(image.value_or(QImage())); });
     };
     if (const auto request = project.thumbnailRequest()) {
       decode(request->url, project.id, request->sourceVersion);

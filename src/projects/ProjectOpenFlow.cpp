@@ -1,6 +1,7 @@
 #include "projects/ProjectOpenFlow.h"
 
 #include "cloud/ProjectListState.h"
+#include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 #include "projects/fcpxml/FCPXMLImporter.h"
 #include "projects/fcpxml/FCPXMLParser.h"
@@ -97,7 +98,7 @@ void ProjectOpenFlow::openFile(const QUrl& url, std::function<void()> finished) 
     return;
   }
   QPointer<ProjectOpenFlow> self(this);
-  imported.then(this, [self, finished](QFuture<QString> done) {
+  thenOnMainThread(imported, this, [self, finished](QFuture<QString> done) {
     if (!self) return finished();
     QString bundlePath;
     try {
@@ -112,7 +113,7 @@ void ProjectOpenFlow::openFile(const QUrl& url, std::function<void()> finished) 
 
 void ProjectOpenFlow::openBundle(const QUrl& url, const std::function<void()>& finished) {
   QPointer<ProjectOpenFlow> self(this);
-  m_services.loadProject(url).then(this, [self, url, finished](QFuture<Project> done) {
+  thenOnMainThread(m_services.loadProject(url), this, [self, url, finished](QFuture<Project> done) {
     if (!self) return finished();
     Project project;
     try {

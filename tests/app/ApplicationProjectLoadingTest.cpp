@@ -17,6 +17,7 @@
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
+#include "storage/SaveScheduler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,9 +26,11 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -318,6 +321,27 @@ TEST_F(ApplicationProjectLoading, AnEditorShownForADocumentThatCannotBeReadGoesA
   QFile file(document);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), damaged) << "nothing was written over the document";
+}
+
+// The application's projects library is let go of (its application closed) while it reads a bundle: the read ends
+// later, in what comes next, and answers none of the callers the library was reading for, which are gone with it.
+TEST_F(ApplicationProjectLoading, AReadThatEndsAfterItsLibraryWentAnswersNoOne) {
+  const QUrl bundle = QUrl::fromLocalFile(writeHarbourBundle(harbourWithOneClip()));
+  app = std::make_unique<Application>(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode")},
+      {},
+      home.path(QStringLiteral("settings.ini"))});
+  int answers = 0;
+  std::unique_ptr<ProjectsLibraryAccess> library = makeProjectsLibraryAccess(app->appState()->projectStorage());
+  library->loadProject(bundle, [&](const std::optional<Project>&, const QString&) { ++answers; });
+  library->readListing(bundle, [&](const std::optional<ProjectListingMetadata>&) { ++answers; });
+  library.reset();
+  // The reads end and their ends come back through the event loop.
+  using namespace std::chrono_literals;
+  ASSERT_TRUE(QtSaveScheduler::finishBackgroundWork(120s)) << "the reads never ended";
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(answers, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "mediasupport/TestAudio.h"
 #include "platform/media/AudioDecoder.h"
 #include "storage/HistoryStore.h"
+#include "support/HeldFinish.h"
 #include "support/TestUuid.h"
 
 #include <QCoreApplication>
@@ -56,11 +57,13 @@ class FakeTranscriber : public CaptionTranscriber {
             ? CaptionTranscriptionResult{CaptionTranscriptionError{TranscriptionKind::noSpeechFound, {}, {}}}
             : m_results.front();
     if (!m_results.empty()) m_results.pop_front();
-    return QtFuture::makeReadyFuture(result);
+    return answer ? answer(std::move(result)) : QtFuture::makeReadyFuture(result);
   }
 
   // Runs on the main thread as each recognition starts: what the person does meanwhile.
   std::function<void()> onTranscribe;
+  // Makes the future the result is answered with; a finished one when absent.
+  std::function<QFuture<CaptionTranscriptionResult>(CaptionTranscriptionResult)> answer;
   QStringList paths;
   QStringList locales;
   QList<bool> fileExisted;
@@ -126,6 +129,7 @@ class GenerateCaptionsCommandTest : public EditorStateFixture {
                                                            std::function<void()> meanwhile = {}) {
     transcriber = std::make_shared<FakeTranscriber>(editor.get(), std::move(results));
     transcriber->onTranscribe = std::move(meanwhile);
+    transcriber->answer = answer;
     QList<QUuid> clipIDs;
     for (int id : ids) clipIDs.append(uuid(id));
     bool finished = false;
@@ -156,6 +160,8 @@ class GenerateCaptionsCommandTest : public EditorStateFixture {
 
   QString audioPath;
   std::shared_ptr<FakeTranscriber> transcriber;
+  // How the next runs' transcribers answer.
+  std::function<QFuture<CaptionTranscriptionResult>(CaptionTranscriptionResult)> answer;
 
  private:
   QString m_tempDir;
@@ -357,6 +363,39 @@ TEST_F(GenerateCaptionsCommandTest, EachClipIsExtractedToItsOwnTemporaryFileAndP
   EXPECT_EQ(editor->historyStore().undoLabels().last(), QStringLiteral("Generate Captions"));
   editor->undo();
   EXPECT_TRUE(captionClips().isEmpty());
+}
+
+// The recognizer's thread has marked each transcript finished and stands before going on, as a thread preempted
+// under load does, when the run takes it: every transcript is heard once and placed once.
+TEST_F(GenerateCaptionsCommandTest, ATranscriptFinishedJustAsTheRunTakesItIsPlacedOnce) {
+  constexpr int kClips = 24;
+  constexpr int kFirstID = 100;
+  Project project = captionProject();
+  Track& track = project.timeline.tracks[0];
+  const Clip model = track.clips[0];
+  track.clips.clear();
+  QList<int> ids;
+  for (int i = 0; i < kClips; ++i) {
+    Clip clip = model;
+    clip.id = uuid(kFirstID + i);
+    clip.startTime = 2.0 * i;
+    clip.duration = 1.5;
+    clip.sourceDuration = 1.5;
+    track.clips.append(clip);
+    ids.append(kFirstID + i);
+  }
+  open(project);
+  HeldFinish held;
+  answer = [&held](CaptionTranscriptionResult result) {
+    QFuture<CaptionTranscriptionResult> finished = held.finished(std::move(result));
+    held.letGoLater();
+    return finished;
+  };
+  EXPECT_FALSE(generate(ids, std::deque<CaptionTranscriptionResult>(kClips, kSpeech)).has_value());
+  held.letGo();
+  EXPECT_EQ(transcriber->paths.size(), kClips);
+  EXPECT_EQ(captionClips().size(), kClips);
+  EXPECT_EQ(leftoverAudio(), QStringList());
 }
 
 TEST_F(GenerateCaptionsCommandTest, AFailedExtractionIsSkippedAndLeavesNoFile) {

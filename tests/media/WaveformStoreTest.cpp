@@ -5,6 +5,7 @@
 #include "mediasupport/TestAudio.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,24 @@ TEST(WaveformStore, KeysFileIdentityAndFormatsTimesInShortestForm) {
   EXPECT_NE(WaveformStore::sidecarKey(dir.path(QStringLiteral("missing.wav"))), key);
 }
 
+// Notes whether it went while one of its decodes still ran.
+class WatchedGenerator : public AudioWaveformGenerator {
+ public:
+  explicit WatchedGenerator(std::shared_ptr<std::atomic<bool>> wentMidDecode)
+      : m_wentMidDecode(std::move(wentMidDecode)) {}
+  ~WatchedGenerator() override {
+    if (!m_decode.isFinished()) m_wentMidDecode->store(true);
+  }
+  QFuture<SummaryOutcome> generate(const QString& path, const Config& config) override {
+    m_decode = AudioWaveformGenerator::generate(path, config);
+    return m_decode;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> m_wentMidDecode;
+  QFuture<SummaryOutcome> m_decode;
+};
+
 class WaveformStoreLoad : public ::testing::Test {
  protected:
   std::optional<WaveformSummary> load(const QString& path) {
@@ -261,6 +281,22 @@ class WaveformStoreLoad : public ::testing::Test {
   QObject m_context;
   std::shared_ptr<std::atomic<int>> m_calls = std::make_shared<std::atomic<int>>(0);
 };
+
+// The waveform's view goes (its editor closed) while the file is still being decoded: the generator it let go of
+// stays until its decode has ended, and nothing is answered.
+TEST_F(WaveformStoreLoad, AGeneratorLetGoOfMidDecodeStaysUntilTheDecodeEnds) {
+  const QString path = writeWav(m_dir, QStringLiteral("long.wav"), tones(48000 * 10, 1));
+  auto wentMidDecode = std::make_shared<std::atomic<bool>>(false);
+  auto context = std::make_unique<QObject>();
+  const QFuture<std::optional<WaveformSummary>> loaded =
+      WaveformStore::load(path, std::make_shared<WatchedGenerator>(wentMidDecode), context.get());
+  context.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(wentMidDecode->load());
+  EXPECT_TRUE(loaded.isCanceled());
+}
 
 TEST_F(WaveformStoreLoad, GeneratesOnceAndThenReadsTheSidecar) {
   const QString path = writeWav(m_dir, QStringLiteral("twice.wav"), tones(5000, 2));

@@ -1,6 +1,7 @@
 #include "FrameServerFakes.h"
 #include "render/frame/IdleActivityMonitor.h"
 #include "render/frame/IdleSweepCoordinator.h"
+#include "support/HeldFinish.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -44,16 +45,25 @@ struct SweepFixture {
   std::shared_ptr<RecordingReporter> reporter = std::make_shared<RecordingReporter>();
   std::unique_ptr<IdleSweepCoordinator> coordinator;
 
+  // When set, the plan, the budget and the cached tests are answered by a thread still finishing them.
+  test::HeldFinish* held = nullptr;
+
+  template <typename T>
+  QFuture<T> answer(T value) {
+    if (!held) return QtFuture::makeReadyFuture(std::move(value));
+    QFuture<T> finished = held->finished(std::move(value));
+    held->letGoLater();
+    return finished;
+  }
+
   SweepFixture() {
     IdleSweepCoordinator::Closures closures;
-    closures.planProvider = [this] { return QtFuture::makeReadyFuture(plan); };
+    closures.planProvider = [this] { return answer(plan); };
     closures.planGeneration = [this] { return generation; };
     closures.playheadFrame = [this] { return playhead; };
     closures.quality = [] { return PreviewQuality::half; };
-    closures.budget = [this] { return QtFuture::makeReadyFuture(std::optional(budget)); };
-    closures.isFrameCached = [this](std::int64_t frame, PreviewQuality) {
-      return QtFuture::makeReadyFuture(cached.contains(frame));
-    };
+    closures.budget = [this] { return answer(std::optional(budget)); };
+    closures.isFrameCached = [this](std::int64_t frame, PreviewQuality) { return answer(cached.contains(frame)); };
     closures.renderSweepFrame = [this](std::int64_t frame, PreviewQuality) {
       requested.append(frame);
       auto promise = std::make_shared<QPromise<SweepFrameOutcome>>();
@@ -83,6 +93,27 @@ TEST(IdleSweepTest, PlayheadOrderTakesTwoForwardForEachBackward) {
   EXPECT_EQ(SweepPlayheadOrder::all(0, 4, every), Frames({0, 1, 2, 3}));
   EXPECT_EQ(SweepPlayheadOrder::all(3, 10, [](std::int64_t f) { return f % 2 == 0; }), Frames({4, 6, 2, 8, 0}));
   EXPECT_TRUE(SweepPlayheadOrder::all(3, 0, every).isEmpty());
+}
+
+// Every answer the sweep plans with (the budget, the plan, whether each frame is kept) comes from a thread that has
+// marked it finished and stands before going on, as one preempted under load: each is heard once, and the pass
+// plans every frame once.
+TEST(IdleSweepTest, AnswersFinishedJustAsTheSweepTakesThemAreHeardOnce) {
+  test::HeldFinish held;
+  for (int sweep = 0; sweep < 6; ++sweep) {
+    SCOPED_TRACE(sweep);
+    SweepFixture fx;
+    fx.held = &held;
+    fx.cached = {12};
+    fx.coordinator->start();
+    settle();
+    held.letGo();
+    settle();
+    ASSERT_EQ(fx.coordinator->phase(), IdleSweepCoordinator::Phase::running);
+    EXPECT_EQ(fx.coordinator->pass()->planned, 19);
+    EXPECT_EQ(fx.requested, Frames({10}));
+    EXPECT_EQ(fx.reporter->events, QStringList{QStringLiteral("started")});
+  }
 }
 
 TEST(IdleSweepTest, FillsFramesAroundThePlayheadInOrderAndPausesWhenThePlayheadMoves) {

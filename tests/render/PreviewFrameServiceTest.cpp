@@ -131,6 +131,23 @@ TEST(PreviewFrameServiceTest, EveryFrameStartShowsItsOwnFrame) {
   }
 }
 
+// Pictures of a kept frame asked for one after another: the lane answers each as it is asked for, racing the main
+// thread taking the answer, and every picture and frame comes back once.
+TEST(PreviewFrameServiceTest, PicturesAnsweredAsTheyAreAskedForComeBackOnce) {
+  ServiceFixture fx;
+  ASSERT_TRUE(awaitOnMain(fx.service->frame(0.5, 0)));
+  int pictures = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const QFuture<std::optional<QImage>> picture = fx.service->bitmap(0.5, 0);
+    const QFuture<std::optional<Image>> frame = fx.service->frame(0.5, 0);
+    if (awaitOnMain(picture)) ++pictures;
+    EXPECT_TRUE(awaitOnMain(frame));
+  }
+  EXPECT_EQ(pictures, 2000);
+  EXPECT_FALSE(fx.service->hasWorkInFlight());
+  EXPECT_EQ(fx.renderer->renders(), 1);
+}
+
 TEST(PreviewFrameServiceTest, ThePlayheadAtTheEndShowsTheLastFrame) {
   ServiceFixture fx;
   EXPECT_TRUE(awaitOnMain(fx.service->frame(100.0 / 30, 0)));

@@ -14,6 +14,7 @@
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
 #include "media/MediaImporter.h"
+#include "platform/FutureHandOff.h"
 #include "platform/media/MediaReadability.h"
 #include "storage/StorageError.h"
 
@@ -70,17 +71,15 @@ void replyWithItem(QFuture<LibraryItem> future, LibraryService& library, AgentTo
                    std::function<QJsonValue(const LibraryItem&)> onItem,
                    std::function<AgentToolError(const std::exception_ptr&)> onFailure) {
   auto answer = std::make_shared<AgentToolReply>(std::move(reply));
-  future
-      .then(&library,
-            [answer, onItem, onFailure](QFuture<LibraryItem> done) {
-              try {
-                const LibraryItem item = done.result();
-                (*answer)(AgentToolOutcome::success(AgentToolOutput{onItem(item), {}}));
-              } catch (...) {
-                (*answer)(AgentToolOutcome::failure(std::make_exception_ptr(onFailure(std::current_exception()))));
-              }
-            })
-      .onCanceled(&library, [answer] { (*answer)(libraryStopped()); });
+  whenFinished(future, &library, [answer, onItem, onFailure](QFuture<LibraryItem> done) {
+    if (done.isCanceled() && !failureOf(done)) return (*answer)(libraryStopped());
+    try {
+      const LibraryItem item = done.result();
+      (*answer)(AgentToolOutcome::success(AgentToolOutput{onItem(item), {}}));
+    } catch (...) {
+      (*answer)(AgentToolOutcome::failure(std::make_exception_ptr(onFailure(std::current_exception()))));
+    }
+  });
 }
 
 // A leading tilde stands for the home folder, as in a shell.
@@ -211,15 +210,12 @@ AgentTool LibraryTools::listTool() const {
     LibraryService& library = access();
     QPointer<LibraryService> guard(&library);
     auto answer = std::make_shared<AgentToolReply>(std::move(reply));
-    library.ensureLoaded()
-        .then(
-            &library,
-            [guard, answer] {
-              QJsonArray items;
-              for (const LibraryItem& item : guard->items()) items.append(librarySummary(item, *guard));
-              (*answer)(AgentToolOutcome::success(AgentToolOutput{QJsonObject{{QStringLiteral("items"), items}}, {}}));
-            })
-        .onCanceled(&library, [answer] { (*answer)(libraryStopped()); });
+    whenFinished(library.ensureLoaded(), &library, [guard, answer](const QFuture<void>& loaded) {
+      if (loaded.isCanceled()) return (*answer)(libraryStopped());
+      QJsonArray items;
+      for (const LibraryItem& item : guard->items()) items.append(librarySummary(item, *guard));
+      (*answer)(AgentToolOutcome::success(AgentToolOutput{QJsonObject{{QStringLiteral("items"), items}}, {}}));
+    });
   };
   return tool;
 }

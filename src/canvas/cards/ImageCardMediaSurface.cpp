@@ -3,6 +3,7 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "editor/CanvasEnvironment.h"
 #include "media/HardwareProfile.h"
+#include "platform/FutureHandOff.h"
 #include "storage/SaveScheduler.h"
 
 #include <QColor>
@@ -93,7 +94,7 @@ void ImageCardMediaSurface::startLoad(const LoadKey& key) {
     continueLoad(token, *url, key.bucket);
     return;
   }
-  ImageThumbnailCache::naturalSize(*url).then(this, [this, token, url = *url](std::optional<QSize> size) {
+  thenOnMainThread(ImageThumbnailCache::naturalSize(*url), this, [this, token, url = *url](std::optional<QSize> size) {
     // The size is reported even when the load was superseded meanwhile.
     if (!m_naturalSizeReported && size && size->width() > 0 && size->height() > 0) {
       if (m_inputs.onNaturalSize) m_inputs.onNaturalSize(QSizeF(*size));
@@ -107,15 +108,15 @@ void ImageCardMediaSurface::startLoad(const LoadKey& key) {
 void ImageCardMediaSurface::continueLoad(std::uint64_t token, const QUrl& url, ImageZoomBucket bucket) {
   const auto fetch = [this, token, url, bucket] {
     if (token != m_loadToken) return;
-    ImageThumbnailCache::orShared(CanvasEnvironment::of(m_host).imageThumbnails)
-        .thumbnail(url, m_inputs.card.assetID, std::nullopt, imageZoomBucketMaxPixels(bucket))
-        .then(this, [this, token, bucket](std::optional<QImage> image) {
-          if (token != m_loadToken || !image) return;
-          m_thumbnail = std::move(image);
-          m_lastLoadedBucket = bucket;
-          refresh();
-          Q_EMIT changed();
-        });
+    thenOnMainThread(ImageThumbnailCache::orShared(CanvasEnvironment::of(m_host).imageThumbnails)
+                         .thumbnail(url, m_inputs.card.assetID, std::nullopt, imageZoomBucketMaxPixels(bucket)),
+                     this, [this, token, bucket](std::optional<QImage> image) {
+                       if (token != m_loadToken || !image) return;
+                       m_thumbnail = std::move(image);
+                       m_lastLoadedBucket = bucket;
+                       refresh();
+                       Q_EMIT changed();
+                     });
   };
   if (bucket == m_lastLoadedBucket) {
     fetch();

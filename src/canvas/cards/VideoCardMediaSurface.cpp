@@ -3,6 +3,7 @@
 #include "canvas/cards/ImageCardMediaSurface.h"
 #include "editor/CanvasEnvironment.h"
 #include "media/HardwareProfile.h"
+#include "platform/FutureHandOff.h"
 #include "storage/SaveScheduler.h"
 
 #include <QColor>
@@ -101,17 +102,19 @@ void VideoCardMediaSurface::startLoad(const LoadKey& key) {
 
 void VideoCardMediaSurface::fetch(std::uint64_t token, const QUrl& url, VideoThumbnailTier tier) {
   if (token != m_loadToken) return;
-  m_extractor->thumbnail(url, m_inputs.card.assetID, tier).then(this, [this, token, tier](std::optional<QImage> image) {
-    // A superseded load, or an extraction that gave nothing, leaves the shown poster and its tier as they are.
-    if (token != m_loadToken || !image) return;
-    m_thumbnail = std::move(image);
-    m_lastLoadedTier = tier;
-    if (m_thumbnail->width() >= 1 && m_thumbnail->height() >= 1 && m_inputs.onNaturalSize) {
-      m_inputs.onNaturalSize(QSizeF(m_thumbnail->size()));
-    }
-    refresh();
-    Q_EMIT changed();
-  });
+  thenOnMainThread(m_extractor->thumbnail(url, m_inputs.card.assetID, tier), this,
+                   [this, token, tier](std::optional<QImage> image) {
+                     // A superseded load, or an extraction that gave nothing, leaves the shown poster and its tier as
+                     // they are.
+                     if (token != m_loadToken || !image) return;
+                     m_thumbnail = std::move(image);
+                     m_lastLoadedTier = tier;
+                     if (m_thumbnail->width() >= 1 && m_thumbnail->height() >= 1 && m_inputs.onNaturalSize) {
+                       m_inputs.onNaturalSize(QSizeF(m_thumbnail->size()));
+                     }
+                     refresh();
+                     Q_EMIT changed();
+                   });
 }
 
 std::optional<QImage> VideoCardMediaSurface::displayImage() const { return m_picture.displayedImage(m_thumbnail); }

@@ -8,6 +8,7 @@
 #include "editor/CanvasState.h"
 #include "editor/ContentHash.h"
 #include "editor/WaveformCache.h"
+#include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 
 #include <QFuture>
@@ -43,7 +44,7 @@ CardSnapshotMedia thumbnailMedia(const QImage& image) {
 
 void replyWithThumbnail(const QFuture<std::optional<QImage>>& future, QObject* replyContext, MediaReply reply) {
   auto shared = std::make_shared<MediaReply>(std::move(reply));
-  QFuture<std::optional<QImage>>(future).then(replyContext, [shared](const std::optional<QImage>& image) {
+  thenOnMainThread(future, replyContext, [shared](const std::optional<QImage>& image) {
     if (!image || image->isNull()) {
       (*shared)(std::nullopt);
     } else {
@@ -69,9 +70,8 @@ ModifierPreviewRenderer defaultModifierPreviewRenderer() {
   return [](const QImage& source, const QList<Modifier>& modifiers, const QUuid& cardID, std::uint64_t content,
             QObject* context, std::function<void(QImage)> reply) {
     const PreviewKernel kernel = previewPipeline().kernel;
-    QtConcurrent::run([=] {
-      return kernel ? kernel(source, modifiers, cardID, content) : source;
-    }).then(context, [reply = std::move(reply)](const QImage& preview) { reply(preview); });
+    thenOnMainThread(QtConcurrent::run([=] { return kernel ? kernel(source, modifiers, cardID, content) : source; }),
+                     context, [reply = std::move(reply)](const QImage& preview) { reply(preview); });
   };
 }
 

@@ -4,6 +4,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/EditorState.h"
+#include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 
 #include <QAbstractButton>
@@ -220,8 +221,9 @@ void ProjectThumbnailSettingsSection::load() {
     return;
   }
   QPointer<ProjectThumbnailSettingsSection> self(this);
-  m_load(*url, m_state.project().id, m_state.thumbnailToken().toString(QUuid::WithoutBraces), kMaximumPixels)
-      .then(this, [self, generation](const std::optional<QImage>& image) {
+  thenOnMainThread(
+      m_load(*url, m_state.project().id, m_state.thumbnailToken().toString(QUuid::WithoutBraces), kMaximumPixels), this,
+      [self, generation](const std::optional<QImage>& image) {
         if (!self || generation != self->m_loadGeneration) return;
         self->present(image && !image->isNull() ? image : std::nullopt);
       });

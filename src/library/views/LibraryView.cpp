@@ -13,6 +13,7 @@
 #include "library/views/LibraryToolbar.h"
 #include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
+#include "platform/FutureHandOff.h"
 #include "platform/media/MediaReadability.h"
 
 #include <QFileDialog>
@@ -69,7 +70,7 @@ void importEachInTurn(LibraryService* service, QList<QUrl> remaining) {
     importEachInTurn(service, std::move(remaining));
     return;
   }
-  imported.then(service, [service, remaining](QFuture<LibraryItem> done) {
+  thenOnMainThread(imported, service, [service, remaining](QFuture<LibraryItem> done) {
     try {
       done.result();
     } catch (const UnreadableMediaError& unreadable) {
@@ -435,7 +436,7 @@ void LibraryView::saveTextSnippet(const QString& name, const QString& body) {
     close();
     return;
   }
-  added.then(m_service, [close](QFuture<LibraryItem> done) {
+  thenOnMainThread(added, m_service, [close](QFuture<LibraryItem> done) {
     try {
       done.result();
     } catch (...) {

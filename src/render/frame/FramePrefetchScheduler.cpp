@@ -133,11 +133,10 @@ void FramePrefetchScheduler::runPass(const std::shared_ptr<Pass>& pass) {
         return;
       }
       const std::uint64_t generation = pass->generation;
-      self->m_server->frame(frame, pass->quality).then(QtFuture::Launch::Sync,
-                                                       [self, generation, childEnded](const std::optional<Image>&) {
-                                                         self->finish(generation);
-                                                         childEnded();
-                                                       });
+      self->m_server->frame(frame, pass->quality, [self, generation, childEnded](std::optional<Image>) {
+        self->finish(generation);
+        childEnded();
+      });
     });
   }
   {

@@ -1,7 +1,6 @@
 #include "render/frame/FrameServer.h"
 
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 #include <vector>
@@ -36,9 +35,8 @@ struct FrameServer::Outcome {
 struct FrameServer::InFlight {
   std::uint64_t generation = 0;
   std::shared_ptr<std::atomic<bool>> cancelled;
-  // Requests merged into this render; answered by the requester's continuation (a future takes only
-  // one continuation). Guarded by the server's mutex.
-  std::vector<std::shared_ptr<QPromise<std::optional<Image>>>> waiters;
+  // Requests merged into this render, answered when it ends. Guarded by the server's mutex.
+  std::vector<FrameAnswer> waiters;
 };
 
 namespace {
@@ -119,16 +117,29 @@ void FrameServer::setPlan(const RenderPlan& plan, const FrameSourceIndex& source
 }
 
 QFuture<std::optional<Image>> FrameServer::frame(std::int64_t frameIndex, PreviewQuality quality) {
+  auto promise = std::make_shared<QPromise<std::optional<Image>>>();
+  promise->start();
+  QFuture<std::optional<Image>> answered = promise->future();
+  frame(frameIndex, quality, [promise](std::optional<Image> image) {
+    promise->addResult(std::move(image));
+    promise->finish();
+  });
+  return answered;
+}
+
+void FrameServer::frame(std::int64_t frameIndex, PreviewQuality quality, FrameAnswer answer) {
   const std::shared_ptr<const Snapshot> snap = snapshot();
   const std::optional<qsizetype> segment = segmentIndex(snap->plan, frameIndex);
-  if (!segment) return QtFuture::makeReadyFuture(std::optional<Image>());
+  if (!segment) return answer(std::nullopt);
   const RenderFrameKey key = frameKey(snap->plan, *segment, frameIndex, quality);
 
   if (m_parts.cache) {
     if (std::optional<Image> cached = m_parts.cache->image(key)) {
-      std::lock_guard lock(m_mutex);
-      ++m_hits;
-      return QtFuture::makeReadyFuture(std::move(cached));
+      {
+        std::lock_guard lock(m_mutex);
+        ++m_hits;
+      }
+      return answer(std::move(cached));
     }
   }
   const std::optional<PersistableRenderFrameKey> persistable = snap->persistableKey(*segment, frameIndex, quality);
@@ -136,32 +147,38 @@ QFuture<std::optional<Image>> FrameServer::frame(std::int64_t frameIndex, Previe
   std::unique_lock lock(m_mutex);
   // A swap since the snapshot was taken: the key belongs to a plan that is gone, so this request must
   // neither render the new plan under it nor wait on the new plan's renders.
-  if (snap->version != m_planVersion) return QtFuture::makeReadyFuture(std::optional<Image>());
+  if (snap->version != m_planVersion) {
+    lock.unlock();
+    return answer(std::nullopt);
+  }
 
   if (const std::shared_ptr<InFlight> entry = m_inFlight.value(key)) {
     ++m_deduped;
-    auto waiter = std::make_shared<QPromise<std::optional<Image>>>();
-    waiter->start();
-    entry->waiters.push_back(waiter);
-    return waiter->future();
+    entry->waiters.push_back(std::move(answer));
+    return;
   }
 
   ++m_misses;
   auto entry = std::make_shared<InFlight>();
   entry->generation = snap->version;
   entry->cancelled = std::make_shared<std::atomic<bool>>(false);
-  QThreadPool* pool = m_parts.pool ? m_parts.pool : QThreadPool::globalInstance();
-  QFuture<std::optional<Outcome>> task =
-      QtConcurrent::run(pool, &FrameServer::renderTask, snap, m_parts.renderer, m_parts.diskCache,
-                        m_renderBarrierForTesting, frameIndex, quality, persistable, entry->cancelled);
   m_inFlight.insert(key, entry);
+  std::function<void()> barrier = m_renderBarrierForTesting;
   lock.unlock();
 
-  std::shared_ptr<FrameServer> self = shared_from_this();
-  return task.then(QtFuture::Launch::Sync,
-                   [self, key, snap, persistable, entry](const std::optional<Outcome>& outcome) {
-                     return self->finishRequest(key, snap, persistable, entry, outcome);
-                   });
+  // The render and its answer are one task: nothing attaches to work another thread may be finishing.
+  QThreadPool* pool = m_parts.pool ? m_parts.pool : QThreadPool::globalInstance();
+  pool->start([self = shared_from_this(), key, snap, persistable, entry, barrier = std::move(barrier), frameIndex,
+               quality, answer = std::move(answer)] {
+    std::optional<Outcome> outcome;
+    try {
+      outcome = renderTask(snap, self->m_parts.renderer, self->m_parts.diskCache, barrier, frameIndex, quality,
+                           persistable, entry->cancelled);
+    } catch (...) {
+      // A render that throws has failed like one that answers nothing; the requests merged into it still hear.
+    }
+    answer(self->finishRequest(key, snap, persistable, entry, outcome));
+  });
 }
 
 std::optional<FrameServer::Outcome> FrameServer::renderTask(
@@ -188,7 +205,7 @@ std::optional<Image> FrameServer::finishRequest(const RenderFrameKey& key,
                                                 const std::optional<PersistableRenderFrameKey>& persistableKey,
                                                 const std::shared_ptr<InFlight>& entry,
                                                 const std::optional<Outcome>& outcome) {
-  std::vector<std::shared_ptr<QPromise<std::optional<Image>>>> waiters;
+  std::vector<FrameAnswer> waiters;
   bool current = false;
   {
     std::lock_guard lock(m_mutex);
@@ -200,10 +217,7 @@ std::optional<Image> FrameServer::finishRequest(const RenderFrameKey& key,
     current = m_planVersion == snapshot->version;
   }
   const std::optional<Image> answer = current && outcome ? std::optional<Image>(outcome->image) : std::nullopt;
-  for (const auto& waiter : waiters) {
-    waiter->addResult(answer);
-    waiter->finish();
-  }
+  for (const FrameAnswer& waiter : waiters) waiter(answer);
   if (!current || !outcome) return std::nullopt;
   if (outcome->kind == Outcome::Kind::recipe) return outcome->image;
   // A swap from here on is caught by the cache, which drops an insert of an older generation.

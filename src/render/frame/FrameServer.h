@@ -55,8 +55,12 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   // and the memory cache starts a new generation.
   void setPlan(const RenderPlan& plan, const FrameSourceIndex& sources);
   // The picture, or nothing (no segment, the render failed, or the plan changed meanwhile). Finishes
-  // on a worker thread or at once; continue it where the result is needed.
+  // on a worker thread or at once; hand it to the main thread with platform/FutureHandOff.h.
   QFuture<std::optional<Image>> frame(std::int64_t frameIndex, PreviewQuality quality);
+  // The same answer given to `answer` once, at once or on the worker thread that finishes the render: for callers on
+  // a worker that go on with the picture there, which a continuation of the future cannot do soundly on Qt 6.4.
+  using FrameAnswer = std::function<void(std::optional<Image>)>;
+  void frame(std::int64_t frameIndex, PreviewQuality quality, FrameAnswer answer);
   bool isFrameCached(std::int64_t frameIndex, PreviewQuality quality);
   std::optional<FrameServerDiskCache::Budget> diskBudget();
   // Renders one frame straight into the disk cache for the idle sweep, on the calling thread (it

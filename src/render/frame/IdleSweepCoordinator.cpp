@@ -1,5 +1,6 @@
 #include "render/frame/IdleSweepCoordinator.h"
 
+#include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 #include "render/frame/FrameServer.h"
 
@@ -111,7 +112,7 @@ void IdleSweepCoordinator::startBuild() {
   build->id = m_nextBuildID++;
   m_buildID = build->id;
   QPointer<IdleSweepCoordinator> self(this);
-  m_closures.budget().then(this, [self, build](const std::optional<FrameServerDiskCache::Budget>& budget) {
+  thenOnMainThread(m_closures.budget(), this, [self, build](const std::optional<FrameServerDiskCache::Budget>& budget) {
     if (!self || self->m_buildID != build->id) return;
     if (!budget || !budget->enabled || budget->cap <= 0) {
       self->m_buildID = 0;
@@ -123,7 +124,7 @@ void IdleSweepCoordinator::startBuild() {
       self->m_buildID = 0;
       return;
     }
-    self->m_closures.planProvider().then(self.data(), [self, build](const RenderPlan& plan) {
+    thenOnMainThread(self->m_closures.planProvider(), self.data(), [self, build](const RenderPlan& plan) {
       if (!self || self->m_buildID != build->id) return;
       build->plan = plan;
       build->planGeneration = self->m_closures.planGeneration();
@@ -152,7 +153,7 @@ void IdleSweepCoordinator::walk(const std::shared_ptr<Build>& build) {
   }
   QPointer<IdleSweepCoordinator> self(this);
   const std::int64_t frame = *candidate;
-  m_closures.isFrameCached(frame, build->quality).then(this, [self, build, frame](bool cached) {
+  thenOnMainThread(m_closures.isFrameCached(frame, build->quality), this, [self, build, frame](bool cached) {
     if (!self || self->m_buildID != build->id) return;
     if (!cached) build->frames.append(frame);
     self->walk(build);
@@ -184,15 +185,16 @@ void IdleSweepCoordinator::runStep(std::uint64_t loopID, std::int64_t sinceCheck
   }
   QPointer<IdleSweepCoordinator> self(this);
   m_isRenderInFlight = true;
-  m_closures.renderSweepFrame(m_pass->remaining.first(), m_closures.quality())
-      .then(this,
-            [self, loopID, sinceCheck](const SweepFrameOutcome& outcome) {
-              if (self) self->renderEnded(loopID, sinceCheck, outcome);
-            })
-      // A render given up without a result must not leave the sweep waiting for it forever.
-      .onCanceled(this, [self, loopID, sinceCheck] {
-        if (self) self->renderEnded(loopID, sinceCheck, SweepFrameOutcome::of(SweepFrameOutcome::Kind::cancelled));
-      });
+  whenFinished(m_closures.renderSweepFrame(m_pass->remaining.first(), m_closures.quality()), this,
+               [self, loopID, sinceCheck](const QFuture<SweepFrameOutcome>& rendered) {
+                 if (!self) return;
+                 if (!rendered.isCanceled()) {
+                   self->renderEnded(loopID, sinceCheck, rendered.result());
+                 } else if (!failureOf(rendered)) {
+                   // A render given up without a result must not leave the sweep waiting for it forever.
+                   self->renderEnded(loopID, sinceCheck, SweepFrameOutcome::of(SweepFrameOutcome::Kind::cancelled));
+                 }
+               });
 }
 
 void IdleSweepCoordinator::renderEnded(std::uint64_t loopID, std::int64_t sinceCheck,
@@ -232,16 +234,17 @@ void IdleSweepCoordinator::renderEnded(std::uint64_t loopID, std::int64_t sinceC
     return;
   }
   QPointer<IdleSweepCoordinator> self(this);
-  m_closures.budget().then(this, [self, loopID](const std::optional<FrameServerDiskCache::Budget>& budget) {
-    if (!self || !self->isLoopCurrent(loopID)) return;
-    if (!budget || !budget->enabled) {
-      self->endPass(false);
-    } else if (self->headroom(*budget) > 0) {
-      self->runStep(loopID, 0);
-    } else {
-      self->endPass(true);
-    }
-  });
+  thenOnMainThread(m_closures.budget(), this,
+                   [self, loopID](const std::optional<FrameServerDiskCache::Budget>& budget) {
+                     if (!self || !self->isLoopCurrent(loopID)) return;
+                     if (!budget || !budget->enabled) {
+                       self->endPass(false);
+                     } else if (self->headroom(*budget) > 0) {
+                       self->runStep(loopID, 0);
+                     } else {
+                       self->endPass(true);
+                     }
+                   });
 }
 
 void IdleSweepCoordinator::pause() {

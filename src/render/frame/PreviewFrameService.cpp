@@ -3,6 +3,7 @@
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "platform/FrameTime.h"
+#include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 #include "platform/image/ImageContext.h"
 #include "platform/image/ImageRect.h"
@@ -228,39 +229,37 @@ void PreviewFrameService::swapPlan(const RenderPlan& plan, const FrameSourceInde
   m_lane->start([server, plan, sources] { server->setPlan(plan, sources); });
 }
 
-QFuture<std::optional<Image>> PreviewFrameService::requestFrame(double seconds, std::int64_t tierReduction,
-                                                                std::optional<PreviewQuality>* tierUsed) {
+void PreviewFrameService::requestFrame(double seconds, std::int64_t tierReduction, RequestAnswer answer) {
   ++m_playheadRequestsInFlight;
   setHasWorkInFlight(true);
-  if (!(m_plan.fps > 0)) return QtFuture::makeReadyFuture(std::optional<Image>());
+  if (!(m_plan.fps > 0)) return answer(std::nullopt, std::nullopt);
   std::int64_t frameIndex = frameIndexAt(seconds, m_plan.fps);
   // The playhead at the timeline's end stands on its last frame: no frame starts there, and the monitor
   // would keep whatever it showed before.
   if (m_plan.frameCount > 0 && frameIndex == m_plan.frameCount) frameIndex = m_plan.frameCount - 1;
   const PreviewQuality tier = tierForRequest(tierReduction);
-  if (tierUsed) *tierUsed = tier;
-  auto promise = std::make_shared<QPromise<std::optional<Image>>>();
-  promise->start();
-  QFuture<std::optional<Image>> result = promise->future();
   // Queued behind every swap made before this request.
-  m_lane->start([server = m_server, scheduler = m_scheduler, frameIndex, tier, promise] {
+  m_lane->start([server = m_server, scheduler = m_scheduler, frameIndex, tier, answer = std::move(answer)] {
     scheduler->cancel();
     server->setPlayheadFrame(frameIndex);
-    server->frame(frameIndex, tier)
-        .then(QtFuture::Launch::Sync, [scheduler, frameIndex, tier, promise](const std::optional<Image>& image) {
-          scheduler->schedule(frameIndex, tier);
-          promise->addResult(image);
-          promise->finish();
-        });
+    server->frame(frameIndex, tier, [scheduler, frameIndex, tier, answer](std::optional<Image> image) {
+      scheduler->schedule(frameIndex, tier);
+      answer(std::move(image), tier);
+    });
   });
-  return result;
 }
 
 QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::int64_t tierReduction) {
   assertMainThread();
   if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<Image>());
+  auto promise = std::make_shared<QPromise<std::optional<Image>>>();
+  promise->start();
+  requestFrame(seconds, tierReduction, [promise](std::optional<Image> image, std::optional<PreviewQuality>) {
+    promise->addResult(std::move(image));
+    promise->finish();
+  });
   QPointer<PreviewFrameService> self(this);
-  return requestFrame(seconds, tierReduction, nullptr).then(this, [self](const std::optional<Image>& image) {
+  return thenOnMainThread(promise->future(), this, [self](const std::optional<Image>& image) {
     if (self) self->requestEnded();
     return image;
   });
@@ -269,26 +268,35 @@ QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::in
 QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::int64_t tierReduction) {
   assertMainThread();
   if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<QImage>());
-  std::optional<PreviewQuality> tier;
-  QFuture<std::optional<Image>> rendered = requestFrame(seconds, tierReduction, &tier);
-  const QSizeF size = tier ? renderSizeAt(m_baseRenderSize, *tier) : QSizeF();
+  auto drawn = std::make_shared<QPromise<std::optional<QImage>>>();
+  drawn->start();
+  // The frame is drawn off the main thread as soon as the server has it, on the shared pool rather than the lane or
+  // the render thread that answers: only the picture comes back here, so a main thread busy with other work is
+  // waited on once.
+  requestFrame(seconds, tierReduction,
+               [renderer = m_renderer, base = m_baseRenderSize, drawn](std::optional<Image> image,
+                                                                       std::optional<PreviewQuality> tier) {
+                 QThreadPool::globalInstance()->start([renderer, base, drawn, image = std::move(image), tier] {
+                   try {
+                     drawn->addResult([&]() -> std::optional<QImage> {
+                       if (!image || !renderer) return std::nullopt;
+                       QSizeF drawnSize = tier ? renderSizeAt(base, *tier) : QSizeF();
+                       const ImageRect extent = image->extent();
+                       if (std::isfinite(extent.width) && std::isfinite(extent.height))
+                         drawnSize = QSizeF(extent.width, extent.height);
+                       return renderer->rasterize(*image, drawnSize);
+                     }());
+                   } catch (...) {
+                     drawn->setException(std::current_exception());
+                   }
+                   drawn->finish();
+                 });
+               });
   QPointer<PreviewFrameService> self(this);
-  // The frame is drawn off the main thread as soon as the server has it: only the picture comes back here, so a
-  // main thread busy with other work is waited on once.
-  return rendered
-      .then(QtFuture::Launch::Async,
-            [renderer = m_renderer, size](const std::optional<Image>& image) -> std::optional<QImage> {
-              if (!image || !renderer) return std::nullopt;
-              QSizeF drawnSize = size;
-              const ImageRect extent = image->extent();
-              if (std::isfinite(extent.width) && std::isfinite(extent.height))
-                drawnSize = QSizeF(extent.width, extent.height);
-              return renderer->rasterize(*image, drawnSize);
-            })
-      .then(this, [self](const std::optional<QImage>& drawn) {
-        if (self) self->requestEnded();
-        return drawn;
-      });
+  return thenOnMainThread(drawn->future(), this, [self](const std::optional<QImage>& picture) {
+    if (self) self->requestEnded();
+    return picture;
+  });
 }
 
 void PreviewFrameService::requestEnded() {
@@ -330,7 +338,7 @@ QFuture<void> PreviewFrameService::tearDown() {
     promise->finish();
   });
   QPointer<PreviewFrameService> self(this);
-  return done.then(this, [self] {
+  return thenOnMainThread(done, this, [self] {
     if (!self) return;
     self->m_plan = RenderPlan::empty();
     self->m_sourcesTimeline.reset();

@@ -109,10 +109,11 @@ class PreviewFrameService : public PreviewQualityService {
   struct Engine;
   void build(FrameServer::Parts parts, int hardwareTierIndex);
   RenderPlan makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const;
-  // Asks the server for the frame at `seconds`, counted in flight until the caller ends it; `tierUsed`, when given,
-  // is the tier asked for (none when the plan has no frames).
-  QFuture<std::optional<Image>> requestFrame(double seconds, std::int64_t tierReduction,
-                                             std::optional<PreviewQuality>* tierUsed);
+  // Asks the server for the frame at `seconds`, counted in flight until the caller ends it. The answer comes on the
+  // server's lane or a render thread (at once when the plan has no frames) with the tier asked for, none when no
+  // frame was asked for.
+  using RequestAnswer = std::function<void(std::optional<Image>, std::optional<PreviewQuality> tier)>;
+  void requestFrame(double seconds, std::int64_t tierReduction, RequestAnswer answer);
   void requestEnded();
   void setHasWorkInFlight(bool value);
   void updateWorkTicket();

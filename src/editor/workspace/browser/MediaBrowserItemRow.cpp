@@ -6,6 +6,7 @@
 #include "design/foundation/KeyboardFocus.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "platform/FutureHandOff.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -159,7 +160,7 @@ void MediaBrowserItemRow::loadThumbnail(const QString& key, ThumbnailLoader load
     return;
   }
   QPointer<MediaBrowserItemRow> self(this);
-  loader().then(this, [self, generation](const std::optional<QImage>& image) {
+  thenOnMainThread(loader(), this, [self, generation](const std::optional<QImage>& image) {
     if (!self || self->m_thumbnailGeneration != generation) return;
     self->m_thumbnail = image;
     self->update();

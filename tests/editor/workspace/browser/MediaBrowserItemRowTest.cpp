@@ -3,8 +3,10 @@
 #include "editor/workspace/browser/EditorLibraryItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/MediaBrowserIconButton.h"
+#include "support/HeldFinish.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPromise>
 #include <QTest>
 
@@ -121,6 +123,28 @@ TEST(MediaBrowserItemRow, ThumbnailFollowsTheAssetAndIgnoresOvertakenLoads) {
   loads[1]->finish();
   QApplication::processEvents();
   EXPECT_EQ(row.thumbnail()->pixelColor(0, 0), QColor(Qt::blue));
+}
+
+// The editor closes its rows while their pictures are still coming in: a row destroyed just as a worker finishes its
+// picture, at each moment of the hand-over in turn, is sent nothing once it is gone.
+TEST(MediaBrowserItemRow, ARowClosedAsItsPictureArrivesIsSentNothing) {
+  RacingFinish racer;
+  EditorProjectItemRow::Options options;
+  options.card = browserCard(1, CardKind::image, QStringLiteral("Still"), 40);
+  for (int i = 0; i < 1500; ++i) {
+    auto* row = new EditorProjectItemRow(options);
+    auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
+    promise->start();
+    row->loadThumbnail(QStringLiteral("asset-40"), [promise] { return promise->future(); });
+    racer.finishSoon([promise] {
+      promise->addResult(QImage(2, 2, QImage::Format_RGB32));
+      promise->finish();
+    });
+    spin((i * 7919) % 400);
+    delete row;
+    ASSERT_TRUE(racer.waitDone()) << "the finishing thread is stuck handing the picture over";
+    QCoreApplication::sendPostedEvents();
+  }
 }
 
 }  // namespace
