@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/PopupPicker.h"
 #include "design/tokens/Palette.h"
 #include "editor/EditorInterfaceFlags.h"
@@ -243,8 +244,13 @@ TEST_F(ApplicationEditorLook, TheLibraryIsACardBesideTheCanvasWithItsBorderAndSh
         return panel && panel->isVisible() && area->rightSidePanel() && area->rightSidePanel()->x() < area->width();
       },
       10000));
-  // Once it has slid in.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return area->rightSidePanel()->geometry().right() == area->width() - 1; }, 10000));
+  // Once it has slid in and its entrance has ended: mid-way it is drawn moved and faded.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return area->rightSidePanel()->geometry().right() == area->width() - 1 &&
+               !VornFoundation::isPresenceAnimating(area->rightSidePanel());
+      },
+      10000));
   const QRect card(panel->mapTo(area, QPoint()), panel->size());
   EXPECT_EQ(card, QRect(area->width() - 8 - 360, 8, 360, area->height() - 16));
 
