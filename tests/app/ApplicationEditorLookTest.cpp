@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "design/ManualAnimationClock.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/overlay/PopupPicker.h"
 #include "design/tokens/Palette.h"
@@ -271,6 +272,47 @@ TEST_F(ApplicationEditorLook, TheLibraryIsACardBesideTheCanvasWithItsBorderAndSh
     return sum / 41;
   };
   EXPECT_LT(greyAt(card.left() - 4), greyAt(card.left() - 80)) << "no shadow beside the card";
+}
+
+// The Library card's shadow lies on the canvas, outside the card: while the card slides in it goes with the card,
+// rather than waiting at the card's place before the card is there.
+TEST_F(ApplicationEditorLook, TheLibraryCardsShadowComesInWithTheCard) {
+  EditorView* view = openCanvas();
+  ASSERT_NE(view, nullptr);
+  auto* area = qobject_cast<EditorCanvasArea*>(view->canvasSection());
+  ASSERT_NE(area, nullptr);
+  VornFoundation::ManualAnimationClock clock;
+  clock.advanceBy(2000);
+  editor()->interfaceFlags().setLibraryPanelOpen(true);
+  QWidget* panel = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        clock.advanceBy(0);
+        panel = area->findChild<QWidget*>(QStringLiteral("library.panel"));
+        return panel && panel->isVisible() && area->rightSidePanel() &&
+               VornFoundation::isPresenceAnimating(area->rightSidePanel());
+      },
+      10000));
+  const QRect card(panel->mapTo(area, QPoint()), panel->size());
+  const int middle = card.center().y();
+  const auto shadowBeside = [&] {
+    const QImage picture = area->grab().toImage();
+    const auto greyAt = [&](int x) {
+      int sum = 0;
+      for (int y = middle - 20; y <= middle + 20; ++y) sum += qGray(picture.pixel(x, y));
+      return sum / 41;
+    };
+    // Farther off than the shadow reaches, short of the board's empty-state frame.
+    return greyAt(card.left() - 40) - greyAt(card.left() - 1);
+  };
+  clock.advanceBy(60);
+  ASSERT_TRUE(VornFoundation::isPresenceAnimating(area->rightSidePanel()));
+  const int midway = shadowBeside();
+  clock.advanceBy(2000);
+  ASSERT_FALSE(VornFoundation::isPresenceAnimating(area->rightSidePanel()));
+  const int settled = shadowBeside();
+  EXPECT_GE(settled, 2) << "no shadow once the card is in";
+  EXPECT_LT(midway, settled) << "the shadow is already where the card is still to come";
 }
 
 }  // namespace

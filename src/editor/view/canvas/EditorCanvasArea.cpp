@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,8 @@ QPainterPath libraryCardShape(const QRectF& card) {
 // it takes no input, so the canvas beside the card keeps its clicks.
 class LibraryCardShadow final : public QWidget {
  public:
-  explicit LibraryCardShadow(QWidget* parent) : QWidget(parent) {
+  // `card` is the frame the shadow lies under; `parent` the frame's parent.
+  LibraryCardShadow(QWidget* card, QWidget* parent) : QWidget(parent), m_frame(card) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
   }
@@ -94,12 +96,20 @@ class LibraryCardShadow final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    VornFoundation::SoftShadow::paint(painter, m_card.translated(-pos()), kLibraryCardRadius,
+    QRectF card = m_card;
+    // While the card comes or goes it is drawn moved, scaled and faded: its shadow goes with it.
+    if (const VornFoundation::PresenceEffect* motion = m_frame ? VornFoundation::presenceEffect(m_frame) : nullptr) {
+      const QPointF origin = m_frame->pos();
+      card = motion->transform(QRectF(m_frame->rect())).mapRect(card.translated(-origin)).translated(origin);
+      painter.setOpacity(motion->opacity());
+    }
+    VornFoundation::SoftShadow::paint(painter, card.translated(-pos()), kLibraryCardRadius,
                                       Palette::withOpacity(Qt::black, kLibraryShadowOpacity), kLibraryShadowRadius,
                                       QPointF(0, kLibraryShadowDrop));
   }
 
  private:
+  QPointer<QWidget> m_frame;
   QRectF m_card;
 };
 
@@ -133,7 +143,7 @@ class EditorPanelCardFrame final : public QWidget {
     if (m_content) m_content->setParent(this);
     if (m_look == PanelCardLook::libraryCard) {
       m_border = new LibraryCardBorder(this);
-      if (parent) m_shadow = new LibraryCardShadow(parent);
+      if (parent) m_shadow = new LibraryCardShadow(this, parent);
       if (m_shadow) m_shadow->hide();
     }
   }
@@ -199,6 +209,22 @@ class EditorPanelCardFrame final : public QWidget {
   void followWithShadow() {
     if (m_shadow) m_shadow->follow(QRectF(contentRect().translated(pos())));
   }
+
+ public:
+  // Call after each presence step started on the frame: its shadow, which lies outside it, is drawn again at every
+  // step of the motion.
+  void followPresence() {
+    if (!m_shadow) return;
+    if (auto* motion = findChild<QVariantAnimation*>(QStringLiteral("vornPresence"), Qt::FindDirectChildrenOnly)) {
+      connect(motion, &QVariantAnimation::valueChanged, m_shadow.data(), qOverload<>(&QWidget::update),
+              Qt::UniqueConnection);
+      connect(motion, &QVariantAnimation::finished, m_shadow.data(), qOverload<>(&QWidget::update),
+              Qt::UniqueConnection);
+    }
+    m_shadow->update();
+  }
+
+ private:
 
   QWidget* m_content;
   PanelCardLook m_look;
@@ -703,6 +729,7 @@ void EditorCanvasArea::rebuildRightSidePanel() {
   if (target == m_rightPanelTarget && sameInspectorContent && (m_rightPanel || !target)) {
     if (m_rightPanel) {
       VornFoundation::setPresent(m_rightPanel, m_panelState.isVisible, rightPanelTransition(), motionMilliseconds());
+      static_cast<EditorPanelCardFrame*>(m_rightPanel)->followPresence();
     }
     return;
   }
@@ -710,8 +737,9 @@ void EditorCanvasArea::rebuildRightSidePanel() {
     // A shown panel whose content is swapped (another card to inspect) is replaced at once; one that is leaving
     // (hidden before its target changed) finishes leaving.
     const bool swapped = VornFoundation::isPresent(m_rightPanel) && target == m_rightPanelTarget;
-    VornFoundation::dismissPresence(std::exchange(m_rightPanel, nullptr), rightPanelTransition(),
-                                    swapped ? 0 : motionMilliseconds());
+    auto* leaving = static_cast<EditorPanelCardFrame*>(std::exchange(m_rightPanel, nullptr));
+    VornFoundation::dismissPresence(leaving, rightPanelTransition(), swapped ? 0 : motionMilliseconds());
+    if (!swapped) leaving->followPresence();
   }
   m_rightPanelTarget = target;
   m_rightPanelShowsSubject = showsSubject;
@@ -726,6 +754,7 @@ void EditorCanvasArea::rebuildRightSidePanel() {
   HoverCursorReset::install(m_rightPanel);
   m_rightPanel->hide();
   VornFoundation::setPresent(m_rightPanel, m_panelState.isVisible, rightPanelTransition(), motionMilliseconds());
+  static_cast<EditorPanelCardFrame*>(m_rightPanel)->followPresence();
 }
 
 VornFoundation::PresenceTransition EditorCanvasArea::rightPanelTransition() const {
