@@ -53,12 +53,8 @@ int play(int argc, char** argv, const QString& folder) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   bench::ProbeHome probe([&](const QString& bundle) { return layersProject(bundle, folder); });
-  Application app(Application::LaunchInputs{
-      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), probe.bundle},
-      {},
-      probe.home.filePath(QStringLiteral("settings.ini"))});
-  app.mainWindow()->resize(1440, 900);
-  app.mainWindow()->show();
+  Application app(probe.launchInputs());
+  bench::showMainWindow(app);
   EditorState* editor = bench::openedInMontage(app, probe.project.name);
   if (!editor) return 1;
   bench::settle(250, 0.01, 2400);

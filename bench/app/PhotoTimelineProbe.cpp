@@ -115,12 +115,8 @@ int main(int argc, char** argv) {
   const double restingBeforeOpen = residentMegabytes();
 
   before = bench::processCpuSeconds();
-  Application app(Application::LaunchInputs{
-      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), probe.bundle},
-      {},
-      probe.home.filePath(QStringLiteral("settings.ini"))});
-  app.mainWindow()->resize(1440, 900);
-  app.mainWindow()->show();
+  Application app(probe.launchInputs());
+  bench::showMainWindow(app);
   EditorState* editor = bench::openedInMontage(app, probe.project.name);
   if (!editor) return 1;
   bench::settle(1000, 0.05, 600);

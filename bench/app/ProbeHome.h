@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/monitor/PlayerController.h"
@@ -54,7 +55,21 @@ struct ProbeHome {
     project = make(bundle);
     ProjectDocumentIO::writeNewBundle(project, bundle);
   }
+
+  // How the application starts on the bundle: as a person opening it from the file manager.
+  Application::LaunchInputs launchInputs() const {
+    return Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+        {},
+        home.filePath(QStringLiteral("settings.ini"))};
+  }
 };
+
+// The window at the size the probes measure, on screen.
+inline void showMainWindow(Application& app) {
+  app.mainWindow()->resize(1440, 900);
+  app.mainWindow()->show();
+}
 
 // The active editor once it has finished opening the project called `name`, else null.
 inline EditorState* openedEditor(const Application& app, const QString& name) {
