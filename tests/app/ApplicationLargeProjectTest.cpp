@@ -7,6 +7,7 @@
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "timeline/monitor/PlayerController.h"
+#include "timeline/monitor/PreviewPlayerLayer.h"
 
 #include <QCoreApplication>
 #include <QScrollArea>
@@ -108,6 +109,43 @@ TEST_F(ApplicationLargeProject, TheEditorShowsTheRowsOnScreenAndBuildsThePreview
   };
   const auto isRed = [](const QColor& c) { return c.isValid() && c.red() > 200 && c.green() < 60 && c.blue() < 60; };
   EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(monitorCentre()); }, 10000)) << monitorCentre().name().toStdString();
+}
+
+// A timeline of many files opens with the program monitor's picture of the clip at the playhead: whatever the player
+// shows before it has built the whole timeline is that clip's picture, and the whole, once built, lasts every clip
+// and shows that picture too.
+TEST_F(ApplicationLargeProject, ATimelineOfManyFilesOpensWithThePictureAtThePlayhead) {
+  constexpr int kFiles = 20;
+  Project made = project(QStringLiteral("Many Files"), {Track::TrackType::video});
+  Track& track = made.timeline.tracks.first();
+  for (int index = 0; index < kFiles; ++index) {
+    const Asset shot = videoAsset(QStringLiteral("file-%1").arg(index), index == 0 ? Qt::red : Qt::blue);
+    made.assets.append(shot);
+    Clip clip = clipOf(shot, CardKind::video, 1);
+    clip.startTime = index;
+    track.clips.append(clip);
+  }
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  const auto centre = [](const QImage& image) {
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  const auto isRed = [](const QColor& c) { return c.isValid() && c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  std::vector<QColor> beforeWhole;
+  if (!player->isReady() && !player->currentFrame().isNull()) beforeWhole.push_back(centre(player->currentFrame()));
+  QObject watcher;
+  QObject::connect(player, &PlayerController::frameReady, &watcher, [&](const QImage& image) {
+    if (!player->isReady()) beforeWhole.push_back(centre(image));
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, 20000)) << "the monitor never built the timeline";
+  EXPECT_NEAR(player->duration(), kFiles, 0.1);
+  for (const QColor& shown : beforeWhole) EXPECT_TRUE(isRed(shown)) << shown.name().toStdString();
+  PreviewPlayerLayer* layer = workspace()->viewerSurface()->playerLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(centre(layer->image())); }, 10000))
+      << centre(layer->image()).name().toStdString();
 }
 
 }  // namespace

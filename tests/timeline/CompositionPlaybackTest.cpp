@@ -1,17 +1,24 @@
 #include "mediasupport/TestClip.h"
 #include "platform/audio/NullAudioOutput.h"
+#include "render/preview/CompositionMediaFiles.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
+#include "timeline/monitor/CompositionPlayerItem.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace vorn {
 namespace {
@@ -108,6 +115,116 @@ TEST(CompositionPlaybackTest, PlaysAndSeeksTheBuiltComposition) {
   EXPECT_EQ(ends, 1);
   EXPECT_DOUBLE_EQ(updates.back(), 2.0);
   EXPECT_GT(player.presentedFrames(), shownBefore + 10);
+}
+
+// The first picture of a timeline of many files is built from the files at the playhead alone: it shows while the
+// build of the whole timeline is held, having read a few files rather than all of them, and is the picture the whole
+// timeline's item then shows there; the whole plays on to its own end and shows the files the first look left out.
+TEST(CompositionPlaybackTest, TheFirstPictureOfManyFilesWaitsOnlyForTheFilesAtThePlayhead) {
+  CompositionMediaFiles::forgetRemembered();
+  test::TempDir dir;
+  const QString movie = dir.path(QStringLiteral("frames.mp4"));
+  test::TestClipRecipe desc;
+  desc.frameCount = 24;
+  ASSERT_EQ(test::writeTestClip(movie, desc), QString());
+
+  // Clip k lasts a quarter second from k / 4 and plays its own copy of the movie from (k % 8) / 4.
+  constexpr int kClips = 20;
+  Track track;
+  track.id = uuid(3);
+  track.type = Track::TrackType::video;
+  QHash<QUuid, QString> files;
+  for (int k = 0; k < kClips; ++k) {
+    Clip clip;
+    clip.id = uuid(100 + k);
+    clip.assetID = uuid(200 + k);
+    clip.kind = ClipKind::media;
+    clip.mediaKind = CardKind::video;
+    clip.startTime = k * 0.25;
+    clip.duration = 0.25;
+    clip.sourceStartTime = (k % 8) * 0.25;
+    clip.sourceDuration = 0.25;
+    track.clips.append(clip);
+    const QString copy = dir.path(QStringLiteral("copy-%1.mp4").arg(k));
+    ASSERT_TRUE(QFile::copy(movie, copy));
+    files.insert(clip.assetID, copy);
+  }
+  Timeline timeline;
+  timeline.tracks = {track};
+  timeline.settings.resolution = {64, 48};
+  timeline.settings.frameRate = FrameRate::fps24;
+  const auto frameAt = [](double seconds) {
+    const int k = static_cast<int>(seconds * 4);
+    return static_cast<int>(((k % 8) * 0.25 + seconds - k * 0.25) * 12 + 1e-6);
+  };
+
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+  };
+  auto hold = std::make_shared<Hold>();
+  auto clock = std::make_shared<ManualClock>();
+  PlayerController::Options options;
+  options.clock = clock;
+  options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
+  options.itemBuilder = [hold](const Timeline& built, const AssetURLResolver& assetURL,
+                               const std::atomic<bool>& cancelled) {
+    if (built.tracks[0].clips.size() == kClips) {
+      std::unique_lock lock(hold->mutex);
+      while (hold->held && !cancelled.load()) hold->changed.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    return CompositionPlayerItem::build(built, assetURL, cancelled);
+  };
+  PlayerController player(options);
+  std::vector<double> updates;
+  int ends = 0;
+  player.onTimeUpdate = [&](double seconds) { updates.push_back(seconds); };
+  player.onPlaybackEnd = [&] { ++ends; };
+
+  const std::int64_t readBefore = CompositionMediaFiles::filesRead();
+  player.seek(1.3, PreviewSeekPrecision::exact);
+  bool built = false;
+  player.rebuild(
+      timeline, [&](const QUuid& id) -> std::optional<QUrl> { return QUrl::fromLocalFile(files.value(id)); },
+      [&] { built = true; });
+  ASSERT_TRUE(waitUntil([&] { return !player.currentFrame().isNull(); }));
+  const std::int64_t readForFirst = CompositionMediaFiles::filesRead() - readBefore;
+  const QImage first = player.currentFrame();
+  ASSERT_EQ(first.size(), QSize(64, 48));
+  EXPECT_EQ(test::testClipIndexOf(first.pixelColor(32, 24)), frameAt(1.3));
+  EXPECT_FALSE(player.isReady());
+  EXPECT_FALSE(player.play(1));
+  // The clip at the playhead's file, its still-picture header, and the blank movie under the rest.
+  EXPECT_LE(readForFirst, 4);
+
+  {
+    std::lock_guard lock(hold->mutex);
+    hold->held = false;
+  }
+  hold->changed.notify_all();
+  ASSERT_TRUE(waitUntil([&] { return built && player.isReady() && !player.isSeekInFlight(); }));
+  EXPECT_GE(CompositionMediaFiles::filesRead() - readBefore, kClips);
+  EXPECT_DOUBLE_EQ(player.duration(), kClips * 0.25);
+  EXPECT_DOUBLE_EQ(player.currentTime(), 1.3);
+  EXPECT_EQ(player.currentFrame(), first);
+
+  for (double seconds : {3.15, 0.15, 4.8}) {
+    player.seek(seconds, PreviewSeekPrecision::exact);
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeekInFlight(); }));
+    EXPECT_EQ(test::testClipIndexOf(player.currentFrame().pixelColor(32, 24)), frameAt(seconds)) << seconds;
+  }
+  player.seek(4, PreviewSeekPrecision::exact);
+  ASSERT_TRUE(waitUntil([&] { return !player.isSeekInFlight(); }));
+  ASSERT_TRUE(player.play(1));
+  while (ends == 0 && clock->now() < 5) {
+    const std::size_t before = updates.size();
+    clock->advance(1.0 / 24);
+    ASSERT_TRUE(waitUntil([&] { return updates.size() > before || ends > 0; }));
+  }
+  EXPECT_EQ(ends, 1);
+  EXPECT_DOUBLE_EQ(updates.back(), kClips * 0.25);
+  CompositionMediaFiles::forgetRemembered();
 }
 
 }  // namespace

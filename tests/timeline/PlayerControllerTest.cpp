@@ -709,5 +709,213 @@ TEST(PlayerControllerPreparedBuild, APreparedBuildNoLongerWantedIsCancelled) {
   }
 }
 
+// A long timeline: clip n of the first track starts at n / 10 and lasts 0.1 s, each drawing from a file of its own,
+// with a dissolve from clip 10 into clip 11; a second track holds one clip of another file under all of them.
+Timeline longTimeline(int clips) {
+  Timeline timeline;
+  timeline.settings.frameRate = FrameRate::fps30;
+  timeline.tracks.resize(2);
+  for (int n = 0; n < clips; ++n) {
+    Clip clip;
+    clip.id = QUuid::createUuid();
+    clip.assetID = QUuid::createUuid();
+    clip.startTime = n / 10.0;
+    clip.duration = 0.1;
+    clip.sourceDuration = 0.1;
+    timeline.tracks[0].clips.append(clip);
+  }
+  if (clips > 11) {
+    const QList<Clip>& laid = timeline.tracks[0].clips;
+    timeline.tracks[0].transitions = {TimelineTransition{QUuid::createUuid(), laid[10].id, laid[11].id}};
+  }
+  Clip under;
+  under.id = QUuid::createUuid();
+  under.assetID = QUuid::createUuid();
+  under.duration = clips / 10.0;
+  under.sourceDuration = under.duration;
+  timeline.tracks[1].type = Track::TrackType::audio;
+  timeline.tracks[1].clips = {under};
+  return timeline;
+}
+
+// Every asset has its file.
+AssetURLResolver everyFile() {
+  return [](const QUuid& id) { return std::optional<QUrl>(QUrl::fromLocalFile(id.toString(QUuid::WithoutBraces))); };
+}
+
+// Frame n of an item built from a timeline of c clips is filled with red n and blue c; the item lasts the timeline.
+class ClipCountSource : public PlayerFrameSource {
+ public:
+  explicit ClipCountSource(int clips) : m_clips(clips) {}
+  std::optional<QImage> frame(double seconds) override {
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(static_cast<int>(std::floor(seconds * kFrameRate + 1e-6)) % 256, 0, m_clips % 256));
+    return image;
+  }
+
+ private:
+  int m_clips;
+};
+
+class ClipCountItem : public PlayerItem {
+ public:
+  explicit ClipCountItem(const Timeline& timeline)
+      : m_duration(timeline.duration()), m_clips(static_cast<int>(timeline.allClips().size())) {}
+  double duration() const override { return m_duration; }
+  double frameRate() const override { return kFrameRate; }
+  std::unique_ptr<PlayerFrameSource> makeFrameSource() const override {
+    return std::make_unique<ClipCountSource>(m_clips);
+  }
+
+ private:
+  double m_duration;
+  int m_clips;
+};
+
+// The timelines builds were asked for; a build of a timeline of `wholeClips` clips or more is held while `hold` is.
+struct LookBuilds {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Timeline> asked;
+  bool hold = false;
+  qsizetype wholeClips = 0;
+
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return asked.size();
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      hold = false;
+    }
+    changed.notify_all();
+  }
+};
+
+std::unique_ptr<PlayerController> lookPlayer(const std::shared_ptr<LookBuilds>& builds,
+                                             const std::shared_ptr<FakeClock>& clock) {
+  PlayerController::Options options;
+  options.clock = clock;
+  options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
+  options.itemBuilder = [builds](const Timeline& timeline, const AssetURLResolver&, const std::atomic<bool>& cancelled) {
+    std::unique_lock lock(builds->mutex);
+    builds->asked.push_back(timeline);
+    builds->changed.notify_all();
+    while (builds->hold && timeline.allClips().size() >= builds->wholeClips && !cancelled.load()) {
+      builds->changed.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    return std::variant<std::shared_ptr<const PlayerItem>, QString>(std::make_shared<ClipCountItem>(timeline));
+  };
+  return std::make_unique<PlayerController>(options);
+}
+
+// Opening a long timeline, the player shows the picture at the playhead from a build of the clips there alone while
+// the whole timeline builds on; until the whole is in, the player is not ready: it plays nothing, lasts no time and
+// answers no stills, and a seek meanwhile only moves the time. The whole then shows there and plays to its own end.
+TEST(PlayerControllerFirstLook, ALongTimelineShowsThePictureAtThePlayheadBeforeItsWholeBuild) {
+  auto builds = std::make_shared<LookBuilds>();
+  builds->hold = true;
+  builds->wholeClips = 41;
+  auto clock = std::make_shared<FakeClock>();
+  auto player = lookPlayer(builds, clock);
+  std::vector<double> updates;
+  int ends = 0;
+  player->onTimeUpdate = [&](double seconds) { updates.push_back(seconds); };
+  player->onPlaybackEnd = [&] { ++ends; };
+  const Timeline whole = longTimeline(40);
+  player->seek(1.05, PreviewSeekPrecision::exact);
+  bool done = false;
+  player->rebuild(whole, everyFile(), [&] { done = true; });
+
+  ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull() && builds->count() == 2; }));
+  {
+    std::lock_guard lock(builds->mutex);
+    const Timeline& look = builds->asked.front();
+    ASSERT_EQ(look.tracks.size(), 2);
+    // The clip under the playhead, the one its dissolve blends into, and the clip under both.
+    const QList<Clip>& laid = whole.tracks[0].clips;
+    EXPECT_EQ(look.tracks[0].clips, (QList<Clip>{laid[10], laid[11]}));
+    EXPECT_EQ(look.tracks[0].transitions, whole.tracks[0].transitions);
+    EXPECT_EQ(look.tracks[1].clips, whole.tracks[1].clips);
+    EXPECT_EQ(look.settings, whole.settings);
+  }
+  EXPECT_EQ(player->currentFrame().pixelColor(0, 0), QColor(31, 0, 3));
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(player->isReady());
+  EXPECT_FALSE(player->hasCompletedFirstBuild());
+  EXPECT_FALSE(player->isSeekInFlight());
+  EXPECT_DOUBLE_EQ(player->duration(), 0);
+  EXPECT_FALSE(player->play(1));
+  EXPECT_FALSE(player->isPlaying());
+  std::optional<std::optional<QImage>> still;
+  player->captureFrame(1.05, [&](std::optional<QImage> image) { still = std::move(image); });
+  ASSERT_TRUE(still);
+  EXPECT_FALSE(*still);
+  player->seek(2.5, PreviewSeekPrecision::exact);
+  EXPECT_DOUBLE_EQ(player->currentTime(), 2.5);
+  EXPECT_FALSE(player->isSeekInFlight());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(player->currentFrame().pixelColor(0, 0), QColor(31, 0, 3));
+
+  builds->release();
+  ASSERT_TRUE(waitUntil([&] { return done && player->isReady() && !player->isSeekInFlight(); }));
+  EXPECT_EQ(player->currentFrame().pixelColor(0, 0), QColor(75, 0, 41));
+  EXPECT_DOUBLE_EQ(player->currentTime(), 2.5);
+  EXPECT_DOUBLE_EQ(player->duration(), 4.0);
+  EXPECT_EQ(builds->count(), 2);
+
+  ASSERT_TRUE(player->play(1));
+  while (ends == 0 && clock->now() < 110) {
+    const std::size_t before = updates.size();
+    clock->advance(1.0 / 30);
+    ASSERT_TRUE(waitUntil([&] { return updates.size() > before || ends > 0; }));
+  }
+  EXPECT_EQ(ends, 1);
+  EXPECT_DOUBLE_EQ(updates.back(), 4.0);
+  EXPECT_EQ(player->currentFrame().pixelColor(0, 0).blue(), 41);
+}
+
+// Only a build with no whole picture on screen, of a timeline of many files, with clips at the playhead, makes a
+// first look; the prepared build of an opened project makes it too, before any rebuild takes it.
+TEST(PlayerControllerFirstLook, OnlyALongTimelineWithNothingWholeOnScreenBuildsAFirstLook) {
+  struct Case {
+    const char* name;
+    int clips;
+    double playhead;
+    bool prepared;
+    // Rebuilds of the same timeline in turn, each waited for; the builds asked for in all.
+    int rebuilds;
+    std::size_t builds;
+  };
+  const Case cases[] = {
+      {"a long timeline", 40, 1.05, false, 1, 2},
+      {"a long timeline opened", 40, 1.05, true, 1, 2},
+      {"a timeline of a few files", 10, 0.55, false, 1, 1},
+      {"the playhead past every clip", 40, 9, false, 1, 1},
+      {"an edit of a long timeline on screen", 40, 1.05, false, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto builds = std::make_shared<LookBuilds>();
+    auto clock = std::make_shared<FakeClock>();
+    auto player = lookPlayer(builds, clock);
+    const Timeline timeline = longTimeline(c.clips);
+    player->seek(c.playhead, PreviewSeekPrecision::exact);
+    if (c.prepared) {
+      player->prepareRebuild(timeline, everyFile());
+      ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }));
+      EXPECT_FALSE(player->isReady());
+    }
+    for (int r = 0; r < c.rebuilds; ++r) {
+      bool done = false;
+      player->rebuild(timeline, everyFile(), [&] { done = true; });
+      ASSERT_TRUE(waitUntil([&] { return done && player->isReady() && !player->isSeekInFlight(); }));
+      EXPECT_EQ(player->currentFrame().pixelColor(0, 0).blue(), c.clips + 1);
+    }
+    EXPECT_EQ(builds->count(), c.builds);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

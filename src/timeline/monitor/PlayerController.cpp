@@ -1,5 +1,6 @@
 #include "timeline/monitor/PlayerController.h"
 
+#include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/audio/NullAudioOutput.h"
@@ -121,7 +122,92 @@ AssetURLResolver answering(QHash<QUuid, std::optional<QUrl>> answers) {
   return [answers = std::move(answers)](const QUuid& assetID) { return answers.value(assetID, std::nullopt); };
 }
 
+// The timeline holding only what the picture at `seconds` draws from: on each track the clips that cover some of the
+// frame there (a frame either side, so that rounding to a frame never leaves one out), the transitions into and out
+// of them, and the clips on those transitions' other side.
+Timeline clipsAround(const Timeline& timeline, double seconds) {
+  const double margin = 1 / framesPerSecond(timeline.settings.frameRate);
+  Timeline cut = timeline;
+  for (Track& track : cut.tracks) {
+    // New lists of what is kept: a long track is not copied whole to be cut down.
+    QSet<QUuid> covering;
+    for (const Clip& clip : std::as_const(track.clips)) {
+      if (clip.startTime <= seconds + margin && seconds - margin < clip.startTime + clip.duration) {
+        covering.insert(clip.id);
+      }
+    }
+    QSet<QUuid> kept = covering;
+    QList<TimelineTransition> transitions;
+    for (const TimelineTransition& transition : std::as_const(track.transitions)) {
+      if (!covering.contains(transition.fromClipID) && !covering.contains(transition.toClipID)) continue;
+      transitions.append(transition);
+      kept.insert(transition.fromClipID);
+      kept.insert(transition.toClipID);
+    }
+    QList<Clip> clips;
+    for (const Clip& clip : std::as_const(track.clips)) {
+      if (kept.contains(clip.id)) clips.append(clip);
+    }
+    track.transitions = std::move(transitions);
+    track.clips = std::move(clips);
+  }
+  return cut;
+}
+
+// The assets with a file that the media clips of the timeline draw from.
+qsizetype filesOf(const Timeline& timeline, const QHash<QUuid, std::optional<QUrl>>& answers) {
+  QSet<QUuid> assets;
+  for (const Track& track : timeline.tracks) {
+    for (const Clip& clip : track.clips) {
+      if (clip.kind == ClipKind::media && answers.value(clip.assetID)) assets.insert(clip.assetID);
+    }
+  }
+  return assets.size();
+}
+
 }  // namespace
+
+std::optional<PlayerController::FirstLook> PlayerController::firstLookOf(const Timeline& timeline,
+                                                                         const AssetAnswers& answers) const {
+  // An item in shows its pictures until the new one replaces it, as after every edit.
+  if (m_item) return std::nullopt;
+  const double seconds = m_currentTime;
+  const qsizetype files = filesOf(timeline, answers);
+  if (files < kFilesWorthAFirstLook || !(seconds < timeline.duration())) return std::nullopt;
+  Timeline cut = clipsAround(timeline, seconds);
+  const qsizetype looked = filesOf(cut, answers);
+  if (looked == 0 || looked >= files) return std::nullopt;
+  return FirstLook{std::move(cut), seconds};
+}
+
+void PlayerController::buildFirstLook(const FirstLook& look, const AssetURLResolver& assetURL,
+                                      const std::shared_ptr<std::atomic<bool>>& cancelled,
+                                      const PlayerItemBuilder& builder) {
+  if (cancelled->load()) return;
+  const BuildResult built = builder(look.timeline, assetURL, *cancelled);
+  const auto* item = std::get_if<std::shared_ptr<const PlayerItem>>(&built);
+  // A first look that fails shows nothing: the whole build tells its own failure.
+  if (!item || !*item || cancelled->load()) return;
+  // Drawn here rather than on a decode thread of its own: the main thread is still busy with the project just
+  // opened, and the whole build waits only for this one picture.
+  std::unique_ptr<PlayerFrameSource> source = (*item)->makeFrameSource();
+  const double rate = (*item)->frameRate();
+  const std::optional<QImage> image =
+      source ? source->frame(frameStartTime(frameIndexAt(look.seconds, rate), rate)) : std::nullopt;
+  if (!image || image->isNull() || cancelled->load()) return;
+  // The player waits for its build thread before it goes, so it is still here to receive this.
+  QMetaObject::invokeMethod(
+      this, [this, cancelled, seconds = look.seconds, image = *image] { showFirstLook(cancelled, seconds, image); },
+      Qt::QueuedConnection);
+}
+
+void PlayerController::showFirstLook(const std::shared_ptr<std::atomic<bool>>& cancelled, double seconds,
+                                     const QImage& image) {
+  // Only for the build still wanted, while no item has come, and while the playhead is where the look is.
+  const bool wanted = cancelled == m_buildCancelled || (m_preparedBuild && m_preparedBuild->cancelled == cancelled);
+  if (!wanted || cancelled->load() || m_item || m_currentTime != seconds) return;
+  present(image);
+}
 
 void PlayerController::prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL) {
   assertMainThread();
@@ -129,10 +215,13 @@ void PlayerController::prepareRebuild(const Timeline& timeline, AssetURLResolver
   auto prepared = std::make_shared<PreparedBuild>();
   prepared->timeline = timeline;
   prepared->answers = assetAnswers(timeline, assetURL);
+  prepared->firstLook = firstLookOf(timeline, prepared->answers);
   m_preparedBuild = prepared;
-  m_buildPool.start([prepared, builder = m_options.itemBuilder] {
+  m_buildPool.start([this, prepared, builder = m_options.itemBuilder] {
     if (prepared->cancelled->load()) return;
-    prepared->result = builder(prepared->timeline, answering(prepared->answers), *prepared->cancelled);
+    const AssetURLResolver resolved = answering(prepared->answers);
+    if (prepared->firstLook) buildFirstLook(*prepared->firstLook, resolved, prepared->cancelled, builder);
+    prepared->result = builder(prepared->timeline, resolved, *prepared->cancelled);
   });
 }
 
@@ -150,8 +239,11 @@ void PlayerController::startBuild(std::uint64_t generation, const Timeline& time
   }
   auto cancelled = prepared ? prepared->cancelled : std::make_shared<std::atomic<bool>>(false);
   m_buildCancelled = cancelled;
+  // A prepared build made its own first look.
+  std::optional<FirstLook> look = prepared ? std::nullopt : firstLookOf(timeline, answers);
   m_buildPool.start([this, generation, timeline, resolved = answering(std::move(answers)), cancelled, prepared,
-                     builder = m_options.itemBuilder, done = std::move(done)]() mutable {
+                     look = std::move(look), builder = m_options.itemBuilder, done = std::move(done)]() mutable {
+    if (look) buildFirstLook(*look, resolved, cancelled, builder);
     BuildResult built = cancelled->load()              ? BuildResult(QStringLiteral("the build was cancelled"))
                         : prepared && prepared->result ? std::move(*prepared->result)
                                                        : builder(timeline, resolved, *cancelled);

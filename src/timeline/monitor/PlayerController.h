@@ -33,7 +33,8 @@ class PlayerDecodeThread;
 // The composition comes from the item builder, run on a build thread of the player's own so the
 // editor stays usable while a large timeline builds (a newer rebuild or the player's end cancels a
 // build under way); its pictures and sound are made on a decode-ahead thread per item. Main thread
-// only.
+// only. While the first build of a long timeline runs, the picture at the playhead comes from a build
+// of the clips there alone; it is only a picture: the player has no item until the whole is built.
 class PlayerController : public QObject, public EditorPlayer {
   Q_OBJECT
 
@@ -55,6 +56,10 @@ class PlayerController : public QObject, public EditorPlayer {
   // Playback waits for this many pictures ahead before the clock starts, at most kPrerollLimitMs.
   static constexpr int kPrerollFrames = 4;
   static constexpr int kPrerollLimitMs = 250;
+  // A build while no item is in, of a timeline that names at least this many files, first builds only the clips at
+  // the playhead and shows their picture while the whole builds on: reading thousands of files before the first
+  // picture is most of what a long timeline's build costs. Below it the whole is about as quick.
+  static constexpr int kFilesWorthAFirstLook = 16;
 
   PlayerController();
   explicit PlayerController(Options options, QObject* parent = nullptr);
@@ -133,15 +138,29 @@ class PlayerController : public QObject, public EditorPlayer {
   using BuildResult = std::variant<std::shared_ptr<const PlayerItem>, QString>;
   using AssetAnswers = QHash<QUuid, std::optional<QUrl>>;
 
+  // The timeline cut to the clips at the playhead, whose picture the player shows while the whole builds.
+  struct FirstLook {
+    Timeline timeline;
+    double seconds = 0;
+  };
+
   // A build begun by prepareRebuild: what it builds, and its result once the build thread has made it (read and
   // written on the build thread only, whose builds run one after another).
   struct PreparedBuild {
     Timeline timeline;
     AssetAnswers answers;
+    std::optional<FirstLook> firstLook;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     std::optional<BuildResult> result;
   };
 
+  // What a build of this timeline shows first: none while an item is in, or when the whole is about as quick.
+  std::optional<FirstLook> firstLookOf(const Timeline& timeline, const AssetAnswers& answers) const;
+  // On the build thread: builds the first look of the build that `cancelled` stops, draws its picture and hands it
+  // to showFirstLook.
+  void buildFirstLook(const FirstLook& look, const AssetURLResolver& assetURL,
+                      const std::shared_ptr<std::atomic<bool>>& cancelled, const PlayerItemBuilder& builder);
+  void showFirstLook(const std::shared_ptr<std::atomic<bool>>& cancelled, double seconds, const QImage& image);
   // Runs the item builder for `generation` on the build thread; the result comes back to finishBuild.
   void startBuild(std::uint64_t generation, const Timeline& timeline, const AssetURLResolver& assetURL,
                   std::function<void()> done);
