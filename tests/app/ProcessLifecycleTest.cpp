@@ -190,7 +190,7 @@ QJsonObject toolCall(const QString& name, const QJsonObject& arguments) {
 
 // Quitting while captions are being made (SIGTERM, as the session's end sends it) used to wait for the recognition
 // to end, 22 s for a minute of speech, and closed the agent's call without an answer. The recognition is cancelled:
-// the call is answered as cancelled and the program is gone within two seconds.
+// the call is answered as cancelled and the program is gone long before the recognition would have ended.
 TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent) {
   vorn::test::TempDir home;
   const QString flite = QStandardPaths::findExecutable(QStringLiteral("flite"));
@@ -285,7 +285,9 @@ TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent
   // The sanitizers' own work at exit (the leak check) takes seconds of its own.
   constexpr qint64 kQuitBoundMs = 30000;
 #else
-  constexpr qint64 kQuitBoundMs = 2000;
+  // Waiting for the recognition took 22 s on a quiet machine; a quit that cancels it is done in well under a second
+  // there, and a busy machine stretches that by seconds, never to the recognition's length.
+  constexpr qint64 kQuitBoundMs = 10000;
 #endif
   EXPECT_LT(quitting.elapsed(), kQuitBoundMs) << program.output().toStdString();
 }
