@@ -20,8 +20,13 @@ inline QString currentTestFilter() {
 // `finishMilliseconds` and says its test passed; what it printed goes with the failure.
 inline void expectChildPasses(const QString& program, const QStringList& arguments,
                               const QProcessEnvironment& environment, int finishMilliseconds = 60'000) {
+  // A sharded run's shard would filter the one test out of the child.
+  QProcessEnvironment own = environment;
+  for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+    own.remove(QString::fromLatin1(name));
+  }
   QProcess child;
-  child.setProcessEnvironment(environment);
+  child.setProcessEnvironment(own);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(program, arguments);
   ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
