@@ -7,11 +7,11 @@
 //                                                     movie the timeline starts with
 //   vorn_first_picture_probe open <folder> [name]    opens it (or the project of that name in its place, such as
 //                                                     vorn_large_project_bundle's "Large Project") with empty caches
-//                                                     of its own, prints "first picture"
-//                                                     with the milliseconds since the probe started once the
-//                                                     player has its first frame (and "first still" before it
-//                                                     when the paused picture at the playhead came first), and
-//                                                     quits
+//                                                     of its own, prints "first picture" with the
+//                                                     milliseconds since the probe started once the player has
+//                                                     its first frame, "first painted" once the program monitor
+//                                                     draws a picture (the player's, or the paused still over
+//                                                     it), "first still" when the paused still comes, and quits
 #include "BenchEventLoop.h"
 #include "EditedProject.h"
 #include "ProbeHome.h"
@@ -22,6 +22,7 @@
 #include "app/MainWindow.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
 #include "platform/FreedMemory.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/monitor/PlayerController.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -82,13 +84,43 @@ int open(QApplication& application, const QString& folder, const QString& name, 
   qint64 still = -1;
   QMetaObject::Connection connection;
   QMetaObject::Connection stillConnection;
+  // When the program monitor first draws a picture: its player's layer once the player has one, or the paused still
+  // over it once that has come. What the person sees, once the main thread is free to draw it.
+  struct PaintWatch : QObject {
+    const qint64* shown = nullptr;
+    const qint64* still = nullptr;
+    const QElapsedTimer* clock = nullptr;
+    qint64 painted = -1;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Paint || painted >= 0) return false;
+      const bool player = *shown >= 0 && watched->inherits("vorn::PreviewPlayerLayer");
+      const bool paused = *still >= 0 && watched->inherits("vorn::VornFoundation::LivePreviewLayerView");
+      if ((player || paused) && static_cast<QWidget*>(watched)->isVisible()) {
+        painted = clock->elapsed();
+        std::printf("first painted %lld ms\n", static_cast<long long>(painted));
+        std::fflush(stdout);
+      }
+      return false;
+    }
+  } paints;
+  paints.shown = &shown;
+  paints.still = &still;
+  paints.clock = &sinceStart;
+  application.installEventFilter(&paints);
   bench::spinUntil([&] {
-    if (shown >= 0) return true;
+    if (shown >= 0 && paints.painted >= 0) return true;
     EditorState* editor = bench::openedEditor(*app, name);
-    PlayerController* player = editor ? EditorViewObjects::of(*editor)->player() : nullptr;
+    // The player of the editor on screen from the moment it is made: the load hands it the picture it drew while
+    // the project was read, before the load ends.
+    const EditorView* view = app->mainWindow()->findChild<EditorView*>();
+    EditorState* opening = view ? view->state() : nullptr;
+    PlayerController* player = opening ? EditorViewObjects::of(*opening)->player() : nullptr;
     if (player && !connection) {
       connection = QObject::connect(player, &PlayerController::frameReady, [&](const QImage& image) {
-        if (!image.isNull() && shown < 0) shown = sinceStart.elapsed();
+        if (image.isNull() || shown >= 0) return;
+        shown = sinceStart.elapsed();
+        std::printf("first picture %lld ms\n", static_cast<long long>(shown));
+        std::fflush(stdout);
       });
     }
     if (editor && !stillConnection) {
@@ -107,8 +139,6 @@ int open(QApplication& application, const QString& folder, const QString& name, 
     std::fprintf(stderr, "no picture came\n");
     return 1;
   }
-  std::printf("first picture %lld ms\n", static_cast<long long>(shown));
-  std::fflush(stdout);
   QTimer::singleShot(0, [&] { app->requestQuit(); });
   app->run();
   app.reset();

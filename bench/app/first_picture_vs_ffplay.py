@@ -7,8 +7,8 @@ JSON) in the program monitor, against ffplay opening the movie the timeline star
 
 Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_first_picture_probe). The bundle is made
 once; then the two commands run in turn, N times each, the first side alternating. Ours is timed from its launch
-until it says the player has its first frame (it then quits; its quit is not counted), and to the paused picture
-at the playhead that the monitor shows before it ("still"); ffplay's is the whole
+until the program monitor first draws a picture of the project, the player's or the paused still over it (it then
+quits; its quit is not counted), and to the moment its player has its first frame ("player"); ffplay's is the whole
 process, told to play 0.04 s of the movie without sound and to exit (so it includes ffplay's own quit, a few
 milliseconds). Without --window both draw offscreen (Qt's offscreen platform, SDL's offscreen video driver); with
 --window both use the X display the script runs under (run it under xvfb-run). Medians with the smallest and
@@ -48,18 +48,19 @@ def ours(probe, folder, window, name=None):
     start = time.monotonic()
     process = subprocess.Popen([probe, "open", folder] + ([name] if name else []), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                env=env)
-    shown = None
-    still = None
+    # The probe says when the player had its first picture and when the monitor first drew a picture (the player's
+    # or the paused still over it), each as it happens.
+    figures = {}
     for line in process.stdout:
-        if line.startswith("first still") and still is None:
-            still = time.monotonic() - start
-        if line.startswith("first picture"):
-            shown = time.monotonic() - start
+        for name in ("first picture", "first painted"):
+            if line.startswith(name) and name not in figures:
+                figures[name] = time.monotonic() - start
+        if len(figures) == 2:
             break
     process.stdout.read()
-    if process.wait() != 0 or shown is None:
+    if process.wait() != 0 or len(figures) != 2:
         sys.exit("the probe showed no picture")
-    return shown, still if still is not None else shown
+    return figures["first painted"], figures["first picture"]
 
 
 def ffplay(movie, window):
@@ -104,7 +105,7 @@ def main():
         name = "Large Project" if large else None
         load_before = os.getloadavg()[0]
         figures = {"vorn": [], "ffplay": []}
-        stills = {"vorn": [], "base": []}
+        players = {"vorn": [], "base": []}
         sides = [("vorn", lambda: ours(probe, folder, window, name)), ("ffplay", lambda: (ffplay(movie, window), None))]
         if base:
             figures["base"] = []
@@ -112,10 +113,10 @@ def main():
         for run in range(runs):
             turn = run % len(sides)
             for side, measure in sides[turn:] + sides[:turn]:
-                value, still = measure()
+                value, player = measure()
                 figures[side].append(value)
-                if side in stills:
-                    stills[side].append(still)
+                if side in players:
+                    players[side].append(player)
         load_after = os.getloadavg()[0]
     project = "the large bundle" if large else f"{cards} cards"
     print(f"{runs} runs each, alternating, {project}, {'in a window' if window else 'offscreen'}; "
@@ -127,11 +128,11 @@ def main():
     if base:
         print(f"{'base/ff':8}{spread([a / b for a, b in zip(figures['base'], figures['ffplay'])])}")
         print(f"{'vorn/base':8}{spread([a / b for a, b in zip(figures['vorn'], figures['base'])])}")
-    # The paused picture at the playhead: what the monitor shows first, before the player has a frame of its own.
-    print(f"{'still':8}{spread(stills['vorn'])}")
-    print(f"{'ratio':8}{spread([a / b for a, b in zip(stills['vorn'], figures['ffplay'])])}")
+    # The player's own first frame, which may come before the monitor can draw it.
+    print(f"{'player':8}{spread(players['vorn'])}")
+    print(f"{'ratio':8}{spread([a / b for a, b in zip(players['vorn'], figures['ffplay'])])}")
     if base:
-        print(f"{'b still':8}{spread(stills['base'])}")
+        print(f"{'b player':8}{spread(players['base'])}")
 
 
 if __name__ == "__main__":

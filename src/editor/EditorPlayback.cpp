@@ -204,7 +204,24 @@ void EditorPlayback::rebuildPlayback() {
 
 void EditorPlayback::prepareRebuild() {
   assertMainThread();
-  if (m_env.player && !isClosed()) m_env.player->prepareRebuild(programTimeline(), m_editor.assetURLResolver());
+  if (m_env.player && !isClosed()) {
+    m_env.player->prepareRebuild(programTimeline(), m_editor.assetURLResolver(), EditorPlayer::PreparedPicture::shown);
+  }
+}
+
+void EditorPlayback::prepareOpening(const Timeline& timeline, QHash<QUuid, std::optional<QUrl>> assetURLs) {
+  assertMainThread();
+  if (isClosed() || m_programSoloClipID) return;
+  // The plan of the paused pictures, with the transitions the player has ready then (none before its first build).
+  if (m_env.previewFrameService) {
+    m_env.previewFrameService->preparePlan(
+        timeline, m_env.player ? m_env.player->preparedTransitionIDs() : QSet<QUuid>{});
+  }
+  if (!m_env.player) return;
+  m_env.player->prepareRebuild(
+      timeline,
+      [assetURLs = std::move(assetURLs)](const QUuid& assetID) { return assetURLs.value(assetID, std::nullopt); },
+      EditorPlayer::PreparedPicture::held);
 }
 
 // ---- Solo clip and media ------------------------------------------------------------------------------------

@@ -7,9 +7,11 @@
 #include "model/Timeline.h"
 #include "storage/SaveScheduler.h"
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
@@ -76,8 +78,11 @@ class EditorPlayback : public QObject {
 
   void rebuildPlayback();
   // Lets the player start building the composition of the program timeline as it stands, for the rebuild that
-  // is to come (an opened project's first); nothing changes on screen.
+  // is to come (an opened project's first); the picture at the playhead shows once it is drawn.
   void prepareRebuild();
+  // The same for a project read ahead of its load, with the files its assets name, and the plan of its paused
+  // pictures: the picture the player draws first waits for the load's own preparation of that timeline.
+  void prepareOpening(const Timeline& timeline, QHash<QUuid, std::optional<QUrl>> assetURLs);
   Timeline programTimeline() const;
   bool computePlayheadInVideoGap() const;
   bool isPlayheadInVideoGap() const { return m_isPlayheadInVideoGap; }

@@ -27,13 +27,18 @@ class EditorPlayer {
   virtual void applyLiveTimeline(const Timeline& timeline) = 0;
   // Pauses, remembers time and rate, and rebuilds the composition; `done` runs when it is ready.
   virtual void rebuild(const Timeline& timeline, AssetURLResolver assetURL, std::function<void()> done) = 0;
+  // When the picture a prepared build draws first reaches the screen: at once, or held until a preparation of the
+  // same timeline with the same files asks for it (a project read while the editor waits to load it, which shows
+  // nothing of the project before the load does).
+  enum class PreparedPicture { shown, held };
   // Starts building, in the background, the composition of a timeline a rebuild is expected to ask for soon (an
-  // opened project's, while the editor waits before its rebuild). Nothing changes on screen; a later rebuild of
-  // the same timeline with the same asset files takes that build instead of making its own. A player that cannot
-  // build ahead ignores it.
-  virtual void prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL) {
+  // opened project's, while the editor waits before its rebuild). A later rebuild of the same timeline with the same
+  // asset files takes that build instead of making its own, and so does a later preparation of them. A player that
+  // cannot build ahead ignores it.
+  virtual void prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL, PreparedPicture picture) {
     (void)timeline;
     (void)assetURL;
+    (void)picture;
   }
   // A still of the timeline at the current time through the live compositor; none when nothing renders.
   virtual void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) = 0;

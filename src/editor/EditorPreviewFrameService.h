@@ -23,6 +23,12 @@ class EditorPreviewFrameService {
 
   // Builds the timeline's render plan and swaps it in.
   virtual void updatePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) = 0;
+  // Starts making, off the main thread, the plan of a timeline the next update is expected to ask for (an opened
+  // project's, read while the editor waits to load it); that update takes it. A service that cannot ignores it.
+  virtual void preparePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) {
+    (void)timeline;
+    (void)transitionIDs;
+  }
   // Rebuilds the plan with the asset resolver; true when the plan changed (false once torn down or when
   // the new plan equals the current one).
   virtual bool swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs, AssetURLResolver assetURL) = 0;

@@ -602,6 +602,10 @@ class EditorState : public QObject {
 
   void loadProject(const QString& bundlePath);
   void readBundle(std::uint64_t loadID, const QString& bundlePath);
+  struct BundleRead;
+  std::shared_ptr<BundleRead> startBundleRead(const QString& bundlePath);
+  void readAhead(const QString& bundlePath);
+  void readAheadDidFinish(const BundleRead& read);
   void continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents);
   void waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents);
   void applyLoadedProject(std::uint64_t loadID, const BundleContents& contents);
@@ -664,6 +668,8 @@ class EditorState : public QObject {
   // meanwhile is kept.
   std::optional<std::pair<QPointF, double>> m_viewportFitPendingFrom;
   Wait m_initialLoadDelay;
+  // The read of the bundle begun during that wait, until the load takes it.
+  std::shared_ptr<BundleRead> m_readAhead;
   // Bumped by every load attempt and by closing; a result of an older attempt is dropped.
   std::uint64_t m_loadID = 0;
   QSet<QUuid> m_assetIDsAtLoad;

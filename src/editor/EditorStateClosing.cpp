@@ -27,6 +27,7 @@ void EditorState::close() {
   Q_EMIT isClosedChanged();
   // A load still in flight must never apply its result now, nor a draft sync waiting on the catalog.
   ++m_loadID;
+  m_readAhead.reset();
   m_generation->close();
   m_cloudLink->stopProjectEvents();
 

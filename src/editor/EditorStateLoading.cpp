@@ -53,13 +53,18 @@ void freeAside(std::optional<ProjectDocumentIO::ReadDocument>& opened) {
   opened.reset();
 }
 
-// The outcome of a background read, carried back to the main thread.
-struct ReadResult {
-  std::optional<EditorState::BundleContents> contents;
-  std::exception_ptr error;
-};
-
 }  // namespace
+
+// A background read of a bundle, carried back to the main thread: begun by the load, or while the editor waits
+// before its first load, which then takes it.
+struct EditorState::BundleRead {
+  QString bundlePath;
+  std::optional<BundleContents> contents;
+  std::exception_ptr error;
+  // Set on the main thread once the read has come back; `then` runs then, once.
+  bool done = false;
+  std::function<void(BundleRead&)> then;
+};
 
 EditorState::BundleContents EditorState::readProjectBundle(const QString& bundlePath,
                                                            const ProjectDocumentIO::ReadDocument* opened) {
@@ -117,6 +122,60 @@ void EditorState::startInitialLoad() {
     if (editor.m_isClosed || !editor.m_isLoadingProject) return;
     editor.loadProject(*editor.m_projectPath);
   });
+  readAhead(*m_projectPath);
+}
+
+void EditorState::readAhead(const QString& bundlePath) {
+  // The wait before the first load leaves the main thread to the editor's entrance; the bundle is read meanwhile,
+  // once any read that opens it has ended, and the player starts on the picture at the playhead. The load then
+  // finds both under way.
+  QPointer<EditorState> self(this);
+  const std::uint64_t loadID = m_loadID;
+  const auto start = [self, bundlePath, loadID] {
+    if (!self || self->m_isClosed || !self->m_isLoadingProject || self->m_loadID != loadID || self->m_readAhead) {
+      return;
+    }
+    std::shared_ptr<BundleRead> read = self->startBundleRead(bundlePath);
+    self->m_readAhead = read;
+    read->then = [self](BundleRead& done) {
+      if (self && self->m_readAhead.get() == &done) self->readAheadDidFinish(done);
+    };
+  };
+  if (m_env.afterOpening) {
+    m_env.afterOpening(bundlePath, start);
+  } else {
+    start();
+  }
+}
+
+void EditorState::readAheadDidFinish(const BundleRead& read) {
+  if (m_isClosed || !m_isLoadingProject || !read.contents) return;
+  // The files as the loaded project's assets will name them.
+  QHash<QUuid, std::optional<QUrl>> assetURLs;
+  assetURLs.reserve(read.contents->project.assets.size());
+  for (const Asset& asset : read.contents->project.assets) assetURLs.insert(asset.id, asset.url);
+  m_playback->prepareOpening(read.contents->project.timeline, std::move(assetURLs));
+}
+
+std::shared_ptr<EditorState::BundleRead> EditorState::startBundleRead(const QString& bundlePath) {
+  auto read = std::make_shared<BundleRead>();
+  read->bundlePath = bundlePath;
+  auto opened = std::make_shared<std::optional<ProjectDocumentIO::ReadDocument>>(
+      m_env.openedDocument ? m_env.openedDocument(bundlePath) : std::nullopt);
+  m_env.scheduler->runInBackground(
+      [read, bundlePath, opened] {
+        try {
+          read->contents = readProjectBundle(bundlePath, *opened ? &**opened : nullptr);
+          freeAside(*opened);
+        } catch (...) {
+          read->error = std::current_exception();
+        }
+      },
+      [read] {
+        read->done = true;
+        if (std::function<void(BundleRead&)> then = std::exchange(read->then, {})) then(*read);
+      });
+  return read;
 }
 
 void EditorState::retryProjectLoad() {
@@ -144,28 +203,24 @@ void EditorState::loadProject(const QString& bundlePath) {
 }
 
 void EditorState::readBundle(std::uint64_t loadID, const QString& bundlePath) {
-  auto result = std::make_shared<ReadResult>();
+  // The read begun while the editor waited, when it read this bundle; else one of its own.
+  std::shared_ptr<BundleRead> read = std::exchange(m_readAhead, nullptr);
+  if (!read || read->bundlePath != bundlePath) read = startBundleRead(bundlePath);
   QPointer<EditorState> self(this);
-  auto opened = std::make_shared<std::optional<ProjectDocumentIO::ReadDocument>>(
-      m_env.openedDocument ? m_env.openedDocument(bundlePath) : std::nullopt);
-  m_env.scheduler->runInBackground(
-      [result, bundlePath, opened] {
-        try {
-          result->contents = readProjectBundle(bundlePath, *opened ? &**opened : nullptr);
-          freeAside(*opened);
-        } catch (...) {
-          result->error = std::current_exception();
-        }
-      },
-      [self, result, loadID, bundlePath] {
-        if (!self || loadID != self->m_loadID || self->m_isClosed) return;
-        if (result->error) {
-          self->handleProjectLoadFailure(describe(result->error), bundlePath);
-          return;
-        }
-        if (!self->loadIsCurrent(loadID)) return;
-        self->continueLoadAfterRead(loadID, bundlePath, std::move(*result->contents));
-      });
+  auto finished = [self, loadID, bundlePath](BundleRead& result) {
+    if (!self || loadID != self->m_loadID || self->m_isClosed) return;
+    if (result.error) {
+      self->handleProjectLoadFailure(describe(result.error), bundlePath);
+      return;
+    }
+    if (!self->loadIsCurrent(loadID) || !result.contents) return;
+    self->continueLoadAfterRead(loadID, bundlePath, std::move(*result.contents));
+  };
+  if (read->done) {
+    finished(*read);
+  } else {
+    read->then = std::move(finished);
+  }
 }
 
 void EditorState::continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents) {

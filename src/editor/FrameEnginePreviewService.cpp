@@ -30,6 +30,10 @@ void FrameEnginePreviewService::updatePlan(const Timeline& timeline, const QSet<
   m_engine->swapPlan(timeline, transitionIDs, resolver);
 }
 
+void FrameEnginePreviewService::preparePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) {
+  m_engine->preparePlan(timeline, transitionIDs);
+}
+
 bool FrameEnginePreviewService::swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
                                          AssetURLResolver assetURL) {
   // Until the first lookup arrives the plan's sources name no files and every frame renders black; the lookup

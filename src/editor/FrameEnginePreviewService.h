@@ -21,6 +21,7 @@ class FrameEnginePreviewService : public EditorPreviewFrameService {
   explicit FrameEnginePreviewService(std::unique_ptr<PreviewFrameService> engine);
 
   void updatePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) override;
+  void preparePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) override;
   bool swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs, AssetURLResolver assetURL) override;
   void pausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) override;
   bool hasWorkInFlight() const override { return m_engine->hasWorkInFlight(); }

@@ -1,4 +1,5 @@
 #include "ApplicationEditorFixture.h"
+#include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -6,10 +7,12 @@
 #include "editor/workspace/EditorViewerSurface.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "storage/ProjectDocumentIO.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -111,9 +114,9 @@ TEST_F(ApplicationLargeProject, TheEditorShowsTheRowsOnScreenAndBuildsThePreview
   EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(monitorCentre()); }, 10000)) << monitorCentre().name().toStdString();
 }
 
-// A timeline of many files opens with the program monitor's picture of the clip at the playhead: whatever the player
-// shows before it has built the whole timeline is that clip's picture, and the whole, once built, lasts every clip
-// and shows that picture too.
+// A timeline of many files opens with the program monitor's picture of the clip at the playhead: before the player
+// has built the whole timeline, the monitor already shows that clip's picture (drawn while the editor waited to load
+// the project), and the whole, once built, lasts every clip and shows that picture too.
 TEST_F(ApplicationLargeProject, ATimelineOfManyFilesOpensWithThePictureAtThePlayhead) {
   constexpr int kFiles = 20;
   Project made = project(QStringLiteral("Many Files"), {Track::TrackType::video});
@@ -125,22 +128,65 @@ TEST_F(ApplicationLargeProject, ATimelineOfManyFilesOpensWithThePictureAtThePlay
     clip.startTime = index;
     track.clips.append(clip);
   }
-  ASSERT_NE(open(made), nullptr);
-  editor()->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*editor())->player();
-  ASSERT_NE(player, nullptr);
   const auto centre = [](const QImage& image) {
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
   };
   const auto isRed = [](const QColor& c) { return c.isValid() && c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  // The centre of each picture the player has before its whole build is in.
   std::vector<QColor> beforeWhole;
-  if (!player->isReady() && !player->currentFrame().isNull()) beforeWhole.push_back(centre(player->currentFrame()));
   QObject watcher;
-  QObject::connect(player, &PlayerController::frameReady, &watcher, [&](const QImage& image) {
+  PlayerController* player = nullptr;
+  const auto look = [&](const QImage& image) {
     if (!player->isReady()) beforeWhole.push_back(centre(image));
-  });
+  };
+  // What the program monitor shows through the player's layer; nothing while that layer is not on screen.
+  const auto monitorCentre = [&] {
+    EditorAssemblyWorkspace* shown = workspace();
+    EditorViewerSurface* surface = shown ? shown->viewerSurface() : nullptr;
+    PreviewPlayerLayer* layer = surface ? surface->playerLayer() : nullptr;
+    return layer && layer->isVisible() ? centre(layer->grab().toImage()) : QColor();
+  };
+
+  // Opened from the command line as a person opens it; the player is watched from the moment the editor makes it.
+  const QString bundle = home.path(QStringLiteral("projects/Many Files.vornproj"));
+  QDir().mkpath(home.path("projects"));
+  ProjectDocumentIO::writeNewBundle(made, bundle);
+  app = std::make_unique<Application>(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+      {},
+      home.path("settings.ini")});
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        if (!player && view && view->state()) {
+          player = EditorViewObjects::of(*view->state())->player();
+          if (player) {
+            QObject::connect(player, &PlayerController::frameReady, &watcher, look);
+            if (!player->currentFrame().isNull()) look(player->currentFrame());
+          }
+        }
+        EditorState* state = editor();
+        return state && !state->isLoadingProject() && state->fullProject().name == made.name;
+      },
+      20000))
+      << "the project never opened";
+  ASSERT_NE(player, nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  // The whole build is taken up a rebuild delay after the load: until then the monitor shows the first picture.
+  bool shownBeforeWhole = false;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (player->isReady()) return true;
+        shownBeforeWhole = isRed(monitorCentre());
+        return shownBeforeWhole;
+      },
+      20000));
+  EXPECT_TRUE(shownBeforeWhole) << "the monitor showed no picture before the whole timeline was built";
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, 20000)) << "the monitor never built the timeline";
   EXPECT_NEAR(player->duration(), kFiles, 0.1);
+  EXPECT_FALSE(beforeWhole.empty()) << "the player had no picture before its whole build";
   for (const QColor& shown : beforeWhole) EXPECT_TRUE(isRed(shown)) << shown.name().toStdString();
   PreviewPlayerLayer* layer = workspace()->viewerSurface()->playerLayer();
   ASSERT_NE(layer, nullptr);

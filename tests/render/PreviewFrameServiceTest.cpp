@@ -207,6 +207,50 @@ TEST(PreviewFrameServiceTest, TheEditorsOwnEngineAnswersNothingForAnEmptyTimelin
   EXPECT_TRUE(service.isTornDown());
 }
 
+// A plan made ahead on the service's lane (an opened project's, while the editor waits to load it) is what the next
+// swap of that very timeline and those transitions puts in place; a swap of anything else makes its own, and the
+// edits after it plan as they would have.
+TEST(PreviewFrameServiceTest, APreparedPlanServesOnlyTheSwapOfItsTimelineAndTransitions) {
+  Timeline opened = test::makeTimeline(
+      {test::makeTrack(1, Track::TrackType::video, {test::makeClip(1, 0, 2), test::makeClip(2, 2, 2)}),
+       test::makeTrack(2, Track::TrackType::video, {test::makeClip(3, 1, 3)})});
+  TimelineTransition dissolve;
+  dissolve.id = test::uuid(90);
+  dissolve.fromClipID = opened.tracks[0].clips[0].id;
+  dissolve.toClipID = opened.tracks[0].clips[1].id;
+  dissolve.duration = 0.5;
+  opened.tracks[0].transitions = {dissolve};
+  Timeline trimmed = opened;
+  trimmed.tracks[1].clips[0].duration = 1.5;
+  struct Case {
+    const char* name;
+    Timeline swapped;
+    QSet<QUuid> transitions;
+  };
+  const Case cases[] = {
+      {"the timeline prepared", opened, {}},
+      {"another timeline", trimmed, {}},
+      {"the timeline prepared, with its dissolve ready", opened, {dissolve.id}},
+  };
+  const auto located = [](const QUuid&) { return std::optional<QUrl>(QUrl::fromLocalFile("/media/first.mov")); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FrameServerFixture parts;
+    PreviewFrameService service(FrameServer::Parts{parts.renderer, parts.memory, nullptr, {}, nullptr}, QSizeF(16, 8),
+                                0);
+    service.preparePlan(opened, {});
+    service.swapPlan(c.swapped, c.transitions, located);
+    EXPECT_EQ(service.plan(), RenderPlanBuilder::build(c.swapped, c.transitions));
+    EXPECT_TRUE(awaitOnMain(service.frame(0.5, 0)));
+    // An edit of one track after it: the tracks the swap planned are taken as they are, the edited one is planned.
+    Timeline edited = c.swapped;
+    edited.tracks[0].clips[1].duration = 1;
+    service.swapPlan(edited, c.transitions, located);
+    EXPECT_EQ(service.plan(), RenderPlanBuilder::build(edited, c.transitions));
+    awaitOnMain(service.tearDown());
+  }
+}
+
 // Asking again for the timeline the server has, its assets in the same files, leaves the server as it was: the
 // frame it made is still a hit. The same timeline with an asset in another file reaches it, and so does a change.
 TEST(PreviewFrameServiceTest, TheTimelineInPlaceIsNotHandedOverAgain) {

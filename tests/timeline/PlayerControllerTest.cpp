@@ -631,7 +631,7 @@ TEST(PlayerControllerPreparedBuild, ARebuildTakesThePreparedBuildOnlyForTheSameT
     auto builds = std::make_shared<MarkedBuilds>();
     auto clock = std::make_shared<FakeClock>();
     auto player = markedPlayer(builds, clock);
-    player->prepareRebuild(markedTimeline(5), resolvingTo(kMarkedFile));
+    player->prepareRebuild(markedTimeline(5), resolvingTo(kMarkedFile), EditorPlayer::PreparedPicture::shown);
     ASSERT_TRUE(waitUntil([&] {
       std::lock_guard lock(builds->mutex);
       return builds->finishedFor[5] == 1;
@@ -666,7 +666,7 @@ TEST(PlayerControllerPreparedBuild, APreparedBuildNoLongerWantedIsCancelled) {
        [](std::unique_ptr<PlayerController>& player) { player->setItem(std::make_shared<MarkedItem>(40)); }, 40},
       {"a newer preparation",
        [](std::unique_ptr<PlayerController>& player) {
-         player->prepareRebuild(markedTimeline(9), resolvingTo(kMarkedFile));
+         player->prepareRebuild(markedTimeline(9), resolvingTo(kMarkedFile), EditorPlayer::PreparedPicture::shown);
        },
        0},
       {"a newer rebuild after the one that took it",
@@ -683,7 +683,7 @@ TEST(PlayerControllerPreparedBuild, APreparedBuildNoLongerWantedIsCancelled) {
     builds->hold = true;
     auto clock = std::make_shared<FakeClock>();
     auto player = markedPlayer(builds, clock);
-    player->prepareRebuild(markedTimeline(5), resolvingTo(kMarkedFile));
+    player->prepareRebuild(markedTimeline(5), resolvingTo(kMarkedFile), EditorPlayer::PreparedPicture::shown);
     ASSERT_TRUE(waitUntil([&] {
       std::lock_guard lock(builds->mutex);
       return builds->started == 1;
@@ -876,6 +876,57 @@ TEST(PlayerControllerFirstLook, ALongTimelineShowsThePictureAtThePlayheadBeforeI
   EXPECT_EQ(player->currentFrame().pixelColor(0, 0).blue(), 41);
 }
 
+// A project read while the editor waits to load it is prepared with its first picture held: the picture is drawn
+// then, but shows only once the load asks for that very timeline (by preparing it again or rebuilding it), at once
+// and without building again; a load of anything else never shows it.
+TEST(PlayerControllerFirstLook, AHeldFirstLookShowsOnlyWhenTheLoadAsksForItsTimeline) {
+  struct Case {
+    const char* name;
+    bool sameTimeline;
+    bool byRebuild;
+  };
+  const Case cases[] = {
+      {"the load prepares the same timeline", true, false},
+      {"the load rebuilds the same timeline", true, true},
+      {"the load prepares another timeline", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto builds = std::make_shared<LookBuilds>();
+    builds->hold = true;
+    builds->wholeClips = 41;
+    auto clock = std::make_shared<FakeClock>();
+    auto player = lookPlayer(builds, clock);
+    const Timeline read = longTimeline(40);
+    player->seek(1.05, PreviewSeekPrecision::exact);
+    player->prepareRebuild(read, everyFile(), EditorPlayer::PreparedPicture::held);
+    // The first look is drawn before the whole build begins; its picture reaches the main thread in a later turn.
+    ASSERT_TRUE(waitUntil([&] { return builds->count() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(player->currentFrame().isNull()) << "a held first look showed before the load asked for it";
+
+    const Timeline loaded = c.sameTimeline ? read : longTimeline(40);
+    bool done = false;
+    if (c.byRebuild) {
+      player->rebuild(loaded, everyFile(), [&] { done = true; });
+      QCoreApplication::processEvents();
+    } else {
+      player->prepareRebuild(loaded, everyFile(), EditorPlayer::PreparedPicture::shown);
+    }
+    if (c.sameTimeline) {
+      EXPECT_EQ(player->currentFrame().pixelColor(0, 0), QColor(31, 0, 3));
+      EXPECT_EQ(builds->count(), 2u) << "the load built again what the preparation had";
+    } else {
+      EXPECT_TRUE(player->currentFrame().isNull()) << "the picture of another timeline showed";
+      ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }));
+      EXPECT_EQ(builds->count(), 4u);
+    }
+    EXPECT_FALSE(player->isReady());
+    builds->release();
+    if (c.byRebuild) ASSERT_TRUE(waitUntil([&] { return done && player->isReady(); }));
+  }
+}
+
 // Only a build with no whole picture on screen, of a timeline of many files, with clips at the playhead, makes a
 // first look; the prepared build of an opened project makes it too, before any rebuild takes it.
 TEST(PlayerControllerFirstLook, OnlyALongTimelineWithNothingWholeOnScreenBuildsAFirstLook) {
@@ -903,7 +954,7 @@ TEST(PlayerControllerFirstLook, OnlyALongTimelineWithNothingWholeOnScreenBuildsA
     const Timeline timeline = longTimeline(c.clips);
     player->seek(c.playhead, PreviewSeekPrecision::exact);
     if (c.prepared) {
-      player->prepareRebuild(timeline, everyFile());
+      player->prepareRebuild(timeline, everyFile(), EditorPlayer::PreparedPicture::shown);
       ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }));
       EXPECT_FALSE(player->isReady());
     }

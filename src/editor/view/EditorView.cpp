@@ -196,13 +196,14 @@ void EditorView::ensureEditorState() {
   // Set before the shell is built: the generation views below decode their pictures as they are made.
   ViewEnvironment::set(this, GenerationViewEnvironment::imageThumbnails, m_state->imageThumbnails());
   if (m_services.makeLeaseControl) m_lease = m_services.makeLeaseControl(*m_state);
+  // The first load is asked for once the editor is made, also when the view is still on its way to the screen; its
+  // wait runs while the shell is built.
+  if (m_loadsProjectOnAppear) m_state->startInitialLoad();
   buildShell();
   observeState();
   installModelDisplayNames();
   update();
   Q_EMIT stateCreated();
-  // The first load is asked for once the editor is made, also when the view is still on its way to the screen.
-  if (m_loadsProjectOnAppear) m_state->startInitialLoad();
   if (isVisible()) appear();
 }
 

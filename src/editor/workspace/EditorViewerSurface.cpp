@@ -153,7 +153,11 @@ void EditorViewerSurface::relayout() {
   const QString content = contentName();
   const bool timeline = m_inputs.source == ViewerSource::timeline;
 
-  const bool showsPlayer = timeline && m_inputs.playerController && m_inputs.playerController->isReady();
+  // Before its first build is in, the player shows the picture it drew first, of the clips at the playhead.
+  PlayerController* player = timeline ? m_inputs.playerController.data() : nullptr;
+  const bool showsPlayer =
+      player && (player->isReady() || (!player->hasCompletedFirstBuild() && !player->currentFrame().isNull()));
+  watchFirstPicture(player && !showsPlayer ? player : nullptr);
   const bool showsLive = timeline && m_inputs.livePreviewFrame.has_value();
   // The paused still lies over the player's picture: its seeks need not draw.
   m_playerLayer->setCovered(showsLive);
@@ -198,6 +202,14 @@ void EditorViewerSurface::relayout() {
   }
   reportGeometry();
   update();
+}
+
+void EditorViewerSurface::watchFirstPicture(PlayerController* player) {
+  if (player == m_watchedPlayer) return;
+  disconnect(m_firstPictureConnection);
+  m_watchedPlayer = player;
+  if (!player) return;
+  m_firstPictureConnection = connect(player, &PlayerController::frameReady, this, [this] { relayout(); });
 }
 
 void EditorViewerSurface::reportGeometry() {

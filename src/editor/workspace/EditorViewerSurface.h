@@ -107,6 +107,8 @@ class EditorViewerSurface : public QWidget {
   void runTasks();
   void sessionDidChange();
   void relayout();
+  // Lays the surface out again when this player draws a picture (none: no player is watched).
+  void watchFirstPicture(PlayerController* player);
   void reportGeometry();
   void paintPlaceholder(QPainter& painter, const QRectF& picture, const QString& symbol, const QColor& symbolColor,
                         double symbolSize, const QString& text, const QFont& textFont, double spacing);
@@ -122,6 +124,9 @@ class EditorViewerSurface : public QWidget {
   std::optional<double> m_reportedWidth;
   bool m_widthReported = false;
   PreviewPlayerLayer* m_playerLayer = nullptr;
+  // The timeline player whose first picture, drawn while its first build runs, the surface waits for.
+  QPointer<PlayerController> m_watchedPlayer;
+  QMetaObject::Connection m_firstPictureConnection;
   CardPlayerView* m_cardPlayerView = nullptr;
   VornFoundation::LivePreviewLayerView* m_liveView = nullptr;
   QWidget* m_gapCover = nullptr;

@@ -18,7 +18,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace vorn {
 
@@ -155,10 +158,60 @@ void PreviewFrameService::setSurfaceWidth(PreviewSurfaceID surface, std::optiona
   refreshResolvedTier();
 }
 
+struct PreviewFrameService::PreparedPlan {
+  Timeline timeline;
+  QSet<QUuid> transitionIDs;
+  std::atomic<bool> dropped = false;
+  // Written on the lane, read once `finished` is set.
+  std::unique_ptr<RenderPlanTrackMemo> memo = std::make_unique<RenderPlanTrackMemo>();
+  std::optional<RenderPlan> plan;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool finished = false;
+};
+
+void PreviewFrameService::preparePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) {
+  assertMainThread();
+  if (m_isTornDown) return;
+  if (m_preparedPlan) m_preparedPlan->dropped = true;
+  auto prepared = std::make_shared<PreparedPlan>();
+  prepared->timeline = timeline;
+  prepared->transitionIDs = transitionIDs;
+  m_preparedPlan = prepared;
+  m_lane->start([prepared] {
+    std::optional<RenderPlan> plan;
+    if (!prepared->dropped) {
+      plan = RenderPlanBuilder::build(prepared->timeline, prepared->transitionIDs, std::nullopt, prepared->memo.get());
+    }
+    std::lock_guard lock(prepared->mutex);
+    prepared->plan = std::move(plan);
+    prepared->finished = true;
+    prepared->changed.notify_all();
+  });
+}
+
+std::optional<RenderPlan> PreviewFrameService::takePreparedPlan(const Timeline& timeline,
+                                                                const QSet<QUuid>& transitionIDs) const {
+  std::shared_ptr<PreparedPlan> prepared = std::exchange(m_preparedPlan, nullptr);
+  if (!prepared) return std::nullopt;
+  if (prepared->transitionIDs != transitionIDs || !(prepared->timeline == timeline)) {
+    prepared->dropped = true;
+    return std::nullopt;
+  }
+  // Made on the lane ahead of anything asked of it since: waiting for it is never longer than making it here.
+  std::unique_lock lock(prepared->mutex);
+  prepared->changed.wait(lock, [&] { return prepared->finished; });
+  if (!prepared->plan) return std::nullopt;
+  m_planMemo = std::move(prepared->memo);
+  return std::move(prepared->plan);
+}
+
 RenderPlan PreviewFrameService::makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const {
-  return ChromaKeyRenderProcessor::withChromaKeyPreview(
-      RenderPlanBuilder::build(timeline, transitionIDs, std::nullopt, &m_planMemo), m_chromaKeyMatteModifierID,
-      m_chromaKeyBypassModifierID);
+  std::optional<RenderPlan> prepared = takePreparedPlan(timeline, transitionIDs);
+  RenderPlan built =
+      prepared ? std::move(*prepared) : RenderPlanBuilder::build(timeline, transitionIDs, std::nullopt, m_planMemo.get());
+  return ChromaKeyRenderProcessor::withChromaKeyPreview(std::move(built), m_chromaKeyMatteModifierID,
+                                                        m_chromaKeyBypassModifierID);
 }
 
 void PreviewFrameService::setChromaKeyMatteModifierID(const std::optional<QUuid>& id) {

@@ -70,6 +70,10 @@ class PreviewFrameService : public PreviewQualityService {
                          const FrameSourceIndex::AssetURLResolver& assetURL);
   // A plan made elsewhere, swapped in as above.
   void swapPlan(const RenderPlan& plan, const FrameSourceIndex& sources);
+  // Starts making, on the service's lane, the plan of a timeline a swap is expected to ask for soon (an opened
+  // project's, read while the editor waits to load it). The next plan made takes it when it is of this very timeline
+  // and these transitions, waiting for it if it is still being made; anything else drops it.
+  void preparePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs);
 
   // The picture at floor(fps × seconds); nothing once torn down, for a plan without frame rate, or
   // when the frame cannot be made. Finishes on the main thread.
@@ -144,7 +148,12 @@ class PreviewFrameService : public PreviewQualityService {
   // The inputs a plan made now from a timeline with these transitions ready would have.
   PlanInputs planInputs(const QSet<QUuid>& transitionIDs) const;
   // The tracks of the last plan made, for the next: an edit builds again only the tracks it changed.
-  mutable RenderPlanTrackMemo m_planMemo;
+  mutable std::unique_ptr<RenderPlanTrackMemo> m_planMemo = std::make_unique<RenderPlanTrackMemo>();
+  // A plan being made ahead by preparePlan, until the next plan made takes or drops it.
+  struct PreparedPlan;
+  mutable std::shared_ptr<PreparedPlan> m_preparedPlan;
+  // The prepared plan when it is of this timeline and these transitions, with its memo taken over; none else.
+  std::optional<RenderPlan> takePreparedPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const;
   QSizeF m_baseRenderSize;
   bool m_isTornDown = false;
   std::int64_t m_playheadRequestsInFlight = 0;

@@ -204,18 +204,39 @@ void PlayerController::buildFirstLook(const FirstLook& look, const AssetURLResol
 void PlayerController::showFirstLook(const std::shared_ptr<std::atomic<bool>>& cancelled, double seconds,
                                      const QImage& image) {
   // Only for the build still wanted, while no item has come, and while the playhead is where the look is.
-  const bool wanted = cancelled == m_buildCancelled || (m_preparedBuild && m_preparedBuild->cancelled == cancelled);
+  const bool preparing = m_preparedBuild && m_preparedBuild->cancelled == cancelled;
+  const bool wanted = cancelled == m_buildCancelled || preparing;
   if (!wanted || cancelled->load() || m_item || m_currentTime != seconds) return;
+  if (preparing && m_preparedBuild->holdsFirstLook) {
+    m_preparedBuild->heldLook = image;
+    return;
+  }
   present(image);
 }
 
-void PlayerController::prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL) {
+void PlayerController::releaseHeldLook(PreparedBuild& prepared) {
+  prepared.holdsFirstLook = false;
+  std::optional<QImage> held = std::exchange(prepared.heldLook, std::nullopt);
+  if (!held || !prepared.firstLook || prepared.cancelled->load() || m_item) return;
+  if (m_currentTime == prepared.firstLook->seconds) present(*held);
+}
+
+void PlayerController::prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL,
+                                      PreparedPicture picture) {
   assertMainThread();
+  AssetAnswers answers = assetAnswers(timeline, assetURL);
+  // The same preparation again (the opened project read ahead, then loaded) goes on with the build under way.
+  if (m_preparedBuild && !m_preparedBuild->cancelled->load() && m_preparedBuild->answers == answers &&
+      m_preparedBuild->timeline == timeline) {
+    if (picture == PreparedPicture::shown && m_preparedBuild->holdsFirstLook) releaseHeldLook(*m_preparedBuild);
+    return;
+  }
   cancelPreparedBuild();
   auto prepared = std::make_shared<PreparedBuild>();
   prepared->timeline = timeline;
-  prepared->answers = assetAnswers(timeline, assetURL);
+  prepared->answers = std::move(answers);
   prepared->firstLook = firstLookOf(timeline, prepared->answers);
+  prepared->holdsFirstLook = picture == PreparedPicture::held;
   m_preparedBuild = prepared;
   m_buildPool.start([this, prepared, builder = m_options.itemBuilder] {
     if (prepared->cancelled->load()) return;
@@ -237,6 +258,8 @@ void PlayerController::startBuild(std::uint64_t generation, const Timeline& time
     prepared->cancelled->store(true);
     prepared.reset();
   }
+  // A rebuild asks for the picture a held first look drew.
+  if (prepared && prepared->holdsFirstLook) releaseHeldLook(*prepared);
   auto cancelled = prepared ? prepared->cancelled : std::make_shared<std::atomic<bool>>(false);
   m_buildCancelled = cancelled;
   // A prepared build made its own first look.

@@ -69,8 +69,8 @@ class PlayerController : public QObject, public EditorPlayer {
   void applyLiveTimeline(const Timeline& timeline) override;
   void rebuild(const Timeline& timeline, AssetURLResolver assetURL, std::function<void()> done) override;
   // The build runs on the build thread ahead of the rebuild that takes it; a rebuild of anything else, setItem,
-  // tearDown, a newer preparation or the player's end cancels it.
-  void prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL) override;
+  // tearDown, a preparation of anything else or the player's end cancels it.
+  void prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL, PreparedPicture picture) override;
   void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) override;
   void captureFrame(double seconds, std::function<void(std::optional<QImage>)> done) override;
   QSet<QUuid> preparedTransitionIDs() const override;
@@ -152,6 +152,9 @@ class PlayerController : public QObject, public EditorPlayer {
     std::optional<FirstLook> firstLook;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     std::optional<BuildResult> result;
+    // On the main thread: whether the first look waits to be asked for, and the picture that came meanwhile.
+    bool holdsFirstLook = false;
+    std::optional<QImage> heldLook;
   };
 
   // What a build of this timeline shows first: none while an item is in, or when the whole is about as quick.
@@ -161,6 +164,8 @@ class PlayerController : public QObject, public EditorPlayer {
   void buildFirstLook(const FirstLook& look, const AssetURLResolver& assetURL,
                       const std::shared_ptr<std::atomic<bool>>& cancelled, const PlayerItemBuilder& builder);
   void showFirstLook(const std::shared_ptr<std::atomic<bool>>& cancelled, double seconds, const QImage& image);
+  // Shows the first look a prepared build held, if one came, now that it is asked for.
+  void releaseHeldLook(PreparedBuild& prepared);
   // Runs the item builder for `generation` on the build thread; the result comes back to finishBuild.
   void startBuild(std::uint64_t generation, const Timeline& timeline, const AssetURLResolver& assetURL,
                   std::function<void()> done);

@@ -77,21 +77,20 @@ TEST_F(EditorViewFixture, AViewDrawnBeforeItIsShownMakesItsStateAndAsksForTheFir
   EXPECT_EQ(active, nullptr) << "an editor becomes the active one when it is on screen";
   EXPECT_TRUE(made->isLoadingProject());
 
-  // What the state started when it was made is done with; the read starts 0.34 s after the state was made,
-  // whether or not the view is on screen by then.
+  // The bundle is read for the first load while the state's 0.34 s wait runs, as the entrance plays; the load starts
+  // once the wait is over, whether or not the view is on screen by then, and takes that read.
   scheduler->runBackground();
   scheduler->advance(EditorState::kInitialLoadDelay - 1ms);
   EXPECT_EQ(made->projectLoadPhase(), EditorState::ProjectLoadPhase::preparing);
-  scheduler->advance(1ms);
-  EXPECT_EQ(made->projectLoadPhase(), EditorState::ProjectLoadPhase::readingFile);
-  // Shown while the read is under way: the editor is active now. No second load is asked for: that one would
-  // leave the first read's result unused, and the project still loading once it is in.
+  EXPECT_TRUE(made->isLoadingProject());
+  // Shown before the wait is over: the editor is active now, and no second load is asked for.
   view.show();
   QCoreApplication::processEvents();
   EXPECT_EQ(active, made);
+  scheduler->advance(1ms);
+  EXPECT_FALSE(made->isLoadingProject()) << "the load did not take the read made during its wait";
+  EXPECT_EQ(made->fullProject().revisionID, stored.revisionID);
   scheduler->advance(EditorState::kInitialLoadDelay);
-  ASSERT_TRUE(scheduler->runNextBackground());
-  EXPECT_FALSE(made->isLoadingProject()) << "a second load was asked for";
   scheduler->advance(5s);
   scheduler->runBackground();
   EXPECT_FALSE(made->isLoadingProject());
