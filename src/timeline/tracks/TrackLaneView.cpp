@@ -160,7 +160,7 @@ TrackLaneView::TrackLaneView(Track track, TimelineState& state, TrackRowServices
                       &TimelineState::voiceOverRecordingChanged, &TimelineState::editingTransitionChanged}) {
     connect(&m_state, signal, this, qOverload<>(&QWidget::update));
   }
-  m_transitionKeys = TrackRowModel::transitionButtonKeys(m_track);
+  m_transitionKeys = JunctionKeys(m_track);
   placeEmptyStartCue();
   m_junctionFadeFrames = new QTimer(this);
   m_junctionFadeFrames->setSingleShot(true);
@@ -183,12 +183,19 @@ void TrackLaneView::setTrack(Track track) {
       track.type == m_track.type && track.clips == m_track.clips && track.transitions == m_track.transitions;
   m_track = std::move(track);
   setAccessibleName(laneName(m_track));
-  const QSet<QString> keys = sameJunctions ? m_transitionKeys : TrackRowModel::transitionButtonKeys(m_track);
-  m_junctionFades.removeIf([&keys](const auto& fade) { return !keys.contains(fade.key()); });
-  if (keys != m_transitionKeys) {
-    const QSet<QString> old = m_transitionKeys;
-    m_transitionKeys = keys;
-    if (m_appeared) handleTransitionButtonKeysChange(old, keys);
+  if (sameJunctions) {
+    if (!m_junctionFades.isEmpty()) {
+      const QSet<QString>& keys = m_transitionKeys.keys();
+      m_junctionFades.removeIf([&keys](const auto& fade) { return !keys.contains(fade.key()); });
+    }
+  } else {
+    const QSet<QString> keys = TrackRowModel::transitionButtonKeys(m_track);
+    m_junctionFades.removeIf([&keys](const auto& fade) { return !keys.contains(fade.key()); });
+    const QSet<QString> old = m_transitionKeys.keys();
+    if (keys != old) {
+      m_transitionKeys = JunctionKeys(keys);
+      if (m_appeared) handleTransitionButtonKeysChange(old, keys);
+    }
   }
   validateKeyStop();
   refresh();
@@ -260,10 +267,15 @@ void TrackLaneView::placeEmptyStartCue() {
 
 // ---- Junction keys ---------------------------------------------------------------------------------------
 
+const QSet<QString>& TrackLaneView::JunctionKeys::keys() const {
+  if (!m_keys) m_keys = TrackRowModel::transitionButtonKeys(*m_track);
+  return *m_keys;
+}
+
 void TrackLaneView::handleTransitionButtonKeysChange(const QSet<QString>& old, const QSet<QString>& now) {
-  const QSet<QString> base = old.isEmpty() ? m_knownKeys : old;
+  const QSet<QString> base = old.isEmpty() ? m_knownKeys.keys() : old;
   const QSet<QString> added = now - base;
-  m_knownKeys = now;
+  m_knownKeys = JunctionKeys(now);
   m_recentlyAttached.intersect(now);
   for (const QString& key : added) markTransitionButtonAttached(key);
 }

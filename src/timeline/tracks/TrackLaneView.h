@@ -73,7 +73,7 @@ class TrackLaneView final : public QWidget {
   void handleLaneHover(std::optional<QPointF> point);
   void updateTrimHover(std::optional<double> x);
 
-  const QSet<QString>& knownTransitionButtonKeys() const { return m_knownKeys; }
+  const QSet<QString>& knownTransitionButtonKeys() const { return m_knownKeys.keys(); }
   const QSet<QString>& recentlyAttachedTransitionButtonKeys() const { return m_recentlyAttached; }
   void markTransitionButtonAttached(const QString& key);
   QList<TimelineJunctionInteraction::JunctionHit> junctionHitTargets() const;
@@ -267,8 +267,21 @@ class TrackLaneView final : public QWidget {
   QTimer* m_junctionFadeFrames = nullptr;
   QSet<QString> m_nearJunctionKeys;
 
-  QSet<QString> m_transitionKeys;
-  QSet<QString> m_knownKeys;
+  // The transition button keys of the lane's track as it was at some moment, made only when first asked for: a long
+  // lane has thousands of junctions, and most lanes never change theirs.
+  class JunctionKeys {
+   public:
+    JunctionKeys() = default;
+    explicit JunctionKeys(Track track) : m_track(std::move(track)), m_keys(std::nullopt) {}
+    explicit JunctionKeys(QSet<QString> keys) : m_keys(std::move(keys)) {}
+    const QSet<QString>& keys() const;
+
+   private:
+    std::optional<Track> m_track;
+    mutable std::optional<QSet<QString>> m_keys = QSet<QString>();
+  };
+  JunctionKeys m_transitionKeys;
+  JunctionKeys m_knownKeys;
   QSet<QString> m_recentlyAttached;
   QHash<QString, int> m_attachGeneration;
 

@@ -823,10 +823,13 @@ void EditorProjectItemsPane::refreshList() {
                               QStringLiteral("Try a name or media type.")));
       break;
     case ContentState::flatList: {
+      // Each entry holds the shared list and its place in it: copying thousands of cards into the entries would
+      // cost more than making the few rows on screen.
       const QList<CanvasCard> cards = canvasMediaCards();
       entries.reserve(cards.size());
-      for (const CanvasCard& card : cards) {
-        entries.append({MediaBrowserItemRow::kHeight, [this, card] {
+      for (qsizetype i = 0; i < cards.size(); ++i) {
+        entries.append({MediaBrowserItemRow::kHeight, [this, cards, i] {
+                          const CanvasCard& card = cards[i];
                           return cardRow(QStringLiteral("card:") + mediaIDText(card.id), card, true, kListRowIndent);
                         }});
       }
@@ -847,9 +850,9 @@ void EditorProjectItemsPane::refreshList() {
           if (found != lookup.cend()) shown.append(*found);
         }
         for (qsizetype i = 0; i < shown.size(); ++i) {
-          const CanvasCard& card = cards[shown[i]];
           const bool separator = i + 1 < shown.size();
-          entries.append({MediaBrowserItemRow::kHeight, [this, card, groupID = group.id, separator] {
+          entries.append({MediaBrowserItemRow::kHeight, [this, cards, at = shown[i], groupID = group.id, separator] {
+                            const CanvasCard& card = cards[at];
                             const QString key =
                                 QStringLiteral("card:") + groupID + QLatin1Char(':') + mediaIDText(card.id);
                             return cardRow(key, card, separator, kListRowIndent + 8);
