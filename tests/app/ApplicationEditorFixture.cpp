@@ -147,14 +147,15 @@ Project ApplicationEditorFixture::project(const QString& name, const QList<Track
   return project;
 }
 
-EditorView* ApplicationEditorFixture::open(const Project& project) {
+EditorView* ApplicationEditorFixture::open(const Project& project, const std::function<void()>& whileOpening) {
   const QString bundle = home.path(QStringLiteral("projects/") + project.name + QStringLiteral(".vornproj"));
   QDir().mkpath(home.path("projects"));
   ProjectDocumentIO::writeNewBundle(project, bundle);
-  return launch(bundle, project.name);
+  return launch(bundle, project.name, whileOpening);
 }
 
-EditorView* ApplicationEditorFixture::launch(const QString& bundle, const QString& projectName) {
+EditorView* ApplicationEditorFixture::launch(const QString& bundle, const QString& projectName,
+                                             const std::function<void()>& whileOpening) {
   app = std::make_unique<Application>(Application::LaunchInputs{
       {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
       {},
@@ -163,6 +164,7 @@ EditorView* ApplicationEditorFixture::launch(const QString& bundle, const QStrin
   app->mainWindow()->show();
   const bool loaded = QTest::qWaitFor(
       [&] {
+        if (whileOpening) whileOpening();
         EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
         return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
                state->fullProject().name == projectName;

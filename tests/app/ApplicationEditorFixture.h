@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -51,10 +53,11 @@ class ApplicationEditorFixture : public ::testing::Test {
   // An empty project with the given tracks (video, audio or text), ready for cards, assets and clips.
   static Project project(const QString& name, const QList<Track::TrackType>& tracks);
   // Writes the project, starts the application on it and waits until its editor has loaded it; none when the
-  // load never finished.
-  EditorView* open(const Project& project);
+  // load never finished. `whileOpening`, when given, runs at each look while the application opens it.
+  EditorView* open(const Project& project, const std::function<void()>& whileOpening = {});
   // Starts the application on a bundle already on disk and waits until its editor has loaded the named project.
-  EditorView* launch(const QString& bundle, const QString& projectName);
+  EditorView* launch(const QString& bundle, const QString& projectName,
+                     const std::function<void()>& whileOpening = {});
 
   EditorState* editor() const;
   EditorAssemblyWorkspace* workspace() const;

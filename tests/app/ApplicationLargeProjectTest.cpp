@@ -7,12 +7,10 @@
 #include "editor/workspace/EditorViewerSurface.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
-#include "storage/ProjectDocumentIO.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -148,29 +146,16 @@ TEST_F(ApplicationLargeProject, ATimelineOfManyFilesOpensWithThePictureAtThePlay
   };
 
   // Opened from the command line as a person opens it; the player is watched from the moment the editor makes it.
-  const QString bundle = home.path(QStringLiteral("projects/Many Files.vornproj"));
-  QDir().mkpath(home.path("projects"));
-  ProjectDocumentIO::writeNewBundle(made, bundle);
-  app = std::make_unique<Application>(Application::LaunchInputs{
-      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-      {},
-      home.path("settings.ini")});
-  app->mainWindow()->resize(1440, 900);
-  app->mainWindow()->show();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        view = app->mainWindow()->findChild<EditorView*>();
-        if (!player && view && view->state()) {
-          player = EditorViewObjects::of(*view->state())->player();
-          if (player) {
-            QObject::connect(player, &PlayerController::frameReady, &watcher, look);
-            if (!player->currentFrame().isNull()) look(player->currentFrame());
-          }
-        }
-        EditorState* state = editor();
-        return state && !state->isLoadingProject() && state->fullProject().name == made.name;
-      },
-      20000))
+  ASSERT_NE(open(made,
+                 [&] {
+                   const EditorView* opening = app->mainWindow()->findChild<EditorView*>();
+                   if (player || !opening || !opening->state()) return;
+                   player = EditorViewObjects::of(*opening->state())->player();
+                   if (!player) return;
+                   QObject::connect(player, &PlayerController::frameReady, &watcher, look);
+                   if (!player->currentFrame().isNull()) look(player->currentFrame());
+                 }),
+            nullptr)
       << "the project never opened";
   ASSERT_NE(player, nullptr);
   editor()->setActiveSection(EditorSection::editor);
