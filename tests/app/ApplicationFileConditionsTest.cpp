@@ -193,7 +193,10 @@ TEST_F(ApplicationFileConditions, ABundleWhoseAssetsIsAFileSavesItsDocumentAndNa
   }
   ASSERT_NE(launch(bundle, made.name), nullptr);
 
-  const QString expected = EditorState::assetsFolderBlockedMessage(QStringLiteral("Blocked.vornproj"));
+  const QString expected = QStringLiteral(
+      "\u201cassets\u201d in \u201cBlocked.vornproj\u201d is a file, not a folder. The project is saved, but media you "
+      "add are used from where they are instead of being copied into the project. Move that file out of the "
+      "project\u2019s folder to let it keep its own copies again.");
   EXPECT_TRUE(expected.startsWith(QStringLiteral("\u201cassets\u201d in \u201cBlocked.vornproj\u201d is a file")));
   VornFoundation::Surface::Banner* toast = nullptr;
   EXPECT_TRUE(QTest::qWaitFor(
