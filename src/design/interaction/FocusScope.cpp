@@ -1,10 +1,30 @@
 #include "design/interaction/FocusScope.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QWidget>
 
 namespace vorn::VornFoundation::FocusScope {
+
+namespace {
+
+// Lives as a child of the scope until the scope first shows.
+class FocusOnFirstShow final : public QObject {
+ public:
+  explicit FocusOnFirstShow(QWidget* scope) : QObject(scope) { scope->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent()) {
+      focusFirst(static_cast<QWidget*>(watched), Qt::OtherFocusReason);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 QList<QWidget*> tabStops(const QWidget* scope, const Skip& skip) {
   QList<QWidget*> stops;
@@ -84,6 +104,10 @@ bool focusFirst(const QWidget* scope, Qt::FocusReason reason) {
   }
   chosen->setFocus(reason);
   return true;
+}
+
+void focusFirstWhenShown(QWidget* scope) {
+  if (scope) new FocusOnFirstShow(scope);
 }
 
 }  // namespace vorn::VornFoundation::FocusScope
