@@ -43,6 +43,9 @@ QList<QWidget*> tabStops(const QWidget* scope, const Skip& skip) {
 
 void chainRegions(const QList<QWidget*>& regions) {
   // Hidden stops too: a region is ordered once, before it shows, and its parts that show later keep their place.
+  // Only the stops move: a field's frame that hands its focus to the field stays where it was made, and the window's
+  // own Tab, meeting it there, goes back to its field. A screen ordered this way goes round with moveFocus() (its
+  // sheet's, or its own focusNextPrevChild()), which knows the frames are no stops.
   QWidget* previous = nullptr;
   for (const QWidget* region : regions) {
     if (!region) continue;
