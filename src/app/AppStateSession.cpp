@@ -16,6 +16,7 @@
 #include "platform/MainThread.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 namespace vorn {
 namespace {
@@ -243,6 +244,22 @@ void AppState::forgetBillingAccount() {
 
 void AppState::signOut() {
   assertMainThread();
+  if (m_isSigningOut) return;
+  if (!m_sessionCloser) {
+    endSession();
+    return;
+  }
+  m_isSigningOut = true;
+  const QPointer<AppState> self(this);
+  m_sessionCloser([self](bool proceed) {
+    if (!self) return;
+    self->m_isSigningOut = false;
+    if (proceed) self->endSession();
+  });
+}
+
+void AppState::endSession() {
+  assertMainThread();
   if (m_push) m_push->unregisterDevice();
   forgetBillingAccount();
   // Every sync engine stops (an open project's and a move's) and every lease is given back; each release starts
@@ -267,7 +284,7 @@ void AppState::signOut() {
 void AppState::expireSession() {
   assertMainThread();
   if (!m_currentUser) return;
-  signOut();
+  endSession();
   setAuthError(kSessionExpired);
 }
 
