@@ -515,6 +515,8 @@ class AppState : public PaidPlanSource {
   void forgetBillingAccount();
   // The end of the session, in one turn: the sync engines and leases, the tokens, the account's state, the route.
   void endSession();
+  // A sign-out's end: the moves under way end first, then the session.
+  QCoro::Task<void> endSessionAfterMoves();
   // Opens a checkout or portal address in the browser; anything but https is refused.
   void openBrowserAddress(const QString& address);
   // A browser checkout: opens the address it gives; a failure is logged, reported and shown as the failed banner.

@@ -18,11 +18,15 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <chrono>
+
 namespace vorn {
 namespace {
 
 const QString kSessionExpired = QStringLiteral("Your session expired. Please sign in again.");
 const QString kCheckConnection = QStringLiteral("Check your internet connection and try again.");
+// How long a sign-out waits for the back end to give back the storage of the moves it ends.
+constexpr std::chrono::seconds kEndedMovesBound{3};
 
 bool isNetworkFailure(const std::exception_ptr& error) {
   const std::optional<VornError> vornError = vornErrorIn(error);
@@ -253,9 +257,22 @@ void AppState::signOut() {
   const QPointer<AppState> self(this);
   m_sessionCloser([self](bool proceed) {
     if (!self) return;
-    self->m_isSigningOut = false;
-    if (proceed) self->endSession();
+    if (!proceed) {
+      self->m_isSigningOut = false;
+      return;
+    }
+    self->endSessionAfterMoves();
   });
+}
+
+QCoro::Task<void> AppState::endSessionAfterMoves() {
+  const QPointer<AppState> self(this);
+  // A move still under way ends with the session, and says so; its project stays on this computer.
+  QCoro::Task<void> ending = m_cloudProjects->endMovesForSignOut(kEndedMovesBound);
+  co_await ending;
+  if (!self) co_return;
+  m_isSigningOut = false;
+  endSession();
 }
 
 void AppState::endSession() {

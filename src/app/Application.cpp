@@ -253,10 +253,16 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_appState->setSessionCloser([this](std::function<void(bool)> done) {
     const std::optional<UserDTO> user = m_appState->currentUser();
     m_quit->closeSession([this, user, done = std::move(done)](bool proceed, const QStringList& unpushed) {
-      if (proceed && !unpushed.isEmpty())
-        m_waitingChanges->recordSignedOutUnpushed(unpushed, user ? user->id : QString(),
-                                                  user ? user->email : QString());
-      if (done) done(proceed);
+      if (!proceed) {
+        if (done) done(false);
+        return;
+      }
+      // A move that did not finish is no change waiting: it ends here, and says so itself.
+      QStringList waiting = unpushed;
+      for (const QString& moving : m_appState->cloudProjects().movingBundlePaths()) waiting.removeAll(moving);
+      if (!waiting.isEmpty())
+        m_waitingChanges->recordSignedOutUnpushed(waiting, user ? user->id : QString(), user ? user->email : QString());
+      if (done) done(true);
     });
   });
   QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_waitingChanges.get(), [this] {

@@ -12,10 +12,13 @@
 #include "app/SettingsWindow.h"
 #include "app/WaitingCloudChanges.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
+#include "app/shell/RootNotices.h"
 #include "backend/APIClient.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudProjectsService.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "cloud/views/MoveToCloudDialog.h"
 #include "design/controls/ActionButton.h"
 #include "design/surfaces/Modals.h"
 #include "editor/EditorCloudLink.h"
@@ -213,6 +216,76 @@ TEST_F(ApplicationSignOut, AChangeTheCloudDidNotTakeIsSaidToWaitAndGoesUpAtTheNe
   EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
   EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000));
+}
+
+// Signing out while a local project is being moved to the cloud: the move does not finish, and the window says so;
+// the storage it reserved at the back end is given back, and after signing in again the project, still on this
+// computer only, moves to the cloud as it did the first time.
+TEST_F(ApplicationSignOut, SigningOutDuringAMoveToCloudSaysItDidNotFinishAndLetsItBeMovedAgain) {
+  Project local = project(QStringLiteral("Sketches"), {Track::TrackType::video});
+  local.canvas.savedViewport = SavedViewport{0, 0, 1};
+  bundle = home.path(QStringLiteral("projects/Sketches.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(local, bundle);
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  ASSERT_TRUE(launch(bundle, local.name, {}, true));
+  AppState* state = app->appState();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value(); }, 10'000));
+  const std::optional<ProjectStub> stub = state->route().stub();
+  ASSERT_TRUE(stub);
+  const QString projectText = local.id.toString(QUuid::WithoutBraces).toLower();
+
+  // The move's first revision does not land while the person signs out.
+  backend.script("PUT", kFinalize, Response::stalled(), 2 * APIClient::kMaxAttempts);
+  const auto move = [&] {
+    state->requestMoveToCloud(*stub, {});
+    MoveToCloudDialog* dialog = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          dialog = app->mainWindow()->findChild<MoveToCloudDialog*>();
+          return dialog && dialog->projectSizeBytes().has_value();
+        },
+        10'000));
+    if (dialog) dialog->confirm();
+  };
+  move();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.projects().contains(projectText); }, 10'000))
+      << "the move reserved its storage";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 10'000));
+  signOutFromSettings({});
+  // The push the sign-out waits for never lands: the person signs out without waiting.
+  QuitWhileUploadingDialog* finishing = nullptr;
+  if (QTest::qWaitFor(
+          [&] {
+            finishing = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+            return signedOut() || (finishing && finishing->isVisible());
+          },
+          20'000) &&
+      !signedOut()) {
+    QTest::mouseClick(finishing->quitAnywayButton(), Qt::LeftButton);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(RootNotices::kMoveToCloudFailedID).has_value(); }, 20'000))
+      << "the window says the move did not finish";
+  EXPECT_EQ(notice(RootNotices::kMoveToCloudFailedID)->message,
+            QStringLiteral("Moving this project to the cloud didn't finish because you signed out, so it isn't in the "
+                           "cloud. It's on this computer only; sign in and use Move to Cloud to try again."));
+  EXPECT_FALSE(notice(WaitingCloudChanges::kNotUploadedNoticeID)) << "the move is not a change said to wait";
+  EXPECT_TRUE(state->cloudProjects().moveProgress().isEmpty()) << "nothing says the move still runs";
+  EXPECT_TRUE(backend.projects().value(projectText).contains(QStringLiteral("deletedAt")))
+      << "the storage the move reserved was given back before the session ended";
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)) << "the project stays on this computer only";
+
+  // Signed in again: the reservation is gone from the account, and the project moves as it did the first time.
+  backend.answerStalled(Response::dropped());
+  backend.unscript("PUT", kFinalize);
+  state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value() && !state->isAuthenticating(); }, 10'000));
+  move();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CloudProjectsService::readCloudLinkage(bundle).has_value(); }, 20'000))
+      << "moved again";
+  EXPECT_EQ(backend.revisions(projectText).size(), 1);
 }
 
 }  // namespace

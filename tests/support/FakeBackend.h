@@ -34,7 +34,8 @@ namespace vorn::test {
 //    "mfaEnabled": true; anything else is 400 "MFA_CODE_INVALID"), /mfa/recovery-codes/regenerate, DELETE
 //    /v1/auth/mfa/totp (turns it off; 400 without any proof), PATCH and DELETE /v1/me, PATCH /v1/me/notifications, and GET /v1/me/events, an event stream held open (see
 //    FakeHttpServer::writeToStreams).
-// Cloud projects (bearer token required): GET and POST /v1/projects (409 "PROJECT_ALREADY_EXISTS" for a known id;
+// Cloud projects (bearer token required): GET and POST /v1/projects (409 "PROJECT_ALREADY_EXISTS" for a known id
+// that was not deleted;
 // a new project uses its "declaredBytes" and has a null "headRevisionId"), DELETE /v1/projects/{id} (leaves a
 // tombstone: the list answers it with "deletedAt"), GET /v1/projects/{id}/revisions/head (404 "PROJECT_NOT_FOUND" or
 // "PROJECT_HEAD_NOT_FOUND"), PUT /v1/projects/{id}/thumbnail (400 "PROJECT_THUMBNAIL_INVALID" unless non-empty
