@@ -183,17 +183,17 @@ void QuitUploadCoordinator::closeSession(SessionClosed done) {
     if (done) done(true, {});
     return;
   }
-  // No cloud project open, moving or leased: nothing of the account's waits on this computer (a local project's
-  // editor saves as it closes).
-  const bool nothingHeld = !m_registry || (m_registry->leaseClientCount() == 0 && m_registry->syncingEntries().isEmpty() &&
-                                           m_registry->bundlesWithUnpushedChanges().isEmpty());
-  if (nothingHeld) {
+  // The open project's edits reach its sync engine now (its bundle's write goes on by itself): with nothing then
+  // uploading or waiting to, nothing of the account's is left to this computer, and the session ends at once (the
+  // leases go back as it ends).
+  std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
+  if (!m_registry || (m_registry->syncingEntries().isEmpty() && m_registry->bundlesWithUnpushedChanges().isEmpty())) {
     if (done) done(true, {});
     return;
   }
   m_sessionClosed = std::make_shared<SessionClosed>(std::move(done));
   closeDown(++m_request, true, Purpose::signOut,
-            [this](const QStringList& unpushed) { endSessionClosing(true, unpushed); });
+            [this](const QStringList& unpushed) { endSessionClosing(true, unpushed); }, std::move(save));
 }
 
 void QuitUploadCoordinator::endSessionClosing(bool proceed, const QStringList& unpushed) {
@@ -225,7 +225,8 @@ QCoro::Task<void> openWhenDone(QCoro::Task<void> task, AwaitLatch latch, std::sh
 }  // namespace
 
 QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool pushFirst, Purpose purpose,
-                                                   std::function<void(const QStringList&)> then) {
+                                                   std::function<void(const QStringList&)> then,
+                                                   std::optional<std::optional<QFuture<void>>> startedSave) {
   assertMainThread();
   QPointer<QuitUploadCoordinator> self(this);
   // A sign-out's closing work leaves the application's own to do when it ends.
@@ -240,7 +241,8 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
   };
 
   // The open project's pending save reaches its bundle, and its snapshot the project's sync engine.
-  if (std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
+  if (std::optional<QFuture<void>> save =
+          startedSave ? std::move(*startedSave) : (m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt);
       save && !save->isFinished()) {
     const AwaitLatch written;
     auto* watcher = new QFutureWatcher<void>(this);

@@ -103,9 +103,10 @@ class QuitUploadCoordinator : public QObject {
   void flushBeforeExit(std::chrono::milliseconds deadline = std::chrono::milliseconds(20000));
 
   // Signing out: the open project's save, the push of what waits (shown as the finishing stage of a sign-out once it
-  // takes longer than a moment) and the lease releases, each bounded as for a quit, then `done`, exactly once. With
-  // nothing saving, pushing or leased, `done` is told at once. A quit asked for meanwhile follows once the sign-out's
-  // closing work has ended; a sign-out asked for while a quit closes is told to go on at once.
+  // takes longer than a moment) and the lease releases, each bounded as for a quit, then `done`, exactly once. When
+  // the save leaves nothing uploading or waiting to, `done` is told at once (the session's end gives the leases back).
+  // A quit asked for meanwhile follows once the sign-out's closing work has ended; a sign-out asked for while a quit
+  // closes is told to go on at once.
   void closeSession(SessionClosed done);
   bool isClosingSession() const { return m_sessionClosed != nullptr; }
 
@@ -124,8 +125,10 @@ class QuitUploadCoordinator : public QObject {
   // The save, the push (when `pushFirst`) and the lease releases, each bounded; `then` runs after the last, with the
   // bundles left unpushed, unless a later request (or an answer already sent) made this one stale. A quit's closing
   // work tells the bundles left unpushed to the handler; a sign-out's hands them to `then`.
+  // `startedSave`: the open project's save, when the caller started it already.
   QCoro::Task<void> closeDown(std::uint64_t request, bool pushFirst, Purpose purpose,
-                              std::function<void(const QStringList& unpushed)> then);
+                              std::function<void(const QStringList& unpushed)> then,
+                              std::optional<std::optional<QFuture<void>>> startedSave = std::nullopt);
   // The sign-out's answer, once; then a quit that waited for it.
   void endSessionClosing(bool proceed, const QStringList& unpushed);
   // The quit request's decision: the question, or the closing work at once.

@@ -212,8 +212,8 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunnin
   EXPECT_EQ(state->timelineState().timeline().tracks.size(), tracks);
 }
 
-// Signing out with a synced project open stops its sync engine (it leaves the registry the quit flow reads) and
-// gives its edit lease back while the account's tokens are still there.
+// Signing out with a synced project open stops its sync engine (it leaves the registry the quit flow reads), once the
+// sign-out's closing work has ended, and gives its edit lease back while the account's tokens are still there.
 TEST_F(ApplicationCloudSyncOnBackendTest, SigningOutShutsTheOpenProjectsSyncEngineDown) {
   ASSERT_NE(openSyncedProject(), nullptr);
   EditorState* state = editor();
@@ -226,6 +226,8 @@ TEST_F(ApplicationCloudSyncOnBackendTest, SigningOutShutsTheOpenProjectsSyncEngi
   ASSERT_EQ(ProjectSyncEngineRegistry::shared().entryCount(), 1);
 
   app->appState()->signOut();
+  // The sign-out's closing work (the open project's save, its push and the lease) runs first, bounded.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isSigningOut(); }, 20'000));
   ASSERT_FALSE(app->appState()->currentUser());
   EXPECT_TRUE(engine.isNull() || engine->isShutDown());
   EXPECT_EQ(ProjectSyncEngineRegistry::shared().entryCount(), 0);
