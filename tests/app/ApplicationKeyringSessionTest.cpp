@@ -16,7 +16,9 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/BackgroundSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
+#include "app/ApplicationEditorScreen.h"
 #include "editor/EditorState.h"
+#include "storage/ProjectDocumentIO.h"
 #include "platform/SecretStore.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
@@ -25,6 +27,7 @@
 #include "PausedMonitorFrame.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -63,7 +66,7 @@ QString settingsOf(const char* install) {
          QStringLiteral("-settings.ini");
 }
 
-std::unique_ptr<Application> launch(const char* install, const QStringList& extra = {}) {
+std::unique_ptr<Application> launchInstall(const char* install, const QStringList& extra = {}) {
   auto app = std::make_unique<Application>(
       Application::LaunchInputs{QStringList{QStringLiteral("/usr/bin/vorn-studio")} + extra, {}, settingsOf(install)});
   app->mainWindow()->show();
@@ -110,7 +113,7 @@ TEST(ApplicationKeyringSession, ASignOutWithTheKeyringLockedAsksOnceAndSaysItCou
     launchAsAPerson();
     FakeBackend backend;
     ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
-    std::unique_ptr<Application> app = launch("a");
+    std::unique_ptr<Application> app = launchInstall("a");
     signIn(*app);
     ASSERT_TRUE(PrivateSecretService::lockKeyring());
     PrivateSecretService::PromptWatch prompts;
@@ -129,7 +132,7 @@ TEST(ApplicationKeyringSession, ASignOutWithTheKeyringLockedAsksOnceAndSaysItCou
     FakeBackend backend;
     ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
     PrivateSecretService::PromptWatch prompts;
-    std::unique_ptr<Application> app = launch("a");
+    std::unique_ptr<Application> app = launchInstall("a");
     AppState* state = app->appState();
     ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
     EXPECT_FALSE(state->currentUser()) << "the ended session signs nobody in";
@@ -157,7 +160,7 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
     launchAsAPerson();
     FakeBackend backend;
     ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
-    std::unique_ptr<Application> app = launch("a");
+    std::unique_ptr<Application> app = launchInstall("a");
     signIn(*app);
     const std::optional<QByteArray> ada = keyringRefreshToken();
     ASSERT_TRUE(ada);
@@ -184,7 +187,7 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
     // This back end's pairs are not the first one's.
     for (int i = 0; i < 10; ++i) backend.issueTokenPair();
     ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
-    std::unique_ptr<Application> app = launch("b");
+    std::unique_ptr<Application> app = launchInstall("b");
     AppState* state = app->appState();
     ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
     if (state->currentUser()) {
@@ -207,7 +210,7 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
     QFile record(PrivateSecretService::childHome() + QStringLiteral("/bob"));
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     const QByteArray bob = record.readAll();
-    std::unique_ptr<Application> app = launch(isPart("a-relaunches") ? "a" : "b");
+    std::unique_ptr<Application> app = launchInstall(isPart("a-relaunches") ? "a" : "b");
     AppState* state = app->appState();
     ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
     EXPECT_TRUE(state->currentUser()) << "the keyring's session opens signed in";
@@ -229,6 +232,99 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
   keyring.child(QStringLiteral("a-relaunches"));
   keyring.child(QStringLiteral("b-relaunches"));
   keyring.run(240'000);
+}
+
+// A person's desktop starts the keyring when it is first asked for, and here it takes as long as the test says:
+// meanwhile the window, the project opened from the file manager (its monitor's picture) and an agent's call all
+// answer, signed out for now; once the keyring answers, the stored session is restored into the open window, which
+// keeps the project open.
+class ApplicationSlowKeyring : public ApplicationEditorFixture {};
+
+TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
+  if (isPart("prepare")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> signedIn = launchInstall("a");
+    signIn(*signedIn);
+    return;
+  }
+  if (isPart("slow-launch")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        .setValue(AgentAccessCoordinator::kEnabledKey, true);
+    discovery::setDiscoveryBaseOverride(home.path(QStringLiteral("data")));
+    Project opened = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+    const Asset clip = videoAsset(QStringLiteral("shot"), QColor(40, 160, 90));
+    opened.assets.append(clip);
+    opened.timeline.tracks[0].clips.append(clipOf(clip, CardKind::video, 2.0));
+    const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+    QDir().mkpath(home.path(QStringLiteral("projects")));
+    ProjectDocumentIO::writeNewBundle(opened, bundle);
+
+    // The keyring has not answered yet (and will not, until the gate opens below).
+    ASSERT_NE(launch(bundle, opened.name, {}, true), nullptr) << "the project opened while the keyring was starting";
+    AppState* state = app->appState();
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(app->mainWindow()));
+    EXPECT_FALSE(state->currentUser());
+    EXPECT_FALSE(state->hasCompletedInitialSessionValidation()) << "the session is still being read";
+    EXPECT_FALSE(pausedMonitorFrame(*editor(), 0.5).isNull()) << "the monitor shows the project's picture";
+
+    // An agent's calls answer meanwhile, the one that needs the account saying it is not signed in yet.
+    AgentMCPServer* server = state->agentAccess()->server();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->port());
+    int calls = 0;
+    const auto call = [&](const QString& tool) -> QJsonObject {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, *server->port());
+      EXPECT_TRUE(socket.waitForConnected(5000));
+      const QByteArray body =
+          QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                    {"id", ++calls},
+                                    {"method", "tools/call"},
+                                    {"params", QJsonObject{{"name", tool}, {"arguments", QJsonObject()}}}})
+              .toJson(QJsonDocument::Compact);
+      socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                   "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+      QByteArray received;
+      std::optional<QByteArray> answer;
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            received += socket.readAll();
+            answer = httpAnswerBody(received);
+            return answer.has_value();
+          },
+          10'000))
+          << "the agent's call waited: " << tool.toStdString();
+      return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
+    };
+    EXPECT_TRUE(call(QStringLiteral("observe")).value("structuredContent").toObject().value("projectOpen").toBool());
+    const QJsonObject credits = call(QStringLiteral("credits_get"));
+    EXPECT_TRUE(credits.value("isError").toBool());
+    EXPECT_TRUE(QJsonDocument(credits).toJson().contains("not_signed_in")) << QJsonDocument(credits).toJson().constData();
+    EXPECT_FALSE(state->hasCompletedInitialSessionValidation()) << "all of it before the keyring answered";
+
+    // The keyring answers at last: the account joins the open window.
+    QFile(PrivateSecretService::childHome() + QStringLiteral("/keyring-gate")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
+    EXPECT_TRUE(state->currentUser()) << "the stored session was restored";
+    EXPECT_EQ(state->route().kind(), AppRoute::Case::editor) << "the open project stays open";
+    EXPECT_EQ(editorStateOfActiveEditor(state->activeEditorState()), editor());
+    discovery::setDiscoveryBaseOverride(std::nullopt);
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools()) GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("prepare"));
+  // The next launch finds no keyring running: the bus starts it when asked, and it takes until the gate opens.
+  keyring.stopKeyring();
+  keyring.child(QStringLiteral("slow-launch"));
+  keyring.run();
 }
 
 }  // namespace
