@@ -59,11 +59,10 @@ int make(const QString& folder) {
 
 int store() {
   // Off the main thread, as the application writes it.
-  const SessionTokenStoring::PairSave refused =
-      std::async(std::launch::async, [] {
-        return KeychainSessionTokenStore::shared()->saveTokens(QStringLiteral("access-probe"),
-                                                               QStringLiteral("refresh-probe"));
-      }).get();
+  const SessionTokenStoring::PairSave refused = std::async(std::launch::async, [] {
+                                                  return KeychainSessionTokenStore::shared()->saveTokens(
+                                                      QStringLiteral("access-probe"), QStringLiteral("refresh-probe"));
+                                                }).get();
   if (refused) {
     std::fprintf(stderr, "the keyring refused the session\n");
     return 1;
@@ -87,9 +86,7 @@ int open(QApplication& application, const QString& folder, const QElapsedTimer& 
   qint64 longestStall = 0;
   QTimer heartbeat;
   heartbeat.setInterval(5);
-  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    longestStall = std::max(longestStall, sinceTurn.restart());
-  });
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestStall = std::max(longestStall, sinceTurn.restart()); });
   heartbeat.start();
 
   qint64 windowShown = -1;

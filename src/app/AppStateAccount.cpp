@@ -5,10 +5,10 @@
 
 #include "app/TaskEnd.h"
 
+#include "backend/CaughtErrors.h"
 #include "backend/UserFacingErrorMessage.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthService.h"
-#include "backend/CaughtErrors.h"
 #include "platform/MainThread.h"
 
 namespace vorn {
@@ -27,15 +27,17 @@ QString passwordResetRequestFailure(const std::exception_ptr& failure) {
   } catch (const VornError& error) {
     vornError = error;
   } catch (const NetworkFailure&) {
-    return lead + QStringLiteral("Vorn Studio couldn't reach the server. Check your internet connection and try "
-                                 "again.");
+    return lead + QStringLiteral(
+                      "Vorn Studio couldn't reach the server. Check your internet connection and try "
+                      "again.");
   } catch (...) {
   }
   if (!vornError) return lead + QStringLiteral("the request couldn't be sent. Please try again.");
   switch (vornError->kind()) {
     case VornError::Kind::network:
-      return lead + QStringLiteral("Vorn Studio couldn't reach the server. Check your internet connection and try "
-                                   "again.");
+      return lead + QStringLiteral(
+                        "Vorn Studio couldn't reach the server. Check your internet connection and try "
+                        "again.");
     case VornError::Kind::rateLimited:
       return userFacingMessage(failure, ErrorMessageContext::auth);
     case VornError::Kind::http:

@@ -192,8 +192,9 @@ void QuitUploadCoordinator::closeSession(SessionClosed done) {
     return;
   }
   m_sessionClosed = std::make_shared<SessionClosed>(std::move(done));
-  closeDown(++m_request, true, Purpose::signOut,
-            [this](const QStringList& unpushed) { endSessionClosing(true, unpushed); }, std::move(save));
+  closeDown(
+      ++m_request, true, Purpose::signOut, [this](const QStringList& unpushed) { endSessionClosing(true, unpushed); },
+      std::move(save));
 }
 
 void QuitUploadCoordinator::endSessionClosing(bool proceed, const QStringList& unpushed) {

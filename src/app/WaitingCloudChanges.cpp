@@ -85,14 +85,16 @@ QString WaitingCloudChanges::stillWaitingText(const QStringList& names) {
 QString WaitingCloudChanges::signedOutText(const QStringList& names, const QString& accountLabel) {
   const QString account = accountLabel.isEmpty() ? QStringLiteral("this account") : accountLabel;
   return QStringLiteral("The latest changes to ") + projectNames(names) +
-         QStringLiteral(" haven't reached the cloud. They're kept on this computer and upload the next time you sign "
-                        "in as ") +
+         QStringLiteral(
+             " haven't reached the cloud. They're kept on this computer and upload the next time you sign "
+             "in as ") +
          account + QLatin1Char('.');
 }
 
 QString WaitingCloudChanges::folderGoneText(const QString& name, const QString& bundlePath) {
-  return QStringLiteral("The changes to \u201c%1\u201d waiting to upload weren't uploaded: the project is no longer at "
-                        "%2. They're in the project's folder wherever it is now, and upload when you open it there.")
+  return QStringLiteral(
+             "The changes to \u201c%1\u201d waiting to upload weren't uploaded: the project is no longer at "
+             "%2. They're in the project's folder wherever it is now, and upload when you open it there.")
       .arg(name, QDir::toNativeSeparators(bundlePath));
 }
 

@@ -39,8 +39,7 @@ std::optional<QDateTime> BackendClock::parseHTTPDate(const QByteArray& text) {
   const QString trimmed = QString::fromLatin1(text.trimmed());
   if (!trimmed.endsWith(QLatin1String(" GMT"))) return std::nullopt;
   // Day and month names are English whatever the process's locale.
-  QDateTime parsed =
-      QLocale::c().toDateTime(trimmed.chopped(4), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+  QDateTime parsed = QLocale::c().toDateTime(trimmed.chopped(4), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
   if (!parsed.isValid()) return std::nullopt;
   parsed.setTimeSpec(Qt::UTC);
   return parsed;

@@ -192,9 +192,9 @@ bool hasLockedSecretServiceItem(const QString& service, const QString& account) 
     return true;
   }();
   static_cast<void>(registered);
-  QDBusMessage search =
-      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                                     QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+  QDBusMessage search = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
   // The attributes qtkeychain gives the items it writes.
   const QMap<QString, QString> attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}};
   search << QVariant::fromValue(attributes);
@@ -225,8 +225,7 @@ SecretStore::Lookup KeychainSecretStore::lookup(const QString& service, const QS
   if (outcome->error == QKeychain::NoError) return Lookup::found(outcome->data);
   if (outcome->error == QKeychain::EntryNotFound) {
     // Not found, or kept behind a lock the person did not open.
-    return Lookup::of(hasLockedSecretServiceItem(service, account) ? Lookup::Status::locked
-                                                                   : Lookup::Status::absent);
+    return Lookup::of(hasLockedSecretServiceItem(service, account) ? Lookup::Status::locked : Lookup::Status::absent);
   }
   logNonFatal(logRuntime(), QStringLiteral("Reading from the keyring failed"), outcome->errorText);
   return Lookup::of(isDenial(outcome->error) ? Lookup::Status::locked : Lookup::Status::refused);

@@ -231,8 +231,8 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheDetailsRightAfterAPushSayItSyncedMo
     app->commands()->action(QStringLiteral("save"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 5000));
     engine->flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.revisions(cloudText()).size() == 2 && !engine->isRunning(); },
-                                20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return backend.revisions(cloudText()).size() == 2 && !engine->isRunning(); }, 20'000));
     // The account's list read again, as the project list and the storage panel do.
     app->appState()->cloudProjects().refresh();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -57,8 +57,8 @@ class ApplicationEditorFixture : public ::testing::Test {
   EditorView* open(const Project& project, const std::function<void()>& whileOpening = {});
   // Starts the application on a bundle already on disk and waits until its editor has loaded the named project. A
   // verification run restores no session; `asAPerson` launches as a person does, restoring the stored one.
-  EditorView* launch(const QString& bundle, const QString& projectName,
-                     const std::function<void()>& whileOpening = {}, bool asAPerson = false);
+  EditorView* launch(const QString& bundle, const QString& projectName, const std::function<void()>& whileOpening = {},
+                     bool asAPerson = false);
 
   EditorState* editor() const;
   EditorAssemblyWorkspace* workspace() const;

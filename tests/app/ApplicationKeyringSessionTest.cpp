@@ -12,14 +12,14 @@
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/BackgroundSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
-#include "app/ApplicationEditorScreen.h"
 #include "editor/EditorState.h"
-#include "storage/ProjectDocumentIO.h"
 #include "platform/SecretStore.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/PrivateSecretService.h"
@@ -100,10 +100,10 @@ std::optional<QByteArray> keyringRefreshToken() {
   return KeychainSecretStore::shared()->read(kService, kRefreshAccount);
 }
 
-const QString kNotClearedWhileLocked =
-    QStringLiteral("You're signed out, but the system keyring is locked, so your sign-in couldn't be removed from it. "
-                   "Vorn Studio won't sign you in with it again, and removes it the next time it starts with the keyring "
-                   "unlocked.");
+const QString kNotClearedWhileLocked = QStringLiteral(
+    "You're signed out, but the system keyring is locked, so your sign-in couldn't be removed from it. "
+    "Vorn Studio won't sign you in with it again, and removes it the next time it starts with the keyring "
+    "unlocked.");
 
 // Signing out while the keyring is locked asks the person to unlock it once, and when they keep it locked the window
 // says the sign-in could not be removed from it; a later launch with the keyring still locked asks once more, says
@@ -119,8 +119,8 @@ TEST(ApplicationKeyringSession, ASignOutWithTheKeyringLockedAsksOnceAndSaysItCou
     PrivateSecretService::PromptWatch prompts;
     app->appState()->signOut();
     EXPECT_EQ(app->appState()->route(), AppRoute::signIn());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); },
-                                60'000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); }, 60'000))
         << "the person hears the keyring kept the sign-in";
     EXPECT_EQ(notice(*app, Application::kKeyringNotClearedNoticeID)->message, kNotClearedWhileLocked);
     ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
@@ -136,14 +136,15 @@ TEST(ApplicationKeyringSession, ASignOutWithTheKeyringLockedAsksOnceAndSaysItCou
     AppState* state = app->appState();
     ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
     EXPECT_FALSE(state->currentUser()) << "the ended session signs nobody in";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); },
-                                60'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); }, 60'000));
     EXPECT_EQ(notice(*app, Application::kKeyringNotClearedNoticeID)->message, kNotClearedWhileLocked);
     ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
     EXPECT_EQ(prompts.count(), 1) << "one unlock prompt, for the launch";
     return;
   }
-  if (const std::optional<QString> missing = PrivateSecretService::missingTools()) GTEST_SKIP() << missing->toStdString();
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
   PrivateSecretService keyring(kPartVariable);
   keyring.openGate(true);
   keyring.child(QStringLiteral("sign-out"));
@@ -166,8 +167,8 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
     ASSERT_TRUE(ada);
     ASSERT_TRUE(PrivateSecretService::lockKeyring());
     app->appState()->signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); },
-                                60'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); }, 60'000));
     ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
     app.reset();
     // This install's own settings, where the store keeps its mark.
@@ -221,7 +222,8 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
     EXPECT_FALSE(notice(*app, Application::kKeyringNotClearedNoticeID));
     return;
   }
-  if (const std::optional<QString> missing = PrivateSecretService::missingTools()) GTEST_SKIP() << missing->toStdString();
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
   PrivateSecretService keyring(kPartVariable);
   keyring.openGate(true);
   keyring.child(QStringLiteral("a-signs-out"));
@@ -305,7 +307,8 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
     EXPECT_TRUE(call(QStringLiteral("observe")).value("structuredContent").toObject().value("projectOpen").toBool());
     const QJsonObject credits = call(QStringLiteral("credits_get"));
     EXPECT_TRUE(credits.value("isError").toBool());
-    EXPECT_TRUE(QJsonDocument(credits).toJson().contains("not_signed_in")) << QJsonDocument(credits).toJson().constData();
+    EXPECT_TRUE(QJsonDocument(credits).toJson().contains("not_signed_in"))
+        << QJsonDocument(credits).toJson().constData();
     EXPECT_FALSE(state->hasCompletedInitialSessionValidation()) << "all of it before the keyring answered";
 
     // The keyring answers at last: the account joins the open window.
@@ -317,7 +320,8 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
     discovery::setDiscoveryBaseOverride(std::nullopt);
     return;
   }
-  if (const std::optional<QString> missing = PrivateSecretService::missingTools()) GTEST_SKIP() << missing->toStdString();
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
   PrivateSecretService keyring(kPartVariable);
   keyring.openGate(true);
   keyring.child(QStringLiteral("prepare"));

@@ -162,8 +162,9 @@ TEST_F(ApplicationSignOut, AnEditMadeWhileTheQuestionIsUpReachesTheCloudBeforeTh
       << "the lease went back";
   EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
   EXPECT_FALSE(notice(WaitingCloudChanges::kNotUploadedNoticeID)) << "nothing is said to wait";
-  EXPECT_TRUE(
-      QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat).value(WaitingCloudChanges::kSettingsKey).isNull());
+  EXPECT_TRUE(QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+                  .value(WaitingCloudChanges::kSettingsKey)
+                  .isNull());
 }
 
 // The back end does not take the note's push: the finishing stage shows, named for signing out, and Sign Out Anyway
@@ -209,7 +210,7 @@ TEST_F(ApplicationSignOut, AChangeTheCloudDidNotTakeIsSaidToWaitAndGoesUpAtTheNe
       },
       20'000))
       << (notice(WaitingCloudChanges::kNoticeID) ? notice(WaitingCloudChanges::kNoticeID)->message.toStdString()
-                                                  : std::string("no notice"));
+                                                 : std::string("no notice"));
   ASSERT_EQ(backend.revisions(cloudText()).size(), 2);
   EXPECT_EQ(backend.revisions(cloudText()).last().value(QStringLiteral("parentRevisionId")).toString(),
             firstHead.toString(QUuid::WithoutBraces).toLower());

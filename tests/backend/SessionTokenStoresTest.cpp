@@ -302,7 +302,8 @@ TEST(KeychainSessionTokenStoreTest, AnEndedSessionsMarkRemovesOnlyThatSessionFro
       EXPECT_EQ(loaded.tokens, std::nullopt);
       EXPECT_TRUE(keyring->items.isEmpty());
     } else {
-      EXPECT_EQ(loaded.tokens, (SessionTokenStoring::TokenPair{QStringLiteral("access-2"), QStringLiteral("refresh-2")}));
+      EXPECT_EQ(loaded.tokens,
+                (SessionTokenStoring::TokenPair{QStringLiteral("access-2"), QStringLiteral("refresh-2")}));
       EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), QByteArray("refresh-2"));
     }
     EXPECT_FALSE(QSettings().contains(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey)));

@@ -157,7 +157,8 @@ TEST(KeychainSecretStoreTest, AnItemBehindALockAnswersLockedAndItsRemovalAsksOnc
   if (test::PrivateSecretService::part(kPart) == "locked") {
     KeychainSecretStore store;
     const auto inBackground = [](auto call) { return std::async(std::launch::async, call).get(); };
-    ASSERT_EQ(inBackground([&] { return store.write(kTestService, kTestAccount, "kept"); }), SecretStore::Write::stored);
+    ASSERT_EQ(inBackground([&] { return store.write(kTestService, kTestAccount, "kept"); }),
+              SecretStore::Write::stored);
     ASSERT_TRUE(test::PrivateSecretService::lockKeyring());
     test::PrivateSecretService::PromptWatch prompts;
     EXPECT_EQ(inBackground([&] { return store.remove(kTestService, kTestAccount); }), SecretStore::Removal::locked);

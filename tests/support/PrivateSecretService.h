@@ -38,8 +38,9 @@ class PrivateSecretService {
   static std::optional<QString> missingTools() {
     for (const char* tool : {"dbus-run-session", "dbus-send", "gnome-keyring-daemon"}) {
       if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-        return QStringLiteral("no %1 (the Debian packages dbus-daemon, dbus-bin and gnome-keyring, which "
-                              "scripts/install-deps installs)")
+        return QStringLiteral(
+                   "no %1 (the Debian packages dbus-daemon, dbus-bin and gnome-keyring, which "
+                   "scripts/install-deps installs)")
             .arg(QLatin1String(tool));
     }
     QLibrary libsecret(QStringLiteral("secret-1"), 0);
@@ -60,8 +61,8 @@ class PrivateSecretService {
   // Lets the keyring start, unlocked or left locked, when it is next asked for (it does not start by itself).
   void openGate(bool unlocked = true) {
     m_script += QStringLiteral("touch '%1'\n").arg(gate());
-    m_script += unlocked ? QStringLiteral("touch '%1'\n").arg(unlockFlag())
-                         : QStringLiteral("rm -f '%1'\n").arg(unlockFlag());
+    m_script +=
+        unlocked ? QStringLiteral("touch '%1'\n").arg(unlockFlag()) : QStringLiteral("rm -f '%1'\n").arg(unlockFlag());
   }
   // Stops the keyring if it runs and closes the gate: the next call waits for openGate().
   void stopKeyring() {
@@ -111,8 +112,8 @@ class PrivateSecretService {
     QDBusMessage lock = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
-    lock << QVariant::fromValue(QList<QDBusObjectPath>{
-        QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+    lock << QVariant::fromValue(
+        QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
     const QDBusMessage reply = QDBusConnection::sessionBus().call(lock, QDBus::Block, 10'000);
     return reply.type() == QDBusMessage::ReplyMessage;
   }
@@ -171,27 +172,25 @@ class PrivateSecretService {
     QFile service(m_home.path(QStringLiteral("services/org.freedesktop.secrets.service")));
     service.open(QIODevice::WriteOnly);
     // Quoted: the folder's name holds spaces.
-    service.write(QStringLiteral("[D-BUS Service]\nName=org.freedesktop.secrets\nExec='%1'\n")
-                      .arg(starter.fileName())
-                      .toUtf8());
+    service.write(
+        QStringLiteral("[D-BUS Service]\nName=org.freedesktop.secrets\nExec='%1'\n").arg(starter.fileName()).toUtf8());
     service.close();
     QFile config(m_home.path(QStringLiteral("session.conf")));
     config.open(QIODevice::WriteOnly);
-    config.write(QStringLiteral(
-                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig>\n"
-                     "  <type>session</type>\n"
-                     "  <listen>unix:tmpdir=/tmp</listen>\n"
-                     "  <auth>EXTERNAL</auth>\n"
-                     "  <servicedir>%1</servicedir>\n"
-                     "  <limit name=\"service_start_timeout\">300000</limit>\n"
-                     "  <policy context=\"default\">\n"
-                     "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                     "    <allow eavesdrop=\"true\"/>\n"
-                     "    <allow own=\"*\"/>\n"
-                     "  </policy>\n"
-                     "</busconfig>\n")
+    config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                "<busconfig>\n"
+                                "  <type>session</type>\n"
+                                "  <listen>unix:tmpdir=/tmp</listen>\n"
+                                "  <auth>EXTERNAL</auth>\n"
+                                "  <servicedir>%1</servicedir>\n"
+                                "  <limit name=\"service_start_timeout\">300000</limit>\n"
+                                "  <policy context=\"default\">\n"
+                                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                "    <allow eavesdrop=\"true\"/>\n"
+                                "    <allow own=\"*\"/>\n"
+                                "  </policy>\n"
+                                "</busconfig>\n")
                      .arg(m_home.path(QStringLiteral("services")))
                      .toUtf8());
     config.close();

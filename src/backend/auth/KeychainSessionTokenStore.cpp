@@ -94,7 +94,8 @@ KeychainSessionTokenStore::EndedRemoval KeychainSessionTokenStore::removeEndedSe
   const SecretStore::Lookup held = lookupItem(refreshAccount, currentService(), Keyring::primary);
   if (held.status == SecretStore::Lookup::Status::locked)
     return {TokenRefusal{QStringLiteral("refresh"), true, true}, false};
-  if (const QString ended = endedSessionDigest(); !ended.isEmpty() && held.status == SecretStore::Lookup::Status::found) {
+  if (const QString ended = endedSessionDigest();
+      !ended.isEmpty() && held.status == SecretStore::Lookup::Status::found) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString token = decoder(held.secret);
     if (!decoder.hasError() && sessionDigest(token) != ended) {
@@ -105,7 +106,8 @@ KeychainSessionTokenStore::EndedRemoval KeychainSessionTokenStore::removeEndedSe
   }
   const ItemsRemoval access = removeItems(QLatin1String(kAccessTokenAccount));
   // A keyring that stayed locked is not asked again.
-  const ItemsRemoval refresh = access.refusal == SecretStore::Removal::locked ? ItemsRemoval{} : removeItems(refreshAccount);
+  const ItemsRemoval refresh =
+      access.refusal == SecretStore::Removal::locked ? ItemsRemoval{} : removeItems(refreshAccount);
   // A keyring that removed nothing may be one that answers so while it keeps them: the mark stays until one is seen
   // to go.
   if (!access.refusal && !refresh.refusal) {
@@ -118,9 +120,7 @@ KeychainSessionTokenStore::EndedRemoval KeychainSessionTokenStore::removeEndedSe
           false};
 }
 
-bool KeychainSessionTokenStore::sessionEnded() {
-  return QSettings().contains(QLatin1String(kSessionEndedKey));
-}
+bool KeychainSessionTokenStore::sessionEnded() { return QSettings().contains(QLatin1String(kSessionEndedKey)); }
 
 QString KeychainSessionTokenStore::endedSessionDigest() {
   const QVariant mark = QSettings().value(QLatin1String(kSessionEndedKey));
