@@ -354,6 +354,17 @@ void QuitUploadCoordinator::flushBeforeExit(std::chrono::milliseconds deadlineAf
   stopDraining();
   m_finishTask.reset();
   setStage(std::nullopt);
+  // A sign-out whose closing work the end of the loop cut short still ends the session; what it could not push is
+  // told to it as it stands, and the quit's own closing work below pushes what it can.
+  if (m_sessionClosed) {
+    m_quitAfterSession = false;
+    m_quitAfterSessionBySignal = false;
+    // Its wait ends (its closing work, now stale, returns from the loop below).
+    m_closingPushShown.reset();
+    m_closingPushPoll.reset();
+    if (m_closingPush) m_closingPush->open(Resumption::queued);
+    endSessionClosing(true, m_registry ? m_registry->bundlesWithUnpushedChanges() : QStringList());
+  }
   const std::uint64_t request = ++m_request;
   QEventLoop loop;
   const QPointer<QEventLoop> waiting(&loop);
