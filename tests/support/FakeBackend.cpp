@@ -67,6 +67,9 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeContract("GET", QStringLiteral("/v1/me"), [this](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     QByteArray user = defaultUserJSON();
+    // The account's picture is this back end's own, on loopback: an address the machine's resolver had to look up
+    // could keep its request running for as long as the resolver takes, past the end of the test that made it.
+    user.replace("https://cdn.vorn.invalid/avatars/usr_01.png", defaultAvatarURL().toString().toUtf8());
     if (m_mfaEnabled) user.replace(R"("mfaEnabled":false)", R"("mfaEnabled":true)");
     return Response::json(200, user);
   });

@@ -123,6 +123,8 @@ class FakeBackend : public FakeHttpServer {
   // forged with another state.
   enum class GoogleConsent { approve, refuse, forgeState };
   void setGoogleConsent(GoogleConsent consent) { m_googleConsent = consent; }
+  // Where GET /v1/me says the account's picture is (this back end answers it with a not-found).
+  QUrl defaultAvatarURL() const { return url(QStringLiteral("/avatars/usr_01.png")); }
   QUrl googleAuthorizationURL() const { return url(QStringLiteral("/google/auth")); }
   QUrl googleTokenURL() const { return url(QStringLiteral("/google/token")); }
   // ID tokens the token endpoint handed out, in order.
