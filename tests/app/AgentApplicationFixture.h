@@ -7,11 +7,15 @@
 #include "agent/DiscoveryFile.h"
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "editor/EditorState.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/HttpAnswer.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,6 +101,39 @@ class AgentToolsApplication : public ::testing::Test {
   quint16 port = 0;
   QString token;
   int nextID = 0;
+};
+
+// The application started on a project of the test's own, written as a new bundle in the home's projects folder and
+// opened as a launch from the command line opens it, with its agent endpoint.
+class AgentProjectApplication : public AgentToolsApplication {
+ protected:
+  ~AgentProjectApplication() override { app.reset(); }
+
+  EditorState* editor() const { return editorStateOfActiveEditor(app->appState()->activeEditorState()); }
+
+  // The editor once `project` has loaded, or null (and a failure) when it does not.
+  EditorState* launchOn(const Project& project) {
+    const QString bundle = home.path(QStringLiteral("projects/") + project.name + QStringLiteral(".vornproj"));
+    QDir().mkpath(home.path("projects"));
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+    discovery::setDiscoveryBaseOverride(home.path("data"));
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+        {},
+        home.path("settings.ini")});
+    attachTo(*app);
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+          EditorState* state = editor();
+          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
+                 state->fullProject().name == project.name;
+        },
+        120000);
+    EXPECT_TRUE(loaded);
+    return loaded ? editor() : nullptr;
+  }
+
+  std::unique_ptr<Application> app;
 };
 
 }  // namespace vorn

@@ -117,12 +117,8 @@ int expectedClip(const std::vector<PlacedClip>& clips, std::int64_t k, int fps) 
   return -1;
 }
 
-class ApplicationClipFrames : public AgentToolsApplication {
+class ApplicationClipFrames : public AgentProjectApplication {
  protected:
-  ~ApplicationClipFrames() override { app.reset(); }
-
-  EditorState* editor() const { return editorStateOfActiveEditor(app->appState()->activeEditorState()); }
-
   // The project, written with a source file of its own for every clip, opened the way a person opens it.
   EditorState* openTimeline(const std::vector<PlacedClip>& clips, FrameRate rate) {
     Project project;
@@ -177,25 +173,7 @@ class ApplicationClipFrames : public AgentToolsApplication {
       clip.sourceDuration = clip.duration;
       project.timeline.tracks[0].clips.append(clip);
     }
-    const QString bundle = home.path(QStringLiteral("projects/") + project.name + QStringLiteral(".vornproj"));
-    QDir().mkpath(home.path("projects"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-
-    discovery::setDiscoveryBaseOverride(home.path("data"));
-    app = std::make_unique<Application>(Application::LaunchInputs{
-        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-        {},
-        home.path("settings.ini")});
-    attachTo(*app);
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-          EditorState* state = editor();
-          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
-                 state->fullProject().name == project.name;
-        },
-        120000);
-    EXPECT_TRUE(loaded);
-    return loaded ? editor() : nullptr;
+    return launchOn(project);
   }
 
   // Every frame of the movie the editor exports.
@@ -239,7 +217,6 @@ class ApplicationClipFrames : public AgentToolsApplication {
     return answer && *answer ? **answer : QImage();
   }
 
-  std::unique_ptr<Application> app;
   int m_opened = 0;
 };
 

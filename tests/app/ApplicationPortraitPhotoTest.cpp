@@ -46,12 +46,8 @@ struct Photo {
   QUuid assetID;
 };
 
-class ApplicationPortraitPhoto : public AgentToolsApplication {
+class ApplicationPortraitPhoto : public AgentProjectApplication {
  protected:
-  ~ApplicationPortraitPhoto() override { app.reset(); }
-
-  EditorState* editor() const { return editorStateOfActiveEditor(app->appState()->activeEditorState()); }
-
   // A project of one image clip a second for each photograph, opened as a person opens it.
   EditorState* openPhotos(std::vector<Photo>& photos) {
     Project project;
@@ -90,23 +86,7 @@ class ApplicationPortraitPhoto : public AgentToolsApplication {
       clip.duration = 1;
       project.timeline.tracks[0].clips.append(clip);
     }
-    const QString bundle = home.path(QStringLiteral("projects/Portraits.vornproj"));
-    QDir().mkpath(home.path("projects"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-    discovery::setDiscoveryBaseOverride(home.path("data"));
-    app = std::make_unique<Application>(Application::LaunchInputs{
-        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-        {},
-        home.path("settings.ini")});
-    attachTo(*app);
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-          EditorState* state = editor();
-          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
-                 state->fullProject().name == project.name;
-        },
-        120000);
-    return loaded ? editor() : nullptr;
+    return launchOn(project);
   }
 
   // The picture the card of the asset shows, through the application's thumbnail cache, at most `maxPixels` on its
@@ -151,8 +131,6 @@ class ApplicationPortraitPhoto : public AgentToolsApplication {
         << state.exports().exportState().message.toStdString();
     return QImage(path).convertToFormat(QImage::Format_RGB32);
   }
-
-  std::unique_ptr<Application> app;
 };
 
 // A Display P3 JPEG, PNG and WebP stored in each of the eight Exif orientations (5 to 8 are what a phone writes for

@@ -125,12 +125,8 @@ const PairCase kPairs[] = {
      {"still|movie", "movie|still"}},
 };
 
-class ApplicationTransitionParity : public AgentToolsApplication {
+class ApplicationTransitionParity : public AgentProjectApplication {
  protected:
-  ~ApplicationTransitionParity() override { app.reset(); }
-
-  EditorState* editor() const { return editorStateOfActiveEditor(app->appState()->activeEditorState()); }
-
   Asset assetOf(Media media) {
     QDir().mkpath(home.path("media"));
     Asset asset;
@@ -217,25 +213,7 @@ class ApplicationTransitionParity : public AgentToolsApplication {
       track.clips.append(clip);
     }
     project.timeline.tracks.append(track);
-    const QString bundle = home.path(QStringLiteral("projects/") + project.name + QStringLiteral(".vornproj"));
-    QDir().mkpath(home.path("projects"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-
-    discovery::setDiscoveryBaseOverride(home.path("data"));
-    app = std::make_unique<Application>(Application::LaunchInputs{
-        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-        {},
-        home.path("settings.ini")});
-    attachTo(*app);
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-          EditorState* state = editor();
-          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
-                 state->fullProject().name == project.name;
-        },
-        120000);
-    EXPECT_TRUE(loaded);
-    return loaded ? editor() : nullptr;
+    return launchOn(project);
   }
 
   // Every frame of the movie the editor exports in `encoding`, as FFmpeg decodes it.
@@ -269,7 +247,6 @@ class ApplicationTransitionParity : public AgentToolsApplication {
     return QImage(result.value("path").toString());
   }
 
-  std::unique_ptr<Application> app;
   int m_opened = 0;
 };
 
