@@ -67,31 +67,52 @@
 namespace vorn {
 namespace {
 
-// Counts the key releases that reach the application's widgets while it lives.
+// Whether every key a click let go of has reached the application's widgets: the key itself, then its modifiers
+// in the order QTest lets go of them. A click with modifiers lets go of several keys, and the bridge hands each on
+// by itself: the last of them may still be on its way when the key has arrived, and the next click's wait must not
+// end on it.
 class KeyReleases final : public QObject {
  public:
-  KeyReleases() { qApp->installEventFilter(this); }
-  int count() const { return m_count; }
+  KeyReleases(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    m_awaited.append(key);
+    for (const auto& [modifier, modifierKey] : {std::pair{Qt::MetaModifier, Qt::Key_Meta},
+                                                {Qt::AltModifier, Qt::Key_Alt},
+                                                {Qt::ControlModifier, Qt::Key_Control},
+                                                {Qt::ShiftModifier, Qt::Key_Shift}}) {
+      if (modifiers.testFlag(modifier)) m_awaited.append(modifierKey);
+    }
+    qApp->installEventFilter(this);
+  }
+  bool allArrived() const { return m_arrived == m_awaited.size(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) ++m_count;
+    // A release the focused widget leaves goes on to its parents: the one after it is another key's.
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType() && !allArrived() &&
+        static_cast<QKeyEvent*>(event)->key() == m_awaited.at(m_arrived)) {
+      ++m_arrived;
+    }
     return false;
   }
 
  private:
-  int m_count = 0;
+  QList<int> m_awaited;
+  qsizetype m_arrived = 0;
 };
+
+// The key a click lets go of: a character's is the key that types it.
+Qt::Key releasedKey(Qt::Key key) { return key; }
+Qt::Key releasedKey(char character) { return QTest::asciiToKey(character); }
 
 // A key pressed and let go, as the platform delivers it, once it has reached the application's widgets: while a
 // screen reader listens on the bus, the accessibility bridge holds each key until the bus says no reader took it,
 // and hands it on after that.
 template <typename Target, typename Key>
 void clickKey(Target* target, Key key, Qt::KeyboardModifiers modifiers = {}) {
-  KeyReleases released;
+  KeyReleases released(releasedKey(key), modifiers);
   QTest::keyClick(target, key, modifiers);
   // Far longer than the bus's answer takes on a busy machine; a key that reaches no widget ends the wait there.
-  (void)QTest::qWaitFor([&] { return released.count() > 0; }, 5000);
+  (void)QTest::qWaitFor([&] { return released.allArrived(); }, 5000);
 }
 
 // Typed key by key into a window, as a keyboard does (Latin-1 text).
