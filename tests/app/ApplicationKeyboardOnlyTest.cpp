@@ -67,31 +67,52 @@
 namespace vorn {
 namespace {
 
-// Counts the key releases that reach the application's widgets while it lives.
+// Whether every key a click let go of has reached the application's widgets: the key itself, then its modifiers
+// in the order QTest lets go of them. A click with modifiers lets go of several keys, and the bridge hands each on
+// by itself: the last of them may still be on its way when the key has arrived, and the next click's wait must not
+// end on it.
 class KeyReleases final : public QObject {
  public:
-  KeyReleases() { qApp->installEventFilter(this); }
-  int count() const { return m_count; }
+  KeyReleases(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    m_awaited.append(key);
+    for (const auto& [modifier, modifierKey] : {std::pair{Qt::MetaModifier, Qt::Key_Meta},
+                                                {Qt::AltModifier, Qt::Key_Alt},
+                                                {Qt::ControlModifier, Qt::Key_Control},
+                                                {Qt::ShiftModifier, Qt::Key_Shift}}) {
+      if (modifiers.testFlag(modifier)) m_awaited.append(modifierKey);
+    }
+    qApp->installEventFilter(this);
+  }
+  bool allArrived() const { return m_arrived == m_awaited.size(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) ++m_count;
+    // A release the focused widget leaves goes on to its parents: the one after it is another key's.
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType() && !allArrived() &&
+        static_cast<QKeyEvent*>(event)->key() == m_awaited.at(m_arrived)) {
+      ++m_arrived;
+    }
     return false;
   }
 
  private:
-  int m_count = 0;
+  QList<int> m_awaited;
+  qsizetype m_arrived = 0;
 };
+
+// The key a click lets go of: a character's is the key that types it.
+Qt::Key releasedKey(Qt::Key key) { return key; }
+Qt::Key releasedKey(char character) { return QTest::asciiToKey(character); }
 
 // A key pressed and let go, as the platform delivers it, once it has reached the application's widgets: while a
 // screen reader listens on the bus, the accessibility bridge holds each key until the bus says no reader took it,
 // and hands it on after that.
 template <typename Target, typename Key>
 void clickKey(Target* target, Key key, Qt::KeyboardModifiers modifiers = {}) {
-  KeyReleases released;
+  KeyReleases released(releasedKey(key), modifiers);
   QTest::keyClick(target, key, modifiers);
   // Far longer than the bus's answer takes on a busy machine; a key that reaches no widget ends the wait there.
-  (void)QTest::qWaitFor([&] { return released.count() > 0; }, 5000);
+  (void)QTest::qWaitFor([&] { return released.allArrived(); }, 5000);
 }
 
 // Typed key by key into a window, as a keyboard does (Latin-1 text).
@@ -147,6 +168,16 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     ASSERT_NE(window, nullptr) << "no window has the focus";
     typeInto(window, text);
     QCoreApplication::processEvents();
+  }
+
+  // Whether what `hear` reads off the bus comes to be `expected`: a screen reader hears the focus over time, and the
+  // application may tell it a moment after the key that moved it (a focus handed on after the key's own turn of the
+  // event loop, a layer that gives it back as it goes). What was heard last when it never does.
+  static testing::AssertionResult comesToHear(const std::function<QString()>& hear, const QString& expected) {
+    QString heard;
+    // Far longer than any hand-over of the focus takes, even with every core busy.
+    if (QTest::qWaitFor([&] { return (heard = hear()) == expected; }, 20000)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "heard " << heard.toStdString() << ", not " << expected.toStdString();
   }
 
   // What the screen reader says has the focus: "role 'name'", or why it says nothing.
@@ -426,19 +457,19 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   ASSERT_EQ(QApplication::focusWidget(), list);
   const QString earlier = QStringLiteral("push button 'Open Earlier'");
   press(Qt::Key_Down);
-  EXPECT_EQ(heardFocus(bus), earlier);
-  EXPECT_EQ(focusedDescendantOnBus(bus), earlier);
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, earlier));
+  EXPECT_TRUE(comesToHear([&] { return focusedDescendantOnBus(bus); }, earlier));
 
   // Ctrl+N: the New Project form, its name field holding the focus; Escape closes it, and the list has the keyboard
   // again on the same project.
   press(Qt::Key_N, Qt::ControlModifier);
-  ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'"));
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   press(Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000))
       << "Escape did not close the form: " << focusOnBus(bus).toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == earlier; }, 5000)) << heardFocus(bus).toStdString();
   press(Qt::Key_N, Qt::ControlModifier);
-  ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'"));
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   type(QStringLiteral("Keys"));
   // The smallest resolution keeps the export quick: Tab to the resolution, Home picks its first choice.
   ASSERT_TRUE(tabTo(bus, QStringLiteral("combo box 'Resolution'"), 8));
@@ -523,11 +554,11 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   const auto clipStop = [](const Clip& clip) { return QStringLiteral("push button '%1'").arg(clip.name); };
   press(Qt::Key_Left);
   press(Qt::Key_Left);
-  ASSERT_EQ(focusedChildOnBus(bus), clipStop(placed[0]));
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop(placed[0])));
   press(Qt::Key_Right);
-  ASSERT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Add transition'"));
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, QStringLiteral("push button 'Add transition'")));
   press(Qt::Key_Right);
-  ASSERT_EQ(focusedChildOnBus(bus), clipStop(placed[1]));
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop(placed[1])));
 
   // A trim: Shift+comma takes a second off the clip's end, the period gives a frame back. The clip is selected, as
   // a trim handle's drag selects it, and the bus tells its new length.
@@ -551,7 +582,7 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   for (int i = 0; i < back; ++i) press(Qt::Key_Left);
   ASSERT_NEAR(editor()->timelineState().playheadTime(), 2.5, 1e-6);
   press(Qt::Key_Tab);
-  ASSERT_EQ(focusedChildOnBus(bus), clipStop(placed[1])) << "the lane kept its clip";
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop(placed[1]))) << "the lane kept its clip";
   press(Qt::Key_Space);
   press(Qt::Key_B, Qt::ControlModifier);
   ASSERT_NEAR(clipNamed(secondID)->duration, 0.5, 1e-6) << "Ctrl+B did not split the clip";
@@ -566,21 +597,22 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   EXPECT_EQ(tabStops(bus, 3),
             (QStringList{QStringLiteral("push button 'Cancel'"), QStringLiteral("push button 'Generate'"), language}));
   press(Qt::Key_Escape);
-  EXPECT_EQ(focusOnBus(bus), captionsTool);
-  EXPECT_EQ(heardFocus(bus), captionsTool);
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, captionsTool));
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, captionsTool));
   ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(videoLane->name)));
-  ASSERT_EQ(focusedChildOnBus(bus), clipStop(placed[1])) << "the lane kept its clip";
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop(placed[1]))) << "the lane kept its clip";
 
   // A dissolve: Left to the join, whose button Space presses; the join then reads as its transition.
   press(Qt::Key_Left);
-  ASSERT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Add transition'"));
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, QStringLiteral("push button 'Add transition'")));
   press(Qt::Key_Space);
   const TransitionList added = editor()->timelineState().timeline().tracks.at(0).transitions;
   ASSERT_EQ(added.size(), 1) << "Space on the join added no transition";
   EXPECT_EQ(added.first().kind, TimelineTransitionKind::crossDissolve);
   EXPECT_EQ(added.first().fromClipID, firstID);
   EXPECT_EQ(added.first().toClipID, secondID);
-  EXPECT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Edit Cross Dissolve transition'"));
+  EXPECT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); },
+                          QStringLiteral("push button 'Edit Cross Dissolve transition'")));
 
   // A title at the playhead, and its words typed into the inspector's CONTENT field; Ctrl+Return ends the typing,
   // the words reach the clip, and the keyboard is back on the title's clip in the timeline with the inspector still
@@ -599,9 +631,7 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
     }
   }
   EXPECT_EQ(titles, QStringList{QStringLiteral("Hello harbour")});
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return focusedChildOnBus(bus) == QStringLiteral("push button 'Hello harbour'"); }, 5000))
-      << focusedChildOnBus(bus).toStdString();
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, QStringLiteral("push button 'Hello harbour'")));
   {
     QWidget* content = view->findChild<QWidget*>(QStringLiteral("inspector-text-overlay-content"));
     EXPECT_TRUE(content && content->isVisible()) << "the inspector left the title";
@@ -618,10 +648,10 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   ASSERT_NEAR(titleLength, 3, 1e-6);
   // Down goes to the lane below, to the clip under the title's middle; Up comes back.
   press(Qt::Key_Down);
-  EXPECT_EQ(focusOnBus(bus), QStringLiteral("panel 'Clips of %1'").arg(videoLane->name));
-  EXPECT_EQ(focusedChildOnBus(bus), clipStop(placed[0]));
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("panel 'Clips of %1'").arg(videoLane->name)));
+  EXPECT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop(placed[0])));
   press(Qt::Key_Up);
-  EXPECT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Hello harbour'"));
+  EXPECT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, QStringLiteral("push button 'Hello harbour'")));
 
   // The export screen, from the top bar: it takes the focus, and Tab goes round its own controls only.
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
@@ -629,7 +659,8 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
   QWidget* dialog = view->dialogWidget();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 20000))
+      << focusOnBus(bus).toStdString();
   QStringList cycle;
   bool left = false;
   for (int i = 0; i < 40; ++i) {
@@ -755,7 +786,8 @@ TEST_F(ApplicationKeyboardOnly, EscapeClosesTheNewProjectFormWhereverTheKeyboard
     SCOPED_TRACE(stop);
     press(Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(formShown()) << "Ctrl+N showed no form";
-    ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'")) << "a fresh form starts in its name field";
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")))
+        << "a fresh form starts in its name field";
     auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QString()) << "the form is a fresh one";
@@ -765,7 +797,7 @@ TEST_F(ApplicationKeyboardOnly, EscapeClosesTheNewProjectFormWhereverTheKeyboard
     EXPECT_TRUE(QTest::qWaitFor([&] { return !formShown(); }, 5000)) << "Escape left the form open";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000))
         << "the keyboard is not back on the list: " << focusOnBus(bus).toStdString();
-    EXPECT_EQ(focusOnBus(bus), listSpoken);
+    EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, listSpoken));
   }
   EXPECT_EQ(app->mainWindow()->findChild<EditorView*>(), nullptr) << "a project was made";
   EXPECT_TRUE(list->listState()->projects().isEmpty());
@@ -781,7 +813,7 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
   press(Qt::Key_N, Qt::ControlModifier);
-  ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'"));
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   type(QStringLiteral("Fresh"));
   TypeIntoNextFileDialog saveProject{QString()};
   press(Qt::Key_Return);
@@ -895,8 +927,9 @@ TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside)
     press(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QWidget*>(QString::fromLatin1(popover.content)); }, 5000))
         << "Escape left the popover open";
-    EXPECT_EQ(focusOnBus(bus), opener) << "the keyboard is not back on the button that opened it";
-    EXPECT_EQ(heardFocus(bus), opener);
+    EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, opener))
+        << "the keyboard is not back on the button that opened it";
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, opener));
     EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the button that opened it";
   }
 }
@@ -965,8 +998,8 @@ TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichProjectTheArrowsReach) 
     SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
     press(step.key);
     const QString expected = card(order.at(step.current));
-    EXPECT_EQ(focusedDescendantOnBus(bus), expected);
-    EXPECT_EQ(heardFocus(bus), expected);
+    EXPECT_TRUE(comesToHear([&] { return focusedDescendantOnBus(bus); }, expected));
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, expected));
     EXPECT_EQ(QApplication::focusWidget(), list) << "the list keeps the keyboard";
   }
   // The keyboard leaves the list and comes back: the current project is heard again.
@@ -1083,7 +1116,7 @@ TEST_F(ApplicationKeyboardOnly, TheExportScreenTakesTheFocusAndKeepsTabToItself)
   expectTabCycle(*this, bus, stops);
   press(Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
-  EXPECT_EQ(focusOnBus(bus), QStringLiteral("push button 'Export'"));
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("push button 'Export'")));
 }
 
 // The sliders that had no number on the bus: each is a slider with the Value interface, its range and number read
@@ -1679,7 +1712,7 @@ TEST_F(ApplicationKeyboardOnly, ARefusedSignInGivesTheKeyboardBackToThePasswordF
   press(Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->authError().has_value(); }, 10000)) << "not refused";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, 10000));
-  EXPECT_EQ(focusOnBus(bus), QStringLiteral("text 'Password'"));
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Password'")));
   // The correction goes where the keyboard is.
   type(QStringLiteral("!"));
   auto* password = app->mainWindow()->findChild<VornFoundation::TextField*>(QStringLiteral("auth-password-field"));
@@ -1786,7 +1819,8 @@ TEST_F(ApplicationKeyboardOnly, EachRailTileTabReachesShowsTheFocusRing) {
 
 void expectTabCycle(ApplicationKeyboardOnly& test, AtSpiReader& bus, const QStringList& stops) {
   ASSERT_FALSE(stops.isEmpty());
-  EXPECT_EQ(test.focusOnBus(bus), stops.constFirst()) << "the first control takes the focus when the sheet opens";
+  EXPECT_TRUE(test.comesToHear([&] { return test.focusOnBus(bus); }, stops.constFirst()))
+      << "the first control takes the focus when the sheet opens";
   QStringList forward;
   for (int i = 0; i < stops.size(); ++i) forward << test.tabStops(bus, 1);
   QStringList expected = stops.mid(1);
