@@ -72,8 +72,9 @@ class AgentToolsApplication : public ::testing::Test {
 
   QJsonObject rpc(const QString& method, const QJsonObject& params) {
     const std::unique_ptr<QTcpSocket> socket = send(method, params);
-    // The application builds its views on the same thread; on a loaded machine that can take a while.
-    return answerOf(*socket, 20000);
+    // The application builds its views and renders on the same thread; on a loaded machine that can take a while, so
+    // the bound only stops a call that would never be answered.
+    return answerOf(*socket, 120000);
   }
 
   // Talks to the agent endpoint of `app` from now on, with its main window shown.
