@@ -57,7 +57,8 @@ QString busLauncher() {
 // Reads a line a starting program prints (a display number, a bus address).
 QByteArray firstLine(QProcess& process) {
   QByteArray output;
-  while (!output.contains('\n') && process.waitForReadyRead(kCallMilliseconds)) output += process.readAllStandardOutput();
+  while (!output.contains('\n') && process.waitForReadyRead(kCallMilliseconds))
+    output += process.readAllStandardOutput();
   return output.left(output.indexOf('\n')).trimmed();
 }
 
@@ -115,65 +116,113 @@ void AccessibilityBusSession::runCurrentTestInside(const QSize& screen) {
   ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("run")));
   QFile::setPermissions(home.path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-  QProcess display;
-  display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
-  ASSERT_TRUE(display.waitForStarted(kCallMilliseconds)) << display.errorString().toStdString();
-  const QByteArray displayNumber = firstLine(display);
-  ASSERT_FALSE(displayNumber.isEmpty()) << display.readAllStandardError().toStdString();
+  // One session: a display, a session bus and the accessibility bus, and the test run inside them. Its failures to
+  // set up are said in `setUpFailure`.
+  struct Run {
+    QString setUpFailure;
+    bool started = false;
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int code = -1;
+    QString error;
+    QByteArray output;
+  };
+  const auto runOnce = [&]() -> Run {
+    Run run;
+    QProcess display;
+    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
+    if (!display.waitForStarted(kCallMilliseconds)) {
+      run.setUpFailure = display.errorString();
+      return run;
+    }
+    const QByteArray displayNumber = firstLine(display);
+    if (displayNumber.isEmpty()) {
+      run.setUpFailure = QStringLiteral("no display: ") + QString::fromLocal8Bit(display.readAllStandardError());
+      stop(display);
+      return run;
+    }
 
-  const QString configPath = home.write(QStringLiteral("session.conf"), kSessionBusConfig);
-  QProcess bus;
-  bus.start(dbusDaemon, {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
-                         QStringLiteral("--print-address=1")});
-  ASSERT_TRUE(bus.waitForStarted(kCallMilliseconds)) << bus.errorString().toStdString();
-  const QByteArray address = firstLine(bus);
-  if (address.isEmpty()) {
+    const QString configPath = home.write(QStringLiteral("session.conf"), kSessionBusConfig);
+    QProcess bus;
+    bus.start(dbusDaemon, {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
+                           QStringLiteral("--print-address=1")});
+    const QByteArray address = bus.waitForStarted(kCallMilliseconds) ? firstLine(bus) : QByteArray();
+    if (address.isEmpty()) {
+      run.setUpFailure = QStringLiteral("no session bus: ") + bus.errorString() + QLatin1Char(' ') +
+                         QString::fromLocal8Bit(bus.readAllStandardError());
+      stop(bus);
+      stop(display);
+      return run;
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path(QStringLiteral("run")));
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(displayNumber));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+
+    QProcess accessibilityBus;
+    accessibilityBus.setProcessEnvironment(environment);
+    accessibilityBus.setProcessChannelMode(QProcess::MergedChannels);
+    accessibilityBus.start(launcher, {QStringLiteral("--launch-immediately")});
+    if (!accessibilityBus.waitForStarted(kCallMilliseconds)) {
+      run.setUpFailure = accessibilityBus.errorString();
+      stop(bus);
+      stop(display);
+      return run;
+    }
+
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    environment.insert(QLatin1String(kInsideVariable), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
+    run.started = child.waitForStarted(kCallMilliseconds);
+    run.finished = run.started && child.waitForFinished(kChildMilliseconds);
+    if (run.started && !run.finished) {
+      child.kill();
+      child.waitForFinished(5'000);
+    }
+    run.output = child.readAll();
+    run.status = child.exitStatus();
+    run.code = child.exitCode();
+    run.error = child.errorString();
+    stop(accessibilityBus);
+    stop(bus);
     stop(display);
-    FAIL() << "no session bus: " << bus.readAllStandardError().toStdString();
+    return run;
+  };
+
+  // Xvfb picks a display no other server holds, but a server of another program on the machine that is starting or
+  // ending on the same number at that moment can leave the child unable to connect to it: the child then runs nothing
+  // of the test, and the session is made afresh (at most three times).
+  Run run;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    run = runOnce();
+    const bool noDisplay =
+        run.setUpFailure.startsWith(QStringLiteral("no display")) ||
+        (run.finished && run.output.contains("could not connect to display") && !run.output.contains("[ RUN      ]"));
+    if (!noDisplay) break;
   }
-
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("HOME"), home.path());
-  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path(QStringLiteral("run")));
-  environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(displayNumber));
-  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
-  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-  environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-
-  QProcess accessibilityBus;
-  accessibilityBus.setProcessEnvironment(environment);
-  accessibilityBus.setProcessChannelMode(QProcess::MergedChannels);
-  accessibilityBus.start(launcher, {QStringLiteral("--launch-immediately")});
-  ASSERT_TRUE(accessibilityBus.waitForStarted(kCallMilliseconds)) << accessibilityBus.errorString().toStdString();
-
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-  environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
-  environment.insert(QLatin1String(kInsideVariable), QStringLiteral("1"));
-  QProcess child;
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=%1.%2")
-                   .arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
-  const bool started = child.waitForStarted(kCallMilliseconds);
-  const bool finished = started && child.waitForFinished(kChildMilliseconds);
-  if (started && !finished) {
-    child.kill();
-    child.waitForFinished(5'000);
-  }
-  const QByteArray output = child.readAll();
-  stop(accessibilityBus);
-  stop(bus);
-  stop(display);
-  ASSERT_TRUE(started) << child.errorString().toStdString();
+  ASSERT_TRUE(run.setUpFailure.isEmpty()) << run.setUpFailure.toStdString();
+  const bool started = run.started;
+  const bool finished = run.finished;
+  const QByteArray& output = run.output;
+  ASSERT_TRUE(started) << run.error.toStdString();
   ASSERT_TRUE(finished) << "the test did not finish in its session:\n" << output.toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_EQ(run.status, QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(run.code, 0) << output.toStdString();
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
@@ -201,7 +250,8 @@ AtSpiReader::AtSpiReader() {
     return;
   }
   m_bus = QDBusConnection::connectToBus(reply.arguments().constFirst().toString(), m_connectionName);
-  if (!m_bus.isConnected()) m_error = QStringLiteral("cannot connect to the accessibility bus: ") + m_bus.lastError().message();
+  if (!m_bus.isConnected())
+    m_error = QStringLiteral("cannot connect to the accessibility bus: ") + m_bus.lastError().message();
 }
 
 AtSpiReader::~AtSpiReader() { QDBusConnection::disconnectFromBus(m_connectionName); }
@@ -432,13 +482,14 @@ std::optional<AtSpiNode> AtSpiReader::findWhere(const AtSpiNode& root,
                                                 int maxDepth) {
   std::optional<AtSpiNode> found;
   bool stop = false;
-  walk(root, 0, maxDepth, showingOnly,
-       [&](const AtSpiNode& node, int) {
-         if (!matches(node)) return false;
-         found = node;
-         return true;
-       },
-       stop);
+  walk(
+      root, 0, maxDepth, showingOnly,
+      [&](const AtSpiNode& node, int) {
+        if (!matches(node)) return false;
+        found = node;
+        return true;
+      },
+      stop);
   return found;
 }
 
@@ -452,16 +503,17 @@ std::optional<AtSpiNode> AtSpiReader::find(const AtSpiNode& root, const QString&
       showingOnly, maxDepth);
 }
 
-QList<AtSpiNode> AtSpiReader::findAll(const AtSpiNode& root, const QString& role, const QString& name,
-                                      bool showingOnly, int maxDepth) {
+QList<AtSpiNode> AtSpiReader::findAll(const AtSpiNode& root, const QString& role, const QString& name, bool showingOnly,
+                                      int maxDepth) {
   QList<AtSpiNode> all;
   bool stop = false;
-  walk(root, 0, maxDepth, showingOnly,
-       [&](const AtSpiNode& node, int) {
-         if (roleName(node) == role && (name.isEmpty() || this->name(node) == name)) all.append(node);
-         return false;
-       },
-       stop);
+  walk(
+      root, 0, maxDepth, showingOnly,
+      [&](const AtSpiNode& node, int) {
+        if (roleName(node) == role && (name.isEmpty() || this->name(node) == name)) all.append(node);
+        return false;
+      },
+      stop);
   return all;
 }
 
@@ -480,13 +532,14 @@ std::optional<AtSpiNode> AtSpiReader::waitFor(const AtSpiNode& root, const QStri
 QString AtSpiReader::dump(const AtSpiNode& root, int maxDepth) {
   QString text;
   bool stop = false;
-  walk(root, 0, maxDepth, true,
-       [&](const AtSpiNode& node, int depth) {
-         text += QString(depth * 2, QLatin1Char(' ')) + roleName(node) + QStringLiteral(" '") + name(node) +
-                 QStringLiteral("' [") + description(node) + QStringLiteral("]\n");
-         return false;
-       },
-       stop);
+  walk(
+      root, 0, maxDepth, true,
+      [&](const AtSpiNode& node, int depth) {
+        text += QString(depth * 2, QLatin1Char(' ')) + roleName(node) + QStringLiteral(" '") + name(node) +
+                QStringLiteral("' [") + description(node) + QStringLiteral("]\n");
+        return false;
+      },
+      stop);
   return text;
 }
 
