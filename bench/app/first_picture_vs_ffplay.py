@@ -78,15 +78,16 @@ def frame_colours(movie, seconds, count=1):
 
 
 class Screen:
-    """An Xvfb server whose screen is a file the watcher reads."""
+    """An Xvfb server whose screen is a file the watcher reads; without a pointer drawn on it, which would stand in
+    the middle of a window placed there."""
 
     def __init__(self, folder):
         self.folder = os.path.join(folder, "screen")
         os.makedirs(self.folder)
         read, write = os.pipe()
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                        f"{SCREEN[0]}x{SCREEN[1]}x24", "-fbdir", self.folder, "-br", "-nolisten",
-                                        "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                        f"{SCREEN[0]}x{SCREEN[1]}x24", "-fbdir", self.folder, "-br", "-nocursor",
+                                        "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as said:
