@@ -139,19 +139,20 @@ TEST_F(ApplicationEditorWindow, TheToolbarFollowsTheHistoryAndTheAccount) {
   EXPECT_FALSE(toolbar->state().canShowCreditsAndBilling);
 }
 
-// The account as GET /v1/me answers it: no display name, the picture under "avatarUrl", an unknown member.
+// The account as GET /v1/me answers it: no display name, the picture under "avatarUrl" (an address on loopback that
+// refuses at once, so that no lookup outlives the test), an unknown member.
 TEST_F(ApplicationEditorWindow, TheSignedInAccountAsTheBackEndSendsItShowsOnTheToolbar) {
   EditorView* view = openEditor();
   ASSERT_NE(view, nullptr);
   app->appState()->setCurrentUser(decodeBackendJson<UserDTO>(
       R"({"id":"usr_01","email":"ada.lovelace@example.com","displayName":null,)"
-      R"("avatarUrl":"https://cdn.vorn.invalid/avatars/usr_01.png","canSubmitFeedback":true,"flags":[],)"
+      R"("avatarUrl":"http://127.0.0.1:1/avatars/usr_01.png","canSubmitFeedback":true,"flags":[],)"
       R"("tier":{"key":"pro"},"nextGrantAt":"2026-06-01T00:00:00.000Z","plan":"legacy"})"));
   auto* profile = view->toolbar()->findChild<VornFoundation::AvatarButton*>(QStringLiteral("editor.toolbar.profile"));
   ASSERT_NE(profile, nullptr);
   EXPECT_TRUE(profile->isEnabled());
   EXPECT_EQ(profile->avatar()->options().initials, QStringLiteral("A")) << "named after the address's local part";
-  EXPECT_EQ(profile->avatar()->options().imageURL, QUrl(QStringLiteral("https://cdn.vorn.invalid/avatars/usr_01.png")));
+  EXPECT_EQ(profile->avatar()->options().imageURL, QUrl(QStringLiteral("http://127.0.0.1:1/avatars/usr_01.png")));
   auto* feedback = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.feedback"));
   ASSERT_NE(feedback, nullptr);
   EXPECT_TRUE(feedback->isVisible());

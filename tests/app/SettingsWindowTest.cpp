@@ -225,7 +225,7 @@ TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirmi
         return false;
       },
       5000));
-  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000)) << qPrintable(test::runningRequests());
   AuthSessionCoordinator::shared().clearSession();
 }
 

@@ -308,7 +308,7 @@ TEST_F(APIClientTest, TheAccountAndLegalAnswersDecodeAsTheirRecords) {
   const auto me = test::awaitTask(client.get<UserDTO>(QStringLiteral("/v1/me")));
   ASSERT_TRUE(me.succeeded());
   EXPECT_EQ(me.value->effectiveDisplayName(), QStringLiteral("Ada"));
-  EXPECT_EQ(me.value->avatarURL, QUrl(QStringLiteral("https://cdn.vorn.invalid/avatars/usr_01.png")));
+  EXPECT_EQ(me.value->avatarURL, server.defaultAvatarURL());
   EXPECT_EQ(me.value->tier->storageBytes, 107374182400);
   EXPECT_EQ(me.value->notifications, (NotificationConsentDTO{true, false}));
   const auto legal = test::awaitTask(client.get<LegalDocumentsResponse>(QStringLiteral("/v1/legal")));
