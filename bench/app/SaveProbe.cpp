@@ -11,7 +11,11 @@
 //   vorn_save_probe edits [saves] [cards] `saves` saves after the project has settled, each of one trim
 //
 // Prints each save's milliseconds, the main thread's share of it (the saveNow call itself), the bare write's, and
-// their ratio; then the medians.
+// their ratio; then the medians. The bare write replaces a copy of the same bytes, as the save replaces the document.
+//
+// Timed from outside by bench/app/save_vs_bare_write.py, which reads the process's calls to the file system: the probe
+// creates the file "save-begins" in its home as it makes the save, and "save-quiet" a second after the save has
+// answered (whatever the save still did meanwhile is seen in between); the bare write follows.
 #include "BenchEventLoop.h"
 #include "BenchTiming.h"
 #include "ProbeHome.h"
@@ -29,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,6 +95,13 @@ void trim(EditorState& editor, int edit) {
   });
 }
 
+// A file of that name in `folder`, made for a reader of the process's calls to see.
+void mark(const QString& folder, const char* name) {
+  const int fd = ::open(QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(name))).constData(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+}
+
 // Ctrl+S, timed until the save is on disk; then the bare write of what it wrote, or the other way round.
 std::optional<Timed> saveOnce(Application& app, const QString& bundle, const QString& bareFolder, bool bareFirst) {
   Timed timed;
@@ -97,14 +109,22 @@ std::optional<Timed> saveOnce(Application& app, const QString& bundle, const QSt
     QFile file(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName));
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
+    // What it replaces, untimed: the same bytes, as the save replaces a document of about that size.
+    if (!QFileInfo::exists(QDir(bareFolder).filePath(QStringLiteral("project.json"))) &&
+        !bareWrite(bareFolder, bytes)) {
+      return false;
+    }
+    bench::turnFor(300);
     QElapsedTimer timer;
     timer.start();
     const bool written = bareWrite(bareFolder, bytes);
     timed.bare = bench::elapsedMilliseconds(timer);
+    bench::turnFor(300);
     return written;
   };
   if (bareFirst && !bare()) return std::nullopt;
   ActiveEditor* active = app.appState()->activeEditorState();
+  mark(bareFolder, "save-begins");
   QElapsedTimer timer;
   timer.start();
   std::optional<QFuture<void>> saving = active ? active->saveNow() : std::nullopt;
@@ -121,6 +141,8 @@ std::optional<Timed> saveOnce(Application& app, const QString& bundle, const QSt
   });
   bench::spinUntil([&] { return saved; });
   if (!saved) return std::nullopt;
+  bench::turnFor(1000);
+  mark(bareFolder, "save-quiet");
   if (!bareFirst && !bare()) return std::nullopt;
   return timed;
 }
