@@ -11,8 +11,9 @@ with the time each began and how long it took. The probe creates a file "save-be
 "save-quiet" a second after the save has answered. The save, as a person waits for it, runs from that first mark to
 the end of the last call that makes something of it durable (a sync or a rename, of any file, by any thread) before
 the second mark: the document, its listing, the folder, and whatever else the save still writes after it has
-answered. The bare write, in the same process right after, runs from the opening of its temporary file to the end of
-the sync of its folder (a new file written whole, synced, renamed over a copy of the same bytes, the folder synced).
+answered. The bare write, in the same process right after (or right before), runs from the opening of its temporary
+file to the end of the sync of its folder (a new file written whole, synced, renamed over a copy of the same bytes,
+the folder synced).
 
 "fresh" runs: N probes, each making one save right after the project opened (nothing of the document's text kept
 from before). "edits": one probe making N saves of one trim each, once the project has settled (an autosave after
@@ -78,21 +79,19 @@ def figures(log):
             continue
         ends = [c[3] for c in found if c[0] in DURABLE and begun <= c[2] < quiet and "/bare" not in c[1]]
         save = max(ends) - begun if ends else None
-        # The bare write nearest this save: after the quiet mark, or before the save when it came first.
+        # The timed bare write of this save: the last one between the quiet mark and the next save (the first, when
+        # the copy it replaces is made then, is not timed), or, when it came first, the last one before this save.
         bares = []
-        starts = [c for c in found if c[0] == "openat" and ".bare.tmp" in c[1]]
-        for opened in starts:
-            later = [c for c in found if c[2] > opened[2] and c[0] == "fsync"]
+        for opened in (c for c in found if c[0] == "openat" and ".bare.tmp" in c[1]):
             renamed = next((c for c in found if c[2] > opened[2] and c[0] == "rename" and ".bare.tmp" in c[1]), None)
-            if renamed is None:
-                continue
-            synced = next((c for c in later if c[2] > renamed[3]), None)
+            synced = next((c for c in found if renamed and c[2] > renamed[3] and c[0] == "fsync"), None)
             if synced is not None:
                 bares.append((opened[2], synced[3] - opened[2]))
-        after = [b for b in bares if b[0] > quiet]
-        before = [b for b in bares if b[0] < begun]
-        bare = after[0][1] if after and (not before or after[0][0] - quiet < begun - before[-1][0]) else (
-            before[-1][1] if before else None)
+        following = next((m[0] for m in marks[index + 1:] if m[2] == "begins"), float("inf"))
+        previous = max((m[0] for m in marks[:index] if m[2] == "quiet"), default=float("-inf"))
+        after = [b for b in bares if quiet < b[0] < following]
+        before = [b for b in bares if previous < b[0] < begun]
+        bare = after[-1][1] if after else (before[-1][1] if before else None)
         if save is not None and bare is not None:
             pairs.append((save, bare))
     return pairs
