@@ -12,6 +12,9 @@
 //                                                     its first frame, "first painted" once the program monitor
 //                                                     draws a picture (the player's, or the paused still over
 //                                                     it), "first still" when the paused still comes, and quits
+//   vorn_first_picture_probe show <folder> [name]    the same, but stays open once it has shown the picture, until
+//                                                     it is ended from outside (first_picture_vs_ffplay.py watches
+//                                                     the screen for the picture, then ends it)
 #include "BenchEventLoop.h"
 #include "EditedProject.h"
 #include "ProbeHome.h"
@@ -64,7 +67,8 @@ int make(const QString& folder, int cards) {
   return 0;
 }
 
-int open(QApplication& application, const QString& folder, const QString& name, const QElapsedTimer& sinceStart) {
+int open(QApplication& application, const QString& folder, const QString& name, const QElapsedTimer& sinceStart,
+         bool stays) {
   // Caches and settings of this run alone, so that every run opens the project for the first time.
   QTemporaryDir run(QDir(folder).filePath(QStringLiteral("run-XXXXXX")));
   qputenv("XDG_DATA_HOME", QFile::encodeName(run.filePath(QStringLiteral("data"))));
@@ -139,7 +143,7 @@ int open(QApplication& application, const QString& folder, const QString& name, 
     std::fprintf(stderr, "no picture came\n");
     return 1;
   }
-  QTimer::singleShot(0, [&] { app->requestQuit(); });
+  if (!stays) QTimer::singleShot(0, [&] { app->requestQuit(); });
   app->run();
   app.reset();
   (void)application;
@@ -155,7 +159,8 @@ int main(int argc, char** argv) {
   // is read on several threads.
   configureAllocator();
   if (argc < 3) {
-    std::fputs("usage: vorn_first_picture_probe make <folder> [cards] | open <folder>\n", stderr);
+    std::fputs("usage: vorn_first_picture_probe make <folder> [cards] | open <folder> [name] | show <folder> [name]\n",
+               stderr);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -164,6 +169,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "make") == 0) return make(folder, argc > 3 ? std::atoi(argv[3]) : 0);
   // bench::editedProject's name unless told: reading it from the bundle would read the whole document once more.
   const QString name = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("Long edit");
-  if (std::strcmp(argv[1], "open") == 0) return open(application, folder, name, sinceStart);
+  if (std::strcmp(argv[1], "open") == 0) return open(application, folder, name, sinceStart, false);
+  if (std::strcmp(argv[1], "show") == 0) return open(application, folder, name, sinceStart, true);
   return 2;
 }

@@ -6,6 +6,8 @@
 #include "BenchTiming.h"
 #include "EditedProject.h"
 #include "platform/FreedMemory.h"
+#include "storage/JsonSkimmer.h"
+#include "storage/OpeningTimeline.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
 #include "storage/SideBySideJsonParse.h"
@@ -76,5 +78,47 @@ BENCHMARK(BM_OpenWorkedProjectAgainstBareParse)->Unit(benchmark::kMillisecond)->
 
 void BM_OpenWorkedCanvasProjectAgainstBareParse(benchmark::State& state) { openAgainstBareParse(state, true); }
 BENCHMARK(BM_OpenWorkedCanvasProjectAgainstBareParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// What draws the first picture read from the worked canvas project's text (OpeningTimeline), beside the whole read
+// the program monitor would otherwise wait for and a bare step over the whole text without decoding any of it (the
+// floor of any reading that looks at every clip), alternating in each iteration. The iteration time is the opening's
+// read.
+void BM_OpeningTimelineAgainstWholeRead(benchmark::State& state) {
+  configureAllocator();
+  QTemporaryDir home;
+  const QString bundle = home.filePath(QStringLiteral("Long edit.vornproj"));
+  QDir().mkpath(bundle + QStringLiteral("/assets"));
+  {
+    Project project = bench::editedProject(bundle);
+    bench::addCanvasCards(project, 5000);
+    ProjectDocumentIO::write(project, bundle);
+  }
+  QFile file(bundle + QStringLiteral("/project.json"));
+  file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = file.readAll();
+  std::vector<double> openings, reads, steps, ratios;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<OpeningTimeline> opening = OpeningTimeline::read(bytes, bundle);
+    openings.push_back(bench::elapsedMilliseconds(timer));
+    if (!opening) state.SkipWithError("no opening timeline was read");
+    timer.restart();
+    benchmark::DoNotOptimize(ProjectDocumentIO::readProject(bundle).timeline.tracks.size());
+    reads.push_back(bench::elapsedMilliseconds(timer));
+    timer.restart();
+    JsonSkimmer skimmer(bytes);
+    benchmark::DoNotOptimize(skimmer.value());
+    steps.push_back(bench::elapsedMilliseconds(timer));
+    ratios.push_back(openings.back() / reads.back());
+    state.SetIterationTime(openings.back() / 1000);
+  }
+  state.counters["opening_ms_median"] = bench::medianOf(openings);
+  state.counters["whole_read_ms_median"] = bench::medianOf(reads);
+  state.counters["bare_step_ms_median"] = bench::medianOf(steps);
+  state.counters["opening_over_read_median"] = bench::medianOf(ratios);
+  state.counters["document_MB"] = bytes.size() / 1e6;
+}
+BENCHMARK(BM_OpeningTimelineAgainstWholeRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 }  // namespace

@@ -104,6 +104,12 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
   environment.openedDocument = [library = &appState.projectStorage()](const QString& bundlePath) {
     return library->takeOpenedDocument(bundlePath);
   };
+  // And what draws the first picture, which that open reads from the document's text before decoding the rest.
+  environment.openingTimeline = [library = &appState.projectStorage()](
+                                    const QString& bundlePath,
+                                    std::function<void(std::optional<OpeningTimeline>)> then) {
+    library->takeOpeningTimeline(bundlePath, std::move(then));
+  };
   // The editor may be on screen before that read has ended.
   environment.afterOpening = [state = QPointer<const AppState>(&appState)](const QString& bundlePath,
                                                                            std::function<void()> then) {

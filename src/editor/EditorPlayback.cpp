@@ -224,6 +224,24 @@ void EditorPlayback::prepareOpening(const Timeline& timeline, QHash<QUuid, std::
       EditorPlayer::PreparedPicture::held);
 }
 
+void EditorPlayback::showOpeningLook(const Timeline& timeline, const QList<Asset>& assets, double seconds, bool held) {
+  assertMainThread();
+  if (isClosed() || m_programSoloClipID || !m_env.player) return;
+  // The files as the loaded project's assets will name them.
+  QHash<QUuid, std::optional<QUrl>> assetURLs;
+  assetURLs.reserve(assets.size());
+  for (const Asset& asset : assets) assetURLs.insert(asset.id, asset.url);
+  m_env.player->showOpeningLook(
+      timeline,
+      [assetURLs = std::move(assetURLs)](const QUuid& assetID) { return assetURLs.value(assetID, std::nullopt); },
+      seconds, held ? EditorPlayer::PreparedPicture::held : EditorPlayer::PreparedPicture::shown);
+}
+
+void EditorPlayback::dropOpeningLook() {
+  assertMainThread();
+  if (m_env.player) m_env.player->dropOpeningLook();
+}
+
 // ---- Solo clip and media ------------------------------------------------------------------------------------
 
 void EditorPlayback::soloProgramClip(const std::optional<QUuid>& clipID) {

@@ -4,6 +4,7 @@
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/PausedPreviewFramePipeline.h"
 #include "editor/ScheduledWork.h"
+#include "model/Asset.h"
 #include "model/Timeline.h"
 #include "storage/SaveScheduler.h"
 
@@ -83,6 +84,11 @@ class EditorPlayback : public QObject {
   // The same for a project read ahead of its load, with the files its assets name, and the plan of its paused
   // pictures: the picture the player draws first waits for the load's own preparation of that timeline.
   void prepareOpening(const Timeline& timeline, QHash<QUuid, std::optional<QUrl>> assetURLs);
+  // The picture at the playhead of the project being opened, drawn by the player from the clips there alone, read
+  // from its document before the rest of it: shown at once, or held (`held`) until the load asks for that timeline.
+  void showOpeningLook(const Timeline& timeline, const QList<Asset>& assets, double seconds, bool held);
+  // The opening's picture leaves the program monitor (the load failed).
+  void dropOpeningLook();
   Timeline programTimeline() const;
   bool computePlayheadInVideoGap() const;
   bool isPlayheadInVideoGap() const { return m_isPlayheadInVideoGap; }

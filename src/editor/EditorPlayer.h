@@ -40,6 +40,22 @@ class EditorPlayer {
     (void)assetURL;
     (void)picture;
   }
+  // The picture at `seconds` of a project being opened, drawn from `timeline`, which holds the clips there alone
+  // (read from the document before the whole of it is decoded): shown at once, or held as a prepared build holds
+  // its first look. Ignored once a preparation, a build or an item of the whole timeline has come. A later
+  // preparation or build of a timeline whose picture there is drawn from other clips or files takes it off the
+  // screen, as does dropOpeningLook; one of the same clips and files shows it (releasing it when held) in place of
+  // a first look of its own.
+  virtual void showOpeningLook(const Timeline& timeline, AssetURLResolver assetURL, double seconds,
+                               PreparedPicture picture) {
+    (void)timeline;
+    (void)assetURL;
+    (void)seconds;
+    (void)picture;
+  }
+  // The opening's picture is not of what the editor opened (its load failed): it leaves the screen, unless a build
+  // of the whole timeline has replaced it already.
+  virtual void dropOpeningLook() {}
   // A still of the timeline at the current time through the live compositor; none when nothing renders.
   virtual void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) = 0;
   // A still of the current item at the given time.

@@ -418,7 +418,9 @@ void EditorState::resolveWorkspaceSectionAfterLoad(const Project& project) {
   if (m_activeSection == desired) {
     m_workspaceSectionStore.remember(m_project.id, desired);
   } else {
+    m_sectionChosenByLoad = true;
     setActiveSection(desired);
+    m_sectionChosenByLoad = false;
   }
 }
 

@@ -25,6 +25,7 @@
 #include "storage/Autosaver.h"
 #include "storage/CloudLinkage.h"
 #include "storage/HistoryStore.h"
+#include "storage/OpeningTimeline.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectStub.h"
 #include "storage/SaveScheduler.h"
@@ -137,6 +138,12 @@ class EditorState : public QObject {
     // Calls `then` on the main thread once the application is no longer opening the bundle at this path (at once
     // when it is not): the first load waits so for the open's read, which it then takes. Unset waits for nothing.
     std::function<void(const QString& bundlePath, std::function<void()> then)> afterOpening;
+    // Calls `then` on the main thread with what draws the first picture of the bundle at this path, once the
+    // application's open of it has read that from the document's text (at once when it has, even after the open
+    // ended), or with nothing when the open reads none or there was none. The program monitor then shows that picture
+    // while the rest of the document is decoded. Unset: the first picture waits for the load.
+    std::function<void(const QString& bundlePath, std::function<void(std::optional<OpeningTimeline>)> then)>
+        openingTimeline;
     // Hands back to the system what the allocator holds freed (called off the main thread, at rest after
     // changes); unset means the platform's releaseFreedMemory.
     std::function<void()> releaseFreedMemory;
@@ -311,6 +318,9 @@ class EditorState : public QObject {
   EditorSection activeSection() const { return m_activeSection; }
   void setActiveSection(EditorSection section);
   bool shouldResolveWorkspaceSectionAfterLoad() const { return m_shouldResolveWorkspaceSectionAfterLoad; }
+  // While activeSectionChanged is told of the section a load (or the opening's first picture) chose for the project,
+  // rather than one a person or an action chose: the views show it at once.
+  bool isSectionChosenByLoad() const { return m_sectionChosenByLoad; }
   void resolveWorkspaceSectionAfterLoad(const Project& project);
 
   // ---- History ------------------------------------------------------------------------------------
@@ -610,6 +620,9 @@ class EditorState : public QObject {
   std::shared_ptr<BundleRead> startBundleRead(const QString& bundlePath);
   void readAhead(const QString& bundlePath);
   void readAheadDidFinish(const BundleRead& read);
+  // Asks the open of the bundle for what draws its first picture, which the program monitor then shows.
+  void lookAtOpening(const QString& bundlePath);
+  void openingTimelineDidArrive(const OpeningTimeline& opening);
   void continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents);
   void waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents);
   void applyLoadedProject(std::uint64_t loadID, const BundleContents& contents);
@@ -674,6 +687,10 @@ class EditorState : public QObject {
   Wait m_initialLoadDelay;
   // The read of the bundle begun during that wait, until the load takes it.
   std::shared_ptr<BundleRead> m_readAhead;
+  // The player has the opened timeline whole (read ahead, or loaded): an opening's picture of part of it comes late.
+  bool m_hasWholeOpeningTimeline = false;
+  // The opening's picture chose the section the load chooses, before the load: a failed load goes back.
+  bool m_sectionChosenByOpening = false;
   // Bumped by every load attempt and by closing; a result of an older attempt is dropped.
   std::uint64_t m_loadID = 0;
   QSet<QUuid> m_assetIDsAtLoad;
@@ -681,6 +698,7 @@ class EditorState : public QObject {
 
   EditorSection m_activeSection = EditorSection::canvas;
   bool m_shouldResolveWorkspaceSectionAfterLoad = false;
+  bool m_sectionChosenByLoad = false;
 
   EditingMode m_editingMode;
   std::unique_ptr<EditorCloudLink> m_cloudLink;

@@ -125,7 +125,40 @@ void EditorState::startInitialLoad() {
     if (editor.m_isClosed || !editor.m_isLoadingProject) return;
     editor.loadProject(*editor.m_projectPath);
   });
+  lookAtOpening(*m_projectPath);
   readAhead(*m_projectPath);
+}
+
+void EditorState::lookAtOpening(const QString& bundlePath) {
+  if (!m_env.openingTimeline) return;
+  QPointer<EditorState> self(this);
+  m_env.openingTimeline(bundlePath, [self](std::optional<OpeningTimeline> opening) {
+    if (!self || !opening || self->m_isClosed || !self->m_isLoadingProject || self->m_hasWholeOpeningTimeline) {
+      return;
+    }
+    self->openingTimelineDidArrive(*opening);
+  });
+}
+
+void EditorState::openingTimelineDidArrive(const OpeningTimeline& opening) {
+  // A bundle whose cloud copy the load may pull in its place shows nothing of what was read before the load has
+  // opened it; any other opens what the open read, and its picture shows at once, in the section the load chooses
+  // (which the load then remembers).
+  const bool held = opening.cloudLinked && m_cloudLink->pullsOnOpen();
+  if (!held && opening.holdsClips && m_shouldResolveWorkspaceSectionAfterLoad &&
+      m_activeSection != EditorSection::editor) {
+    const EditorSection old = m_activeSection;
+    m_activeSection = EditorSection::editor;
+    m_sectionChosenByLoad = true;
+    Q_EMIT activeSectionChanged();
+    m_sectionChosenByLoad = false;
+    cancelChromaKeyEyedropper();
+    m_playback->soloProgramClip(std::nullopt);
+    m_playback->soloProgramMedia(std::nullopt);
+    setFullscreenPreviewCardID(std::nullopt);
+    m_sectionChosenByOpening = old != m_activeSection;
+  }
+  m_playback->showOpeningLook(opening.timeline, opening.assets, opening.seconds, held);
 }
 
 void EditorState::readAhead(const QString& bundlePath) {
@@ -153,6 +186,7 @@ void EditorState::readAhead(const QString& bundlePath) {
 
 void EditorState::readAheadDidFinish(const BundleRead& read) {
   if (m_isClosed || !m_isLoadingProject || !read.contents) return;
+  m_hasWholeOpeningTimeline = true;
   // The files as the loaded project's assets will name them.
   QHash<QUuid, std::optional<QUrl>> assetURLs;
   assetURLs.reserve(read.contents->project.assets.size());
@@ -287,6 +321,8 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   setSuppressHistoryRecord(true);
   setProjectLoadErrorMessage(std::nullopt);
   setFullProject(project);
+  m_hasWholeOpeningTimeline = true;
+  m_sectionChosenByOpening = false;
   holdBundleFolder();
   m_historyStore->documentOpened(project.id);
   // Closing a project that was only looked at then need not encode and write it all again.
@@ -361,6 +397,15 @@ void EditorState::handleProjectLoadFailure(const QString& description, const QSt
               {{QStringLiteral("project_id"), m_fullProject.id.toString(QUuid::WithoutBraces).toUpper()},
                {QStringLiteral("file_extension"), bundle.suffix()}});
   setSuppressHistoryRecord(false);
+  // Nothing of the bundle stays on screen: its opening's picture goes, and the section it chose with it.
+  m_playback->dropOpeningLook();
+  if (std::exchange(m_sectionChosenByOpening, false) && m_activeSection == EditorSection::editor &&
+      m_shouldResolveWorkspaceSectionAfterLoad) {
+    m_activeSection = EditorSection::canvas;
+    m_sectionChosenByLoad = true;
+    Q_EMIT activeSectionChanged();
+    m_sectionChosenByLoad = false;
+  }
   setIsLoadingProject(false);
   setIsCanvasHydrating(false);
   cancelWait(m_canvasHydrationCooldown);

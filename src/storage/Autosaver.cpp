@@ -2,18 +2,25 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "storage/BundleFiles.h"
 #include "storage/BundleLock.h"
 #include "storage/DocumentTextMemo.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/StorageError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace vorn {
 
@@ -40,6 +47,33 @@ QString describe(const std::exception_ptr& error) {
 // writing or waiting for one.
 namespace {
 
+// The document a save replaces, held open across its replacement. Renaming over the last name of a large file frees
+// its blocks inside the rename, which takes a good part of a synced write of it again; held open, the file's blocks
+// are freed only when the hold is let go of, after the save has answered, off the main thread.
+class ReplacedDocument {
+ public:
+  ReplacedDocument() = default;
+  explicit ReplacedDocument(const QString& path)
+      : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {}
+  ReplacedDocument(ReplacedDocument&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  ReplacedDocument& operator=(ReplacedDocument&& other) noexcept {
+    std::swap(m_fd, other.m_fd);
+    return *this;
+  }
+  ~ReplacedDocument() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  // Whether freeing it may take long enough to be worth doing after the save answers: a document of megabytes.
+  bool isLarge() const {
+    constexpr off_t kLarge = 4 * 1024 * 1024;
+    struct stat status {};
+    return m_fd >= 0 && ::fstat(m_fd, &status) == 0 && status.st_size >= kLarge;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
 // The project the last successful project write put in its bundle. Set on the writing thread.
 struct WrittenProject {
   std::mutex mutex;
@@ -47,6 +81,8 @@ struct WrittenProject {
   QString bundlePath;
   // The text of the clips last written, for the next save to write again only what changed.
   const std::shared_ptr<DocumentTextMemo> textMemo = ProjectDocumentIO::makeDocumentTextMemo();
+  // What the last write replaced, until the save has answered (taken on the main thread, let go of off it).
+  std::optional<ReplacedDocument> replaced;
 };
 
 }  // namespace
@@ -200,11 +236,24 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
       report(save, failure);
     }
     for (const auto& waiter : save.waiters) waiter->finish();
+    releaseReplacedDocument();
     if (queued) {
       PendingSave next = std::move(*queued);
       queued.reset();
       performSave(std::move(next));
     }
+  }
+
+  // The document the save replaced goes once the save has answered: its blocks are freed on a background thread.
+  void releaseReplacedDocument() {
+    std::optional<ReplacedDocument> replaced;
+    {
+      std::lock_guard lock(written->mutex);
+      replaced = std::exchange(written->replaced, std::nullopt);
+    }
+    if (!replaced) return;
+    auto held = std::make_shared<ReplacedDocument>(std::move(*replaced));
+    scheduler->runInBackground([held]() mutable { held.reset(); }, []() {});
   }
 
   void report(const PendingSave& save, const std::exception_ptr& failure) {
@@ -245,7 +294,21 @@ Autosaver::SaveRequest projectSaveRequest(const Project& project, const QString&
               std::lock_guard lock(written->mutex);
               written->project.reset();
             }
-            ProjectDocumentIO::write(project, bundlePath, *written->textMemo);
+            // Held across the write (as are its blocks), and let go of once the save has answered.
+            ReplacedDocument replaced(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
+            // A small one goes here, before the save answers, on this thread.
+            const auto keep = [&] {
+              if (!replaced.isLarge()) return;
+              std::lock_guard lock(written->mutex);
+              written->replaced = std::move(replaced);
+            };
+            try {
+              ProjectDocumentIO::write(project, bundlePath, *written->textMemo);
+            } catch (...) {
+              keep();
+              throw;
+            }
+            keep();
             std::lock_guard lock(written->mutex);
             written->project = project;
             written->bundlePath = bundlePath;

@@ -368,9 +368,9 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
   return readMigrationSnapshot(bundlePath, nullptr);
 }
 
-ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(const QString& bundlePath,
-                                                                              const ReadDocument* opened,
-                                                                              ReadDocument* read) {
+ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(
+    const QString& bundlePath, const ReadDocument* opened, ReadDocument* read,
+    const std::function<void(const QByteArray&)>& beforeDecoding) {
   MigrationSnapshot snapshot;
   const QString documentPath = BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName);
   const std::optional<FileIdentity> stateBefore = documentFileState(bundlePath);
@@ -386,6 +386,7 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
   } else {
     const qint64 readStart = wallClockNanoseconds();
     QByteArray bytes = BundleFiles::readDocument(bundlePath);
+    if (beforeDecoding) beforeDecoding(bytes);
     const std::optional<FileIdentity> settled = settledAcross(stateBefore, documentPath, readStart);
     // The same bytes decode to the same project: the decoding, most of a large project's read, is not done again.
     if (opened && opened->bytes == bytes) {

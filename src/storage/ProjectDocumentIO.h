@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -98,8 +99,11 @@ class ProjectDocumentIO {
   // read made just before, when the project was opened: known from the file's settled state without reading it
   // again, else by reading it and comparing), else from reading it; the listing is read either way. `read`, when
   // given, receives the document the snapshot comes from. Throws as readMigrationSnapshot.
+  // `beforeDecoding`, when given, is handed the document's bytes when they are read, before they are decoded (on
+  // the reading thread): the projects library reads from them what draws the first picture meanwhile.
   static MigrationSnapshot readMigrationSnapshot(const QString& bundlePath, const ReadDocument* opened,
-                                                 ReadDocument* read = nullptr);
+                                                 ReadDocument* read = nullptr,
+                                                 const std::function<void(const QByteArray&)>& beforeDecoding = {});
 
   // Saves the project: project.json replaced atomically (schemaVersion 4, locations in stored form),
   // then metadata.json rebuilt with its cloud members kept. A failure leaves the previous document in

@@ -1,5 +1,6 @@
 #include "storage/ProjectsLibrary.h"
 
+#include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessKeeps.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <future>
 #include <limits>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -151,6 +153,7 @@ void ProjectsLibrary::forgetSession() {
   m_stubCache = std::make_shared<ProjectStubCache>();
   m_sweptStaging = false;
   m_openedDocument.reset();
+  if (m_openingRead) openingTimelineDidArrive(m_openingRead->open, std::nullopt, true);
   m_thumbnailInvalidator = {};
 }
 
@@ -341,8 +344,52 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   const QString path = bundleURL.toLocalFile();
   QPointer<ProjectsLibrary> self(this);
   auto read = std::make_shared<ProjectDocumentIO::ReadDocument>();
+  // What draws the first picture is read from the document's text beside its decoding, and handed over as soon as
+  // it is: kept past the open's end for an editor that asks only then (a document decoded before the editor came
+  // up), until it is taken; a later open's replaces it. The read always answers, so the promise always finishes.
+  const std::uint64_t open = ++m_opens;
+  openingTimelineDidArrive(m_openingRead ? m_openingRead->open : 0, std::nullopt, true);
+  m_openingRead = OpeningRead{open, path, false, std::nullopt, {}};
+  auto opening = startedPromise<std::optional<OpeningTimeline>>();
+  whenFinished(opening->future(), this, [this, open](const QFuture<std::optional<OpeningTimeline>>& done) {
+    openingTimelineDidArrive(open, done.resultCount() > 0 ? done.result() : std::nullopt, false);
+  });
   inBackground<Project>(
-      *m_scheduler, [path, read]() { return openBundle(path, read.get()); },
+      *m_scheduler,
+      [path, read, opening]() {
+        // Joined before the open answers, on every way out.
+        std::future<void> looking;
+        struct Answered {
+          const std::shared_ptr<QPromise<std::optional<OpeningTimeline>>>& opening;
+          std::future<void>& looking;
+          ~Answered() {
+            if (looking.valid()) {
+              looking.wait();
+            } else {
+              opening->addResult(std::nullopt);
+              opening->finish();
+            }
+          }
+        } answered{opening, looking};
+        const auto beforeDecoding = [&looking, &opening, &path](const QByteArray& bytes) {
+          if (looking.valid() || bytes.size() < OpeningTimeline::kSmallestDocument) return;
+          try {
+            looking = std::async(std::launch::async, [opening, bytes, path] {
+              std::optional<OpeningTimeline> read;
+              try {
+                read = OpeningTimeline::read(bytes, path);
+              } catch (const std::exception&) {
+                // None: the picture waits for the load.
+              }
+              opening->addResult(std::move(read));
+              opening->finish();
+            });
+          } catch (const std::system_error&) {
+            // No thread to spare: the picture waits for the load.
+          }
+        };
+        return openBundle(path, read.get(), beforeDecoding);
+      },
       [self, promise, bundleURL, path, read](const Outcome<Project>& outcome) {
         if (outcome.error) return fail(promise, outcome.error);
         if (self) {
@@ -368,6 +415,36 @@ QFuture<std::optional<ProjectListingMetadata>> ProjectsLibrary::readListing(cons
   return future;
 }
 
+void ProjectsLibrary::takeOpeningTimeline(const QString& bundlePath,
+                                          std::function<void(std::optional<OpeningTimeline>)> then) {
+  assertMainThread();
+  if (!m_openingRead || m_openingRead->bundlePath != bundlePath) return then(std::nullopt);
+  if (!m_openingRead->arrived) {
+    m_openingRead->waiting.push_back(std::move(then));
+    return;
+  }
+  std::optional<OpeningTimeline> opening = std::exchange(m_openingRead->opening, std::nullopt);
+  then(std::move(opening));
+}
+
+void ProjectsLibrary::openingTimelineDidArrive(std::uint64_t open, std::optional<OpeningTimeline> opening, bool ended) {
+  if (!m_openingRead || m_openingRead->open != open) return;
+  std::vector<std::function<void(std::optional<OpeningTimeline>)>> waiting = std::move(m_openingRead->waiting);
+  m_openingRead->waiting.clear();
+  if (ended) {
+    // Another open, or the session's end, replaces it.
+    m_openingRead.reset();
+    opening.reset();
+  } else {
+    m_openingRead->arrived = true;
+    // The first who asked takes it; a later asker gets nothing, as after a taking.
+    m_openingRead->opening = waiting.empty() ? std::move(opening) : std::nullopt;
+  }
+  for (std::function<void(std::optional<OpeningTimeline>)>& then : waiting) {
+    then(std::exchange(opening, std::nullopt));
+  }
+}
+
 std::optional<ProjectDocumentIO::ReadDocument> ProjectsLibrary::takeOpenedDocument(const QString& bundlePath) {
   assertMainThread();
   std::optional<std::pair<QString, ProjectDocumentIO::ReadDocument>> opened = std::move(m_openedDocument);
@@ -391,10 +468,11 @@ Project handingOver(Project project, ProjectDocumentIO::ReadDocument&& document,
 
 }  // namespace
 
-Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read) {
+Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read,
+                                    const std::function<void(const QByteArray&)>& beforeDecoding) {
   ProjectDocumentIO::ReadDocument firstRead;
   const ProjectDocumentIO::MigrationSnapshot first =
-      ProjectDocumentIO::readMigrationSnapshot(bundlePath, nullptr, &firstRead);
+      ProjectDocumentIO::readMigrationSnapshot(bundlePath, nullptr, &firstRead, beforeDecoding);
   // Taking the lock also clears what interrupted saves left behind, so a bundle holding such leftovers
   // takes it even when the document needs nothing.
   if (!first.needsPathMigration && !first.needsBaseRevisionRepair && !first.needsListingRepair &&

@@ -3,6 +3,7 @@
 #include "model/Project.h"
 #include "model/ProjectResolution.h"
 #include "storage/CloudLinkage.h"
+#include "storage/OpeningTimeline.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectListingMetadata.h"
 #include "storage/ProjectStub.h"
@@ -17,10 +18,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace vorn {
 
@@ -94,8 +97,15 @@ class ProjectsLibrary : public QObject {
 
   // Opening: reads (and migrates when due) off the main thread, then records the bundle as recent.
   QFuture<Project> loadProject(const QUrl& bundleURL);
-  // The blocking body of loadProject; `read`, when given, receives the document the project came from.
-  static Project openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read = nullptr);
+  // The blocking body of loadProject; `read`, when given, receives the document the project came from, and
+  // `beforeDecoding` its bytes as soon as they are read (see ProjectDocumentIO::readMigrationSnapshot).
+  static Project openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read = nullptr,
+                            const std::function<void(const QByteArray&)>& beforeDecoding = {});
+  // Calls `then` on the main thread with what draws the first picture of the bundle at this path (OpeningTimeline),
+  // once the last open of it (loadProject) has read that from the document's text, while it decodes the rest: at
+  // once when it has, even after that open has ended. Handed over once; nothing when the open reads none (a small
+  // document, one that cannot be read so), for another bundle than the last open's, and when there was no open.
+  void takeOpeningTimeline(const QString& bundlePath, std::function<void(std::optional<OpeningTimeline>)> then);
   // The document the last loadProject read, for the editor's read of the same bundle right after, which then
   // decodes it again only when the file no longer holds those bytes. Handed over once: afterwards, and for
   // another bundle, nothing.
@@ -166,6 +176,20 @@ class ProjectsLibrary : public QObject {
   bool m_sweptStaging = false;
   // What the last open read, until the editor takes it; the bundle's path with it.
   std::optional<std::pair<QString, ProjectDocumentIO::ReadDocument>> m_openedDocument;
+  // The first picture of the last open's document, from its arrival until it is taken or another open begins; and
+  // who asked for it before it came.
+  struct OpeningRead {
+    std::uint64_t open = 0;
+    QString bundlePath;
+    bool arrived = false;
+    std::optional<OpeningTimeline> opening;
+    std::vector<std::function<void(std::optional<OpeningTimeline>)>> waiting;
+  };
+  std::optional<OpeningRead> m_openingRead;
+  std::uint64_t m_opens = 0;
+  // The open `open` has read its first picture, or is replaced by another or the session's end (`ended`): the
+  // waiting are answered.
+  void openingTimelineDidArrive(std::uint64_t open, std::optional<OpeningTimeline> opening, bool ended);
   std::function<void(const QUuid&)> m_thumbnailInvalidator;
 };
 

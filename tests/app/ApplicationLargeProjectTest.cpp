@@ -8,15 +8,21 @@
 #include "editor/workspace/EditorViewerSurface.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "storage/OpeningTimeline.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace vorn {
 namespace {
@@ -178,6 +184,118 @@ TEST_F(ApplicationLargeProject, ATimelineOfManyFilesOpensWithThePictureAtThePlay
   ASSERT_NE(layer, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(centre(layer->image())); }, 10000))
       << centre(layer->image()).name().toStdString();
+}
+
+// A document of megabytes opens with the program monitor's picture of the clip at the playhead before the document
+// is turned into the editor's state: the editor, still loading the project, shows the monitor with that picture (read
+// from the clips there alone), and only that picture until the whole timeline is built. The two paths give one
+// result: the picture shown early is the one the whole timeline, once built, shows there, and the editor's timeline is
+// the whole document's.
+TEST_F(ApplicationLargeProject, ALargeDocumentShowsItsFirstPictureWhileItIsStillBeingRead) {
+  constexpr int kFiles = 20;
+  constexpr int kLaterClips = 3500;
+  Project made = project(QStringLiteral("Large Document"), {Track::TrackType::video});
+  Track& track = made.timeline.tracks.first();
+  for (int index = 0; index < kFiles; ++index) {
+    const Asset shot = videoAsset(QStringLiteral("file-%1").arg(index), index == 0 ? Qt::red : Qt::blue);
+    made.assets.append(shot);
+    Clip clip = clipOf(shot, CardKind::video, 1);
+    clip.startTime = index;
+    track.clips.append(clip);
+  }
+  // The rest of a long edit, its clips named at length: a document of several megabytes.
+  for (int index = kFiles; index < kFiles + kLaterClips; ++index) {
+    Clip clip = clipOf(made.assets[1], CardKind::video, 1);
+    clip.startTime = index;
+    clip.name = QStringLiteral("Shot %1 ").arg(index) + QString(1200, QLatin1Char('x'));
+    track.clips.append(clip);
+  }
+  const auto centre = [](const QImage& image) {
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  const auto isRed = [](const QColor& c) { return c.isValid() && c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  struct Seen {
+    QImage image;
+    bool loading = false;
+  };
+  // Each picture the player has before its whole build is in, and whether the editor was still loading then.
+  std::vector<Seen> beforeWhole;
+  QObject watcher;
+  PlayerController* player = nullptr;
+  EditorState* opening = nullptr;
+  // What the monitor showed while the editor was still loading the project.
+  QImage shownWhileLoading;
+  // What the program monitor draws, its player layer on it, in the editor section: while the editor's entrance
+  // fades it in, the screen shows a picture the entrance draws of the editor at every frame, as this one is drawn.
+  const auto monitorPicture = [&]() -> QImage {
+    const EditorView* view = app->mainWindow()->findChild<EditorView*>();
+    auto* shown = view ? qobject_cast<EditorAssemblyWorkspace*>(view->assemblyWorkspace()) : nullptr;
+    EditorViewerSurface* surface = shown ? shown->viewerSurface() : nullptr;
+    PreviewPlayerLayer* layer = surface ? surface->playerLayer() : nullptr;
+    const bool drawn =
+        layer && layer->isVisibleTo(view) && opening && opening->activeSection() == EditorSection::editor;
+    return drawn ? layer->grab().toImage() : QImage();
+  };
+  ASSERT_NE(open(made,
+                 [&] {
+                   if (player) return;
+                   const EditorView* view = app->mainWindow()->findChild<EditorView*>();
+                   opening = view ? view->state() : nullptr;
+                   player = opening ? EditorViewObjects::of(*opening)->player() : nullptr;
+                   if (!player) return;
+                   QObject::connect(player, &PlayerController::frameReady, &watcher, [&](const QImage& image) {
+                     if (player->isReady()) return;
+                     beforeWhole.push_back({image, opening->isLoadingProject()});
+                     // Once the monitor has taken the picture in.
+                     QTimer::singleShot(0, &watcher, [&] {
+                       if (!opening->isLoadingProject() || !shownWhileLoading.isNull()) return;
+                       const QImage shown = monitorPicture();
+                       if (isRed(centre(shown))) shownWhileLoading = shown;
+                     });
+                   });
+                 }),
+            nullptr)
+      << "the project never opened";
+  ASSERT_GE(QFileInfo(editor()->projectPath().value_or(QString()) + QStringLiteral("/project.json")).size(),
+            OpeningTimeline::kSmallestDocument);
+  EXPECT_FALSE(shownWhileLoading.isNull())
+      << "the monitor showed the first clip's picture only once the project had loaded";
+  ASSERT_FALSE(beforeWhole.empty()) << "the player had no picture before its whole build";
+  EXPECT_TRUE(beforeWhole.front().loading) << "the first picture came after the load";
+  for (const Seen& seen : beforeWhole)
+    EXPECT_TRUE(isRed(centre(seen.image))) << centre(seen.image).name().toStdString();
+  EXPECT_EQ(editor()->activeSection(), EditorSection::editor);
+  const Timeline& loaded = editor()->timelineState().timeline();
+  ASSERT_EQ(loaded.tracks.size(), 1);
+  EXPECT_EQ(loaded.tracks[0].clips.size(), kFiles + kLaterClips);
+  EXPECT_EQ(loaded.tracks[0].clips.first().id, made.timeline.tracks[0].clips.first().id);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, 20000)) << "the monitor never built the timeline";
+  EXPECT_NEAR(player->duration(), kFiles + kLaterClips, 0.1);
+  PreviewPlayerLayer* layer = workspace()->viewerSurface()->playerLayer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return isRed(centre(layer->image())); }, 10000))
+      << centre(layer->image()).name().toStdString();
+  // The early picture and the whole timeline's picture there, frame for frame and on the monitor.
+  const QImage early = beforeWhole.front().image;
+  const QImage whole = layer->image();
+  ASSERT_EQ(early.size(), whole.size());
+  const QImage a = early.convertToFormat(QImage::Format_RGB32);
+  const QImage b = whole.convertToFormat(QImage::Format_RGB32);
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      largest = std::max(
+          {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  EXPECT_LE(largest, 2) << "the picture shown early differs from the whole timeline's";
+  // The monitor, laid out anew since, draws the same colour there.
+  const QColor now = centre(monitorPicture()), then = centre(shownWhileLoading);
+  EXPECT_LE(std::max({std::abs(now.red() - then.red()), std::abs(now.green() - then.green()),
+                      std::abs(now.blue() - then.blue())}),
+            2)
+      << now.name().toStdString() << " against " << then.name().toStdString();
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "cloud/sync/pull/ProjectPuller.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
@@ -5,6 +7,7 @@
 #include "platform/FrameTime.h"
 #include "support/TestUuid.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -341,6 +344,100 @@ TEST_F(EditorOpeningPictureTest, ThePictureAtThePlayheadIsAskedForAsTheOpenedPro
   // The turn the pass was first asked for finds it done.
   scheduler->settle();
   EXPECT_EQ(frames->plans.size(), plans);
+}
+
+// Opening a large project, the picture at the playhead comes before the project: from the clips there, read from the
+// document while the rest is decoded. The player shows it at once, in the section the load chooses (chosen then, and
+// remembered only once the load has opened the project), unless a cloud copy may replace what was read, when it is held
+// until the load asks for it and the section waits for the load. A load that fails takes it off the monitor and goes
+// back to the canvas, remembering nothing; a project the player has whole already, or a remembered section, keeps
+// the section it has.
+TEST_F(EditorOpeningPictureTest, AnOpeningsPictureShowsInTheSectionTheLoadChoosesAndGoesWhenTheLoadFails) {
+  enum class Then { loads, fails };
+  struct Case {
+    const char* name;
+    Then then;
+    bool cloudLinked;
+    std::optional<EditorSection> remembered;
+    bool afterReadAhead;
+    // What shows while the project loads.
+    bool shown;
+    std::optional<EditorSection> sectionWhileLoading;
+  };
+  const Case cases[] = {
+      {"the load opens it", Then::loads, false, std::nullopt, false, true, EditorSection::editor},
+      {"the load fails", Then::fails, false, std::nullopt, false, true, EditorSection::editor},
+      {"a cloud copy may replace it", Then::loads, true, std::nullopt, false, true, EditorSection::canvas},
+      {"a section was remembered", Then::loads, false, EditorSection::canvas, false, true, EditorSection::canvas},
+      {"it comes after the whole was read", Then::loads, false, std::nullopt, true, false, EditorSection::canvas},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->clear();
+    player = std::make_shared<FakePlayer>();
+    editor.reset();
+    QDir(bundlePath).removeRecursively();
+    const Project project = sampleProject();
+    writeBundle(project);
+    const EditorWorkspaceSectionStore sections{settings};
+    if (c.remembered) sections.remember(project.id, *c.remembered);
+    scheduler->holdBackground = true;
+    std::function<void(std::optional<OpeningTimeline>)> arrive;
+    EditorState::Environment env = environment();
+    env.openingTimeline = [&](const QString& bundle, std::function<void(std::optional<OpeningTimeline>)> then) {
+      EXPECT_EQ(bundle, bundlePath);
+      arrive = std::move(then);
+    };
+    if (c.cloudLinked) {
+      EditorState::CloudEnvironment cloud;
+      cloud.deltaPullOnOpen = [](QString, CloudLinkage, QDateTime) -> QCoro::Task<ProjectPuller::Outcome> {
+        co_return ProjectPuller::Outcome::of(ProjectPuller::Outcome::Kind::upToDate);
+      };
+      env.cloud = std::make_shared<const EditorState::CloudEnvironment>(std::move(cloud));
+    }
+    editor = std::make_unique<EditorState>(stubFor(project), sections, env);
+    editor->startInitialLoad();
+    ASSERT_TRUE(arrive) << "the editor did not ask the open for its first picture";
+    if (c.then == Then::fails) QFile(bundlePath + QStringLiteral("/project.json")).resize(10);
+    if (c.afterReadAhead) scheduler->runBackground();
+
+    OpeningTimeline opening;
+    opening.timeline = project.timeline;
+    opening.assets = project.assets;
+    opening.holdsClips = true;
+    opening.cloudLinked = c.cloudLinked;
+    arrive(opening);
+    ASSERT_EQ(player->openingLooks.size(), c.shown ? 1u : 0u);
+    if (c.shown) {
+      const FakePlayer::OpeningLook& asked = player->openingLooks.front();
+      EXPECT_EQ(asked.timeline, project.timeline);
+      EXPECT_EQ(asked.seconds, 0);
+      EXPECT_EQ(asked.assetURL(uuid(kAssetID)), std::optional<QUrl>(QUrl::fromLocalFile(mediaPath)));
+      EXPECT_EQ(asked.picture,
+                c.cloudLinked ? EditorPlayer::PreparedPicture::held : EditorPlayer::PreparedPicture::shown);
+    }
+    EXPECT_TRUE(editor->isLoadingProject());
+    EXPECT_EQ(editor->activeSection(), c.sectionWhileLoading);
+    EXPECT_EQ(sections.remembered(project.id), c.remembered) << "a section was remembered before the load";
+
+    for (int step = 0; step < 200 && editor->isLoadingProject(); ++step) {
+      if (!scheduler->runNextBackground()) scheduler->advance(10ms);
+    }
+    ASSERT_FALSE(editor->isLoadingProject());
+    if (c.then == Then::fails) {
+      EXPECT_TRUE(editor->projectLoadErrorMessage());
+      EXPECT_EQ(player->openingLookDrops, 1);
+      EXPECT_EQ(editor->activeSection(), EditorSection::canvas);
+      EXPECT_EQ(sections.remembered(project.id), std::nullopt);
+    } else {
+      EXPECT_EQ(player->openingLookDrops, 0);
+      EXPECT_EQ(editor->activeSection(), c.remembered.value_or(EditorSection::editor));
+      EXPECT_EQ(sections.remembered(project.id), c.remembered.value_or(EditorSection::editor));
+    }
+    editor.reset();
+    scheduler->holdBackground = false;
+    scheduler->runBackground();
+  }
 }
 
 }  // namespace

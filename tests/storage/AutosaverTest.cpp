@@ -7,7 +7,9 @@
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,89 @@ TEST(AutosaverTest, AFlushOfTheProjectAlreadyInItsBundleWritesNothing) {
   const int afterFailure = scheduler->writes;
   saver.flush(project, unwritable);
   EXPECT_EQ(scheduler->writes, afterFailure + 1);
+}
+
+// The documents this process holds open by the path they had, and whether that name is gone (replaced).
+QList<std::pair<QString, bool>> heldDocuments(const QString& bundle) {
+  QList<std::pair<QString, bool>> held;
+  const QString document = QDir(bundle).filePath(QStringLiteral("project.json"));
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+    const QString target = fd.symLinkTarget();
+    if (target == document) held.append({target, false});
+    if (target == document + QStringLiteral(" (deleted)")) held.append({target, true});
+  }
+  return held;
+}
+
+// Replacing a large document frees its blocks only after the save has answered, on a background thread: the save
+// waits for its own writing alone. A failed save lets go of what it held the same way; a small document is let go of
+// before the save answers.
+TEST(AutosaverTest, TheDocumentASaveReplacedIsLetGoOfOnlyOnceTheSaveHasAnswered) {
+  enum class Then { saves, fails };
+  const struct Case {
+    const char* name;
+    int clips;
+    Then then;
+    bool heldAfterAnswer;
+  } cases[] = {
+      {"a large document", 4000, Then::saves, true},
+      {"a large document whose save fails", 4000, Then::fails, true},
+      {"a small document", 3, Then::saves, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const QString bundle = dir.path(QStringLiteral("Large.vornproj"));
+    auto scheduler = std::make_shared<test::ManualSaveScheduler>();
+    scheduler->inlineBackground = false;
+    Autosaver saver(scheduler);
+    QList<Autosaver::SaveFailure> failures;
+    saver.setOnFailure([&](const Autosaver::SaveFailure& failure) { failures.append(failure); });
+    Project project = test::sampleProject();
+    Track track;
+    track.id = test::uuid(70);
+    for (int n = 0; n < c.clips; ++n) {
+      Clip clip;
+      clip.id = QUuid::createUuid();
+      clip.assetID = test::uuid(71);
+      clip.startTime = n;
+      clip.duration = 1;
+      clip.sourceDuration = 1;
+      clip.name = QStringLiteral("Shot %1 ").arg(n) + QString(1200, QLatin1Char('x'));
+      track.clips.append(clip);
+    }
+    project.timeline.tracks.append(track);
+    ProjectDocumentIO::write(project, bundle);
+    const QString document = QDir(bundle).filePath(QStringLiteral("project.json"));
+    ASSERT_EQ(QFileInfo(document).size() >= 4 * 1024 * 1024, c.clips > 100);
+    if (c.then == Then::fails) {
+      // A document a newer version wrote is never replaced.
+      QByteArray text = test::readFile(document);
+      text.replace("\"schemaVersion\" : 4", "\"schemaVersion\" : 99");
+      text.replace("\"schemaVersion\": 4", "\"schemaVersion\": 99");
+      QFile file(document);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(text);
+    }
+
+    project.name = QStringLiteral("Edited");
+    const QFuture<void> saving = saver.flush(project, bundle);
+    ASSERT_TRUE(scheduler->runOneBackground());
+    ASSERT_TRUE(saving.isFinished());
+    EXPECT_EQ(failures.size(), c.then == Then::fails ? 1 : 0);
+    if (c.then == Then::saves) {
+      EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, QStringLiteral("Edited"));
+    }
+    const QList<std::pair<QString, bool>> held = heldDocuments(bundle);
+    if (c.heldAfterAnswer) {
+      ASSERT_EQ(held.size(), 1) << "the save let go of the document it replaced before it answered";
+      EXPECT_EQ(held.front().second, c.then == Then::saves);
+    } else {
+      EXPECT_TRUE(held.isEmpty());
+    }
+    scheduler->runBackground();
+    EXPECT_TRUE(heldDocuments(bundle).isEmpty()) << "the replaced document was never let go of";
+  }
 }
 
 }  // namespace

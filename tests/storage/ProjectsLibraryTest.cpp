@@ -2,15 +2,19 @@
 
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
+#include "platform/FutureHandOff.h"
 #include "storage/BundleLock.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectThumbnailCodec.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -517,6 +521,99 @@ TEST(ProjectsLibraryTest, TheDocumentAnOpenReadIsTakenOnceAndOnlyWhileTheFileHol
     EXPECT_EQ(handed.project.timeline.tracks.constData() == read->project.timeline.tracks.constData(),
               std::string(c.name) == "unchanged");
   }
+}
+
+// An open of a large document hands what draws its first picture, read from the text while the rest is decoded, to
+// the first who asks for it, before the open itself answers, or after it when nobody asked before; a later asker, one
+// for another bundle and one of a small document get nothing.
+TEST(ProjectsLibraryTest, AnOpenHandsItsFirstPictureToTheFirstAskerBeforeItAnswers) {
+  LibraryFixture f;
+  auto library = std::make_unique<ProjectsLibrary>(f.settings, f.root, f.scratch, std::make_shared<QtSaveScheduler>());
+  const auto write = [&](const QString& name, int clips) {
+    const QString path = f.dir.path(QStringLiteral("elsewhere/%1.vornproj").arg(name));
+    Project project = test::sampleProject(name);
+    project.id = QUuid::createUuid();
+    Track track;
+    track.id = QUuid::createUuid();
+    for (int c = 0; c < clips; ++c) {
+      Clip clip;
+      clip.id = QUuid::createUuid();
+      clip.assetID = QUuid::createUuid();
+      clip.startTime = c;
+      clip.duration = 1;
+      clip.sourceDuration = 1;
+      // Long names make a document of several megabytes.
+      clip.name = QStringLiteral("Shot %1 ").arg(c) + QString(1200, QLatin1Char('x'));
+      track.clips.append(clip);
+    }
+    project.timeline.tracks.append(track);
+    ProjectDocumentIO::writeNewBundle(project, path);
+    return path;
+  };
+  const QString large = write(QStringLiteral("Large"), 4000);
+  ASSERT_GE(QFileInfo(large + QStringLiteral("/project.json")).size(), OpeningTimeline::kSmallestDocument);
+  const QString small = write(QStringLiteral("Small"), 3);
+  QObject context;
+  const auto waitFor = [](const std::function<bool()>& done) {
+    // A bound that only means the open hangs.
+    const QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(1);
+    }
+    return done();
+  };
+
+  std::vector<std::string> order;
+  std::optional<std::optional<OpeningTimeline>> first, later;
+  const QFuture<Project> opened = library->loadProject(QUrl::fromLocalFile(large));
+  whenFinished(opened, &context, [&](const QFuture<Project>&) { order.push_back("opened"); });
+  library->takeOpeningTimeline(large, [&](std::optional<OpeningTimeline> opening) {
+    order.push_back("first picture");
+    first = std::move(opening);
+  });
+  library->takeOpeningTimeline(large, [&](std::optional<OpeningTimeline> opening) { later = std::move(opening); });
+  ASSERT_TRUE(waitFor([&] { return order.size() == 2 && later.has_value(); }));
+  EXPECT_EQ(order, (std::vector<std::string>{"first picture", "opened"}));
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(first->has_value()) << "the open of a large document read no first picture";
+  const Project project = opened.result();
+  ASSERT_EQ((*first)->timeline.tracks.size(), 1);
+  EXPECT_EQ((*first)->timeline.tracks[0].clips, (QList<Clip>{project.timeline.tracks[0].clips[0]}));
+  EXPECT_FALSE(*later) << "a second asker was handed the first picture too";
+
+  const auto askedAfterwards = [&](const QString& path) {
+    std::optional<std::optional<OpeningTimeline>> answer;
+    library->takeOpeningTimeline(path, [&](std::optional<OpeningTimeline> opening) { answer = std::move(opening); });
+    return answer;
+  };
+  for (const QString& path : {large, small}) {
+    SCOPED_TRACE(path.toStdString());
+    const std::optional<std::optional<OpeningTimeline>> answer = askedAfterwards(path);
+    ASSERT_TRUE(answer.has_value()) << "asked with no open under way, the answer did not come at once";
+    EXPECT_FALSE(*answer);
+  }
+  const QFuture<Project> smallOpened = library->loadProject(QUrl::fromLocalFile(small));
+  std::optional<std::optional<OpeningTimeline>> ofSmall, ofOther;
+  library->takeOpeningTimeline(small, [&](std::optional<OpeningTimeline> opening) { ofSmall = std::move(opening); });
+  library->takeOpeningTimeline(large, [&](std::optional<OpeningTimeline> opening) { ofOther = std::move(opening); });
+  ASSERT_TRUE(ofOther.has_value());
+  EXPECT_FALSE(*ofOther);
+  ASSERT_TRUE(waitFor([&] { return smallOpened.isFinished() && ofSmall.has_value(); }));
+  EXPECT_FALSE(*ofSmall);
+
+  // An editor that asks only once the open has ended (a document decoded before the editor came up) is handed it,
+  // once.
+  const QFuture<Project> reopened = library->loadProject(QUrl::fromLocalFile(large));
+  ASSERT_TRUE(waitFor([&] { return reopened.isFinished(); }));
+  QCoreApplication::processEvents();
+  const std::optional<std::optional<OpeningTimeline>> afterTheOpen = askedAfterwards(large);
+  ASSERT_TRUE(afterTheOpen.has_value());
+  ASSERT_TRUE(afterTheOpen->has_value()) << "an open that ended before anyone asked kept no first picture";
+  EXPECT_EQ(**afterTheOpen, **first);
+  const std::optional<std::optional<OpeningTimeline>> again = askedAfterwards(large);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(*again) << "the first picture was handed over twice";
 }
 
 }  // namespace

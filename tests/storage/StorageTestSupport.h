@@ -66,6 +66,15 @@ class ManualSaveScheduler : public SaveScheduler {
     }
     return count;
   }
+  // Runs the oldest queued background work and its completion; false when none was queued.
+  bool runOneBackground() {
+    if (m_background.empty()) return false;
+    auto job = std::move(m_background.front());
+    m_background.pop_front();
+    job.first();
+    job.second();
+    return true;
+  }
   std::size_t pendingBackground() const { return m_background.size(); }
   std::size_t pendingTimers() const { return m_timers.size(); }
   std::chrono::milliseconds now() const { return m_now; }

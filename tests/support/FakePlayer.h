@@ -42,6 +42,11 @@ class FakePlayer : public EditorPlayer {
   double currentTime() const override { return time; }
   void seek(double seconds, PreviewSeekPrecision) override { seeks.push_back(seconds); }
   void tearDown() override { ++tearDowns; }
+  void showOpeningLook(const Timeline& timeline, AssetURLResolver assetURL, double seconds,
+                       PreparedPicture picture) override {
+    openingLooks.push_back({timeline, std::move(assetURL), seconds, picture});
+  }
+  void dropOpeningLook() override { ++openingLookDrops; }
 
   void finishRebuilds() {
     auto pending = std::move(m_pendingRebuilds);
@@ -60,6 +65,14 @@ class FakePlayer : public EditorPlayer {
   std::vector<Timeline> rebuiltTimelines;
   std::vector<float> playRates;
   std::vector<double> seeks;
+  struct OpeningLook {
+    Timeline timeline;
+    AssetURLResolver assetURL;
+    double seconds = 0;
+    PreparedPicture picture = PreparedPicture::shown;
+  };
+  std::vector<OpeningLook> openingLooks;
+  int openingLookDrops = 0;
   int liveFrameRenders = 0;
   int pauses = 0;
   int tearDowns = 0;

@@ -927,6 +927,99 @@ TEST(PlayerControllerFirstLook, AHeldFirstLookShowsOnlyWhenTheLoadAsksForItsTime
   }
 }
 
+// The picture of a project being opened, drawn from the clips at the playhead read before the rest of its document
+// (a timeline holding only those), shows at once, or, held, once the load asks for that timeline. It stands for the
+// first look of a later preparation or build whose picture there comes from the same clips and files, which then
+// builds no first look of its own; one whose picture there comes from other clips or other files, or a failed load,
+// takes it off the screen at once. Once the whole timeline has reached the player, an opening's look comes too late.
+TEST(PlayerControllerFirstLook, AnOpeningsLookShowsUntilTheLoadOpensOtherClipsOrFails) {
+  enum class Then { loadSame, loadOtherClips, loadOtherFiles, loadFails };
+  struct Case {
+    const char* name;
+    bool held;
+    Then then;
+    bool byRebuild;
+  };
+  const Case cases[] = {
+      {"the read-ahead and the load prepare the same timeline", false, Then::loadSame, false},
+      {"the load rebuilds the same timeline", false, Then::loadSame, true},
+      {"held, until the load prepares the same timeline", true, Then::loadSame, false},
+      {"the load opens other clips there", false, Then::loadOtherClips, false},
+      {"the load opens the same clips from other files", false, Then::loadOtherFiles, false},
+      {"the load fails", false, Then::loadFails, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto builds = std::make_shared<LookBuilds>();
+    builds->hold = true;
+    builds->wholeClips = 41;
+    auto clock = std::make_shared<FakeClock>();
+    auto player = lookPlayer(builds, clock);
+    const Timeline whole = longTimeline(40);
+    // As the document's reading gives it: the clips at the playhead alone.
+    Timeline opening = whole;
+    opening.tracks[0].clips = {whole.tracks[0].clips[10], whole.tracks[0].clips[11]};
+    player->seek(1.05, PreviewSeekPrecision::exact);
+    player->showOpeningLook(opening, everyFile(), 1.05,
+                            c.held ? EditorPlayer::PreparedPicture::held : EditorPlayer::PreparedPicture::shown);
+    ASSERT_TRUE(waitUntil([&] { return builds->count() == 1; }));
+    if (c.held) {
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(player->currentFrame().isNull()) << "a held opening's look showed before the load asked for it";
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }));
+      EXPECT_EQ(player->currentFrame().pixelColor(0, 0), QColor(31, 0, 3));
+    }
+    {
+      std::lock_guard lock(builds->mutex);
+      EXPECT_EQ(builds->asked.front().tracks[0].clips, opening.tracks[0].clips);
+      EXPECT_EQ(builds->asked.front().tracks[1].clips, whole.tracks[1].clips);
+    }
+
+    if (c.then == Then::loadFails) {
+      player->dropOpeningLook();
+      EXPECT_TRUE(player->currentFrame().isNull()) << "the picture of a project that failed to load stayed";
+      continue;
+    }
+    // The read-ahead of the whole document, then the load.
+    Timeline loaded = whole;
+    if (c.then == Then::loadOtherClips) loaded.tracks[0].clips[10].sourceStartTime = 0.5;
+    const AssetURLResolver files = c.then == Then::loadOtherFiles ? AssetURLResolver([](const QUuid& id) {
+      return std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/moved/") + id.toString(QUuid::WithoutBraces)));
+    })
+                                                                  : everyFile();
+    player->prepareRebuild(loaded, files, EditorPlayer::PreparedPicture::held);
+    if (c.then != Then::loadSame) {
+      EXPECT_TRUE(player->currentFrame().isNull()) << "the picture of clips the load did not open stayed";
+      // Its own first look is drawn, and held until the load asks for it.
+      ASSERT_TRUE(waitUntil([&] { return builds->count() == 3; }));
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(player->currentFrame().isNull());
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return builds->count() == 2; }));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(player->currentFrame().isNull(), c.held);
+    }
+    bool done = false;
+    if (c.byRebuild) {
+      player->rebuild(loaded, files, [&] { done = true; });
+      QCoreApplication::processEvents();
+    } else {
+      player->prepareRebuild(loaded, files, EditorPlayer::PreparedPicture::shown);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }));
+    EXPECT_EQ(player->currentFrame().pixelColor(0, 0), QColor(31, 0, 3));
+    EXPECT_EQ(builds->count(), c.then == Then::loadSame ? 2u : 3u) << "a first look was built again";
+    EXPECT_FALSE(player->isReady());
+    // An opening's look that comes after the whole timeline has reached the player is not drawn.
+    player->showOpeningLook(opening, everyFile(), 1.05, EditorPlayer::PreparedPicture::shown);
+    builds->release();
+    if (c.byRebuild) ASSERT_TRUE(waitUntil([&] { return done && player->isReady(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds->count(), c.then == Then::loadSame ? 2u : 3u);
+  }
+}
+
 // Only a build with no whole picture on screen, of a timeline of many files, with clips at the playhead, makes a
 // first look; the prepared build of an opened project makes it too, before any rebuild takes it.
 TEST(PlayerControllerFirstLook, OnlyALongTimelineWithNothingWholeOnScreenBuildsAFirstLook) {

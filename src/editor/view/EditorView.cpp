@@ -532,8 +532,10 @@ void EditorView::restack() {
 void EditorView::applySection() {
   if (!m_state) return;
   const bool canvas = m_state->activeSection() == EditorSection::canvas;
-  // The first arrangement is the one the shell opens with; a switch afterwards cross-fades.
-  const int milliseconds = std::exchange(m_sectionsPlaced, true) && isVisible()
+  // The first arrangement is the one the shell opens with; a switch afterwards cross-fades, but for the section a
+  // load chose for the project, which is where the project opens.
+  const bool placed = std::exchange(m_sectionsPlaced, true);
+  const int milliseconds = placed && isVisible() && !m_state->isSectionChosenByLoad()
                                ? VornFoundation::motionMilliseconds(editorFastMotionSeconds(effectsIntensity()))
                                : 0;
   // The inactive one first, so raising the active one leaves it on top.

@@ -157,7 +157,8 @@ void EditorViewerSurface::relayout() {
   PlayerController* player = timeline ? m_inputs.playerController.data() : nullptr;
   const bool showsPlayer =
       player && (player->isReady() || (!player->hasCompletedFirstBuild() && !player->currentFrame().isNull()));
-  watchFirstPicture(player && !showsPlayer ? player : nullptr);
+  // Until the player is ready its picture may also go (an opening's picture of clips the load did not open).
+  watchFirstPicture(player && !player->isReady() ? player : nullptr);
   const bool showsLive = timeline && m_inputs.livePreviewFrame.has_value();
   // The paused still lies over the player's picture: its seeks need not draw.
   m_playerLayer->setCovered(showsLive);

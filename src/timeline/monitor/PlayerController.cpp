@@ -59,6 +59,7 @@ PlayerController::PlayerController(Options options, QObject* parent) : QObject(p
 PlayerController::~PlayerController() {
   cancelBuild();
   cancelPreparedBuild();
+  if (m_openingLook) m_openingLook->cancelled->store(true);
   m_buildPool.clear();
   m_buildPool.waitForDone();
   m_timeTimer.stop();
@@ -180,21 +181,28 @@ std::optional<PlayerController::FirstLook> PlayerController::firstLookOf(const T
   return FirstLook{std::move(cut), seconds};
 }
 
-void PlayerController::buildFirstLook(const FirstLook& look, const AssetURLResolver& assetURL,
-                                      const std::shared_ptr<std::atomic<bool>>& cancelled,
-                                      const PlayerItemBuilder& builder) {
-  if (cancelled->load()) return;
-  const BuildResult built = builder(look.timeline, assetURL, *cancelled);
+std::optional<QImage> PlayerController::drawLook(const FirstLook& look, const AssetURLResolver& assetURL,
+                                                 const std::atomic<bool>& cancelled, const PlayerItemBuilder& builder) {
+  if (cancelled.load()) return std::nullopt;
+  const BuildResult built = builder(look.timeline, assetURL, cancelled);
   const auto* item = std::get_if<std::shared_ptr<const PlayerItem>>(&built);
   // A first look that fails shows nothing: the whole build tells its own failure.
-  if (!item || !*item || cancelled->load()) return;
+  if (!item || !*item || cancelled.load()) return std::nullopt;
   // Drawn here rather than on a decode thread of its own: the main thread is still busy with the project just
   // opened, and the whole build waits only for this one picture.
   std::unique_ptr<PlayerFrameSource> source = (*item)->makeFrameSource();
   const double rate = (*item)->frameRate();
-  const std::optional<QImage> image =
+  std::optional<QImage> image =
       source ? source->frame(frameStartTime(frameIndexAt(look.seconds, rate), rate)) : std::nullopt;
-  if (!image || image->isNull() || cancelled->load()) return;
+  if (!image || image->isNull() || cancelled.load()) return std::nullopt;
+  return image;
+}
+
+void PlayerController::buildFirstLook(const FirstLook& look, const AssetURLResolver& assetURL,
+                                      const std::shared_ptr<std::atomic<bool>>& cancelled,
+                                      const PlayerItemBuilder& builder) {
+  const std::optional<QImage> image = drawLook(look, assetURL, *cancelled, builder);
+  if (!image) return;
   // The player waits for its build thread before it goes, so it is still here to receive this.
   QMetaObject::invokeMethod(
       this, [this, cancelled, seconds = look.seconds, image = *image] { showFirstLook(cancelled, seconds, image); },
@@ -214,6 +222,73 @@ void PlayerController::showFirstLook(const std::shared_ptr<std::atomic<bool>>& c
   present(image);
 }
 
+void PlayerController::showOpeningLook(const Timeline& timeline, AssetURLResolver assetURL, double seconds,
+                                       PreparedPicture picture) {
+  assertMainThread();
+  // Only the first word of the opening, and only while nothing of its whole timeline has come.
+  if (m_openingLook || m_item || m_hasCompletedFirstBuild || m_preparedBuild || m_buildCancelled) return;
+  if (m_currentTime != seconds || !(seconds < timeline.duration())) return;
+  auto opening = std::make_shared<OpeningLook>();
+  opening->look = FirstLook{clipsAround(timeline, seconds), seconds};
+  opening->answers = assetAnswers(opening->look.timeline, assetURL);
+  opening->held = picture == PreparedPicture::held;
+  m_openingLook = opening;
+  m_buildPool.start([this, opening, builder = m_options.itemBuilder] {
+    const std::optional<QImage> image =
+        drawLook(opening->look, answering(opening->answers), *opening->cancelled, builder);
+    if (!image) return;
+    // The player waits for its build thread before it goes, so it is still here to receive this.
+    QMetaObject::invokeMethod(
+        this, [this, opening, image = *image] { openingLookDidDraw(opening, image); }, Qt::QueuedConnection);
+  });
+}
+
+void PlayerController::openingLookDidDraw(const std::shared_ptr<OpeningLook>& opening, const QImage& image) {
+  if (opening != m_openingLook || opening->cancelled->load() || m_item || m_currentTime != opening->look.seconds) {
+    return;
+  }
+  if (opening->held) {
+    opening->heldPicture = image;
+    return;
+  }
+  opening->shown = true;
+  present(image);
+}
+
+bool PlayerController::meetOpeningLook(const Timeline& timeline, const AssetAnswers& answers, bool show) {
+  if (!m_openingLook) return false;
+  const std::shared_ptr<OpeningLook> opening = m_openingLook;
+  const Timeline cut = clipsAround(timeline, opening->look.seconds);
+  const bool same = m_currentTime == opening->look.seconds && cut == opening->look.timeline &&
+                    assetAnswers(cut, answering(answers)) == opening->answers;
+  if (!same) {
+    withdrawOpeningLook();
+    return false;
+  }
+  if (show && opening->held) {
+    opening->held = false;
+    if (std::optional<QImage> held = std::exchange(opening->heldPicture, std::nullopt); held && !m_item) {
+      opening->shown = true;
+      present(*held);
+    }
+  }
+  return true;
+}
+
+void PlayerController::withdrawOpeningLook() {
+  const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
+  if (!opening) return;
+  opening->cancelled->store(true);
+  if (!opening->shown || m_item) return;
+  m_currentFrame = QImage();
+  Q_EMIT frameReady(m_currentFrame);
+}
+
+void PlayerController::dropOpeningLook() {
+  assertMainThread();
+  withdrawOpeningLook();
+}
+
 void PlayerController::releaseHeldLook(PreparedBuild& prepared) {
   prepared.holdsFirstLook = false;
   std::optional<QImage> held = std::exchange(prepared.heldLook, std::nullopt);
@@ -228,6 +303,7 @@ void PlayerController::prepareRebuild(const Timeline& timeline, AssetURLResolver
   // The same preparation again (the opened project read ahead, then loaded) goes on with the build under way.
   if (m_preparedBuild && !m_preparedBuild->cancelled->load() && m_preparedBuild->answers == answers &&
       m_preparedBuild->timeline == timeline) {
+    meetOpeningLook(timeline, answers, picture == PreparedPicture::shown);
     if (picture == PreparedPicture::shown && m_preparedBuild->holdsFirstLook) releaseHeldLook(*m_preparedBuild);
     return;
   }
@@ -235,7 +311,9 @@ void PlayerController::prepareRebuild(const Timeline& timeline, AssetURLResolver
   auto prepared = std::make_shared<PreparedBuild>();
   prepared->timeline = timeline;
   prepared->answers = std::move(answers);
-  prepared->firstLook = firstLookOf(timeline, prepared->answers);
+  // The opening's look, when it is of these clips and files, is this build's first look.
+  const bool looked = meetOpeningLook(timeline, prepared->answers, picture == PreparedPicture::shown);
+  if (!looked) prepared->firstLook = firstLookOf(timeline, prepared->answers);
   prepared->holdsFirstLook = picture == PreparedPicture::held;
   m_preparedBuild = prepared;
   m_buildPool.start([this, prepared, builder = m_options.itemBuilder] {
@@ -260,10 +338,12 @@ void PlayerController::startBuild(std::uint64_t generation, const Timeline& time
   }
   // A rebuild asks for the picture a held first look drew.
   if (prepared && prepared->holdsFirstLook) releaseHeldLook(*prepared);
+  // The opening's look, when it is of these clips and files, is this build's first look (shown now if held).
+  const bool looked = meetOpeningLook(timeline, answers, true);
   auto cancelled = prepared ? prepared->cancelled : std::make_shared<std::atomic<bool>>(false);
   m_buildCancelled = cancelled;
   // A prepared build made its own first look.
-  std::optional<FirstLook> look = prepared ? std::nullopt : firstLookOf(timeline, answers);
+  std::optional<FirstLook> look = prepared || looked ? std::nullopt : firstLookOf(timeline, answers);
   m_buildPool.start([this, generation, timeline, resolved = answering(std::move(answers)), cancelled, prepared,
                      look = std::move(look), builder = m_options.itemBuilder, done = std::move(done)]() mutable {
     if (look) buildFirstLook(*look, resolved, cancelled, builder);
@@ -286,6 +366,9 @@ void PlayerController::finishBuild(std::uint64_t generation, BuildResult built, 
     return;
   }
   m_buildCancelled.reset();
+  // The build's own pictures follow; a failed build leaves the picture the opening showed, as it leaves a first
+  // look's.
+  if (m_openingLook) std::exchange(m_openingLook, nullptr)->cancelled->store(true);
   // Seeks asked for while the build ran still count.
   const double resumeAt = m_pendingSeek ? m_pendingSeek->seconds : m_currentTime;
   const std::optional<float> rateToResume = std::exchange(m_rateToResumeAfterBuild, std::nullopt);
@@ -343,6 +426,7 @@ void PlayerController::setItem(std::shared_ptr<const PlayerItem> item) {
   ++m_buildGeneration;
   cancelBuild();
   cancelPreparedBuild();
+  if (m_openingLook) std::exchange(m_openingLook, nullptr)->cancelled->store(true);
   dropItem();
   m_liveTimeline.reset();
   if (!item) {
@@ -387,6 +471,7 @@ void PlayerController::tearDown() {
   ++m_buildGeneration;
   cancelBuild();
   cancelPreparedBuild();
+  if (m_openingLook) std::exchange(m_openingLook, nullptr)->cancelled->store(true);
   dropItem();
   setReady(false);
 }

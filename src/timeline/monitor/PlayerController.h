@@ -71,6 +71,9 @@ class PlayerController : public QObject, public EditorPlayer {
   // The build runs on the build thread ahead of the rebuild that takes it; a rebuild of anything else, setItem,
   // tearDown, a preparation of anything else or the player's end cancels it.
   void prepareRebuild(const Timeline& timeline, AssetURLResolver assetURL, PreparedPicture picture) override;
+  void showOpeningLook(const Timeline& timeline, AssetURLResolver assetURL, double seconds,
+                       PreparedPicture picture) override;
+  void dropOpeningLook() override;
   void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) override;
   void captureFrame(double seconds, std::function<void(std::optional<QImage>)> done) override;
   QSet<QUuid> preparedTransitionIDs() const override;
@@ -157,8 +160,32 @@ class PlayerController : public QObject, public EditorPlayer {
     std::optional<QImage> heldLook;
   };
 
+  // The picture of a project being opened, from the clips at the playhead read before the rest of its document
+  // (showOpeningLook). Its build and drawing run on the build thread; the rest is the main thread's.
+  struct OpeningLook {
+    FirstLook look;
+    // What the editor's resolver answered for the look's assets.
+    AssetAnswers answers;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    bool held = false;
+    std::optional<QImage> heldPicture;
+    // Its picture is the one on screen.
+    bool shown = false;
+  };
+
   // What a build of this timeline shows first: none while an item is in, or when the whole is about as quick.
   std::optional<FirstLook> firstLookOf(const Timeline& timeline, const AssetAnswers& answers) const;
+  // On the build thread: the picture at the look's time of a build of the look's clips alone; none when the build
+  // fails or is cancelled.
+  static std::optional<QImage> drawLook(const FirstLook& look, const AssetURLResolver& assetURL,
+                                        const std::atomic<bool>& cancelled, const PlayerItemBuilder& builder);
+  void openingLookDidDraw(const std::shared_ptr<OpeningLook>& opening, const QImage& image);
+  // A preparation or build of `timeline` meets the opening's look: true when its picture at the look's time comes
+  // from the same clips and files, so that the look stands for its first look (shown now when `show`, if it was
+  // held); otherwise the look is taken off the screen, and false.
+  bool meetOpeningLook(const Timeline& timeline, const AssetAnswers& answers, bool show);
+  // Stops the opening's look and takes its picture off the screen while no item has replaced it.
+  void withdrawOpeningLook();
   // On the build thread: builds the first look of the build that `cancelled` stops, draws its picture and hands it
   // to showFirstLook.
   void buildFirstLook(const FirstLook& look, const AssetURLResolver& assetURL,
@@ -227,6 +254,7 @@ class PlayerController : public QObject, public EditorPlayer {
   // The build under way is told to stop through this flag.
   std::shared_ptr<std::atomic<bool>> m_buildCancelled;
   std::shared_ptr<PreparedBuild> m_preparedBuild;
+  std::shared_ptr<OpeningLook> m_openingLook;
   // One build at a time; declared last so it is gone (its build waited for) before the rest.
   QThreadPool m_buildPool;
 };
