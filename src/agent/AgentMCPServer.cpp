@@ -8,6 +8,7 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -212,18 +213,29 @@ void AgentMCPServer::stop() {
     m_port.reset();
   }
   onQueue([this, listener] {
-    if (listener) {
-      listener->close();
-      delete listener;
-    }
+    if (listener) listener->close();
     QList<QTcpSocket*> open;
     {
       QMutexLocker locker(&m_stateLock);
       open = m_connections.keys();
     }
+    writeHandedAnswers(open);
     for (QTcpSocket* socket : open) closeConnection(socket);
+    // Last: the connections it took up are its children, and would go with it, unwritten answers and all.
+    delete listener;
   });
   removeDiscoveryFile();
+}
+
+void AgentMCPServer::writeHandedAnswers(const QList<QTcpSocket*>& open) {
+  // A socket writes what it was given from the event loop; there is none to wait for now, so it is written here.
+  // One whose answer is all written closes (`disconnected`), which leaves it to be deleted later: it is still there.
+  const QDeadlineTimer deadline(kAnswerDeliveryLimit);
+  for (QTcpSocket* socket : open) {
+    while (socket->bytesToWrite() > 0 && !deadline.hasExpired()) {
+      if (!socket->waitForBytesWritten(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) break;
+    }
+  }
 }
 
 void AgentMCPServer::removeDiscoveryFile() {

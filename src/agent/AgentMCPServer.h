@@ -52,6 +52,10 @@ class AgentMCPServer : public QObject {
   // How often a running tool call shows that it is still at work; well inside the bridge's 60 s limit
   // for a silent line.
   static constexpr std::chrono::milliseconds kKeepAliveInterval{15000};
+  // How long stop() gives the answers it was handed before it to reach their callers' side of the connection; on
+  // this machine's loopback that takes no time, so only a caller that stopped reading while its answer was large
+  // holds the stop this long.
+  static constexpr std::chrono::milliseconds kAnswerDeliveryLimit{5000};
 
   struct Options {
     // How long an incomplete request may wait for its next bytes.
@@ -72,7 +76,8 @@ class AgentMCPServer : public QObject {
 
   // Listens and, once the port is known, writes the discovery file. Does nothing while listening.
   void start();
-  // Stops listening, closes every connection and removes this server's discovery file.
+  // Stops listening, closes every connection and removes this server's discovery file. An answer handed over before
+  // (a call answered as cancelled because the application quits) is written to its connection first.
   void stop();
 
   const QString& token() const { return m_token; }
@@ -121,6 +126,8 @@ class AgentMCPServer : public QObject {
   void keepAlive(QTcpSocket* socket);
   void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);
+  // Writes what `open` still has to send, waiting for it at most kAnswerDeliveryLimit in all.
+  void writeHandedAnswers(const QList<QTcpSocket*>& open);
   void removeDiscoveryFile();
 
   AgentHost* m_appState;

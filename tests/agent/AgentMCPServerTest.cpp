@@ -543,6 +543,41 @@ TEST_F(EndpointFixture, StopDuringAToolCallDropsTheAnswer) {
   EXPECT_TRUE(caller.readAll().isEmpty());
 }
 
+// An answer handed to the endpoint just before it stops (a call answered as cancelled because the application quits)
+// reaches its caller: the stop comes to the server thread right behind the answer, before the socket has written it.
+// Repeated, as the two meet differently each time.
+TEST_F(EndpointFixture, AnAnswerHandedOverJustBeforeTheStopReachesItsCaller) {
+  constexpr int kRounds = 40;
+  int answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) startServer(AgentMCPServer::kIdleTimeout);
+    slowReply = {};
+    QTcpSocket caller;
+    caller.connectToHost(QHostAddress::LocalHost, port());
+    caller.write(post(R"({"id":7,"method":"tools/call","params":{"name":"slow"}})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slowReply); }, 5000)) << "round " << round;
+    slowReply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::cancelled("the program quit"))));
+    server->stop();
+    QByteArray received;
+    (void)QTest::qWaitFor(
+        [&] {
+          received += caller.readAll();
+          return test::httpAnswerBody(received).has_value() || caller.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
+    received += caller.readAll();
+    const std::optional<QByteArray> body = test::httpAnswerBody(received);
+    if (!body) continue;
+    const QJsonObject result = QJsonDocument::fromJson(*body).object().value("result").toObject();
+    const QJsonObject error =
+        QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+            .object();
+    if (result.value("isError").toBool() && error.value("message").toString() == "Cancelled: the program quit")
+      ++answered;
+  }
+  EXPECT_EQ(answered, kRounds);
+}
+
 // What the endpoint tests read answers with: whole by their length or their chunks, nothing while a part
 // is still to come.
 TEST(HttpAnswer, ReadsAWholeAnswerByItsLengthOrItsChunksAndNothingBefore) {
