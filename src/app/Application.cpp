@@ -100,6 +100,10 @@ namespace {
 // How long the end of the application waits for the saves its closing editors started.
 constexpr std::chrono::seconds kClosingWorkLimit{30};
 
+// What an agent hears of a call the application's end cancelled.
+const QString kQuitBeforeCaptions = QStringLiteral("Vorn Studio quit before the captions were made.");
+const QString kQuitBeforeCall = QStringLiteral("Vorn Studio quit before the call finished.");
+
 // Why a project named on the command line (or by a later launch) cannot be opened at all, in words for the user;
 // none when there is a folder to try. File names reach the application decoded as UTF-8 text: a folder named in
 // another encoding (Latin-1 "Caf\xe9") arrives with its stray bytes replaced and cannot be reached by that name.
@@ -252,9 +256,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
   // A termination signal quits through the same closing work, while the window can still show its progress.
   m_signals->setQuitHandler([this](int) { m_quit->handleTerminationSignal(); });
-  m_delegate->terminationHook = [weakState] {
-    if (weakState && weakState->agentAccess()) weakState->agentAccess()->shutdown();
-  };
+  m_delegate->terminationHook = [this] { endWork(); };
   m_delegate->bringMainWindowForward = [] { MainWindowPresenter::presentMainWindow(); };
 
   m_connectivity = std::make_unique<NetworkConnectivityMonitor>(
@@ -480,7 +482,7 @@ Application::~Application() {
   m_appState->entitlementsMonitor()->setHandler({});
   PushNotificationService::shared().tapHandler = {};
   // The endpoint calls into the agent host, which goes before the state that owns the endpoint.
-  if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->shutdown();
+  endWork();
   m_appState->setAgentAccess(nullptr);
   // Windows and menus refer to the state; they go first.
   MainWindowPresenter::setOpenMainWindowHook({});
@@ -534,15 +536,23 @@ void Application::receiveHandoff(const QStringList& arguments, const QString& wo
 int Application::run() {
   m_window->show();
   const int code = QApplication::exec();
-  // Recognitions for captions stop now rather than hold the exit until they end, and an agent waiting on one is
-  // told it was cancelled before the endpoint closes.
-  GenerateCaptionsCommand::cancelAll(QStringLiteral("Vorn Studio quit before the captions were made."));
-  QCoreApplication::sendPostedEvents();
+  endWork();
   // A loop that ended without the quit decision: the open project still gets its bounded closing work before the
   // process goes.
   m_quit->flushBeforeExit();
   m_delegate->willTerminate();
   return code;
+}
+
+void Application::endWork() {
+  assertMainThread();
+  if (m_workEnded) return;
+  m_workEnded = true;
+  // Recognitions for captions stop now rather than hold the exit until they end, and their callers hear why in their
+  // own words; then every call of the agent endpoint not yet answered is answered as cancelled, the endpoint takes no
+  // more, writes those answers before it closes their connections, and its thread ends.
+  GenerateCaptionsCommand::cancelAll(kQuitBeforeCaptions);
+  if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->shutdown(kQuitBeforeCall);
 }
 
 }  // namespace vorn

@@ -94,6 +94,10 @@ class Application {
   void wireAppState();
   // Handles a link or file the program was given.
   static void openLink(const QUrl& url);
+  // The start of the end of the application's work, once, whichever way it ends (a quit ending run(), or its owner
+  // letting go of it): nothing new is taken, what runs is cancelled and its caller answered, and the agent
+  // endpoint's thread has ended.
+  void endWork();
   void bringMainWindowForward();
   void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
 
@@ -135,6 +139,7 @@ class Application {
   std::unique_ptr<SettingsWindow> m_settingsWindow;
   std::unique_ptr<InstanceHandoff> m_handoff;
   bool m_keyringNoticePosted = false;
+  bool m_workEnded = false;
 };
 
 }  // namespace vorn
