@@ -73,6 +73,19 @@ QList<std::weak_ptr<CaptionRun>>& unfinishedCaptionRuns() {
 }
 
 void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run);
+void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<GenerateCaptionsCommand::Failure> failure);
+
+// The end of a run whose editor closed (or went) before its captions were made: its recognition stops, nothing is
+// placed, and its caller hears why.
+void endRunOfClosedEditor(const std::shared_ptr<CaptionRun>& run) {
+  if (run->finished) return;
+  qCInfo(logEditor, "Caption generation cancelled: the project was closed");
+  run->transcription.cancel();
+  GenerateCaptionsCommand::Failure failure;
+  failure.description = QStringLiteral("The project was closed before the captions were made.");
+  failure.cancelled = true;
+  finishCaptionRun(run, failure);
+}
 
 void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<GenerateCaptionsCommand::Failure> failure) {
   if (run->finished) return;
@@ -270,11 +283,17 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
         QtConcurrent::run([mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration] {
           return GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
         });
-    thenOnMainThread(extraction, run->editor.data(), [run, clip, audioPath](std::optional<QString> extractionError) {
-      if (run->finished) {
+    // Heard by the application rather than the editor, as the transcription's end is: the file goes whatever becomes
+    // of the run, and a run whose editor went is still ended.
+    using Extracted = QFuture<std::optional<QString>>;
+    whenFinished(extraction, QCoreApplication::instance(), [run, clip, audioPath](const Extracted& extracted) {
+      if (run->finished || !run->editor) {
         QFile::remove(audioPath);
+        endRunOfClosedEditor(run);
         return;
       }
+      const std::optional<QString> extractionError =
+          extracted.resultCount() > 0 ? extracted.result() : QStringLiteral("the extraction stopped unexpectedly");
       if (extractionError) {
         qCCritical(logEditor, "Caption audio extraction failed clip=%s error=%s",
                    qUtf8Printable(clip.id.toString(QUuid::WithoutBraces)), qUtf8Printable(*extractionError));
@@ -295,7 +314,11 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
       whenFinished(run->transcription, QCoreApplication::instance(),
                    [run, clip, audioPath](const QFuture<CaptionTranscriptionResult>& transcribed) {
                      QFile::remove(audioPath);
-                     if (!run->editor || run->finished) return;
+                     if (run->finished) return;
+                     if (!run->editor) {
+                       endRunOfClosedEditor(run);
+                       return;
+                     }
                      CaptionTranscriptionResult result;
                      if (transcribed.resultCount() > 0) {
                        result = transcribed.result();
@@ -321,7 +344,7 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
     return;
   }
   if (!run->editor) {
-    finishCaptionRun(run, std::nullopt);
+    endRunOfClosedEditor(run);
     return;
   }
   finishCaptionRun(run, placeCaptionRunClips(*run));
@@ -376,6 +399,16 @@ void GenerateCaptionsCommand::run(const QList<QUuid>& clipIDs, std::shared_ptr<C
   captionRun->done = std::move(done);
   captionRun->ticket = editor.workActivity().begin(QStringLiteral("Generating Captions"));
   unfinishedCaptionRuns().append(captionRun);
+  // The editor closing (Close Project, the window going) ends the run at once: its caller is answered, and an agent's
+  // later calls are not held behind it. Both connections go with the editor.
+  const std::weak_ptr<CaptionRun> held = captionRun;
+  QObject::connect(&editor, &EditorState::isClosedChanged, &editor, [held] {
+    const std::shared_ptr<CaptionRun> run = held.lock();
+    if (run && run->editor && run->editor->isClosed()) endRunOfClosedEditor(run);
+  });
+  QObject::connect(&editor, &QObject::destroyed, [held] {
+    if (const std::shared_ptr<CaptionRun> run = held.lock()) endRunOfClosedEditor(run);
+  });
   advanceCaptionRun(captionRun);
 }
 
@@ -400,7 +433,8 @@ void GenerateCaptionsCommand::generateForSelection(const QString& locale, Editor
   QPointer<EditorState> guard(&editor);
   run(QList<QUuid>(selected.begin(), selected.end()), std::make_shared<AppleSpeechTranscriber>(), editor, locale,
       [guard, finished = std::move(finished)](std::optional<Failure> failure) {
-        if (failure && guard)
+        // A run stopped because its editor closed or the application quit has no one left to tell.
+        if (failure && !failure->cancelled && guard && !guard->isClosed())
           guard->showTransientMessage(QStringLiteral("Couldn't generate captions: ") + failure->description,
                                       MessageKind::error, 4s);
         if (finished) finished();

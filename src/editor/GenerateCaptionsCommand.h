@@ -30,7 +30,7 @@ class GenerateCaptionsCommand {
   struct Failure {
     std::optional<CommandError> command;
     QString description;
-    // The run was stopped (see cancelAll) before it could finish; nothing was placed.
+    // The run was stopped (see cancelAll), or its editor closed, before it could finish; nothing was placed.
     bool cancelled = false;
     // Every clip whose captions were made left the timeline or changed while they were made; nothing was placed.
     bool sourcesGone = false;
@@ -38,7 +38,8 @@ class GenerateCaptionsCommand {
   using Completion = std::function<void(std::optional<Failure>)>;
 
   // The whole command. Per-clip problems are reported as editor messages and the run ends normally;
-  // `done` (optional) hears the end on the main thread. The transcriber does the recognition; the
+  // `done` (optional) hears the end on the main thread, once, whatever it is: the editor closing (or going) ends the
+  // run at once as cancelled, its recognition stopped. The transcriber does the recognition; the
   // editor's callers hand it the on-device one.
   static void run(const QList<QUuid>& clipIDs, std::shared_ptr<CaptionTranscriber> transcriber, EditorState& editor,
                   const QString& locale, Completion done = {});
