@@ -75,6 +75,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/UnixSignalQuitter.h"
 #include "render/export/ModifierPreviewPipeline.h"
@@ -499,6 +500,12 @@ Application::~Application() {
 }
 
 Application::RequestsInFlightEnd::~RequestsInFlightEnd() { APIClient::endRequestsInFlight(); }
+
+Application::WorkEnd::~WorkEnd() {
+  if (!processkeeps::endAllWork(std::chrono::steady_clock::now() + kClosingWorkLimit)) {
+    qCWarning(logRuntime).noquote() << QStringLiteral("The application ended with work still running on other threads");
+  }
+}
 
 SettingsWindow* Application::settingsWindow() {
   if (!m_settingsWindow)

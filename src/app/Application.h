@@ -101,8 +101,13 @@ class Application {
   void bringMainWindowForward();
   void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
 
-  // Goes last: the requests still running for this application (a list refresh, a catalog fetch, a retry's pause,
-  // whatever its parts started while they went) end with it.
+  // Goes after everything else: once nothing of this application is left to hand them more, the work the shared
+  // thread pool and the process's keeps still run ends, and their threads are joined (processkeeps::endAllWork).
+  struct WorkEnd {
+    ~WorkEnd();
+  } m_workEnd;
+  // Goes last but one: the requests still running for this application (a list refresh, a catalog fetch, a retry's
+  // pause, whatever its parts started while they went) end with it.
   struct RequestsInFlightEnd {
     ~RequestsInFlightEnd();
   } m_requestsInFlightEnd;
