@@ -27,6 +27,7 @@
 #include <cld2/public/compact_lang_det.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -63,6 +64,11 @@ struct CaptionRun {
   GenerateCaptionsCommand::Completion done;
   // The recognition under way, which cancelAll stops.
   QFuture<CaptionTranscriptionResult> transcription;
+  // The clip's sound in the temporary folder while it is extracted and recognised; it goes when the run ends, even
+  // when the run's end comes before the extraction's: the extraction then removes what it wrote itself, as the
+  // application may be gone before it would hear of that end.
+  QString audioPath;
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
   bool finished = false;
 };
 
@@ -94,6 +100,9 @@ void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<Gene
       [&](const std::weak_ptr<CaptionRun>& held) { return held.expired() || held.lock() == run; });
   if (run->editor && run->ticket) run->editor->workActivity().end(*run->ticket);
   run->ticket.reset();
+  // After the flag: an extraction that looks after this finds it set, one that looked before has written its file.
+  run->ended->store(true);
+  if (!run->audioPath.isEmpty()) QFile::remove(run->audioPath);
   // Taken out first: the run may be held only by the continuation that calls this.
   const GenerateCaptionsCommand::Completion done = std::move(run->done);
   if (done) done(std::move(failure));
@@ -279,9 +288,12 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
     }
     const QString mediaPath = url->toLocalFile();
     const QString audioPath = GenerateCaptionsCommand::temporaryAudioPath();
-    const QFuture<std::optional<QString>> extraction =
-        QtConcurrent::run([mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration] {
-          return GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
+    run->audioPath = audioPath;
+    const QFuture<std::optional<QString>> extraction = QtConcurrent::run(
+        [mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration, ended = run->ended] {
+          std::optional<QString> error = GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
+          if (ended->load()) QFile::remove(audioPath);
+          return error;
         });
     // Heard by the application rather than the editor, as the transcription's end is: the file goes whatever becomes
     // of the run, and a run whose editor went is still ended.

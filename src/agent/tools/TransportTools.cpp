@@ -485,8 +485,12 @@ AgentTool renderFrame() {
     // through it, and it goes once the worker has ended (or with the application).
     auto* render = new QObject(QCoreApplication::instance());
     // A quit stops the render rather than wait for it; the call is answered by the end of the application's calls.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, render,
-                     [race] { race->cancelled = true; });
+    // What the render wrote goes too: after the flag, so that a worker that looks after this finds it set, and one
+    // that looked before has written its file.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, render, [race, path] {
+      race->cancelled = true;
+      QFile::remove(path);
+    });
     const auto rendered = [=](const QFuture<QString>& worker) {
       render->deleteLater();
       // A render that timed out was answered already; whatever it wrote late is nobody's to read.
@@ -579,6 +583,12 @@ AgentTool renderFrame() {
         ExportEngine::run(request);
       } catch (const ExportError& error) {
         return error.description();
+      }
+      // Cancelled meanwhile, the frame is nobody's to read; it goes here, as its end may never be heard (the
+      // application quitting).
+      if (race->cancelled) {
+        QFile::remove(path);
+        return QStringLiteral("cancelled");
       }
       return QString();
     });
