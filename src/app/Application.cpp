@@ -555,6 +555,8 @@ void Application::endWork() {
   assertMainThread();
   if (m_workEnded) return;
   m_workEnded = true;
+  // A later launch's arguments no longer open anything.
+  if (m_handoff) QObject::disconnect(m_handoff.get(), &InstanceHandoff::argumentsReceived, nullptr, nullptr);
   // Recognitions for captions stop now rather than hold the exit until they end, and their callers hear why in their
   // own words; then every call of the agent endpoint not yet answered is answered as cancelled, the endpoint takes no
   // more, writes those answers before it closes their connections, and its thread ends.
