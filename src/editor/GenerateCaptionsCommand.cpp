@@ -291,7 +291,9 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
     run->audioPath = audioPath;
     const QFuture<std::optional<QString>> extraction = QtConcurrent::run(
         [mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration, ended = run->ended] {
-          std::optional<QString> error = GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
+          // The run's end stops it too: a quit need not wait for the rest of the clip's sound.
+          std::optional<QString> error =
+              GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath, ended.get());
           if (ended->load()) QFile::remove(audioPath);
           return error;
         });
@@ -578,7 +580,8 @@ std::optional<QString> GenerateCaptionsCommand::languageWarning(const QString& c
 }
 
 std::optional<QString> GenerateCaptionsCommand::extractAudio(const QString& mediaPath, double start, double duration,
-                                                             const QString& outputPath) {
+                                                             const QString& outputPath,
+                                                             const std::atomic<bool>* stopped) {
   auto fail = [&](const QString& error) -> std::optional<QString> {
     // A half-written file would be left behind in the temporary folder for good.
     QFile::remove(outputPath);
@@ -601,6 +604,7 @@ std::optional<QString> GenerateCaptionsCommand::extractAudio(const QString& medi
   std::int64_t remaining = std::llround(length * kExtractionSampleRate);
   std::vector<float> buffer(4096);
   while (remaining > 0) {
+    if (stopped && stopped->load()) return fail(QStringLiteral("stopped"));
     const int want = int(std::min<std::int64_t>(remaining, std::int64_t(buffer.size())));
     auto read = decoder.value()->read(buffer.data(), want);
     if (!read.ok()) return fail(read.error().description);

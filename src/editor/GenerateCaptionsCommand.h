@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,9 +68,9 @@ class GenerateCaptionsCommand {
 
   // Writes `duration` seconds of the media's sound from `start` on to `outputPath` as 16 kHz mono ALAC in an M4A
   // file (the recogniser's input, without loss); on a failure nothing is left at the path and the error's text
-  // comes back.
+  // comes back. Once `stopped` (when given) is set, it stops as a failure.
   static std::optional<QString> extractAudio(const QString& mediaPath, double start, double duration,
-                                             const QString& outputPath);
+                                             const QString& outputPath, const std::atomic<bool>* stopped = nullptr);
   // A new "vorn-captions-<UUID>.m4a" path in the temporary folder.
   static QString temporaryAudioPath();
 
