@@ -69,6 +69,8 @@ struct CaptionRun {
   // application may be gone before it would hear of that end.
   QString audioPath;
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+  // What tells the run its editor closed or went; let go of when the run ends.
+  QList<QMetaObject::Connection> editorWatch;
   bool finished = false;
 };
 
@@ -100,6 +102,7 @@ void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<Gene
       [&](const std::weak_ptr<CaptionRun>& held) { return held.expired() || held.lock() == run; });
   if (run->editor && run->ticket) run->editor->workActivity().end(*run->ticket);
   run->ticket.reset();
+  for (const QMetaObject::Connection& watch : std::exchange(run->editorWatch, {})) QObject::disconnect(watch);
   // After the flag: an extraction that looks after this finds it set, one that looked before has written its file.
   run->ended->store(true);
   if (!run->audioPath.isEmpty()) QFile::remove(run->audioPath);
@@ -414,15 +417,17 @@ void GenerateCaptionsCommand::run(const QList<QUuid>& clipIDs, std::shared_ptr<C
   captionRun->ticket = editor.workActivity().begin(QStringLiteral("Generating Captions"));
   unfinishedCaptionRuns().append(captionRun);
   // The editor closing (Close Project, the window going) ends the run at once: its caller is answered, and an agent's
-  // later calls are not held behind it. Both connections go with the editor.
+  // later calls are not held behind it. Both are let go of when the run ends.
   const std::weak_ptr<CaptionRun> held = captionRun;
-  QObject::connect(&editor, &EditorState::isClosedChanged, &editor, [held] {
+  const auto endIfClosed = [held] {
     const std::shared_ptr<CaptionRun> run = held.lock();
     if (run && run->editor && run->editor->isClosed()) endRunOfClosedEditor(run);
-  });
-  QObject::connect(&editor, &QObject::destroyed, [held] {
+  };
+  const auto endAsGone = [held] {
     if (const std::shared_ptr<CaptionRun> run = held.lock()) endRunOfClosedEditor(run);
-  });
+  };
+  captionRun->editorWatch.append(QObject::connect(&editor, &EditorState::isClosedChanged, &editor, endIfClosed));
+  captionRun->editorWatch.append(QObject::connect(&editor, &QObject::destroyed, endAsGone));
   advanceCaptionRun(captionRun);
 }
 
