@@ -6,6 +6,7 @@
 #include "agent/MCPMessages.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -103,6 +104,7 @@ AgentMCPServer::AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry,
   m_queueContext = new QObject;
   m_queueContext->moveToThread(&m_thread);
   m_thread.start();
+  onQueue([this] { m_threadTask = processkeeps::currentThreadTask(); });
 }
 
 AgentMCPServer::~AgentMCPServer() {
@@ -115,6 +117,10 @@ AgentMCPServer::~AgentMCPServer() {
   m_thread.quit();
   m_thread.wait();
   delete m_queueContext;
+  // Gone only once its thread has left the process: the end of the application goes on to the libraries' clean-ups.
+  if (!processkeeps::waitForThreadToLeave(m_threadTask, std::chrono::steady_clock::now() + kThreadLeaveLimit)) {
+    qCWarning(logAgent).noquote() << QStringLiteral("The agent endpoint's thread did not leave in time");
+  }
 }
 
 void AgentMCPServer::onQueue(const std::function<void()>& work) {

@@ -65,6 +65,9 @@ class AgentMCPServer : public QObject {
   // this machine's loopback that takes no time, so only a caller that stopped reading while its answer was large
   // holds the stop this long.
   static constexpr std::chrono::milliseconds kAnswerDeliveryLimit{5000};
+  // How long going waits for the server's thread to leave the process once it ended: the clean-ups of its
+  // thread-local state take moments.
+  static constexpr std::chrono::milliseconds kThreadLeaveLimit{5000};
 
   struct Options {
     // How long an incomplete request may wait for its next bytes.
@@ -162,6 +165,7 @@ class AgentMCPServer : public QObject {
 
   QThread m_thread;
   QObject* m_queueContext = nullptr;  // lives on m_thread; parent of the listener and the sockets
+  long m_threadTask = 0;              // m_thread's system id
 
   mutable QMutex m_stateLock;
   QTcpServer* m_listener = nullptr;

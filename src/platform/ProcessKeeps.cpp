@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace vorn::processkeeps {
@@ -98,6 +99,17 @@ bool endAllWork(Deadline deadline) {
     QThread::msleep(1);
   }
   return ended;
+}
+
+long currentThreadTask() { return static_cast<long>(::gettid()); }
+
+bool waitForThreadToLeave(long task, Deadline deadline) {
+  const QString entry = QStringLiteral("/proc/self/task/%1").arg(task);
+  while (QFile::exists(entry)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QThread::usleep(200);
+  }
+  return true;
 }
 
 }  // namespace vorn::processkeeps

@@ -52,4 +52,13 @@ inline constexpr char kWorkerThreadName[] = "studio.vorn.worker";
 // thread still there, at the deadline. May be called again; each call ends what has started since.
 bool endAllWork(Deadline deadline);
 
+// The system's id of the calling thread, as /proc/self/task lists it.
+long currentThreadTask();
+
+// Waits, until `deadline`, for the thread of system id `task` to have left the process. A QThread that was waited
+// for has told Qt it ended, yet still runs the clean-ups of its thread-local state (Qt's own data of the thread among
+// them) for a moment after; a thread of the process's own that is still doing so once the process goes on to exit()
+// races the libraries' clean-ups. False when it was still there at the deadline.
+bool waitForThreadToLeave(long task, Deadline deadline);
+
 }  // namespace vorn::processkeeps

@@ -815,6 +815,29 @@ TEST_F(EndpointFixture, SocketsLiveOnTheNamedServerThread) {
   EXPECT_TRUE(found);
 }
 
+// The endpoint's thread has left the process once the endpoint is gone, its thread-local clean-ups (Qt's own data of
+// the thread among them) done: the process's end goes on to clean up the libraries right after, and a thread still
+// ending then races those clean-ups. Repeated, as the thread's last moments are short.
+TEST_F(EndpointFixture, TheServerThreadHasLeftTheProcessOnceTheServerIsGone) {
+  const auto serverThreads = [] {
+    int count = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile comm("/proc/self/task/" + task + "/comm");
+      if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "studio.vorn.age") ++count;
+    }
+    return count;
+  };
+  constexpr int kRounds = 200;
+  int left = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (!server) startServer(AgentMCPServer::kIdleTimeout);
+    ASSERT_EQ(serverThreads(), 1);
+    server.reset();
+    left += serverThreads();
+  }
+  EXPECT_EQ(left, 0) << "times a server's thread was still there after the server had gone, of " << kRounds;
+}
+
 TEST_F(EndpointFixture, DiscoveryFileNamesThisServerAndIsOwnerOnly) {
   QFile file(discoveryPath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
