@@ -226,6 +226,18 @@ void AgentMCPServer::listenerFailed(QTcpServer* listener) {
 }
 
 void AgentMCPServer::stop() {
+  // Calls that reached the endpoint before it stops are answered, not dropped with their connections: what the
+  // system holds for it is taken in first, while it still runs, and the tool calls among that reach the main thread
+  // here (and the registry, which answers them as cancelled once its calls have ended).
+  bool listening = false;
+  {
+    QMutexLocker locker(&m_stateLock);
+    listening = m_isRunning && m_listener;
+  }
+  if (listening) {
+    onQueue([this] { takeInWhatHasArrived(); });
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
   QTcpServer* listener = nullptr;
   {
     QMutexLocker locker(&m_stateLock);
@@ -250,6 +262,40 @@ void AgentMCPServer::stop() {
     delete listener;
   });
   removeDiscoveryFile();
+}
+
+void AgentMCPServer::takeInWhatHasArrived() {
+  QTcpServer* listener = nullptr;
+  {
+    QMutexLocker locker(&m_stateLock);
+    listener = m_listener;
+  }
+  if (!listener) return;
+  // Connections the system has accepted but the listener not yet heard of; `newConnection` takes them up.
+  listener->waitForNewConnection(0);
+  takeWaitingConnections();
+  QList<QTcpSocket*> open;
+  {
+    QMutexLocker locker(&m_stateLock);
+    open = m_connections.keys();
+  }
+  const auto awaitsBytes = [this](QTcpSocket* socket) {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.constFind(socket);
+    return it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
+  };
+  for (QTcpSocket* socket : open) {
+    // Each read takes one receive's worth, and a request is at most kMaxRequestBytes: this many reads take in any
+    // request there is room for. Only bytes the system holds are waited for, which reading finds at once.
+    for (qint64 read = 0; read <= kMaxRequestBytes / kReceiveChunk + 1; ++read) {
+      if (!awaitsBytes(socket) || !hasUnreadBytes(socket)) break;
+      if (socket->bytesAvailable() > 0) {
+        didReceive(socket);
+      } else if (!socket->waitForReadyRead(0)) {
+        break;
+      }
+    }
+  }
 }
 
 void AgentMCPServer::writeHandedAnswers(const QList<QTcpSocket*>& open) {
@@ -615,7 +661,9 @@ void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray
 }
 
 void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection) {
-  if (!isRunning()) return;  // stopped before the call began: the connection is already closed
+  // Stopped before the call began: the connection is already closed. (A call read as the endpoint stops comes here
+  // from stop() itself, before it does.)
+  if (!isRunning()) return;
   QPointer<AgentMCPServer> self(this);
   // Queued before the answer can be, so the keep-alive is armed before the answer stops it.
   QMetaObject::invokeMethod(

@@ -90,8 +90,10 @@ class AgentMCPServer : public QObject {
 
   // Listens and, once the port is known, writes the discovery file. Does nothing while listening.
   void start();
-  // Stops listening, closes every connection and removes this server's discovery file. An answer handed over before
-  // (a call answered as cancelled because the application quits) is written to its connection first.
+  // Stops listening, closes every connection and removes this server's discovery file. What had reached it by then
+  // is taken in first: a call sent before the stop is handed to the registry (on the main thread, before this
+  // returns), and an answer handed over before the connections close (a call answered as cancelled because the
+  // application quits) is written to its connection first.
   void stop();
 
   const QString& token() const { return m_token; }
@@ -151,6 +153,9 @@ class AgentMCPServer : public QObject {
   void keepAlive(QTcpSocket* socket);
   void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);
+  // On the server thread as it stops: takes up the connections the system has accepted for it and reads the
+  // requests they have sent, which start as they would have.
+  void takeInWhatHasArrived();
   // Writes what `open` still has to send, waiting for it at most kAnswerDeliveryLimit in all.
   void writeHandedAnswers(const QList<QTcpSocket*>& open);
   // Drops the entry of a socket being destroyed, without touching the socket.

@@ -671,6 +671,49 @@ TEST_F(EndpointFixture, AnAnswerHandedOverJustBeforeTheStopReachesItsCaller) {
   EXPECT_EQ(answered, kRounds);
 }
 
+// A call whose request reached the endpoint just before it stops (sent as the application quits, before the endpoint
+// has even taken the connection up or read it) is answered as cancelled, not closed unanswered. Repeated, with the
+// call sent in one piece or in two.
+TEST_F(EndpointFixture, ACallSentJustBeforeTheStopIsAnsweredAsCancelled) {
+  constexpr int kRounds = 40;
+  int answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) startServer(AgentMCPServer::kIdleTimeout);
+    QTcpSocket caller;
+    caller.connectToHost(QHostAddress::LocalHost, port());
+    ASSERT_TRUE(caller.waitForConnected(5000));
+    const QByteArray call = post(R"({"id":9,"method":"tools/call","params":{"name":"where"}})");
+    if (round % 2 == 0) {
+      caller.write(call);
+    } else {
+      caller.write(call.left(call.size() / 2));
+      caller.flush();
+      caller.write(call.mid(call.size() / 2));
+    }
+    caller.flush();
+    registry->cancelAll(QStringLiteral("the program quit"));
+    server->stop();
+    QByteArray received;
+    (void)QTest::qWaitFor(
+        [&] {
+          received += caller.readAll();
+          return test::httpAnswerBody(received).has_value() || caller.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
+    received += caller.readAll();
+    const std::optional<QByteArray> body = test::httpAnswerBody(received);
+    if (!body) continue;
+    const QJsonObject result = QJsonDocument::fromJson(*body).object().value("result").toObject();
+    const QJsonObject error =
+        QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+            .object();
+    if (result.value("isError").toBool() && error.value("message").toString() == "Cancelled: the program quit")
+      ++answered;
+  }
+  EXPECT_EQ(answered, kRounds);
+  EXPECT_EQ(whereCalls, 0) << "a call read as the endpoint stopped ran its tool";
+}
+
 // What the endpoint tests read answers with: whole by their length or their chunks, nothing while a part
 // is still to come.
 TEST(HttpAnswer, ReadsAWholeAnswerByItsLengthOrItsChunksAndNothingBefore) {

@@ -183,6 +183,62 @@ TEST_F(AgentCaptionsApplication, CtrlWDuringAnAgentsCaptionsAnswersTheCallAndFre
   }
 }
 
+// Close Project (Ctrl+W) or a quit at every moment of an agent's captions, from before the endpoint has read the call
+// to well into the recognition, over and over: the call is answered every time, as cancelled (or, before its run
+// began, refused), and after Ctrl+W the endpoint goes on serving the agent's reads.
+TEST_F(AgentCaptionsApplication, CtrlWOrAQuitAtAnyMomentOfAnAgentsCaptionsAnswersTheCall) {
+  const std::optional<double> seconds = writeLongSpeech();
+  if (!seconds) GTEST_SKIP() << "flite is not installed";
+  QUuid clipID;
+  const QString bundle = writeSpokenProject(*seconds, &clipID);
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  // How long each round lets the captions run before the end comes, in milliseconds.
+  const QList<int> moments{0, 0, 1, 2, 4, 8, 16, 32, 64, 150};
+  for (const bool quitting : {false, true}) {
+    for (const int moment : moments) {
+      const std::string name =
+          std::string(quitting ? "quit" : "Ctrl+W") + " after " + std::to_string(moment) + " ms";
+      app = std::make_unique<Application>(Application::LaunchInputs{
+          {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+          {},
+          home.path("settings.ini")});
+      attachTo(*app);
+      ASSERT_TRUE(port);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            EditorState* state = editorState();
+            return state && !state->isLoadingProject() && state->fullProject().name == QStringLiteral("Speech");
+          },
+          120000))
+          << name;
+      const std::unique_ptr<QTcpSocket> captions =
+          send("tools/call", {{"name", "captions_generate"},
+                              {"arguments", QJsonObject{{"clipIDs", QJsonArray{clipID.toString(QUuid::WithoutBraces)}},
+                                                        {"locale", "en-US"}}}});
+      captions->flush();
+      if (moment > 0) QTest::qWait(moment);
+      if (quitting) {
+        app.reset();
+      } else {
+        QAction* close = menuAction(QStringLiteral("closeProject"));
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(close->isEnabled()) << name;
+        close->trigger();
+      }
+      // The recognition alone would take tens of seconds; an answer that waits for it, or never comes, trips this.
+      const QJsonObject answer = answerOf(*captions, 20000);
+      ASSERT_FALSE(answer.isEmpty()) << name << ": the call was not answered";
+      EXPECT_TRUE(answer.value("isError").toBool()) << name << ": " << QJsonDocument(answer).toJson().toStdString();
+      if (!quitting) {
+        const QJsonObject observed = rpc("tools/call", {{"name", "observe"}, {"arguments", QJsonObject{}}});
+        EXPECT_FALSE(observed.isEmpty()) << name << ": the endpoint no longer answers";
+        EXPECT_FALSE(observed.value("structuredContent").toObject().value("projectOpen").toBool()) << name;
+        app.reset();
+      }
+    }
+  }
+}
+
 // The agent puts a spoken clip on the timeline and starts captioning it; the person presses Ctrl+Z meanwhile,
 // undoing the agent's clip. When the captions are ready the clip is gone: none are placed, the call says why,
 // and the history is as the person left it, so Redo brings the clip back (without captions).
