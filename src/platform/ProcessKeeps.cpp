@@ -89,8 +89,12 @@ bool endAllWork(Deadline deadline) {
     std::lock_guard lock(keeps.mutex);
     ends = keeps.workEnds;
   }
-  // Without the lock, the last added first: a keep made later may hand work to one made before it.
-  for (auto end = ends.rbegin(); end != ends.rend(); ++end) ended = (*end)(deadline) && ended;
+  // Without the lock, the last added first: a keep made later may hand work to one made before it. Twice: work that
+  // ended late may still have handed some to a keep made after it (one whose thread a job starts again), which the
+  // second pass ends; by then nothing is left to hand any.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) ended = (*end)(deadline) && ended;
+  }
   ended = joinPool(shared, deadline) && ended;
   if (!ended) return false;
   // Joined threads have told Qt they ended; each leaves the process once its thread-local clean-ups have run.
