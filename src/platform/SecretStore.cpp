@@ -5,12 +5,12 @@
 #include "platform/ProcessKeeps.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -110,7 +110,8 @@ const std::shared_ptr<KeychainSecretStore>& KeychainSecretStore::shared() {
   // Its thread ends with the end of the process's work instead, before the libraries (D-Bus's among them) clean up.
   static const auto* const store = [] {
     auto* made = new std::shared_ptr<KeychainSecretStore>(new KeychainSecretStore(), [](KeychainSecretStore*) {});
-    processkeeps::addWorkEnd([kept = made->get()](processkeeps::Deadline deadline) { return kept->endThread(deadline); });
+    processkeeps::addWorkEnd(
+        [kept = made->get()](processkeeps::Deadline deadline) { return kept->endThread(deadline); });
     return made;
   }();
   return *store;

@@ -196,8 +196,7 @@ TEST_F(AgentCaptionsApplication, CtrlWOrAQuitAtAnyMomentOfAnAgentsCaptionsAnswer
   const QList<int> moments{0, 0, 1, 2, 4, 8, 16, 32, 64, 150};
   for (const bool quitting : {false, true}) {
     for (const int moment : moments) {
-      const std::string name =
-          std::string(quitting ? "quit" : "Ctrl+W") + " after " + std::to_string(moment) + " ms";
+      const std::string name = std::string(quitting ? "quit" : "Ctrl+W") + " after " + std::to_string(moment) + " ms";
       app = std::make_unique<Application>(Application::LaunchInputs{
           {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
           {},

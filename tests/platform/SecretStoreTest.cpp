@@ -220,7 +220,8 @@ TEST(KeychainSecretStoreTest, TheEndOfTheProcessesWorkEndsTheProcessStoresThread
       int count = 0;
       for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == QByteArray(KeychainSecretStore::kThreadName).left(15))
+        if (comm.open(QIODevice::ReadOnly) &&
+            comm.readAll().trimmed() == QByteArray(KeychainSecretStore::kThreadName).left(15))
           ++count;
       }
       return count;
