@@ -10,7 +10,7 @@ mode, with the back end pointed at a closed port of this machine, as the tests s
 
     bench/app/quit_during_work.py --build build --quits 500 --jobs 4 [--log quits.log] [--keep-failures DIR]
 
-Needs flite and ffprobe. Exits 1 when a quit did not end with exit code 0, or a captions call that had begun its
+Needs flite, ffprobe and a build configured with -DVORN_BUILD_BENCH=ON (for vorn_spoken_project_bundle). Exits 1 when a quit did not end with exit code 0, or a captions call that had begun its
 recognition was never answered.
 """
 
@@ -267,7 +267,7 @@ def main():
     tool = os.path.abspath(os.path.join(args.build, "bin", "vorn_spoken_project_bundle"))
     for program in (args.binary, tool):
         if not os.access(program, os.X_OK):
-            sys.exit("%s is not built" % program)
+            sys.exit("%s is not built (configure the build with -DVORN_BUILD_BENCH=ON)" % program)
     if args.keep_failures:
         os.makedirs(args.keep_failures, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="vorn-quits-") as work:
