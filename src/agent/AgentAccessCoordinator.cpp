@@ -40,12 +40,18 @@ void AgentAccessCoordinator::setEnabled(bool enabled) {
     return;
   }
   if (m_server) {
-    m_server->stop();
-  } else if (const std::optional<QString> path = discovery::defaultDiscoveryFileURL()) {
+    endServer(turnedOffReason());
+    return;
+  }
+  if (const std::optional<QString> path = discovery::defaultDiscoveryFileURL()) {
     // A file left by an earlier run that ended without stopping; a live instance's file stays.
     discovery::removeIfStale(*path);
   }
   dropServer();
+}
+
+QString AgentAccessCoordinator::turnedOffReason() {
+  return QStringLiteral("Agent Access was turned off in Vorn Studio before the call finished.");
 }
 
 void AgentAccessCoordinator::startIfNeeded() {
@@ -69,9 +75,15 @@ void AgentAccessCoordinator::startIfNeeded() {
   m_server->start();
 }
 
-void AgentAccessCoordinator::shutdown() {
+void AgentAccessCoordinator::shutdown(const QString& reason) {
   assertMainThread();
   if (!m_server) return;
+  endServer(reason);
+}
+
+void AgentAccessCoordinator::endServer(const QString& reason) {
+  // Answered before the endpoint stops, which writes the answers it was handed before it closes their connections.
+  if (m_registry) m_registry->cancelAll(reason);
   m_server->stop();
   dropServer();
 }

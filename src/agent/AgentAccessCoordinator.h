@@ -34,13 +34,20 @@ class AgentAccessCoordinator : public QObject {
   void setEnabled(bool enabled);
   // Starts the endpoint when the setting is on and none runs yet.
   void startIfNeeded();
-  // The termination hook: stops the running endpoint (removing its discovery file) and forgets it.
-  void shutdown();
+  // The termination hook: the running endpoint takes no more calls, every call it has not answered yet is answered
+  // as cancelled with `reason` (and the answer written), then it stops (removing its discovery file), its thread
+  // ends, and it is forgotten.
+  void shutdown(const QString& reason);
+
+  // Why calls still running are cancelled when the person turns Agent Access off.
+  static QString turnedOffReason();
 
   AgentMCPServer* server() const { return m_server.get(); }
   bool suppressedForTestHost() const { return m_suppressedForTestHost; }
 
  private:
+  // Cancels the calls not yet answered, stops the endpoint and forgets it.
+  void endServer(const QString& reason);
   void dropServer();
 
   AgentHost* m_appState;

@@ -6,8 +6,10 @@
 #include "agent/MCPMessages.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -102,6 +104,7 @@ AgentMCPServer::AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry,
   m_queueContext = new QObject;
   m_queueContext->moveToThread(&m_thread);
   m_thread.start();
+  onQueue([this] { m_threadTask = processkeeps::currentThreadTask(); });
 }
 
 AgentMCPServer::~AgentMCPServer() {
@@ -114,6 +117,10 @@ AgentMCPServer::~AgentMCPServer() {
   m_thread.quit();
   m_thread.wait();
   delete m_queueContext;
+  // Gone only once its thread has left the process: the end of the application goes on to the libraries' clean-ups.
+  if (!processkeeps::waitForThreadToLeave(m_threadTask, std::chrono::steady_clock::now() + kThreadLeaveLimit)) {
+    qCWarning(logAgent).noquote() << QStringLiteral("The agent endpoint's thread did not leave in time");
+  }
 }
 
 void AgentMCPServer::onQueue(const std::function<void()>& work) {
@@ -219,6 +226,18 @@ void AgentMCPServer::listenerFailed(QTcpServer* listener) {
 }
 
 void AgentMCPServer::stop() {
+  // Calls that reached the endpoint before it stops are answered, not dropped with their connections: what the
+  // system holds for it is taken in first, while it still runs, and the tool calls among that reach the main thread
+  // here (and the registry, which answers them as cancelled once its calls have ended).
+  bool listening = false;
+  {
+    QMutexLocker locker(&m_stateLock);
+    listening = m_isRunning && m_listener;
+  }
+  if (listening) {
+    onQueue([this] { takeInWhatHasArrived(); });
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
   QTcpServer* listener = nullptr;
   {
     QMutexLocker locker(&m_stateLock);
@@ -228,21 +247,66 @@ void AgentMCPServer::stop() {
     m_port.reset();
   }
   onQueue([this, listener] {
+    if (listener) listener->close();
     QList<QTcpSocket*> open;
     {
       QMutexLocker locker(&m_stateLock);
       open = m_connections.keys();
     }
+    writeHandedAnswers(open);
     for (QTcpSocket* socket : open) closeConnection(socket);
     dropDisplaced();
     if (m_roomCheck) m_roomCheck->stop();
-    // The connections still waiting to be taken up go with the listener.
-    if (listener) {
-      listener->close();
-      delete listener;
-    }
+    // Last: the connections it took up, and those still waiting to be taken up, are its children, and would go
+    // with it, unwritten answers and all.
+    delete listener;
   });
   removeDiscoveryFile();
+}
+
+void AgentMCPServer::takeInWhatHasArrived() {
+  QTcpServer* listener = nullptr;
+  {
+    QMutexLocker locker(&m_stateLock);
+    listener = m_listener;
+  }
+  if (!listener) return;
+  // Connections the system has accepted but the listener not yet heard of; `newConnection` takes them up.
+  listener->waitForNewConnection(0);
+  takeWaitingConnections();
+  QList<QTcpSocket*> open;
+  {
+    QMutexLocker locker(&m_stateLock);
+    open = m_connections.keys();
+  }
+  const auto awaitsBytes = [this](QTcpSocket* socket) {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.constFind(socket);
+    return it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
+  };
+  for (QTcpSocket* socket : open) {
+    // Each read takes one receive's worth, and a request is at most kMaxRequestBytes: this many reads take in any
+    // request there is room for. Only bytes the system holds are waited for, which reading finds at once.
+    for (qint64 read = 0; read <= kMaxRequestBytes / kReceiveChunk + 1; ++read) {
+      if (!awaitsBytes(socket) || !hasUnreadBytes(socket)) break;
+      if (socket->bytesAvailable() > 0) {
+        didReceive(socket);
+      } else if (!socket->waitForReadyRead(0)) {
+        break;
+      }
+    }
+  }
+}
+
+void AgentMCPServer::writeHandedAnswers(const QList<QTcpSocket*>& open) {
+  // A socket writes what it was given from the event loop; there is none to wait for now, so it is written here.
+  // One whose answer is all written closes (`disconnected`), which leaves it to be deleted later: it is still there.
+  const QDeadlineTimer deadline(kAnswerDeliveryLimit);
+  for (QTcpSocket* socket : open) {
+    while (socket->bytesToWrite() > 0 && !deadline.hasExpired()) {
+      if (!socket->waitForBytesWritten(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) break;
+    }
+  }
 }
 
 void AgentMCPServer::removeDiscoveryFile() {
@@ -597,7 +661,9 @@ void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray
 }
 
 void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection) {
-  if (!isRunning()) return;  // stopped before the call began: the connection is already closed
+  // Stopped before the call began: the connection is already closed. (A call read as the endpoint stops comes here
+  // from stop() itself, before it does.)
+  if (!isRunning()) return;
   QPointer<AgentMCPServer> self(this);
   // Queued before the answer can be, so the keep-alive is armed before the answer stops it.
   QMetaObject::invokeMethod(

@@ -61,6 +61,13 @@ class AgentMCPServer : public QObject {
   // How often a running tool call shows that it is still at work; well inside the bridge's 60 s limit
   // for a silent line.
   static constexpr std::chrono::milliseconds kKeepAliveInterval{15000};
+  // How long stop() gives the answers it was handed before it to reach their callers' side of the connection; on
+  // this machine's loopback that takes no time, so only a caller that stopped reading while its answer was large
+  // holds the stop this long.
+  static constexpr std::chrono::milliseconds kAnswerDeliveryLimit{5000};
+  // How long going waits for the server's thread to leave the process once it ended: the clean-ups of its
+  // thread-local state take moments.
+  static constexpr std::chrono::milliseconds kThreadLeaveLimit{5000};
 
   struct Options {
     // How long an incomplete request may wait for its next bytes.
@@ -83,7 +90,10 @@ class AgentMCPServer : public QObject {
 
   // Listens and, once the port is known, writes the discovery file. Does nothing while listening.
   void start();
-  // Stops listening, closes every connection and removes this server's discovery file.
+  // Stops listening, closes every connection and removes this server's discovery file. What had reached it by then
+  // is taken in first: a call sent before the stop is handed to the registry (on the main thread, before this
+  // returns), and an answer handed over before the connections close (a call answered as cancelled because the
+  // application quits) is written to its connection first.
   void stop();
 
   const QString& token() const { return m_token; }
@@ -143,6 +153,11 @@ class AgentMCPServer : public QObject {
   void keepAlive(QTcpSocket* socket);
   void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);
+  // On the server thread as it stops: takes up the connections the system has accepted for it and reads the
+  // requests they have sent, which start as they would have.
+  void takeInWhatHasArrived();
+  // Writes what `open` still has to send, waiting for it at most kAnswerDeliveryLimit in all.
+  void writeHandedAnswers(const QList<QTcpSocket*>& open);
   // Drops the entry of a socket being destroyed, without touching the socket.
   void forgetConnection(QTcpSocket* socket);
   void removeDiscoveryFile();
@@ -155,6 +170,7 @@ class AgentMCPServer : public QObject {
 
   QThread m_thread;
   QObject* m_queueContext = nullptr;  // lives on m_thread; parent of the listener and the sockets
+  long m_threadTask = 0;              // m_thread's system id
 
   mutable QMutex m_stateLock;
   QTcpServer* m_listener = nullptr;

@@ -11,6 +11,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -48,6 +50,10 @@ void AgentToolRegistry::call(const QString& name, const QJsonValue& arguments, c
   const auto it = m_toolsByName.constFind(name);
   if (it == m_toolsByName.constEnd()) {
     reply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::toolNotFound(name))));
+    return;
+  }
+  if (m_cancelledBecause) {
+    reply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::cancelled(*m_cancelledBecause))));
     return;
   }
   m_waiting.push_back(PendingCall{*it, arguments, context, std::move(reply)});
@@ -102,13 +108,16 @@ void AgentToolRegistry::run(PendingCall call) {
 
   auto replied = std::make_shared<bool>(false);
   QPointer<AgentToolRegistry> self(this);
-  AgentToolReply finish = [self, replied, labelled, isEdit, reply = std::move(call.reply)](AgentToolOutcome outcome) {
+  const quint64 serial = m_nextRunning++;
+  AgentToolReply finish = [self, replied, labelled, isEdit, serial,
+                           reply = std::move(call.reply)](AgentToolOutcome outcome) {
     if (*replied) return;  // a handler answers once; a stray second answer is dropped
     *replied = true;
     if (labelled) labelled->setAgentUndoLabel(std::nullopt);
     if (self) {
       --self->m_runningCalls;
       if (isEdit) self->m_editRunning = false;
+      self->m_running.erase(serial);
     }
     reply(std::move(outcome));
     // The next call starts from the event loop so a long queue of quick tools does not nest.
@@ -121,11 +130,26 @@ void AgentToolRegistry::run(PendingCall call) {
           Qt::QueuedConnection);
   };
 
+  m_running.emplace(serial, finish);
   try {
     call.tool.handler(call.context, call.arguments, finish);
   } catch (...) {
     finish(AgentToolOutcome::failure(std::current_exception()));
   }
+}
+
+void AgentToolRegistry::cancelAll(const QString& reason) {
+  assertMainThread();
+  m_cancelledBecause = reason;
+  const auto cancelled = [&reason] {
+    return AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::cancelled(reason)));
+  };
+  // Taken out first: an answer may call into the registry again.
+  std::deque<PendingCall> waiting = std::exchange(m_waiting, {});
+  std::vector<AgentToolReply> running;
+  for (const auto& [serial, finish] : m_running) running.push_back(finish);
+  for (const AgentToolReply& finish : running) finish(cancelled());
+  for (PendingCall& call : waiting) call.reply(cancelled());
 }
 
 }  // namespace vorn

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <map>
+#include <optional>
 
 namespace vorn {
 
@@ -21,7 +23,8 @@ class AgentToolProvider;
 // while a read-only call waits (a frame render, a network look-up). Arguments that do not fit the
 // tool's input schema are refused before its handler runs; a tool that may change the project is
 // refused while the project is read-only, and otherwise runs with the editor's undo label set to
-// "Agent: " + its name. Lives and is used on the main thread.
+// "Agent: " + its name. Every call is answered once: by its tool, or as cancelled when the registry ends its calls.
+// Lives and is used on the main thread.
 class AgentToolRegistry : public QObject {
  public:
   // Registers every tool of every provider, in order. A duplicate name is a programming error.
@@ -33,6 +36,11 @@ class AgentToolRegistry : public QObject {
   // Runs the named tool once the calls it waits for have finished and delivers its outcome through
   // `reply` on the main thread. An unregistered name fails at once with toolNotFound, without waiting.
   void call(const QString& name, const QJsonValue& arguments, const AgentToolContext& context, AgentToolReply reply);
+
+  // The end of the registry's calls (the application quitting, Agent Access turned off): every call not yet answered,
+  // running or waiting its turn, is answered now as cancelled with `reason`, and every later call is refused so at
+  // once. What a tool still answers afterwards is dropped.
+  void cancelAll(const QString& reason);
 
   // The text of the refusal of a mutating tool on a read-only project.
   static QString readOnlyRefusalText();
@@ -51,6 +59,11 @@ class AgentToolRegistry : public QObject {
   QHash<QString, AgentTool> m_toolsByName;
   QStringList m_orderedNames;
   std::deque<PendingCall> m_waiting;
+  // How each running call is answered, by the order it started in; an answer takes its own out.
+  std::map<quint64, AgentToolReply> m_running;
+  quint64 m_nextRunning = 0;
+  // Why calls are refused from now on; none while the registry takes calls.
+  std::optional<QString> m_cancelledBecause;
   int m_runningCalls = 0;
   bool m_editRunning = false;
 };

@@ -75,6 +75,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/UnixSignalQuitter.h"
 #include "render/export/ModifierPreviewPipeline.h"
@@ -99,6 +100,10 @@ namespace {
 
 // How long the end of the application waits for the saves its closing editors started.
 constexpr std::chrono::seconds kClosingWorkLimit{30};
+
+// What an agent hears of a call the application's end cancelled.
+const QString kQuitBeforeCaptions = QStringLiteral("Vorn Studio quit before the captions were made.");
+const QString kQuitBeforeCall = QStringLiteral("Vorn Studio quit before the call finished.");
 
 // Why a project named on the command line (or by a later launch) cannot be opened at all, in words for the user;
 // none when there is a folder to try. File names reach the application decoded as UTF-8 text: a folder named in
@@ -275,9 +280,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
   // A termination signal quits through the same closing work, while the window can still show its progress.
   m_signals->setQuitHandler([this](int) { m_quit->handleTerminationSignal(); });
-  m_delegate->terminationHook = [weakState] {
-    if (weakState && weakState->agentAccess()) weakState->agentAccess()->shutdown();
-  };
+  m_delegate->terminationHook = [this] { endWork(); };
   m_delegate->bringMainWindowForward = [] { MainWindowPresenter::presentMainWindow(); };
 
   m_connectivity = std::make_unique<NetworkConnectivityMonitor>(
@@ -503,7 +506,7 @@ Application::~Application() {
   m_appState->entitlementsMonitor()->setHandler({});
   PushNotificationService::shared().tapHandler = {};
   // The endpoint calls into the agent host, which goes before the state that owns the endpoint.
-  if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->shutdown();
+  endWork();
   m_appState->setAgentAccess(nullptr);
   // Windows and menus refer to the state; they go first.
   MainWindowPresenter::setOpenMainWindowHook({});
@@ -520,6 +523,12 @@ Application::~Application() {
 }
 
 Application::RequestsInFlightEnd::~RequestsInFlightEnd() { APIClient::endRequestsInFlight(); }
+
+Application::WorkEnd::~WorkEnd() {
+  if (!processkeeps::endAllWork(std::chrono::steady_clock::now() + kClosingWorkLimit)) {
+    qCWarning(logRuntime).noquote() << QStringLiteral("The application ended with work still running on other threads");
+  }
+}
 
 SettingsWindow* Application::settingsWindow() {
   if (!m_settingsWindow)
@@ -557,15 +566,25 @@ void Application::receiveHandoff(const QStringList& arguments, const QString& wo
 int Application::run() {
   m_window->show();
   const int code = QApplication::exec();
-  // Recognitions for captions stop now rather than hold the exit until they end, and an agent waiting on one is
-  // told it was cancelled before the endpoint closes.
-  GenerateCaptionsCommand::cancelAll(QStringLiteral("Vorn Studio quit before the captions were made."));
-  QCoreApplication::sendPostedEvents();
+  endWork();
   // A loop that ended without the quit decision: the open project still gets its bounded closing work before the
   // process goes.
   m_quit->flushBeforeExit();
   m_delegate->willTerminate();
   return code;
+}
+
+void Application::endWork() {
+  assertMainThread();
+  if (m_workEnded) return;
+  m_workEnded = true;
+  // A later launch's arguments no longer open anything.
+  if (m_handoff) QObject::disconnect(m_handoff.get(), &InstanceHandoff::argumentsReceived, nullptr, nullptr);
+  // Recognitions for captions stop now rather than hold the exit until they end, and their callers hear why in their
+  // own words; then every call of the agent endpoint not yet answered is answered as cancelled, the endpoint takes no
+  // more, writes those answers before it closes their connections, and its thread ends.
+  GenerateCaptionsCommand::cancelAll(kQuitBeforeCaptions);
+  if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->shutdown(kQuitBeforeCall);
 }
 
 }  // namespace vorn

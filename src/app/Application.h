@@ -94,11 +94,20 @@ class Application {
   void wireAppState();
   // Handles a link or file the program was given.
   static void openLink(const QUrl& url);
+  // The start of the end of the application's work, once, whichever way it ends (a quit ending run(), or its owner
+  // letting go of it): nothing new is taken, what runs is cancelled and its caller answered, and the agent
+  // endpoint's thread has ended.
+  void endWork();
   void bringMainWindowForward();
   void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
 
-  // Goes last: the requests still running for this application (a list refresh, a catalog fetch, a retry's pause,
-  // whatever its parts started while they went) end with it.
+  // Goes after everything else: once nothing of this application is left to hand them more, the work the shared
+  // thread pool and the process's keeps still run ends, and their threads are joined (processkeeps::endAllWork).
+  struct WorkEnd {
+    ~WorkEnd();
+  } m_workEnd;
+  // Goes last but one: the requests still running for this application (a list refresh, a catalog fetch, a retry's
+  // pause, whatever its parts started while they went) end with it.
   struct RequestsInFlightEnd {
     ~RequestsInFlightEnd();
   } m_requestsInFlightEnd;
@@ -135,6 +144,7 @@ class Application {
   std::unique_ptr<SettingsWindow> m_settingsWindow;
   std::unique_ptr<InstanceHandoff> m_handoff;
   bool m_keyringNoticePosted = false;
+  bool m_workEnded = false;
 };
 
 }  // namespace vorn

@@ -2,10 +2,22 @@
 #include "app/InstanceHandoff.h"
 #include "design/foundation/DarkLook.h"
 #include "platform/FreedMemory.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+// How long the end of the process waits for work the application's own end left running (it waited already).
+constexpr std::chrono::seconds kLastWorkLimit{5};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   vorn::configureAllocator();
@@ -14,6 +26,8 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationDomain(QStringLiteral("vorn.studio"));
   QApplication::setApplicationVersion(QStringLiteral(VORN_VERSION));
   QApplication qtApp(argc, argv);
+  // The shared pool's threads are the process's workers, whose end the end of the process waits for.
+  vorn::processkeeps::addPool(*QThreadPool::globalInstance());
   // One instance per user and data folder: a later launch passes its arguments on and ends.
   auto handoff = std::make_unique<vorn::InstanceHandoff>();
   if (!handoff->acquire()) {
@@ -23,6 +37,18 @@ int main(int argc, char** argv) {
   }
   // Qt-drawn parts (embedded widgets, tooltips, scroll bars) match the application's own controls.
   vorn::VornFoundation::applyDarkLook();
-  vorn::Application app(vorn::Application::processInputs(), std::move(handoff));
-  return app.run();
+  int code = 0;
+  {
+    vorn::Application app(vorn::Application::processInputs(), std::move(handoff));
+    code = app.run();
+  }
+  // The application ended its work as it went. Whatever of the process's still works on another thread ends before
+  // the libraries and statics clean up at exit; work that will not end would race those clean-ups, so the process
+  // then ends at once, without them (its projects were saved before).
+  if (!vorn::processkeeps::endAllWork(std::chrono::steady_clock::now() + kLastWorkLimit)) {
+    qCritical("Vorn Studio ended with work still running on other threads; it exits without cleaning up.");
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

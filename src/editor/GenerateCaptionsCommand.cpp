@@ -27,6 +27,7 @@
 #include <cld2/public/compact_lang_det.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -63,6 +64,13 @@ struct CaptionRun {
   GenerateCaptionsCommand::Completion done;
   // The recognition under way, which cancelAll stops.
   QFuture<CaptionTranscriptionResult> transcription;
+  // The clip's sound in the temporary folder while it is extracted and recognised; it goes when the run ends, even
+  // when the run's end comes before the extraction's: the extraction then removes what it wrote itself, as the
+  // application may be gone before it would hear of that end.
+  QString audioPath;
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+  // What tells the run its editor closed or went; let go of when the run ends.
+  QList<QMetaObject::Connection> editorWatch;
   bool finished = false;
 };
 
@@ -73,6 +81,19 @@ QList<std::weak_ptr<CaptionRun>>& unfinishedCaptionRuns() {
 }
 
 void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run);
+void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<GenerateCaptionsCommand::Failure> failure);
+
+// The end of a run whose editor closed (or went) before its captions were made: its recognition stops, nothing is
+// placed, and its caller hears why.
+void endRunOfClosedEditor(const std::shared_ptr<CaptionRun>& run) {
+  if (run->finished) return;
+  qCInfo(logEditor, "Caption generation cancelled: the project was closed");
+  run->transcription.cancel();
+  GenerateCaptionsCommand::Failure failure;
+  failure.description = QStringLiteral("The project was closed before the captions were made.");
+  failure.cancelled = true;
+  finishCaptionRun(run, failure);
+}
 
 void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<GenerateCaptionsCommand::Failure> failure) {
   if (run->finished) return;
@@ -81,6 +102,10 @@ void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<Gene
       [&](const std::weak_ptr<CaptionRun>& held) { return held.expired() || held.lock() == run; });
   if (run->editor && run->ticket) run->editor->workActivity().end(*run->ticket);
   run->ticket.reset();
+  for (const QMetaObject::Connection& watch : std::exchange(run->editorWatch, {})) QObject::disconnect(watch);
+  // After the flag: an extraction that looks after this finds it set, one that looked before has written its file.
+  run->ended->store(true);
+  if (!run->audioPath.isEmpty()) QFile::remove(run->audioPath);
   // Taken out first: the run may be held only by the continuation that calls this.
   const GenerateCaptionsCommand::Completion done = std::move(run->done);
   if (done) done(std::move(failure));
@@ -266,15 +291,26 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
     }
     const QString mediaPath = url->toLocalFile();
     const QString audioPath = GenerateCaptionsCommand::temporaryAudioPath();
-    const QFuture<std::optional<QString>> extraction =
-        QtConcurrent::run([mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration] {
-          return GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
+    run->audioPath = audioPath;
+    const QFuture<std::optional<QString>> extraction = QtConcurrent::run(
+        [mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration, ended = run->ended] {
+          // The run's end stops it too: a quit need not wait for the rest of the clip's sound.
+          std::optional<QString> error =
+              GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath, ended.get());
+          if (ended->load()) QFile::remove(audioPath);
+          return error;
         });
-    thenOnMainThread(extraction, run->editor.data(), [run, clip, audioPath](std::optional<QString> extractionError) {
-      if (run->finished) {
+    // Heard by the application rather than the editor, as the transcription's end is: the file goes whatever becomes
+    // of the run, and a run whose editor went is still ended.
+    using Extracted = QFuture<std::optional<QString>>;
+    whenFinished(extraction, QCoreApplication::instance(), [run, clip, audioPath](const Extracted& extracted) {
+      if (run->finished || !run->editor) {
         QFile::remove(audioPath);
+        endRunOfClosedEditor(run);
         return;
       }
+      const std::optional<QString> extractionError =
+          extracted.resultCount() > 0 ? extracted.result() : QStringLiteral("the extraction stopped unexpectedly");
       if (extractionError) {
         qCCritical(logEditor, "Caption audio extraction failed clip=%s error=%s",
                    qUtf8Printable(clip.id.toString(QUuid::WithoutBraces)), qUtf8Printable(*extractionError));
@@ -295,7 +331,11 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
       whenFinished(run->transcription, QCoreApplication::instance(),
                    [run, clip, audioPath](const QFuture<CaptionTranscriptionResult>& transcribed) {
                      QFile::remove(audioPath);
-                     if (!run->editor || run->finished) return;
+                     if (run->finished) return;
+                     if (!run->editor) {
+                       endRunOfClosedEditor(run);
+                       return;
+                     }
                      CaptionTranscriptionResult result;
                      if (transcribed.resultCount() > 0) {
                        result = transcribed.result();
@@ -321,7 +361,7 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
     return;
   }
   if (!run->editor) {
-    finishCaptionRun(run, std::nullopt);
+    endRunOfClosedEditor(run);
     return;
   }
   finishCaptionRun(run, placeCaptionRunClips(*run));
@@ -376,6 +416,18 @@ void GenerateCaptionsCommand::run(const QList<QUuid>& clipIDs, std::shared_ptr<C
   captionRun->done = std::move(done);
   captionRun->ticket = editor.workActivity().begin(QStringLiteral("Generating Captions"));
   unfinishedCaptionRuns().append(captionRun);
+  // The editor closing (Close Project, the window going) ends the run at once: its caller is answered, and an agent's
+  // later calls are not held behind it. Both are let go of when the run ends.
+  const std::weak_ptr<CaptionRun> held = captionRun;
+  const auto endIfClosed = [held] {
+    const std::shared_ptr<CaptionRun> run = held.lock();
+    if (run && run->editor && run->editor->isClosed()) endRunOfClosedEditor(run);
+  };
+  const auto endAsGone = [held] {
+    if (const std::shared_ptr<CaptionRun> run = held.lock()) endRunOfClosedEditor(run);
+  };
+  captionRun->editorWatch.append(QObject::connect(&editor, &EditorState::isClosedChanged, &editor, endIfClosed));
+  captionRun->editorWatch.append(QObject::connect(&editor, &QObject::destroyed, endAsGone));
   advanceCaptionRun(captionRun);
 }
 
@@ -400,7 +452,8 @@ void GenerateCaptionsCommand::generateForSelection(const QString& locale, Editor
   QPointer<EditorState> guard(&editor);
   run(QList<QUuid>(selected.begin(), selected.end()), std::make_shared<AppleSpeechTranscriber>(), editor, locale,
       [guard, finished = std::move(finished)](std::optional<Failure> failure) {
-        if (failure && guard)
+        // A run stopped because its editor closed or the application quit has no one left to tell.
+        if (failure && !failure->cancelled && guard && !guard->isClosed())
           guard->showTransientMessage(QStringLiteral("Couldn't generate captions: ") + failure->description,
                                       MessageKind::error, 4s);
         if (finished) finished();
@@ -532,7 +585,8 @@ std::optional<QString> GenerateCaptionsCommand::languageWarning(const QString& c
 }
 
 std::optional<QString> GenerateCaptionsCommand::extractAudio(const QString& mediaPath, double start, double duration,
-                                                             const QString& outputPath) {
+                                                             const QString& outputPath,
+                                                             const std::atomic<bool>* stopped) {
   auto fail = [&](const QString& error) -> std::optional<QString> {
     // A half-written file would be left behind in the temporary folder for good.
     QFile::remove(outputPath);
@@ -555,6 +609,7 @@ std::optional<QString> GenerateCaptionsCommand::extractAudio(const QString& medi
   std::int64_t remaining = std::llround(length * kExtractionSampleRate);
   std::vector<float> buffer(4096);
   while (remaining > 0) {
+    if (stopped && stopped->load()) return fail(QStringLiteral("stopped"));
     const int want = int(std::min<std::int64_t>(remaining, std::int64_t(buffer.size())));
     auto read = decoder.value()->read(buffer.data(), want);
     if (!read.ok()) return fail(read.error().description);

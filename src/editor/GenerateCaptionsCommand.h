@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,7 +31,7 @@ class GenerateCaptionsCommand {
   struct Failure {
     std::optional<CommandError> command;
     QString description;
-    // The run was stopped (see cancelAll) before it could finish; nothing was placed.
+    // The run was stopped (see cancelAll), or its editor closed, before it could finish; nothing was placed.
     bool cancelled = false;
     // Every clip whose captions were made left the timeline or changed while they were made; nothing was placed.
     bool sourcesGone = false;
@@ -38,7 +39,8 @@ class GenerateCaptionsCommand {
   using Completion = std::function<void(std::optional<Failure>)>;
 
   // The whole command. Per-clip problems are reported as editor messages and the run ends normally;
-  // `done` (optional) hears the end on the main thread. The transcriber does the recognition; the
+  // `done` (optional) hears the end on the main thread, once, whatever it is: the editor closing (or going) ends the
+  // run at once as cancelled, its recognition stopped. The transcriber does the recognition; the
   // editor's callers hand it the on-device one.
   static void run(const QList<QUuid>& clipIDs, std::shared_ptr<CaptionTranscriber> transcriber, EditorState& editor,
                   const QString& locale, Completion done = {});
@@ -66,9 +68,9 @@ class GenerateCaptionsCommand {
 
   // Writes `duration` seconds of the media's sound from `start` on to `outputPath` as 16 kHz mono ALAC in an M4A
   // file (the recogniser's input, without loss); on a failure nothing is left at the path and the error's text
-  // comes back.
+  // comes back. Once `stopped` (when given) is set, it stops as a failure.
   static std::optional<QString> extractAudio(const QString& mediaPath, double start, double duration,
-                                             const QString& outputPath);
+                                             const QString& outputPath, const std::atomic<bool>* stopped = nullptr);
   // A new "vorn-captions-<UUID>.m4a" path in the temporary folder.
   static QString temporaryAudioPath();
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -212,13 +213,16 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
   const QByteArray lm = QFile::encodeName(model.languageModel);
   const QByteArray dict = QFile::encodeName(model.dictionary);
   // Judged on the clip as it is, whichever audio the words were heard in: the noise taken down leaves the voice's
-  // pitch where it was.
-  const SpeechJudge judge(samples);
+  // pitch where it was. Made once the words are heard: its look at the whole clip takes long and cannot be stopped, so
+  // a cancelled run (the application quitting) need not wait for it.
+  std::optional<SpeechJudge> judge;
   // The words the recogniser hears in `audio` (as long as the file, `denoised` when its noise was taken down) and
   // judges spoken, or why it failed; its progress through the audio is reported as the share `span` of the whole
   // work, from `done` on.
   const auto recognise = [&](const std::vector<std::int16_t>& audio, bool denoised, double done,
                              double span) -> std::variant<QList<CaptionWord>, QString> {
+    // Loading the recogniser's model takes a while and cannot be stopped once begun.
+    if (cancelled()) return QStringLiteral("cancelled");
     // Silence removal would drop the frames it deems quiet and shift the times of the words after them.
     // Its own noise removal is for audio as recorded; over audio already cleaned it takes away more of the voice.
     cmd_ln_t* config =
@@ -259,7 +263,9 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
           reportProgress(progress, done + span * std::min(double(last + 1) / kFramesPerSecond / duration, 1.0));
       }
     }
-    const std::vector<bool> spoken = judge.spoken(heard);
+    if (cancelled()) return QStringLiteral("cancelled");
+    if (!judge) judge.emplace(samples);
+    const std::vector<bool> spoken = judge->spoken(heard);
     QList<CaptionWord> words;
     for (std::size_t i = 0; i < heard.size(); ++i) {
       if (!spoken[i]) continue;
@@ -282,6 +288,7 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
   // noise taken down and keeps that if it holds speech. Only where it heard speech the first time: noise alone,
   // once thinned, can sound to it like words ("all all all for" from chords). A clean clip is heard once, as it is.
   const SpeechDenoiser denoiser(samples);
+  if (cancelled()) return CaptionTranscriptionError{Kind::recognizerFailed, {}, QStringLiteral("cancelled")};
   const bool noisy = denoiser.isNoisy();
   auto heard = recognise(samples, false, 0, noisy ? 0.5 : 1);
   if (const auto* failure = std::get_if<QString>(&heard))

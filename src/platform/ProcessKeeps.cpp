@@ -1,6 +1,15 @@
 #include "platform/ProcessKeeps.h"
 
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace vorn::processkeeps {
@@ -10,12 +19,33 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::vector<std::function<void()>> forgets;
+  std::vector<std::function<bool(Deadline)>> workEnds;
 };
 
 Registry& registry() {
   // Never destroyed: keeps may still register while the process shuts down.
   static Registry* made = new Registry;
   return *made;
+}
+
+int millisecondsUntil(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  // Zero would mean "no limit" to QThreadPool::waitForDone's caller here: a deadline passed still looks once.
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 24 * 3600 * 1000));
+}
+
+bool joinPool(QThreadPool& pool, Deadline deadline) { return pool.waitForDone(millisecondsUntil(deadline)); }
+
+// How many threads of the process carry the workers' name. A thread is listed until it has wholly ended.
+int workerThreadsLeft() {
+  const QByteArray name = QByteArray(kWorkerThreadName).left(15);
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -36,6 +66,54 @@ void forgetAll() {
   }
   // Without the lock: letting go of one keep may make another, which registers.
   for (const std::function<void()>& forget : forgets) forget();
+}
+
+void addWorkEnd(std::function<bool(Deadline)> end) {
+  if (!end) return;
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  keeps.workEnds.push_back(std::move(end));
+}
+
+void addPool(QThreadPool& pool) {
+  pool.setObjectName(QString::fromLatin1(kWorkerThreadName));
+  addWorkEnd([&pool](Deadline deadline) { return joinPool(pool, deadline); });
+}
+
+bool endAllWork(Deadline deadline) {
+  QThreadPool& shared = *QThreadPool::globalInstance();
+  bool ended = joinPool(shared, deadline);
+  std::vector<std::function<bool(Deadline)>> ends;
+  {
+    Registry& keeps = registry();
+    std::lock_guard lock(keeps.mutex);
+    ends = keeps.workEnds;
+  }
+  // Without the lock, the last added first: a keep made later may hand work to one made before it. Twice: work that
+  // ended late may still have handed some to a keep made after it (one whose thread a job starts again), which the
+  // second pass ends; by then nothing is left to hand any.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) ended = (*end)(deadline) && ended;
+  }
+  ended = joinPool(shared, deadline) && ended;
+  if (!ended) return false;
+  // Joined threads have told Qt they ended; each leaves the process once its thread-local clean-ups have run.
+  while (workerThreadsLeft() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QThread::msleep(1);
+  }
+  return ended;
+}
+
+long currentThreadTask() { return static_cast<long>(::gettid()); }
+
+bool waitForThreadToLeave(long task, Deadline deadline) {
+  const QString entry = QStringLiteral("/proc/self/task/%1").arg(task);
+  while (QFile::exists(entry)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QThread::usleep(200);
+  }
+  return true;
 }
 
 }  // namespace vorn::processkeeps

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+
+class QThreadPool;
 
 namespace vorn::processkeeps {
 
 // What the process keeps beyond the work that filled it: caches keyed by ids that later work may use again, pools of
-// kept memory, services made once for the process. Each keep registers, when it is made, how it lets go of what it
-// holds. A host that runs independent pieces of work one after another in one process, each of which must find the
-// process as a fresh one would (the test programs' shared main, after every test), lets go of them all at once.
-// Thread-safe.
+// kept memory, services made once for the process, and the threads such a keep works on. Each keep registers, when it
+// is made, how it lets go of what it holds, and a keep with threads of its own also how their work ends. A host that
+// runs independent pieces of work one after another in one process, each of which must find the process as a fresh
+// one would (the test programs' shared main, after every test), lets go of them all at once; the end of the process
+// ends their work (endAllWork). Thread-safe.
 
 // Adds a keep's way of letting go; it runs on the thread that calls forgetAll(), and may take its keep's own lock.
 void add(std::function<void()> forget);
@@ -22,5 +26,39 @@ struct Registration {
 
 // Runs every registered way of letting go, in the order they were added. Keeps made meanwhile join for next time.
 void forgetAll();
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Adds how a keep's own threads end their work: nothing new starts on them, what runs finishes (or is dropped), and
+// they are joined, by `deadline`; false when work was still running then. It runs on the thread that calls
+// endAllWork().
+void addWorkEnd(std::function<bool(Deadline deadline)> end);
+
+// A pool made once for the process (never destroyed, or destroyed only as the process exits): its threads carry the
+// name of the process's workers, so that the end of the work can tell when they have left, and endAllWork() joins
+// it. Call it when the pool is made, before it runs anything.
+void addPool(QThreadPool& pool);
+
+// The name every thread of an added pool carries (the system keeps its first 15 characters).
+inline constexpr char kWorkerThreadName[] = "studio.vorn.worker";
+
+// The end of the process's work, for the end of the process once its own objects are gone and before the libraries
+// clean up at exit (a thread still working then would race those clean-ups: a thread's end runs libcrypto's clean-up
+// of the thread's state while exit() frees it, and work reads statics destroyed under it). Joins the global thread
+// pool, then ends every keep's work (the last added first) and joins the global pool once more, for what they
+// handed it meanwhile, each waited for until `deadline` at most; then waits, until the same deadline, for the
+// threads of the process's workers that ended to have left the process (a thread that reports its end to Qt still
+// runs the clean-ups of its thread-local state for a moment after). False when work was still running, or a worker
+// thread still there, at the deadline. May be called again; each call ends what has started since.
+bool endAllWork(Deadline deadline);
+
+// The system's id of the calling thread, as /proc/self/task lists it.
+long currentThreadTask();
+
+// Waits, until `deadline`, for the thread of system id `task` to have left the process. A QThread that was waited
+// for has told Qt it ended, yet still runs the clean-ups of its thread-local state (Qt's own data of the thread among
+// them) for a moment after; a thread of the process's own that is still doing so once the process goes on to exit()
+// races the libraries' clean-ups. False when it was still there at the deadline.
+bool waitForThreadToLeave(long task, Deadline deadline);
 
 }  // namespace vorn::processkeeps

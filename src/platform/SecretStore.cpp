@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -9,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -66,7 +68,33 @@ KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeout)
     : m_timeout(timeout), m_thread(new QThread), m_context(new QObject), m_pending(std::make_shared<Pending>()) {
   m_thread->setObjectName(QLatin1String(kThreadName));
   m_context->moveToThread(m_thread);
+  std::lock_guard lock(m_threadLock);
+  startThreadIfEnded();
+}
+
+void KeychainSecretStore::startThreadIfEnded() {
+  if (m_thread->isRunning()) return;
+  m_threadTask = 0;
   m_thread->start();
+  QMetaObject::invokeMethod(
+      m_context, [this] { m_threadTask = processkeeps::currentThreadTask(); }, Qt::QueuedConnection);
+}
+
+bool KeychainSecretStore::endThread(std::chrono::steady_clock::time_point deadline) {
+  std::lock_guard lock(m_threadLock);
+  const auto left = [deadline] {
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                    std::chrono::milliseconds(1));
+  };
+  if (!waitForJobs(left())) return false;
+  if (m_thread->isRunning()) {
+    m_thread->quit();
+    if (!m_thread->wait(QDeadlineTimer(left().count()))) return false;
+  }
+  // A thread that told Qt it ended still runs the clean-ups of its thread-local state for a moment (its D-Bus
+  // connection's among them): it has ended once it has left the process.
+  const long task = m_threadTask.exchange(0);
+  return task == 0 || processkeeps::waitForThreadToLeave(task, deadline);
 }
 
 KeychainSecretStore::~KeychainSecretStore() {
@@ -79,8 +107,13 @@ KeychainSecretStore::~KeychainSecretStore() {
 
 const std::shared_ptr<KeychainSecretStore>& KeychainSecretStore::shared() {
   // Never destroyed: the thread must not be stopped by static destruction after the application object is gone.
-  static const auto* const store = new std::shared_ptr<KeychainSecretStore>(new KeychainSecretStore(),
-                                                                            [](KeychainSecretStore*) {});
+  // Its thread ends with the end of the process's work instead, before the libraries (D-Bus's among them) clean up.
+  static const auto* const store = [] {
+    auto* made = new std::shared_ptr<KeychainSecretStore>(new KeychainSecretStore(), [](KeychainSecretStore*) {});
+    processkeeps::addWorkEnd(
+        [kept = made->get()](processkeeps::Deadline deadline) { return kept->endThread(deadline); });
+    return made;
+  }();
   return *store;
 }
 
@@ -93,6 +126,8 @@ std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operati
   auto fate = std::make_shared<std::atomic<KeychainJobFate>>(KeychainJobFate::waiting);
   QObject* context = m_context;
   const std::shared_ptr<Pending> pending = m_pending;
+  std::unique_lock threadLock(m_threadLock);
+  startThreadIfEnded();
   pending->begin();
   QMetaObject::invokeMethod(
       m_context,
@@ -162,6 +197,7 @@ std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operati
         job->start();
       },
       Qt::QueuedConnection);
+  threadLock.unlock();
   const std::chrono::milliseconds bound = isMainThread() ? m_timeout : std::max(m_timeout, kBackgroundTimeout);
   if (future.wait_for(bound) != std::future_status::ready) {
     KeychainJobFate expected = KeychainJobFate::waiting;

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QThread;
@@ -86,6 +88,11 @@ class KeychainSecretStore final : public SecretStore {
   // they did within `bound`. For tests and the end of the process.
   bool waitForJobs(std::chrono::milliseconds bound);
 
+  // The end of the store's work (the end of the process's work, for the process's store): the jobs started so far
+  // end, then the keychain thread's event loop, and the thread leaves the process, all by `deadline`; false when one
+  // of them had not by then. Until it has, no job starts; the next one starts the thread again.
+  bool endThread(std::chrono::steady_clock::time_point deadline);
+
  private:
   struct Outcome;
   struct Pending;
@@ -94,8 +101,15 @@ class KeychainSecretStore final : public SecretStore {
   std::optional<Outcome> perform(Operation operation, const QString& service, const QString& account,
                                  const QByteArray& secret = {});
 
+  // Starts the keychain thread when it is not running (it ended with the end of the work, or was never started).
+  void startThreadIfEnded();
+
   const std::chrono::milliseconds m_timeout;
+  // Held while the thread starts or ends, and while a job is handed to it.
+  std::mutex m_threadLock;
   QThread* m_thread;
+  // The keychain thread's system id, once it has run.
+  std::atomic<long> m_threadTask{0};
   // Lives on m_thread; the jobs' parent.
   QObject* m_context;
   // Shared with the jobs, which may outlive the store.

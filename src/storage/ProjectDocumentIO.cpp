@@ -97,12 +97,13 @@ qint64 wallClockNanoseconds() {
 
 // The project.json files this process wrote, or found not to be of a newer version, as they were then: one that is
 // still so holds no newer version, and a save need not read it again to learn whether a newer version of the program
-// saved it.
+// saved it. Read and written from the threads that read and save projects.
 class WrittenDocuments {
  public:
   static WrittenDocuments& shared() {
-    static WrittenDocuments documents;
-    return documents;
+    // Never destroyed: a reader on a worker thread may still look while the process exits.
+    static WrittenDocuments* const documents = new WrittenDocuments;
+    return *documents;
   }
   void noteWritten(const QString& documentPath) {
     const std::optional<FileIdentity> identity = identityOf(documentPath);

@@ -636,6 +636,84 @@ TEST_F(EndpointFixture, StopDuringAToolCallDropsTheAnswer) {
   EXPECT_TRUE(caller.readAll().isEmpty());
 }
 
+// An answer handed to the endpoint just before it stops (a call answered as cancelled because the application quits)
+// reaches its caller: the stop comes to the server thread right behind the answer, before the socket has written it.
+// Repeated, as the two meet differently each time.
+TEST_F(EndpointFixture, AnAnswerHandedOverJustBeforeTheStopReachesItsCaller) {
+  constexpr int kRounds = 40;
+  int answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) startServer(AgentMCPServer::kIdleTimeout);
+    slowReply = {};
+    QTcpSocket caller;
+    caller.connectToHost(QHostAddress::LocalHost, port());
+    caller.write(post(R"({"id":7,"method":"tools/call","params":{"name":"slow"}})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slowReply); }, 5000)) << "round " << round;
+    slowReply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::cancelled("the program quit"))));
+    server->stop();
+    QByteArray received;
+    (void)QTest::qWaitFor(
+        [&] {
+          received += caller.readAll();
+          return test::httpAnswerBody(received).has_value() || caller.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
+    received += caller.readAll();
+    const std::optional<QByteArray> body = test::httpAnswerBody(received);
+    if (!body) continue;
+    const QJsonObject result = QJsonDocument::fromJson(*body).object().value("result").toObject();
+    const QJsonObject error =
+        QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+            .object();
+    if (result.value("isError").toBool() && error.value("message").toString() == "Cancelled: the program quit")
+      ++answered;
+  }
+  EXPECT_EQ(answered, kRounds);
+}
+
+// A call whose request reached the endpoint just before it stops (sent as the application quits, before the endpoint
+// has even taken the connection up or read it) is answered as cancelled, not closed unanswered. Repeated, with the
+// call sent in one piece or in two.
+TEST_F(EndpointFixture, ACallSentJustBeforeTheStopIsAnsweredAsCancelled) {
+  constexpr int kRounds = 40;
+  int answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) startServer(AgentMCPServer::kIdleTimeout);
+    QTcpSocket caller;
+    caller.connectToHost(QHostAddress::LocalHost, port());
+    ASSERT_TRUE(caller.waitForConnected(5000));
+    const QByteArray call = post(R"({"id":9,"method":"tools/call","params":{"name":"where"}})");
+    if (round % 2 == 0) {
+      caller.write(call);
+    } else {
+      caller.write(call.left(call.size() / 2));
+      caller.flush();
+      caller.write(call.mid(call.size() / 2));
+    }
+    caller.flush();
+    registry->cancelAll(QStringLiteral("the program quit"));
+    server->stop();
+    QByteArray received;
+    (void)QTest::qWaitFor(
+        [&] {
+          received += caller.readAll();
+          return test::httpAnswerBody(received).has_value() || caller.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
+    received += caller.readAll();
+    const std::optional<QByteArray> body = test::httpAnswerBody(received);
+    if (!body) continue;
+    const QJsonObject result = QJsonDocument::fromJson(*body).object().value("result").toObject();
+    const QJsonObject error =
+        QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+            .object();
+    if (result.value("isError").toBool() && error.value("message").toString() == "Cancelled: the program quit")
+      ++answered;
+  }
+  EXPECT_EQ(answered, kRounds);
+  EXPECT_EQ(whereCalls, 0) << "a call read as the endpoint stopped ran its tool";
+}
+
 // What the endpoint tests read answers with: whole by their length or their chunks, nothing while a part
 // is still to come.
 TEST(HttpAnswer, ReadsAWholeAnswerByItsLengthOrItsChunksAndNothingBefore) {
@@ -778,6 +856,29 @@ TEST_F(EndpointFixture, SocketsLiveOnTheNamedServerThread) {
     if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "studio.vorn.age") found = true;
   }
   EXPECT_TRUE(found);
+}
+
+// The endpoint's thread has left the process once the endpoint is gone, its thread-local clean-ups (Qt's own data of
+// the thread among them) done: the process's end goes on to clean up the libraries right after, and a thread still
+// ending then races those clean-ups. Repeated, as the thread's last moments are short.
+TEST_F(EndpointFixture, TheServerThreadHasLeftTheProcessOnceTheServerIsGone) {
+  const auto serverThreads = [] {
+    int count = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile comm("/proc/self/task/" + task + "/comm");
+      if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "studio.vorn.age") ++count;
+    }
+    return count;
+  };
+  constexpr int kRounds = 200;
+  int left = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (!server) startServer(AgentMCPServer::kIdleTimeout);
+    ASSERT_EQ(serverThreads(), 1);
+    server.reset();
+    left += serverThreads();
+  }
+  EXPECT_EQ(left, 0) << "times a server's thread was still there after the server had gone, of " << kRounds;
 }
 
 TEST_F(EndpointFixture, DiscoveryFileNamesThisServerAndIsOwnerOnly) {

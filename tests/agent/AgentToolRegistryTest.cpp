@@ -228,6 +228,35 @@ TEST_F(RegistryFixture, ArgumentsThatDoNotFitTheSchemaNeverReachTheHandler) {
 
 // The check is the registry's, so no tool can forget it: every real tool refuses a stray key and
 // arguments that are not an object before it looks for a project.
+// The end of the registry's calls answers every call once, as cancelled: the edit still running (whose own late answer
+// is dropped), the calls waiting behind it, and any call that comes afterwards, at once.
+TEST_F(RegistryFixture, CancellingAnswersEveryCallNotYetAnsweredAndRefusesLaterOnes) {
+  host.editor = std::make_shared<FakeEditor>();
+  auto registry = makeRegistry();
+  QList<QString> results;
+  const auto record = [&](const QString& name) {
+    return [&results, name](AgentToolOutcome o) { results << name + ": " + errorMessage(o); };
+  };
+  registry->call("slow_edit", QJsonObject(), context(), record("slow_edit"));
+  registry->call("read", QJsonObject(), context(), record("read"));
+  registry->call("edit", QJsonObject(), context(), record("edit"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(events, QList<QString>({"slow started"}));
+
+  registry->cancelAll(QStringLiteral("the program quit"));
+  EXPECT_EQ(results, QList<QString>({"slow_edit: Cancelled: the program quit", "read: Cancelled: the program quit",
+                                     "edit: Cancelled: the program quit"}));
+  // The edit's label went with its call.
+  EXPECT_EQ(host.editor->label, std::nullopt);
+
+  pendingSlowReply(AgentToolOutcome::success({QJsonObject(), {}}));
+  registry->call("read", QJsonObject(), context(), record("later read"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(results.size(), 4);
+  EXPECT_EQ(results.value(3), "later read: Cancelled: the program quit");
+  EXPECT_EQ(events, QList<QString>({"slow started"})) << "nothing ran after the end";
+}
+
 TEST(AgentToolRegistryTools, EveryToolChecksItsArgumentsAgainstItsSchema) {
   FakeAgentHost host;
   MetaTools meta;

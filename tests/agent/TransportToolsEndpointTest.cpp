@@ -29,6 +29,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -609,6 +610,38 @@ TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
       60000));
   const QJsonObject rendered = test::mcpResultOf(received);
   EXPECT_FALSE(rendered.value("isError").toBool()) << test::toolErrorOf(rendered).toStdString();
+  QThreadPool::globalInstance()->waitForDone();
+}
+
+// A quit stops a frame render rather than wait for it: the render's end is heard through the application, whose quit
+// it hears too, and a render that has not begun when the application quits never begins.
+TEST_F(TransportToolsEndpoint, ARenderTheApplicationQuitsDuringNeverBegins) {
+  open();
+  call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
+  QSemaphore release;
+  const int busy = occupySharedPool(release);
+  QTcpSocket rendering;
+  rendering.connectToHost(QHostAddress::LocalHost, *server->port());
+  rendering.write(test::mcpRequest(server->token(), ++nextID, "tools/call",
+                                   {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}}));
+  ASSERT_TRUE(rendering.waitForBytesWritten(2000));
+  // Calls start in arrival order: once a later read has answered, the render has been taken up.
+  EXPECT_EQ(call("observe").value("clipCount").toInt(), 1);
+
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec();
+  release.release(busy);
+  QByteArray received;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += rendering.readAll();
+        return test::isWholeAnswer(received);
+      },
+      60000));
+  const QJsonObject rendered = test::mcpResultOf(received);
+  EXPECT_TRUE(rendered.value("isError").toBool());
+  EXPECT_EQ(test::toolErrorOf(rendered).toStdString(),
+            "Internal error: render_frame failed: cancelled before it started");
   QThreadPool::globalInstance()->waitForDone();
 }
 

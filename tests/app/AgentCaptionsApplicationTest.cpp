@@ -13,12 +13,15 @@
 
 #include <QAction>
 #include <QDir>
+#include <QJsonArray>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -39,8 +42,201 @@ class AgentCaptionsApplication : public AgentToolsApplication {
     return found;
   }
 
+  // About a minute of speech in media/speech.wav, far longer to recognise than a test waits for anything else; its
+  // length in seconds, or none without flite.
+  std::optional<double> writeLongSpeech() {
+    const QString flite = QStandardPaths::findExecutable(QStringLiteral("flite"));
+    if (flite.isEmpty()) return std::nullopt;
+    QStringList sentences;
+    for (int i = 0; i < 12; ++i) {
+      sentences.append(
+          QStringLiteral("The quick brown fox jumps over the lazy dog while the morning light comes over the hills."));
+    }
+    QDir().mkpath(home.path("media"));
+    QProcess speaking;
+    speaking.start(flite, {QStringLiteral("-voice"), QStringLiteral("slt"), QStringLiteral("-t"),
+                           sentences.join(QLatin1Char(' ')), QStringLiteral("-o"), home.path("media/speech.wav")});
+    if (!speaking.waitForFinished(60000)) return std::nullopt;
+    return test::probeFile(home.path("media/speech.wav")).duration;
+  }
+
+  // A project whose audio track holds one clip of all of `speech`; its bundle.
+  QString writeSpokenProject(double seconds, QUuid* clipID) {
+    Project project;
+    project.id = QUuid::createUuid();
+    project.revisionID = QUuid::createUuid();
+    project.name = QStringLiteral("Speech");
+    project.shortID = QStringLiteral("SP-0004");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    Asset asset;
+    asset.id = QUuid::createUuid();
+    asset.type = Asset::AssetType::audio;
+    asset.name = QStringLiteral("speech.wav");
+    asset.url = QUrl::fromLocalFile(home.path("media/speech.wav"));
+    asset.duration = seconds;
+    asset.createdAt = project.createdAt;
+    project.assets.append(asset);
+    Track track;
+    track.id = QUuid::createUuid();
+    track.type = Track::TrackType::audio;
+    Clip clip;
+    clip.id = QUuid::createUuid();
+    clip.assetID = asset.id;
+    clip.kind = ClipKind::media;
+    clip.mediaKind = CardKind::audio;
+    clip.duration = seconds;
+    clip.sourceDuration = seconds;
+    clip.name = asset.name;
+    track.clips.append(clip);
+    project.timeline.tracks.append(track);
+    *clipID = clip.id;
+    QDir().mkpath(home.path("projects"));
+    const QString bundle = home.path("projects/Speech.vornproj");
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+    return bundle;
+  }
+
+  // The captions run's item in the editor's work activity, while there is one.
+  std::optional<WorkActivityRegistry::Item> captionsWork() const {
+    EditorState* state = editorState();
+    if (!state) return std::nullopt;
+    for (const WorkActivityRegistry::Item& item : state->workActivity().items()) {
+      if (item.label == QStringLiteral("Generating Captions")) return item;
+    }
+    return std::nullopt;
+  }
+
   std::unique_ptr<Application> app;
 };
+
+// Close Project (Ctrl+W) while an agent's captions are being made, as their audio is prepared and while the speech is
+// recognised: the call is answered at once as cancelled, and the endpoint serves the agent's later calls, reads and
+// edits, instead of holding them behind the unfinished run.
+TEST_F(AgentCaptionsApplication, CtrlWDuringAnAgentsCaptionsAnswersTheCallAndFreesTheEndpoint) {
+  const std::optional<double> seconds = writeLongSpeech();
+  if (!seconds) GTEST_SKIP() << "flite is not installed";
+  ASSERT_GT(*seconds, 40.0);
+  QUuid clipID;
+  const QString bundle = writeSpokenProject(*seconds, &clipID);
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  struct Moment {
+    const char* name;
+    // Whether the run has come as far as this moment.
+    std::function<bool(const WorkActivityRegistry::Item&)> reached;
+  };
+  const QList<Moment> moments{
+      {"as its audio is prepared", [](const WorkActivityRegistry::Item&) { return true; }},
+      {"while the speech is recognised",
+       [](const WorkActivityRegistry::Item& item) { return item.fraction.value_or(0) > 0; }},
+  };
+  for (const Moment& moment : moments) {
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+        {},
+        home.path("settings.ini")});
+    attachTo(*app);
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          EditorState* state = editorState();
+          return state && !state->isLoadingProject() && state->fullProject().name == QStringLiteral("Speech");
+        },
+        120000))
+        << moment.name;
+
+    const std::unique_ptr<QTcpSocket> captions =
+        send("tools/call", {{"name", "captions_generate"},
+                            {"arguments", QJsonObject{{"clipIDs", QJsonArray{clipID.toString(QUuid::WithoutBraces)}},
+                                                      {"locale", "en-US"}}}});
+    // Generous for the sanitizers' builds: the recognition reports its first words seconds into the speech.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const std::optional<WorkActivityRegistry::Item> work = captionsWork();
+          return work && moment.reached(*work);
+        },
+        120000))
+        << moment.name;
+
+    QAction* close = menuAction(QStringLiteral("closeProject"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+    ASSERT_TRUE(close->isEnabled());
+    close->trigger();
+
+    // The recognition alone would take tens of seconds more; an answer that waits for it, or never comes, trips this.
+    const QJsonObject answer = answerOf(*captions, 10000);
+    EXPECT_TRUE(answer.value("isError").toBool())
+        << moment.name << ": " << QJsonDocument(answer).toJson().toStdString();
+    const QString text = answer.value("content").toArray().at(0).toObject().value("text").toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Cancelled: The project was closed before the captions were made.")))
+        << moment.name << ": " << text.toStdString();
+
+    const QJsonObject observed = rpc("tools/call", {{"name", "observe"}, {"arguments", QJsonObject{}}});
+    EXPECT_FALSE(observed.value("isError").toBool()) << moment.name;
+    EXPECT_FALSE(observed.value("structuredContent").toObject().value("projectOpen").toBool()) << moment.name;
+    const QJsonObject edit = rpc(
+        "tools/call", {{"name", "timeline_add_text_clip"}, {"arguments", QJsonObject{{"text", "Hi"}, {"atTime", 0}}}});
+    EXPECT_TRUE(edit.value("isError").toBool()) << moment.name << ": an edit answers, here that no project is open";
+    EXPECT_FALSE(edit.isEmpty()) << moment.name;
+    app.reset();
+  }
+}
+
+// Close Project (Ctrl+W) or a quit at every moment of an agent's captions, from before the endpoint has read the call
+// to well into the recognition, over and over: the call is answered every time, as cancelled (or, before its run
+// began, refused), and after Ctrl+W the endpoint goes on serving the agent's reads.
+TEST_F(AgentCaptionsApplication, CtrlWOrAQuitAtAnyMomentOfAnAgentsCaptionsAnswersTheCall) {
+  const std::optional<double> seconds = writeLongSpeech();
+  if (!seconds) GTEST_SKIP() << "flite is not installed";
+  QUuid clipID;
+  const QString bundle = writeSpokenProject(*seconds, &clipID);
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  // How long each round lets the captions run before the end comes, in milliseconds.
+  const QList<int> moments{0, 0, 1, 2, 4, 8, 16, 32, 64, 150};
+  for (const bool quitting : {false, true}) {
+    for (const int moment : moments) {
+      const std::string name = std::string(quitting ? "quit" : "Ctrl+W") + " after " + std::to_string(moment) + " ms";
+      app = std::make_unique<Application>(Application::LaunchInputs{
+          {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+          {},
+          home.path("settings.ini")});
+      attachTo(*app);
+      ASSERT_TRUE(port);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            EditorState* state = editorState();
+            return state && !state->isLoadingProject() && state->fullProject().name == QStringLiteral("Speech");
+          },
+          120000))
+          << name;
+      const std::unique_ptr<QTcpSocket> captions =
+          send("tools/call", {{"name", "captions_generate"},
+                              {"arguments", QJsonObject{{"clipIDs", QJsonArray{clipID.toString(QUuid::WithoutBraces)}},
+                                                        {"locale", "en-US"}}}});
+      captions->flush();
+      if (moment > 0) QTest::qWait(moment);
+      if (quitting) {
+        app.reset();
+      } else {
+        QAction* close = menuAction(QStringLiteral("closeProject"));
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(close->isEnabled()) << name;
+        close->trigger();
+      }
+      // The recognition alone would take tens of seconds; an answer that waits for it, or never comes, trips this.
+      const QJsonObject answer = answerOf(*captions, 20000);
+      ASSERT_FALSE(answer.isEmpty()) << name << ": the call was not answered";
+      EXPECT_TRUE(answer.value("isError").toBool()) << name << ": " << QJsonDocument(answer).toJson().toStdString();
+      if (!quitting) {
+        const QJsonObject observed = rpc("tools/call", {{"name", "observe"}, {"arguments", QJsonObject{}}});
+        EXPECT_FALSE(observed.isEmpty()) << name << ": the endpoint no longer answers";
+        EXPECT_FALSE(observed.value("structuredContent").toObject().value("projectOpen").toBool()) << name;
+        app.reset();
+      }
+    }
+  }
+}
 
 // The agent puts a spoken clip on the timeline and starts captioning it; the person presses Ctrl+Z meanwhile,
 // undoing the agent's clip. When the captions are ready the clip is gone: none are placed, the call says why,

@@ -5,9 +5,18 @@
 #include "app/Application.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
+#include "platform/ProcessKeeps.h"
 #include "storage/ProjectDocumentIO.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +63,57 @@ TEST_F(ApplicationEnding, AnEditJustBeforeTheEndIsOnDiskOnceTheApplicationHasGon
   const Project saved = ProjectDocumentIO::readProject(bundle);
   ASSERT_EQ(saved.canvas.cards.size(), made.canvas.cards.size());
   EXPECT_EQ(saved.canvas.cards.at(0).label, QStringLiteral("After"));
+}
+
+// A pool made once for the process, as the process's own keeps make theirs.
+QThreadPool& processWidePool() {
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    processkeeps::addPool(*made);
+    return made;
+  }();
+  return *pool;
+}
+
+// Threads of the process that carry the workers' name.
+int workerThreads() {
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) &&
+        comm.readAll().trimmed() == QByteArray(processkeeps::kWorkerThreadName).left(15))
+      ++count;
+  }
+  return count;
+}
+
+// Work still running on other threads when the application goes, on the shared pool and on a pool of the process's
+// own, has ended once the application has gone, and the threads it ran on have left the process: nothing of it is
+// left running while the process goes on to exit and its libraries clean up.
+TEST_F(ApplicationEnding, WorkStillRunningOnOtherThreadsHasEndedOnceTheApplicationHasGone) {
+  ASSERT_NE(open(project(QStringLiteral("Working"), {Track::TrackType::video})), nullptr);
+  // Far longer than the application takes to go when nothing holds it.
+  constexpr qint64 kWorkMilliseconds = 3000;
+  auto sharedEnded = std::make_shared<std::atomic<bool>>(false);
+  auto ownEnded = std::make_shared<std::atomic<bool>>(false);
+  const auto work = [](std::shared_ptr<std::atomic<bool>> ended) {
+    return [ended] {
+      QElapsedTimer running;
+      running.start();
+      while (running.elapsed() < kWorkMilliseconds) QThread::msleep(10);
+      ended->store(true);
+    };
+  };
+  QThreadPool::globalInstance()->start(work(sharedEnded));
+  processWidePool().start(work(ownEnded));
+
+  view = nullptr;
+  app.reset();
+  EXPECT_TRUE(sharedEnded->load()) << "the shared pool's work was still running";
+  EXPECT_TRUE(ownEnded->load()) << "the process's own pool's work was still running";
+  EXPECT_EQ(workerThreads(), 0) << "a worker's thread was still there";
+  EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 }  // namespace

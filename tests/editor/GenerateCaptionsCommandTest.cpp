@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
+#include <QMetaObject>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,8 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn::test {
@@ -396,6 +401,96 @@ TEST_F(GenerateCaptionsCommandTest, ATranscriptFinishedJustAsTheRunTakesItIsPlac
   EXPECT_EQ(transcriber->paths.size(), kClips);
   EXPECT_EQ(captionClips().size(), kClips);
   EXPECT_EQ(leftoverAudio(), QStringList());
+}
+
+// A run ends once, with an answer, whenever its editor closes (Close Project) or goes, or the application quits: as
+// the clip's sound is extracted or while it is recognised. Nothing is placed, the recognition is stopped, and no
+// sound file is left behind, also when the extraction ends after the run has. Repeated, as the end meets the
+// extraction at another point each time.
+TEST_F(GenerateCaptionsCommandTest, ARunEndsOnceWithAnAnswerWhenItsEditorClosesOrGoesOrTheApplicationQuits) {
+  enum class Ending { closed, gone, quit };
+  struct Case {
+    const char* name;
+    Ending ending;
+    bool whileRecognising;
+  };
+  const QList<Case> cases{
+      {"closed as the sound is extracted", Ending::closed, false},
+      {"closed while the speech is recognised", Ending::closed, true},
+      {"gone as the sound is extracted", Ending::gone, false},
+      {"gone while the speech is recognised", Ending::gone, true},
+      {"quit as the sound is extracted", Ending::quit, false},
+      {"quit while the speech is recognised", Ending::quit, true},
+  };
+  const QString closedText = QStringLiteral("The project was closed before the captions were made.");
+  const QString quitText = QStringLiteral("the application quit");
+  constexpr int kRounds = 8;
+  const Project project = captionProject();
+  writeBundle(project);
+  for (const Case& c : cases) {
+    for (int round = 0; round < kRounds; ++round) {
+      if (!editor) {
+        openEditor(project);
+        scheduler->settle();
+      }
+      // The recognition never ends by itself: only its cancellation ends the future it answered.
+      auto recognitions = std::make_shared<std::vector<std::shared_ptr<QPromise<CaptionTranscriptionResult>>>>();
+      transcriber = std::make_shared<FakeTranscriber>(editor.get(), std::deque<CaptionTranscriptionResult>{kSpeech});
+      transcriber->answer = [recognitions](CaptionTranscriptionResult) {
+        auto promise = std::make_shared<QPromise<CaptionTranscriptionResult>>();
+        promise->start();
+        recognitions->push_back(promise);
+        return promise->future();
+      };
+      const auto end = [&] {
+        switch (c.ending) {
+          case Ending::closed:
+            editor->close();
+            break;
+          case Ending::gone:
+            editor.reset();
+            break;
+          case Ending::quit:
+            GenerateCaptionsCommand::cancelAll(quitText);
+            break;
+        }
+      };
+      bool ended = false;
+      if (c.whileRecognising)
+        transcriber->onTranscribe = [&] {
+          if (!ended) {
+            ended = true;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), end, Qt::QueuedConnection);
+          }
+        };
+      int answers = 0;
+      std::optional<GenerateCaptionsCommand::Failure> failure;
+      GenerateCaptionsCommand::run(QList<QUuid>{uuid(kClipID)}, transcriber, *editor, QStringLiteral("en-US"),
+                                   [&](std::optional<GenerateCaptionsCommand::Failure> f) {
+                                     ++answers;
+                                     failure = std::move(f);
+                                   });
+      if (!c.whileRecognising) end();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 60000)) << c.name << ", round " << round;
+      // Whatever was still running ends, and whatever it hands back comes in.
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(answers, 1) << c.name << ", round " << round;
+      ASSERT_TRUE(failure.has_value()) << c.name;
+      EXPECT_TRUE(failure->cancelled) << c.name;
+      EXPECT_EQ(failure->description, c.ending == Ending::quit ? quitText : closedText) << c.name;
+      for (const auto& recognition : *recognitions) {
+        EXPECT_TRUE(recognition->isCanceled()) << c.name << ": the recognition was left running";
+        recognition->finish();
+      }
+      EXPECT_EQ(leftoverAudio(), QStringList()) << c.name << ", round " << round;
+      if (editor) {
+        EXPECT_TRUE(captionClips().isEmpty()) << c.name;
+        editor.reset();
+      }
+    }
+  }
 }
 
 TEST_F(GenerateCaptionsCommandTest, AFailedExtractionIsSkippedAndLeavesNoFile) {

@@ -1,9 +1,14 @@
 #include "platform/ProcessKeeps.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -53,6 +58,51 @@ TEST(ProcessKeeps, EveryKeepIsLetGoOfInTheOrderItCameAndOneMadeMeanwhileJoinsThe
   processkeeps::forgetAll();
   EXPECT_EQ(keepCalls().take(),
             QStringList({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("made meanwhile")}));
+}
+
+// A pool made once for the process, added to the end of the work when made.
+QThreadPool& processWidePool() {
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    processkeeps::addPool(*made);
+    return made;
+  }();
+  return *pool;
+}
+
+int workerThreads() {
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) &&
+        comm.readAll().trimmed() == QByteArray(processkeeps::kWorkerThreadName).left(15))
+      ++count;
+  }
+  return count;
+}
+
+// The end of the work waits for what the process's pools run, the shared one included, no longer than its deadline,
+// and says so when work outlasts it; once the work has ended, the pools' threads have left the process.
+TEST(ProcessKeeps, TheEndOfTheWorkJoinsEveryPoolWithinItsDeadline) {
+  using Clock = std::chrono::steady_clock;
+  QSemaphore release;
+  QSemaphore started;
+  for (QThreadPool* pool : {&processWidePool(), QThreadPool::globalInstance()}) {
+    pool->start([&] {
+      started.release();
+      release.acquire();
+    });
+  }
+  started.acquire(2);
+  EXPECT_GT(workerThreads(), 0) << "the process's own pool names its threads";
+  EXPECT_FALSE(processkeeps::endAllWork(Clock::now() + std::chrono::milliseconds(200)));
+
+  release.release(2);
+  EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(workerThreads(), 0);
+  EXPECT_EQ(processWidePool().activeThreadCount(), 0);
+  EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/SecretStore.h"
 
+#include "platform/ProcessKeeps.h"
 #include "support/ChildTestRun.h"
 #include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
@@ -7,11 +8,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLibrary>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -203,6 +206,36 @@ TEST(KeychainSecretStoreTest, WithoutASecretServiceSavesFailAndReadsFindNothingW
   test::TempDir home;
   QProcessEnvironment environment = childEnvironment(home, "no-secret-service");
   // A session bus address where nothing listens.
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=") + home.path(QStringLiteral("no-bus")));
+  test::expectCurrentTestPassesInChild(environment);
+}
+
+// The process's store works on a thread of its own, which talks to the session bus; the end of the process's work
+// ends it, and it has left the process before the libraries (D-Bus's own among them) clean up at exit. A job after
+// that starts it again.
+TEST(KeychainSecretStoreTest, TheEndOfTheProcessesWorkEndsTheProcessStoresThread) {
+  if (isChild("thread-ends")) {
+    const auto keychainThreads = [] {
+      int count = 0;
+      for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) &&
+            comm.readAll().trimmed() == QByteArray(KeychainSecretStore::kThreadName).left(15))
+          ++count;
+      }
+      return count;
+    };
+    for (int round = 0; round < 20; ++round) {
+      EXPECT_EQ(KeychainSecretStore::shared()->read(kTestService, kTestAccount), std::nullopt);
+      ASSERT_EQ(keychainThreads(), 1) << "round " << round;
+      EXPECT_TRUE(processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+      EXPECT_EQ(keychainThreads(), 0) << "round " << round << ": the keychain thread was still there";
+    }
+    return;
+  }
+  test::TempDir home;
+  QProcessEnvironment environment = childEnvironment(home, "thread-ends");
   environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                      QStringLiteral("unix:path=") + home.path(QStringLiteral("no-bus")));
   test::expectCurrentTestPassesInChild(environment);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -244,5 +245,9 @@ int main(int argc, char** argv) {
   g_passOnMessage = qInstallMessageHandler(&stopOnAnotherThreadsObject);
   const int result = RUN_ALL_TESTS();
   letPendingWorkEnd(app);
+  // As the application's end does: the work still running on other threads ends before the libraries clean up.
+  if (!vorn::processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
+    fprintf(stderr, "The tests ended with work still running on other threads.\n");
+  }
   return result;
 }

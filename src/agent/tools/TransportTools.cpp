@@ -10,6 +10,7 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "platform/FrameTime.h"
+#include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
@@ -22,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QMimeDatabase>
 #include <QTimer>
@@ -481,16 +481,25 @@ AgentTool renderFrame() {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
 
-    auto* watcher = new QFutureWatcher<QString>();
-    QObject::connect(watcher, &QFutureWatcher<QString>::finished, watcher, [=]() {
-      watcher->deleteLater();
+    // The render's own, the application's child: its end, its watchdog's checks and the application's quit are heard
+    // through it, and it goes once the worker has ended (or with the application).
+    auto* render = new QObject(QCoreApplication::instance());
+    // A quit stops the render rather than wait for it; the call is answered by the end of the application's calls.
+    // What the render wrote goes too: after the flag, so that a worker that looks after this finds it set, and one
+    // that looked before has written its file.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, render, [race, path] {
+      race->cancelled = true;
+      QFile::remove(path);
+    });
+    const auto rendered = [=](const QFuture<QString>& worker) {
+      render->deleteLater();
       // A render that timed out was answered already; whatever it wrote late is nobody's to read.
       if (race->resumed) {
         QFile::remove(path);
         return;
       }
       race->resumed = true;
-      const QString failure = watcher->result();
+      const QString failure = failureOf(worker) ? QStringLiteral("the render stopped unexpectedly") : worker.result();
       if (!failure.isEmpty()) {
         QFile::remove(path);
         qCCritical(logMedia).noquote() << QStringLiteral("render_frame failed time=%1s after %2 → %3")
@@ -522,7 +531,7 @@ AgentTool renderFrame() {
       } catch (...) {
         reply(AgentToolOutcome::failure(std::current_exception()));
       }
-    });
+    };
     // The render's own time limit starts when a worker takes it up. The shared pool also runs preview sweeps,
     // saves and thumbnails, and a render queued behind them must not use up its time before it begins; the
     // wait for a worker is bounded on its own, more generously. The watchdog lives on the main thread: the
@@ -550,7 +559,7 @@ AgentTool renderFrame() {
         next = started + renderLimit;
       }
       if (failure.isEmpty()) {
-        QTimer::singleShot(std::max<qint64>(next - now, 1), Qt::PreciseTimer, watcher, [weak] {
+        QTimer::singleShot(std::max<qint64>(next - now, 1), Qt::PreciseTimer, render, [weak] {
           if (const auto check = weak.lock()) (*check)();
         });
         return;
@@ -562,10 +571,8 @@ AgentTool renderFrame() {
       reply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::internalError(
           QStringLiteral("render_frame %1 rendering time=%2s").arg(failure, TimelineTools::numberText(frameTime))))));
     };
-    // The finished handler owns the watchdog, so it ends with the watcher, on the main thread.
-    QObject::connect(watcher, &QFutureWatcher<QString>::finished, watcher, [watchdog] {});
     (*watchdog)();
-    watcher->setFuture(QtConcurrent::run([job, path, race, clock]() -> QString {
+    const QFuture<QString> worker = QtConcurrent::run([job, path, race, clock]() -> QString {
       race->startedAt = clock->elapsed();
       if (race->cancelled) return QStringLiteral("cancelled before it started");
       ExportRequest request = job->request(path);
@@ -577,8 +584,16 @@ AgentTool renderFrame() {
       } catch (const ExportError& error) {
         return error.description();
       }
+      // Cancelled meanwhile, the frame is nobody's to read; it goes here, as its end may never be heard (the
+      // application quitting).
+      if (race->cancelled) {
+        QFile::remove(path);
+        return QStringLiteral("cancelled");
+      }
       return QString();
-    }));
+    });
+    // The end's handler owns the watchdog, so it ends with the render, on the main thread.
+    whenFinished(worker, render, [rendered, watchdog](const QFuture<QString>& ended) { rendered(ended); });
   };
   return tool;
 }

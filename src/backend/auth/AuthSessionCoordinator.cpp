@@ -134,10 +134,13 @@ bool AuthSessionCoordinator::isRunningTests() {
 }
 
 const std::shared_ptr<SessionTokenStoring>& AuthSessionCoordinator::defaultTokenStore() {
-  static const std::shared_ptr<SessionTokenStoring> store =
-      isRunningTests() ? std::shared_ptr<SessionTokenStoring>(std::make_shared<EphemeralSessionTokenStore>())
-                       : std::make_shared<BackgroundSessionTokenStore>(KeychainSessionTokenStore::shared(),
-                                                                       &reportTokenPersistenceFailure);
+  static const std::shared_ptr<SessionTokenStoring> store = []() -> std::shared_ptr<SessionTokenStoring> {
+    if (isRunningTests()) return std::make_shared<EphemeralSessionTokenStore>();
+    auto background = std::make_shared<BackgroundSessionTokenStore>(KeychainSessionTokenStore::shared(),
+                                                                    &reportTokenPersistenceFailure);
+    background->endWithTheProcess();
+    return background;
+  }();
   return store;
 }
 

@@ -1,6 +1,7 @@
 #include "backend/auth/BackgroundSessionTokenStore.h"
 
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -32,6 +33,8 @@ BackgroundSessionTokenStore::~BackgroundSessionTokenStore() {
   m_alive.reset();
   if (waitForPersistentStore(kShutdownWaitMilliseconds)) delete m_worker;
 }
+
+void BackgroundSessionTokenStore::endWithTheProcess() { processkeeps::addPool(*m_worker); }
 
 bool BackgroundSessionTokenStore::waitForPersistentStore(int milliseconds) {
   return m_worker->waitForDone(milliseconds);

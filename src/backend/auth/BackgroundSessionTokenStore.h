@@ -48,6 +48,9 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
 
   // Blocks until every queued call has run; true when they did within `milliseconds`. For tests and the quit.
   bool waitForPersistentStore(int milliseconds);
+  // For the store made once for the process: its worker is the process's, ended with its work
+  // (processkeeps::endAllWork) once the writes queued before have reached the keyring. Call it as the store is made.
+  void endWithTheProcess();
 
  private:
   struct Token {

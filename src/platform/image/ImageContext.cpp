@@ -1,5 +1,6 @@
 #include "platform/image/ImageContext.h"
 
+#include "platform/ProcessKeeps.h"
 #include "platform/image/CropImageNode.h"
 #include "platform/image/PixelLoops.h"
 #include "platform/image/PixelMemory.h"
@@ -129,6 +130,8 @@ ImageContext::ImageContext(int maxThreads, Evaluation evaluation)
 }
 
 ImageContext::~ImageContext() { m_pool->waitForDone(); }
+
+void ImageContext::endWithTheProcess() const { processkeeps::addPool(*m_pool); }
 
 PixelBuffer ImageContext::render(const Image& image, const ImageRect& rect, ImageRenderStats* stats) const {
   const std::optional<PixelRect> region = PixelRect::covering(rect);

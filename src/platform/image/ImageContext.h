@@ -33,6 +33,10 @@ class ImageContext {
   ImageContext(const ImageContext&) = delete;
   ImageContext& operator=(const ImageContext&) = delete;
 
+  // For a context made once for the process: its workers are the process's, ended with its work
+  // (processkeeps::endAllWork). Call it as the context is made.
+  void endWithTheProcess() const;
+
   ImageColorSpace workingColorSpace() const { return ImageColorSpace::deviceRGB(); }
 
   // Premultiplied float RGBA over the whole pixels covering `rect`; empty for a null or infinite

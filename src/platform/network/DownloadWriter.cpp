@@ -1,6 +1,7 @@
 #include "platform/network/DownloadWriter.h"
 
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/Sha256Hasher.h"
 #include "platform/SuspendInto.h"
 
@@ -27,6 +28,7 @@ QThreadPool& writerPool() {
   static QThreadPool* const pool = [] {
     auto* made = new QThreadPool;
     made->setMaxThreadCount(4);
+    processkeeps::addPool(*made);
     return made;
   }();
   return *pool;

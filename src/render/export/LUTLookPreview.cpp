@@ -24,8 +24,13 @@ ThumbnailCache& cache() {
 }
 
 const ImageContext& sharedContext() {
-  static const ImageContext context;
-  return context;
+  // Made once for the process, whose work's end joins its workers.
+  static const ImageContext* const context = [] {
+    const auto* made = new ImageContext;
+    made->endWithTheProcess();
+    return made;
+  }();
+  return *context;
 }
 
 QImage drawReference() {

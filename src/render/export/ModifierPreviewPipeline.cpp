@@ -52,8 +52,13 @@ PreviewCache& cache() {
 }
 
 const ImageContext& previewContext() {
-  static const ImageContext context;
-  return context;
+  // Made once for the process, whose work's end joins its workers.
+  static const ImageContext* const context = [] {
+    const auto* made = new ImageContext;
+    made->endWithTheProcess();
+    return made;
+  }();
+  return *context;
 }
 
 QList<Modifier> filtered(const QList<Modifier>& modifiers, const QSet<QString>& kinds) {

@@ -32,8 +32,13 @@ double captionReferenceSeconds() {
 }
 
 const ImageContext& captionPreviewContext() {
-  static const ImageContext context(1);
-  return context;
+  // Made once for the process, whose work's end joins its workers.
+  static const ImageContext* const context = [] {
+    const auto* made = new ImageContext(1);
+    made->endWithTheProcess();
+    return made;
+  }();
+  return *context;
 }
 
 QHash<int, QImage>& captionThumbnails() {
