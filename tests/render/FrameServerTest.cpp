@@ -89,6 +89,38 @@ TEST(FrameServerTest, PlanSwapDuringRenderStoresNothingAndAnswersNothing) {
   EXPECT_EQ(server->stats().inFlight, 0);
 }
 
+// A render hurried while it runs (the playhead has moved on) answers the requests merged into it with what it drew
+// from the frames reached, and keeps it in no cache; a request for the same frame after the hurry renders the frame
+// itself, and that is kept.
+TEST(FrameServerTest, AHurriedRenderAnswersItsRequestsAndIsKeptNowhere) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  TestGate gate;
+  server->setRenderBarrierForTesting([&gate] { gate.wait(); });
+
+  auto hurried = server->frame(5, PreviewQuality::half);
+  auto merged = server->frame(5, PreviewQuality::half);
+  gate.waitForArrivals(1);
+  server->hurryInFlight();
+  EXPECT_EQ(server->stats().inFlight, 0);
+  auto after = server->frame(5, PreviewQuality::half);
+  gate.waitForArrivals(2);
+  EXPECT_EQ(server->stats().inFlight, 1);
+  gate.open();
+
+  EXPECT_TRUE(await(hurried));
+  EXPECT_TRUE(await(merged));
+  EXPECT_TRUE(await(after));
+  EXPECT_EQ(fx.renderer->renders(), 2);
+  EXPECT_EQ(fx.memory->count(), 1);
+  EXPECT_EQ(fx.disk->stores(), 1);
+  EXPECT_EQ(server->stats().inFlight, 0);
+  // The one kept is the render made after the hurry: the next request is answered from it.
+  EXPECT_TRUE(await(server->frame(5, PreviewQuality::half)));
+  EXPECT_EQ(fx.renderer->renders(), 2);
+}
+
 // A swap that lands while a request looks up the memory cache must not let the request render the new
 // plan and file the picture under the key it derived from the old one.
 TEST(FrameServerTest, PlanSwapBetweenLookupAndRenderNeverStoresTheNewPlansFrameUnderTheOldKey) {
