@@ -344,7 +344,7 @@ QUrl LibrarySnapshot::importMedia(const QUrl& source, const QUuid& id, bool copy
                      QStringLiteral("Could not %1 %2 into the library: %3")
                          .arg(copy ? QStringLiteral("copy") : QStringLiteral("move"), sourcePath,
                               error.errnoValue() ? systemErrorText(error.errnoValue()) : error.description()),
-                     error.errnoValue());
+                     error.errnoValue(), error.path());
   };
   try {
     ensureDirectories();
