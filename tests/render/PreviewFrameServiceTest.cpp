@@ -162,9 +162,6 @@ TEST(PreviewFrameServiceTest, AScrubsLeftStepsStopShortAndKeepNothingAndItsEndKe
   const QFuture<std::optional<QImage>> reached = service.bitmap(18 / 24.0, 1);
   gate.open();
   const std::optional<QImage> leftPicture = awaitOnMain(left);
-  if (leftPicture)
-    fprintf(stderr, "left %dx%d green %d\n", leftPicture->width(), leftPicture->height(),
-            qGreen(leftPicture->pixel(leftPicture->width() / 2, leftPicture->height() / 2)));
   const int leftShows = frameShown(leftPicture);
   EXPECT_GE(leftShows, 0);
   EXPECT_LT(leftShows, 9);
