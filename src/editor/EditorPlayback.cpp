@@ -123,6 +123,9 @@ void EditorPlayback::installPausedPreviewPipeline() {
       },
       [self](const QImage& image) {
         if (self) self->presentPausedFrame(image);
+      },
+      [self] {
+        if (self && self->m_env.previewFrameService) self->m_env.previewFrameService->hurryPausedFrames();
       });
   m_editor.timelineState().onPlayheadGestureEnded = [self] {
     if (self) self->playheadGestureEnded();
@@ -426,6 +429,9 @@ void EditorPlayback::requestPausedFrame(double seconds) {
 
 void EditorPlayback::playheadGestureEnded() {
   noteIdleActivity();
+  // The scrub's steps are not shown again: what was decoded for them goes, before the still of where it ended is
+  // decoded and kept.
+  if (m_env.previewFrameService) m_env.previewFrameService->releaseDecodedPictures();
   if (m_editor.timelineState().isPlaying() || !m_pausedFramePipeline) return;
   m_pausedFramePipeline->request(m_editor.timelineState().playheadTime(), 0);
 }

@@ -35,6 +35,12 @@ class EditorPreviewFrameService {
   // The still at floor(seconds × frame rate) at the resolved tier lowered by `tierReduction` steps;
   // none when torn down, when the plan has no frame rate or the render failed.
   virtual void pausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) = 0;
+  // A newer paused still is wanted than the ones being drawn: those may finish from the movie frames their decodes
+  // have reached, before the times they asked for, rather than decode on to them. A service that cannot ignores it.
+  virtual void hurryPausedFrames() {}
+  // The pictures decoded for the stills asked so far are not asked for again (a scrub has ended): the service lets
+  // them go. A service that holds none ignores it.
+  virtual void releaseDecodedPictures() {}
   virtual bool hasWorkInFlight() const = 0;
   // The chroma-key modifier the renderer skips while a colour is picked, and the one whose matte it shows.
   virtual void setChromaKeyBypassModifierID(const std::optional<QUuid>& id) = 0;

@@ -24,6 +24,8 @@ class FrameEnginePreviewService : public EditorPreviewFrameService {
   void preparePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) override;
   bool swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs, AssetURLResolver assetURL) override;
   void pausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) override;
+  void hurryPausedFrames() override { m_engine->hurryFrames(); }
+  void releaseDecodedPictures() override { m_engine->releaseDecodedPictures(); }
   bool hasWorkInFlight() const override { return m_engine->hasWorkInFlight(); }
   void setChromaKeyBypassModifierID(const std::optional<QUuid>& id) override;
   void setChromaKeyMatteModifierID(const std::optional<QUuid>& id) override;

@@ -4,15 +4,20 @@
 
 namespace vorn {
 
-PausedPreviewFramePipeline::PausedPreviewFramePipeline(Produce produce, Present present)
-    : m_produce(std::move(produce)), m_present(std::move(present)) {}
+PausedPreviewFramePipeline::PausedPreviewFramePipeline(Produce produce, Present present, Hurry hurry)
+    : m_produce(std::move(produce)), m_present(std::move(present)), m_hurry(std::move(hurry)) {}
 
 PausedPreviewFramePipeline::~PausedPreviewFramePipeline() { *m_alive = false; }
 
 void PausedPreviewFramePipeline::request(double seconds, int tierReduction) {
   assertMainThread();
+  const bool replaces = pending.has_value();
   pending = Request{seconds, tierReduction};
-  if (m_driving) return;
+  if (m_driving) {
+    // The render under way was hurried when the request it now waits behind first came.
+    if (!replaces && m_hurry) m_hurry();
+    return;
+  }
   ++driversStarted;
   m_driving = true;
   drive();

@@ -11,8 +11,9 @@ namespace vorn {
 
 // Renders the program monitor's picture while the timeline is paused. Only the newest request is kept;
 // one driver renders at a time, and every render draws a sequence number so that a result older than
-// the one on screen is dropped. Live stills of the editor draw from the same sequence and pass the same
-// acceptance rule (`offer`). Main thread only.
+// the one on screen is dropped. A request that comes while a render runs hurries that render (the playhead has
+// left its time: it may finish from a nearer frame it has reached) and is rendered next. Live stills of the editor
+// draw from the same sequence and pass the same acceptance rule (`offer`). Main thread only.
 class PausedPreviewFramePipeline {
  public:
   struct Request {
@@ -21,8 +22,9 @@ class PausedPreviewFramePipeline {
   };
   using Produce = std::function<void(double seconds, int tierReduction, std::function<void(std::optional<QImage>)>)>;
   using Present = std::function<void(const QImage&)>;
+  using Hurry = std::function<void()>;
 
-  PausedPreviewFramePipeline(Produce produce, Present present);
+  PausedPreviewFramePipeline(Produce produce, Present present, Hurry hurry = {});
   ~PausedPreviewFramePipeline();
   // Renders in flight refer back to the pipeline: it stays where it was made.
   PausedPreviewFramePipeline(const PausedPreviewFramePipeline&) = delete;
@@ -52,6 +54,7 @@ class PausedPreviewFramePipeline {
 
   Produce m_produce;
   Present m_present;
+  Hurry m_hurry;
   bool m_driving = false;
   // Lets a render that completes after the pipeline is gone find out.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

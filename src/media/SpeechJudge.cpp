@@ -63,6 +63,21 @@ constexpr int kEnvelopeLag = 5;
 constexpr double kHeldEnvelopeChange = 3.2;  // dB
 constexpr int kLeastEnvelopeComparisons = 20;
 
+// The sum of a[i] * b[i] over `n` samples, in eight running sums the compiler keeps in vector registers: the
+// autocorrelation of every frame at every lag is most of what judging a clip costs, and one running sum, which
+// the compiler may not reorder, leaves it four to eight times slower.
+float crossProduct(const float* a, const float* b, int n) {
+  constexpr int kLanes = 8;
+  float sums[kLanes] = {};
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (int k = 0; k < kLanes; ++k) sums[k] += a[i + k] * b[i + k];
+  }
+  float cross = ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+  for (; i < n; ++i) cross += a[i] * b[i];
+  return cross;
+}
+
 }  // namespace
 
 SpeechJudge::SpeechJudge(const std::vector<std::int16_t>& samples) {
@@ -117,8 +132,7 @@ SpeechJudge::SpeechJudge(const std::vector<std::int16_t>& samples) {
     const float* x = band.data() + begin;
     for (int i = 0; i < n; ++i) squares[std::size_t(i) + 1] = squares[std::size_t(i)] + double(x[i]) * x[i];
     for (int lag = kShortestLag - 1; lag <= kLongestLag + 1; ++lag) {
-      float cross = 0;
-      for (int i = 0; i + lag < n; ++i) cross += x[i] * x[i + lag];
+      const float cross = crossProduct(x, x + lag, n - lag);
       const double head = squares[std::size_t(n - lag)];
       const double tail = squares[std::size_t(n)] - squares[std::size_t(lag)];
       r[std::size_t(lag)] = head > 0 && tail > 0 ? cross / std::sqrt(head * tail) : 0;

@@ -193,6 +193,32 @@ TEST_F(EditorStatePlaybackTest, EditsDuringALiveRenderRenderOnlyTheNewestTimelin
   EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(40, 40, 40));
 }
 
+// A scrub: each step the playhead leaves while its still is drawn hurries that still, and when the scrub ends what was
+// decoded for the steps is let go before the exact still of where it ended is asked for, which nothing hurries.
+TEST_F(EditorStatePlaybackTest, AScrubHurriesTheStillsItLeavesAndLetsTheirPicturesGoWhenItEnds) {
+  frames->holdFrames = true;
+  scheduler->settle();
+  frames->answerFrames(still(1));
+  frames->calls.clear();
+  TimelineState& timeline = editor->timelineState();
+  timeline.setScrubbingPlayhead(true);
+  timeline.seek(1.0, false);
+  timeline.seek(2.0, false);
+  timeline.seek(3.0, false);
+  frames->answerFrames(still(10));
+  timeline.seek(3.5, false);
+  frames->answerFrames(still(20));
+  EXPECT_EQ(frames->calls,
+            (QStringList{"still 1 at tier -1", "hurry", "still 3 at tier -1", "hurry", "still 3.5 at tier -1"}));
+  frames->calls.clear();
+  timeline.endPlayheadScrub();
+  frames->answerFrames(still(30));
+  frames->answerFrames(still(40));
+  scheduler->settle();
+  EXPECT_EQ(frames->calls, (QStringList{"hurry", "release", "still 3.5 at tier -0"}));
+  EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(40, 40, 40));
+}
+
 TEST_F(EditorStatePlaybackTest, TransientPreviewOfASoloedClipShowsOnlyThatClip) {
   editor->playback().soloProgramClip(uuid(kClipID));
   player->liveTimelines.clear();

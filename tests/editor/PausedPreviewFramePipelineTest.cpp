@@ -23,6 +23,8 @@ struct HeldRenders {
   std::vector<double> requested;
   std::vector<std::function<void(std::optional<QImage>)>> pending;
   std::vector<int> presented;
+  // The renders hurried, by the seconds each asked for.
+  std::vector<double> hurried;
 
   PausedPreviewFramePipeline make() {
     return PausedPreviewFramePipeline(
@@ -30,7 +32,8 @@ struct HeldRenders {
           requested.push_back(seconds);
           pending.push_back(std::move(done));
         },
-        [this](const QImage& image) { presented.push_back(qRed(image.pixel(0, 0))); });
+        [this](const QImage& image) { presented.push_back(qRed(image.pixel(0, 0))); },
+        [this] { hurried.push_back(requested.back()); });
   }
   void answer(const std::optional<QImage>& image) {
     auto done = std::move(pending.front());
@@ -55,6 +58,27 @@ TEST(PausedPreviewFramePipelineTest, RequestsDuringARenderCollapseIntoTheNewest)
   EXPECT_EQ(pipeline.driversStarted, 1);
   EXPECT_FALSE(pipeline.isDriving());
   EXPECT_EQ(renders.presented, (std::vector<int>{10}));
+}
+
+// The first request that comes while a render runs hurries that render (the playhead has left its time); those that
+// replace it while it waits do not hurry it again, and the newest, rendered last, is hurried by nothing.
+TEST(PausedPreviewFramePipelineTest, ARequestDuringARenderHurriesItOnce) {
+  HeldRenders renders;
+  PausedPreviewFramePipeline pipeline = renders.make();
+  pipeline.request(1, 1);
+  EXPECT_TRUE(renders.hurried.empty());
+  pipeline.request(2, 1);
+  pipeline.request(3, 1);
+  EXPECT_EQ(renders.hurried, (std::vector<double>{1}));
+  renders.answer(still(10));
+  pipeline.request(4, 0);
+  EXPECT_EQ(renders.hurried, (std::vector<double>{1, 3}));
+  renders.answer(still(20));
+  renders.answer(still(30));
+  EXPECT_EQ(renders.requested, (std::vector<double>{1, 3, 4}));
+  EXPECT_EQ(renders.hurried, (std::vector<double>{1, 3}));
+  EXPECT_EQ(renders.presented, (std::vector<int>{10, 20, 30}));
+  EXPECT_FALSE(pipeline.isDriving());
 }
 
 TEST(PausedPreviewFramePipelineTest, OlderAndSuspendedResultsAreDropped) {

@@ -16,6 +16,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace vorn {
@@ -104,6 +105,45 @@ TEST_P(VideoFrameReaderTest, RefusesInvalidAndNegativeTimes) {
     EXPECT_EQ(frame.error().kind, MediaError::Kind::invalidTime);
   }
   EXPECT_EQ(shownIndex(reader->frame(RationalTime(3, kFps)).value()), 3);
+}
+
+// A hurried decode (a newer frame is wanted) hands out the first frame it moves on to, before the asked one unless
+// that is it, and stays there: the next request decodes on, or seeks, from where it stopped, exactly as before.
+// Decoding on reaches up to a second (12 frames) ahead; where the encoder put its keyframes is its own affair.
+TEST_P(VideoFrameReaderTest, AHurriedDecodeStopsAtTheFirstFrameItReachesAndTheNextGoesOnFromThere) {
+  auto reader = VideoFrameReader::open(m_path).take();
+  std::atomic<bool> hurried{true};
+  constexpr int kAKeyframeOnTheWay = -1;
+  struct Step {
+    int asked;
+    bool hurry;
+    int shown;  // or kAKeyframeOnTheWay: a frame after the one shown before and before the asked one
+  };
+  const Step steps[] = {
+      {4, true, 0},                    // from the start: the first frame decoded
+      {4, false, 4},                   // decoding on to the asked frame
+      {5, true, 5},                    // the next frame is the asked one
+      {11, true, 6},                   // within reach: one frame on
+      {20, true, kAKeyframeOnTheWay},  // out of reach: the first frame from a keyframe on the way
+      {20, false, 20},                 // on from there
+      {3, false, 3},                   // back
+      {3, true, 3},                    // no frame of its own to move on to, and on the asked one: as it is
+  };
+  int shownBefore = -1;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.asked);
+    const auto frame = reader->frame(RationalTime(step.asked, kFps), QSize(), nullptr, step.hurry ? &hurried : nullptr);
+    ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
+    const int shown = shownIndex(frame.value());
+    if (step.shown == kAKeyframeOnTheWay) {
+      EXPECT_GT(shown, shownBefore);
+      EXPECT_LT(shown, step.asked);
+    } else {
+      EXPECT_EQ(shown, step.shown);
+    }
+    EXPECT_EQ(frame.value().beforeAskedTime, shown < step.asked);
+    shownBefore = shown;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderTest,

@@ -60,9 +60,11 @@ class TestGate {
 class FakeFrameRenderer : public FrameServerRenderer {
  public:
   std::optional<Image> renderFrame(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality,
-                                   const FrameSourceIndex& sources, const std::atomic<bool>&) override {
+                                   const FrameSourceIndex& sources, FrameRenderWork& work) override {
     std::lock_guard lock(m_mutex);
     ++m_renders;
+    // As a movie's decode does: hurried, it draws the frame it has reached, before the asked one.
+    if (work.hurried && work.hurried->load()) work.beforeAskedTime = true;
     m_lastSources = sources;
     m_renderedFrames.append(frameIndex);
     if (m_fail) return std::nullopt;

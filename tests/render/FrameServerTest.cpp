@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace vorn {
@@ -24,7 +25,8 @@ std::optional<QImage> await(QFuture<std::optional<Image>> future, QSizeF size = 
   const ImageRect extent = image->extent();
   if (std::isfinite(extent.width)) size = {extent.width, extent.height};
   static ImageContext context(1);
-  return context.createQImage(*image, ImageRect{0, 0, size.width(), size.height()}, QImage::Format_ARGB32_Premultiplied);
+  return context.createQImage(*image, ImageRect{0, 0, size.width(), size.height()},
+                              QImage::Format_ARGB32_Premultiplied);
 }
 
 TEST(FrameServerTest, SegmentLookupCoversHalfOpenRangesOnly) {
@@ -33,8 +35,9 @@ TEST(FrameServerTest, SegmentLookupCoversHalfOpenRangesOnly) {
   const struct {
     std::int64_t frame;
     std::optional<qsizetype> segment;
-  } cases[] = {{-1, std::nullopt}, {0, 0}, {9, 0}, {10, std::nullopt}, {19, std::nullopt},
-               {20, 1},            {29, 1}, {30, std::nullopt}, {1000, std::nullopt}};
+  } cases[] = {{-1, std::nullopt},  {0, 0},  {9, 0},  {10, std::nullopt},
+               {19, std::nullopt},  {20, 1}, {29, 1}, {30, std::nullopt},
+               {1000, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(FrameServer::segmentIndex(plan, c.frame), c.segment) << c.frame;
   EXPECT_EQ(FrameServer::segmentIndex(RenderPlan::empty(), 0), std::nullopt);
 }
@@ -87,6 +90,44 @@ TEST(FrameServerTest, PlanSwapDuringRenderStoresNothingAndAnswersNothing) {
   EXPECT_EQ(fx.memory->count(), 0);
   EXPECT_EQ(fx.disk->stores(), 0);
   EXPECT_EQ(server->stats().inFlight, 0);
+}
+
+// A render hurried while it runs (the playhead has moved on) answers the requests merged into it with what it drew
+// from the frames reached, and keeps it in no cache; a request for the same frame after the hurry renders the frame
+// itself, and that is kept.
+TEST(FrameServerTest, AHurriedRenderAnswersItsRequestsAndIsKeptNowhere) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  // The hurried render is let go first and ends before the one after it starts: had the later one stored its
+  // picture first, the hurried one would read that from the disk cache instead of drawing.
+  TestGate first;
+  TestGate second;
+  std::atomic<int> arrivals{0};
+  server->setRenderBarrierForTesting([&] { (arrivals++ == 0 ? first : second).wait(); });
+
+  auto hurried = server->frame(5, PreviewQuality::half);
+  auto merged = server->frame(5, PreviewQuality::half);
+  first.waitForArrivals(1);
+  server->hurryInFlight();
+  EXPECT_EQ(server->stats().inFlight, 0);
+  auto after = server->frame(5, PreviewQuality::half);
+  second.waitForArrivals(1);
+  EXPECT_EQ(server->stats().inFlight, 1);
+  first.open();
+  EXPECT_TRUE(await(hurried));
+  EXPECT_TRUE(await(merged));
+  EXPECT_EQ(fx.memory->count(), 0);
+  EXPECT_EQ(fx.disk->stores(), 0);
+  second.open();
+  EXPECT_TRUE(await(after));
+  EXPECT_EQ(fx.renderer->renders(), 2);
+  EXPECT_EQ(fx.memory->count(), 1);
+  EXPECT_EQ(fx.disk->stores(), 1);
+  EXPECT_EQ(server->stats().inFlight, 0);
+  // The one kept is the render made after the hurry: the next request is answered from it.
+  EXPECT_TRUE(await(server->frame(5, PreviewQuality::half)));
+  EXPECT_EQ(fx.renderer->renders(), 2);
 }
 
 // A swap that lands while a request looks up the memory cache must not let the request render the new

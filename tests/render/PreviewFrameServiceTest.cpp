@@ -2,7 +2,14 @@
 #include "TimelineFixtures.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
+#include "mediasupport/TestClip.h"
+#include "render/frame/AssetProbeCache.h"
+#include "render/frame/FrameEngineAdapters.h"
+#include "render/frame/FrameRenderer.h"
 #include "render/frame/PreviewFrameService.h"
+#include "render/frame/SourceFrameDecoder.h"
+#include "render/plan/RenderPlanBuilder.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -107,6 +114,68 @@ TEST(PreviewFrameServiceTest, APictureLeftToDrawWhenTheServiceGoesIsDrawnWithIts
   // The picture is drawn on the pool with nothing it draws with gone.
   pool->waitForDone();
   QCoreApplication::processEvents();
+}
+
+// A scrub over a movie, through the service and the renderer and decoder the editor's engine is made of: the step
+// the playhead leaves while it is drawn is hurried, and shows a frame on the way to its own that nothing keeps; the
+// step after it shows its own frame. When the scrub ends the steps' decoded pictures go, and the still of where it
+// ended is that frame, the one picture the decoder then holds.
+TEST(PreviewFrameServiceTest, AScrubsLeftStepsStopShortAndKeepNothingAndItsEndKeepsOnlyTheLastStill) {
+  // Frame i a flat grey of 24 + 6i.
+  test::TempDir dir;
+  test::TestClipRecipe recipe;
+  recipe.framesPerSecond = 24;
+  recipe.frameCount = 36;
+  recipe.keyframeInterval = 24;
+  recipe.pixel = [](int index, int, int) { return QColor(24 + 6 * index, 24 + 6 * index, 24 + 6 * index); };
+  const QString movie = dir.path(QStringLiteral("scrub.mp4"));
+  ASSERT_EQ(test::writeTestClip(movie, recipe), QString());
+  const auto frameShown = [](const std::optional<QImage>& picture) {
+    if (!picture || picture->isNull()) return -1;
+    return int(std::lround((qGreen(picture->pixel(picture->width() / 2, picture->height() / 2)) - 24) / 6.0));
+  };
+
+  Timeline timeline =
+      test::makeTimeline({test::makeTrack(1, Track::TrackType::video, {test::makeClip(1, 0, 1.5)})}, FrameRate::fps24);
+  timeline.settings.resolution = {64, 48};
+  timeline.tracks[0].clips[0].sourceDuration = 1.5;
+  const QUrl url = QUrl::fromLocalFile(movie);
+  AssetProbeCache probes(2);
+  SourceFrameDecoder decoder(probes, 2);
+  FrameRenderer renderer(probes, decoder);
+  test::FrameServerFixture fx;
+  // Renders one at a time, in the order asked.
+  QThreadPool renders;
+  renders.setMaxThreadCount(1);
+  PreviewFrameService service(
+      FrameServer::Parts{std::make_shared<FrameRendererPort>(renderer, nullptr), fx.memory, nullptr, {}, &renders},
+      QSizeF(64, 48), 0);
+  service.swapPlan(RenderPlanBuilder::build(timeline),
+                   FrameSourceIndex(timeline, QHash<QUuid, QUrl>{{timeline.tracks[0].clips[0].assetID, url}}));
+
+  // The first step waits to be drawn while the playhead moves on.
+  test::TestGate gate;
+  service.server()->setRenderBarrierForTesting([&gate] { gate.wait(); });
+  const QFuture<std::optional<QImage>> left = service.bitmap(9 / 24.0, 1);
+  gate.waitForArrivals(1);
+  service.hurryFrames();
+  const QFuture<std::optional<QImage>> reached = service.bitmap(18 / 24.0, 1);
+  gate.open();
+  const std::optional<QImage> leftPicture = awaitOnMain(left);
+  const int leftShows = frameShown(leftPicture);
+  EXPECT_GE(leftShows, 0);
+  EXPECT_LT(leftShows, 9);
+  EXPECT_EQ(frameShown(awaitOnMain(reached)), 18);
+  EXPECT_EQ(fx.memory->count(), 1) << "the hurried step's picture was kept";
+  EXPECT_EQ(decoder.keptFrameCount(), 1) << "the hurried step's frame was kept";
+
+  service.server()->setRenderBarrierForTesting({});
+  service.releaseDecodedPictures();
+  EXPECT_EQ(frameShown(awaitOnMain(service.bitmap(18 / 24.0, 0))), 18);
+  EXPECT_EQ(decoder.keptFrameCount(), 1);
+  EXPECT_EQ(decoder.keptFrameBytes(), 64 * 48 * 4);
+  awaitOnMain(service.tearDown());
+  renders.waitForDone();
 }
 
 // The paused picture of a frame's start is that frame however the time was reached (k / fps, or Step

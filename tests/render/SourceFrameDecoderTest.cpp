@@ -244,6 +244,44 @@ TEST_F(SourceFrameDecoderTest, KeepsPicturesAndDecodersWithinTheirLimits) {
   EXPECT_EQ(frameNumber(*afterClear), 0);
 }
 
+// A scrub over a movie: a step's decode hurried by the next step hands out the frame it has reached, earlier than the
+// asked one, which is not kept as that time's picture; the end of the scrub lets the steps' pictures go and keeps the
+// decoder where it stopped, so the still where the scrub ended decodes on from there and is kept.
+TEST_F(SourceFrameDecoderTest, AScrubKeepsNoHurriedPictureAndItsEndLetsItsStepsGo) {
+  SourceFrameDecoder decoder(m_probes, 2, SourceFrameDecoder::Limits{48, 4});
+  const QUrl url = writeClip(QStringLiteral("scrub.mp4"));
+  std::atomic<bool> hurried{false};
+  const auto step = [&](int frame, bool hurry) {
+    hurried = hurry;
+    FrameRenderWork work;
+    work.hurried = &hurried;
+    const std::optional<QImage> picture = decoder.frame(assetID(), url, frame / 12.0, QSizeF(32, 32), work);
+    EXPECT_TRUE(picture.has_value());
+    return std::pair(picture ? frameNumber(*picture) : -1, work.beforeAskedTime);
+  };
+  EXPECT_EQ(step(2, false), std::pair(2, false));
+  EXPECT_EQ(step(3, false), std::pair(3, false));
+  EXPECT_EQ(decoder.keptFrameCount(), 2);
+  // Hurried on its way to frame 9 from frame 3: frame 4, kept as no time's picture.
+  EXPECT_EQ(step(9, true), std::pair(4, true));
+  EXPECT_EQ(decoder.keptFrameCount(), 2);
+  // Hurried onto the asked frame itself: that frame, kept.
+  EXPECT_EQ(step(5, true), std::pair(5, false));
+  EXPECT_EQ(decoder.keptFrameCount(), 3);
+  const std::int64_t decodes = decoder.counters().decodesStarted;
+
+  decoder.removePictures();
+  EXPECT_EQ(decoder.keptFrameCount(), 0);
+  EXPECT_EQ(decoder.keptFrameBytes(), 0);
+  EXPECT_EQ(decoder.keptGeneratorCount(), 1);
+  // Where the scrub ended: decoded on by the same decoder, and kept alone.
+  EXPECT_EQ(step(7, false), std::pair(7, false));
+  EXPECT_EQ(decoder.counters().decodesStarted, decodes + 1);
+  EXPECT_EQ(decoder.counters().generatorCancellationsRequested, 0);
+  EXPECT_EQ(decoder.keptFrameCount(), 1);
+  EXPECT_EQ(decoder.keptFrameBytes(), 32 * 24 * 4);
+}
+
 // The kept pictures hold no more bytes than their limit, however many their count allows: the oldest go first, and
 // the newest stays even when it alone is larger (the frame asking for it draws it).
 TEST_F(SourceFrameDecoderTest, KeptPicturesStayWithinTheirBytes) {

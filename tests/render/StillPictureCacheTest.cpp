@@ -7,22 +7,28 @@
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
 #include "modifiers/visual/TransformModifier.h"
+#include "platform/image/ImageRect.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "render/export/ExportError.h"
+#include "render/export/ExportOptions.h"
 #include "render/export/RenderFrame.h"
 #include "render/export/TimelineExport.h"
 #include "render/frame/FrameRenderer.h"
+#include "render/frame/SourceFrameDecoder.h"
 #include "render/frame/StillPicture.h"
 #include "render/frame/StillPictureCache.h"
 #include "render/plan/RenderPlanBuilder.h"
 #include "render/preview/PreviewEngine.h"
 #include "support/TempDir.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vorn {
 namespace {
@@ -146,6 +152,77 @@ TEST_F(StillPictureSharing, APictureThatDoesNotDecodeIsTriedOnceAndNamedByTheExp
         QStringLiteral("Missing media: Harbour at Dusk. Locate the file or remove its clip, then export again.")))
         << error.description().toStdString();
   }
+}
+
+// A camera's photograph (a JPEG stored turned, with a Display P3 profile, larger than the frame) on the export's
+// path: the paused preview, the agent's render_frame twice (a still export at the playhead) and a movie export of
+// its clip decode the file once, at the size the frame draws it, and render_frame writes the preview's picture in
+// the photograph's colours.
+TEST_F(StillPictureSharing, ACameraPhotoIsDecodedOnceForThePreviewRenderFrameAndTheExport) {
+  // A 720p project, as small as an export is made; the photograph larger than the frame, which it fills.
+  const QSize frame(1280, 720);
+  const QSize upright(1600, 900);
+  const QImage numbers = test::testPictureReference(upright, false);
+  const QString path = dir.path(QStringLiteral("camera.jpg"));
+  ASSERT_EQ(test::writeTestPicture(path, numbers, test::TestPictureFormat::jpeg, 6,
+                                   {QColorSpace(QColorSpace::DisplayP3), 0, 0}),
+            QString());
+  Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, {still(1, 0)})});
+  timeline.settings.resolution = {frame.width(), frame.height()};
+
+  AssetProbeCache probes(2);
+  SourceFrameDecoder decoder(probes, 2);
+  FrameRenderer renderer(probes, decoder);
+  const std::optional<Image> drawn = renderer.render(RenderPlanBuilder::build(timeline), 15, PreviewQuality::full,
+                                                     FrameSourceIndex(timeline, allOf(path)));
+  ASSERT_TRUE(drawn);
+  const QImage preview = renderer.context()
+                             .createQImage(*drawn, ImageRect{0, 0, double(frame.width()), double(frame.height())},
+                                           QImage::Format_ARGB32_Premultiplied)
+                             .convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(preview.size(), frame);
+  EXPECT_EQ(decodes(), 1);
+
+  ExportOptions stillOptions;
+  stillOptions.resolution = ExportResolution::p720;
+  stillOptions.outputType = ExportOutputType::image;
+  stillOptions.image = {ExportImageFormat::png, ExportImageColorProfile::sRGB, true};
+  stillOptions.playheadTime = 0.5;
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    const TimelineExport exporting(timeline, stillOptions, allOf(path));
+    const QString written = dir.path(QStringLiteral("render-frame-%1.png").arg(call));
+    ExportEngine::run(exporting.request(written));
+    const QImage rendered = QImage(written).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(rendered.size(), frame);
+    const double samePicture = test::picturePSNR(rendered, preview);
+    RecordProperty("psnr_render_frame_preview", std::to_string(samePicture));
+    EXPECT_GE(samePicture, 45) << samePicture << " dB";
+    EXPECT_EQ(decodes(), 1) << "render_frame decoded the photograph again";
+  }
+
+  // The colours the photograph's profile means, against those its numbers would be in sRGB: the second differ by
+  // some 20 dB less.
+  const QImage inColour = test::primariesConverted(numbers, test::kDisplayP3Red, test::kDisplayP3Green,
+                                                   test::kDisplayP3Blue, test::TestCurve::srgb)
+                              .scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+  const QImage asNumbers =
+      numbers.scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+  const double kept = test::picturePSNR(preview, inColour);
+  const double lost = test::picturePSNR(preview, asNumbers);
+  RecordProperty("psnr_profile_kept", std::to_string(kept));
+  RecordProperty("psnr_profile_lost", std::to_string(lost));
+  EXPECT_GE(kept, 34) << kept << " dB";
+  EXPECT_GE(kept, lost + 6) << kept << " dB in its colours, " << lost << " dB in its numbers";
+
+  ExportOptions movieOptions;
+  movieOptions.resolution = ExportResolution::p720;
+  movieOptions.quality = ExportQuality::low;
+  movieOptions.projectFrameRate = 30;
+  const TimelineExport movie(timeline, movieOptions, allOf(path));
+  ExportEngine::run(movie.request(dir.path(QStringLiteral("photo.mp4"))));
+  EXPECT_EQ(decodes(), 1) << "the export decoded the photograph again";
 }
 
 // Least recently drawn first out, down to the budget; a picture asked for again after it went out is decoded again.

@@ -2,6 +2,8 @@
 
 #include "editor/EditorPreviewFrameService.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <optional>
 #include <utility>
@@ -25,12 +27,15 @@ class FakePreviewFrameService : public EditorPreviewFrameService {
   }
   void pausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) override {
     frameRequests.push_back({tierReduction, seconds});
+    calls.push_back(QStringLiteral("still %1 at tier -%2").arg(seconds).arg(tierReduction));
     if (holdFrames) {
       m_pending.push_back(std::move(done));
     } else {
       done(tornDown ? std::nullopt : frame);
     }
   }
+  void hurryPausedFrames() override { calls.push_back(QStringLiteral("hurry")); }
+  void releaseDecodedPictures() override { calls.push_back(QStringLiteral("release")); }
   bool hasWorkInFlight() const override { return !m_pending.empty(); }
   void setChromaKeyBypassModifierID(const std::optional<QUuid>& id) override { bypass = id; }
   void setChromaKeyMatteModifierID(const std::optional<QUuid>& id) override { matte = id; }
@@ -53,6 +58,8 @@ class FakePreviewFrameService : public EditorPreviewFrameService {
   std::vector<Timeline> plans;
   std::vector<Timeline> swappedPlans;
   std::vector<FrameRequest> frameRequests;
+  // Every still asked for, hurry and release, in order.
+  QStringList calls;
 
  private:
   std::vector<std::function<void(std::optional<QImage>)>> m_pending;

@@ -136,6 +136,10 @@ struct VideoFrameReader::Decoder {
   bool atStart = true;    // positioned at the first packet with nothing decoded yet
   bool draining = false;  // the demuxer is exhausted and the decoder was told so
   bool endOfStream = false;
+  // The request being served: a newer frame is wanted (see VideoFrameReader::frame), and whether decoding stopped
+  // short of its time for that.
+  const std::atomic<bool>* hurried = nullptr;
+  bool stoppedShort = false;
   SwsContext* scaler = nullptr;
   // The mapping of the colours of the last picture whose tags ask for one, and the 16-bit pictures it maps from.
   std::unique_ptr<VideoColorMapper> colorMapper;
@@ -154,8 +158,10 @@ struct VideoFrameReader::Decoder {
   }
 
   // Decodes forward until the next frame lies after `target`; the frame on screen at `target` is
-  // then `shown` (absent when the stream starts after it).
+  // then `shown` (absent when the stream starts after it). Hurried, it stops at the first frame it has
+  // moved to `shown` itself, leaving `stoppedShort` set.
   std::optional<MediaError> advance(std::int64_t target, const std::atomic<bool>* cancelled) {
+    bool movedOn = false;
     while (true) {
       if (isCancelled(cancelled)) return cancelledError();
       if (hasPending) {
@@ -166,8 +172,14 @@ struct VideoFrameReader::Decoder {
         if (shown->best_effort_timestamp == AV_NOPTS_VALUE) shown->best_effort_timestamp = fallback;
         hasShown = true;
         hasPending = false;
+        movedOn = true;
       }
       if (endOfStream) return std::nullopt;
+      if (movedOn && hurried && hurried->load(std::memory_order_relaxed)) {
+        // A frame that starts at the target is the one on screen there whatever follows it.
+        stoppedShort = ptsOf(shown.get(), startPts) < target;
+        return std::nullopt;
+      }
       const int status = receive(pending.get());
       atStart = false;
       if (status == AVERROR_EOF) {
@@ -316,8 +328,13 @@ struct VideoFrameReader::Decoder {
     return seekTo(target, cancelled);
   }
 
-  MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled) {
-    if (auto error = position(target, cancelled)) {
+  MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled,
+                                  const std::atomic<bool>* hurriedBy) {
+    hurried = hurriedBy;
+    stoppedShort = false;
+    auto positioned = position(target, cancelled);
+    hurried = nullptr;
+    if (auto error = positioned) {
       if (isCancelled(cancelled)) return *error;
       return failure(error->kind, error->description);
     }
@@ -330,7 +347,9 @@ struct VideoFrameReader::Decoder {
     if (!hasShown) {
       return failure(MediaError::Kind::decodeFailed, QStringLiteral("%1 holds no decodable video frame").arg(path));
     }
-    return convert(shown.get(), maxSize);
+    auto converted = convert(shown.get(), maxSize);
+    if (converted && stoppedShort) converted.value().beforeAskedTime = true;
+    return converted;
   }
 
   MediaResult<std::optional<VideoFrame>> next(QSize maxSize) {
@@ -531,12 +550,13 @@ const MediaStream& VideoFrameReader::stream() const { return m_decoder->stream; 
 
 RationalTime VideoFrameReader::duration() const { return m_decoder->duration; }
 
-MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, const std::atomic<bool>* cancelled) {
+MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, const std::atomic<bool>* cancelled,
+                                                const std::atomic<bool>* hurried) {
   if (!at.isValid() || at < RationalTime(0, 1)) {
     return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
   }
   const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
-  return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, cancelled);
+  return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, cancelled, hurried);
 }
 
 void VideoFrameReader::abandon() { m_decoder->abandoned.store(true); }

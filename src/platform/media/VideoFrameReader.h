@@ -29,6 +29,8 @@ struct VideoFrame {
   // the colour matrix (SWS_CS_*) `image` was made with.
   std::shared_ptr<const AVFrame> decoded;
   int decodedMatrix = 0;
+  // Handed out hurried (see VideoFrameReader::frame): a frame before the one on screen at the asked time.
+  bool beforeAskedTime = false;
 };
 
 // Makes the frame a reader would have given for a decoded picture it handed out unconverted
@@ -84,8 +86,8 @@ class VideoFrameReader {
 
   // The decoder threads a picture of this size is given: a thread per half a million pixels a frame, at
   // least two above 640x360 and one up to it (720p decodes on two, 1080p on four, 4K on sixteen), never more
-  // than `budget` nor fewer than one. Threads beyond that only add their stacks and frame buffers: each frame thread holds
-  // pictures of its own, and a small picture is decoded faster than the threads can be handed it.
+  // than `budget` nor fewer than one. Threads beyond that only add their stacks and frame buffers: each frame thread
+  // holds pictures of its own, and a small picture is decoded faster than the threads can be handed it.
   static int decoderThreadsFor(QSize picture, int budget);
   // The most threads one decoder is given, for every machine-sized reader opened from now on; the machine's
   // hardware tier sets it (and lowers it when the machine is strained). Until then, the processor count.
@@ -106,8 +108,12 @@ class VideoFrameReader {
   // The frame shown at `at`, scaled down (aspect kept) to fit `maxSize`; an empty `maxSize` keeps
   // the displayed size (MediaStream::displaySize). Times before the first frame give the first
   // frame, times past the end the last. Setting `cancelled` stops the decode early with a
-  // decodeFailed error; the reader stays usable.
-  MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const std::atomic<bool>* cancelled = nullptr);
+  // decodeFailed error; the reader stays usable. Setting `hurried` (a newer frame is wanted) makes a decode that
+  // has decoded a frame of its own at or before `at` stop there and hand out the latest such frame, marked
+  // `beforeAskedTime` unless it is known to be the frame on screen at `at`; the reader stays where it stopped, so
+  // a later request further on decodes on from there.
+  MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const std::atomic<bool>* cancelled = nullptr,
+                                const std::atomic<bool>* hurried = nullptr);
 
   // Makes the decode running now, and every later one, stop early with a decodeFailed error, for
   // an owner dropping a reader that another thread may still be decoding with. Thread-safe.

@@ -22,6 +22,11 @@ namespace {
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
+// The PNG writer's quality for zlib's fastest level. The pixels are the same at every level; the default level costs
+// a photograph's frame about four times as much for some 7% fewer bytes (a camera's grain hardly compresses), and a
+// frame drawn for the agent's render_frame pays it at every call.
+constexpr int kPngQuality = 80;
+
 QImage overBlack(const QImage& image, QImage::Format format) {
   QImage result(image.size(), format);
   result.fill(Qt::black);
@@ -215,8 +220,8 @@ void ImageExporter::write(const QImage& image, const QString& path, const Export
     if (!file.open(QIODevice::WriteOnly)) {
       throw ExportError::exportFailed(QStringLiteral("Could not create image destination at ") + fileName(path));
     }
-    const bool saved = prepared.save(&file, settings.format == ExportImageFormat::png ? "PNG" : "JPEG",
-                                     settings.format == ExportImageFormat::jpeg ? 95 : -1);
+    const bool png = settings.format == ExportImageFormat::png;
+    const bool saved = prepared.save(&file, png ? "PNG" : "JPEG", png ? kPngQuality : 95);
     if (!saved || !file.flush()) {
       throw ExportError::exportFailed(QStringLiteral("Could not finalize image at ") + fileName(path));
     }

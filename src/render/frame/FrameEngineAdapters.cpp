@@ -8,8 +8,8 @@ namespace vorn {
 
 std::optional<Image> FrameRendererPort::renderFrame(const RenderPlan& plan, std::int64_t frameIndex,
                                                     PreviewQuality quality, const FrameSourceIndex& sources,
-                                                    const std::atomic<bool>&) {
-  return m_renderer.render(plan, frameIndex, quality, sources);
+                                                    FrameRenderWork& work) {
+  return m_renderer.render(plan, frameIndex, quality, sources, work);
 }
 
 std::optional<QImage> FrameRendererPort::rasterize(const Image& image, const QSizeF& size) {

@@ -17,9 +17,10 @@ class FrameRendererPort : public FrameServerRenderer {
   FrameRendererPort(FrameRenderer& renderer, std::shared_ptr<void> keepAlive)
       : m_renderer(renderer), m_keepAlive(std::move(keepAlive)) {}
   std::optional<Image> renderFrame(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality quality,
-                                   const FrameSourceIndex& sources, const std::atomic<bool>& cancelled) override;
+                                   const FrameSourceIndex& sources, FrameRenderWork& work) override;
   std::optional<QImage> rasterize(const Image& image, const QSizeF& size) override;
   QString colorSpaceToken() override;
+  void releaseDecodedPictures() override { m_renderer.releaseDecodedPictures(); }
 
  private:
   FrameRenderer& m_renderer;

@@ -52,6 +52,12 @@ ImageContext& FrameRenderer::context() {
 
 std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality quality,
                                            const FrameSourceIndex& sources) {
+  FrameRenderWork work;
+  return render(plan, frameIndex, quality, sources, work);
+}
+
+std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality quality,
+                                           const FrameSourceIndex& sources, FrameRenderWork& work) {
   const RenderSegment* segment = plan.segment(frameIndex);
   if (!segment || !(plan.fps > 0)) return std::nullopt;
   const QSizeF size = renderSizeAt(plan.renderSize, quality);
@@ -60,7 +66,8 @@ std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t 
   QList<RenderPlanInterpreter::ResolvedLayer> resolved;
   resolved.reserve(segment->layers.size());
   for (const RenderLayer& layer : segment->layers) {
-    resolved.append({layer, resolveLayer(layer, sources, t, size, plan.renderSize)});
+    resolved.append({layer, resolveLayer(layer, sources, t, size, plan.renderSize, work)});
+    if (work.isCancelled()) return std::nullopt;
   }
   const double pixelScale = pixelScaleOf(size, plan.renderSize);
   const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size, pixelScale);
@@ -79,10 +86,11 @@ double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
 }
 
 std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources, double time,
-                                                 const QSizeF& renderSize, const QSizeF& fullSize) {
+                                                 const QSizeF& renderSize, const QSizeF& fullSize,
+                                                 FrameRenderWork& work) {
   const RenderLayerSource& source = layer.source();
   if (const auto* transition = source.asTransition()) {
-    return transitionImage(transition->desc, sources, time, renderSize, fullSize);
+    return transitionImage(transition->desc, sources, time, renderSize, fullSize, work);
   }
   if (source.sourceCase() == RenderLayerSource::Case::adjustment) return std::nullopt;
   const QUuid clipID = source.clipID().value_or(QUuid());
@@ -115,12 +123,13 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
   }
   const double q = frameRateQuantizedTime(time, clip);
   const double sourceSeconds = clip.sourceStartTime + (std::max(q, clip.startTime) - clip.startTime) * rateOf(clip);
-  return decodeSourceFrame(clip, sourceSeconds, sources, renderSize, fullSize, layer.geometry().conform);
+  return decodeSourceFrame(clip, sourceSeconds, sources, renderSize, fullSize, layer.geometry().conform, work);
 }
 
 std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double sourceSeconds,
                                                       const FrameSourceIndex& sources, const QSizeF& renderSize,
-                                                      const QSizeF& fullSize, SpatialConformMode conform) {
+                                                      const QSizeF& fullSize, SpatialConformMode conform,
+                                                      FrameRenderWork& work) {
   const auto url = sources.assetURLs.constFind(clip.assetID);
   if (url == sources.assetURLs.constEnd()) return std::nullopt;
   const std::optional<AssetProbe> probe = m_probes.probe(clip.assetID, *url);
@@ -134,7 +143,7 @@ std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double s
         (limit.width() < natural.width() || limit.height() < natural.height())) {
       maxSize = limit;
     }
-    std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
+    std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize, work);
     if (!picture || picture->isNull()) return std::nullopt;
     return picture;
   };
@@ -191,7 +200,8 @@ double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QU
 }
 
 std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& desc, const FrameSourceIndex& sources,
-                                                    double time, const QSizeF& renderSize, const QSizeF& fullSize) {
+                                                    double time, const QSizeF& renderSize, const QSizeF& fullSize,
+                                                    FrameRenderWork& work) {
   const auto outgoingIt = sources.clips.constFind(desc.transition.fromClipID);
   const auto incomingIt = sources.clips.constFind(desc.transition.toClipID);
   if (outgoingIt == sources.clips.constEnd() || incomingIt == sources.clips.constEnd()) return std::nullopt;
@@ -209,7 +219,7 @@ std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& 
   const auto decodeAt = [&](const Clip& clip, double seconds) -> std::optional<Image> {
     const RenderTransitionSide& side = &clip == &outgoing ? outgoingSide : incomingSide;
     const std::optional<Image> image =
-        decodeSourceFrame(clip, seconds, sources, renderSize, fullSize, side.geometry.conform);
+        decodeSourceFrame(clip, seconds, sources, renderSize, fullSize, side.geometry.conform, work);
     if (!image) return std::nullopt;
     return RenderPlanInterpreter::transitionSidePicture(side, *image, mediaTime, renderSize,
                                                         pixelScaleOf(renderSize, fullSize));

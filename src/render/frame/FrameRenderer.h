@@ -45,6 +45,13 @@ class FrameRenderer {
   // the tier; nothing when no segment holds the frame or the plan's fps is not above 0.
   std::optional<Image> render(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality quality,
                               const FrameSourceIndex& sources);
+  // The same for the frame server: its movies' decodes stop or hurry as `work` asks, and `work` tells whether a
+  // source picture is an earlier frame than the one asked for. Nothing when cancelled.
+  std::optional<Image> render(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality quality,
+                              const FrameSourceIndex& sources, FrameRenderWork& work);
+
+  // Lets go of the source pictures the decoder holds (SourceFrameDecoder::removePictures).
+  void releaseDecodedPictures() { m_decoder.removePictures(); }
 
   // t held to the grid of the clip's first enabled "video.fps" modifier, when its "fps" is above 0.
   static double frameRateQuantizedTime(double t, const Clip& clip);
@@ -52,15 +59,15 @@ class FrameRenderer {
  private:
   // `renderSize` is the tier's, `fullSize` the plan's own.
   std::optional<Image> resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources, double time,
-                                    const QSizeF& renderSize, const QSizeF& fullSize);
+                                    const QSizeF& renderSize, const QSizeF& fullSize, FrameRenderWork& work);
   std::optional<Image> transitionImage(const RenderTransitionSpec& desc, const FrameSourceIndex& sources, double time,
-                                       const QSizeF& renderSize, const QSizeF& fullSize);
+                                       const QSizeF& renderSize, const QSizeF& fullSize, FrameRenderWork& work);
   double availableSourceEnd(const Clip& clip, const QHash<QUuid, QUrl>& assetURLs);
   // The source picture, fitted by `conform` when the layer draws it; for a reduced tier, the picture the full
   // tier draws, placed in the full frame and averaged down to the tier's.
   std::optional<Image> decodeSourceFrame(const Clip& clip, double sourceSeconds, const FrameSourceIndex& sources,
-                                         const QSizeF& renderSize, const QSizeF& fullSize,
-                                         SpatialConformMode conform);
+                                         const QSizeF& renderSize, const QSizeF& fullSize, SpatialConformMode conform,
+                                         FrameRenderWork& work);
 
   AssetProbeCache& m_probes;
   SourceFrameDecoder& m_decoder;

@@ -30,11 +30,14 @@ struct FrameServer::Outcome {
   QImage bitmap;
   // Rasterised by this render (not read back from disk) with a persistable key: goes to the disk cache.
   bool storeOnDisk = false;
+  // Made from earlier movie frames than the asked one (the render was hurried): kept in no cache.
+  bool beforeAskedTime = false;
 };
 
 struct FrameServer::InFlight {
   std::uint64_t generation = 0;
   std::shared_ptr<std::atomic<bool>> cancelled;
+  std::atomic<bool> hurried{false};
   // Requests merged into this render, answered when it ends. Guarded by the server's mutex.
   std::vector<FrameAnswer> waiters;
 };
@@ -173,7 +176,7 @@ void FrameServer::frame(std::int64_t frameIndex, PreviewQuality quality, FrameAn
     std::optional<Outcome> outcome;
     try {
       outcome = renderTask(snap, self->m_parts.renderer, self->m_parts.diskCache, barrier, frameIndex, quality,
-                           persistable, entry->cancelled);
+                           persistable, entry);
     } catch (...) {
       // A render that throws has failed like one that answers nothing; the requests merged into it still hear.
     }
@@ -185,7 +188,7 @@ std::optional<FrameServer::Outcome> FrameServer::renderTask(
     const std::shared_ptr<const Snapshot>& snapshot, const std::shared_ptr<FrameServerRenderer>& renderer,
     const std::shared_ptr<FrameServerDiskCache>& diskCache, const std::function<void()>& barrier,
     std::int64_t frameIndex, PreviewQuality quality, const std::optional<PersistableRenderFrameKey>& persistableKey,
-    const std::shared_ptr<std::atomic<bool>>& cancelled) {
+    const std::shared_ptr<InFlight>& entry) {
   if (barrier) barrier();
   if (persistableKey && diskCache) {
     if (std::optional<QImage> stored = diskCache->image(*persistableKey)) {
@@ -193,11 +196,17 @@ std::optional<FrameServer::Outcome> FrameServer::renderTask(
     }
   }
   if (!renderer) return std::nullopt;
-  std::optional<Image> image = renderer->renderFrame(snapshot->plan, frameIndex, quality, snapshot->sources, *cancelled);
+  FrameRenderWork work;
+  work.cancelled = entry->cancelled.get();
+  work.hurried = &entry->hurried;
+  std::optional<Image> image = renderer->renderFrame(snapshot->plan, frameIndex, quality, snapshot->sources, work);
   if (!image) return std::nullopt;
   std::optional<QImage> bitmap = renderer->rasterize(*image, renderSizeAt(snapshot->plan.renderSize, quality));
-  if (!bitmap || bitmap->isNull()) return Outcome{Outcome::Kind::recipe, std::move(*image), {}, false};
-  return Outcome{Outcome::Kind::rasterized, Image::fromQImage(*bitmap), *bitmap, persistableKey.has_value()};
+  if (!bitmap || bitmap->isNull()) {
+    return Outcome{Outcome::Kind::recipe, std::move(*image), {}, false, work.beforeAskedTime};
+  }
+  return Outcome{Outcome::Kind::rasterized, Image::fromQImage(*bitmap), *bitmap,
+                 persistableKey.has_value() && !work.beforeAskedTime, work.beforeAskedTime};
 }
 
 std::optional<Image> FrameServer::finishRequest(const RenderFrameKey& key,
@@ -209,8 +218,9 @@ std::optional<Image> FrameServer::finishRequest(const RenderFrameKey& key,
   bool current = false;
   {
     std::lock_guard lock(m_mutex);
+    // A hurried render has left the map already, and a newer render of the key may be there.
     const auto found = m_inFlight.constFind(key);
-    if (found != m_inFlight.constEnd() && (*found)->generation == snapshot->version) m_inFlight.erase(found);
+    if (found != m_inFlight.constEnd() && *found == entry) m_inFlight.erase(found);
     if (outcome && outcome->kind == Outcome::Kind::recipe) ++m_rasterizeFailures;
     waiters = std::move(entry->waiters);
     entry->waiters.clear();
@@ -219,7 +229,7 @@ std::optional<Image> FrameServer::finishRequest(const RenderFrameKey& key,
   const std::optional<Image> answer = current && outcome ? std::optional<Image>(outcome->image) : std::nullopt;
   for (const FrameAnswer& waiter : waiters) waiter(answer);
   if (!current || !outcome) return std::nullopt;
-  if (outcome->kind == Outcome::Kind::recipe) return outcome->image;
+  if (outcome->kind == Outcome::Kind::recipe || outcome->beforeAskedTime) return outcome->image;
   // A swap from here on is caught by the cache, which drops an insert of an older generation.
   if (m_parts.cache) m_parts.cache->insert(key, outcome->image, snapshot->cacheGeneration);
   if (outcome->storeOnDisk && persistableKey && m_parts.diskCache) {
@@ -267,9 +277,10 @@ SweepFrameOutcome FrameServer::renderSweepFrame(std::int64_t frameIndex, Preview
   }
   if (barrier) barrier();
   if (!m_parts.renderer) return SweepFrameOutcome::of(Kind::cancelled);
-  std::atomic<bool> never{false};
+  FrameRenderWork work;
+  work.cancelled = cancelled;
   const std::optional<Image> image =
-      m_parts.renderer->renderFrame(snap->plan, frameIndex, quality, snap->sources, cancelled ? *cancelled : never);
+      m_parts.renderer->renderFrame(snap->plan, frameIndex, quality, snap->sources, work);
   if (!image) return SweepFrameOutcome::of(Kind::cancelled);
   const std::optional<QImage> bitmap = m_parts.renderer->rasterize(*image, renderSizeAt(snap->plan.renderSize, quality));
   if (!bitmap || bitmap->isNull()) return SweepFrameOutcome::of(Kind::cancelled);
@@ -285,6 +296,12 @@ SweepFrameOutcome FrameServer::renderSweepFrame(std::int64_t frameIndex, Preview
 
 void FrameServer::setPlayheadFrame(std::int64_t frameIndex) {
   if (m_parts.cache) m_parts.cache->setPlayheadFrame(frameIndex);
+}
+
+void FrameServer::hurryInFlight() {
+  std::lock_guard lock(m_mutex);
+  for (const std::shared_ptr<InFlight>& entry : std::as_const(m_inFlight)) entry->hurried.store(true);
+  m_inFlight.clear();
 }
 
 void FrameServer::tearDown() {

@@ -68,6 +68,10 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   SweepFrameOutcome renderSweepFrame(std::int64_t frameIndex, PreviewQuality quality,
                                      const std::atomic<bool>* cancelled = nullptr);
   void setPlayheadFrame(std::int64_t frameIndex);
+  // A newer frame is wanted: the renders under way finish from the movie frames their decodes have reached (see
+  // FrameRenderWork), and requests from now on start renders of their own rather than wait on those. What such a
+  // render makes goes to the requests merged into it and is kept in no cache.
+  void hurryInFlight();
   // Cancels the renders and tears the memory cache down; the disk cache is left alone.
   void tearDown();
 
@@ -90,7 +94,7 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
                                            const std::function<void()>& barrier, std::int64_t frameIndex,
                                            PreviewQuality quality,
                                            const std::optional<PersistableRenderFrameKey>& persistableKey,
-                                           const std::shared_ptr<std::atomic<bool>>& cancelled);
+                                           const std::shared_ptr<InFlight>& entry);
   std::optional<Image> finishRequest(const RenderFrameKey& key, const std::shared_ptr<const Snapshot>& snapshot,
                                      const std::optional<PersistableRenderFrameKey>& persistableKey,
                                      const std::shared_ptr<InFlight>& entry, const std::optional<Outcome>& outcome);

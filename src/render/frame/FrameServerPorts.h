@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/image/Image.h"
+#include "render/frame/FrameRenderWork.h"
 #include "render/frame/FrameSourceIndex.h"
 #include "render/frame/PersistableRenderFrameKey.h"
 #include "render/frame/PreviewQuality.h"
@@ -25,15 +26,19 @@ namespace vorn {
 class FrameServerRenderer {
  public:
   virtual ~FrameServerRenderer() = default;
-  // The frame's picture (a recipe, not yet drawn), made on the calling (worker) thread. `cancelled`
-  // is a request to stop; a render that ignores it simply has its result thrown away. Nothing when
-  // the frame cannot be drawn.
+  // The frame's picture (a recipe, not yet drawn), made on the calling (worker) thread. `work.cancelled`
+  // is a request to stop, `work.hurried` one to finish from the movie frames reached (see FrameRenderWork); a
+  // render that ignores them simply has its result thrown away, or comes late. A render made from earlier frames
+  // than the asked one says so in `work`. Nothing when the frame cannot be drawn.
   virtual std::optional<Image> renderFrame(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality quality,
-                                           const FrameSourceIndex& sources, const std::atomic<bool>& cancelled) = 0;
+                                           const FrameSourceIndex& sources, FrameRenderWork& work) = 0;
   // Draws a picture over (0, 0, size) into a premultiplied bitmap; nothing when it cannot.
   virtual std::optional<QImage> rasterize(const Image& image, const QSizeF& size) = 0;
   // The token of the working colour space frames are drawn in; asked once, at the first plan swap.
   virtual QString colorSpaceToken() = 0;
+  // Lets go of the source pictures the renderer holds decoded for frames to come; its open decoders stay. A renderer
+  // that holds none does nothing.
+  virtual void releaseDecodedPictures() {}
 };
 
 // Rendered frames in memory for this run, dropped as a whole on every plan swap.

@@ -3,6 +3,7 @@
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "platform/FrameTime.h"
+#include "platform/FreedMemory.h"
 #include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
 #include "platform/image/ImageContext.h"
@@ -349,6 +350,21 @@ QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::
   return thenOnMainThread(drawn->future(), this, [self](const std::optional<QImage>& picture) {
     if (self) self->requestEnded();
     return picture;
+  });
+}
+
+void PreviewFrameService::hurryFrames() {
+  assertMainThread();
+  if (m_isTornDown) return;
+  m_server->hurryInFlight();
+}
+
+void PreviewFrameService::releaseDecodedPictures() {
+  assertMainThread();
+  if (m_isTornDown || !m_renderer) return;
+  m_lane->start([renderer = m_renderer] {
+    renderer->releaseDecodedPictures();
+    releaseFreedMemory();
   });
 }
 

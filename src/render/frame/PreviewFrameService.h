@@ -80,6 +80,13 @@ class PreviewFrameService : public PreviewQualityService {
   QFuture<std::optional<Image>> frame(double seconds, std::int64_t tierReduction);
   // The same drawn into a bitmap (at its extent, or the render size at the tier when infinite).
   QFuture<std::optional<QImage>> bitmap(double seconds, std::int64_t tierReduction);
+  // A newer picture is wanted than the ones being drawn (the playhead moved on): the renders under way finish from
+  // the movie frames their decodes have reached, earlier than asked, and keep nothing (FrameServer::hurryInFlight).
+  void hurryFrames();
+  // The pictures decoded for frames asked so far are not asked for again (a scrub has ended): the renderer lets them
+  // go, and the memory they held goes back to the system. On the lane, after every request made before it; the
+  // frames asked after it are decoded and kept as before.
+  void releaseDecodedPictures();
   // Stops the engine's work; the first call only. Finishes on the main thread.
   QFuture<void> tearDown();
 

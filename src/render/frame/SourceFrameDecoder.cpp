@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -43,6 +44,13 @@ SourceFrameDecoder::~SourceFrameDecoder() = default;
 
 std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
                                                 std::optional<QSizeF> maxSize, const std::atomic<bool>* cancelled) {
+  FrameRenderWork work;
+  work.cancelled = cancelled;
+  return frame(assetID, url, sourceSeconds, maxSize, work);
+}
+
+std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
+                                                std::optional<QSizeF> maxSize, FrameRenderWork& work) {
   const std::optional<AssetProbe> probe = m_probes.probe(assetID, url);
   if (!probe) return std::nullopt;
   // Keyed by the file as it is now: a file replaced under the same path decodes afresh.
@@ -73,12 +81,15 @@ std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl
     generation = m_clearGeneration;
   }
 
-  if (!m_gate.acquire(cancelled)) return std::nullopt;
+  if (!m_gate.acquire(work.cancelled)) return std::nullopt;
   const GeneratorKey generatorKey{assetID, *file, key.maxWidth, key.maxHeight};
-  std::optional<QImage> result = decodeHoldingSlot(*probe, generatorKey, url, seconds, maxSize, cancelled);
+  const bool wasBefore = std::exchange(work.beforeAskedTime, false);
+  std::optional<QImage> result = decodeHoldingSlot(*probe, generatorKey, url, seconds, maxSize, work);
   m_gate.release();
+  const bool early = std::exchange(work.beforeAskedTime, wasBefore || work.beforeAskedTime);
 
-  if (result) {
+  // A frame before the asked time is not that time's frame.
+  if (result && !early) {
     std::lock_guard lock(m_mutex);
     if (generation == m_clearGeneration) storeFrame(*result, key);
   }
@@ -87,8 +98,8 @@ std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl
 
 std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& probe, const GeneratorKey& generatorKey,
                                                             const QUrl& url, double sourceSeconds,
-                                                            std::optional<QSizeF> maxSize,
-                                                            const std::atomic<bool>* cancelled) {
+                                                            std::optional<QSizeF> maxSize, FrameRenderWork& work) {
+  const std::atomic<bool>* cancelled = work.cancelled;
   if (isSet(cancelled)) return std::nullopt;
   if (probe.isStill) return decodeStill(url, generatorKey.file, probe.naturalSize, maxSize);
 
@@ -114,7 +125,8 @@ std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& pr
   }
   const QSize limit =
       maxSize ? QSize(static_cast<int>(generatorKey.maxWidth), static_cast<int>(generatorKey.maxHeight)) : QSize();
-  auto decoded = decoder->reader->frame(RationalTime::fromSeconds(sourceSeconds, kTicksPerSecond), limit, cancelled);
+  auto decoded =
+      decoder->reader->frame(RationalTime::fromSeconds(sourceSeconds, kTicksPerSecond), limit, cancelled, work.hurried);
   if (!decoded) {
     if (isSet(cancelled)) {
       std::lock_guard lock(m_mutex);
@@ -122,6 +134,7 @@ std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& pr
     }
     return std::nullopt;
   }
+  if (decoded.value().beforeAskedTime) work.beforeAskedTime = true;
   return decoded.value().image;
 }
 
@@ -167,6 +180,14 @@ void SourceFrameDecoder::removeAll() {
   for (const std::shared_ptr<Generator>& generator : std::as_const(m_generators)) generator->abandon();
   m_generators.clear();
   m_generatorLRU.clear();
+  m_frames.clear();
+  m_lru.clear();
+  m_frameBytes = 0;
+}
+
+void SourceFrameDecoder::removePictures() {
+  std::lock_guard lock(m_mutex);
+  ++m_clearGeneration;
   m_frames.clear();
   m_lru.clear();
   m_frameBytes = 0;

@@ -3,6 +3,7 @@
 #include "render/frame/AssetFingerprint.h"
 #include "render/frame/AssetProbeCache.h"
 #include "render/frame/BoundedConcurrencyGate.h"
+#include "render/frame/FrameRenderWork.h"
 
 #include <QHash>
 #include <QImage>
@@ -58,10 +59,18 @@ class SourceFrameDecoder {
   // up with nothing.
   std::optional<QImage> frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
                               std::optional<QSizeF> maxSize, const std::atomic<bool>* cancelled = nullptr);
+  // The same for a frame's render: cancelled or hurried as `work` says. A movie's frame handed out hurried, before
+  // the asked time, is said so in `work` and is not kept.
+  std::optional<QImage> frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
+                              std::optional<QSizeF> maxSize, FrameRenderWork& work);
 
   // Drops every decoder (stopping their work) and picture; requests running now still return what
   // they get but keep nothing.
   void removeAll();
+  // Drops every picture held, keeping the open decoders where they are (a request further on still decodes on
+  // from where the last one stopped); requests running now still return what they get but keep nothing. For the
+  // end of a scrub, whose steps' pictures nothing asks for again.
+  void removePictures();
 
   Counters counters() const;
   std::int64_t keptFrameCount() const;
@@ -104,8 +113,7 @@ class SourceFrameDecoder {
   };
 
   std::optional<QImage> decodeHoldingSlot(const AssetProbe& probe, const GeneratorKey& generatorKey, const QUrl& url,
-                                          double sourceSeconds, std::optional<QSizeF> maxSize,
-                                          const std::atomic<bool>* cancelled);
+                                          double sourceSeconds, std::optional<QSizeF> maxSize, FrameRenderWork& work);
   std::shared_ptr<Generator> generator(const GeneratorKey& key);
   void storeFrame(const QImage& image, const FrameKey& key);
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <atomic>
+
+namespace vorn {
+
+// What a frame's render is told while it runs, and what it tells back: handed by the frame server to the renderer
+// and on to the source decoder. A render runs on one thread; the flags it reads are set from others.
+struct FrameRenderWork {
+  // Set: the frame is no longer wanted, and the render may stop with nothing.
+  const std::atomic<bool>* cancelled = nullptr;
+  // Set: a newer frame is wanted (the playhead has moved on). A movie's decode under way then stops at the frame it
+  // has reached, at or before the asked one, and the render is made from that.
+  const std::atomic<bool>* hurried = nullptr;
+  // Told back: a source picture of the render is such an earlier frame, so the render is not the frame asked for
+  // and is kept nowhere.
+  bool beforeAskedTime = false;
+
+  bool isCancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
+};
+
+}  // namespace vorn
