@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -108,6 +109,8 @@ class QuitUploadCoordinator : public QObject {
   // The save, the push (when `pushFirst`) and the lease releases, each bounded; `then` runs after the last unless a
   // later request (or an answer already sent) made this one stale.
   QCoro::Task<void> closeDown(std::uint64_t request, bool pushFirst, std::function<void()> then);
+  // Keeps the gate the closing work is about to wait at until it opens.
+  void noteWait(const AwaitLatch& latch);
   void pollClosingPush();
   void sendReply(bool terminate);
 
@@ -134,6 +137,9 @@ class QuitUploadCoordinator : public QObject {
   std::unique_ptr<DismissalCountdown> m_closingPushBound;
   std::unique_ptr<DismissalCountdown> m_closingPushShown;
   std::unique_ptr<DismissalCountdown> m_closingPushPoll;
+  // Every gate closing work waits at now. What opens them (the save's watcher, the bounds, the pushes' callbacks) goes
+  // with this object; the waits then end here, or the frames waiting would be held only by their own gates.
+  std::vector<AwaitLatch> m_closingWaits;
 };
 
 }  // namespace vorn
