@@ -455,9 +455,11 @@ TEST_F(ApplicationSignedIn, LeavingTheProjectAfterTheSessionExpiredShowsTheSignI
 
 // A screen reader reads the window in front over and over while the person works, as one does, and a person acts
 // whenever they like, partway through one of its walks: the account menu closes, a search rebuilds the project
-// list, and Settings > Account signs out, which closes the settings window and takes the project list down for
-// the sign-in, and again after signing back in. However the screens change under the reader, the application reads
-// on and the sign-in is what the reader finds.
+// list, and Settings > Account signs out, which closes the settings window and takes the project list (with the
+// account menu, when it is open) down for the sign-in, and again after signing back in. A second reader stays on
+// the main window meanwhile, so the sign-out tears down the Account page, the project list and the account menu
+// each while one is read. However the screens change under the readers, the application reads on and the sign-in
+// is what they find.
 TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDownReadsOn) {
   if (!test::AccessibilityBusSession::isInside())
     return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
@@ -473,6 +475,8 @@ TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDown
   test::AtSpiBackgroundReader screenReader(*mainWindow);
   ASSERT_TRUE(screenReader.error().isEmpty()) << screenReader.error().toStdString();
   ASSERT_TRUE(screenReader.waitForRounds(1)) << "the reader reads the project list";
+  test::AtSpiBackgroundReader mainWindowReader(*mainWindow);
+  ASSERT_TRUE(mainWindowReader.error().isEmpty()) << mainWindowReader.error().toStdString();
 
   constexpr int kSignOuts = 3;
   for (int signOut = 0; signOut < kSignOuts; ++signOut) {
@@ -512,6 +516,14 @@ TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDown
     }
     ASSERT_TRUE(screenReader.waitForRounds(1));
 
+    // On even rounds the account menu is left open over the list as Settings opens; the sign-out takes it down
+    // with the list.
+    const bool menuLeftOpen = signOut % 2 == 0;
+    if (menuLeftOpen) {
+      QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
+      ASSERT_TRUE(list->isAccountPopoverPresented());
+    }
+
     // Settings > Account, read, then Sign Out confirmed there while the reader is partway through the window.
     app->commands()->action(QStringLiteral("settings"))->trigger();
     SettingsWindow* window = app->settingsWindow();
@@ -531,11 +543,21 @@ TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDown
     ASSERT_NE(account->signOutConfirmation(), nullptr);
     const std::optional<test::AtSpiNode> accountNode = reader.nodeOf(account);
     ASSERT_TRUE(accountNode);
+    // The second reader is inside the account menu when it is still open, or else inside the project list.
+    QWidget* readInMainWindow = list->resultItems().isEmpty() ? list : list->resultItems().constLast();
+    if (menuLeftOpen && list->isAccountPopoverPresented()) {
+      QWidget* menu = app->mainWindow()->findChild<QWidget*>(QStringLiteral("account-profile-popover"));
+      if (menu && menu->isVisible()) readInMainWindow = menu;
+    }
+    const std::optional<test::AtSpiNode> mainWindowNode = reader.nodeOf(readInMainWindow);
+    ASSERT_TRUE(mainWindowNode);
+    ASSERT_TRUE(mainWindowReader.waitForReaching(*mainWindowNode)) << "the second reader reads the main window";
     ASSERT_TRUE(screenReader.waitForReaching(*accountNode)) << "the reader reads the Account page";
     QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(state->route(), AppRoute::signIn());
     ASSERT_TRUE(screenReader.waitForRounds(1)) << "the reader reads on after the sign-out";
+    ASSERT_TRUE(mainWindowReader.waitForRounds(1)) << "the second reader reads on after the sign-out";
     screenReader.readFrom(*mainWindow);
     ASSERT_TRUE(screenReader.waitForRounds(1));
     EXPECT_TRUE(reader.waitFor(*root, QString(), QStringLiteral("Authentication"), 10'000))
