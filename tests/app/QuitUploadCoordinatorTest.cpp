@@ -390,18 +390,25 @@ TEST(QuitUploadCoordinator, FlushBeforeExitWaitsAtMostTheDeadline) {
 }
 
 // Closing work still waiting when the coordinator goes (the save not yet written, a loop's flush past its deadline,
-// the lease releases not yet answered) ends with it: nothing it started stays on the clock, no answer is sent, and
-// the late end of what it waited for finds nothing to go on with.
+// the lease releases not yet answered, a sign-out's save) ends with it: nothing it started stays on the clock, no
+// answer is sent to a caller that may have gone too, and the late end of what it waited for finds nothing to go on
+// with.
 TEST(QuitUploadCoordinator, ClosingWorkStillWaitingWhenTheCoordinatorGoesEndsWithIt) {
-  enum class Waiting { onTheSave, onTheSaveAfterTheLoop, onTheLeaseReleases };
-  for (const Waiting waiting : {Waiting::onTheSave, Waiting::onTheSaveAfterTheLoop, Waiting::onTheLeaseReleases}) {
+  enum class Waiting { onTheSave, onTheSaveAfterTheLoop, onTheLeaseReleases, onASignOutsSave };
+  for (const Waiting waiting :
+       {Waiting::onTheSave, Waiting::onTheSaveAfterTheLoop, Waiting::onTheLeaseReleases, Waiting::onASignOutsSave}) {
     SCOPED_TRACE(static_cast<int>(waiting));
     QuitFixture fx;
     AnsweredLeaseClient slow;
     fx.registry.registerLeaseClient(&slow);
+    std::vector<bool> signOutAnswers;
     if (waiting != Waiting::onTheLeaseReleases) fx.holdSave();
     if (waiting == Waiting::onTheSaveAfterTheLoop) {
       fx.coordinator->flushBeforeExit(std::chrono::milliseconds(5));
+    } else if (waiting == Waiting::onASignOutsSave) {
+      fx.addUpload(QStringLiteral("Harbour"), 0, 0, 10);
+      fx.coordinator->closeSession([&](bool proceed, const QStringList&) { signOutAnswers.push_back(proceed); });
+      fx.settle();
     } else {
       fx.coordinator->handleTerminateRequest();
       fx.advance(0);
@@ -416,6 +423,7 @@ TEST(QuitUploadCoordinator, ClosingWorkStillWaitingWhenTheCoordinatorGoesEndsWit
     slow.answer.open();
     fx.advance(10);
     EXPECT_TRUE(fx.replies.empty());
+    EXPECT_TRUE(signOutAnswers.empty());
   }
 }
 
