@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace vorn {
 
@@ -23,7 +24,21 @@ QuitUploadCoordinator::QuitUploadCoordinator(ProjectSyncEngineRegistry* registry
       m_reply(std::move(reply)),
       m_scheduler(std::move(scheduler)) {}
 
-QuitUploadCoordinator::~QuitUploadCoordinator() { assertMainThread(); }
+QuitUploadCoordinator::~QuitUploadCoordinator() {
+  assertMainThread();
+  // Closing work still waiting ends now, finding its request stale: it answers nobody, and its frame goes. The pushes
+  // and releases it started run on by themselves.
+  ++m_request;
+  m_closingPushBound.reset();
+  m_closingPushShown.reset();
+  m_closingPushPoll.reset();
+  for (const AwaitLatch& wait : std::exchange(m_closingWaits, {})) wait.open(Resumption::now);
+}
+
+void QuitUploadCoordinator::noteWait(const AwaitLatch& latch) {
+  std::erase_if(m_closingWaits, [](const AwaitLatch& wait) { return wait.isOpen(); });
+  m_closingWaits.push_back(latch);
+}
 
 VornAppDelegate::TerminateReply QuitUploadCoordinator::handleTerminateRequest() {
   assertMainThread();
@@ -254,6 +269,7 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
     watcher->setFuture(*save);
     const std::unique_ptr<DismissalCountdown> bound =
         m_scheduler->schedule(kFlushDeadlineSeconds, [written] { written.open(Resumption::queued); });
+    noteWait(written);
     co_await written;
     if (stale()) co_return;
     if (!save->isFinished()) {
@@ -274,6 +290,7 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
         setStage(Stage::finishing(purpose));
         pollClosingPush();
       });
+      noteWait(pushed);
       co_await pushed;
       if (!self) co_return;
       if (self->m_closingRequest == request) {
@@ -308,6 +325,7 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
     openWhenDone(m_registry->releaseAllLeases(), released, answered);
     const std::unique_ptr<DismissalCountdown> bound =
         m_scheduler->schedule(kLeaseReleaseSeconds, [released] { released.open(Resumption::queued); });
+    noteWait(released);
     co_await released;
     if (stale()) co_return;
     if (!*answered) {

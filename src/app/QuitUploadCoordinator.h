@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -133,6 +134,8 @@ class QuitUploadCoordinator : public QObject {
   void endSessionClosing(bool proceed, const QStringList& unpushed);
   // The quit request's decision: the question, or the closing work at once.
   void decideQuit();
+  // Keeps the gate the closing work is about to wait at until it opens.
+  void noteWait(const AwaitLatch& latch);
   void pollClosingPush();
   void sendReply(bool terminate);
 
@@ -159,6 +162,9 @@ class QuitUploadCoordinator : public QObject {
   std::unique_ptr<DismissalCountdown> m_closingPushBound;
   std::unique_ptr<DismissalCountdown> m_closingPushShown;
   std::unique_ptr<DismissalCountdown> m_closingPushPoll;
+  // Every gate closing work waits at now. What opens them (the save's watcher, the bounds, the pushes' callbacks) goes
+  // with this object; the waits then end here, or the frames waiting would be held only by their own gates.
+  std::vector<AwaitLatch> m_closingWaits;
   // While a sign-out's closing work runs: who is told how it ended, and a quit asked for meanwhile (by a termination
   // signal, when `m_quitAfterSessionBySignal`).
   std::shared_ptr<SessionClosed> m_sessionClosed;

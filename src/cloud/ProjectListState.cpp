@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -107,6 +108,11 @@ RemoteProjectSummary summaryOfCloudRow(const CloudProjectDTO& row, const QString
   return summary;
 }
 
+// Calls a kept completion unless it has been called already.
+void answerListingCaller(ProjectListState::Done& kept) {
+  if (ProjectListState::Done done = std::exchange(kept, {})) done();
+}
+
 }  // namespace
 
 ProjectListState::Actions ProjectListState::libraryActions(ProjectsLibrary& library) {
@@ -127,7 +133,24 @@ ProjectListState::Actions ProjectListState::libraryActions(ProjectsLibrary& libr
 
 ProjectListState::ProjectListState(Actions actions, ProjectsLibrary* library, QList<ProjectStub> initialProjects,
                                    QObject* parent)
-    : QObject(parent), m_actions(std::move(actions)), m_library(library), m_projects(std::move(initialProjects)) {}
+    : QObject(parent), m_actions(std::move(actions)), m_library(library), m_projects(std::move(initialProjects)) {
+  // A run that has not ended when this state goes answers then: its listing may never come back (its library went
+  // too), and a caller waiting for it (a move to the cloud reading the list again) would wait for good.
+  connect(this, &QObject::destroyed, [unanswered = m_unanswered] {
+    for (const std::shared_ptr<Done>& kept : std::exchange(*unanswered, {})) answerListingCaller(*kept);
+  });
+}
+
+std::shared_ptr<ProjectListState::Done> ProjectListState::keepAnswer(Done done) {
+  auto kept = std::make_shared<Done>(std::move(done));
+  m_unanswered->push_back(kept);
+  return kept;
+}
+
+void ProjectListState::answer(const std::shared_ptr<Done>& kept) {
+  std::erase(*m_unanswered, kept);
+  answerListingCaller(*kept);
+}
 
 ProjectListState::~ProjectListState() = default;
 
@@ -169,18 +192,20 @@ void ProjectListState::start(Done done) {
   }
   m_hasStarted = true;
   QPointer<ProjectListState> self(this);
-  m_actions.seedSampleProjectIfNeeded([self, done] {
+  // Each step's `self` may be gone: the state answered `done` as it went.
+  const std::shared_ptr<Done> kept = keepAnswer(std::move(done));
+  m_actions.seedSampleProjectIfNeeded([self, kept] {
     if (!self) return;
-    self->reload([self, done] {
+    self->reload([self, kept] {
       if (!self) return;
-      self->m_actions.seedDemoProjectIfNeeded([self, done] {
+      self->m_actions.seedDemoProjectIfNeeded([self, kept] {
         if (!self) return;
         const quint64 ticket = ++self->m_latestListing;
-        self->m_actions.listProjects([self, done, ticket](QList<ProjectStub> stubs) {
+        self->m_actions.listProjects([self, kept, ticket](QList<ProjectStub> stubs) {
           if (!self) return;
           // A reload started meanwhile lists later than this one did; its result stands.
           if (ticket == self->m_latestListing) self->setProjects(std::move(stubs));
-          if (done) done();
+          self->answer(kept);
         });
       });
     });
@@ -193,11 +218,12 @@ void ProjectListState::reload(Done done) {
   ++m_pendingListings;
   setLoading(true);
   QPointer<ProjectListState> self(this);
-  m_actions.listProjects([self, done, ticket](QList<ProjectStub> stubs) {
+  const std::shared_ptr<Done> kept = keepAnswer(std::move(done));
+  m_actions.listProjects([self, kept, ticket](QList<ProjectStub> stubs) {
     if (!self) return;
     if (ticket == self->m_latestListing) self->setProjects(std::move(stubs));
     if (--self->m_pendingListings == 0) self->setLoading(false);
-    if (done) done();
+    self->answer(kept);
   });
 }
 

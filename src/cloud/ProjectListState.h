@@ -16,7 +16,9 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorn {
 
@@ -67,6 +69,8 @@ class ProjectListState : public QObject {
   void start(Done done = {});
   // Lists the local bundles. Overlapping reloads may finish in any order: only the most recently started
   // one's result is applied, and isLoading stays true until the last one has finished.
+  // `done` (of either) is called once, when the run has ended or when this state goes before it does: a caller
+  // waiting for the list is never left waiting.
   void reload(Done done = {});
 
   // The local entries (with their cloud summary attached) followed by the cloud-only entries, unsorted.
@@ -113,6 +117,9 @@ class ProjectListState : public QObject {
   void setProjects(QList<ProjectStub> projects);
   void setLoading(bool loading);
   void setDownloadFailures(QHash<QUuid, ProjectDownloadFailure> failures);
+  // A caller's completion, kept until answer() calls it, or until this state has gone.
+  std::shared_ptr<Done> keepAnswer(Done done);
+  void answer(const std::shared_ptr<Done>& kept);
 
   Actions m_actions;
   ProjectsLibrary* m_library = nullptr;
@@ -127,6 +134,10 @@ class ProjectListState : public QObject {
   // only when no newer one was started after it.
   int m_pendingListings = 0;
   quint64 m_latestListing = 0;
+  // The completions of the runs not yet ended. Shared with the answer this state gives them once it has gone, when
+  // every pointer to it already reads as gone.
+  std::shared_ptr<std::vector<std::shared_ptr<Done>>> m_unanswered =
+      std::make_shared<std::vector<std::shared_ptr<Done>>>();
 };
 
 }  // namespace vorn

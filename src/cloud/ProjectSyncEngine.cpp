@@ -383,6 +383,9 @@ QCoro::Task<> ProjectSyncEngine::runLoop() {
     const PushRunOutcome outcome = co_await pass;
     if (alive.expired()) co_return;
     m_attemptCancel.reset();
+    // Shut down while the pass was out (its editor closed, the application ending): nothing is retried or waited
+    // for, and whoever waits for this run is answered now rather than after a backoff nothing would end sooner.
+    if (m_isShutDown) break;
     if (outcome.kind == OutcomeKind::idle || outcome.kind == OutcomeKind::retryNow) m_isCancelRequested = false;
     if (outcome.kind == OutcomeKind::idle) break;
     if (outcome.kind == OutcomeKind::pausedUntilResume) {

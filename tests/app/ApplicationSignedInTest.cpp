@@ -25,6 +25,8 @@
 #include "design/ManualAnimationClock.h"
 #include "design/controls/ActionButton.h"
 #include "design/foundation/PresenceTransition.h"
+#include "design/inputs/SearchField.h"
+#include "design/surfaces/Modals.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/CreditsHistoryDialog.h"
@@ -38,6 +40,7 @@
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
 
 #include "editor/EditorCloudLink.h"
@@ -448,6 +451,126 @@ TEST_F(ApplicationSignedIn, LeavingTheProjectAfterTheSessionExpiredShowsTheSignI
       << "the sign-in shows";
   EXPECT_TRUE(root->authLayerAllowsHitTesting()) << "and takes input";
   EXPECT_FALSE(state->currentUser());
+}
+
+// A screen reader reads the window in front over and over while the person works, as one does, and a person acts
+// whenever they like, partway through one of its walks: the account menu closes, a search rebuilds the project
+// list, and Settings > Account signs out, which closes the settings window and takes the project list (with the
+// account menu, when it is open) down for the sign-in, and again after signing back in. A second reader stays on
+// the main window meanwhile, so the sign-out tears down the Account page, the project list and the account menu
+// each while one is read. However the screens change under the readers, the application reads on and the sign-in
+// is what they find.
+TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDownReadsOn) {
+  if (!test::AccessibilityBusSession::isInside())
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  for (const char* name : {"Harbour", "Lighthouse", "Quay"})
+    writeLibraryBundle(project(QString::fromLatin1(name), {Track::TrackType::video}));
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  AppState* state = app->appState();
+  test::AtSpiReader reader;
+  const std::optional<test::AtSpiNode> root = reader.application();
+  ASSERT_TRUE(root) << reader.error().toStdString();
+  const std::optional<test::AtSpiNode> mainWindow = reader.nodeOf(app->mainWindow());
+  ASSERT_TRUE(mainWindow);
+  test::AtSpiBackgroundReader screenReader(*mainWindow);
+  ASSERT_TRUE(screenReader.error().isEmpty()) << screenReader.error().toStdString();
+  ASSERT_TRUE(screenReader.waitForRounds(1)) << "the reader reads the project list";
+  test::AtSpiBackgroundReader mainWindowReader(*mainWindow);
+  ASSERT_TRUE(mainWindowReader.error().isEmpty()) << mainWindowReader.error().toStdString();
+
+  constexpr int kSignOuts = 3;
+  for (int signOut = 0; signOut < kSignOuts; ++signOut) {
+    SCOPED_TRACE(signOut);
+    auto* list = app->mainWindow()->findChild<ProjectListView*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(listedCard(QStringLiteral("Quay")), nullptr);
+
+    // The account menu opens, is read, and closes while it is read.
+    auto* trigger = list->findChild<ProjectAccountTrigger*>(QStringLiteral("project-account-settings-button"));
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trigger->isVisible(); }, 10'000));
+    QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
+    ASSERT_TRUE(list->isAccountPopoverPresented());
+    QWidget* popover = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          popover = app->mainWindow()->findChild<QWidget*>(QStringLiteral("account-profile-popover"));
+          return popover && popover->isVisible();
+        },
+        10'000));
+    const std::optional<test::AtSpiNode> popoverNode = reader.nodeOf(popover);
+    ASSERT_TRUE(popoverNode);
+    ASSERT_TRUE(screenReader.waitForReaching(*popoverNode)) << "the reader reads the account menu";
+    QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
+    ASSERT_FALSE(list->isAccountPopoverPresented());
+    ASSERT_TRUE(screenReader.waitForRounds(1));
+
+    // A search rebuilds the list's cards, and clearing it rebuilds them again.
+    QLineEdit* search = list->searchField()->lineEdit();
+    for (const QString& text : {QStringLiteral("Ha"), QStringLiteral("H"), QString()}) {
+      ASSERT_FALSE(list->resultItems().isEmpty());
+      const std::optional<test::AtSpiNode> card = reader.nodeOf(list->resultItems().constFirst());
+      ASSERT_TRUE(card);
+      ASSERT_TRUE(screenReader.waitForReaching(*card)) << "the reader reads the list's cards";
+      search->setText(text);
+    }
+    ASSERT_TRUE(screenReader.waitForRounds(1));
+
+    // On even rounds the account menu is left open over the list as Settings opens; the sign-out takes it down
+    // with the list.
+    const bool menuLeftOpen = signOut % 2 == 0;
+    if (menuLeftOpen) {
+      QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
+      ASSERT_TRUE(list->isAccountPopoverPresented());
+    }
+
+    // Settings > Account, read, then Sign Out confirmed there while the reader is partway through the window.
+    app->commands()->action(QStringLiteral("settings"))->trigger();
+    SettingsWindow* window = app->settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_NE(showTab(window->preferences(), QStringLiteral("Account")), nullptr);
+    AccountPreferencesView* account = window->preferences()->accountPane();
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account->isVisible() && !account->isLoadingSessions(); }, 10'000));
+    const std::optional<test::AtSpiNode> settings = reader.nodeOf(window);
+    ASSERT_TRUE(settings);
+    screenReader.readFrom(*settings);
+    ASSERT_TRUE(screenReader.waitForRounds(1));
+    auto* signOutButton =
+        window->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
+    ASSERT_NE(signOutButton, nullptr);
+    QTest::mouseClick(signOutButton, Qt::LeftButton, {}, signOutButton->rect().center());
+    ASSERT_NE(account->signOutConfirmation(), nullptr);
+    const std::optional<test::AtSpiNode> accountNode = reader.nodeOf(account);
+    ASSERT_TRUE(accountNode);
+    // The second reader is inside the account menu when it is still open, or else inside the project list.
+    QWidget* readInMainWindow = list->resultItems().isEmpty() ? list : list->resultItems().constLast();
+    if (menuLeftOpen && list->isAccountPopoverPresented()) {
+      QWidget* menu = app->mainWindow()->findChild<QWidget*>(QStringLiteral("account-profile-popover"));
+      if (menu && menu->isVisible()) readInMainWindow = menu;
+    }
+    const std::optional<test::AtSpiNode> mainWindowNode = reader.nodeOf(readInMainWindow);
+    ASSERT_TRUE(mainWindowNode);
+    ASSERT_TRUE(mainWindowReader.waitForReaching(*mainWindowNode)) << "the second reader reads the main window";
+    ASSERT_TRUE(screenReader.waitForReaching(*accountNode)) << "the reader reads the Account page";
+    QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(state->route(), AppRoute::signIn());
+    ASSERT_TRUE(screenReader.waitForRounds(1)) << "the reader reads on after the sign-out";
+    ASSERT_TRUE(mainWindowReader.waitForRounds(1)) << "the second reader reads on after the sign-out";
+    screenReader.readFrom(*mainWindow);
+    ASSERT_TRUE(screenReader.waitForRounds(1));
+    EXPECT_TRUE(reader.waitFor(*root, QString(), QStringLiteral("Authentication"), 10'000))
+        << "the sign-in is on the bus:\n"
+        << reader.dump(*root).toStdString();
+
+    // Signing in again brings the project list back for the next round.
+    state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !state->isAuthenticating() && state->currentUser() && state->route() == AppRoute::projectList(); },
+        10'000));
+    ASSERT_TRUE(screenReader.waitForRounds(1));
+  }
 }
 
 }  // namespace

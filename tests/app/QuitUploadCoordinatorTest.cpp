@@ -42,12 +42,24 @@ class LibraryLog {
   QtMessageHandler m_previous = nullptr;
 };
 
+// Hands the coordinator's countdowns to a clock the test keeps, so that what the coordinator leaves on it can be
+// seen once the coordinator has gone.
+class ClockOfTheTest : public DismissalScheduler {
+ public:
+  explicit ClockOfTheTest(test::FakeScheduler& clock) : m_clock(clock) {}
+  std::unique_ptr<DismissalCountdown> schedule(double seconds, std::function<void()> fire) override {
+    return m_clock.schedule(seconds, std::move(fire));
+  }
+
+ private:
+  test::FakeScheduler& m_clock;
+};
+
 // A coordinator over its own registry of fake uploading engines, a save the test completes by hand
 // and a hand-driven clock.
 struct QuitFixture {
   QuitFixture() {
-    auto owned = std::make_unique<test::FakeScheduler>();
-    clock = owned.get();
+    auto owned = std::make_unique<ClockOfTheTest>(keptClock);
     registry.registerLeaseClient(&lease);
     coordinator = std::make_unique<QuitUploadCoordinator>(
         &registry,
@@ -93,7 +105,8 @@ struct QuitFixture {
   int flushes = 0;
   std::vector<bool> replies;
   std::vector<qsizetype> leasesHeldAtReply;
-  test::FakeScheduler* clock = nullptr;
+  test::FakeScheduler keptClock;
+  test::FakeScheduler* clock = &keptClock;
   std::unique_ptr<QuitUploadCoordinator> coordinator;
 };
 
@@ -324,9 +337,11 @@ TEST(QuitUploadCoordinator, AFlushWithinTheDeadlineIsAnsweredWhenWrittenWithoutL
   EXPECT_TRUE(log.lines().isEmpty());
 }
 
-// A lease client whose release the back end answers when the test says so.
+// A lease client whose release the back end answers when the test says so, or when the client goes, as the
+// application's own requests all end by the time it does.
 class AnsweredLeaseClient : public EditLeaseClient {
  public:
+  ~AnsweredLeaseClient() override { answer.open(); }
   QCoro::Task<void> releaseLease() override {
     ++releases;
     co_await answer;
@@ -372,6 +387,44 @@ TEST(QuitUploadCoordinator, FlushBeforeExitWaitsAtMostTheDeadline) {
   EXPECT_EQ(fx.flushes, 1);
   EXPECT_TRUE(fx.replies.empty());
   fx.save->finish();
+}
+
+// Closing work still waiting when the coordinator goes (the save not yet written, a loop's flush past its deadline,
+// the lease releases not yet answered, a sign-out's save) ends with it: nothing it started stays on the clock, no
+// answer is sent to a caller that may have gone too, and the late end of what it waited for finds nothing to go on
+// with.
+TEST(QuitUploadCoordinator, ClosingWorkStillWaitingWhenTheCoordinatorGoesEndsWithIt) {
+  enum class Waiting { onTheSave, onTheSaveAfterTheLoop, onTheLeaseReleases, onASignOutsSave };
+  for (const Waiting waiting :
+       {Waiting::onTheSave, Waiting::onTheSaveAfterTheLoop, Waiting::onTheLeaseReleases, Waiting::onASignOutsSave}) {
+    SCOPED_TRACE(static_cast<int>(waiting));
+    QuitFixture fx;
+    AnsweredLeaseClient slow;
+    fx.registry.registerLeaseClient(&slow);
+    std::vector<bool> signOutAnswers;
+    if (waiting != Waiting::onTheLeaseReleases) fx.holdSave();
+    if (waiting == Waiting::onTheSaveAfterTheLoop) {
+      fx.coordinator->flushBeforeExit(std::chrono::milliseconds(5));
+    } else if (waiting == Waiting::onASignOutsSave) {
+      fx.addUpload(QStringLiteral("Harbour"), 0, 0, 10);
+      fx.coordinator->closeSession([&](bool proceed, const QStringList&) { signOutAnswers.push_back(proceed); });
+      fx.settle();
+    } else {
+      fx.coordinator->handleTerminateRequest();
+      fx.advance(0);
+    }
+    EXPECT_EQ(slow.releases, waiting == Waiting::onTheLeaseReleases ? 1 : 0);
+    ASSERT_GT(fx.clock->pendingCount(), 0) << "the wait has its bound";
+    EXPECT_TRUE(fx.coordinator->isClosing());
+
+    fx.coordinator.reset();
+    EXPECT_EQ(fx.clock->pendingCount(), 0) << "a bound left running after the coordinator went";
+    if (fx.save) fx.save->finish();
+    slow.answer.open();
+    fx.advance(10);
+    EXPECT_TRUE(fx.replies.empty());
+    EXPECT_TRUE(signOutAnswers.empty());
+  }
 }
 
 }  // namespace

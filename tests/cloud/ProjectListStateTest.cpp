@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 
 namespace vorn {
 namespace {
@@ -363,6 +365,44 @@ TEST(ProjectListStateTest, StartRunsOnceAndListsTwice) {
   EXPECT_EQ(f.pendingListings.size(), 2u);
   EXPECT_EQ(finished, 2);
   EXPECT_TRUE(f.state.hasStarted());
+}
+
+// A reload or start whose listing has not come back when the state goes is answered once, after it has gone: a
+// caller waiting for the list (a move to the cloud that reads it again) goes on, whether the listing then comes back
+// late or never (its library went too).
+TEST(ProjectListStateTest, ARunNotEndedWhenTheStateGoesIsAnsweredOnceItHasGone) {
+  for (const bool listingComesBackLate : {false, true}) {
+    for (const bool starting : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "late " << listingComesBackLate << ", start " << starting);
+      std::deque<ProjectListState::Listed> pendingListings;
+      auto state = std::make_unique<ProjectListState>(
+          ProjectListState::Actions{
+              [](ProjectListState::Done done) { done(); },
+              [](ProjectListState::Done done) { done(); },
+              [&](ProjectListState::Listed listed) { pendingListings.push_back(std::move(listed)); },
+          },
+          nullptr);
+      const QPointer<ProjectListState> watched(state.get());
+      int answers = 0;
+      bool stateWasGone = false;
+      const auto done = [&] {
+        ++answers;
+        stateWasGone = watched.isNull();
+      };
+      if (starting) {
+        state->start(done);
+      } else {
+        state->reload(done);
+      }
+      ASSERT_EQ(pendingListings.size(), 1u);
+      EXPECT_EQ(answers, 0);
+      state.reset();
+      EXPECT_EQ(answers, 1);
+      EXPECT_TRUE(stateWasGone) << "answered once every pointer to the state reads as gone";
+      if (listingComesBackLate) pendingListings.front()({localStub(1, QStringLiteral("Late"))});
+      EXPECT_EQ(answers, 1);
+    }
+  }
 }
 
 TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {

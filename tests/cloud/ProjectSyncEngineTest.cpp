@@ -684,6 +684,25 @@ TEST(ProjectSyncEngineRun, OfflineFailureWaitsAndRetriesAfterTheBackoff) {
   EXPECT_FALSE(fx.engine->nextRetryAt().has_value());
 }
 
+// An engine shut down while its push is out (the editor closed, the application ending) whose push then fails in a
+// way it would retry ends its run there: whoever waits for the run is answered at once, and no retry waits on the
+// clock for an engine that will never push again.
+TEST(ProjectSyncEngineRun, AnEngineShutDownDuringAPushThatFailsEndsItsRunWithoutARetry) {
+  EngineFixture fx;
+  fx.net.prepareFailure = ptr(ProjectsAPIError::transport(ptr(VornError::http(503))));
+  fx.net.onPrepare = [&] { fx.engine->shutDown(); };
+  fx.edit();
+  bool ended = false;
+  fx.engine->flush([&] { ended = true; });
+  fx.advance(0ms);
+  EXPECT_EQ(fx.net.prepares, 1);
+  EXPECT_TRUE(ended) << "the run's end waited for a retry";
+  EXPECT_FALSE(fx.engine->isRunning());
+  EXPECT_EQ(fx.scheduler.pendingTimers(), 0u) << "a retry left waiting on the clock";
+  fx.advance(10min);
+  EXPECT_EQ(fx.net.prepares, 1);
+}
+
 TEST(ProjectSyncEngineRun, UserActionsInEachState) {
   // Each row: how the engine is put into a state, the action, and what must hold after.
   struct Case {

@@ -9,6 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -541,6 +543,143 @@ QString AtSpiReader::dump(const AtSpiNode& root, int maxDepth) {
       },
       stop);
   return text;
+}
+
+}  // namespace vorn::test
+
+// ---- AtSpiBackgroundReader ----
+
+namespace vorn::test {
+namespace {
+
+// A walk reads at most this many objects, so that one round of a large window still ends in seconds.
+constexpr int kObjectsPerRound = 3'000;
+
+QDBusMessage blockingCall(const QDBusConnection& bus, const AtSpiNode& node, const QString& interface,
+                          const QString& method, const QVariantList& arguments = {}) {
+  QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+  message.setArguments(arguments);
+  return bus.call(message, QDBus::Block, kCallMilliseconds);
+}
+
+}  // namespace
+
+AtSpiBackgroundReader::AtSpiBackgroundReader(AtSpiNode application, int maxDepth)
+    : m_root(std::move(application)), m_maxDepth(maxDepth) {
+  QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, kCallMilliseconds);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    m_error = QStringLiteral("no accessibility bus on the session bus: ") + reply.errorMessage();
+    m_finished = true;
+    return;
+  }
+  const QString address = reply.arguments().constFirst().toString();
+  m_thread = std::thread([this, address] { run(address); });
+}
+
+AtSpiBackgroundReader::~AtSpiBackgroundReader() {
+  m_stop = true;
+  // The call under way is answered by this thread's event loop.
+  (void)QTest::qWaitFor([this] { return m_finished.load(); }, kCallMilliseconds * 2);
+  if (m_thread.joinable()) m_thread.join();
+}
+
+QString AtSpiBackgroundReader::error() const { return m_error; }
+
+void AtSpiBackgroundReader::readFrom(const AtSpiNode& root) {
+  const std::lock_guard<std::mutex> hold(m_rootLock);
+  m_root = root;
+}
+
+AtSpiNode AtSpiBackgroundReader::root() const {
+  const std::lock_guard<std::mutex> hold(m_rootLock);
+  return m_root;
+}
+
+bool AtSpiBackgroundReader::waitForRounds(int count, int timeoutMilliseconds) {
+  const int target = m_rounds.load() + count;
+  return waitUntil([&] { return m_rounds.load() >= target; }, timeoutMilliseconds);
+}
+
+bool AtSpiBackgroundReader::waitForReaching(const AtSpiNode& node, int timeoutMilliseconds) {
+  {
+    const std::lock_guard<std::mutex> hold(m_rootLock);
+    m_watchedPath = node.path;
+    m_reachedWatched = false;
+  }
+  const bool reached = waitUntil(
+      [this] {
+        const std::lock_guard<std::mutex> hold(m_rootLock);
+        return m_reachedWatched;
+      },
+      timeoutMilliseconds);
+  const std::lock_guard<std::mutex> hold(m_rootLock);
+  m_watchedPath.clear();
+  return reached;
+}
+
+bool AtSpiBackgroundReader::waitUntil(const std::function<bool()>& done, int timeoutMilliseconds) {
+  // A loop of its own rather than QTest::qWaitFor, which sleeps between looks: each of the reader's calls is
+  // answered as soon as it arrives.
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (done() || m_finished.load()) loop.quit();
+  });
+  look.start(5);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(timeoutMilliseconds);
+  if (!done() && !m_finished.load()) loop.exec();
+  return done();
+}
+
+void AtSpiBackgroundReader::run(const QString& address) {
+  static std::atomic<int> serial = 0;
+  const QString name = QStringLiteral("vorn-test-atspi-background-reader-%1").arg(++serial);
+  {
+    const QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+    while (!m_stop.load() && bus.isConnected()) {
+      int budget = kObjectsPerRound;
+      read(bus, root(), 0, budget);
+      ++m_rounds;
+    }
+  }
+  QDBusConnection::disconnectFromBus(name);
+  m_finished = true;
+}
+
+void AtSpiBackgroundReader::read(const QDBusConnection& bus, const AtSpiNode& node, int depth, int& budget) {
+  if (m_stop.load() || budget-- <= 0) return;
+  const QString accessible = QLatin1String(kAccessible);
+  const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+  // The count first, then the object's details, then each child by its index, its own subtree read before the
+  // next is asked for: the count a screen reader works from is as old as that walk.
+  const QDBusMessage counted =
+      blockingCall(bus, node, properties, QStringLiteral("Get"), {accessible, QStringLiteral("ChildCount")});
+  const int count = counted.type() == QDBusMessage::ReplyMessage && !counted.arguments().isEmpty()
+                        ? counted.arguments().constFirst().value<QDBusVariant>().variant().toInt()
+                        : 0;
+  for (const char* property : {"Name", "Description", "Parent"})
+    blockingCall(bus, node, properties, QStringLiteral("Get"), {accessible, QString::fromLatin1(property)});
+  for (const char* method : {"GetRoleName", "GetState", "GetRelationSet", "GetAttributes", "GetIndexInParent",
+                             "GetInterfaces", "GetApplication"})
+    blockingCall(bus, node, accessible, QString::fromLatin1(method));
+  blockingCall(bus, node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {0u});
+  blockingCall(bus, node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetActions"));
+  {
+    const std::lock_guard<std::mutex> hold(m_rootLock);
+    if (node.path == m_watchedPath) m_reachedWatched = true;
+  }
+  if (depth >= m_maxDepth) return;
+  for (int index = 0; index < count && !m_stop.load(); ++index) {
+    const QDBusMessage child = blockingCall(bus, node, accessible, QStringLiteral("GetChildAtIndex"), {index});
+    if (child.type() != QDBusMessage::ReplyMessage || child.arguments().isEmpty()) continue;
+    if (const std::optional<AtSpiNode> found = referenceOf(child.arguments().constFirst()))
+      read(bus, *found, depth + 1, budget);
+  }
 }
 
 }  // namespace vorn::test

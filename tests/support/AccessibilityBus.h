@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 class QWidget;
 
@@ -135,6 +138,49 @@ class AtSpiReader {
   QDBusConnection m_bus{QString()};
   QString m_error;
   AtSpiFocusEvents m_focusEvents;
+};
+
+// A screen reader reading the application over and over from a thread of its own, as one does while the person
+// works: from the application's root down, every object's name, description, role, states, relations, attributes,
+// actions, parent and children, hidden ones included. Its calls reach the application's bridge whenever the main
+// thread's event loop runs, so a screen the main thread tears down is read in whatever state the loop finds it.
+// Made inside an AccessibilityBusSession, after AtSpiReader::application().
+class AtSpiBackgroundReader {
+ public:
+  explicit AtSpiBackgroundReader(AtSpiNode application, int maxDepth = 40);
+  // Stops after the call under way, running the event loop until it is answered.
+  ~AtSpiBackgroundReader();
+  AtSpiBackgroundReader(const AtSpiBackgroundReader&) = delete;
+  AtSpiBackgroundReader& operator=(const AtSpiBackgroundReader&) = delete;
+
+  // Where the next walks start: a screen reader mostly reads the window in front. The application's root at first.
+  void readFrom(const AtSpiNode& root);
+  // Whole walks of the tree so far.
+  int rounds() const { return m_rounds.load(); }
+  // Runs the event loop until `count` more walks have ended; false when they did not within the time.
+  bool waitForRounds(int count, int timeoutMilliseconds = 60'000);
+  // Runs the event loop until a walk reaches `node` (its details read, its children not yet): a test then changes
+  // the screen while the reader is inside it, with the counts of the objects above it as they were.
+  bool waitForReaching(const AtSpiNode& node, int timeoutMilliseconds = 60'000);
+  QString error() const;
+
+ private:
+  void run(const QString& address);
+  void read(const QDBusConnection& bus, const AtSpiNode& node, int depth, int& budget);
+
+  AtSpiNode root() const;
+  bool waitUntil(const std::function<bool()>& done, int timeoutMilliseconds);
+
+  mutable std::mutex m_rootLock;
+  AtSpiNode m_root;
+  QString m_watchedPath;
+  bool m_reachedWatched = false;
+  int m_maxDepth;
+  std::atomic<bool> m_stop = false;
+  std::atomic<bool> m_finished = false;
+  std::atomic<int> m_rounds = 0;
+  QString m_error;
+  std::thread m_thread;
 };
 
 }  // namespace vorn::test

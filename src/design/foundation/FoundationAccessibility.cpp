@@ -1,6 +1,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -9,10 +10,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRect>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
 
@@ -249,6 +254,55 @@ class FoundationAccessibleWidget final : public QAccessibleWidget, public QAcces
   }
 };
 
+// A scroll area as Qt presents it (its viewport, then the containers of the scroll bars that show and the corner
+// widget that shows), answering only for an index it has. Qt 6.4's own interface reads its list at whatever index
+// it is asked for, and a screen reader asks by the count it read before walking the viewport's contents: a scroll
+// bar that hid meanwhile (a page that shrank, a window that closed) had it read past the list's end and take what
+// lay there for a widget. The scroll areas Qt gives other interfaces (item views, text editors, the MDI area) keep
+// them.
+class FoundationAccessibleScrollArea final : public QAccessibleWidget {
+ public:
+  explicit FoundationAccessibleScrollArea(QAbstractScrollArea* area) : QAccessibleWidget(area, QAccessible::Client) {}
+
+  static bool serves(const QObject* object) {
+    return qobject_cast<const QAbstractScrollArea*>(object) && !qobject_cast<const QAbstractItemView*>(object) &&
+           !qobject_cast<const QTextEdit*>(object) && !qobject_cast<const QPlainTextEdit*>(object) &&
+           !qobject_cast<const QMdiArea*>(object);
+  }
+
+  bool isValid() const override { return QAccessibleWidget::isValid() && area()->viewport(); }
+  int childCount() const override { return static_cast<int>(parts().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QWidgetList shown = parts();
+    return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index)) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child || !child->object() || !child->object()->isWidgetType()) return -1;
+    return static_cast<int>(parts().indexOf(static_cast<QWidget*>(child->object())));
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    if (!area()->isVisible()) return nullptr;
+    for (QWidget* part : parts()) {
+      if (QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y))
+        return QAccessible::queryAccessibleInterface(part);
+    }
+    return nullptr;
+  }
+
+ private:
+  QAbstractScrollArea* area() const { return static_cast<QAbstractScrollArea*>(widget()); }
+
+  QWidgetList parts() const {
+    QWidgetList shown;
+    if (QWidget* viewport = area()->viewport()) shown.append(viewport);
+    for (const QScrollBar* bar : {area()->horizontalScrollBar(), area()->verticalScrollBar()}) {
+      if (bar && bar->isVisible() && bar->parentWidget()) shown.append(bar->parentWidget());
+    }
+    if (QWidget* corner = area()->cornerWidget(); corner && corner->isVisible()) shown.append(corner);
+    return shown;
+  }
+};
+
 // The application as assistive technology sees it: its windows, then the popup menus open now. Qt leaves popups out
 // of the application's children while it names the application as their parent, so a screen reader walking down
 // from the application would never meet an open context menu.
@@ -281,7 +335,12 @@ class FoundationAccessibleApplication final : public QAccessibleApplication {
 
 QAccessibleInterface* foundationAccessibleFactory(const QString&, QObject* object) {
   if (object == qApp && qobject_cast<QApplication*>(object)) return new FoundationAccessibleApplication;
-  if (!object->isWidgetType() || !declaresFoundationAccessibility(object)) return nullptr;
+  if (!object->isWidgetType()) return nullptr;
+  if (!declaresFoundationAccessibility(object)) {
+    return FoundationAccessibleScrollArea::serves(object)
+               ? new FoundationAccessibleScrollArea(static_cast<QAbstractScrollArea*>(object))
+               : nullptr;
+  }
   return new FoundationAccessibleWidget(static_cast<QWidget*>(object));
 }
 

@@ -27,7 +27,8 @@ namespace vorn::VornFoundation {
 //   description, the form the platform's bridge carries for a combo box; a hint follows the value.
 // A QAccessible factory serves every widget that declares `accessibilityValue`; controls call
 // installAccessibilityFactory() when they are made, so nothing else has to. The same factory lists the popup menus
-// open now among the application's children, where a screen reader walking down from the application meets them;
+// open now among the application's children, where a screen reader walking down from the application meets them,
+// and presents the plain scroll areas, answering only for a child index they have (Qt's own reads past its list);
 // the application installs it at launch, before assistive technology first asks.
 void installAccessibilityFactory();
 
