@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -86,12 +88,17 @@ class PresenceEffect final : public QGraphicsEffect {
 
  public:
   PresenceEffect(const PresenceTransition& transition, double progress, QObject* parent = nullptr);
+  ~PresenceEffect() override;
 
   const PresenceTransition& transition() const { return m_transition; }
   // For a view whose distance to travel follows its layout (the edge it comes from moved meanwhile).
   void setTransition(const PresenceTransition& transition);
   double progress() const { return m_progress; }
   void setProgress(double progress);
+  // While the widget is drawn part of the way it lets the pointer through to what lies beneath, so that what lies
+  // beneath is drawn too (Qt leaves it out under a widget it counts as opaque); a widget held part of the way that
+  // is still used (a dim) keeps taking it.
+  void setKeepsInput(bool keeps);
   double opacity() const;
   // The view's drawing transform, in its own coordinates, for a view of `bounds`.
   QTransform transform(const QRectF& bounds) const;
@@ -101,8 +108,19 @@ class PresenceEffect final : public QGraphicsEffect {
   void draw(QPainter* painter) override;
 
  private:
+  // The widget drawn through it (its parent), or null.
+  QWidget* drawnWidget() const;
+  // Where it draws the widget now, in the widget's parent's coordinates.
+  QRect drawnArea() const;
+  // Has `area` of the parent drawn again, the widgets beneath and in the drawn widget included.
+  void drawAgain(const QRect& area) const;
+  void followSeeThrough();
+
   PresenceTransition m_transition;
   double m_progress;
+  bool m_keepsInput = false;
+  // The widget while it wears the see-through mask.
+  QPointer<QWidget> m_seeThrough;
 };
 
 // The presence effect `widget` is drawn through, or null when it is drawn as it is.
@@ -151,6 +169,10 @@ void dismissPresence(QWidget* widget, const PresenceTransition& transition, int 
 // it as it is now is laid over it and leaves with `transition` over `milliseconds`, so the old look gives way to the
 // new one in place. Nothing happens with a length of 0, less motion asked for, or a widget not on screen.
 void crossFade(QWidget* widget, const PresenceTransition& transition, int milliseconds);
+// crossFade for a view whose height changes with its new look (a list showing more rows, another step of a form):
+// the height it takes in its parent eases from the old one to the one its new content asks for, along the same
+// curve and time, while the new content is laid out at its own height from the first frame and shown through it.
+void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds);
 // Gives `label` its new text, fading from the old one when it changes.
 void setTextFading(QLabel* label, const QString& text, int milliseconds);
 
