@@ -55,6 +55,8 @@ namespace {
 
 constexpr double kCanvasPanelCornerRadius = 12;
 constexpr double kDimmedDockOpacity = 0.5;
+// The panel's new content for another subject rises this many points to its place as it fades in.
+constexpr double kPanelContentRise = 6;
 
 // How a side panel's card is drawn: the panel chrome of most panels, or the Library's own card.
 enum class PanelCardLook { chrome, libraryCard };
@@ -148,6 +150,24 @@ class EditorPanelCardFrame final : public QWidget {
     }
   }
   ~EditorPanelCardFrame() override { delete m_shadow.data(); }
+
+  // Another subject's content in the same panel: the frame stays where it is, the old content fades out in place and
+  // the new one fades in while rising `rise` points to its place, over `milliseconds`.
+  void swapContent(QWidget* next, double rise, int milliseconds) {
+    QWidget* leaving = std::exchange(m_content, next);
+    if (m_content) {
+      m_content->setParent(this);
+      placeContent();
+      m_content->show();
+    }
+    if (leaving) VornFoundation::dismissPresence(leaving, VornFoundation::PresenceTransition::fade(), milliseconds);
+    if (m_content) {
+      // Under the leaving one, which uncovers it as it fades.
+      if (leaving && !leaving->isHidden()) m_content->stackUnder(leaving);
+      VornFoundation::playPresence(m_content, true, VornFoundation::PresenceTransition::fromBottom(rise), milliseconds);
+    }
+    if (m_border) m_border->raise();
+  }
 
   // Where the content lies in the frame, and its clip.
   void placeContent() {
@@ -343,6 +363,12 @@ double EditorCanvasArea::effectsIntensity() const {
 int EditorCanvasArea::motionMilliseconds() const {
   // What nobody sees yet changes at once.
   return isVisible() ? VornFoundation::motionMilliseconds(editorMotionSeconds(effectsIntensity())) : 0;
+}
+
+int EditorCanvasArea::panelContentSwapMilliseconds() const {
+  return isVisible() ? VornFoundation::motionMilliseconds(VornFoundation::effectsScaledDuration(
+                           VornFoundation::kStateAnimationSeconds, effectsIntensity()))
+                     : 0;
 }
 
 int EditorCanvasArea::fastMotionMilliseconds() const {
@@ -726,20 +752,26 @@ void EditorCanvasArea::rebuildRightSidePanel() {
       !target || target->kind != EditorRightSidePanelTarget::Kind::panel ||
       target->card.kind != EditorRightPanelCardID::Kind::inspector ||
       (showsSubject == m_rightPanelShowsSubject && contextCard == m_rightPanelContextCardID);
-  if (target == m_rightPanelTarget && sameInspectorContent && (m_rightPanel || !target)) {
+  if (target == m_rightPanelTarget && (m_rightPanel || !target)) {
     if (m_rightPanel) {
+      // The same panel about another subject (another card to inspect) stays where it is and only its content
+      // changes; one on its way out leaves with the content it showed.
+      if (!sameInspectorContent && m_panelState.isVisible) {
+        m_rightPanelShowsSubject = showsSubject;
+        m_rightPanelContextCardID = contextCard;
+        static_cast<EditorPanelCardFrame*>(m_rightPanel)
+            ->swapContent(makePanelContent(*target), kPanelContentRise, panelContentSwapMilliseconds());
+      }
       VornFoundation::setPresent(m_rightPanel, m_panelState.isVisible, rightPanelTransition(), motionMilliseconds());
       static_cast<EditorPanelCardFrame*>(m_rightPanel)->followPresence();
     }
     return;
   }
   if (m_rightPanel) {
-    // A shown panel whose content is swapped (another card to inspect) is replaced at once; one that is leaving
-    // (hidden before its target changed) finishes leaving.
-    const bool swapped = VornFoundation::isPresent(m_rightPanel) && target == m_rightPanelTarget;
+    // A panel that is leaving (hidden before its target changed) finishes leaving.
     auto* leaving = static_cast<EditorPanelCardFrame*>(std::exchange(m_rightPanel, nullptr));
-    VornFoundation::dismissPresence(leaving, rightPanelTransition(), swapped ? 0 : motionMilliseconds());
-    if (!swapped) leaving->followPresence();
+    VornFoundation::dismissPresence(leaving, rightPanelTransition(), motionMilliseconds());
+    leaving->followPresence();
   }
   m_rightPanelTarget = target;
   m_rightPanelShowsSubject = showsSubject;
