@@ -62,6 +62,7 @@
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
+#include "design/foundation/ReduceMotion.h"
 #include "editor/GenerateCaptionsCommand.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -73,6 +74,7 @@
 #include "media/HardwareProfile.h"
 #include "media/VornObservability.h"
 #include "platform/CrashReporter.h"
+#include "platform/DesktopAnimationSetting.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SoftwareUpdater.h"
@@ -166,6 +168,12 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   // Keyboard access to every window's controls: Space and Return press a focused button, and the focus ring shows
   // where the keyboard is.
   m_keyboardFocus = std::make_unique<VornFoundation::KeyboardFocusIndicator>();
+  // A desktop with its animations turned off gets every view's changes at once, from its first answer on and as it
+  // changes while running.
+  m_desktopAnimations = std::make_unique<DesktopAnimationSetting>();
+  QObject::connect(m_desktopAnimations.get(), &DesktopAnimationSetting::animationsOffChanged,
+                   [](bool off) { VornFoundation::setDesktopAnimationsOff(off); });
+  m_desktopAnimations->start();
 
   m_notificationCenter = std::make_unique<AppNotificationCenter>();
   m_libraryNotices = std::make_unique<LibraryFileNotices>(m_notificationCenter.get());
@@ -494,6 +502,8 @@ Application::~Application() {
   // The closing pushes had their bounded turn while the loop ran; what is still retrying ends with the application
   // rather than push on for state that no longer exists (the quit recorded it for the next launch).
   if (m_syncRegistry) m_syncRegistry->shutDownAll();
+  m_desktopAnimations.reset();
+  VornFoundation::setDesktopAnimationsOff(false);
 }
 
 Application::RequestsInFlightEnd::~RequestsInFlightEnd() { APIClient::endRequestsInFlight(); }
