@@ -359,11 +359,11 @@ namespace {
 
 const char* const kRedrawName = "vornPresenceRedraw";
 
-// A widget of a window that draws nothing, moved over an area to have Qt draw that area again in full. An area
-// marked for painting the usual way (update) keeps holes: Qt leaves out the parts a widget's opaque children cover,
-// also through a child drawn by an effect (which is not opaque itself), and what lies beneath a view drawn moved
-// counts that view's opaque parts as covering it where they would be in place. Qt draws the area a widget moves
-// from and to whole.
+// A widget of a window that draws nothing and stays hidden, shown over an area and hidden again to have Qt draw
+// that area again in full. An area marked for painting the usual way (update) keeps holes: Qt leaves out the parts
+// a widget's opaque children cover, also through a child drawn by an effect (which is not opaque itself), and what
+// lies beneath a view drawn moved counts that view's opaque parts as covering it where they would be in place. Qt
+// draws the area a widget leaves whole.
 class WindowRedraw final : public QWidget {
  public:
   explicit WindowRedraw(QWidget* window) : QWidget(window) {
@@ -372,23 +372,20 @@ class WindowRedraw final : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setAccessibilityHidden(this, true);
-    setGeometry(kAway);
-    show();
+    hide();
     lower();
   }
 
   static void redraw(QWidget* window, const QRect& area) {
     auto* redraw = window->findChild<WindowRedraw*>(QString::fromLatin1(kRedrawName), Qt::FindDirectChildrenOnly);
     if (!redraw) redraw = new WindowRedraw(window);
-    // Moving off an area draws it again as surely as moving onto it.
-    redraw->setGeometry(redraw->geometry() == area ? kAway : area);
+    redraw->setGeometry(area);
+    redraw->show();
+    redraw->hide();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {}
-
- private:
-  static constexpr QRect kAway{0, 0, 1, 1};
 };
 
 }  // namespace
