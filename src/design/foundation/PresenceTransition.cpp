@@ -415,7 +415,9 @@ QTransform PresenceEffect::transform(const QRectF& bounds) const {
   return transform;
 }
 
-QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const { return rect.united(transform(rect).mapRect(rect)); }
+QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const {
+  return rect.united(transform(rect).mapRect(rect));
+}
 
 void PresenceEffect::draw(QPainter* painter) {
   if (opacity() <= 0.0) return;
