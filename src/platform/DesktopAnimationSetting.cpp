@@ -247,7 +247,9 @@ void DesktopAnimationSetting::takeFileReadings(const FileReadings& found) {
   for (const QString& path : found.watched) {
     if (!watching.contains(path)) added.append(path);
   }
-  if (!added.isEmpty()) m_watcher->addPaths(added);
+  // What changed there between the reading and the watch starting is read once more (a path the system refuses to
+  // watch does not count).
+  if (!added.isEmpty() && m_watcher->addPaths(added).size() < added.size()) m_filesChangedMeanwhile = true;
   Readings next = m_readings;
   next.gtkEnablesAnimations = found.gtk;
   next.kdeAnimationDurationFactor = found.kde;
