@@ -316,7 +316,9 @@ TEST_F(PresenceTransitionTest, EveryFrameOfAFadeOrAMoveIsDrawnWholeOverWhatLiesB
   blackWindow();
   auto* stage = place(new QWidget);
   stage->setFixedSize(300, 200);
-  // Two sections stacked, each an opaque panel inside a plain holder, the upper one out of sight.
+  // Two sections stacked on a ground of their own, each an opaque panel inside a plain holder, the upper one out of
+  // sight.
+  filled(QColor(30, 30, 30), stage)->setGeometry(0, 0, 300, 120);
   auto* lower = new QWidget(stage);
   auto* upper = new QWidget(stage);
   for (auto [holder, colour] : {std::pair{lower, QColor(220, 40, 40)}, std::pair{upper, QColor(40, 60, 220)}}) {

@@ -74,8 +74,6 @@ void settle(QWidget* widget, double to, const PresenceTransition& transition) {
       widget->setGraphicsEffect(effect);
     }
     effect->setProgress(to);
-    // A dim stays a control a person uses; a view kept out of sight takes nothing.
-    effect->setKeepsInput(to > 0.0);
   }
 }
 
@@ -102,7 +100,6 @@ QVariantAnimation* easeTo(QWidget* widget, double unworn, double to, const Prese
   }
   auto* effect = new PresenceEffect(transition, from, widget);
   widget->setGraphicsEffect(effect);
-  effect->setKeepsInput(false);
   auto* animation = makeEaseOutAnimation(widget);
   animation->setEasingCurve(transition.easing);
   animation->setObjectName(QString::fromLatin1(kAnimationName));
@@ -296,42 +293,14 @@ int motionMilliseconds(double seconds) {
 PresenceEffect::PresenceEffect(const PresenceTransition& transition, double progress, QObject* parent)
     : QGraphicsEffect(parent), m_transition(transition), m_progress(std::clamp(progress, 0.0, 1.0)) {}
 
-PresenceEffect::~PresenceEffect() {
-  // Also from the end of the widget's own destruction, where taking the mask off changes nothing any more.
-  if (m_seeThrough) m_seeThrough->clearMask();
-}
-
 void PresenceEffect::setProgress(double progress) {
   progress = std::clamp(progress, 0.0, 1.0);
   if (progress == m_progress) return;
   const QRect before = drawnArea();
   m_progress = progress;
   drawAgain(before | drawnArea());
-  followSeeThrough();
   updateBoundingRect();
   update();
-}
-
-void PresenceEffect::setKeepsInput(bool keeps) {
-  m_keepsInput = keeps;
-  followSeeThrough();
-}
-
-void PresenceEffect::followSeeThrough() {
-  QWidget* widget = drawnWidget();
-  const bool wanted = widget && m_progress < 1.0 && !m_keepsInput;
-  if (wanted && !m_seeThrough) {
-    // A widget with a mask of its own keeps it.
-    if (!widget->mask().isEmpty()) return;
-    m_seeThrough = widget;
-    // Qt counts the opaque widgets inside a widget as covering what lies beneath it, also when an effect draws them
-    // translucent, and then leaves what lies beneath unpainted: the last frame would show through. A mask that
-    // holds none of the widget takes them out of that count. Qt draws a widget under an effect without its mask
-    // (draw renders it whole); the pointer meanwhile reaches what lies beneath.
-    widget->setMask(QRegion(-1, -1, 1, 1));
-  } else if (!wanted && m_seeThrough) {
-    std::exchange(m_seeThrough, nullptr)->clearMask();
-  }
 }
 
 void PresenceEffect::setTransition(const PresenceTransition& transition) {
@@ -357,35 +326,42 @@ QRect PresenceEffect::drawnArea() const {
 
 namespace {
 
-const char* const kRedrawName = "vornPresenceRedraw";
+// A widget of a window that draws nothing, moved over an area to have Qt draw that area again in full. An area
+// marked for painting the usual way (update) keeps holes: Qt leaves out the parts a widget's opaque children cover,
+// also through a child drawn by an effect (which is not opaque itself), and what lies beneath a view drawn moved
+// counts that view's opaque parts as covering it where they would be in place. Qt draws the area a widget moves
+// from and to whole. It stays shown, so that no show or hide asks the window to lay itself out again, and takes no
+// name, pointer or keyboard focus, and reaches no assistive technology.
+const char* const kRedrawProperty = "vornPresenceRedraw";
 
-// A widget of a window that draws nothing and stays hidden, shown over an area and hidden again to have Qt draw
-// that area again in full. An area marked for painting the usual way (update) keeps holes: Qt leaves out the parts
-// a widget's opaque children cover, also through a child drawn by an effect (which is not opaque itself), and what
-// lies beneath a view drawn moved counts that view's opaque parts as covering it where they would be in place. Qt
-// draws the area a widget leaves whole.
 class WindowRedraw final : public QWidget {
  public:
   explicit WindowRedraw(QWidget* window) : QWidget(window) {
-    setObjectName(QString::fromLatin1(kRedrawName));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setAccessibilityHidden(this, true);
-    hide();
+    setGeometry(kAway);
     lower();
+    show();
   }
 
   static void redraw(QWidget* window, const QRect& area) {
-    auto* redraw = window->findChild<WindowRedraw*>(QString::fromLatin1(kRedrawName), Qt::FindDirectChildrenOnly);
-    if (!redraw) redraw = new WindowRedraw(window);
-    redraw->setGeometry(area);
-    redraw->show();
-    redraw->hide();
+    // Known to the window by a property: it has no name to be found by.
+    QPointer<QWidget> redraw = window->property(kRedrawProperty).value<QPointer<QWidget>>();
+    if (!redraw) {
+      redraw = new WindowRedraw(window);
+      window->setProperty(kRedrawProperty, QVariant::fromValue(redraw));
+    }
+    // Moving off an area draws it again as surely as moving onto it.
+    redraw->setGeometry(redraw->geometry() == area ? kAway : area);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {}
+
+ private:
+  static constexpr QRect kAway{0, 0, 1, 1};
 };
 
 }  // namespace
@@ -415,27 +391,15 @@ QTransform PresenceEffect::transform(const QRectF& bounds) const {
   return transform;
 }
 
-QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const {
-  return rect.united(transform(rect).mapRect(rect));
-}
+QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const { return rect.united(transform(rect).mapRect(rect)); }
 
 void PresenceEffect::draw(QPainter* painter) {
   if (opacity() <= 0.0) return;
   QPoint offset;
   // Always the picture, also in place: drawing the source directly would paint an effect inside it (a dim, another
-  // step) with a second painter on the window, which Qt refuses. The picture is drawn afresh each time, so a frame
-  // shows the view as it is then, all of it (drawAgain has every part of it drawn); a see-through widget's picture
-  // leaves its mask out, as the source's own picture would not.
-  QPixmap pixmap;
-  if (QWidget* widget = m_seeThrough ? drawnWidget() : nullptr) {
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-    pixmap = QPixmap(widget->size() * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
-  } else {
-    pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-  }
+  // step) with a second painter on the window, which Qt refuses. Qt draws a widget's picture afresh each time, so a
+  // frame shows the view as it is then, all of it (drawAgain has every part of it drawn).
+  const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
   if (pixmap.isNull()) return;
   painter->save();
   painter->setOpacity(painter->opacity() * opacity());
@@ -488,9 +452,7 @@ void setPresent(QWidget* widget, bool present, const PresenceTransition& transit
     const bool wasHidden = widget->isHidden();
     if (wasHidden && animated) {
       // The first frame is already the absent one.
-      auto* absent = new PresenceEffect(transition, 0.0, widget);
-      widget->setGraphicsEffect(absent);
-      absent->setKeepsInput(false);
+      widget->setGraphicsEffect(new PresenceEffect(transition, 0.0, widget));
     }
     widget->setVisible(true);
     playPresence(widget, true, transition, animated ? milliseconds : 0);

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPointF>
-#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -88,17 +87,12 @@ class PresenceEffect final : public QGraphicsEffect {
 
  public:
   PresenceEffect(const PresenceTransition& transition, double progress, QObject* parent = nullptr);
-  ~PresenceEffect() override;
 
   const PresenceTransition& transition() const { return m_transition; }
   // For a view whose distance to travel follows its layout (the edge it comes from moved meanwhile).
   void setTransition(const PresenceTransition& transition);
   double progress() const { return m_progress; }
   void setProgress(double progress);
-  // While the widget is drawn part of the way it lets the pointer through to what lies beneath, so that what lies
-  // beneath is drawn too (Qt leaves it out under a widget it counts as opaque); a widget held part of the way that
-  // is still used (a dim) keeps taking it.
-  void setKeepsInput(bool keeps);
   double opacity() const;
   // The view's drawing transform, in its own coordinates, for a view of `bounds`.
   QTransform transform(const QRectF& bounds) const;
@@ -114,13 +108,9 @@ class PresenceEffect final : public QGraphicsEffect {
   QRect drawnArea() const;
   // Has `area` of the parent drawn again, the widgets beneath and in the drawn widget included.
   void drawAgain(const QRect& area) const;
-  void followSeeThrough();
 
   PresenceTransition m_transition;
   double m_progress;
-  bool m_keepsInput = false;
-  // The widget while it wears the see-through mask.
-  QPointer<QWidget> m_seeThrough;
 };
 
 // The presence effect `widget` is drawn through, or null when it is drawn as it is.
