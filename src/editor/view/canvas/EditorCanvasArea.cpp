@@ -151,19 +151,19 @@ class EditorPanelCardFrame final : public QWidget {
   }
   ~EditorPanelCardFrame() override { delete m_shadow.data(); }
 
-  // Another subject's content in the same panel: the frame stays where it is, the old content fades out in place and
-  // the new one fades in while rising `rise` points to its place, over `milliseconds`.
+  // Another subject's content in the same panel: the frame stays where it is, a picture of the old content fades
+  // out over the new one, which fades in while rising `rise` points to its place, over `milliseconds`. The old
+  // content goes at once (from the event loop, since it may be running the handler that changed the subject).
   void swapContent(QWidget* next, double rise, int milliseconds) {
-    QWidget* leaving = std::exchange(m_content, next);
+    if (m_content) VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(), milliseconds);
+    if (QWidget* leaving = std::exchange(m_content, next)) {
+      leaving->hide();
+      leaving->deleteLater();
+    }
     if (m_content) {
       m_content->setParent(this);
       placeContent();
       m_content->show();
-    }
-    if (leaving) VornFoundation::dismissPresence(leaving, VornFoundation::PresenceTransition::fade(), milliseconds);
-    if (m_content) {
-      // Under the leaving one, which uncovers it as it fades.
-      if (leaving && !leaving->isHidden()) m_content->stackUnder(leaving);
       VornFoundation::playPresence(m_content, true, VornFoundation::PresenceTransition::fromBottom(rise), milliseconds);
     }
     if (m_border) m_border->raise();
@@ -245,7 +245,6 @@ class EditorPanelCardFrame final : public QWidget {
   }
 
  private:
-
   QWidget* m_content;
   PanelCardLook m_look;
   QWidget* m_border = nullptr;
@@ -778,8 +777,8 @@ void EditorCanvasArea::rebuildRightSidePanel() {
   m_rightPanelContextCardID = contextCard;
   if (!target) return;
   // The Library has a card of its own; the others get the panel chrome.
-  const PanelCardLook look = target->kind == EditorRightSidePanelTarget::Kind::library ? PanelCardLook::libraryCard
-                                                                                       : PanelCardLook::chrome;
+  const PanelCardLook look =
+      target->kind == EditorRightSidePanelTarget::Kind::library ? PanelCardLook::libraryCard : PanelCardLook::chrome;
   m_rightPanel = new EditorPanelCardFrame(makePanelContent(*target), look, this);
   m_rightPanel->setObjectName(EditorSideDocks::panelIdentifier(*target));
   m_rightPanel->setAccessibleName(EditorSideDocks::panelLabel(*target));
