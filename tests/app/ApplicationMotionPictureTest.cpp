@@ -25,6 +25,8 @@
 #include "generation/views/GenerationRecipeSections.h"
 #include "generation/views/GenerationStatusSections.h"
 #include "model/GenerationRequest.h"
+#include "platform/DisplayLink.h"
+#include "platform/layers/LayerHostWidget.h"
 #include "projects/ProjectListView.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -228,6 +230,8 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
   void startClock() {
     clock.emplace();
     clock->keepRunning();
+    // The canvas's layers keep time of their own: they follow the test's clock too, from where they stand now.
+    layerSeconds = DisplayLink::hostClockSeconds();
     settle();
     waitForStillPicture();
   }
@@ -261,15 +265,23 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
   QImage drawnAfresh() const { return window()->grab().toImage(); }
   // Lets the events and the zero-length steps run without moving the clock.
   void events() {
-    for (int i = 0; i < 3; ++i) clock->advanceBy(0);
+    for (int i = 0; i < 3; ++i) advanceBy(0);
   }
   // Runs every motion to its end.
   void settle() {
     events();
-    clock->advanceBy(2000);
+    advanceBy(2000);
     events();
     // What went is let go of, as the event loop would.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Moves the test's clock on, for the Qt animations and for the layers of every layer host the window holds now.
+  void advanceBy(qint64 milliseconds) {
+    for (LayerHostWidget* host : window()->findChildren<LayerHostWidget*>()) {
+      host->setClock([this] { return layerSeconds; });
+    }
+    layerSeconds += double(milliseconds) / 1000.0;
+    clock->advanceBy(milliseconds);
   }
   // The pixels that differ between two pictures, marked on the second, when the run keeps its pictures.
   void keepDifference(const QString& name, const QImage& one, const QImage& other) const {
@@ -317,6 +329,7 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
   }
 
   std::optional<VornFoundation::ManualAnimationClock> clock;
+  double layerSeconds = 0;
   std::optional<test::FakeBackend> backend;
   std::optional<test::ScopedEnvironmentVariable> apiBase;
   // A surface the person sent away, kept to look at while it goes.
@@ -544,6 +557,7 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     settle();
     const QImage after = onScreen();
     keep(name + QStringLiteral(" 3 after"), after);
+    keepDifference(name + QStringLiteral(" 3 first frame difference"), first, after);
     const QRect changed = changedArea(before, after);
     ASSERT_FALSE(changed.isEmpty()) << "it did change";
     // Where it changed, the first frame is the last (the cards' pictures sharpen a little later, at their edges).
@@ -562,7 +576,7 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
   }
 
   // A quarter of the time: the ease-out curve is more than half of the way there by then.
-  clock->advanceBy(milliseconds / 4);
+  advanceBy(milliseconds / 4);
   // The test's clock stands still meanwhile: only what the application fetches by itself may still arrive.
   const QImage midway = waitForStillPicture();
   const QImage afresh = drawnAfresh();
