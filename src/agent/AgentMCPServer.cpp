@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace vorn {
@@ -57,6 +58,15 @@ bool comesFromAWebPage(const HTTPRequestHead& head, quint16 port) {
   }
   const auto host = head.headers.constFind(QStringLiteral("host"));
   return host != head.headers.constEnd() && !namesThisEndpoint(*host, port);
+}
+
+// Whether bytes the client sent wait to be read, in the socket's own buffer or the system's: a request that has them
+// is still arriving.
+bool hasUnreadBytes(QTcpSocket* socket) {
+  if (socket->bytesAvailable() > 0) return true;
+  const qintptr descriptor = socket->socketDescriptor();
+  int waiting = 0;
+  return descriptor >= 0 && ::ioctl(static_cast<int>(descriptor), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 // A listener whose connections read no more than one receive's worth while they wait to be taken up, so that a
@@ -155,6 +165,11 @@ void AgentMCPServer::startOnQueue() {
       return;
     }
     QObject::connect(listener, &QTcpServer::newConnection, m_queueContext, [this] { takeWaitingConnections(); });
+    if (!m_roomCheck) {
+      m_roomCheck = new QTimer(m_queueContext);
+      m_roomCheck->setSingleShot(true);
+      QObject::connect(m_roomCheck, &QTimer::timeout, m_queueContext, [this] { takeWaitingConnections(); });
+    }
     QObject::connect(listener, &QTcpServer::acceptError, m_queueContext,
                      [this, listener](QAbstractSocket::SocketError) { listenerFailed(listener); });
     m_listener = listener;
@@ -198,6 +213,7 @@ void AgentMCPServer::listenerFailed(QTcpServer* listener) {
   listener->close();
   listener->deleteLater();
   for (QTcpSocket* socket : open) closeConnection(socket);
+  dropDisplaced();
   removeDiscoveryFile();
   if (onFailure) QMetaObject::invokeMethod(this, onFailure, Qt::QueuedConnection);
 }
@@ -212,16 +228,19 @@ void AgentMCPServer::stop() {
     m_port.reset();
   }
   onQueue([this, listener] {
-    if (listener) {
-      listener->close();
-      delete listener;
-    }
     QList<QTcpSocket*> open;
     {
       QMutexLocker locker(&m_stateLock);
       open = m_connections.keys();
     }
     for (QTcpSocket* socket : open) closeConnection(socket);
+    dropDisplaced();
+    if (m_roomCheck) m_roomCheck->stop();
+    // The connections still waiting to be taken up go with the listener.
+    if (listener) {
+      listener->close();
+      delete listener;
+    }
   });
   removeDiscoveryFile();
 }
@@ -231,22 +250,123 @@ void AgentMCPServer::removeDiscoveryFile() {
 }
 
 void AgentMCPServer::takeWaitingConnections() {
+  m_takeQueued = false;
   while (true) {
     QTcpServer* listener = nullptr;
+    bool full = false;
     {
       QMutexLocker locker(&m_stateLock);
-      // A full table leaves the rest waiting where they are; the end of a served connection calls again.
-      if (!m_isRunning || !m_listener || m_connections.size() >= kMaxConnections) return;
+      if (!m_isRunning || !m_listener) return;
       listener = m_listener;
+      full = m_connections.size() >= kMaxConnections;
     }
     if (!listener->hasPendingConnections()) return;
+    // A full table where no request can give its place up leaves the rest waiting where they are; the end of a
+    // served connection, a slow request's next bytes or the end of a grace looks again.
+    if (full && !makeRoom()) return;
     acceptConnection(listener->nextPendingConnection());
   }
 }
 
+void AgentMCPServer::takeWaitingConnectionsSoon() {
+  if (m_takeQueued) return;
+  {
+    QMutexLocker locker(&m_stateLock);
+    if (!m_listener || !m_listener->hasPendingConnections()) return;
+  }
+  m_takeQueued = true;
+  QMetaObject::invokeMethod(m_queueContext, [this] { takeWaitingConnections(); }, Qt::QueuedConnection);
+}
+
+// Bytes still to be read keep a place (they may complete the request), and so does a connection that has sent
+// nothing yet, for its grace. Of the rest, the one that has held its place longest goes: a request of which part
+// came before one of which nothing did.
+bool AgentMCPServer::makeRoom() {
+  using namespace std::chrono;
+  QHash<QTcpSocket*, ConnectionEntry> entries;
+  {
+    QMutexLocker locker(&m_stateLock);
+    entries = m_connections;
+  }
+  const steady_clock::time_point now = steady_clock::now();
+  const ConnectionEntry* partial = nullptr;
+  const ConnectionEntry* silent = nullptr;
+  std::optional<steady_clock::time_point> nextGraceEnd;
+  for (const ConnectionEntry& entry : std::as_const(entries)) {
+    // A whole request keeps its place: it is being answered.
+    if (!entry.isAwaitingBytes || hasUnreadBytes(entry.socket)) continue;
+    const auto buffer = m_buffers.constFind(entry.socket);
+    const bool sentPart = entry.drainLeft >= 0 || (buffer != m_buffers.constEnd() && !buffer->isEmpty());
+    const ConnectionEntry*& oldest = sentPart ? partial : silent;
+    if (!sentPart && now - entry.acceptedAt < m_options.firstBytesGrace) {
+      const steady_clock::time_point graceEnd = entry.acceptedAt + m_options.firstBytesGrace;
+      if (!nextGraceEnd || graceEnd < *nextGraceEnd) nextGraceEnd = graceEnd;
+      continue;
+    }
+    if (!oldest || entry.acceptedAt < oldest->acceptedAt) oldest = &entry;
+  }
+  if (const ConnectionEntry* chosen = partial ? partial : silent) {
+    displace(chosen->socket);
+    return true;
+  }
+  if (nextGraceEnd && m_roomCheck && !m_roomCheck->isActive()) {
+    m_roomCheck->start(std::max(milliseconds(1), ceil<milliseconds>(*nextGraceEnd - now)));
+  }
+  return false;
+}
+
+void AgentMCPServer::displace(QTcpSocket* socket) {
+  std::optional<ConnectionEntry> entry;
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    entry = *it;
+    m_connections.erase(it);
+  }
+  m_buffers.remove(socket);
+  if (entry->idleTimer) entry->idleTimer->stop();
+  if (entry->deadlineTimer) entry->deadlineTimer->stop();
+  socket->disconnect(m_queueContext);
+  // A request already refused has had its answer; a client that has gone has nothing to read one with.
+  if (entry->drainLeft >= 0 || socket->state() != QAbstractSocket::ConnectedState) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  m_displaced.insert(socket);
+  const auto finish = [this, socket] {
+    if (!m_displaced.remove(socket)) return;
+    socket->disconnect(m_queueContext);
+    socket->abort();
+    socket->deleteLater();
+  };
+  // What it still sends is dropped, so that its end is not a reset that loses the answer on the way.
+  QObject::connect(socket, &QTcpSocket::readyRead, m_queueContext, [socket] { socket->readAll(); });
+  QObject::connect(socket, &QTcpSocket::disconnected, m_queueContext, finish);
+  QObject::connect(socket, &QTcpSocket::errorOccurred, m_queueContext,
+                   [finish](QAbstractSocket::SocketError) { finish(); });
+  QObject::connect(socket, &QObject::destroyed, m_queueContext, [this, socket] { forgetConnection(socket); });
+  QTimer::singleShot(kDisplacedAnswerTime, socket, finish);
+  socket->write(statusResponse(408, "Request Timeout"));
+  socket->disconnectFromHost();
+}
+
+void AgentMCPServer::dropDisplaced() {
+  const QSet<QTcpSocket*> displaced = std::exchange(m_displaced, {});
+  for (QTcpSocket* socket : displaced) {
+    socket->disconnect(m_queueContext);
+    socket->abort();
+    socket->deleteLater();
+  }
+}
+
 void AgentMCPServer::acceptConnection(QTcpSocket* socket) {
-  // A client that gave up while it waited has nothing left to answer.
-  const bool gone = socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0;
+  // A client that gave up while it waited has nothing left to answer, whatever it sent before: the system has
+  // closed its end, and the signal of that end went before this server listened to the socket.
+  const bool gone = socket->state() != QAbstractSocket::ConnectedState;
+  // Served connections are this server's own, not the listener's: they outlive it by as long as closing them takes.
+  socket->setParent(m_queueContext);
   {
     QMutexLocker locker(&m_stateLock);
     if (!m_isRunning || gone) {
@@ -257,7 +377,8 @@ void AgentMCPServer::acceptConnection(QTcpSocket* socket) {
     }
     ConnectionEntry entry;
     entry.socket = socket;
-    entry.lastActivity = std::chrono::steady_clock::now();
+    entry.acceptedAt = std::chrono::steady_clock::now();
+    entry.lastActivity = entry.acceptedAt;
     m_connections.insert(socket, entry);
   }
   socket->setReadBufferSize(kReceiveChunk);
@@ -265,6 +386,7 @@ void AgentMCPServer::acceptConnection(QTcpSocket* socket) {
   QObject::connect(socket, &QTcpSocket::disconnected, m_queueContext, [this, socket] { closeConnection(socket); });
   QObject::connect(socket, &QTcpSocket::errorOccurred, m_queueContext,
                    [this, socket](QAbstractSocket::SocketError) { closeConnection(socket); });
+  QObject::connect(socket, &QObject::destroyed, m_queueContext, [this, socket] { forgetConnection(socket); });
   armTimer(socket, &ConnectionEntry::idleTimer, m_options.idleTimeout, true, &AgentMCPServer::checkIdle);
   armTimer(socket, &ConnectionEntry::deadlineTimer, m_options.requestDeadline, true, &AgentMCPServer::checkDeadline);
   if (socket->bytesAvailable() > 0) didReceive(socket);
@@ -376,6 +498,8 @@ void AgentMCPServer::didReceive(QTcpSocket* socket) {
     handleRequest(*head, body, socket);
     return;
   }
+  // Still incomplete with nothing more to read: its place can go to a connection that waits.
+  takeWaitingConnectionsSoon();
 }
 
 void AgentMCPServer::refuseTooLarge(QTcpSocket* socket, qint64 toDrain) {
@@ -535,6 +659,11 @@ void AgentMCPServer::sendToolAnswer(QTcpSocket* socket, const QByteArray& body) 
 }
 
 void AgentMCPServer::send(QTcpSocket* socket, const QByteArray& bytes) {
+  // A client that has gone has no end to answer to, and no signal will tell of this one's end: it closes now.
+  if (socket->state() == QAbstractSocket::UnconnectedState) {
+    closeConnection(socket);
+    return;
+  }
   {
     // The connection may have been closed (stop, peer gone) while a tool ran; the answer is dropped.
     QMutexLocker locker(&m_stateLock);
@@ -568,7 +697,16 @@ void AgentMCPServer::closeConnection(QTcpSocket* socket) {
   socket->deleteLater();
   // The place is free for the next connection that waits; taken up from the event loop, not from inside whatever
   // closed this one.
-  QMetaObject::invokeMethod(m_queueContext, [this] { takeWaitingConnections(); }, Qt::QueuedConnection);
+  takeWaitingConnectionsSoon();
+}
+
+void AgentMCPServer::forgetConnection(QTcpSocket* socket) {
+  {
+    QMutexLocker locker(&m_stateLock);
+    m_connections.remove(socket);
+  }
+  m_buffers.remove(socket);
+  m_displaced.remove(socket);
 }
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QThread>
 
@@ -28,8 +29,11 @@ struct HTTPRequestHead;
 // The application's end of the MCP link: plain HTTP/1.1 on 127.0.0.1 at a port the system picks, one
 // request per connection, a bearer token, and the JSON-RPC layer behind POST /mcp. At most kMaxConnections
 // connections are served at a time; the ones beyond wait, unread, in the listen queue until one ends, and each
-// request must arrive whole within its deadline, so that no client (the token is checked only once a request is
-// whole) can hold every place by sending slowly. Sockets live on the
+// request must arrive whole within its deadline. The token is checked only once a request is whole, so a client
+// sending slowly could hold every place: while a connection waits and every place is taken, the place of the
+// incomplete request that has waited longest with nothing more to read goes to it (that request is answered 408),
+// a request that sent part of itself before one that sent nothing yet, which keeps its place for a grace. A
+// connection whose client has gone, here or while it waited, leaves the table at once. Sockets live on the
 // server's own thread "studio.vorn.agent-mcp"; tool calls hop to the main thread and their answers hop
 // back. Once listening it writes the discovery file, and it removes that file when it stops.
 //
@@ -44,6 +48,11 @@ class AgentMCPServer : public QObject {
   // How long a request, head and body, may take to arrive once its connection is taken up, however steadily its
   // bytes come: a client on this machine sends a whole request at once.
   static constexpr std::chrono::milliseconds kRequestDeadline{5000};
+  // How long a connection that has sent nothing yet keeps its place against one that waits: a client connects and
+  // then writes, and its process may be held up in between.
+  static constexpr std::chrono::milliseconds kFirstBytesGrace{250};
+  // How long the answer of a request that gave its place up has to go out before its connection is cut.
+  static constexpr std::chrono::milliseconds kDisplacedAnswerTime{1000};
   // Room in the listen queue for the connections that wait for one of the served ones to end.
   static constexpr int kListenBacklog = 1024;
   // After a 413 the rest of what the client sends is read and dropped, up to this much, so that it can read the
@@ -64,6 +73,8 @@ class AgentMCPServer : public QObject {
     std::chrono::milliseconds keepAliveInterval = kKeepAliveInterval;
     // How long a request may take to arrive whole; it is then answered 408 and closed.
     std::chrono::milliseconds requestDeadline = kRequestDeadline;
+    // How long a connection that has sent nothing keeps its place while another waits for one.
+    std::chrono::milliseconds firstBytesGrace = kFirstBytesGrace;
   };
 
   AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry);
@@ -88,6 +99,7 @@ class AgentMCPServer : public QObject {
  private:
   struct ConnectionEntry {
     QTcpSocket* socket = nullptr;
+    std::chrono::steady_clock::time_point acceptedAt;
     std::chrono::steady_clock::time_point lastActivity;
     QTimer* idleTimer = nullptr;
     QTimer* deadlineTimer = nullptr;
@@ -102,8 +114,18 @@ class AgentMCPServer : public QObject {
   void startOnQueue();
   void listenerReady(QTcpServer* listener);
   void listenerFailed(QTcpServer* listener);
-  // Takes up waiting connections while there is room for them.
+  // Takes up waiting connections while there is room for them, or room can be made.
   void takeWaitingConnections();
+  // Frees a place for a waiting connection by displacing the incomplete request that has waited longest; false when
+  // no request can give its place up yet (a check is then armed for when one can).
+  bool makeRoom();
+  // Queues one look at the waiting connections, when some wait.
+  void takeWaitingConnectionsSoon();
+  // Answers a connection whose place goes to another 408 and lets it go from the table at once; its answer goes out
+  // on its own, within kDisplacedAnswerTime.
+  void displace(QTcpSocket* socket);
+  // Cuts the connections still sending a displaced request's answer (the server stops).
+  void dropDisplaced();
   void acceptConnection(QTcpSocket* socket);
   // Starts a timer of the connection's, kept in its entry at `slot`, that calls `onTimeout` for it.
   void armTimer(QTcpSocket* socket, QTimer* ConnectionEntry::*slot, std::chrono::milliseconds interval,
@@ -121,6 +143,8 @@ class AgentMCPServer : public QObject {
   void keepAlive(QTcpSocket* socket);
   void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);
+  // Drops the entry of a socket being destroyed, without touching the socket.
+  void forgetConnection(QTcpSocket* socket);
   void removeDiscoveryFile();
 
   AgentHost* m_appState;
@@ -140,6 +164,9 @@ class AgentMCPServer : public QObject {
   std::function<void()> m_onUnexpectedFailure;
 
   QHash<QTcpSocket*, QByteArray> m_buffers;  // server thread only
+  QSet<QTcpSocket*> m_displaced;             // server thread only: answered 408, out of the table, closing
+  QTimer* m_roomCheck = nullptr;             // server thread only: when a silent connection's grace ends
+  bool m_takeQueued = false;                 // server thread only: a look at the waiting connections is queued
 };
 
 }  // namespace vorn

@@ -292,8 +292,18 @@ class AppState : public PaidPlanSource {
   // Single flight: a request while one runs waits for it.
   QCoro::Task<void> refreshEntitlements(EntitlementsRefreshReason reason);
   void startEntitlementsStream();
+  // The person signs out: the closing work the launch installed runs first (the open cloud project's save, its push
+  // and its lease), then the session ends. Without closing work the session ends at once; a second request while the
+  // closing work runs changes nothing.
   void signOut();
-  // The back end no longer accepts the session: signs out and tells the person why on the sign-in screen.
+  // Whether a sign-out waits for its closing work.
+  bool isSigningOut() const { return m_isSigningOut; }
+  // What a sign-out does before the session ends; `done` tells it whether to go on (false keeps the person signed
+  // in).
+  using SessionCloser = std::function<void(std::function<void(bool proceed)> done)>;
+  void setSessionCloser(SessionCloser closer) { m_sessionCloser = std::move(closer); }
+  // The back end no longer accepts the session: signs out at once (nothing more can be pushed with it) and tells the
+  // person why on the sign-in screen.
   void expireSession();
 
   // --- Account (AppStateAccount.cpp) -----------------------------------------------------------------------------
@@ -503,6 +513,10 @@ class AppState : public PaidPlanSource {
   void cancelEntitlementsRefresh();
   // Drops the account's billing state (sign-out and session expiry).
   void forgetBillingAccount();
+  // The end of the session, in one turn: the sync engines and leases, the tokens, the account's state, the route.
+  void endSession();
+  // A sign-out's end: the moves under way end first, then the session.
+  QCoro::Task<void> endSessionAfterMoves();
   // Opens a checkout or portal address in the browser; anything but https is refused.
   void openBrowserAddress(const QString& address);
   // A browser checkout: opens the address it gives; a failure is logged, reported and shown as the failed banner.
@@ -526,6 +540,8 @@ class AppState : public PaidPlanSource {
   AppRoute m_route;
   AppRoute m_previousRoute;
   bool m_isAuthenticating = false;
+  bool m_isSigningOut = false;
+  SessionCloser m_sessionCloser;
   bool m_hasCompletedInitialSessionValidation;
   bool m_hasStartedInitialSessionValidation = false;
   std::optional<UserDTO> m_currentUser;

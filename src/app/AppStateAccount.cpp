@@ -5,6 +5,7 @@
 
 #include "app/TaskEnd.h"
 
+#include "backend/CaughtErrors.h"
 #include "backend/UserFacingErrorMessage.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthService.h"
@@ -15,6 +16,53 @@ namespace {
 
 const QString kInvalidResetLink =
     QStringLiteral("Password reset link is invalid or has expired. Request a new reset email to continue.");
+
+// What failed when a reset email was asked for and not sent: the request never reached the back end, or the back
+// end refused it and said why (its own words when they are fit to show), rather than a sign-in that failed.
+QString passwordResetRequestFailure(const std::exception_ptr& failure) {
+  const QString lead = QStringLiteral("The reset email wasn't sent: ");
+  std::optional<VornError> vornError;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const VornError& error) {
+    vornError = error;
+  } catch (const NetworkFailure&) {
+    return lead + QStringLiteral(
+                      "Vorn Studio couldn't reach the server. Check your internet connection and try "
+                      "again.");
+  } catch (...) {
+  }
+  if (!vornError) return lead + QStringLiteral("the request couldn't be sent. Please try again.");
+  switch (vornError->kind()) {
+    case VornError::Kind::network:
+      return lead + QStringLiteral(
+                        "Vorn Studio couldn't reach the server. Check your internet connection and try "
+                        "again.");
+    case VornError::Kind::rateLimited:
+      return userFacingMessage(failure, ErrorMessageContext::auth);
+    case VornError::Kind::http:
+      break;
+    default:
+      return lead + QStringLiteral("the request couldn't be sent. Please try again.");
+  }
+  const int status = vornError->statusCode();
+  if (status == 429) return userFacingMessage(failure, ErrorMessageContext::auth);
+  // The back end's own sentence, when it is one a person can read.
+  if (const auto& body = vornError->body()) {
+    if (const std::optional<QString> said = usableText(body->error.message)) {
+      QString sentence = *said;
+      if (!sentence.endsWith(QLatin1Char('.')) && !sentence.endsWith(QLatin1Char('!')) &&
+          !sentence.endsWith(QLatin1Char('?')))
+        sentence += QLatin1Char('.');
+      return lead + QStringLiteral("the server said \u201c") + sentence + QStringLiteral("\u201d");
+    }
+  }
+  if (status == 404) return lead + QStringLiteral("no account uses that email address. Check it and try again.");
+  if (status == 400 || status == 422)
+    return lead + QStringLiteral("the server didn't accept that email address. Check it and try again.");
+  if (status >= 500) return lead + QStringLiteral("the server couldn't send it right now. Please try again later.");
+  return lead + QStringLiteral("the server refused the request (error %1). Please try again.").arg(status);
+}
 
 }  // namespace
 
@@ -92,7 +140,7 @@ QCoro::Task<void> AppState::runPasswordResetRequest(QString email) {
   const TaskEnd end = co_await sending;
   const std::exception_ptr failure = end.failure;
   if (failure) {
-    setAuthError(userFacingMessage(failure, ErrorMessageContext::auth));
+    setAuthError(passwordResetRequestFailure(failure));
   } else {
     setAuthNotice(AuthNotice::passwordResetEmailSent(email));
   }

@@ -451,7 +451,9 @@ QCoro::Task<void> AppState::routeAfterSignIn(QString accountID, EntryFlowAuthSou
   } else {
     const bool choseFreePlan = restoreFreePlanChoice(accountID);
     setProjectListEntrySource(entrySource);
-    navigate(AppRoute::projectList());
+    // A project opened while the stored session was still being read stays open: the account joins it there.
+    if (entrySource != EntryFlowAuthSource::storedSession || m_route.kind() != AppRoute::Case::editor)
+      navigate(AppRoute::projectList());
     if (const std::optional<BillingDeepLinkDestination> deferred = m_deferredBillingDeepLinkDestination) {
       setDeferredBillingDeepLinkDestination(std::nullopt);
       QCoro::Task<void> following = handleBillingDeepLinkDestination(deferred);

@@ -16,12 +16,17 @@
 #include "platform/MainThread.h"
 
 #include <QMetaObject>
+#include <QPointer>
+
+#include <chrono>
 
 namespace vorn {
 namespace {
 
 const QString kSessionExpired = QStringLiteral("Your session expired. Please sign in again.");
 const QString kCheckConnection = QStringLiteral("Check your internet connection and try again.");
+// How long a sign-out waits for the back end to give back the storage of the moves it ends.
+constexpr std::chrono::seconds kEndedMovesBound{3};
 
 bool isNetworkFailure(const std::exception_ptr& error) {
   const std::optional<VornError> vornError = vornErrorIn(error);
@@ -243,6 +248,35 @@ void AppState::forgetBillingAccount() {
 
 void AppState::signOut() {
   assertMainThread();
+  if (m_isSigningOut) return;
+  if (!m_sessionCloser) {
+    endSession();
+    return;
+  }
+  m_isSigningOut = true;
+  const QPointer<AppState> self(this);
+  m_sessionCloser([self](bool proceed) {
+    if (!self) return;
+    if (!proceed) {
+      self->m_isSigningOut = false;
+      return;
+    }
+    self->endSessionAfterMoves();
+  });
+}
+
+QCoro::Task<void> AppState::endSessionAfterMoves() {
+  const QPointer<AppState> self(this);
+  // A move still under way ends with the session, and says so; its project stays on this computer.
+  QCoro::Task<void> ending = m_cloudProjects->endMovesForSignOut(kEndedMovesBound);
+  co_await ending;
+  if (!self) co_return;
+  m_isSigningOut = false;
+  endSession();
+}
+
+void AppState::endSession() {
+  assertMainThread();
   if (m_push) m_push->unregisterDevice();
   forgetBillingAccount();
   // Every sync engine stops (an open project's and a move's) and every lease is given back; each release starts
@@ -267,7 +301,7 @@ void AppState::signOut() {
 void AppState::expireSession() {
   assertMainThread();
   if (!m_currentUser) return;
-  signOut();
+  endSession();
   setAuthError(kSessionExpired);
 }
 

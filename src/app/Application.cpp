@@ -252,10 +252,33 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_waitingChanges = std::make_unique<WaitingCloudChanges>(
       *m_defaults, m_syncRegistry, std::move(waiting),
       [notices = m_notificationCenter.get()](const AppNotification& notice) { notices->post(notice); });
-  m_quit->setOnLeftUnpushed(
-      [changes = m_waitingChanges.get()](const QStringList& bundlePaths) { changes->recordLeftUnpushed(bundlePaths); });
+  m_quit->setOnLeftUnpushed([changes = m_waitingChanges.get(), weakState](const QStringList& bundlePaths) {
+    const QString account = weakState && weakState->currentUser() ? weakState->currentUser()->id : QString();
+    changes->recordLeftUnpushed(bundlePaths, account);
+  });
+  // Signing out closes the session as quitting closes the application: the open project's save, its push (shown
+  // while it takes its time) and the leases, before the tokens go. What could not go up waits for the same account.
+  m_appState->setSessionCloser([this](std::function<void(bool)> done) {
+    const std::optional<UserDTO> user = m_appState->currentUser();
+    m_quit->closeSession([this, user, done = std::move(done)](bool proceed, const QStringList& unpushed) {
+      if (!proceed) {
+        if (done) done(false);
+        return;
+      }
+      // A move that did not finish is no change waiting: it ends here, and says so itself.
+      QStringList waiting = unpushed;
+      for (const QString& moving : m_appState->cloudProjects().movingBundlePaths()) waiting.removeAll(moving);
+      if (!waiting.isEmpty())
+        m_waitingChanges->recordSignedOutUnpushed(waiting, user ? user->id : QString(), user ? user->email : QString());
+      if (done) done(true);
+    });
+  });
   QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_waitingChanges.get(), [this] {
-    if (m_appState->currentUser() && !m_waitingChanges->hasStarted()) m_waitingChanges->pushWaiting();
+    if (const std::optional<UserDTO>& user = m_appState->currentUser()) {
+      m_waitingChanges->pushWaiting(user->id);
+    } else {
+      m_waitingChanges->forgetAccount();
+    }
   });
   m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
   // A termination signal quits through the same closing work, while the window can still show its progress.

@@ -30,6 +30,16 @@ VornAppDelegate::TerminateReply QuitUploadCoordinator::handleTerminateRequest() 
   if (m_isDeciding) return VornAppDelegate::TerminateReply::terminateLater;
   m_isDeciding = true;
   m_hasReplied = false;
+  // A sign-out's closing work runs: the quit is decided once it has ended.
+  if (m_sessionClosed) {
+    m_quitAfterSession = true;
+    return VornAppDelegate::TerminateReply::terminateLater;
+  }
+  decideQuit();
+  return VornAppDelegate::TerminateReply::terminateLater;
+}
+
+void QuitUploadCoordinator::decideQuit() {
   ++m_request;
   setUploads(currentUploads());
   if (auto prompt = QuitUploadPromptModel::make(m_uploads)) {
@@ -38,7 +48,6 @@ VornAppDelegate::TerminateReply QuitUploadCoordinator::handleTerminateRequest() 
     // Answered after the caller has its "later", as the platform expects.
     m_finishTask = m_scheduler->schedule(0, [this] { finish(true); });
   }
-  return VornAppDelegate::TerminateReply::terminateLater;
 }
 
 QList<QuitUploadCoordinator::Upload> QuitUploadCoordinator::currentUploads() const {
@@ -55,8 +64,9 @@ QList<QuitUploadCoordinator::Upload> QuitUploadCoordinator::currentUploads() con
 
 void QuitUploadCoordinator::finishUploading() {
   assertMainThread();
-  if (!m_isDeciding) return;
-  setStage(Stage::finishing());
+  if (!m_isDeciding && !m_sessionClosed) return;
+  if (m_sessionClosed && !m_closingPush) return;
+  setStage(Stage::finishing(m_sessionClosed ? Purpose::signOut : Purpose::quit));
   if (m_closingPush) {
     // The person chose to wait for the closing push, however long it takes.
     m_closingPushBound.reset();
@@ -84,6 +94,15 @@ void QuitUploadCoordinator::stopDraining() { m_drainTask.reset(); }
 
 void QuitUploadCoordinator::quitAnyway() {
   assertMainThread();
+  if (m_sessionClosed) {
+    // Signing out without waiting for the push: what it could not bring up is told to the sign-out, which keeps it.
+    if (!m_closingPush) return;
+    setStage(std::nullopt);
+    m_closingPushShown.reset();
+    m_closingPushPoll.reset();
+    m_closingPush->open(Resumption::queued);
+    return;
+  }
   if (!m_isDeciding) return;
   stopDraining();
   setStage(std::nullopt);
@@ -102,6 +121,17 @@ void QuitUploadCoordinator::quitAnyway() {
 
 void QuitUploadCoordinator::cancelQuit() {
   assertMainThread();
+  if (m_sessionClosed) {
+    // The person stays signed in: the closing work stops where it is, the leases stay this computer's and a push it
+    // started goes on.
+    ++m_request;
+    m_closingPushShown.reset();
+    m_closingPushPoll.reset();
+    if (m_closingPush) m_closingPush->open(Resumption::queued);
+    setStage(std::nullopt);
+    endSessionClosing(false, {});
+    return;
+  }
   if (!m_isDeciding) return;
   stopDraining();
   m_finishTask.reset();
@@ -120,6 +150,18 @@ void QuitUploadCoordinator::handleTerminationSignal() {
     sendReply(true);
     return;
   }
+  if (m_sessionClosed) {
+    // The sign-out's closing work already saves, pushes and gives the leases back; a second signal ends at once.
+    if (m_quitAfterSessionBySignal) {
+      sendReply(true);
+      return;
+    }
+    m_isDeciding = true;
+    m_hasReplied = false;
+    m_quitAfterSession = true;
+    m_quitAfterSessionBySignal = true;
+    return;
+  }
   stopDraining();
   m_finishTask.reset();
   setStage(std::nullopt);
@@ -131,7 +173,45 @@ void QuitUploadCoordinator::handleTerminationSignal() {
 
 void QuitUploadCoordinator::finish(bool terminate, bool pushFirst) {
   m_finishTask.reset();
-  closeDown(m_request, pushFirst, [this, terminate] { sendReply(terminate); });
+  closeDown(m_request, pushFirst, Purpose::quit, [this, terminate](const QStringList&) { sendReply(terminate); });
+}
+
+void QuitUploadCoordinator::closeSession(SessionClosed done) {
+  assertMainThread();
+  // A quit already closes down: the sign-out goes on, and the application ends after it.
+  if (m_isClosing || m_sessionClosed) {
+    if (done) done(true, {});
+    return;
+  }
+  // The open project's edits reach its sync engine now (its bundle's write goes on by itself): with nothing then
+  // uploading or waiting to, nothing of the account's is left to this computer, and the session ends at once (the
+  // leases go back as it ends).
+  std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
+  if (!m_registry || (m_registry->syncingEntries().isEmpty() && m_registry->bundlesWithUnpushedChanges().isEmpty())) {
+    if (done) done(true, {});
+    return;
+  }
+  m_sessionClosed = std::make_shared<SessionClosed>(std::move(done));
+  closeDown(
+      ++m_request, true, Purpose::signOut, [this](const QStringList& unpushed) { endSessionClosing(true, unpushed); },
+      std::move(save));
+}
+
+void QuitUploadCoordinator::endSessionClosing(bool proceed, const QStringList& unpushed) {
+  const std::shared_ptr<SessionClosed> closed = std::exchange(m_sessionClosed, nullptr);
+  if (!closed) return;
+  const QPointer<QuitUploadCoordinator> self(this);
+  if (*closed) (*closed)(proceed, unpushed);
+  if (!self || !m_quitAfterSession) return;
+  // The quit that waited: the sign-out's closing work left nothing to push or give back that a quit would.
+  m_quitAfterSession = false;
+  const bool bySignal = std::exchange(m_quitAfterSessionBySignal, false);
+  if (bySignal) {
+    ++m_request;
+    finish(true);
+  } else {
+    decideQuit();
+  }
 }
 
 namespace {
@@ -145,10 +225,13 @@ QCoro::Task<void> openWhenDone(QCoro::Task<void> task, AwaitLatch latch, std::sh
 
 }  // namespace
 
-QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool pushFirst, std::function<void()> then) {
+QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool pushFirst, Purpose purpose,
+                                                   std::function<void(const QStringList&)> then,
+                                                   std::optional<std::optional<QFuture<void>>> startedSave) {
   assertMainThread();
   QPointer<QuitUploadCoordinator> self(this);
-  m_hasFlushed = true;
+  // A sign-out's closing work leaves the application's own to do when it ends.
+  if (purpose == Purpose::quit) m_hasFlushed = true;
   m_isClosing = true;
   m_closingRequest = request;
   const auto stale = [&] {
@@ -159,7 +242,8 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
   };
 
   // The open project's pending save reaches its bundle, and its snapshot the project's sync engine.
-  if (std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
+  if (std::optional<QFuture<void>> save =
+          startedSave ? std::move(*startedSave) : (m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt);
       save && !save->isFinished()) {
     const AwaitLatch written;
     auto* watcher = new QFutureWatcher<void>(this);
@@ -185,9 +269,9 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
     if (m_registry->pushPending([pushed] { pushed.open(Resumption::queued); }) > 0) {
       m_closingPush = pushed;
       m_closingPushBound = m_scheduler->schedule(kClosingPushSeconds, [pushed] { pushed.open(Resumption::queued); });
-      m_closingPushShown = m_scheduler->schedule(kShowClosingPushAfterSeconds, [this] {
+      m_closingPushShown = m_scheduler->schedule(kShowClosingPushAfterSeconds, [this, purpose] {
         m_closingPushShown.reset();
-        setStage(Stage::finishing());
+        setStage(Stage::finishing(purpose));
         pollClosingPush();
       });
       co_await pushed;
@@ -203,8 +287,12 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
     }
   }
 
-  if (m_registry && m_onLeftUnpushed) {
-    if (const QStringList unpushed = m_registry->bundlesWithUnpushedChanges(); !unpushed.isEmpty()) {
+  const QStringList unpushed = m_registry ? m_registry->bundlesWithUnpushedChanges() : QStringList();
+  if (!unpushed.isEmpty()) {
+    if (purpose == Purpose::signOut) {
+      logNonFatal(logSync(), QStringLiteral("Signing out with changes the cloud lacks"),
+                  QStringLiteral("%1 project(s) could not be pushed; they wait for the account").arg(unpushed.size()));
+    } else if (m_onLeftUnpushed) {
       logNonFatal(
           logSync(), QStringLiteral("Quitting with changes the cloud lacks"),
           QStringLiteral("%1 project(s) could not be pushed; they are pushed at the next launch").arg(unpushed.size()));
@@ -223,13 +311,15 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
     co_await released;
     if (stale()) co_return;
     if (!*answered) {
-      logNonFatal(logSync(), QStringLiteral("Quitting before the edit leases were given back"),
+      logNonFatal(logSync(),
+                  purpose == Purpose::signOut ? QStringLiteral("Signing out before the edit leases were given back")
+                                              : QStringLiteral("Quitting before the edit leases were given back"),
                   QStringLiteral("the back end did not answer in time; the leases run out by themselves"));
     }
   }
 
   if (m_closingRequest == request) m_isClosing = false;
-  if (then) then();
+  if (then) then(unpushed);
 }
 
 void QuitUploadCoordinator::pollClosingPush() {
@@ -264,11 +354,22 @@ void QuitUploadCoordinator::flushBeforeExit(std::chrono::milliseconds deadlineAf
   stopDraining();
   m_finishTask.reset();
   setStage(std::nullopt);
+  // A sign-out whose closing work the end of the loop cut short still ends the session; what it could not push is
+  // told to it as it stands, and the quit's own closing work below pushes what it can.
+  if (m_sessionClosed) {
+    m_quitAfterSession = false;
+    m_quitAfterSessionBySignal = false;
+    // Its wait ends (its closing work, now stale, returns from the loop below).
+    m_closingPushShown.reset();
+    m_closingPushPoll.reset();
+    if (m_closingPush) m_closingPush->open(Resumption::queued);
+    endSessionClosing(true, m_registry ? m_registry->bundlesWithUnpushedChanges() : QStringList());
+  }
   const std::uint64_t request = ++m_request;
   QEventLoop loop;
   const QPointer<QEventLoop> waiting(&loop);
   const auto ended = std::make_shared<bool>(false);
-  closeDown(request, true, [waiting, ended] {
+  closeDown(request, true, Purpose::quit, [waiting, ended](const QStringList&) {
     *ended = true;
     if (waiting) waiting->quit();
   });

@@ -29,7 +29,8 @@ class ProjectSyncEngineRegistry;
 // open project's pending save gets up to 5 s; what was saved and not yet pushed is pushed (up to 10 s, shown
 // as the dialog's finishing stage once it takes longer than a moment; Quit Anyway skips it); then every edit
 // lease is given back and its answer waited for (up to 3 s), so another computer can edit at once. Each request
-// is answered exactly once. A termination signal runs the same closing work (flushBeforeExit).
+// is answered exactly once. A termination signal runs the same closing work (flushBeforeExit). Signing out runs the
+// same closing work too (closeSession), with no question first, before the session's tokens go.
 // One per process, main thread only.
 class QuitUploadCoordinator : public QObject {
   Q_OBJECT
@@ -40,16 +41,23 @@ class QuitUploadCoordinator : public QObject {
   // true lets the application terminate; false keeps it running.
   using Reply = std::function<void(bool terminate)>;
 
+  // What the closing work ends in: the application quitting, or the session's sign-out.
+  enum class Purpose { quit, signOut };
+
   struct Stage {
     enum class Kind { confirm, finishing };
     Kind kind = Kind::confirm;
     // The question, while confirming.
     QuitUploadPromptModel prompt;
+    Purpose purpose = Purpose::quit;
 
     static Stage confirm(QuitUploadPromptModel prompt) { return {Kind::confirm, std::move(prompt)}; }
-    static Stage finishing() { return {Kind::finishing, {}}; }
+    static Stage finishing(Purpose purpose = Purpose::quit) { return {Kind::finishing, {}, purpose}; }
     friend bool operator==(const Stage&, const Stage&) = default;
   };
+  // How the closing work of a sign-out ended: whether the sign-out goes on (false when the person cancelled it while
+  // its push was shown), and the bundles whose changes the push could not bring to the cloud.
+  using SessionClosed = std::function<void(bool proceed, const QStringList& unpushedBundles)>;
 
   static constexpr double kFlushDeadlineSeconds = 5.0;
   static constexpr double kDrainPollSeconds = 0.2;
@@ -75,7 +83,8 @@ class QuitUploadCoordinator : public QObject {
   // The delegate's termination guard. A request while another is being decided changes nothing.
   VornAppDelegate::TerminateReply handleTerminateRequest();
   // The dialog's buttons and its dismissal. During the closing push, Finish Uploading waits for it without a bound and
-  // Quit Anyway stops waiting for it.
+  // Quit Anyway stops waiting for it; while a sign-out closes, they do the same for the sign-out, and the dismissal
+  // keeps the person signed in.
   void finishUploading();
   void quitAnyway();
   void cancelQuit();
@@ -93,6 +102,14 @@ class QuitUploadCoordinator : public QObject {
   // `deadline` in all. Does nothing when a decision already ran it.
   void flushBeforeExit(std::chrono::milliseconds deadline = std::chrono::milliseconds(20000));
 
+  // Signing out: the open project's save, the push of what waits (shown as the finishing stage of a sign-out once it
+  // takes longer than a moment) and the lease releases, each bounded as for a quit, then `done`, exactly once. When
+  // the save leaves nothing uploading or waiting to, `done` is told at once (the session's end gives the leases back).
+  // A quit asked for meanwhile follows once the sign-out's closing work has ended; a sign-out asked for while a quit
+  // closes is told to go on at once.
+  void closeSession(SessionClosed done);
+  bool isClosingSession() const { return m_sessionClosed != nullptr; }
+
  Q_SIGNALS:
   void stageChanged();
   void uploadsChanged();
@@ -105,9 +122,17 @@ class QuitUploadCoordinator : public QObject {
   void stopDraining();
   // The closing work, then the reply.
   void finish(bool terminate, bool pushFirst = true);
-  // The save, the push (when `pushFirst`) and the lease releases, each bounded; `then` runs after the last unless a
-  // later request (or an answer already sent) made this one stale.
-  QCoro::Task<void> closeDown(std::uint64_t request, bool pushFirst, std::function<void()> then);
+  // The save, the push (when `pushFirst`) and the lease releases, each bounded; `then` runs after the last, with the
+  // bundles left unpushed, unless a later request (or an answer already sent) made this one stale. A quit's closing
+  // work tells the bundles left unpushed to the handler; a sign-out's hands them to `then`.
+  // `startedSave`: the open project's save, when the caller started it already.
+  QCoro::Task<void> closeDown(std::uint64_t request, bool pushFirst, Purpose purpose,
+                              std::function<void(const QStringList& unpushed)> then,
+                              std::optional<std::optional<QFuture<void>>> startedSave = std::nullopt);
+  // The sign-out's answer, once; then a quit that waited for it.
+  void endSessionClosing(bool proceed, const QStringList& unpushed);
+  // The quit request's decision: the question, or the closing work at once.
+  void decideQuit();
   void pollClosingPush();
   void sendReply(bool terminate);
 
@@ -134,6 +159,11 @@ class QuitUploadCoordinator : public QObject {
   std::unique_ptr<DismissalCountdown> m_closingPushBound;
   std::unique_ptr<DismissalCountdown> m_closingPushShown;
   std::unique_ptr<DismissalCountdown> m_closingPushPoll;
+  // While a sign-out's closing work runs: who is told how it ended, and a quit asked for meanwhile (by a termination
+  // signal, when `m_quitAfterSessionBySignal`).
+  std::shared_ptr<SessionClosed> m_sessionClosed;
+  bool m_quitAfterSession = false;
+  bool m_quitAfterSessionBySignal = false;
 };
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "storage/SaveScheduler.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
@@ -26,12 +27,15 @@ constexpr std::chrono::seconds kPushBound{60};
 
 // The bundle's document and cloud link as they are on disk.
 struct WaitingBundle {
+  bool folderExists = false;
   std::optional<Project> project;
   std::optional<CloudLinkage> linkage;
 };
 
 WaitingBundle readWaitingBundle(const QString& bundlePath) {
   WaitingBundle read;
+  read.folderExists = QFileInfo(bundlePath).isDir();
+  if (!read.folderExists) return read;
   try {
     const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);
     if (!listing || !listing->cloud) return read;
@@ -78,71 +82,217 @@ QString WaitingCloudChanges::stillWaitingText(const QStringList& names) {
              " couldn't be uploaded yet. They're kept on this computer and upload when you open the project.");
 }
 
+QString WaitingCloudChanges::signedOutText(const QStringList& names, const QString& accountLabel) {
+  const QString account = accountLabel.isEmpty() ? QStringLiteral("this account") : accountLabel;
+  return QStringLiteral("The latest changes to ") + projectNames(names) +
+         QStringLiteral(
+             " haven't reached the cloud. They're kept on this computer and upload the next time you sign "
+             "in as ") +
+         account + QLatin1Char('.');
+}
+
+QString WaitingCloudChanges::folderGoneText(const QString& name, const QString& bundlePath) {
+  return QStringLiteral(
+             "The changes to \u201c%1\u201d waiting to upload weren't uploaded: the project is no longer at "
+             "%2. They're in the project's folder wherever it is now, and upload when you open it there.")
+      .arg(name, QDir::toNativeSeparators(bundlePath));
+}
+
+QString WaitingCloudChanges::moveUnfinishedText(const QStringList& names) {
+  const bool one = names.size() == 1;
+  return QStringLiteral("Moving ") + projectNames(names) + QStringLiteral(" to the cloud didn't finish, so ") +
+         (one ? QStringLiteral("it isn't in the cloud. It's") : QStringLiteral("they aren't in the cloud. They're")) +
+         QStringLiteral(" on this computer only; use Move to Cloud to try again.");
+}
+
 QStringList WaitingCloudChanges::waitingBundles() const { return m_settings.value(kSettingsKey).toStringList(); }
+
+QString WaitingCloudChanges::accountOf(const QString& bundlePath) const {
+  return m_settings.value(kAccountsKey).toMap().value(bundlePath).toString();
+}
 
 void WaitingCloudChanges::setWaitingBundles(const QStringList& bundlePaths) {
   if (bundlePaths.isEmpty()) {
     m_settings.remove(kSettingsKey);
+    m_settings.remove(kAccountsKey);
   } else {
     m_settings.setValue(kSettingsKey, bundlePaths);
+    // The accounts of bundles no longer waiting go with them.
+    QVariantMap accounts = m_settings.value(kAccountsKey).toMap();
+    for (auto account = accounts.begin(); account != accounts.end();) {
+      account = bundlePaths.contains(account.key()) ? std::next(account) : accounts.erase(account);
+    }
+    if (accounts.isEmpty()) {
+      m_settings.remove(kAccountsKey);
+    } else {
+      m_settings.setValue(kAccountsKey, accounts);
+    }
   }
   m_settings.sync();
 }
 
-void WaitingCloudChanges::recordLeftUnpushed(const QStringList& bundlePaths) {
-  assertMainThread();
+void WaitingCloudChanges::record(const QStringList& bundlePaths, const QString& accountID) {
   QStringList waiting = waitingBundles();
+  QVariantMap accounts = m_settings.value(kAccountsKey).toMap();
   for (const QString& path : bundlePaths) {
     if (!waiting.contains(path)) waiting.append(path);
+    if (accountID.isEmpty()) {
+      accounts.remove(path);
+    } else {
+      accounts.insert(path, accountID);
+    }
+  }
+  if (accounts.isEmpty()) {
+    m_settings.remove(kAccountsKey);
+  } else {
+    m_settings.setValue(kAccountsKey, accounts);
   }
   setWaitingBundles(waiting);
 }
 
-QCoro::Task<void> WaitingCloudChanges::pushWaiting() {
+void WaitingCloudChanges::recordLeftUnpushed(const QStringList& bundlePaths, const QString& accountID) {
   assertMainThread();
-  if (m_hasStarted) co_return;
-  m_hasStarted = true;
-  const QStringList bundles = waitingBundles();
-  if (bundles.isEmpty()) co_return;
-  QPointer<WaitingCloudChanges> self(this);
+  record(bundlePaths, accountID);
+}
+
+void WaitingCloudChanges::recordSignedOutUnpushed(const QStringList& bundlePaths, const QString& accountID,
+                                                  const QString& accountLabel) {
+  assertMainThread();
+  if (bundlePaths.isEmpty()) return;
+  record(bundlePaths, accountID);
   QStringList names;
-  for (const QString& bundle : bundles) names.append(folderProjectName(bundle));
-  AppNotification waiting{QString::fromLatin1(kNoticeID)};
-  waiting.kind = AppNotification::Kind::info;
-  waiting.title = QStringLiteral("Changes waiting to upload");
-  waiting.message = waitingText(names);
-  waiting.dismissal = AppNotification::Dismissal::persistent();
-  if (m_post) m_post(waiting);
+  for (const QString& bundle : bundlePaths) names.append(folderProjectName(bundle));
+  AppNotification notice{QString::fromLatin1(kNotUploadedNoticeID)};
+  notice.kind = AppNotification::Kind::warning;
+  notice.title = QStringLiteral("Changes not in the cloud");
+  notice.message = signedOutText(names, accountLabel);
+  notice.dismissal = AppNotification::Dismissal::persistent();
+  post(notice);
+}
+
+void WaitingCloudChanges::post(AppNotification notice) {
+  if (m_post) m_post(notice);
+}
+
+QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
+  assertMainThread();
+  if (m_isRunning || m_handledAccount == accountID) co_return;
+  m_handledAccount = accountID;
+  QStringList bundles;
+  for (const QString& bundle : waitingBundles()) {
+    const QString owner = accountOf(bundle);
+    if (owner.isEmpty() || owner == accountID) bundles.append(bundle);
+  }
+  if (bundles.isEmpty()) co_return;
+  m_isRunning = true;
+  QPointer<WaitingCloudChanges> self(this);
+
+  // What each bundle holds, read off the main thread before anything is said.
+  const auto scheduler = std::make_shared<QtSaveScheduler>();
+  QCoro::Task<QList<Holding>> examining = inBackgroundResult<QList<Holding>>(scheduler, [bundles] {
+    QList<Holding> holdings;
+    for (const QString& bundle : bundles) {
+      const WaitingBundle read = readWaitingBundle(bundle);
+      if (!read.folderExists) {
+        holdings.append(Holding::folderGone);
+      } else if (!read.linkage) {
+        holdings.append(Holding::notLinked);
+      } else if (!read.project || !read.linkage->hasUnpushedEdits(read.project->modifiedAt)) {
+        holdings.append(Holding::nothing);
+      } else {
+        holdings.append(Holding::changes);
+      }
+    }
+    return holdings;
+  });
+  const QList<Holding> holdings = co_await examining;
+  if (!self) co_return;
 
   QStringList settled;
+  QStringList toPush;
+  QStringList unfinishedMoves;
+  for (qsizetype index = 0; index < bundles.size(); ++index) {
+    const QString& bundle = bundles[index];
+    switch (holdings.value(index, Holding::nothing)) {
+      case Holding::changes:
+        toPush.append(bundle);
+        break;
+      case Holding::nothing:
+        // Pushed since (by another launch's editor), or nothing of this computer's ever waited: nothing to say.
+        settled.append(bundle);
+        break;
+      case Holding::folderGone: {
+        settled.append(bundle);
+        AppNotification gone{QString::fromLatin1(kNotUploadedNoticeID)};
+        gone.kind = AppNotification::Kind::warning;
+        gone.title = QStringLiteral("Changes not uploaded");
+        gone.message = folderGoneText(folderProjectName(bundle), bundle);
+        gone.dismissal = AppNotification::Dismissal::persistent();
+        post(gone);
+        break;
+      }
+      case Holding::notLinked:
+        settled.append(bundle);
+        unfinishedMoves.append(folderProjectName(bundle));
+        break;
+    }
+  }
+  if (!unfinishedMoves.isEmpty()) {
+    AppNotification unfinished{QString::fromLatin1(kNotUploadedNoticeID)};
+    unfinished.kind = AppNotification::Kind::warning;
+    unfinished.title = QStringLiteral("Move to Cloud didn't finish");
+    unfinished.message = moveUnfinishedText(unfinishedMoves);
+    unfinished.dismissal = AppNotification::Dismissal::persistent();
+    post(unfinished);
+  }
+
   QStringList pushed;
   QStringList notYet;
-  for (const QString& bundle : bundles) {
-    QCoro::Task<Result> pushing = pushOne(bundle);
-    const Result result = co_await pushing;
-    if (!self) co_return;
-    if (result != Result::notNow) settled.append(bundle);
-    if (result == Result::pushed) pushed.append(folderProjectName(bundle));
-    if (result == Result::notNow) notYet.append(folderProjectName(bundle));
+  if (!toPush.isEmpty()) {
+    QStringList names;
+    for (const QString& bundle : toPush) names.append(folderProjectName(bundle));
+    AppNotification waiting{QString::fromLatin1(kNoticeID)};
+    waiting.kind = AppNotification::Kind::info;
+    waiting.title = QStringLiteral("Changes waiting to upload");
+    waiting.message = waitingText(names);
+    waiting.dismissal = AppNotification::Dismissal::persistent();
+    post(waiting);
+    for (const QString& bundle : toPush) {
+      QCoro::Task<Result> pushing = pushOne(bundle);
+      const Result result = co_await pushing;
+      if (!self) co_return;
+      if (result != Result::notNow) settled.append(bundle);
+      if (result == Result::pushed) pushed.append(folderProjectName(bundle));
+      if (result == Result::notNow) notYet.append(folderProjectName(bundle));
+    }
   }
-  // What a quit recorded meanwhile stays.
+  // What a quit or a sign-out recorded meanwhile stays.
   QStringList remaining = waitingBundles();
   for (const QString& bundle : settled) remaining.removeAll(bundle);
   setWaitingBundles(remaining);
+  m_isRunning = false;
+  if (toPush.isEmpty()) co_return;
 
   AppNotification outcome{QString::fromLatin1(kNoticeID)};
-  if (notYet.isEmpty()) {
-    outcome.kind = AppNotification::Kind::success;
-    outcome.title = QStringLiteral("Changes uploaded");
-    outcome.message = pushedText(pushed.isEmpty() ? names : pushed);
-    outcome.dismissal = AppNotification::Dismissal::automatic(6);
-  } else {
+  if (!notYet.isEmpty()) {
     outcome.kind = AppNotification::Kind::warning;
     outcome.title = QStringLiteral("Changes still waiting");
     outcome.message = stillWaitingText(notYet);
     outcome.dismissal = AppNotification::Dismissal::persistent();
+  } else if (!pushed.isEmpty()) {
+    // Only what the back end accepted is told as being in the cloud.
+    outcome.kind = AppNotification::Kind::success;
+    outcome.title = QStringLiteral("Changes uploaded");
+    outcome.message = pushedText(pushed);
+    outcome.dismissal = AppNotification::Dismissal::automatic(6);
+  } else {
+    // Everything turned out to be in the cloud already (pushed by an editor meanwhile): the waiting notice goes.
+    outcome.kind = AppNotification::Kind::info;
+    outcome.title = QStringLiteral("No changes waiting");
+    outcome.message = QStringLiteral("The changes that were waiting had already been uploaded.");
+    outcome.dismissal = AppNotification::Dismissal::automatic(6);
   }
-  if (m_post) m_post(outcome);
+  post(outcome);
 }
 
 QCoro::Task<WaitingCloudChanges::Result> WaitingCloudChanges::pushOne(QString bundlePath) {
@@ -152,7 +302,7 @@ QCoro::Task<WaitingCloudChanges::Result> WaitingCloudChanges::pushOne(QString bu
       inBackgroundResult<WaitingBundle>(scheduler, [bundlePath] { return readWaitingBundle(bundlePath); });
   const WaitingBundle read = co_await reading;
   if (!self) co_return Result::notNow;
-  // Gone, unlinked, or pushed since (by another launch's editor): nothing waits any more.
+  // Gone, unlinked, or pushed since (by an editor): nothing waits any more.
   if (!read.project || !read.linkage || !read.linkage->hasUnpushedEdits(read.project->modifiedAt))
     co_return Result::nothingWaiting;
   const QUuid projectID = read.linkage->projectID;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -19,17 +20,24 @@ namespace vorn {
 
 class ProjectSyncEngineRegistry;
 
-// Changes of cloud projects that quitting could not push (the back end did not answer within the closing push's
-// bound): the quit leaves their bundles in the settings, and the next launch, once signed in, says that changes are
-// waiting and pushes each, with the project's edit lease, on top of the cloud head it was made on. A head that moved
-// meanwhile is not forked into a copy here: the push stops, and the editor settles it when the project opens, as it
-// settles any bundle that holds work the cloud lacks. A bundle an editor has open is the editor's to push. The
-// application makes one; main thread.
+// Changes of cloud projects that quitting or signing out could not push (the back end did not answer within the
+// closing push's bound): their bundles stay in the settings with the account they belong to, and the next sign-in of
+// that account (at a later launch, or in this one) says that changes are waiting and pushes each, with the project's
+// edit lease, on top of the cloud head it was made on. A head that moved meanwhile is not forked into a copy here: the
+// push stops, and the editor settles it when the project opens, as it settles any bundle that holds work the cloud
+// lacks. A bundle an editor has open is the editor's to push. Only a push the back end accepted is told as being in
+// the cloud: a bundle found holding nothing of its own says nothing, and one whose folder is gone or that was never
+// linked to the cloud (a move that did not finish) is told as what it is. The application makes one; main thread.
 class WaitingCloudChanges : public QObject {
   Q_OBJECT
  public:
   static constexpr char kSettingsKey[] = "cloudChangesWaitingSinceQuit";
+  // The account each waiting bundle belongs to, by bundle path; a bundle without one is any account's.
+  static constexpr char kAccountsKey[] = "cloudChangesWaitingAccounts";
   static constexpr char kNoticeID[] = "cloud.changesWaiting";
+  // What became of waiting changes that never went up: the folder was gone, the move never finished, or a sign-out
+  // left them.
+  static constexpr char kNotUploadedNoticeID[] = "cloud.changesNotUploaded";
 
   struct Exchanges {
     // A sync engine for the bundle of the cloud project.
@@ -45,27 +53,46 @@ class WaitingCloudChanges : public QObject {
 
   // The bundles left waiting, as the settings hold them.
   QStringList waitingBundles() const;
-  // The quit: these bundles hold changes their cloud projects lack (added to those still waiting).
-  void recordLeftUnpushed(const QStringList& bundlePaths);
-  // Once per launch, once signed in: tells the person and pushes what waits. Never throws.
-  QCoro::Task<void> pushWaiting();
-  bool hasStarted() const { return m_hasStarted; }
+  // The account a waiting bundle belongs to; empty for any account.
+  QString accountOf(const QString& bundlePath) const;
+  // The quit: these bundles hold changes their cloud projects lack (added to those still waiting), made while
+  // `accountID` was signed in (empty when nobody was).
+  void recordLeftUnpushed(const QStringList& bundlePaths, const QString& accountID = {});
+  // A sign-out whose closing push could not bring these bundles' changes up: they wait for the account, and the
+  // person is told so, naming it by `accountLabel` (its address).
+  void recordSignedOutUnpushed(const QStringList& bundlePaths, const QString& accountID, const QString& accountLabel);
+  // Once per sign-in of an account: tells the person and pushes what waits for it. A call for the account already
+  // handled, or while a run is under way, does nothing. Never throws.
+  QCoro::Task<void> pushWaiting(QString accountID = {});
+  // A sign-out: the next sign-in pushes again what waits for its account.
+  void forgetAccount() { m_handledAccount.reset(); }
+  bool hasStarted() const { return m_handledAccount.has_value(); }
 
   // What the notices say.
   static QString waitingText(const QStringList& names);
   static QString pushedText(const QStringList& names);
   static QString stillWaitingText(const QStringList& names);
+  static QString signedOutText(const QStringList& names, const QString& accountLabel);
+  static QString folderGoneText(const QString& name, const QString& bundlePath);
+  static QString moveUnfinishedText(const QStringList& names);
 
  private:
   enum class Result { pushed, nothingWaiting, notNow };
+  // What a waiting bundle holds, as read from its folder.
+  enum class Holding { changes, nothing, folderGone, notLinked };
+  struct Examined;
   QCoro::Task<Result> pushOne(QString bundlePath);
   void setWaitingBundles(const QStringList& bundlePaths);
+  void record(const QStringList& bundlePaths, const QString& accountID);
+  void post(AppNotification notice);
 
   QSettings& m_settings;
   ProjectSyncEngineRegistry* m_registry;
   Exchanges m_exchanges;
   Post m_post;
-  bool m_hasStarted = false;
+  // The account whose waiting changes this run has handled since its sign-in.
+  std::optional<QString> m_handledAccount;
+  bool m_isRunning = false;
 };
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "backend/APIClient.h"
 
+#include "backend/BackendClock.h"
 #include "backend/ErrorResponseBody.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -239,6 +240,8 @@ QByteArray APIClient::handleResponse(const URLDataResult& result, QByteArrayView
         std::make_exception_ptr(NetworkFailure(URLErrorCode::badServerResponse, QNetworkReply::ProtocolFailure)));
   }
   monitor.observeResponse(response);
+  // The back end's clock, for the times it stamps.
+  BackendClock::shared().observe(response, QDateTime::currentDateTimeUtc());
   const int status = *response.statusCode;
   const QString methodText = QString::fromLatin1(method);
   if (status >= 200 && status <= 299) {

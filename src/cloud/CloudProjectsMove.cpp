@@ -1,9 +1,12 @@
 // Moving a local project to the cloud: size, quota, journal, reservation, first push, linkage.
 #include "backend/ProjectsAPIError.h"
+#include "backend/VornError.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/PoolTask.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "platform/AwaitLatch.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SharedFlight.h"
 #include "storage/ProjectDocumentIO.h"
@@ -134,6 +137,7 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
   QCoro::Task<void> tracker = trackMoveProgress(self, engine, projectID, stopped);
   engine->projectDidChange(copy);
   auto flight = std::make_shared<SharedFlight>();
+  m_moveWaits.insert(projectID, flight);
   // The move goes on from the event loop, not from inside the engine's run, which may still be unwinding when
   // the move shuts it down and lets it go.
   engine->flush([flight] { QTimer::singleShot(0, [flight] { flight->finish(); }); });
@@ -146,6 +150,11 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
   // as long as the event loop may still run.
   co_await tracker;
   if (!self) co_return;
+  if (m_moveWaits.value(projectID) == flight) m_moveWaits.remove(projectID);
+  if (m_movesEndedBySignOut.remove(projectID)) {
+    m_inFlightMoveEngines.remove(projectID);
+    throw CloudProjectsServiceError::endedBySignOut();
+  }
   if (!*pushedRevision || engine->state() != SyncState::idle) {
     m_inFlightMoveEngines.remove(projectID);
     throw CloudProjectsServiceError::pushDidNotComplete(engine->state());
@@ -160,6 +169,53 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
   if (!self) co_return;
   m_repairJournal.remove(projectID);
   m_inFlightMoveEngines.remove(projectID);
+}
+
+QStringList CloudProjectsService::movingBundlePaths() const {
+  QStringList bundles;
+  for (const std::shared_ptr<ProjectSyncEngine>& engine : m_inFlightMoveEngines) {
+    if (engine && !engine->bundlePath().isEmpty()) bundles.append(engine->bundlePath());
+  }
+  return bundles;
+}
+
+QCoro::Task<void> CloudProjectsService::endMovesForSignOut(std::chrono::milliseconds bound) {
+  assertMainThread();
+  QPointer<CloudProjectsService> self(this);
+  const QList<QUuid> moving = m_moveWaits.keys();
+  if (moving.isEmpty()) co_return;
+  // Each move stops waiting for its push now: it fails as ended by the sign-out and its project stays local.
+  for (const QUuid& id : moving) {
+    m_movesEndedBySignOut.insert(id);
+    if (const std::shared_ptr<SharedFlight> wait = m_moveWaits.take(id)) wait->finish(Resumption::queued);
+  }
+  // The storage they reserved goes back with the session that reserved it (another account's sign-in could not);
+  // the journal's record of one the back end did not let go of stays for the next sign-in of this account.
+  const AwaitLatch settled;
+  auto remaining = std::make_shared<qsizetype>(moving.size());
+  for (const QUuid& id : moving) {
+    [](QPointer<CloudProjectsService> service, QUuid projectID, AwaitLatch latch,
+       std::shared_ptr<qsizetype> left) -> QCoro::Task<void> {
+      std::exception_ptr failure;
+      try {
+        QCoro::Task<void> deleting = service->m_exchanges.deleteProject(projectID);
+        co_await deleting;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (service) {
+        if (failure) {
+          logNonFatal(logSync(), QStringLiteral("Could not give back the storage a move reserved before signing out"),
+                      describeError(failure));
+        } else {
+          service->m_repairJournal.remove(projectID);
+        }
+      }
+      if (--*left == 0) latch.open(Resumption::queued);
+    }(self, id, settled, remaining);
+  }
+  QTimer::singleShot(bound, [settled] { settled.open(Resumption::queued); });
+  co_await settled;
 }
 
 QCoro::Task<void> CloudProjectsService::moveToCloud(ProjectStub stub) {

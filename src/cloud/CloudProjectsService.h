@@ -7,6 +7,7 @@
 #include "cloud/ProjectCloudBadge.h"
 #include "cloud/download/ProjectDownloader.h"
 #include "cloud/sync/api/ProjectsAPI.h"
+#include "platform/SharedFlight.h"
 #include "storage/CloudLinkage.h"
 #include "storage/ProjectStub.h"
 #include "storage/ProjectsLibrary.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -132,6 +134,13 @@ class CloudProjectsService : public QObject {
 
   // Reserves the project, pushes its first revision with an engine of its own and links the bundle last.
   QCoro::Task<void> moveToCloud(ProjectStub stub);
+  // The bundles of the moves in progress.
+  QStringList movingBundlePaths() const;
+  // The session is about to end: every move in progress stops at once and fails as ended by the sign-out (its
+  // project stays local and can be moved again), and the storage each reserved is given back while the session can
+  // still do it, waiting at most `bound` for the back end; a reservation it keeps is the next sign-in's to settle.
+  // Never throws.
+  QCoro::Task<void> endMovesForSignOut(std::chrono::milliseconds bound);
   // The bytes of the files of the assets the project uses (and their thumbnails); saturates instead of wrapping.
   static qint64 uploadSizeBytes(const Project& project);
 
@@ -187,6 +196,10 @@ class CloudProjectsService : public QObject {
   std::optional<std::int64_t> m_storageLimitBytes;
   QHash<QUuid, double> m_moveProgress;
   QHash<QUuid, std::shared_ptr<ProjectSyncEngine>> m_inFlightMoveEngines;
+  // What each move in progress waits on for its first push; finishing it ends the wait.
+  QHash<QUuid, std::shared_ptr<SharedFlight>> m_moveWaits;
+  // Moves a sign-out ended.
+  QSet<QUuid> m_movesEndedBySignOut;
   Exchanges m_exchanges;
   CloudLinkageRepairJournal m_repairJournal;
   QSet<QUuid> m_detachedTombstones;

@@ -65,8 +65,16 @@ CloudProjectsServiceError CloudProjectsServiceError::bundleUnavailable() {
   return CloudProjectsServiceError(Kind::bundleUnavailable, std::nullopt, nullptr);
 }
 
+CloudProjectsServiceError CloudProjectsServiceError::endedBySignOut() {
+  return CloudProjectsServiceError(Kind::endedBySignOut, std::nullopt, nullptr);
+}
+
 QString CloudProjectsServiceError::errorDescription() const {
   switch (m_kind) {
+    case Kind::endedBySignOut:
+      return QStringLiteral(
+          "Moving this project to the cloud didn't finish because you signed out, so it isn't in the cloud. It's on "
+          "this computer only; sign in and use Move to Cloud to try again.");
     case Kind::bundleUnavailable:
       return QStringLiteral("This project's files could not be found on disk.");
     case Kind::linkagePersistFailed:

@@ -15,12 +15,14 @@ namespace vorn {
 // ProjectsAPIError). Each carries the sentence the Move to Cloud dialog shows.
 class CloudProjectsServiceError : public std::exception {
  public:
-  enum class Kind { pushDidNotComplete, linkagePersistFailed, bundleUnavailable };
+  enum class Kind { pushDidNotComplete, linkagePersistFailed, bundleUnavailable, endedBySignOut };
 
   // `state` is the move's engine's state, read after the engine was shut down.
   static CloudProjectsServiceError pushDidNotComplete(SyncState state);
   static CloudProjectsServiceError linkagePersistFailed(std::exception_ptr underlying);
   static CloudProjectsServiceError bundleUnavailable();
+  // The person signed out before the move's first revision landed.
+  static CloudProjectsServiceError endedBySignOut();
 
   Kind kind() const { return m_kind; }
   const std::optional<SyncState>& state() const { return m_state; }

@@ -297,6 +297,8 @@ class EditorState : public QObject {
     QStringList repairs;
     // The bundle holds this very project: reading it repaired, migrated or rewrote nothing.
     bool heldAsRead = false;
+    // Something other than a folder stands at the bundle's "assets": the project saves, but media are not copied in.
+    bool assetsFolderBlocked = false;
   };
   // With `opened`, the document read when the project was opened (see Environment::openedDocument): taken as it is
   // when the bundle still holds its bytes.
@@ -357,6 +359,8 @@ class EditorState : public QObject {
   std::optional<QFuture<void>> writeProjectNow();
   // What the editor says while the bundle's folder is gone.
   static QString bundleMissingMessage(const QString& folderName);
+  // What the editor says of a bundle whose "assets" is not a folder.
+  static QString assetsFolderBlockedMessage(const QString& folderName);
   // How long a message shows that stays until the person dismisses it (or the editor replaces it).
   static constexpr std::chrono::milliseconds kUntilDismissed = std::chrono::milliseconds::max();
   void reportSaveFailure(const Autosaver::SaveFailure& failure);

@@ -38,6 +38,14 @@ QString EditorState::bundleMissingMessage(const QString& folderName) {
       .arg(folderName);
 }
 
+QString EditorState::assetsFolderBlockedMessage(const QString& folderName) {
+  return QStringLiteral(
+             "\u201cassets\u201d in \u201c%1\u201d is a file, not a folder. The project is saved, but media you "
+             "add are used from where they are instead of being copied into the project. Move that file out of the "
+             "project\u2019s folder to let it keep its own copies again.")
+      .arg(folderName);
+}
+
 void EditorState::holdBundleFolder() {
   assertMainThread();
   if (m_bundleFolder || !m_projectPath) return;

@@ -9,6 +9,8 @@
 #include "storage/BundleLock.h"
 #include "storage/StorageError.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -288,15 +290,11 @@ QString EditorState::saveFailureMessage(const Autosaver::SaveFailure& failure) {
   } catch (const BundleLock::LockError&) {
     reason = QStringLiteral("another program has the project locked.");
   } catch (const FileError& error) {
+    if (const std::optional<QString> condition = diskConditionText(error.errnoValue())) {
+      return lead + *condition + QLatin1Char('.');
+    }
     switch (error.errnoValue()) {
       case 0:
-        break;
-      case ENOSPC:
-      case EDQUOT:
-        reason = QStringLiteral("the disk is full.");
-        break;
-      case EROFS:
-        reason = QStringLiteral("the disk is read-only.");
         break;
       case EACCES:
       case EPERM:
@@ -304,6 +302,15 @@ QString EditorState::saveFailureMessage(const Autosaver::SaveFailure& failure) {
         break;
       case EWOULDBLOCK:
         reason = QStringLiteral("another program has the project locked.");
+        break;
+      case ENOTDIR:
+        if (!error.path().isEmpty()) {
+          const QFileInfo blocker(error.path());
+          reason = QStringLiteral("\u201c%1\u201d in \u201c%2\u201d is a file, not a folder.")
+                       .arg(blocker.fileName(), QFileInfo(blocker.absolutePath()).fileName());
+        } else {
+          reason = systemErrorText(error.errnoValue()) + QLatin1Char('.');
+        }
         break;
       default:
         reason = systemErrorText(error.errnoValue()) + QLatin1Char('.');

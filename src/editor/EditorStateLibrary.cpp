@@ -3,6 +3,7 @@
 #include "library/service/LibraryService.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
+#include "storage/StorageError.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -45,7 +46,8 @@ void EditorState::saveCardToLibrary(const QUuid& cardID) {
 
   QPointer<EditorState> self(this);
   auto* watcher = new QFutureWatcher<LibraryItem>(this);
-  QObject::connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, kind] {
+  const QString savedName = asset && !asset->name.trimmed().isEmpty() ? asset->name.trimmed() : card->label.trimmed();
+  QObject::connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, kind, savedName] {
     watcher->deleteLater();
     if (!self) return;
     try {
@@ -56,6 +58,10 @@ void EditorState::saveCardToLibrary(const QUuid& cardID) {
       QString text;
       try {
         throw;
+      } catch (const FileError& failure) {
+        // A full or read-only disk, or a file in the Library's way, is the person's to mend: told in their words.
+        text = LibraryService::intakeFailureText(savedName, std::current_exception())
+                   .value_or(sanitizedMessage(QString::fromUtf8(failure.what()), ErrorMessageContext::library));
       } catch (const LibraryService::GeneratedContentSaveError& refusal) {
         text = sanitizedMessage(refusal.errorDescription(), ErrorMessageContext::library);
       } catch (const std::exception& failure) {

@@ -7,6 +7,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
+#include "storage/BundleFiles.h"
 #include "storage/BundleLock.h"
 #include "storage/ProjectDocumentIO.h"
 
@@ -38,7 +39,9 @@ EditorState::BundleContents resolved(const ProjectDocumentIO::MigrationSnapshot&
   // The projects library made the locations of the document it opened live already.
   Project project = snapshot.liveProject ? *snapshot.liveProject
                                          : ProjectDocumentIO::resolvingAssetURLs(snapshot.project, bundlePath);
-  return {std::move(project), snapshot.cloudLinkage, snapshot.repairs};
+  EditorState::BundleContents contents{std::move(project), snapshot.cloudLinkage, snapshot.repairs};
+  contents.assetsFolderBlocked = BundleFiles::assetsFolderIsBlocked(bundlePath);
+  return contents;
 }
 
 // Freeing what a large project's open read (its text and the project as decoded) takes a good part of a frame: the
@@ -316,6 +319,10 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
     showTransientMessage(
         QStringLiteral("This project needed repairs to open. ") + contents.repairs.join(QLatin1Char(' ')),
         TransientMessage::Kind::warning, kLoadRepairToastTime);
+  }
+  if (contents.assetsFolderBlocked && m_projectPath) {
+    showTransientMessage(assetsFolderBlockedMessage(QFileInfo(*m_projectPath).fileName()),
+                         TransientMessage::Kind::warning, kUntilDismissed);
   }
   startWait(&EditorState::m_canvasHydrationCooldown, kHydrationCooldown, [](EditorState& editor) {
     if (editor.m_isClosed) return;

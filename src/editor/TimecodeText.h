@@ -6,9 +6,9 @@
 
 namespace vorn {
 
-// "hh:mm:ss:ff" of a timeline time. Callers pass times clamped at zero; a negative or NaN time
-// reads as 0, and a time beyond 2^53 frames prints as "--:--:--:--". The frame is the one the
-// monitor shows for the time (frameIndexAt).
+// "hh:mm:ss:ff" of a timeline time at the timeline's rate: frameTimecode's transport layout. Callers pass times
+// clamped at zero; a negative or NaN time reads as 0, and a time beyond 2^53 frames prints as "--:--:--:--". The
+// frame is the one the monitor shows for the time (frameIndexAt).
 QString timecodeString(double seconds, FrameRate frameRate);
 
 }  // namespace vorn

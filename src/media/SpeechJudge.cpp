@@ -29,6 +29,11 @@ constexpr double kFloorShare = 0.1;
 // in at most a tenth of its own (the few frames of speech it takes in at its edge).
 constexpr double kLeastVoicedShare = 0.15;
 constexpr int kLeastVoicedFrames = 3;
+// A word with too few voiced frames of its own is still spoken when it lasts no longer than this (0.4 s) and its
+// neighbours in its run are voiced: the recogniser places a short unstressed word, or the first or last word of a
+// sentence, a few frames off the voice ("the" over the pause before "children", "she" over its hiss), where noise
+// heard as a word beside a sentence lasts half a second and more.
+constexpr int kLongestCarriedWord = 40;
 // Words with less than this between them (0.3 s) make one stretch.
 constexpr int kStretchPause = 30;
 // A played note holds its pitch within a cent or two from frame to frame (a plucked string's median step is about
@@ -36,6 +41,27 @@ constexpr int kStretchPause = 30;
 // over a single slow word never less than 2.8. A stretch is judged by its steps once it has this many.
 constexpr double kSteadyPitchStep = 3.0 / 1200;  // octaves
 constexpr int kLeastPitchSteps = 10;
+// A played note holds its pitch within 2 cents for most of its frames: over a run of plucked notes or piano
+// chords four steps in five, where speech's pitch stays that still for a little over a third at most. A run is
+// judged by them once it has four, so that a tune of short notes, each heard as a word of a few voiced frames, is
+// judged too.
+constexpr double kHeldPitchStep = 2.0 / 1200;  // octaves
+constexpr double kHeldPitchShare = 0.6;
+constexpr int kLeastHeldSteps = 4;
+// A struck or plucked note only dies away: its loudness falls from each voiced frame to the next in nine steps in
+// ten and more (a tom's hit, pitched and gliding as a voice does, came out as "o" on every beat), where a voice's
+// rises and falls with its syllables, falling in at most six steps in ten.
+constexpr double kFallingShare = 0.8;
+constexpr int kLeastFallingSteps = 8;
+// A sung vowel holds its formants while its pitch moves (a vibrato glides as much as speech does): the bands of its
+// spectral envelope change by under 3 dB over 50 ms, where speech's move by 4 dB and more, under noise too. The
+// bands are two thirds of an octave wide, from 400 Hz to 4 kHz; a run is judged by them once it has twenty such
+// comparisons of voiced frames.
+constexpr double kEnvelopeCentres[] = {400, 630, 1000, 1600, 2500, 4000};
+constexpr double kEnvelopeQuality = 1.4;
+constexpr int kEnvelopeLag = 5;
+constexpr double kHeldEnvelopeChange = 3.2;  // dB
+constexpr int kLeastEnvelopeComparisons = 20;
 
 }  // namespace
 
@@ -49,6 +75,21 @@ SpeechJudge::SpeechJudge(const std::vector<std::int16_t>& samples) {
   const std::size_t count = (samples.size() + kFrameStep - 1) / kFrameStep;
   m_frames.resize(count);
   if (count == 0) return;
+  static_assert(std::size(kEnvelopeCentres) == kEnvelopeBands);
+  std::vector<double> total(count, 0.0);
+  for (int b = 0; b < kEnvelopeBands; ++b) {
+    Biquad filter = Biquad::bandPass(kEnvelopeCentres[b], kEnvelopeQuality, kRate);
+    std::vector<double> power(count, 0.0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const double y = filter.process(samples[i] / 32768.0);
+      power[i / kFrameStep] += y * y;
+    }
+    for (std::size_t f = 0; f < count; ++f) {
+      m_frames[f].envelope[std::size_t(b)] = 10 * std::log10(power[f] / kFrameStep + 1e-12);
+      total[f] += power[f];
+    }
+  }
+  for (std::size_t f = 0; f < count; ++f) m_frames[f].level = 10 * std::log10(total[f] / kFrameStep + 1e-12);
   const auto windowOf = [&](std::size_t f) {
     const std::size_t begin = f * kFrameStep;
     return std::pair(begin, std::min(band.size(), begin + kWindow));
@@ -95,7 +136,8 @@ SpeechJudge::SpeechJudge(const std::vector<std::int16_t>& samples) {
       // The peak between the lags, from the parabola through the three.
       const double bend = before - 2 * here + after;
       const double offset = bend < 0 ? std::clamp(0.5 * (before - after) / bend, -0.5, 0.5) : 0.0;
-      m_frames[f] = Frame{true, kRate / (lag + offset)};
+      m_frames[f].voiced = true;
+      m_frames[f].pitch = kRate / (lag + offset);
       break;
     }
   }
@@ -123,21 +165,75 @@ std::pair<double, int> SpeechJudge::medianPitchStep(const std::vector<Heard>& wo
   return {*middle, int(steps.size())};
 }
 
+bool SpeechJudge::soundsPlayed(int first, int last) const {
+  first = std::max(first, 0);
+  last = std::min(last, int(m_frames.size()) - 1);
+  int steps = 0;
+  int held = 0;
+  int falling = 0;
+  for (int f = std::max(first, 1); f <= last; ++f) {
+    const Frame& here = m_frames[std::size_t(f)];
+    const Frame& before = m_frames[std::size_t(f - 1)];
+    if (!here.voiced || !before.voiced) continue;
+    ++steps;
+    if (std::abs(std::log2(here.pitch / before.pitch)) < kHeldPitchStep) ++held;
+    if (here.level < before.level) ++falling;
+  }
+  if (steps >= kLeastHeldSteps && held >= kHeldPitchShare * steps) return true;
+  if (steps >= kLeastFallingSteps && falling >= kFallingShare * steps) return true;
+  int comparisons = 0;
+  double change = 0;
+  for (int f = first; f + kEnvelopeLag <= last; ++f) {
+    const Frame& here = m_frames[std::size_t(f)];
+    const Frame& later = m_frames[std::size_t(f + kEnvelopeLag)];
+    if (!here.voiced || !later.voiced) continue;
+    ++comparisons;
+    for (std::size_t b = 0; b < here.envelope.size(); ++b)
+      change += std::abs(later.envelope[b] - here.envelope[b]) / double(here.envelope.size());
+  }
+  return comparisons >= kLeastEnvelopeComparisons && change < kHeldEnvelopeChange * comparisons;
+}
+
 std::vector<bool> SpeechJudge::spoken(const std::vector<Heard>& heard) const {
-  std::vector<bool> result(heard.size(), false);
+  std::vector<bool> voiced(heard.size(), false);
   for (std::size_t i = 0; i < heard.size(); ++i) {
     const int frames = heard[i].last - heard[i].first + 1;
-    const int voiced = voicedFrames(heard[i]);
-    result[i] = voiced >= kLeastVoicedFrames && voiced >= kLeastVoicedShare * frames;
+    const int count = voicedFrames(heard[i]);
+    voiced[i] = count >= kLeastVoicedFrames && count >= kLeastVoicedShare * frames;
   }
+  struct Run {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool played = false;
+  };
+  std::vector<Run> runs;
+  int voicedRuns = 0;
+  int playedRuns = 0;
   for (std::size_t begin = 0; begin < heard.size();) {
     std::size_t end = begin + 1;
     while (end < heard.size() && heard[end].first - heard[end - 1].last - 1 < kStretchPause) ++end;
-    const auto [step, steps] =
-        medianPitchStep(std::vector<Heard>(heard.begin() + std::ptrdiff_t(begin), heard.begin() + std::ptrdiff_t(end)));
-    if (steps >= kLeastPitchSteps && step < kSteadyPitchStep)
-      std::fill(result.begin() + std::ptrdiff_t(begin), result.begin() + std::ptrdiff_t(end), false);
+    if (std::any_of(voiced.begin() + std::ptrdiff_t(begin), voiced.begin() + std::ptrdiff_t(end),
+                    [](bool v) { return v; })) {
+      const auto [step, steps] = medianPitchStep(
+          std::vector<Heard>(heard.begin() + std::ptrdiff_t(begin), heard.begin() + std::ptrdiff_t(end)));
+      const bool steady = steps >= kLeastPitchSteps && step < kSteadyPitchStep;
+      const bool played = steady || soundsPlayed(heard[begin].first, heard[end - 1].last);
+      runs.push_back({begin, end, played});
+      ++voicedRuns;
+      playedRuns += played ? 1 : 0;
+    }
     begin = end;
+  }
+  // Where most of a clip sounds played it is music, and a word heard alone among its notes is one more note.
+  const bool music = 2 * playedRuns > voicedRuns;
+  std::vector<bool> result(heard.size(), false);
+  for (const Run& run : runs) {
+    if (run.played || (music && run.end - run.begin == 1)) continue;
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      const bool carried = run.end - run.begin > 1 && heard[i].last - heard[i].first + 1 <= kLongestCarriedWord &&
+                           (i == run.begin || voiced[i - 1]) && (i + 1 == run.end || voiced[i + 1]);
+      result[i] = voiced[i] || carried;
+    }
   }
   return result;
 }

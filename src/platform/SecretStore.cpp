@@ -4,6 +4,11 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -174,14 +179,56 @@ bool KeychainSecretStore::waitForJobs(std::chrono::milliseconds bound) {
   return m_pending->ended.wait_for(lock, bound, [this] { return m_pending->running == 0; });
 }
 
+namespace {
+
+// Whether the Secret Service holds a locked item that qtkeychain would read as this service's account: its search
+// names locked items without unlocking them, so no prompt is shown. False when it cannot tell (no Secret Service on
+// the bus, a wallet of another kind).
+bool hasLockedSecretServiceItem(const QString& service, const QString& account) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  static const bool registered = [] {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    return true;
+  }();
+  static_cast<void>(registered);
+  QDBusMessage search = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+  // The attributes qtkeychain gives the items it writes.
+  const QMap<QString, QString> attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}};
+  search << QVariant::fromValue(attributes);
+  // Never starts a Secret Service of its own; the one qtkeychain just spoke to answers at once.
+  search.setAutoStartService(false);
+  const QDBusMessage reply = bus.call(search, QDBus::Block, 5000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return false;
+  const auto locked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
+  return !locked.isEmpty();
+}
+
+bool isDenial(QKeychain::Error error) {
+  // The Secret Service answers a write to a locked collection (its unlock prompt dismissed) with a denial.
+  return error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
+}
+
+}  // namespace
+
 std::optional<QByteArray> KeychainSecretStore::read(const QString& service, const QString& account) {
+  Lookup found = lookup(service, account);
+  if (found.status != Lookup::Status::found) return std::nullopt;
+  return std::move(found.secret);
+}
+
+SecretStore::Lookup KeychainSecretStore::lookup(const QString& service, const QString& account) {
   const std::optional<Outcome> outcome = perform(Operation::read, service, account);
-  if (!outcome) return std::nullopt;
-  if (outcome->error == QKeychain::NoError) return outcome->data;
-  if (outcome->error != QKeychain::EntryNotFound) {
-    logNonFatal(logRuntime(), QStringLiteral("Reading from the keyring failed"), outcome->errorText);
+  if (!outcome) return Lookup::of(Lookup::Status::refused);
+  if (outcome->error == QKeychain::NoError) return Lookup::found(outcome->data);
+  if (outcome->error == QKeychain::EntryNotFound) {
+    // Not found, or kept behind a lock the person did not open.
+    return Lookup::of(hasLockedSecretServiceItem(service, account) ? Lookup::Status::locked : Lookup::Status::absent);
   }
-  return std::nullopt;
+  logNonFatal(logRuntime(), QStringLiteral("Reading from the keyring failed"), outcome->errorText);
+  return Lookup::of(isDenial(outcome->error) ? Lookup::Status::locked : Lookup::Status::refused);
 }
 
 SecretStore::Write KeychainSecretStore::write(const QString& service, const QString& account,
@@ -190,25 +237,28 @@ SecretStore::Write KeychainSecretStore::write(const QString& service, const QStr
   if (!outcome) return Write::refused;
   if (outcome->error != QKeychain::NoError) {
     logNonFatal(logRuntime(), QStringLiteral("Writing to the keyring failed"), outcome->errorText);
-    // The Secret Service answers a locked collection (its unlock prompt dismissed) with a denial.
-    const bool locked = outcome->error == QKeychain::AccessDenied || outcome->error == QKeychain::AccessDeniedByUser;
-    return locked ? Write::locked : Write::refused;
+    return isDenial(outcome->error) ? Write::locked : Write::refused;
   }
   return Write::stored;
 }
 
 SecretStore::Removal KeychainSecretStore::remove(const QString& service, const QString& account) {
-  // The Secret Service deletes nothing without complaint, so whether there was an item is asked first; the
-  // deletion is made all the same, in case the read failed on an item that is there.
-  const bool existed = read(service, account).has_value();
+  // The Secret Service deletes nothing without complaint, so whether there is an item is asked first. That read is
+  // what asks the person to unlock a locked keyring; one they kept locked is not asked again for the deletion.
+  const Lookup existing = lookup(service, account);
+  if (existing.status == Lookup::Status::locked) return Removal::locked;
+  if (existing.status == Lookup::Status::absent) return Removal::absent;
+  // Found, or a read that failed on an item that may be there: the deletion is made all the same.
   const std::optional<Outcome> outcome = perform(Operation::remove, service, account);
   if (!outcome) return Removal::refused;
-  if (outcome->error == QKeychain::NoError) return existed ? Removal::removed : Removal::absent;
   if (outcome->error == QKeychain::EntryNotFound) return Removal::absent;
-  logNonFatal(logRuntime(), QStringLiteral("Deleting from the keyring failed"), outcome->errorText);
-  // A locked collection whose unlock prompt was dismissed answers with a denial, as it does a write.
-  const bool locked = outcome->error == QKeychain::AccessDenied || outcome->error == QKeychain::AccessDeniedByUser;
-  return locked ? Removal::locked : Removal::refused;
+  if (outcome->error != QKeychain::NoError) {
+    logNonFatal(logRuntime(), QStringLiteral("Deleting from the keyring failed"), outcome->errorText);
+    return isDenial(outcome->error) ? Removal::locked : Removal::refused;
+  }
+  if (existing.status != Lookup::Status::found) return Removal::absent;
+  // A locked collection answers the deletion of an item it keeps as done.
+  return hasLockedSecretServiceItem(service, account) ? Removal::locked : Removal::removed;
 }
 
 }  // namespace vorn

@@ -21,14 +21,27 @@ class SecretStore {
   // What became of a write: stored, refused (no keyring, or it failed), or refused by a keyring that is there but
   // locked (its unlock prompt was cancelled).
   enum class Write { stored, refused, locked };
-  // What became of a removal: the item went; the keyring found none (a locked one may answer so while it keeps the
-  // item); or the keyring refused (there is none, or it failed) or stayed locked (its unlock prompt was cancelled),
-  // the item perhaps still there.
+  // What became of a removal: the item went; the keyring found none; or the keyring refused (there is none, or it
+  // failed) or stayed locked (its unlock prompt was cancelled), the item perhaps still there.
   enum class Removal { removed, absent, refused, locked };
+  // What a read found: the item's bytes; no such item; a keyring that could not be read (there is none, or it
+  // failed); or one that stayed locked over the item (its unlock prompt was cancelled).
+  struct Lookup {
+    enum class Status { found, absent, refused, locked };
+    Status status = Status::absent;
+    QByteArray secret;
+    static Lookup found(QByteArray secret) { return {Status::found, std::move(secret)}; }
+    static Lookup of(Status status) { return {status, {}}; }
+  };
 
   virtual ~SecretStore() = default;
   // The item's bytes; none when there is no such item or the store could not be read.
   virtual std::optional<QByteArray> read(const QString& service, const QString& account) = 0;
+  // The read, telling a locked keyring from a missing item; a store that cannot tell answers as read() does.
+  virtual Lookup lookup(const QString& service, const QString& account) {
+    std::optional<QByteArray> secret = read(service, account);
+    return secret ? Lookup::found(std::move(*secret)) : Lookup::of(Lookup::Status::absent);
+  }
   // Creates the item or replaces its bytes.
   virtual Write write(const QString& service, const QString& account, const QByteArray& secret) = 0;
   virtual Removal remove(const QString& service, const QString& account) = 0;
@@ -37,6 +50,10 @@ class SecretStore {
 // The user's keyring through qtkeychain: the Secret Service (gnome-keyring, KeePassXC…) or KWallet on Linux.
 // qtkeychain's insecure fallback stays off, so a secret is never written to a settings file: with no keyring every
 // write fails and every read finds nothing.
+//
+// A locked collection whose unlock prompt was cancelled answers a read as if the item were missing and a deletion as
+// if it had gone, so after either the store asks the Secret Service (without a prompt) whether a locked item of
+// that name is still there: a removal then answers `locked`, and never prompts a second time for the deletion.
 //
 // qtkeychain's jobs are asynchronous and need an event loop; they run on a thread of this store's own,
 // "studio.vorn.keychain", while the caller blocks on the result without spinning a nested event loop (which would
@@ -61,6 +78,7 @@ class KeychainSecretStore final : public SecretStore {
   static const std::shared_ptr<KeychainSecretStore>& shared();
 
   std::optional<QByteArray> read(const QString& service, const QString& account) override;
+  Lookup lookup(const QString& service, const QString& account) override;
   Write write(const QString& service, const QString& account, const QByteArray& secret) override;
   Removal remove(const QString& service, const QString& account) override;
 

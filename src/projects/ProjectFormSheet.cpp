@@ -3,6 +3,7 @@
 #include "design/controls/ActionButton.h"
 #include "design/foundation/VornIcon.h"
 #include "design/inputs/TextField.h"
+#include "design/overlay/EscapeKeyMonitor.h"
 #include "design/selection/SlidingOptionSelector.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -309,6 +310,12 @@ ProjectFormSheet::ProjectFormSheet(ProjectFormState* state, std::function<void()
   state->setParent(this);
   // Return in the name field (or anywhere no control takes it) creates or saves the project.
   setDefaultButton(m_submit);
+  // Escape closes the form as Cancel does, wherever the keyboard is in it, the name field included.
+  VornFoundation::EscapeKeyMonitor::attach(this, [this] {
+    // Copied first: dismissing deletes the form.
+    const std::function<void()> dismiss = options().onDismiss;
+    if (dismiss) dismiss();
+  });
   connect(state, &ProjectFormState::changed, this, &ProjectFormSheet::refresh);
   state->populateFromStub();
   state->loadThumbnailPreview();

@@ -791,6 +791,24 @@ void ProjectListView::refreshItemStates() {
       row->setInputs(itemInputs(row->inputs().project));
     }
   }
+  refreshAccessibleFocusItem();
+}
+
+void ProjectListView::refreshAccessibleFocusItem() {
+  QWidget* current = nullptr;
+  for (QWidget* item : std::as_const(m_items)) {
+    if (auto* card = qobject_cast<ProjectCard*>(item); card && card->inputs().isKeyboardFocused) current = card;
+    if (auto* row = qobject_cast<ProjectRow*>(item); row && row->inputs().isKeyboardFocused) current = row;
+  }
+  VornFoundation::setAccessibleFocusItem(this, current);
+}
+
+void ProjectListView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  // The list itself is announced once the focus has moved; its highlighted project is what the keys act on, and is
+  // told after it.
+  QMetaObject::invokeMethod(
+      this, [this] { VornFoundation::announceAccessibleFocusItem(this); }, Qt::QueuedConnection);
 }
 
 void ProjectListView::moveKeyboardFocus(int key) {
@@ -935,7 +953,10 @@ void ProjectListView::rebuildResults() {
     };
     m_resultArea = new ProjectLazyItemArea(shown.size(), shape, std::move(factory), m_resultsContent);
     connect(m_resultArea, &ProjectLazyItemArea::itemsChanged, this, [this] {
-      if (m_resultArea) m_items = m_resultArea->items();
+      if (!m_resultArea) return;
+      m_items = m_resultArea->items();
+      // An item built or reused for another project on the way carries the highlight now.
+      refreshAccessibleFocusItem();
     });
     m_resultsLayout->addWidget(m_resultArea);
     // The items are built now for the width the results already have, not once the layout runs later.

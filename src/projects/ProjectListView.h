@@ -219,6 +219,7 @@ class ProjectListView : public QWidget {
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void buildStandalone();
@@ -246,6 +247,8 @@ class ProjectListView : public QWidget {
   void setDeleteCandidate(std::optional<ProjectStub> project);
   void setDownloadFailure(std::optional<DownloadFailureCandidate> candidate);
   void refreshItemStates();
+  // Names the highlighted project's item as the list's current one for assistive technology.
+  void refreshAccessibleFocusItem();
   void setDeleteFromCloudCandidate(std::optional<ProjectStub> project);
   void setMoveToCloudCandidate(std::optional<ProjectStub> project);
   void restackOverlays();

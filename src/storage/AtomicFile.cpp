@@ -197,10 +197,16 @@ void AtomicFile::createFolders(const QString& path) {
       if (QFileInfo(made).isDir()) continue;
       err = ENOTDIR;
     }
+    if (err == ENOTDIR) {
+      // The level that is in the way is named: the path asked for may be several levels below it.
+      throw FileError(FileError::kFileWriteUnknown,
+                      QStringLiteral("Could not create the folder %1: %2 is a file, not a folder").arg(path, made), err,
+                      made);
+    }
     throw FileError(
         FileError::kFileWriteUnknown,
         QStringLiteral("Could not create the folder %1: errno %2 (%3)").arg(path).arg(err).arg(systemErrorText(err)),
-        err);
+        err, made);
   }
 }
 

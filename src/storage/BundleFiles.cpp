@@ -38,6 +38,11 @@ bool BundleFiles::isTemporaryName(const QString& entryName, QString* target) {
   return true;
 }
 
+bool BundleFiles::assetsFolderIsBlocked(const QString& bundlePath) {
+  const QFileInfo assets(filePath(bundlePath, kAssetsFolderName));
+  return (assets.exists() || assets.isSymLink()) && !assets.isDir();
+}
+
 QStringList BundleFiles::temporaries(const QString& bundlePath) {
   QStringList found;
   QStringList folders{bundlePath};
@@ -107,7 +112,9 @@ void BundleFiles::writeDocumentThrough(
     ProjectListingMetadata listing, const SaveObserver& observer) {
   const std::optional<ProjectListingMetadata> oldListing = readListing(bundlePath);
   AtomicFile::createFolders(bundlePath);
-  AtomicFile::createFolders(filePath(bundlePath, kAssetsFolderName));
+  // The document needs no assets folder: where a file stands in its place (a sync conflict, an unzip gone wrong),
+  // the document is saved all the same, and media go uncopied until the person moves that file away.
+  if (!assetsFolderIsBlocked(bundlePath)) AtomicFile::createFolders(filePath(bundlePath, kAssetsFolderName));
 
   // Both files are in the bundle's folder: the listing's folder sync makes the document's rename durable too, so the
   // folder is synced once, after both renames. A power cut before that sync can keep the old document with either

@@ -35,10 +35,15 @@ class BundleFiles {
   };
   using SaveObserver = std::function<void(const SaveProgress&)>;
 
+  // Whether something other than a folder stands at the bundle's "assets" (a file, a link to nothing), where
+  // media would be copied into the project.
+  static bool assetsFolderIsBlocked(const QString& bundlePath);
+
   // "<bundle>/<name>".
   static QString filePath(const QString& bundlePath, const char* name);
 
-  // The old listing, if any, is read first; the bundle and its assets folder are created; `document`
+  // The old listing, if any, is read first; the bundle and its assets folder are created (the assets folder only
+  // where nothing else stands in its place); `document`
   // replaces project.json atomically; then metadata.json is rewritten from `listing` with `cloud` and
   // `shaCache` taken from the old listing (a failure of that last step is ignored); one sync of the folder
   // after both renames makes them durable. Throws FileError when the document could not be written;

@@ -17,7 +17,12 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -117,6 +122,61 @@ LibrarySnapshot loadLocked(const QString& starterFolder, std::optional<QString>&
     return LibrarySnapshot();
   }
   return LibrarySnapshot::seedBundledMedia(std::move(snapshot), starterFolder);
+}
+
+// Copies the regular file at `source` to `target`, which must not exist yet; a failure leaves no part of it there
+// and is thrown with the system's error number of the step that failed, reading or writing.
+void copyFileInto(const QString& source, const QString& target) {
+  QFile input(source);
+  int openError = 0;
+  switch (openRegularFile(input, &openError)) {
+    case RegularFileOpen::opened:
+      break;
+    case RegularFileOpen::absent:
+      throw FileError(FileError::kFileReadNoSuchFile, QStringLiteral("no file"), ENOENT);
+    case RegularFileOpen::notRegular:
+      throw FileError(FileError::kFileReadUnknown, QStringLiteral("not a regular file"));
+    case RegularFileOpen::failed:
+      throw FileError(FileError::kFileReadUnknown, QStringLiteral("open failed"), openError);
+  }
+  const QByteArray targetName = QFile::encodeName(target);
+  const int out = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    const int err = errno;
+    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("create failed"), err);
+  }
+  const auto fail = [&](int code, int err) {
+    ::close(out);
+    ::unlink(targetName.constData());
+    throw FileError(code, code == FileError::kFileReadUnknown ? QStringLiteral("read failed")
+                                                              : QStringLiteral("write failed"),
+                    err);
+  };
+  constexpr qint64 kBlock = 1 << 20;
+  std::vector<char> block(kBlock);
+  const int in = input.handle();
+  for (;;) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(FileError::kFileReadUnknown, errno);
+    }
+    if (got == 0) break;
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t put = ::write(out, block.data() + written, static_cast<size_t>(got - written));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        fail(FileError::kFileWriteUnknown, errno);
+      }
+      written += put;
+    }
+  }
+  // A file system that writes late (over the network) tells of a full disk only at the close.
+  if (::close(out) != 0) {
+    const int err = errno;
+    ::unlink(targetName.constData());
+    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("write failed"), err);
+  }
 }
 
 }  // namespace
@@ -276,25 +336,45 @@ void LibrarySnapshot::setUnreadableFileObserver(UnreadableFileObserver observer)
 }
 
 QUrl LibrarySnapshot::importMedia(const QUrl& source, const QUuid& id, bool copy) {
-  ensureDirectories();
   const QString sourcePath = source.toLocalFile();
+  // The error keeps the system's number of the step that failed: the person is told why in words (a full or
+  // read-only disk), which the text alone would lose.
+  const auto failure = [&](const FileError& error) {
+    return FileError(error.code(),
+                     QStringLiteral("Could not %1 %2 into the library: %3")
+                         .arg(copy ? QStringLiteral("copy") : QStringLiteral("move"), sourcePath,
+                              error.errnoValue() ? systemErrorText(error.errnoValue()) : error.description()),
+                     error.errnoValue(), error.path());
+  };
+  try {
+    ensureDirectories();
+  } catch (const FileError& error) {
+    throw failure(error);
+  }
   const QString extension = QFileInfo(sourcePath).suffix();
   const QString name = extension.isEmpty() ? uuidText(id) : uuidText(id) + QLatin1Char('.') + extension;
   const QString target = QDir(mediaFolder()).filePath(name);
-  if (QFileInfo::exists(target) && !QFile::remove(target)) {
-    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("Could not replace %1").arg(target));
+  if (QFileInfo::exists(target) && ::unlink(QFile::encodeName(target).constData()) != 0) {
+    const int err = errno;
+    throw failure(FileError(FileError::kFileWriteUnknown, QStringLiteral("Could not replace %1").arg(target), err));
   }
   // Copying a named pipe would wait for its writer, and a device would copy without end.
   if (copy && fileAtPath(sourcePath) == FileAtPath::notRegular) {
     throw FileError(FileError::kFileReadUnknown,
                     QStringLiteral("Could not copy %1 into the library: it is not a regular file").arg(sourcePath));
   }
-  QFile sourceFile(sourcePath);
-  const bool done = copy ? sourceFile.copy(target) : sourceFile.rename(target);
-  if (!done) {
-    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("Could not %1 %2 into the library: %3")
-                                                      .arg(copy ? QStringLiteral("copy") : QStringLiteral("move"),
-                                                           sourcePath, sourceFile.errorString()));
+  try {
+    if (copy) {
+      copyFileInto(sourcePath, target);
+    } else if (::rename(QFile::encodeName(sourcePath).constData(), QFile::encodeName(target).constData()) != 0) {
+      const int err = errno;
+      // Another disk: the file is copied, and the source goes once its copy is whole.
+      if (err != EXDEV) throw FileError(FileError::kFileWriteUnknown, QStringLiteral("rename failed"), err);
+      copyFileInto(sourcePath, target);
+      ::unlink(QFile::encodeName(sourcePath).constData());
+    }
+  } catch (const FileError& error) {
+    throw failure(error);
   }
   return QUrl::fromLocalFile(target);
 }

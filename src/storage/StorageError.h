@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace vorn {
 
@@ -28,18 +29,26 @@ class FileError : public StorageError {
   static constexpr int kFileReadUnknown = 256;
   static constexpr int kFileWriteUnknown = 512;
 
-  FileError(int code, QString description, int errnoValue = 0);
+  FileError(int code, QString description, int errnoValue = 0, QString path = {});
   int code() const { return m_code; }
   int errnoValue() const { return m_errno; }
+  // The file or folder the failure is of, where it is known: for a folder that could not be made because a file
+  // stands in its way, that file.
+  const QString& path() const { return m_path; }
 
  private:
   int m_code;
   int m_errno;
+  QString m_path;
 };
 
 // The system's words for an error number ("Read-only file system", "Permission denied"): the reason a file
 // operation failed as a person reads it, where the number alone says nothing to them.
 QString systemErrorText(int errnoValue);
+
+// The condition of the disk a person can do something about, in words ("the disk is full", "the disk is
+// read-only"), for the error numbers that mean one; none for every other number.
+std::optional<QString> diskConditionText(int errnoValue);
 
 // A document or listing whose JSON could not be read; the description names the key path.
 class DecodeError : public StorageError {

@@ -371,7 +371,7 @@ TEST_F(EndpointFixture, ATooLargeRequestIsRefusedAtOnceAndTheClientCanReadWhy) {
 }
 
 // A connection beyond those served waits, unread, until one of them ends, and is then answered: it is never
-// dropped unanswered.
+// dropped unanswered. Served requests that are whole keep their places however long their answers take.
 TEST_F(EndpointFixture, AConnectionBeyondTheLimitWaitsUntilOneCloses) {
   // Neither the idle time nor the deadline ends the served ones within the test.
   startServer(std::chrono::hours(1), AgentMCPServer::kKeepAliveInterval, std::chrono::hours(1));
@@ -379,6 +379,7 @@ TEST_F(EndpointFixture, AConnectionBeyondTheLimitWaitsUntilOneCloses) {
   for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
     open.push_back(std::make_unique<QTcpSocket>());
     open.back()->connectToHost(QHostAddress::LocalHost, port());
+    open.back()->write(post(R"({"id":1,"method":"tools/call","params":{"name":"slow"}})"));
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections; }, 5000));
 
@@ -407,8 +408,8 @@ TEST_F(EndpointFixture, AConnectionBeyondTheLimitWaitsUntilOneCloses) {
 }
 
 // Clients that send their request heads a byte at a time, often enough to keep renewing the idle time, take every
-// place; a call made meanwhile is still answered, since each slow head gets a deadline of its own and is then told
-// why and closed, however steadily its bytes come.
+// place; a call made meanwhile is still answered, since a slow head gives its place up to it, and each slow head is
+// told why and closed by its own deadline at the latest, however steadily its bytes come.
 TEST_F(EndpointFixture, SlowRequestHeadsHoldingEveryPlaceAreClosedAtTheirDeadline) {
   startServer(AgentMCPServer::kIdleTimeout, AgentMCPServer::kKeepAliveInterval, 300ms);
   const QByteArray endless = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + QByteArray(100000, 'a');
@@ -460,6 +461,98 @@ TEST_F(EndpointFixture, SlowRequestHeadsHoldingEveryPlaceAreClosedAtTheirDeadlin
   for (Slow& one : slow) {
     EXPECT_EQ(one.client->receive(5000, timedOut.size()).bytes, timedOut);
     EXPECT_LT(one.sent, endless.size()) << "the head ran out before the deadline";
+  }
+}
+
+// A process without the token that keeps every place taken: each of its connections sends a request head a byte
+// at a time (or nothing at all), and when the endpoint closes one it opens another at once.
+class SlowSenders {
+ public:
+  SlowSenders(quint16 port, int count, bool silent) : m_port(port), m_silent(silent) {
+    for (int i = 0; i < count; ++i) m_senders.push_back(Sender{std::make_unique<RawClient>(port), 0});
+    QObject::connect(&m_drip, &QTimer::timeout, [this] { drip(); });
+    m_drip.start(50);
+  }
+  // Every connection closes, as the process ends.
+  void closeAll() {
+    m_drip.stop();
+    m_senders.clear();
+  }
+  int turnedAway() const { return m_turnedAway; }
+
+ private:
+  struct Sender {
+    std::unique_ptr<RawClient> client;
+    qsizetype sent = 0;
+  };
+  void drip() {
+    static const QByteArray endless =
+        "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + QByteArray(100000, 'a');
+    for (Sender& one : m_senders) {
+      const RawClient::Received received = one.client->receive(0);
+      bool gone = received.ended || received.reset;
+      if (!gone && !m_silent && one.sent < endless.size()) gone = !one.client->send(endless.mid(one.sent++, 1));
+      if (!gone) continue;
+      ++m_turnedAway;
+      one.client = std::make_unique<RawClient>(m_port);
+      one.sent = 0;
+      if (!m_silent && one.client->send(endless.left(1))) one.sent = 1;
+    }
+  }
+
+  quint16 m_port;
+  bool m_silent;
+  std::vector<Sender> m_senders;
+  QTimer m_drip;
+  int m_turnedAway = 0;
+};
+
+// However many connections without the token trickle their heads in, a call with the token is answered meanwhile
+// (their places go to it before their deadline), and once they have all gone the endpoint holds none of them: later
+// calls are answered and stopping finds nothing to close twice.
+TEST_F(EndpointFixture, SlowSendersWithoutTheTokenNeitherHoldUpACallNorOutlastTheirConnections) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds requestDeadline;
+    bool silent;
+  } cases[] = {
+      {"heads a byte at a time, never timed out", std::chrono::hours(1), false},
+      {"heads a byte at a time, timed out and sent again", 100ms, false},
+      {"connections that send nothing", std::chrono::hours(1), true},
+  };
+  // Far beyond any answer's time: past it the call hangs.
+  constexpr int kHangs = 30000;
+  int id = 0;
+  const auto callAnswers = [&] {
+    ++id;
+    QTcpSocket caller;
+    caller.connectToHost(QHostAddress::LocalHost, port());
+    caller.write(post(R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) +
+                      R"(,"method":"tools/call","params":{"name":"where"}})"));
+    QByteArray answer;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+          answer += caller.readAll();
+          return test::httpAnswerBody(answer) || caller.state() == QAbstractSocket::UnconnectedState;
+        },
+        kHangs);
+    answer += caller.readAll();
+    if (!ended) return false;
+    const std::optional<QByteArray> body = test::httpAnswerBody(answer);
+    return body && QJsonDocument::fromJson(*body).object().value("id") == id;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startServer(std::chrono::hours(1), AgentMCPServer::kKeepAliveInterval, c.requestDeadline);
+    SlowSenders senders(port(), 200, c.silent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections; }, kHangs));
+    for (int call = 0; call < 5; ++call) ASSERT_TRUE(callAnswers()) << "call " << call << " while they send";
+    senders.closeAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, kHangs))
+        << server->connectionCount() << " connections left";
+    EXPECT_TRUE(callAnswers()) << "after they have gone";
+    server->stop();
+    EXPECT_EQ(server->connectionCount(), 0);
   }
 }
 

@@ -265,10 +265,10 @@ TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsIts
   EXPECT_EQ(call("observe").value("projectOpen").toBool(), true);
 }
 
-// A file put into a Library that cannot be changed is refused with the system's reason in words, not an error number
-// alone, to the agent that imports it and to the person who saves a generated card to the Library: the Library's folder
-// is a file in the way (whoever runs the tests), or read-only (when they do not run as the superuser, whom no
-// permission stops).
+// A file put into a Library that cannot be changed is refused with the reason in the person's words, not as a fault of
+// the system nor as an error number, to the agent that imports it and to the person who saves a generated card to the
+// Library: the Library's folder is a file in the way (whoever runs the tests), or read-only (when they do not run as
+// the superuser, whom no permission stops).
 TEST_F(AgentToolsApplication, PuttingAFileIntoALibraryThatCannotBeChangedSaysWhyInWords) {
   discovery::setDiscoveryBaseOverride(home.path("data"));
   const QString picture = home.path("still.png");
@@ -305,13 +305,17 @@ TEST_F(AgentToolsApplication, PuttingAFileIntoALibraryThatCannotBeChangedSaysWhy
          QDir().mkpath(root);
          QFile in(root + "/Library");
          EXPECT_TRUE(in.open(QIODevice::WriteOnly));
-         return QStringLiteral("Could not create the folder %1/Library: errno 20 (Not a directory)").arg(root);
+         return QStringLiteral("Couldn\u2019t add \u201cstill.png\u201d to the Library: \u201cLibrary\u201d in %1 is a "
+                               "file, not a folder.")
+             .arg(root);
        }},
       {"a read-only folder",
        [](const QString& root) {
          for (const char* folder : {"/Library/media", "/Library/thumbnails"}) QDir().mkpath(root + folder);
          EXPECT_TRUE(QFile::setPermissions(root + "/Library", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-         return QStringLiteral("open failed for %1/Library/.library.lock: errno 13 (Permission denied)").arg(root);
+         return QStringLiteral("Couldn\u2019t add \u201cstill.png\u201d to the Library: the Library\u2019s folder "
+                               "(%1/Library) can\u2019t be written to.")
+             .arg(root);
        },
        true},
   };
@@ -334,8 +338,7 @@ TEST_F(AgentToolsApplication, PuttingAFileIntoALibraryThatCannotBeChangedSaysWhy
         rpc("tools/call", {{"name", "library_import_file"}, {"arguments", QJsonObject{{"path", picture}}}});
     EXPECT_TRUE(result.value("isError").toBool());
     const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
-    EXPECT_EQ(QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString(),
-              QStringLiteral("Internal error: import failed: ") + refusal);
+    EXPECT_EQ(QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString(), refusal);
 
     // The card's "Save to Library", as its menu asks for it: the editor's toast gives the same reason.
     EditorState* editor = nullptr;

@@ -69,23 +69,28 @@ class ApplicationCaptions : public ApplicationEditorFixture {
   }
 };
 
-// Clips that hold a 660 Hz tone and a plucked tune, and no voice: the recogniser hears "ah" in the tone and a word
-// on nearly every note of the tune, which is no speech to caption.
+// Clips that hold a 660 Hz tone, a plucked tune and a wordless "aah" sung with a vibrato, and no words: the
+// recogniser hears "ah" in the tone, a word on nearly every note of the tune and "of" held over a sung phrase,
+// which is no speech to caption (the sung phrase was captioned, its pitch gliding as a voice's does).
 TEST_F(ApplicationCaptions, AClipWithoutSpeechSaysSoAndPlacesNoCaption) {
   Project made = project(QStringLiteral("Tone"), {Track::TrackType::video, Track::TrackType::audio});
   const Asset tone = toneAsset(QStringLiteral("tone"), 660);
   const Asset tune = soundAsset(QStringLiteral("tune"), test::pluckedMelody(7.5, 0.5), test::kSpeechRate);
-  made.assets = {tone, tune};
+  const Asset aah = soundAsset(QStringLiteral("aah"), test::sungVowel(10, 1.2, 70), test::kSpeechRate);
+  made.assets = {tone, tune, aah};
   Clip clip = clipOf(tone, CardKind::audio, 3);
   Clip music = clipOf(tune, CardKind::audio, 7.5);
   music.startTime = 3;
-  made.timeline.tracks[1].clips = {clip, music};
+  Clip sung = clipOf(aah, CardKind::audio, 10);
+  sung.startTime = 10.5;
+  made.timeline.tracks[1].clips = {clip, music, sung};
   ASSERT_NE(open(made), nullptr);
   view->selectSection(EditorSection::editor);
   QCoreApplication::processEvents();
 
   editor()->timelineState().selectClip(clip.id, false);
   editor()->timelineState().selectClip(music.id, true);
+  editor()->timelineState().selectClip(sung.id, true);
   auto* bar = workspace()->timelineView()->findChild<TimelineToolbar*>();
   ASSERT_NE(bar, nullptr);
   VornFoundation::GlyphButton* captions = bar->captionsButton();
@@ -109,7 +114,7 @@ TEST_F(ApplicationCaptions, AClipWithoutSpeechSaysSoAndPlacesNoCaption) {
         toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
         return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
       },
-      // Generous: the recognition of ten seconds of sound takes a few on an idle machine, many times that on a
+      // Generous: the recognition of twenty seconds of sound takes a few on an idle machine, many times that on a
       // loaded one; the toast ends the wait as soon as it shows.
       300000))
       << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/api/HeadDocument.h"
@@ -212,8 +213,60 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunnin
   EXPECT_EQ(state->timelineState().timeline().tracks.size(), tracks);
 }
 
-// Signing out with a synced project open stops its sync engine (it leaves the registry the quit flow reads) and
-// gives its edit lease back while the account's tokens are still there.
+// Right after this computer's own push, the details say it synced moments ago, whether this computer's clock runs
+// nine minutes ahead of the back end's or behind it: the back end's time is read against its own clock, and the
+// cloud changed no earlier than that push.
+TEST_F(ApplicationCloudSyncOnBackendTest, TheDetailsRightAfterAPushSayItSyncedMomentsAgo) {
+  for (const int minutesAhead : {-9, 9}) {
+    SCOPED_TRACE(minutesAhead < 0 ? "this computer's clock nine minutes fast" : "nine minutes slow");
+    backend.setClockOffset(std::chrono::minutes(minutesAhead));
+    ASSERT_NE(openSyncedProject(), nullptr);
+    EditorState* state = editor();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state->cloudLink().isCloudLinked() && state->cloudLink().syncEngine(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state->cloudLink().leaseClient() && state->cloudLink().leaseClient()->holdsLease(); }, 5000));
+    ProjectSyncEngine* engine = state->cloudLink().syncEngine();
+    state->timelineState().addTrack(Track::TrackType::audio);
+    app->commands()->action(QStringLiteral("save"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 5000));
+    engine->flush();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return backend.revisions(cloudText()).size() == 2 && !engine->isRunning(); }, 20'000));
+    // The account's list read again, as the project list and the storage panel do.
+    app->appState()->cloudProjects().refresh();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (const CloudProjectDTO& listed : app->appState()->cloudProjects().remoteProjects()) {
+            if (listed.id == cloudID && listed.headRevisionId &&
+                listed.headRevisionId->toString(QUuid::WithoutBraces) ==
+                    backend.revisions(cloudText()).last().value(QStringLiteral("revisionId")).toString())
+              return true;
+          }
+          return false;
+        },
+        5000));
+    CloudSyncStatusView* glyph = cloudGlyph(view);
+    ASSERT_NE(glyph, nullptr);
+    QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Synced"); }, 5000));
+    const auto* detail = glyph->overlay()->findChild<QLabel*>(QStringLiteral("editor.cloud-overlay.detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("second"))) << detail->text().toStdString();
+    EXPECT_FALSE(detail->text().startsWith(QStringLiteral("in ")) && detail->text() != QStringLiteral("in 0 seconds"))
+        << "never a moment still to come: " << detail->text().toStdString();
+    state->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 5000));
+    view = nullptr;
+    app.reset();
+    QDir(bundle).removeRecursively();
+    cloudID = QUuid::createUuid();
+  }
+}
+
+// Signing out with a synced project open stops its sync engine (it leaves the registry the quit flow reads), once the
+// sign-out's closing work has ended, and gives its edit lease back while the account's tokens are still there.
 TEST_F(ApplicationCloudSyncOnBackendTest, SigningOutShutsTheOpenProjectsSyncEngineDown) {
   ASSERT_NE(openSyncedProject(), nullptr);
   EditorState* state = editor();
@@ -226,6 +279,8 @@ TEST_F(ApplicationCloudSyncOnBackendTest, SigningOutShutsTheOpenProjectsSyncEngi
   ASSERT_EQ(ProjectSyncEngineRegistry::shared().entryCount(), 1);
 
   app->appState()->signOut();
+  // The sign-out's closing work (the open project's save, its push and the lease) runs first, bounded.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isSigningOut(); }, 20'000));
   ASSERT_FALSE(app->appState()->currentUser());
   EXPECT_TRUE(engine.isNull() || engine->isShutDown());
   EXPECT_EQ(ProjectSyncEngineRegistry::shared().entryCount(), 0);

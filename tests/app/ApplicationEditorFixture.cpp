@@ -155,11 +155,10 @@ EditorView* ApplicationEditorFixture::open(const Project& project, const std::fu
 }
 
 EditorView* ApplicationEditorFixture::launch(const QString& bundle, const QString& projectName,
-                                             const std::function<void()>& whileOpening) {
-  app = std::make_unique<Application>(Application::LaunchInputs{
-      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-      {},
-      home.path("settings.ini")});
+                                             const std::function<void()>& whileOpening, bool asAPerson) {
+  QStringList arguments{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle};
+  if (asAPerson) arguments.removeAt(1);
+  app = std::make_unique<Application>(Application::LaunchInputs{arguments, {}, home.path("settings.ini")});
   app->mainWindow()->resize(1440, 900);
   app->mainWindow()->show();
   const bool loaded = QTest::qWaitFor(

@@ -55,9 +55,10 @@ class ApplicationEditorFixture : public ::testing::Test {
   // Writes the project, starts the application on it and waits until its editor has loaded it; none when the
   // load never finished. `whileOpening`, when given, runs at each look while the application opens it.
   EditorView* open(const Project& project, const std::function<void()>& whileOpening = {});
-  // Starts the application on a bundle already on disk and waits until its editor has loaded the named project.
-  EditorView* launch(const QString& bundle, const QString& projectName,
-                     const std::function<void()>& whileOpening = {});
+  // Starts the application on a bundle already on disk and waits until its editor has loaded the named project. A
+  // verification run restores no session; `asAPerson` launches as a person does, restoring the stored one.
+  EditorView* launch(const QString& bundle, const QString& projectName, const std::function<void()>& whileOpening = {},
+                     bool asAPerson = false);
 
   EditorState* editor() const;
   EditorAssemblyWorkspace* workspace() const;

@@ -167,6 +167,32 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
 // "Take Over" pressed while the back end drops every request for a moment: the take-over is asked again while the
 // dialog waits, and the lease becomes this computer's. The note made afterwards goes into the project itself: the
 // editor never turns read-only under the other desk, and no copy is made.
+// The collision dialog's "since" is a time of the back end's clock: with this computer's clock nine minutes slow or
+// fast it still reads as the minute before, never as a time still to come nor as one longer ago.
+TEST_F(ApplicationEditorLeaseTest, TheCollisionDialogReadsTheHoldersTimeAgainstTheBackEndsClock) {
+  for (const int minutesAhead : {9, -9}) {
+    SCOPED_TRACE(minutesAhead > 0 ? "this computer's clock nine minutes slow" : "nine minutes fast");
+    backend.setClockOffset(std::chrono::minutes(minutesAhead));
+    // The other desk took its lease 75 seconds ago by the back end's reckoning: it runs out 15 seconds from now.
+    backend.setLeaseLifetimeSeconds(15);
+    EditorState* state = openHeldProject();
+    ASSERT_TRUE(state);
+    LeaseCollisionDialog* dialog = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (dialog = app->mainWindow()->findChild<LeaseCollisionDialog*>()); }, 10000));
+    EXPECT_EQ(dialog->firstParagraphShown(),
+              QStringLiteral("\u201CStudio Desk\u201D has been editing this project since 1 minute ago. Two computers "
+                             "editing at once is how a version gets lost, so Vorn asks first."));
+    QTest::mouseClick(dialog->openReadOnlyButton(), Qt::LeftButton);
+    state->close();
+    EXPECT_TRUE(QTest::qWaitFor([state] { return editorCloseHasEnded(*state); }, 10'000));
+    view = nullptr;
+    app.reset();
+    QDir(home.path(QStringLiteral("projects/Harbour.vornproj"))).removeRecursively();
+    cloudID = QUuid::createUuid();
+  }
+}
+
 TEST_F(ApplicationEditorLeaseTest, ATakeOverTheCloudMissesIsAskedAgainAsATakeOver) {
   EditorState* state = openHeldProject();
   ASSERT_TRUE(state);

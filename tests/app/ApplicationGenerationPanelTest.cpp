@@ -19,6 +19,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,34 @@ TEST_F(ApplicationGenerationPanel, TheZoomControlsStayClearOfTheOpenPanel) {
       << "zoom bar " << zoomBar->geometry().x() << "-" << zoomBar->geometry().right() << ", panel from "
       << panel.x() << " in an area " << area()->width() << " wide";
   EXPECT_GE(zoomBar->geometry().left(), 0);
+}
+
+// The application ends with its window on screen and a draft's field still holding the keyboard focus: the field's
+// focus leaving as the window goes starts no motion on a window that is being destroyed, and the end is clean.
+TEST_F(ApplicationGenerationPanel, TheWindowGoesWhileADraftFieldHasTheFocus) {
+  const struct {
+    const char* name;
+    QWidget* (*field)(GenerationPanel*);
+  } cases[] = {
+      {"title", [](GenerationPanel* panel) -> QWidget* { return panel->titleField(); }},
+      {"prompt", [](GenerationPanel* panel) -> QWidget* { return panel->promptField(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorView* opened = open(project(QStringLiteral("Drafts ") + QString::fromLatin1(c.name), {Track::TrackType::video}));
+    ASSERT_NE(opened, nullptr);
+    opened->selectSection(EditorSection::canvas);
+    editor()->generation().openGenerationDraft(CardKind::image);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+    app->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+    QWidget* field = c.field(shownPanel());
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 3000));
+    ASSERT_TRUE(app->mainWindow()->isVisible());
+    view = nullptr;
+    app.reset();
+  }
 }
 
 }  // namespace

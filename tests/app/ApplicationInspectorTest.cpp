@@ -29,6 +29,7 @@
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "media/CanvasPerfMonitor.h"
 #include "media/views/CanvasPerfHUD.h"
+#include "timeline/bars/TimecodeReadout.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/panel/TimelineView.h"
@@ -521,6 +522,92 @@ TEST_F(ApplicationInspector, ReadOnlyModeDisablesAndDimsTheEditingControls) {
   for (const auto& part : parts) {
     SCOPED_TRACE(part.name);
     EXPECT_FALSE(inertOf(part.area)->isReadOnly());
+  }
+}
+
+// Every timecode the editor shows counts the project's own frames, as the transport does: the clip inspector's
+// header, the track inspector and Project Information write a 7.75 s clip, a track and the 23.5 s sequence in the
+// frames of each project rate, where all three counted 30 frames a second on every project (a 7.75 s clip read
+// "00:07:23" and the sequence "00:23:15" on a 24 fps project whose transport read "00:00:23:12"). A clip as long
+// as three seconds and five frames, its frames of 1/fps s summed one by one (a hair short in doubles), reads so.
+TEST_F(ApplicationInspector, EveryTimecodeCountsTheProjectsOwnFrames) {
+  const struct {
+    FrameRate rate;
+    int fps;
+    const char* clip;       // the 7.75 s clip
+    const char* sequence;   // the 23.5 s sequence, in the inspector's layout
+    const char* transport;  // the sequence in the transport's
+  } cases[] = {
+      {FrameRate::fps24, 24, "00:07:18", "00:23:12", "00:00:23:12"},
+      {FrameRate::fps25, 25, "00:07:18", "00:23:12", "00:00:23:12"},
+      {FrameRate::fps30, 30, "00:07:22", "00:23:15", "00:00:23:15"},
+      {FrameRate::fps48, 48, "00:07:36", "00:23:24", "00:00:23:24"},
+      {FrameRate::fps60, 60, "00:07:45", "00:23:30", "00:00:23:30"},
+  };
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::red);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fps);
+    Project made = project(QStringLiteral("Counted %1").arg(c.fps), {Track::TrackType::video, Track::TrackType::video});
+    made.timeline.settings.frameRate = c.rate;
+    made.assets = {shot};
+    Clip first = clipOf(shot, CardKind::video, 7.75);
+    Clip second = clipOf(shot, CardKind::video, 15.75);
+    second.startTime = 7.75;
+    made.timeline.tracks[0].clips = {first, second};
+    double summed = 0;
+    for (int frame = 0; frame < 3 * c.fps + 5; ++frame) summed += 1.0 / c.fps;
+    Clip stepped = clipOf(shot, CardKind::video, summed);
+    made.timeline.tracks[1].clips = {stepped};
+    ASSERT_NE(open(made), nullptr);
+    view->selectSection(EditorSection::editor);
+    EditorState& state = *editor();
+
+    // Nothing selected: Project Information.
+    state.timelineState().clearSelection();
+    EditorWorkspaceProjectInfoPane* info = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (info = qobject_cast<EditorWorkspaceProjectInfoPane*>(columnContent())) != nullptr; }, 3000));
+    EXPECT_EQ(info->subtitleText(), QStringLiteral("Sequence · ") + QLatin1String(c.sequence));
+    EXPECT_EQ(info->rowValue(QStringLiteral("Duration")), QLatin1String(c.sequence));
+    auto* readout = app->mainWindow()->findChild<TimecodeReadout*>();
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(readout->durationText(), QLatin1String(c.transport));
+
+    // A clip: the inspector's header names its kind, its track, its length and its size. A track: the track
+    // inspector's length.
+    const struct {
+      QUuid clip;
+      const Track& track;
+      QString clipLength;
+      QString trackLength;
+    } shown[] = {{first.id, made.timeline.tracks[0], QString::fromLatin1(c.clip), QString::fromLatin1(c.sequence)},
+                 {stepped.id, made.timeline.tracks[1], QStringLiteral("00:03:05"), QStringLiteral("00:03:05")}};
+    for (const auto& item : shown) {
+      SCOPED_TRACE(item.track.name.toStdString());
+      state.timelineState().selectOnly(item.clip);
+      const QString header = QStringLiteral("Video · ") + item.track.name + QStringLiteral(" · ") + item.clipLength +
+                             QStringLiteral(" · 64 × 48");
+      QLabel* details = nullptr;
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            details = inspectorPane() ? inspectorPane()->findChild<QLabel*>(QStringLiteral("inspector-header-details"))
+                                      : nullptr;
+            return details && details->text() == header;
+          },
+          3000))
+          << (details ? details->text().toStdString() : "no header");
+      state.timelineState().selectTrack(item.track.id);
+      EditorWorkspaceTrackInspectorPane* pane = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            pane = qobject_cast<EditorWorkspaceTrackInspectorPane*>(columnContent());
+            return pane && pane->titleText() == item.track.name;
+          },
+          3000));
+      EXPECT_EQ(pane->rowValue(QStringLiteral("Duration")), item.trackLength);
+    }
+    view = nullptr;
+    app.reset();
   }
 }
 

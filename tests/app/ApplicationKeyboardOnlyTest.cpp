@@ -23,6 +23,7 @@
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "modifiers/visual/CurvesModifier.h"
 #include "platform/PlatformText.h"
+#include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
@@ -30,10 +31,11 @@
 #include "support/FakeBackend.h"
 #include "timeline/monitor/PlayerController.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
@@ -65,9 +67,36 @@
 namespace vorn {
 namespace {
 
+// Counts the key releases that reach the application's widgets while it lives.
+class KeyReleases final : public QObject {
+ public:
+  KeyReleases() { qApp->installEventFilter(this); }
+  int count() const { return m_count; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) ++m_count;
+    return false;
+  }
+
+ private:
+  int m_count = 0;
+};
+
+// A key pressed and let go, as the platform delivers it, once it has reached the application's widgets: while a
+// screen reader listens on the bus, the accessibility bridge holds each key until the bus says no reader took it,
+// and hands it on after that.
+template <typename Target, typename Key>
+void clickKey(Target* target, Key key, Qt::KeyboardModifiers modifiers = {}) {
+  KeyReleases released;
+  QTest::keyClick(target, key, modifiers);
+  // Far longer than the bus's answer takes on a busy machine; a key that reaches no widget ends the wait there.
+  (void)QTest::qWaitFor([&] { return released.count() > 0; }, 5000);
+}
+
 // Typed key by key into a window, as a keyboard does (Latin-1 text).
 void typeInto(QWindow* window, const QString& text) {
-  for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+  for (const QChar c : text) clickKey(window, c.toLatin1());
 }
 
 using test::AccessibilityBusSession;
@@ -110,7 +139,7 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
   void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QWindow* window = keyWindow();
     ASSERT_NE(window, nullptr) << "no window has the focus";
-    QTest::keyClick(window, key, modifiers);
+    clickKey(window, key, modifiers);
     QCoreApplication::processEvents();
   }
   void type(const QString& text) {
@@ -132,6 +161,71 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
       return spoken + QStringLiteral(" <") + focus->metaObject()->className() + QLatin1Char('/') + focus->objectName() +
              QLatin1Char('>');
     return spoken;
+  }
+
+  // Whether the focused control shows that it has the focus: the design system's ring around it, or a field's own
+  // caret and frame, or a control's own ring.
+  static bool showsFocus(QWidget* focus) {
+    if (!focus) return false;
+    if (!VornFoundation::KeyboardFocusIndicator::wearsSharedRing(focus)) {
+      // Fields draw their own caret and frame; controls that paint their focus say so.
+      return qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+             qobject_cast<QAbstractScrollArea*>(focus) ||
+             focus->property(VornFoundation::kDrawsOwnFocusRingProperty).toBool();
+    }
+    QWidget* parent = focus->parentWidget();
+    if (!parent) return false;
+    for (QWidget* ring :
+         parent->findChildren<QWidget*>(QStringLiteral("vorn-keyboard-focus-ring"), Qt::FindDirectChildrenOnly)) {
+      if (ring->isVisible() && ring->geometry().contains(focus->geometry())) return true;
+    }
+    return false;
+  }
+
+  // What the screen reader last heard take the focus (the application's own announcement, after
+  // AtSpiReader::listenForFocus()): "role 'name'", or that it heard nothing.
+  QString heardFocus(AtSpiReader& bus) {
+    const std::optional<AtSpiNode> node = bus.lastFocused();
+    if (!node) return QStringLiteral("<nothing heard>");
+    return bus.roleName(*node) + QStringLiteral(" '") + bus.name(*node) + QLatin1Char('\'');
+  }
+
+  // The one object under the focused widget, anywhere below it, that is focused on the bus: the current item of a
+  // widget that keeps the keyboard itself (the project list's current project). "role 'name'", or why none is.
+  QString focusedDescendantOnBus(AtSpiReader& bus) {
+    QWidget* focus = QApplication::focusWidget();
+    const std::optional<AtSpiNode> node = focus ? bus.nodeOf(focus) : std::nullopt;
+    if (!node) return QStringLiteral("<nothing focused: %1>").arg(focusOnBus(bus));
+    const std::optional<AtSpiNode> found = bus.findWhere(
+        *node,
+        [&](const AtSpiNode& candidate) {
+          return !(candidate == *node) && bus.hasState(candidate, AtSpiReader::focused);
+        },
+        true, 16);
+    if (!found) return QStringLiteral("<nothing focused in %1>").arg(focusOnBus(bus));
+    return bus.roleName(*found) + QStringLiteral(" '") + bus.name(*found) + QLatin1Char('\'');
+  }
+
+  // Projects of the projects library, written as the application writes them, for the list to show.
+  void writeLibraryProjects(const QStringList& names) {
+    const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+    QDir().mkpath(folder);
+    for (const QString& name : names) {
+      ProjectDocumentIO::writeNewBundle(project(name, {Track::TrackType::video}),
+                                        folder + QLatin1Char('/') + name + QStringLiteral(".vornproj"));
+    }
+  }
+  // The project list once it shows `count` projects; null when it never does.
+  ProjectListView* listShowing(qsizetype count) {
+    ProjectListView* list = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          list = app->mainWindow()->findChild<ProjectListView*>();
+          return list && list->isVisible() && list->filteredProjects().size() == count &&
+                 list->resultItems().size() == count;
+        },
+        10000);
+    return shown ? list : nullptr;
   }
 
   // The children of the focused widget that are focused on the bus: a track lane's clip or join.
@@ -212,10 +306,13 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
 
 // Types into the next file dialog once it runs its own loop: the text into its file name field, then Return.
 // A dialog still showing a while after that Return is described (stuck()) and closed, so that the test fails
-// saying what the dialog showed rather than waiting on it for ever.
+// saying what the dialog showed rather than waiting on it for ever. Once the dialog has closed, the window it came
+// from is made active again, as the window manager does on a desktop (the virtual display has none).
 class TypeIntoNextFileDialog final : public QObject {
  public:
-  explicit TypeIntoNextFileDialog(QString text) : m_text(std::move(text)) { qApp->installEventFilter(this); }
+  explicit TypeIntoNextFileDialog(QString text) : m_text(std::move(text)), m_owner(QApplication::activeWindow()) {
+    qApp->installEventFilter(this);
+  }
   bool handled() const { return m_handled; }
   // What the name field held when Return was pressed.
   QString typed() const { return m_typed; }
@@ -225,7 +322,15 @@ class TypeIntoNextFileDialog final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if (event->type() == QEvent::Hide && dialog && dialog == m_dialog) {
+      QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : m_owner.data();
+      QTimer::singleShot(0, this, [owner = QPointer<QWidget>(owner)] {
+        if (owner && owner->isVisible()) owner->activateWindow();
+      });
+      return false;
+    }
     if (event->type() != QEvent::Show || !dialog || m_handled) return false;
+    m_dialog = dialog;
     m_handled = true;
     QTimer::singleShot(0, this, [this, dialog = QPointer<QFileDialog>(dialog)] {
       if (!dialog) return;
@@ -242,7 +347,7 @@ class TypeIntoNextFileDialog final : public QObject {
         return;
       }
       if (!m_text.isEmpty()) {
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        clickKey(window, Qt::Key_A, Qt::ControlModifier);
         typeInto(window, m_text);
         // The name field completes from the folders as they load (in a thread of the dialog's own): a person
         // waits for the popup of matches to settle and closes it with Escape before confirming, so that Return
@@ -250,10 +355,10 @@ class TypeIntoNextFileDialog final : public QObject {
         m_typed = field ? field->text() : QString();
         QCompleter* completer = field ? field->completer() : nullptr;
         if (completer && completer->popup() && completer->popup()->isVisible()) {
-          QTest::keyClick(completer->popup(), Qt::Key_Escape);
+          clickKey(completer->popup(), Qt::Key_Escape);
         }
       }
-      QTest::keyClick(window, Qt::Key_Return);
+      clickKey(window, Qt::Key_Return);
       if (!dialog || !dialog->isVisible()) return;
       QTimer::singleShot(kTakesReturnWithin, this, [this, dialog] {
         if (!dialog || !dialog->isVisible()) return;
@@ -293,23 +398,45 @@ class TypeIntoNextFileDialog final : public QObject {
   }
 
   QString m_text;
+  QPointer<QWidget> m_owner;
+  QPointer<QFileDialog> m_dialog;
   QString m_typed;
   QString m_stuck;
   bool m_handled = false;
 };
 
-// A video made with the keys alone, from the project list to the exported file: a new project, two clips placed,
-// trimmed, split and joined by a dissolve in the timeline's lane, a title, the export and its card's Done. Each step
-// is read back the way a screen reader hears it; the first that would need the pointer fails the test.
+// A video made with the keys alone, from the project list to the exported file: the list's project heard, the New
+// Project form closed with Escape and opened again, a new project, two clips placed, trimmed, split and joined by a
+// dissolve in the timeline's lane, the caption language popover gone round, a title, the export and its card's
+// Done, after which the keyboard is back on Export. Each step is read back the way a screen reader hears it; the
+// first that would need the pointer fails the test, and so does a layer that leaves the keyboard nowhere.
 TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToTheExportedFile) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   const Asset first = videoAsset(QStringLiteral("Harbour"), Qt::darkCyan);
   const Asset second = videoAsset(QStringLiteral("Lighthouse"), Qt::darkYellow);
+  writeLibraryProjects({QStringLiteral("Earlier")});
   launchOnProjectList();
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
 
-  // Ctrl+N: the New Project form, its name field holding the focus.
+  // The project list has the keyboard: Down reaches its one project, and the screen reader hears which.
+  ProjectListView* list = listShowing(1);
+  ASSERT_NE(list, nullptr) << "the earlier project is not listed";
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  const QString earlier = QStringLiteral("push button 'Open Earlier'");
+  press(Qt::Key_Down);
+  EXPECT_EQ(heardFocus(bus), earlier);
+  EXPECT_EQ(focusedDescendantOnBus(bus), earlier);
+
+  // Ctrl+N: the New Project form, its name field holding the focus; Escape closes it, and the list has the keyboard
+  // again on the same project.
+  press(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'"));
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000))
+      << "Escape did not close the form: " << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == earlier; }, 5000)) << heardFocus(bus).toStdString();
   press(Qt::Key_N, Qt::ControlModifier);
   ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'"));
   type(QStringLiteral("Keys"));
@@ -331,6 +458,10 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
       20000))
       << "the new project never opened";
   EXPECT_EQ(editor()->fullProject().resolution.height, 360);
+  // The editor has the keyboard, at its first control.
+  ASSERT_NE(keyWindow(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == QStringLiteral("push button 'Project Launch'"); }, 5000))
+      << focusOnBus(bus).toStdString();
 
   // Ctrl+I twice: each file typed into the open dialog.
   for (const Asset& media : {first, second}) {
@@ -424,6 +555,21 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   press(Qt::Key_Space);
   press(Qt::Key_B, Qt::ControlModifier);
   ASSERT_NEAR(clipNamed(secondID)->duration, 0.5, 1e-6) << "Ctrl+B did not split the clip";
+
+  // The selected clip's captions, from the toolbar: the language popover takes the keyboard, Tab goes round it to
+  // Generate and back, and Escape gives the keyboard back to the toolbar's button.
+  const QString captionsTool = QStringLiteral("push button 'Generate Captions'");
+  ASSERT_TRUE(tabTo(bus, captionsTool, 80, Qt::ShiftModifier));
+  press(Qt::Key_Space);
+  const QString language = QStringLiteral("combo box 'Caption Language'");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == language; }, 5000)) << focusOnBus(bus).toStdString();
+  EXPECT_EQ(tabStops(bus, 3),
+            (QStringList{QStringLiteral("push button 'Cancel'"), QStringLiteral("push button 'Generate'"), language}));
+  press(Qt::Key_Escape);
+  EXPECT_EQ(focusOnBus(bus), captionsTool);
+  EXPECT_EQ(heardFocus(bus), captionsTool);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(videoLane->name)));
+  ASSERT_EQ(focusedChildOnBus(bus), clipStop(placed[1])) << "the lane kept its clip";
 
   // A dissolve: Left to the join, whose button Space presses; the join then reads as its transition.
   press(Qt::Key_Left);
@@ -524,6 +670,10 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return editor()->exports().exportState().kind == EditorExport::ExportState::Kind::idle; }, 5000))
       << "Done did not close the card";
+  // The keyboard is back on the Export button the export was started from.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == QStringLiteral("push button 'Export'"); }, 5000))
+      << focusOnBus(bus).toStdString();
+  EXPECT_EQ(heardFocus(bus), QStringLiteral("push button 'Export'"));
 }
 
 // Tab, then Shift+Tab, around the open sheet: the stops in order, each focused on the bus, wrapping at both ends.
@@ -583,6 +733,261 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormTakesTheFocusAndKeepsTabToItsel
       << "the new project never opened";
 }
 
+// Escape closes the New Project form wherever the keyboard is in it, as Cancel does: no project is made, the list has
+// the keyboard again, and Ctrl+N then opens a fresh form.
+TEST_F(ApplicationKeyboardOnly, EscapeClosesTheNewProjectFormWhereverTheKeyboardIsInIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ProjectListView* list = listShowing(0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  const QString listSpoken = focusOnBus(bus);
+  const auto formShown = [&] {
+    for (auto* form : app->mainWindow()->findChildren<ProjectFormSheet*>()) {
+      if (form->isVisible()) return true;
+    }
+    return false;
+  };
+  for (const char* stop :
+       {"text 'Project Name'", "combo box 'Resolution'", "push button 'Choose Image...'", "push button 'Cancel'"}) {
+    SCOPED_TRACE(stop);
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(formShown()) << "Ctrl+N showed no form";
+    ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'")) << "a fresh form starts in its name field";
+    auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QString()) << "the form is a fresh one";
+    type(QStringLiteral("Draft"));
+    ASSERT_TRUE(tabTo(bus, QString::fromLatin1(stop), 8));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !formShown(); }, 5000)) << "Escape left the form open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000))
+        << "the keyboard is not back on the list: " << focusOnBus(bus).toStdString();
+    EXPECT_EQ(focusOnBus(bus), listSpoken);
+  }
+  EXPECT_EQ(app->mainWindow()->findChild<EditorView*>(), nullptr) << "a project was made";
+  EXPECT_TRUE(list->listState()->projects().isEmpty());
+}
+
+// A new project made from the list with the keys: once its save dialog has taken Return and the editor is up, the
+// keyboard is on the editor's first control, where it would otherwise have come only with a Tab from nowhere; the
+// screen reader hears it, and the next Tab goes on from there.
+TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDialogCloses) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  press(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(focusOnBus(bus), QStringLiteral("text 'Project Name'"));
+  type(QStringLiteral("Fresh"));
+  TypeIntoNextFileDialog saveProject{QString()};
+  press(Qt::Key_Return);
+  ASSERT_TRUE(saveProject.handled()) << "no save dialog";
+  ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && editor() && !editor()->isLoadingProject() && editor()->fullProject().name == u"Fresh";
+      },
+      20000))
+      << "the new project never opened";
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  const QString first = QStringLiteral("push button 'Project Launch'");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == first; }, 5000)) << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == first; }, 5000)) << heardFocus(bus).toStdString();
+  EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the first control";
+  const QStringList next = tabStops(bus, 1);
+  EXPECT_NE(next, QStringList{first}) << "the first Tab stayed on the first control";
+  EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget())) << next.join(u"").toStdString();
+}
+
+// The "Export complete" card's Done gives the keyboard back to the top bar's Export button the export was started
+// from, where the export screen's own Escape gives it back too; the screen reader hears it there.
+TEST_F(ApplicationKeyboardOnly, DoneOnTheExportCompleteCardGivesTheKeyboardBackToExport) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Finished"), {Track::TrackType::video});
+  made.resolution = {320, 180};
+  made.timeline.settings.resolution = {320, 180};
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 1));
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  const QString exportButton = QStringLiteral("push button 'Export'");
+  ASSERT_TRUE(tabTo(bus, exportButton));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export…'")));
+  const QString movie = QDir(home.path("home")).filePath(QStringLiteral("Finished.mp4"));
+  TypeIntoNextFileDialog saveMovie{movie};
+  press(Qt::Key_Return);
+  ASSERT_TRUE(saveMovie.handled()) << "no save dialog for the export";
+  ASSERT_EQ(saveMovie.stuck(), "") << "the file dialog did not take Return";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 120000));
+  ASSERT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
+  ASSERT_NE(keyWindow(), nullptr);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Done'"), 2));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return editor()->exports().exportState().kind == EditorExport::ExportState::Kind::idle; }, 5000))
+      << "Done did not close the card";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == exportButton; }, 5000)) << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == exportButton; }, 5000)) << heardFocus(bus).toStdString();
+  EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on Export";
+  // Space there opens the export screen again.
+  press(Qt::Key_Space);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+}
+
+// The timeline's two popovers, opened from the keyboard: each gives its first control the focus, Tab and Shift+Tab go
+// round its own controls only, and Escape gives the keyboard back to the button that opened it.
+TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Popovers"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  const Clip clip = clipOf(shot, CardKind::video, 2);
+  made.timeline.tracks.first().clips.append(clip);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  // The clip selected, so that its captions can be made.
+  editor()->timelineState().selectClip(clip.id, false);
+  const struct {
+    const char* opener;
+    const char* content;
+    QStringList stops;
+  } popovers[] = {
+      {"push button 'Generate Captions'",
+       "captions.language.chooser",
+       {QStringLiteral("combo box 'Caption Language'"), QStringLiteral("push button 'Cancel'"),
+        QStringLiteral("push button 'Generate'")}},
+      {"push button 'Add Track'",
+       "timeline-add-track-options",
+       {QStringLiteral("push button 'Video Track'"), QStringLiteral("push button 'Audio Track'"),
+        QStringLiteral("push button 'Text Track'")}},
+  };
+  for (const auto& popover : popovers) {
+    SCOPED_TRACE(popover.opener);
+    const QString opener = QString::fromLatin1(popover.opener);
+    ASSERT_TRUE(tabTo(bus, opener));
+    press(Qt::Key_Space);
+    QWidget* content = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          content = view->findChild<QWidget*>(QString::fromLatin1(popover.content));
+          return content && content->isVisible();
+        },
+        5000))
+        << "the popover did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == popover.stops.constFirst(); }, 5000))
+        << focusOnBus(bus).toStdString();
+    EXPECT_EQ(heardFocus(bus), popover.stops.constFirst());
+    EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the popover's first control";
+    expectTabCycle(*this, bus, popover.stops);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QWidget*>(QString::fromLatin1(popover.content)); }, 5000))
+        << "Escape left the popover open";
+    EXPECT_EQ(focusOnBus(bus), opener) << "the keyboard is not back on the button that opened it";
+    EXPECT_EQ(heardFocus(bus), opener);
+    EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the button that opened it";
+  }
+}
+
+// A project opened with the pointer (a click on its card) leaves the keyboard to the window's shortcuts: Space plays
+// the timeline, and no button of the editor (its first, back to the project list) takes it.
+TEST_F(ApplicationKeyboardOnly, AProjectOpenedWithThePointerLeavesSpaceToPlay) {
+  Project made = project(QStringLiteral("Clicked"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  QDir().mkpath(folder);
+  ProjectDocumentIO::writeNewBundle(made, folder + QStringLiteral("/Clicked.vornproj"));
+  launchOnProjectList();
+  ProjectListView* list = listShowing(1);
+  ASSERT_NE(list, nullptr) << "the project is not listed";
+  QWidget* card = list->resultItems().constFirst();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->isVisible(); }, 5000));
+  QTest::mouseClick(app->mainWindow()->windowHandle(), Qt::LeftButton, {},
+                    card->mapTo(app->mainWindow(), card->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && view->isVisible() && editor() && !editor()->isLoadingProject() &&
+               editor()->fullProject().name == u"Clicked";
+      },
+      20000))
+      << "the click did not open the project";
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_FALSE(focus && view->isAncestorOf(focus) && qobject_cast<QAbstractButton*>(focus))
+      << "a button of the editor took the keyboard: " << focus->accessibleName().toStdString();
+  // The timeline's player ready, as it is a moment after the project opens.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const PlayerController* player = EditorViewObjects::of(*editor())->player();
+        return player && player->isReady();
+      },
+      20000));
+  press(Qt::Key_Space);
+  EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::editor) << "Space left the editor";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor() && editor()->timelineState().isPlaying(); }, 5000))
+      << "Space did not play";
+}
+
+// The project list keeps the keyboard itself and draws its current project: the arrows move it, and the screen
+// reader hears each project they reach take the focus, so that it can tell which one Return opens.
+TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichProjectTheArrowsReach) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Quay")});
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  ProjectListView* list = listShowing(3);
+  ASSERT_NE(list, nullptr) << "the projects are not listed";
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  QStringList order;
+  for (const ProjectStub& stub : list->filteredProjects()) order << stub.name;
+  const auto card = [](const QString& name) { return QStringLiteral("push button 'Open %1'").arg(name); };
+  const struct {
+    Qt::Key key;
+    int current;
+  } steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+    press(step.key);
+    const QString expected = card(order.at(step.current));
+    EXPECT_EQ(focusedDescendantOnBus(bus), expected);
+    EXPECT_EQ(heardFocus(bus), expected);
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the list keeps the keyboard";
+  }
+  // The keyboard leaves the list and comes back: the current project is heard again.
+  press(Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), list);
+  EXPECT_NE(heardFocus(bus), card(order.at(1)));
+  for (int i = 0; i < 40 && QApplication::focusWidget() != list; ++i) press(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == card(order.at(1)); }, 5000))
+      << heardFocus(bus).toStdString();
+  // Return opens the project the screen reader told.
+  press(Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && editor() && !editor()->isLoadingProject() && editor()->fullProject().name == order.at(1);
+      },
+      20000))
+      << "Return did not open " << order.at(1).toStdString();
+}
+
 // The editor section gone through with Tab: every stop is focused on the bus under a name, and shows that it has
 // the focus (the design system's ring around it, or a field's own caret and frame, or a control's own ring).
 TEST_F(ApplicationKeyboardOnly, EveryTabStopOfTheEditorSectionIsFocusedOnTheBusAndShowsIt) {
@@ -599,22 +1004,6 @@ TEST_F(ApplicationKeyboardOnly, EveryTabStopOfTheEditorSectionIsFocusedOnTheBusA
   press(Qt::Key_Space);
   ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
 
-  const auto showsFocus = [](QWidget* focus) {
-    if (!focus) return false;
-    if (!VornFoundation::KeyboardFocusIndicator::wearsSharedRing(focus)) {
-      // Fields draw their own caret and frame; controls that paint their focus say so.
-      return qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
-             qobject_cast<QAbstractScrollArea*>(focus) ||
-             focus->property(VornFoundation::kDrawsOwnFocusRingProperty).toBool();
-    }
-    QWidget* parent = focus->parentWidget();
-    if (!parent) return false;
-    for (QWidget* ring : parent->findChildren<QWidget*>(QStringLiteral("vorn-keyboard-focus-ring"),
-                                                        Qt::FindDirectChildrenOnly)) {
-      if (ring->isVisible() && ring->geometry().contains(focus->geometry())) return true;
-    }
-    return false;
-  };
   QStringList heard;
   QStringList silent;
   QStringList unringed;
@@ -1296,6 +1685,49 @@ TEST_F(ApplicationKeyboardOnly, ARefusedSignInGivesTheKeyboardBackToThePasswordF
   auto* password = app->mainWindow()->findChild<VornFoundation::TextField*>(QStringLiteral("auth-password-field"));
   ASSERT_NE(password, nullptr);
   EXPECT_EQ(password->lineEdit()->text(), QStringLiteral("wrong!"));
+  AuthSessionCoordinator::shared().clearSession();
+}
+
+// The sign-in form's Tab ring: Tab from its last control comes round to its first (the "Sign in" and "Create
+// account" segments, then Google), Shift+Tab goes the same way back, and the keyboard never leaves the form.
+TEST_F(ApplicationKeyboardOnly, TheSignInFormsTabRingComesRoundToItsSegmentsAndGoogle) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside();
+  AuthSessionCoordinator::shared().clearSession();
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  app = std::make_unique<Application>(
+      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+  app->mainWindow()->resize(1280, 800);
+  app->mainWindow()->show();
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); }, 10000));
+  ASSERT_EQ(app->appState()->route(), AppRoute::signIn());
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  // Signing in, with nothing typed yet (the "Sign in" button waits for an address and a password): from the address
+  // field round to the segments and Google, and back.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("text 'Email'"), 30));
+  expectTabCycle(
+      *this, bus,
+      {QStringLiteral("text 'Email'"), QStringLiteral("text 'Password'"), QStringLiteral("push button 'Show password'"),
+       QStringLiteral("push button 'Forgot password'"), QStringLiteral("push button 'Sign in'"),
+       QStringLiteral("push button 'Create account'"), QStringLiteral("push button 'Continue with Google'")});
+  // Creating an account: the name field joins, and the terms and the privacy policy close the ring.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Create account'"), 8));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* name = app->mainWindow()->findChild<VornFoundation::TextField*>(QStringLiteral("auth-name-field"));
+        return name && name->isVisible();
+      },
+      5000))
+      << "no name field";
+  expectTabCycle(*this, bus,
+                 {QStringLiteral("push button 'Create account'"), QStringLiteral("push button 'Continue with Google'"),
+                  QStringLiteral("text 'Name'"), QStringLiteral("text 'Email'"), QStringLiteral("text 'Password'"),
+                  QStringLiteral("push button 'Show password'"), QStringLiteral("push button 'Terms of Service'"),
+                  QStringLiteral("push button 'Privacy Policy'"), QStringLiteral("push button 'Sign in'")});
   AuthSessionCoordinator::shared().clearSession();
 }
 

@@ -1,6 +1,7 @@
 #include "ApplicationEditorFixture.h"
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"

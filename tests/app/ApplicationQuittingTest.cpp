@@ -15,9 +15,11 @@
 #include "app/shell/QuitWhileUploadingDialog.h"
 #include "backend/APIClient.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "cloud/views/MoveToCloudDialog.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
@@ -277,6 +279,130 @@ TEST_F(ApplicationQuitting, ANoteQuittingCouldNotPushIsPushedAtTheNextLaunchWith
     QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
         .remove(QLatin1String(WaitingCloudChanges::kSettingsKey));
   }
+}
+
+// What the next launch says of changes a quit left waiting is what became of them: a move the person quit without
+// finishing is told as a move that did not finish, a project whose folder went elsewhere meanwhile as one whose
+// changes were not uploaded, and a bundle that held nothing of this computer's (a read-only computer that only
+// watched) not at all. None of them is said to be in the cloud.
+class ApplicationQuittingWaiting : public ApplicationQuitting {
+ protected:
+  // The next launch, as the person starts the application: signed in, on the project list; the notices it shows
+  // once its waiting changes are settled.
+  QList<AppNotification> relaunchAndSettle() {
+    view = nullptr;
+    app.reset();
+    backend.answerStalled(Response::dropped());
+    const auto [access, refresh] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))});
+    app->mainWindow()->show();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return app->appState()->currentUser() &&
+                 QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+                     .value(QLatin1String(WaitingCloudChanges::kSettingsKey))
+                     .isNull();
+        },
+        20'000))
+        << "the waiting changes were settled";
+    QList<AppNotification> shown;
+    for (const AppNotification& notice : app->notificationCenter()->visibleNotifications()) {
+      if (notice.id() == QLatin1String(WaitingCloudChanges::kNoticeID) ||
+          notice.id() == QLatin1String(WaitingCloudChanges::kNotUploadedNoticeID))
+        shown.append(notice);
+    }
+    return shown;
+  }
+  static bool saysInTheCloud(const QList<AppNotification>& shown) {
+    for (const AppNotification& notice : shown) {
+      if (notice.message.contains(QStringLiteral("in the cloud now"))) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(ApplicationQuittingWaiting, QuitAnywayDuringAMoveToCloudIsToldAsAMoveThatDidNotFinish) {
+  Project local = project(QStringLiteral("Sketches"), {Track::TrackType::video});
+  local.canvas.savedViewport = SavedViewport{0, 0, 1};
+  bundle = home.path(QStringLiteral("projects/Sketches.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(local, bundle);
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  ASSERT_TRUE(launch(bundle, local.name, {}, true));
+  AppState* state = app->appState();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value(); }, 10'000));
+  backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), Response::stalled(), 10);
+  state->requestMoveToCloud(*state->route().stub(), {});
+  MoveToCloudDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = app->mainWindow()->findChild<MoveToCloudDialog*>();
+        return dialog && dialog->projectSizeBytes().has_value();
+      },
+      10'000));
+  dialog->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 10'000));
+  // The question about the upload comes up; the person quits anyway.
+  bool answered = false;
+  EXPECT_LT(quit(Quit::menu,
+                 [&] {
+                   auto* asked = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+                   if (!answered && asked && asked->isVisible() && asked->quitAnywayButton()) {
+                     answered = true;
+                     asked->quitAnywayButton()->click();
+                   }
+                 }),
+            kQuitHangsAfterMilliseconds);
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)) << "the project stayed local";
+
+  const QList<AppNotification> shown = relaunchAndSettle();
+  EXPECT_FALSE(saysInTheCloud(shown));
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown.front().message, WaitingCloudChanges::moveUnfinishedText({QStringLiteral("Sketches")}));
+}
+
+TEST_F(ApplicationQuittingWaiting, AFolderRenamedWhileTheApplicationWasClosedIsToldAsNotUploaded) {
+  ASSERT_TRUE(openCloudProject());
+  ASSERT_TRUE(addNote());
+  backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), Response::stalled(), 10);
+  EXPECT_LT(quit(Quit::menu), kQuitHangsAfterMilliseconds);
+  view = nullptr;
+  app.reset();
+  const QString renamed = home.path(QStringLiteral("projects/Harbour (renamed).vornproj"));
+  ASSERT_TRUE(QDir().rename(bundle, renamed));
+  backend.unscript("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"));
+
+  const QList<AppNotification> shown = relaunchAndSettle();
+  EXPECT_FALSE(saysInTheCloud(shown));
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown.front().message, WaitingCloudChanges::folderGoneText(QFileInfo(bundle).completeBaseName(), bundle));
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "nothing was pushed";
+}
+
+TEST_F(ApplicationQuittingWaiting, ABundleThatHeldNothingOfThisComputersSaysNothing) {
+  // A bundle linked to its head with nothing unpushed, as a read-only computer that only watched the project
+  // leaves it, listed as waiting by the quit.
+  cloudID = QUuid::createUuid();
+  Project watched = project(QStringLiteral("Watched"), {Track::TrackType::video});
+  watched.id = cloudID;
+  firstHead = QUuid::fromString(backend.addProjectWithHead(cloudText(), watched.name, QJsonArray{}, QString()));
+  watched.baseRevisionID = firstHead;
+  bundle = home.path(QStringLiteral("projects/Watched.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(watched, bundle);
+  ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+  listing.cloud = CloudLinkage{cloudID, firstHead, ProjectDocumentIO::readProject(bundle).modifiedAt};
+  BundleFiles::writeListing(bundle, listing);
+  QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+      .setValue(QLatin1String(WaitingCloudChanges::kSettingsKey), QStringList{bundle});
+
+  const QList<AppNotification> shown = relaunchAndSettle();
+  EXPECT_TRUE(shown.isEmpty()) << shown.front().message.toStdString();
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
 }
 
 }  // namespace

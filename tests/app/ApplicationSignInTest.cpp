@@ -151,6 +151,54 @@ TEST_F(ApplicationSignInTest, AWrongPasswordIsSaidOnTheFormAndTheScreenStays) {
   EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("auth-error-banner")), nullptr);
 }
 
+// "Forgot password?" on an address: the reset email the back end sends is told as sent; one it refuses, or a request
+// that never reaches it, says what failed, in the back end's words when it gives them, and never as a failed
+// sign-in.
+TEST_F(ApplicationSignInTest, AForgotPasswordRequestSaysWhatBecameOfIt) {
+  using Response = test::FakeHttpServer::Response;
+  const struct {
+    const char* name;
+    std::optional<Response> answer;
+    QString said;
+  } rows[] = {
+      {"the request never reaches the back end", Response::dropped(),
+       QStringLiteral("The reset email wasn't sent: Vorn Studio couldn't reach the server. Check your internet "
+                      "connection and try again.")},
+      {"the address is not known, as the back end says",
+       Response::errorEnvelope(404, QStringLiteral("AUTH_USER_NOT_FOUND"),
+                               QStringLiteral("No account uses this email address")),
+       QStringLiteral("The reset email wasn't sent: the server said \u201cNo account uses this email address.\u201d")},
+      {"the address is not known, without a word", Response::errorEnvelope(404, QStringLiteral("NOT_FOUND"), QString()),
+       QStringLiteral("The reset email wasn't sent: no account uses that email address. Check it and try again.")},
+      {"the back end fails", Response::errorEnvelope(500, QStringLiteral("INTERNAL"), QString()),
+       QStringLiteral("The reset email wasn't sent: the server couldn't send it right now. Please try again later.")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.answer) {
+      backend.script("POST", QStringLiteral("/v1/auth/password/forgot"), *row.answer, 2 * 3);
+    }
+    Application app(inputs());
+    AppState* state = app.appState();
+    RootView* root = launch(app);
+    ASSERT_NE(root, nullptr);
+    SignInView* screen = signInScreen(root);
+    ASSERT_NE(screen, nullptr);
+    click(screen, "auth-forgot-password-button");
+    type(screen, "auth-email-field", QStringLiteral("ada@example.com"));
+    click(screen, "auth-submit-button");
+    QWidget* banner = nullptr;
+    ASSERT_TRUE(settle([&] {
+      banner = screen->findChild<QWidget*>(QStringLiteral("auth-error-banner"));
+      return banner && banner->isVisible();
+    }));
+    EXPECT_EQ(banner->property("accessibilityValue").toString(), row.said);
+    EXPECT_FALSE(state->authNotice()) << "no mail is said to be on its way";
+    EXPECT_TRUE(settle([state] { return !state->isAuthenticating(); }));
+    backend.unscript("POST", QStringLiteral("/v1/auth/password/forgot"));
+  }
+}
+
 TEST_F(ApplicationSignInTest, AWaitlistedPersonSignsInWithADifferentAccount) {
   const auto [access, refresh] = backend.issueTokenPair();
   AuthSessionCoordinator::shared().storeTokens(access, refresh);

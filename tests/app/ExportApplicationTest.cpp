@@ -1063,6 +1063,64 @@ TEST_F(ExportApplication, AnExportOfATimelineLongerThanADayIsRefusedWithTheReaso
   EXPECT_EQ(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing was written";
 }
 
+// Every name the file system takes is a name the export writes to: 250 and 255 bytes, accented letters and CJK
+// characters of two and three bytes each, from the export screen's path and the agent's. The half-written movie
+// beside it once took 15 bytes more than the name, which the file system refused, and the person's name was
+// blamed as too long.
+TEST_F(ExportApplication, EveryNameTheFileSystemTakesIsExportedTo) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/here.mov", QSize(64, 36), 30, 0.5);
+  SmallProject made(QStringLiteral("Names"), media);
+  made.add(0, QStringLiteral("here.mov"), 0, 0.5);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  const QString out = home.path("out");
+  QDir().mkpath(out);
+
+  struct Case {
+    const char* label;
+    QString name;
+    bool byAgent;
+  };
+  const Case cases[] = {
+      {"250 bytes", QString(246, QLatin1Char('a')) + QStringLiteral(".mp4"), false},
+      {"255 bytes", QString(251, QLatin1Char('b')) + QStringLiteral(".mp4"), false},
+      {"120 accented letters", QString(120, QChar(0x00E9)) + QStringLiteral(".mp4"), false},
+      {"80 CJK characters", QString(80, QChar(0x6620)) + QStringLiteral(".mp4"), false},
+      {"255 bytes, by the agent", QString(251, QLatin1Char('c')) + QStringLiteral(".mp4"), true},
+      {"four-byte characters, one cut in two at the limit",
+       QStringLiteral("dd") + QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(60) + QStringLiteral(".mp4"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_LE(QFile::encodeName(c.name).size(), 255) << "the case is a name the file system takes";
+    const QString path = out + "/" + c.name;
+    if (c.byAgent) {
+      call("export_start", {{"path", path}});
+      const QJsonObject status = agentExportEnd();
+      EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished")) << qPrintable(
+          status.value("message").toString());
+    } else {
+      ExportOptions options(made.project.resolution, ExportRange{});
+      options.quality = ExportQuality::low;
+      options.projectFrameRate = 30;
+      editor->exports().beginExport(QUrl::fromLocalFile(path), options);
+      const EditorExport::ExportState end = exportEnd(*editor);
+      EXPECT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+      editor->exports().dismissExport();
+    }
+    const test::ProbedFile file = test::probeFile(path);
+    ASSERT_EQ(file.video.size(), 1u);
+    EXPECT_EQ(file.video[0].packets, 15);
+  }
+  // Nothing is left beside the movies: no half file of any of them.
+  QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const Case& c : cases) names.removeOne(c.name);
+  EXPECT_EQ(names, QStringList());
+}
+
 // A frame far larger than any the editor draws (100,000 pixels a side would take every preview and render_frame into
 // gigabytes): the agent's project_set_resolution refuses it naming the bound and changes nothing, and a project whose
 // project.json holds it opens fitted to the bound, its shape kept, the person told of the repair; the agent then

@@ -113,6 +113,62 @@ TEST(QuitUploadCoordinator, WithNothingUploadingItFlushesAndRepliesOnce) {
   EXPECT_EQ(fx.flushes, 1);
 }
 
+// A sign-out's closing work (here waiting for the open project's save) answers the sign-out exactly once however it
+// ends: done, cancelled by the person, or cut short by the end of the event loop; a quit asked for meanwhile is
+// decided after it and answered once too.
+TEST(QuitUploadCoordinator, ASignOutsClosingWorkAnswersOnceHoweverItEnds) {
+  enum class End { saved, cancelled, loopEnded, quitMeanwhile };
+  for (const End end : {End::saved, End::cancelled, End::loopEnded, End::quitMeanwhile}) {
+    SCOPED_TRACE(int(end));
+    QuitFixture fx;
+    fx.addUpload(QStringLiteral("Harbour"), 0, 0, 10);
+    fx.holdSave();
+    std::vector<bool> answers;
+    fx.coordinator->closeSession([&](bool proceed, const QStringList&) { answers.push_back(proceed); });
+    EXPECT_TRUE(fx.coordinator->isClosingSession());
+    fx.settle();
+    EXPECT_TRUE(answers.empty()) << "the save is still being written";
+    switch (end) {
+      case End::saved:
+        fx.save->finish();
+        fx.advance(0);
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        EXPECT_EQ(fx.lease.releases, 1) << "the lease went back before the sign-out went on";
+        break;
+      case End::cancelled:
+        fx.coordinator->cancelQuit();
+        EXPECT_EQ(answers, std::vector<bool>{false});
+        fx.save->finish();
+        fx.advance(QuitUploadCoordinator::kFlushDeadlineSeconds);
+        EXPECT_EQ(fx.lease.releases, 0) << "the person stays signed in, with the lease";
+        break;
+      case End::loopEnded:
+        fx.coordinator->flushBeforeExit(std::chrono::milliseconds(100));
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        fx.save->finish();
+        fx.advance(QuitUploadCoordinator::kFlushDeadlineSeconds);
+        break;
+      case End::quitMeanwhile:
+        EXPECT_EQ(fx.coordinator->handleTerminateRequest(), Reply::terminateLater);
+        fx.advance(0);
+        EXPECT_TRUE(fx.replies.empty()) << "the quit waits for the sign-out";
+        fx.save->finish();
+        fx.advance(0);
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        // The upload still shows: the quit asks its question, then quits anyway.
+        ASSERT_TRUE(fx.coordinator->stage());
+        fx.coordinator->quitAnyway();
+        fx.advance(0);
+        EXPECT_EQ(fx.replies, std::vector<bool>{true});
+        break;
+    }
+    EXPECT_FALSE(fx.coordinator->isClosingSession());
+    fx.advance(QuitUploadCoordinator::kLeaseReleaseSeconds);
+    EXPECT_LE(answers.size(), 1u);
+    EXPECT_LE(fx.replies.size(), 1u);
+  }
+}
+
 TEST(QuitUploadCoordinator, ThePromptNamesTheUploadsAndTheirProgress) {
   const QString one = QStringLiteral("“One” (0 KB of 0 KB)");
   const QString two = QStringLiteral("“Two” (1 KB of 2 MB)");

@@ -268,6 +268,48 @@ TEST(KeychainSessionTokenStoreTest, AnEndedSessionStaysMarkedUntilANewPairIsKept
             (SessionTokenStoring::TokenPair{QStringLiteral("access-3"), QStringLiteral("refresh-3")}));
 }
 
+// The keyring is shared by every install of the application, the ended-session mark is one install's: a launch that
+// finds the mark removes the keyring's pair only while it is still the session that ended (the mark records its
+// refresh token's digest, never the token), and otherwise leaves it, lifts the mark and restores it.
+TEST(KeychainSessionTokenStoreTest, AnEndedSessionsMarkRemovesOnlyThatSessionFromTheSharedKeyring) {
+  const struct {
+    const char* name;
+    QByteArray heldSince;
+    bool removed;
+  } rows[] = {
+      {"the keyring still holds the session that ended", "refresh-1", true},
+      {"another install signed in since", "refresh-2", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QSettings().remove(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey));
+    auto keyring = std::make_shared<InMemorySecretStore>();
+    KeychainSessionTokenStore store(keyring);
+    ASSERT_EQ(store.saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), std::nullopt);
+    keyring->isLocked = true;
+    ASSERT_TRUE(store.endSession(QStringLiteral("refresh-1")));
+    const QString mark = QSettings().value(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey)).toString();
+    EXPECT_EQ(mark, KeychainSessionTokenStore::sessionDigest(QStringLiteral("refresh-1")));
+    EXPECT_FALSE(mark.contains(QStringLiteral("refresh-1")));
+    keyring->isLocked = false;
+    // What another install left meanwhile.
+    keyring->items.insert(Key(kCurrent, kAccess), row.removed ? "access-1" : "access-2");
+    keyring->items.insert(Key(kCurrent, kRefresh), row.heldSince);
+
+    const SessionTokenStoring::SessionLoad loaded = KeychainSessionTokenStore(keyring).loadSession();
+    EXPECT_EQ(loaded.removalRefused, std::nullopt);
+    if (row.removed) {
+      EXPECT_EQ(loaded.tokens, std::nullopt);
+      EXPECT_TRUE(keyring->items.isEmpty());
+    } else {
+      EXPECT_EQ(loaded.tokens,
+                (SessionTokenStoring::TokenPair{QStringLiteral("access-2"), QStringLiteral("refresh-2")}));
+      EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), QByteArray("refresh-2"));
+    }
+    EXPECT_FALSE(QSettings().contains(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey)));
+  }
+}
+
 // A persistent store that counts its calls and answers from fields.
 class CountingStore final : public SessionTokenStoring {
  public:

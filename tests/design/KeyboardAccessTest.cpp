@@ -268,6 +268,35 @@ TEST_F(KeyboardAccess, AModalSurfaceHoldsTheKeyboardWhileItIsOpen) {
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
+// A sheet opened from a control of another sheet that goes while it is up (the export screen, which the export's
+// progress card replaces) gives the focus back, when it goes, to where the other sheet would have given it.
+TEST_F(KeyboardAccess, ASheetThatReplacedAnotherGivesTheFocusBackWhereTheOtherWould) {
+  focusStart();
+  const auto sheet = [this](const QString& title) {
+    ActionButtonOptions options;
+    options.title = title;
+    auto* button = new ActionButton(options);
+    auto* shell =
+        new Surface::ModalShell({title, std::nullopt, std::nullopt, false, {}, 440}, button, nullptr, &m_window);
+    shell->show();
+    EXPECT_TRUE(button->hasFocus()) << title.toStdString() << " took no focus";
+    return shell;
+  };
+  auto* screen = sheet(QStringLiteral("Export"));
+  auto* card = sheet(QStringLiteral("Export complete"));
+  // The screen goes first; its control that opened the card goes with it.
+  screen->hide();
+  delete screen;
+  QCoreApplication::processEvents();
+  card->hide();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(start->hasFocus()) << "the focus is on "
+                                 << (QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->metaObject()->className()
+                                         : "nothing");
+  delete card;
+}
+
 // One table for every slider's keys.
 TEST(SliderKeysTest, TheKeysMoveByAStepAPageOrToTheEnds) {
   const SliderKeys::Range stepped{0, 10, 0.5};

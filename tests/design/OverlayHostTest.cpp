@@ -4,8 +4,11 @@
 #include "design/overlay/OverlayHost.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,67 @@ TEST_F(OverlayHostTest, ContentThatGrowsIsPlacedAgain) {
   EXPECT_EQ(host->passThroughExcludedRects(), (QList<QRectF>{QRectF(100, 100, 200, 100), QRectF(20, 20, 80, 30)}));
 }
 
+// An attached overlay that holds the keyboard, opened from its focused button: its first control takes the focus,
+// Tab and Shift+Tab go round its controls, and closing it gives the focus back to the button; a press outside that
+// lands on a control leaves the focus there.
+TEST_F(OverlayHostTest, AnAttachedOverlayThatHoldsTheKeyboardTakesItAndGivesItBack) {
+  CountingBinding<bool> shown{false};
+  auto* opener = new QPushButton(QStringLiteral("Open"), &window);
+  opener->setGeometry(10, 10, 60, 24);
+  auto* elsewhere = new QLineEdit(&window);
+  elsewhere->setGeometry(300, 250, 80, 24);
+  QList<QPointer<QPushButton>> controls;
+  auto* attachment = new OverlayAttachment({shown.binding(),
+                                            QRectF(10, 10, 60, 24),
+                                            OverlayPlacement::below,
+                                            4,
+                                            {OverlayInteractionMode::transient, true},
+                                            [&] {
+                                              auto* content = new QWidget;
+                                              auto* row = new QHBoxLayout(content);
+                                              controls.clear();
+                                              for (const char* title : {"One", "Two"}) {
+                                                auto* button = new QPushButton(QString::fromLatin1(title), content);
+                                                row->addWidget(button);
+                                                controls << button;
+                                              }
+                                              return content;
+                                            },
+                                            true},
+                                           &window);
+  showWindow();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  opener->setFocus(Qt::TabFocusReason);
+  const auto open = [&] {
+    *shown.value = true;
+    attachment->refresh();
+    ASSERT_TRUE(attachment->host());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controls.size() == 2 && controls.at(0) && controls.at(0)->hasFocus(); }, 2000))
+        << "the overlay's first control did not take the focus";
+  };
+  open();
+  QTest::keyClick(handle(), Qt::Key_Tab);
+  EXPECT_TRUE(controls.at(1)->hasFocus());
+  QTest::keyClick(handle(), Qt::Key_Tab);
+  EXPECT_TRUE(controls.at(0)->hasFocus()) << "Tab left the overlay";
+  QTest::keyClick(handle(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(controls.at(1)->hasFocus()) << "Shift+Tab left the overlay";
+  // Escape closes it, and the button that opened it has the focus again.
+  QTest::keyClick(handle(), Qt::Key_Escape);
+  attachment->refresh();
+  EXPECT_FALSE(attachment->host());
+  EXPECT_TRUE(opener->hasFocus());
+
+  // Opened again, then closed by a press on a field outside: the field keeps the focus the press gave it.
+  open();
+  click(elsewhere->geometry().center());
+  attachment->refresh();
+  EXPECT_FALSE(attachment->host());
+  EXPECT_TRUE(elsewhere->hasFocus());
+}
+
 }  // namespace
 }  // namespace vorn::VornFoundation
 
@@ -246,7 +310,7 @@ TEST_F(OverlayHostTest, AttachedOverlayComesAndGoesWithItsBinding) {
   EXPECT_EQ(attachment->host()->surfaceFrame(), QRectF(0 + 8, 34, 80, 40));  // below, clamped to 8 from the left
   EXPECT_EQ(built, 1);
   // Escape writes false through the binding; the owner's refresh lets the host fade out.
-  QTest::keyClick(&window, Qt::Key_Escape);
+  QTest::keyClick(handle(), Qt::Key_Escape);
   EXPECT_FALSE(*shown.value);
   QPointer<OverlayHost> leaving = attachment->host();
   attachment->refresh();

@@ -17,8 +17,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace vorn::VornFoundation {
@@ -408,6 +411,88 @@ TEST_F(PresenceTransitionTest, ACrossFadeThatResizesEasesTheHeightWithTheOldLook
   EXPECT_EQ(list->height(), 120);
   EXPECT_EQ(list->minimumHeight(), 0) << "its own limits are back";
   EXPECT_EQ(list->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+// What a field's owner asks for as the keyboard focus leaves the field (its look cross-fades, a badge goes, a border
+// eases), and what of it had started, looked at there and then.
+class MotionOnFocusLeaving final : public QObject {
+ public:
+  MotionOnFocusLeaving(QWidget* field, QWidget* badge)
+      : m_field(field), m_badge(badge), m_border(new EasedValue(field, 0.0)) {
+    field->installEventFilter(this);
+  }
+  std::optional<bool> crossFaded;
+  std::optional<bool> badgeMoved;
+  std::optional<bool> borderEased;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_field && event->type() == QEvent::FocusOut) {
+      crossFade(m_field, PresenceTransition::fade(), 100);
+      crossFaded = m_field->findChild<QWidget*>(QStringLiteral("vornFormerLook"), Qt::FindDirectChildrenOnly) != nullptr;
+      setPresent(m_badge, false, PresenceTransition::fade(), 100);
+      badgeMoved = isPresenceAnimating(m_badge);
+      m_border->animateTo(1.0, 100);
+      borderEased = m_border->isAnimating();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* m_field;
+  QWidget* m_badge;
+  EasedValue* m_border;  // the field's
+};
+
+// The focus leaves a field as its window goes (hidden, or destroyed while shown): nothing starts moving in a window
+// that nobody will see again, and a window being destroyed takes no new views. Within a shown window the same
+// leaving moves everything as usual.
+TEST_F(PresenceTransitionTest, NoMotionStartsInAWindowThatIsGoing) {
+  ManualAnimationClock clock;
+  enum class Ending { focusMovesOn, windowHidden, windowDestroyed };
+  const struct {
+    const char* name;
+    Ending ending;
+    bool moves;
+  } cases[] = {
+      {"the focus moves to another field", Ending::focusMovesOn, true},
+      {"the window is hidden", Ending::windowHidden, false},
+      {"the window is destroyed while shown", Ending::windowDestroyed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 200);
+    auto* layout = new QVBoxLayout(window.get());
+    auto* field = new QLineEdit(window.get());
+    auto* other = new QLineEdit(window.get());
+    auto* badge = new Block;
+    layout->addWidget(field);
+    layout->addWidget(other);
+    layout->addWidget(badge);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    // Outlives the window, so that what it saw can be read after a destruction.
+    MotionOnFocusLeaving watcher(field, badge);
+    switch (c.ending) {
+      case Ending::focusMovesOn:
+        other->setFocus(Qt::TabFocusReason);
+        break;
+      case Ending::windowHidden:
+        window->hide();
+        break;
+      case Ending::windowDestroyed:
+        window.reset();
+        break;
+    }
+    ASSERT_TRUE(watcher.crossFaded.has_value()) << "the focus never left the field";
+    EXPECT_EQ(*watcher.crossFaded, c.moves);
+    EXPECT_EQ(watcher.badgeMoved, c.moves);
+    EXPECT_EQ(watcher.borderEased, c.moves);
+  }
 }
 
 }  // namespace

@@ -112,9 +112,14 @@ TEST(ExportScreenRulesTest, TimeTextsWriteWholeMinutesAndSeconds) {
   EXPECT_EQ(exportDurationText(3725), QStringLiteral("62:05"));
   EXPECT_EQ(exportDurationText(90.7), QStringLiteral("01:30"));
   EXPECT_EQ(exportDurationText(-3), QStringLiteral("00:00"));
-  EXPECT_EQ(exportTimecodeText(5.9), QStringLiteral("00:05"));
-  EXPECT_EQ(exportTimecodeText(-0.5), QStringLiteral("00:00"));
-  EXPECT_EQ(exportTimecodeText(inf), QStringLiteral("00:00"));
+  EXPECT_EQ(exportTimecodeText(5.9, 24), QStringLiteral("00:05"));
+  EXPECT_EQ(exportTimecodeText(5.9, std::nullopt), QStringLiteral("00:05"));
+  EXPECT_EQ(exportTimecodeText(-0.5, 24), QStringLiteral("00:00"));
+  EXPECT_EQ(exportTimecodeText(inf, 30), QStringLiteral("00:00"));
+  // The still's frame is the one its time falls in: 24 steps of 1/24 s, a hair under a second, are frame 24.
+  double second = 0;
+  for (int step = 0; step < 24; ++step) second += 1.0 / 24;
+  EXPECT_EQ(exportTimecodeText(second, 24), QStringLiteral("00:01"));
 }
 
 TEST(ExportScreenRulesTest, SummaryItemsFollowTheOutputType) {

@@ -362,6 +362,103 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
   }
 }
 
+// Played and sung music without words makes no caption, however the recogniser hears it: a beat of pitched hits,
+// each with a tick of noise, came out as a word on every beat ("o o o"), a quick plucked tune as one on every other
+// note ("our our our"), and a wordless "aah" sung on held notes with a vibrato, whose pitch glides as speech's does,
+// as "of" held over a whole phrase. Piano chords, mains hum and a band on a small radio gave none and still do.
+TEST(CaptionTranscriber, PlayedAndSungMusicHoldsNoSpeech) {
+  const QTemporaryDir dir;
+  AppleSpeechTranscriber transcriber(modelRoot());
+  const struct {
+    const char* what;
+    std::vector<float> samples;
+  } cases[] = {
+      {"a beat of pitched hits with a tick on each", test::tomBeat(9, 120)},
+      {"a quick plucked tune", test::withPeak(test::pluckedMelody(8, 0.25), 0.5)},
+      {"a wordless aah sung with a vibrato", test::sungVowel(10, 1.2, 70)},
+      {"piano chords", test::pianoChords(8, 90)},
+      {"mains hum", test::mainsHum(6)},
+      {"a band on a small radio", test::radioMix(9)},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.filePath(QStringLiteral("music-%1.wav").arg(++n));
+    ASSERT_EQ(test::writeTestAudio(path, c.samples, 1, 16000), QString());
+    const CaptionTranscriptionResult result = transcribeNow(transcriber, path, QStringLiteral("en-US"));
+    if (const auto* error = std::get_if<CaptionTranscriptionError>(&result)) {
+      EXPECT_EQ(error->kind, TranscriptionErrorKind::noSpeechFound);
+    } else {
+      ADD_FAILURE() << "captioned " << std::get<CaptionTranscript>(result).text().toStdString();
+    }
+  }
+}
+
+// How many of `spoken`'s words `heard` holds in their order: the longest sequence common to both.
+int wordsHeardInOrder(const QStringList& spoken, const QList<CaptionWord>& heard) {
+  std::vector<std::vector<int>> longest(std::size_t(spoken.size()) + 1,
+                                        std::vector<int>(std::size_t(heard.size()) + 1));
+  for (qsizetype i = spoken.size() - 1; i >= 0; --i) {
+    for (qsizetype j = heard.size() - 1; j >= 0; --j) {
+      const auto a = std::size_t(i), b = std::size_t(j);
+      longest[a][b] =
+          spoken[i] == heard[j].text ? longest[a + 1][b + 1] + 1 : std::max(longest[a + 1][b], longest[a][b + 1]);
+    }
+  }
+  return longest[0][0];
+}
+
+// A minute of clean speech, fifteen sentences of 154 words read by a man's voice with a pause after each: the
+// captions keep every word the recogniser hears, 145 of the 154 in their order, the short ones too. Judged each on
+// its own voiced frames, the unstressed "the", "a" and "to" and a sentence's first "he" and "she", which the
+// recogniser places a little off the voice, were taken out: 141 words were kept, 133 of them in order.
+TEST(CaptionTranscriber, CleanSpeechKeepsEveryWordItSays) {
+  const QTemporaryDir dir;
+  const QStringList sentences = {
+      "the weather was cold and the wind came from the north",
+      "we walked along the river until the sun went down",
+      "my brother bought a small house near the old school",
+      "she opened the window and looked at the quiet street",
+      "the children played in the garden after dinner",
+      "please call me when you get to the station tomorrow",
+      "the red car stopped in front of the big hotel",
+      "he read the letter twice and then put it away",
+      "we have to finish the work before the end of the week",
+      "the boy ran across the field to find his dog",
+      "they made coffee and talked about the long trip",
+      "she waited for a bus to take her to the market",
+      "a man sat on the bench and fed the birds for an hour",
+      "the teacher asked the class to write a story about a dog",
+      "i saw the fox jump over the log",
+  };
+  const double pauses[] = {0.6, 0.9, 0.5, 1.1};
+  QStringList spoken;
+  std::vector<float> joined;
+  for (qsizetype s = 0; s < sentences.size(); ++s) {
+    const std::optional<Speech> sentence =
+        speak(sentences[s], dir.filePath(QStringLiteral("sentence-%1.wav").arg(s)), QStringLiteral("rms"));
+    if (!sentence) GTEST_SKIP() << "flite is not installed";
+    joined.insert(joined.end(), sentence->samples.begin(), sentence->samples.end());
+    joined.resize(joined.size() + std::size_t(pauses[s % 4] * 16000), 0.0f);
+    spoken.append(sentences[s].split(QLatin1Char(' ')));
+  }
+  ASSERT_EQ(spoken.size(), 154);
+  const double seconds = double(joined.size()) / 16000;
+  ASSERT_GT(seconds, 55);
+  ASSERT_LT(seconds, 65);
+  const QString path = dir.filePath(QStringLiteral("speech.wav"));
+  ASSERT_EQ(test::writeTestAudio(path, joined, 1, 16000), QString());
+
+  AppleSpeechTranscriber transcriber(modelRoot());
+  const CaptionTranscriptionResult result = transcribeNow(transcriber, path, QStringLiteral("en-US"));
+  ASSERT_TRUE(std::holds_alternative<CaptionTranscript>(result));
+  const QList<CaptionWord> heard = wordsOf(std::get<CaptionTranscript>(result));
+  RecordProperty("words_kept", int(heard.size()));
+  const int kept = wordsHeardInOrder(spoken, heard);
+  RecordProperty("words_kept_in_order", kept);
+  EXPECT_GE(kept, 144) << std::get<CaptionTranscript>(result).text().toStdString();
+}
+
 // A minute of speech with pauses between its sentences, every word synthesised on its own so that its
 // place in the file is known exactly.
 struct TimedSpeech {

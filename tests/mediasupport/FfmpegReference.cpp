@@ -1,5 +1,6 @@
 #include "mediasupport/FfmpegReference.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -57,6 +58,62 @@ QImage ffmpegDisplayP3ToBt709(const QString& path, QSize size, double seconds, Q
                                                  QStringLiteral("bt709"), QStringLiteral("bt709"));
   return ffmpegConvertedFrame(path, filter, QStringLiteral("bt709"), size, seconds, failure)
       .convertToFormat(QImage::Format_RGB32);
+}
+
+QList<QImage> ffmpegMovieFrames(const QString& path, QSize size, int mostFrames, QString* failure) {
+  const auto failed = [failure](const QString& why) {
+    if (failure) *failure = why;
+    return QList<QImage>();
+  };
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  if (program.isEmpty()) return failed(QStringLiteral("no ffmpeg program"));
+  if (size.isEmpty() || mostFrames <= 0) return failed(QStringLiteral("nothing to read"));
+  const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 3;
+  QProcess ffmpeg;
+  // One frame more than allowed is asked for, so that a movie longer than that is told apart from one as long.
+  ffmpeg.start(program,
+               {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"),
+                QStringLiteral("passthrough"), QStringLiteral("-frames:v"), QString::number(mostFrames + 1),
+                QStringLiteral("-vf"), QStringLiteral("scale=flags=accurate_rnd+full_chroma_int+bitexact,format=rgb24"),
+                QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+  QByteArray pixels;
+  const qsizetype most = frameBytes * (qsizetype(mostFrames) + 1);
+  QElapsedTimer clock;
+  clock.start();
+  // Read while it runs: a pipe left unread would stop it once full.
+  while (ffmpeg.state() != QProcess::NotRunning || ffmpeg.bytesAvailable() > 0) {
+    if (clock.elapsed() > 120000) {
+      ffmpeg.kill();
+      ffmpeg.waitForFinished(5000);
+      return failed(QStringLiteral("ffmpeg did not finish"));
+    }
+    if (ffmpeg.bytesAvailable() == 0) ffmpeg.waitForReadyRead(1000);
+    pixels += ffmpeg.readAllStandardOutput();
+    if (pixels.size() > most) {
+      ffmpeg.kill();
+      ffmpeg.waitForFinished(5000);
+      return failed(QStringLiteral("the movie has more than %1 frames").arg(mostFrames));
+    }
+  }
+  ffmpeg.waitForFinished(5000);
+  if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+    return failed(QStringLiteral("ffmpeg failed: ") + QString::fromUtf8(ffmpeg.readAllStandardError()));
+  }
+  if (pixels.size() % frameBytes != 0) return failed(QStringLiteral("ffmpeg gave %1 bytes").arg(pixels.size()));
+  if (pixels.size() / frameBytes > mostFrames) {
+    return failed(QStringLiteral("the movie has more than %1 frames").arg(mostFrames));
+  }
+  QList<QImage> frames;
+  for (qsizetype at = 0; at < pixels.size(); at += frameBytes) {
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y) {
+      std::copy_n(pixels.constData() + at + qsizetype(y) * size.width() * 3, size.width() * 3,
+                  reinterpret_cast<char*>(image.scanLine(y)));
+    }
+    frames.append(image);
+  }
+  return frames;
 }
 
 }  // namespace vorn::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -22,5 +23,10 @@ QString colorspaceFilterToBt709(const QString& primaries, const QString& transfe
 // The frame at `seconds` of a clip tagged as displayP3ClipOf tags it, as the colorspace filter takes it to BT.709's
 // primaries: RGB32 of `size`, null with the reason in `failure` when ffmpeg fails.
 QImage ffmpegDisplayP3ToBt709(const QString& path, QSize size, double seconds, QString* failure);
+
+// Every frame of the movie at `path` in order, as FFmpeg's own program decodes it and converts it to RGB by the
+// stream's own tags: RGB888 of `size`, at most `mostFrames` of them (a longer movie fails). Empty, with the reason
+// in `failure`, when ffmpeg is missing, fails or gives pictures of another size.
+QList<QImage> ffmpegMovieFrames(const QString& path, QSize size, int mostFrames, QString* failure);
 
 }  // namespace vorn::test

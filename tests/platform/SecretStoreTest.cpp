@@ -1,6 +1,7 @@
 #include "platform/SecretStore.h"
 
 #include "support/ChildTestRun.h"
+#include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -145,6 +146,46 @@ TEST(KeychainSecretStoreTest, AWriteGivenUpOnLeavesNothingBehindWhenItLands) {
     return;
   }
   runWithPrivateSecretService("given-up-write");
+}
+
+// An item behind a lock the person keeps: the Secret Service answers the read as if there were no such item and the
+// deletion as if it went, so the store asks it (without a prompt) whether the item is still there. The read and the
+// removal answer `locked`, the removal asks the person once (its read) and never again for its deletion, and the
+// item is still there once the keyring opens. An item that is not there reads and removes as absent all the same.
+TEST(KeychainSecretStoreTest, AnItemBehindALockAnswersLockedAndItsRemovalAsksOnce) {
+  constexpr char kPart[] = "VORN_SECRET_STORE_LOCKED_ITEM_PART";
+  if (test::PrivateSecretService::part(kPart) == "locked") {
+    KeychainSecretStore store;
+    const auto inBackground = [](auto call) { return std::async(std::launch::async, call).get(); };
+    ASSERT_EQ(inBackground([&] { return store.write(kTestService, kTestAccount, "kept"); }),
+              SecretStore::Write::stored);
+    ASSERT_TRUE(test::PrivateSecretService::lockKeyring());
+    test::PrivateSecretService::PromptWatch prompts;
+    EXPECT_EQ(inBackground([&] { return store.remove(kTestService, kTestAccount); }), SecretStore::Removal::locked);
+    EXPECT_EQ(prompts.count(), 1) << "the removal's read asked; its deletion did not";
+    EXPECT_EQ(inBackground([&] { return store.lookup(kTestService, kTestAccount).status; }),
+              SecretStore::Lookup::Status::locked);
+    EXPECT_EQ(inBackground([&] { return store.lookup(kTestService, QStringLiteral("never_written")).status; }),
+              SecretStore::Lookup::Status::absent);
+    EXPECT_EQ(inBackground([&] { return store.remove(kTestService, QStringLiteral("never_written")); }),
+              SecretStore::Removal::absent);
+    return;
+  }
+  if (test::PrivateSecretService::part(kPart) == "reopened") {
+    KeychainSecretStore store;
+    EXPECT_EQ(std::async(std::launch::async, [&] { return store.read(kTestService, kTestAccount); }).get(),
+              QByteArray("kept"));
+    return;
+  }
+  if (const std::optional<QString> missing = test::PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  test::PrivateSecretService keyring(kPart);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("locked"));
+  keyring.stopKeyring();
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("reopened"));
+  keyring.run();
 }
 
 TEST(KeychainSecretStoreTest, WithoutASecretServiceSavesFailAndReadsFindNothingWithinTheBound) {

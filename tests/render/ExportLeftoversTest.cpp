@@ -137,5 +137,33 @@ TEST(ExportLeftovers, AKilledExportsHalfMovieGoesAtTheNextExportToItsFolderAndAR
   EXPECT_EQ(hiddenFiles(elsewhere), QStringList{QStringLiteral(".film.mp4.1a2b3c4d.part")});
 }
 
+// The half movie of a name as long as the folder takes is named within the limit, its start kept by whole
+// characters, and is still known as a leftover by the sweep.
+TEST(ExportTemporaryName, ATemporaryOfTheLongestNameStaysWithinTheLimitAndIsKnownAsOne) {
+  const QString fourBytes = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+  struct Case {
+    const char* label;
+    QString name;
+  };
+  const Case cases[] = {
+      {"short", QStringLiteral("movie.mp4")},
+      {"255 bytes", QString(251, QLatin1Char('a')) + QStringLiteral(".mp4")},
+      {"two-byte letters", QString(125, QChar(0x00E9)) + QStringLiteral(".mp4")},
+      {"three-byte characters", QString(83, QChar(0x6620)) + QStringLiteral(".mp4")},
+      {"four-byte characters", QStringLiteral("d") + fourBytes.repeated(62) + QStringLiteral(".mp4")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString temporary = ExportOutputFile::temporaryName(c.name, QStringLiteral("0123abcd"), 255);
+    EXPECT_LE(QFile::encodeName(temporary).size(), 255);
+    EXPECT_TRUE(ExportOutputFile::isTemporaryName(temporary));
+    EXPECT_TRUE(temporary.endsWith(QStringLiteral(".0123abcd.part")));
+    const QString kept = temporary.mid(1, temporary.size() - 15);
+    EXPECT_TRUE(c.name.startsWith(kept)) << "the movie's name, cut at its end";
+    EXPECT_EQ(QString::fromUtf8(QFile::encodeName(kept)), kept) << "no character is cut in two";
+    if (QFile::encodeName(c.name).size() + 15 <= 255) EXPECT_EQ(kept, c.name);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

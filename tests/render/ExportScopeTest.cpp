@@ -72,6 +72,10 @@ TEST(ExportScopeTest, FrameLabelsLogLabelsAndEquality) {
   EXPECT_EQ(ExportScope::frameTimeLabel(MediaTime::fromSeconds(0.5), 30000.0 / 1001.0), QStringLiteral("00:00.14"));
   EXPECT_EQ(ExportScope::frameTimeLabel(MediaTime::fromSeconds(-4), 30), QStringLiteral("00:00.00"));
   EXPECT_EQ(ExportScope::frameTimeLabel(MediaTime::invalid(), 30), QStringLiteral("00:00.00"));
+  // The frame a time falls in, as every timecode counts it: 2.9 s is frame 87 at 30 fps, though its fraction of a
+  // second times 30 computes a hair under 27 in doubles.
+  EXPECT_EQ(ExportScope::frameTimeLabel(MediaTime::fromSeconds(2.9), 30), QStringLiteral("00:02.27"));
+  EXPECT_EQ(ExportScope::frameTimeLabel(MediaTime::fromSeconds(65.5), 25), QStringLiteral("01:05.12"));
 
   EXPECT_EQ(ExportScope::canvasCard(fixedId(7)).logLabel(),
             QStringLiteral("canvasCard:") + fixedId(7).toString(QUuid::WithoutBraces).toUpper());

@@ -177,6 +177,15 @@ void AccessibilityBusSession::runCurrentTestInside(const QSize& screen) {
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
+// ---- AtSpiFocusEvents ----
+
+void AtSpiFocusEvents::stateChanged(const QDBusMessage& message) {
+  const QVariantList arguments = message.arguments();
+  if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused") || arguments.at(1).toInt() != 1)
+    return;
+  m_last = AtSpiNode{message.service(), message.path()};
+}
+
 // ---- AtSpiReader ----
 
 AtSpiReader::AtSpiReader() {
@@ -196,6 +205,42 @@ AtSpiReader::AtSpiReader() {
 }
 
 AtSpiReader::~AtSpiReader() { QDBusConnection::disconnectFromBus(m_connectionName); }
+
+bool AtSpiReader::listenForFocus() {
+  if (!m_bus.isConnected()) return false;
+  if (!m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                     QStringLiteral("StateChanged"), &m_focusEvents, SLOT(stateChanged(QDBusMessage)))) {
+    m_error = QStringLiteral("cannot listen to the bus's events: ") + m_bus.lastError().message();
+    return false;
+  }
+  // The event's name in the form the registry hands on to the applications (a screen reader's library turns
+  // "object:state-changed:focused" into it).
+  const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+  const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
+  const QString event = QStringLiteral("Object:StateChanged:Focused");
+  QDBusMessage reply =
+      call(registry, registryPath, registry, QStringLiteral("RegisterEvent"), {event, QStringList(), QString()});
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    reply = call(registry, registryPath, registry, QStringLiteral("RegisterEvent"), {event});
+  }
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    m_error = QStringLiteral("the registry took no listener: ") + reply.errorMessage();
+    return false;
+  }
+  // The registry told the application before it answered; a question the application answers after that one
+  // comes back once the application has heard it.
+  if (!m_service.isEmpty())
+    (void)call(m_service, QLatin1String(kRootPath), QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
+  return true;
+}
+
+std::optional<AtSpiNode> AtSpiReader::lastFocused() {
+  // What the application sent before it answers this arrives before the answer.
+  if (!m_service.isEmpty())
+    (void)call(m_service, QLatin1String(kRootPath), QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
+  QCoreApplication::processEvents();
+  return m_focusEvents.last();
+}
 
 QDBusMessage AtSpiReader::call(const QString& service, const QString& path, const QString& interface,
                                const QString& method, const QVariantList& arguments) {

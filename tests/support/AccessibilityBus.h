@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QList>
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,21 @@ struct AtSpiNode {
   bool operator==(const AtSpiNode& other) const { return service == other.service && path == other.path; }
 };
 
+// Collects the focus changes an application sends over the bus (its objects' "focused" state turning on), for
+// AtSpiReader.
+class AtSpiFocusEvents final : public QObject {
+  Q_OBJECT
+
+ public:
+  std::optional<AtSpiNode> last() const { return m_last; }
+
+ public Q_SLOTS:
+  void stateChanged(const QDBusMessage& message);
+
+ private:
+  std::optional<AtSpiNode> m_last;
+};
+
 // Reads this process's own widgets over the accessibility bus, as a screen reader reads them: names, roles, states
 // and the interfaces the bridge carries. Every call goes through the bus and waits (running the event loop, since
 // the answer comes from this process's main thread) up to a few seconds; a failed call reads as empty.
@@ -65,6 +81,15 @@ class AtSpiReader {
   // screen reader walking down from the application meets the object.
   bool isReachable(const AtSpiNode& node, const AtSpiNode& root, int maxDepth = 60);
   QString error() const { return m_error; }
+
+  // Listens, as a screen reader does, to what the application says takes the focus: the registry tells the
+  // application that a listener wants the focus changes (it sends none otherwise). False when the bus refuses. From
+  // then on the application's bridge also holds each key the platform delivers until the bus says no reader took
+  // it, and hands it on after that: a test waits for its keys to arrive.
+  bool listenForFocus();
+  // The object the application said last took the focus, once what it sent so far has arrived; none when it said
+  // nothing since listenForFocus().
+  std::optional<AtSpiNode> lastFocused();
 
   QString name(const AtSpiNode& node);
   QString description(const AtSpiNode& node);
@@ -109,6 +134,7 @@ class AtSpiReader {
   QString m_service;
   QDBusConnection m_bus{QString()};
   QString m_error;
+  AtSpiFocusEvents m_focusEvents;
 };
 
 }  // namespace vorn::test

@@ -258,7 +258,8 @@ void FakeBackend::routeProjects() {
       return validationFailed(*missing);
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     const QString id = body.value(QStringLiteral("id")).toString().toLower();
-    if (m_projects.contains(id)) {
+    // A deleted project's id (a freed reservation) can be reserved again.
+    if (m_projects.contains(id) && !m_projects.value(id).contains(QStringLiteral("deletedAt"))) {
       return Response::errorEnvelope(409, QStringLiteral("PROJECT_ALREADY_EXISTS"), QStringLiteral("Exists"));
     }
     m_projects.insert(id, {{QStringLiteral("id"), id},
@@ -407,6 +408,7 @@ QString FakeBackend::pushFromElsewhere(const QString& projectID, const QString& 
   m_revisions[id].append(stored);
   setHead(id, compact(stored));
   m_projects[id].insert(QStringLiteral("headRevisionId"), revision);
+  m_projects[id].insert(QStringLiteral("updatedAt"), now().toString(Qt::ISODateWithMs));
   return revision;
 }
 
@@ -495,6 +497,8 @@ void FakeBackend::routeSync() {
         m_revisions[id].append(stored);
         setHead(id, compact(stored));
         m_projects[id].insert(QStringLiteral("headRevisionId"), revision);
+        // Stamped by the server's clock, as the back end stamps it.
+        m_projects[id].insert(QStringLiteral("updatedAt"), now().toString(Qt::ISODateWithMs));
         // Every computer following the project hears of the new head, the one that made it included.
         QJsonObject moved{{QStringLiteral("type"), QStringLiteral("head-moved")},
                           {QStringLiteral("headRevisionId"), revision},
@@ -523,7 +527,7 @@ QByteArray FakeBackend::eventLine(const QJsonObject& frame) { return "data: " + 
 std::optional<FakeHttpServer::Response> FakeBackend::refusedByLease(const Request& request,
                                                                    const QString& projectID) const {
   const auto lease = m_leases.constFind(projectID);
-  if (lease == m_leases.constEnd() || lease->expiresAt <= QDateTime::currentDateTimeUtc()) return std::nullopt;
+  if (lease == m_leases.constEnd() || lease->expiresAt <= now()) return std::nullopt;
   if (request.headers.value("authorization") == "Bearer " + lease->token) return std::nullopt;
   return Response::errorEnvelope(409, QStringLiteral("PROJECT_LEASE_HELD"), QStringLiteral("Another device edits"),
                                  compact(leaseJson(*lease)));
@@ -548,7 +552,7 @@ void FakeBackend::routeProjectLeaseAndEvents() {
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     if (!body.value(QStringLiteral("force")).isBool()) return validationFailed(QStringLiteral("force"));
     const QString device = body.value(QStringLiteral("deviceId")).toString();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = FakeHttpServer::now();
     const auto held = m_leases.constFind(id);
     const bool heldElsewhere = held != m_leases.constEnd() && held->deviceId != device && held->expiresAt > now;
     if (heldElsewhere && !body.value(QStringLiteral("force")).toBool()) {
@@ -583,7 +587,7 @@ void FakeBackend::routeProjectLeaseAndEvents() {
     const QJsonValue head = m_projects.value(id).value(QStringLiteral("headRevisionId"));
     if (head.isString()) sync.insert(QStringLiteral("headRevisionId"), head);
     const auto lease = m_leases.constFind(id);
-    if (lease != m_leases.constEnd() && lease->expiresAt > QDateTime::currentDateTimeUtc())
+    if (lease != m_leases.constEnd() && lease->expiresAt > now())
       sync.insert(QStringLiteral("lease"), leaseJson(*lease));
     if (m_projects.value(id).contains(QStringLiteral("deletedAt")))
       sync.insert(QStringLiteral("deletedAt"), m_projects.value(id).value(QStringLiteral("deletedAt")));
@@ -691,7 +695,7 @@ QString FakeBackend::pushRevisionAsOtherDevice(const QString& projectID, const Q
 
 FakeBackend::ProjectLease FakeBackend::takeLeaseAsOtherDevice(const QString& projectID, const QString& deviceId,
                                                               const QString& deviceName) {
-  const ProjectLease lease{deviceId, deviceName, QDateTime::currentDateTimeUtc().addSecs(m_leaseLifetimeSeconds),
+  const ProjectLease lease{deviceId, deviceName, now().addSecs(m_leaseLifetimeSeconds),
                            "token-of-" + deviceId.toUtf8()};
   m_leases.insert(projectID.toLower(), lease);
   QJsonObject frame = leaseJson(lease);
@@ -702,7 +706,7 @@ FakeBackend::ProjectLease FakeBackend::takeLeaseAsOtherDevice(const QString& pro
 
 void FakeBackend::deleteProjectAsOtherDevice(const QString& projectID) {
   const QString id = projectID.toLower();
-  m_projects[id].insert(QStringLiteral("deletedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+  m_projects[id].insert(QStringLiteral("deletedAt"), now().toString(Qt::ISODate));
   writeToStreams(eventLine({{QStringLiteral("type"), QStringLiteral("deleted")}}));
 }
 

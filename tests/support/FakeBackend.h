@@ -32,9 +32,10 @@ namespace vorn::test {
 //  - with a bearer token (401 without): GET /v1/auth/sessions, DELETE /v1/auth/sessions/{id}, POST
 //    /v1/auth/mfa/totp/setup, /mfa/totp/confirm (six digits turn two-factor on, so GET /v1/me then says
 //    "mfaEnabled": true; anything else is 400 "MFA_CODE_INVALID"), /mfa/recovery-codes/regenerate, DELETE
-//    /v1/auth/mfa/totp (turns it off; 400 without any proof), PATCH and DELETE /v1/me, PATCH /v1/me/notifications, and GET /v1/me/events, an event stream held open (see
-//    FakeHttpServer::writeToStreams).
-// Cloud projects (bearer token required): GET and POST /v1/projects (409 "PROJECT_ALREADY_EXISTS" for a known id;
+//    /v1/auth/mfa/totp (turns it off; 400 without any proof), PATCH and DELETE /v1/me, PATCH /v1/me/notifications, and
+//    GET /v1/me/events, an event stream held open (see FakeHttpServer::writeToStreams).
+// Cloud projects (bearer token required): GET and POST /v1/projects (409 "PROJECT_ALREADY_EXISTS" for a known id
+// that was not deleted;
 // a new project uses its "declaredBytes" and has a null "headRevisionId"), DELETE /v1/projects/{id} (leaves a
 // tombstone: the list answers it with "deletedAt"), GET /v1/projects/{id}/revisions/head (404 "PROJECT_NOT_FOUND" or
 // "PROJECT_HEAD_NOT_FOUND"), PUT /v1/projects/{id}/thumbnail (400 "PROJECT_THUMBNAIL_INVALID" unless non-empty

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -366,10 +367,20 @@ void FakeHttpServer::deliver(QTcpSocket* socket, const Response& response) {
   }
 }
 
-void FakeHttpServer::answer(QTcpSocket* socket, const Response& response) {
+QByteArray FakeHttpServer::dateHeader() const {
+  // The form HTTP dates take (IMF-fixdate), in English whatever the process's locale.
+  return "Date: " + QLocale::c().toString(now(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT\r\n";
+}
+
+void FakeHttpServer::answer(QTcpSocket* socket, const Response& response) const {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
   if (!response.contentType.isEmpty()) head += "Content-Type: " + response.contentType + "\r\n";
-  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  bool dated = false;
+  for (const auto& [name, value] : response.headers) {
+    head += name + ": " + value + "\r\n";
+    dated |= name.compare("Date", Qt::CaseInsensitive) == 0;
+  }
+  if (!dated) head += dateHeader();
   const qsizetype announced =
       response.fault == Response::Fault::stopMidBody || response.fault == Response::Fault::cutMidBody
           ? response.body.size() * 2 + 1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -152,6 +154,10 @@ class FakeHttpServer : public QObject {
   int writeToStreams(const QByteArray& bytes, const QString& pathPrefix);
   // Whether a route for exactly this method (empty: any) and path exists.
   bool hasRoute(const QByteArray& method, const QString& path) { return findRoute(method, path) != nullptr; }
+  // The server's own clock: this computer's moved by `offset` (a server whose clock runs ahead of this computer's, or
+  // behind it). Every answer carries it in its "Date" header, and the fake back end stamps its times with it.
+  void setClockOffset(std::chrono::milliseconds offset) { m_clockOffset = offset; }
+  QDateTime now() const { return QDateTime::currentDateTimeUtc().addMSecs(m_clockOffset.count()); }
   // Ends every open stream in order (the last chunk, then the connection); returns how many.
   int closeStreams();
   // Cuts every open stream off mid-body (no last chunk); returns how many.
@@ -169,7 +175,9 @@ class FakeHttpServer : public QObject {
   void read(QTcpSocket* socket);
   Response respond(Request& request);
   void deliver(QTcpSocket* socket, const Response& response);
-  static void answer(QTcpSocket* socket, const Response& response);
+  void answer(QTcpSocket* socket, const Response& response) const;
+  // The "Date" header line of an answer sent now.
+  QByteArray dateHeader() const;
   // Answers a request that cannot be read and closes its connection.
   void refuse(QTcpSocket* socket, int status);
   Route* findRoute(const QByteArray& method, const QString& path);
@@ -179,6 +187,7 @@ class FakeHttpServer : public QObject {
   QList<Request> m_requests;
   QHash<QTcpSocket*, QByteArray> m_buffers;
   QList<QPointer<QTcpSocket>> m_stalled;
+  std::chrono::milliseconds m_clockOffset{0};
   QList<QPointer<QTcpSocket>> m_streams;
   // The request target each open stream answered.
   QHash<const QTcpSocket*, QString> m_streamPaths;

@@ -29,6 +29,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 namespace vorn {
 namespace {
@@ -59,6 +60,16 @@ QString failureDescription(const std::exception_ptr& error) {
   }
 }
 
+// A failure whose cause is the person's to mend (a full or read-only disk) is told in their words, not as a fault
+// of the system; every other failure is `otherwise`'s.
+std::exception_ptr intakeFailure(const QString& fileName, const std::exception_ptr& error,
+                                 const std::function<AgentToolError(const std::exception_ptr&)>& otherwise) {
+  if (const std::optional<QString> words = LibraryService::intakeFailureText(fileName, error)) {
+    return std::make_exception_ptr(std::runtime_error(words->toStdString()));
+  }
+  return std::make_exception_ptr(otherwise(error));
+}
+
 // The Library was destroyed before it answered; the agent still gets an answer.
 AgentToolOutcome libraryStopped() {
   return AgentToolOutcome::failure(
@@ -69,7 +80,7 @@ AgentToolOutcome libraryStopped() {
 // error `onFailure` makes of it.
 void replyWithItem(QFuture<LibraryItem> future, LibraryService& library, AgentToolReply reply,
                    std::function<QJsonValue(const LibraryItem&)> onItem,
-                   std::function<AgentToolError(const std::exception_ptr&)> onFailure) {
+                   std::function<std::exception_ptr(const std::exception_ptr&)> onFailure) {
   auto answer = std::make_shared<AgentToolReply>(std::move(reply));
   whenFinished(future, &library, [answer, onItem, onFailure](QFuture<LibraryItem> done) {
     if (done.isCanceled() && !failureOf(done)) return (*answer)(libraryStopped());
@@ -77,7 +88,7 @@ void replyWithItem(QFuture<LibraryItem> future, LibraryService& library, AgentTo
       const LibraryItem item = done.result();
       (*answer)(AgentToolOutcome::success(AgentToolOutput{onItem(item), {}}));
     } catch (...) {
-      (*answer)(AgentToolOutcome::failure(std::make_exception_ptr(onFailure(std::current_exception()))));
+      (*answer)(AgentToolOutcome::failure(onFailure(std::current_exception())));
     }
   });
 }
@@ -264,16 +275,18 @@ AgentTool LibraryTools::importFileTool() const {
     replyWithItem(
         library.importFile(file, *kind), library, std::move(reply),
         [guard](const LibraryItem& item) { return librarySummary(item, *guard); },
-        [](const std::exception_ptr& error) {
-          try {
-            std::rethrow_exception(error);
-          } catch (const AgentToolError& toolError) {
-            return toolError;
-          } catch (const UnreadableMediaError& unreadable) {
-            return AgentToolError::invalidParams(unreadable.refusal());
-          } catch (...) {
-            return AgentToolError::internalError(QStringLiteral("import failed: ") + failureDescription(error));
-          }
+        [fileName = info.fileName()](const std::exception_ptr& error) {
+          return intakeFailure(fileName, error, [](const std::exception_ptr& failure) {
+            try {
+              std::rethrow_exception(failure);
+            } catch (const AgentToolError& toolError) {
+              return toolError;
+            } catch (const UnreadableMediaError& unreadable) {
+              return AgentToolError::invalidParams(unreadable.refusal());
+            } catch (...) {
+              return AgentToolError::internalError(QStringLiteral("import failed: ") + failureDescription(failure));
+            }
+          });
         });
   };
   return tool;
@@ -439,8 +452,11 @@ AgentTool LibraryTools::saveCardTool() const {
     LibraryService& library = access();
     QPointer<LibraryService> guard(&library);
     const auto summary = [guard](const LibraryItem& item) { return librarySummary(item, *guard); };
-    const auto saveFailed = [](const std::exception_ptr& error) {
-      return AgentToolError::internalError(QStringLiteral("save to Library failed: ") + failureDescription(error));
+    const QString savedName = asset && !asset->name.trimmed().isEmpty() ? asset->name.trimmed() : card.label.trimmed();
+    const auto saveFailed = [savedName](const std::exception_ptr& error) {
+      return intakeFailure(savedName, error, [](const std::exception_ptr& failure) {
+        return AgentToolError::internalError(QStringLiteral("save to Library failed: ") + failureDescription(failure));
+      });
     };
 
     if (const std::optional<CanvasCardMetadata::GenerationPhase>& phase = card.metadata.generationPhase) {
@@ -460,7 +476,7 @@ AgentTool LibraryTools::saveCardTool() const {
                       try {
                         std::rethrow_exception(error);
                       } catch (const LibraryService::GeneratedContentSaveError& refusal) {
-                        return AgentToolError::invalidParams(refusal.errorDescription());
+                        return std::make_exception_ptr(AgentToolError::invalidParams(refusal.errorDescription()));
                       } catch (...) {
                         return saveFailed(error);
                       }

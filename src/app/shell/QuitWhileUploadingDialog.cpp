@@ -133,10 +133,14 @@ void QuitWhileUploadingDialog::rebuildContent() {
     } else {
       title = QStringLiteral("Finishing the upload…");
       layout->setSpacing(12);
-      layout->addWidget(makeParagraphList({QStringLiteral(
-                                              "Vorn will quit on its own when this is done. You can still leave now "
-                                              "— you'd just be starting this upload over later.")},
-                                          m_content));
+      const bool signingOut = stage->purpose == QuitUploadCoordinator::Purpose::signOut;
+      layout->addWidget(
+          makeParagraphList({signingOut ? QStringLiteral("Vorn will sign you out on its own when this is done. You can "
+                                                         "still sign out now — your changes stay on this computer "
+                                                         "and upload the next time you sign in to this account.")
+                                        : QStringLiteral("Vorn will quit on its own when this is done. You can still "
+                                                         "leave now — you'd just be starting this upload over later.")},
+                            m_content));
       auto* rows = new QWidget(m_content);
       auto* rowsLayout = new QVBoxLayout(rows);
       rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -154,6 +158,16 @@ void QuitWhileUploadingDialog::rebuildContent() {
     m_content->show();
   }
   if (m_title) m_title->setText(title);
+  // The way out without waiting names what it leads to.
+  if (m_quitAnyway) {
+    const bool signingOut = stage && stage->purpose == QuitUploadCoordinator::Purpose::signOut;
+    const QString leave = signingOut ? QStringLiteral("Sign Out Anyway") : QStringLiteral("Quit Anyway");
+    if (m_quitAnyway->options().title != leave) {
+      VornFoundation::ActionButtonOptions options = m_quitAnyway->options();
+      options.title = leave;
+      m_quitAnyway->setOptions(std::move(options));
+    }
+  }
   VornFoundation::setAccessibility(this, QStringLiteral("quit-while-uploading-dialog"), title);
   // The card grows or shrinks with the stage's view; the shell measures and centres it again now, not on a later
   // turn, so no frame shows the old size. The sizes the card's layouts keep are dropped first, and the new texts

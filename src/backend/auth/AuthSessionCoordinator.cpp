@@ -192,6 +192,13 @@ QCoro::Task<void> AuthSessionCoordinator::performRefresh(std::weak_ptr<bool> ali
   auto gone = [&alive] { return alive.expired(); };
   auto changed = [&] { return gone() || renewal->cancel.isCancelled() || self->m_tokenGeneration != renewal->generation; };
   try {
+    // A renewal asked for while the launch still reads the keyring waits for that read, rather than take the
+    // session for absent.
+    {
+      QCoro::Task<void> reading = self->m_store->preload();
+      co_await reading;
+    }
+    if (changed()) throw VornError::authExpired();
     const std::optional<QString> refreshToken = self->m_store->loadRefreshToken();
     if (!refreshToken) {
       clearTokens(*self->m_store);

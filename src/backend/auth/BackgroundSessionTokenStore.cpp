@@ -89,40 +89,76 @@ void BackgroundSessionTokenStore::queueWrite(std::function<PairSave(SessionToken
 
 std::optional<QString> BackgroundSessionTokenStore::loadAccessToken() {
   assertMainThread();
-  if (!m_access.known) m_access = Token{true, m_persistentStore->loadAccessToken()};
+  if (!m_access.known) {
+    // The keyring may wait for its start or an unlock prompt: the read goes on in the background.
+    startPreload();
+    return std::nullopt;
+  }
   return m_access.value;
 }
 
 std::optional<QString> BackgroundSessionTokenStore::loadRefreshToken() {
   assertMainThread();
-  if (!m_refresh.known) m_refresh = Token{true, m_persistentStore->loadRefreshToken()};
+  if (!m_refresh.known) {
+    startPreload();
+    return std::nullopt;
+  }
   return m_refresh.value;
 }
 
 std::optional<SessionTokenStoring::TokenRefusal> BackgroundSessionTokenStore::clear() {
   assertMainThread();
+  // The session that ends, so that the keyring's items go only while they still hold it.
+  const std::optional<QString> ended = m_refresh.known ? m_refresh.value : std::nullopt;
   ++m_generation;
   m_access = Token{true, std::nullopt};
   m_refresh = Token{true, std::nullopt};
   // A removal the keyring refuses is reported as a refused save is, once the keyring has answered.
-  queueWrite([](SessionTokenStoring& store) { return store.clear(); });
+  queueWrite([ended](SessionTokenStoring& store) { return store.endSession(ended); });
   return std::nullopt;
 }
 
 QCoro::Task<void> BackgroundSessionTokenStore::preload() {
   assertMainThread();
-  if (m_access.known && m_refresh.known) co_return;
-  const quint64 generation = m_generation;
-  std::weak_ptr<bool> alive = m_alive;
+  const std::shared_ptr<SharedFlight> flight = startPreload();
+  if (!flight) co_return;
+  SharedFlightAwaiter reading{flight};
+  co_await reading;
+}
+
+std::shared_ptr<SharedFlight> BackgroundSessionTokenStore::startPreload() {
+  if (isLoaded()) return nullptr;
+  if (m_preload) return m_preload;
+  auto flight = std::make_shared<SharedFlight>();
+  m_preload = flight;
+  runPreload(this, m_alive, flight);
+  return flight;
+}
+
+QCoro::Task<void> BackgroundSessionTokenStore::runPreload(BackgroundSessionTokenStore* self, std::weak_ptr<bool> alive,
+                                                          std::shared_ptr<SharedFlight> flight) {
+  const quint64 generation = self->m_generation;
   // One job: a keyring that asks to be unlocked asks once, and a cancelled prompt is not followed by another.
-  QFuture<std::optional<TokenPair>> reading =
-      QtConcurrent::run(m_worker, [store = m_persistentStore] { return store->loadTokens(); });
-  const std::optional<TokenPair> tokens = co_await reading;
+  QFuture<SessionLoad> reading =
+      QtConcurrent::run(self->m_worker, [store = self->m_persistentStore] { return store->loadSession(); });
+  const SessionLoad loaded = co_await reading;
+  if (alive.expired()) {
+    flight->finish(Resumption::queued);
+    co_return;
+  }
+  if (self->m_preload == flight) self->m_preload.reset();
   // A save or a clear made meanwhile is newer than what was read.
-  if (alive.expired() || generation != m_generation) co_return;
-  // Half a pair restores nothing.
-  if (!m_access.known) m_access = Token{true, tokens ? std::optional<QString>(tokens->accessToken) : std::nullopt};
-  if (!m_refresh.known) m_refresh = Token{true, tokens ? std::optional<QString>(tokens->refreshToken) : std::nullopt};
+  if (generation == self->m_generation) {
+    const std::optional<TokenPair>& tokens = loaded.tokens;
+    // Half a pair restores nothing.
+    if (!self->m_access.known)
+      self->m_access = Token{true, tokens ? std::optional<QString>(tokens->accessToken) : std::nullopt};
+    if (!self->m_refresh.known)
+      self->m_refresh = Token{true, tokens ? std::optional<QString>(tokens->refreshToken) : std::nullopt};
+  }
+  // The tokens of a session that ended earlier are still in a keyring that would not let them go.
+  if (loaded.removalRefused && self->m_onPersistenceFailed) self->m_onPersistenceFailed(*loaded.removalRefused);
+  flight->finish(Resumption::queued);
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/auth/SessionTokenStoring.h"
+#include "platform/SharedFlight.h"
 
 #include <QString>
 
@@ -16,9 +17,10 @@ namespace vorn {
 // wait for an unlock prompt) on a thread of its own, one call at a time in the order they were made, so the main
 // thread never waits for the keyring. A save or a clear takes effect in memory at once and answers that it did; a
 // write or removal the persistent store then refuses is reported through `onPersistenceFailed` on the main thread
-// (the token, whether a locked keyring refused it, and whether it was a removal), once its real outcome is known. `preload()` reads the pair in one background
-// call, after which every load is answered from memory; a load before it reads the persistent store itself. Main
-// thread.
+// (the token, whether a locked keyring refused it, and whether it was a removal), once its real outcome is known.
+// `preload()` reads the pair in one background call, which every caller that asks meanwhile shares, after which
+// every load is answered from memory. A load before that never waits for the keyring: it starts the read and answers
+// none for now, and what depends on the account follows when the read has arrived. Main thread.
 class BackgroundSessionTokenStore final : public SessionTokenStoring {
  public:
   using PersistenceFailed = std::function<void(const TokenRefusal& refusal)>;
@@ -36,9 +38,13 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   // One write of the pair, so the keyring asks once and keeps both or neither; a refusal is reported once, naming
   // the token that was refused. Answers at once that both are kept (in memory).
   PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
+  // Ends the session in memory at once; the persistent store is told which one ended (its refresh token, when known).
   std::optional<TokenRefusal> clear() override;
-  // The pair as one read of the persistent store (one unlock prompt), restored whole or not at all.
+  // The pair as one read of the persistent store (one unlock prompt), restored whole or not at all; a removal of an
+  // ended session it tried again and had refused is reported as a refused removal is.
   QCoro::Task<void> preload() override;
+  // Whether the pair is known in memory (read, saved or cleared).
+  bool isLoaded() const { return m_access.known && m_refresh.known; }
 
   // Blocks until every queued call has run; true when they did within `milliseconds`. For tests and the quit.
   bool waitForPersistentStore(int milliseconds);
@@ -51,6 +57,10 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   void save(Token& token, const QString& value, const QString& kind);
   // Queues `write` on the worker; the token it names as refused is reported on the main thread.
   void queueWrite(std::function<PairSave(SessionTokenStoring&)> write);
+  // Starts the background read unless one runs or the pair is known; the flight every caller of preload() joins.
+  std::shared_ptr<SharedFlight> startPreload();
+  static QCoro::Task<void> runPreload(BackgroundSessionTokenStore* self, std::weak_ptr<bool> alive,
+                                      std::shared_ptr<SharedFlight> flight);
 
   std::shared_ptr<SessionTokenStoring> m_persistentStore;
   PersistenceFailed m_onPersistenceFailed;
@@ -59,6 +69,8 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   Token m_refresh;
   // Moves with every save and clear, so a background read that finishes after one of them changes nothing.
   quint64 m_generation = 0;
+  // The background read under way.
+  std::shared_ptr<SharedFlight> m_preload;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,7 @@
 #include "backend/auth/KeychainSessionTokenStore.h"
 
+#include "platform/Sha256Hasher.h"
+
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -51,7 +53,7 @@ SessionTokenStoring::PairSave KeychainSessionTokenStore::saveTokens(const QStrin
   const SecretStore::Write refreshWrite = save(refreshToken, refresh);
   if (refreshWrite == SecretStore::Write::stored) {
     // The new pair took the ended session's place.
-    markSessionEnded(false);
+    liftSessionEndedMark();
     return std::nullopt;
   }
   // Half a pair signs nobody in; an older refresh token left beside it belongs to a session that has ended.
@@ -61,44 +63,87 @@ SessionTokenStoring::PairSave KeychainSessionTokenStore::saveTokens(const QStrin
 }
 
 std::optional<KeychainSessionTokenStore::TokenPair> KeychainSessionTokenStore::loadTokens() {
+  return loadSession().tokens;
+}
+
+SessionTokenStoring::SessionLoad KeychainSessionTokenStore::loadSession() {
   if (sessionEnded()) {
-    removeEndedSession();
-    return std::nullopt;
+    const EndedRemoval removal = removeEndedSession();
+    // The keyring holds a session another install signed in with since: that one is restored.
+    if (!removal.anotherSession) return {std::nullopt, removal.refusal};
   }
-  return SessionTokenStoring::loadTokens();
+  return {SessionTokenStoring::loadTokens(), std::nullopt};
 }
 
-std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::clear() {
+std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::clear() { return endSession(std::nullopt); }
+
+std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::endSession(
+    const std::optional<QString>& refreshToken) {
   // First, so that a removal the keyring refuses (or answers without doing) never lets the tokens sign anyone in.
-  markSessionEnded(true);
-  return removeEndedSession();
+  markSessionEnded(refreshToken ? sessionDigest(*refreshToken) : QString());
+  return removeEndedSession().refusal;
 }
 
-std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::removeEndedSession() {
+QString KeychainSessionTokenStore::sessionDigest(const QString& refreshToken) {
+  return QString::fromLatin1(Sha256Hasher::digest(refreshToken.toUtf8()).toHex());
+}
+
+KeychainSessionTokenStore::EndedRemoval KeychainSessionTokenStore::removeEndedSession() {
+  const QString refreshAccount = QLatin1String(kRefreshTokenAccount);
+  // Whose session the keyring holds now. This read is the one that asks a locked keyring to unlock.
+  const SecretStore::Lookup held = lookupItem(refreshAccount, currentService(), Keyring::primary);
+  if (held.status == SecretStore::Lookup::Status::locked)
+    return {TokenRefusal{QStringLiteral("refresh"), true, true}, false};
+  if (const QString ended = endedSessionDigest();
+      !ended.isEmpty() && held.status == SecretStore::Lookup::Status::found) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString token = decoder(held.secret);
+    if (!decoder.hasError() && sessionDigest(token) != ended) {
+      // Another install signed in since: its session is not this one's to end.
+      liftSessionEndedMark();
+      return {std::nullopt, true};
+    }
+  }
   const ItemsRemoval access = removeItems(QLatin1String(kAccessTokenAccount));
-  const ItemsRemoval refresh = removeItems(QLatin1String(kRefreshTokenAccount));
-  // A keyring that removed nothing may be a locked one that answers so: the mark stays until one is seen to go.
+  // A keyring that stayed locked is not asked again.
+  const ItemsRemoval refresh =
+      access.refusal == SecretStore::Removal::locked ? ItemsRemoval{} : removeItems(refreshAccount);
+  // A keyring that removed nothing may be one that answers so while it keeps them: the mark stays until one is seen
+  // to go.
   if (!access.refusal && !refresh.refusal) {
-    if (access.removedAny || refresh.removedAny) markSessionEnded(false);
-    return std::nullopt;
+    if (access.removedAny || refresh.removedAny) liftSessionEndedMark();
+    return {};
   }
   const ItemsRemoval& refused = access.refusal ? access : refresh;
-  return TokenRefusal{access.refusal ? QStringLiteral("access") : QStringLiteral("refresh"),
-                      *refused.refusal == SecretStore::Removal::locked, true};
+  return {TokenRefusal{access.refusal ? QStringLiteral("access") : QStringLiteral("refresh"),
+                       *refused.refusal == SecretStore::Removal::locked, true},
+          false};
 }
 
-bool KeychainSessionTokenStore::sessionEnded() {
-  return QSettings().value(QLatin1String(kSessionEndedKey)).toBool();
+bool KeychainSessionTokenStore::sessionEnded() { return QSettings().contains(QLatin1String(kSessionEndedKey)); }
+
+QString KeychainSessionTokenStore::endedSessionDigest() {
+  const QVariant mark = QSettings().value(QLatin1String(kSessionEndedKey));
+  // An earlier version's mark is `true`, which names no session.
+  if (mark.typeId() == QMetaType::Bool) return {};
+  const QString digest = mark.toString();
+  return digest == QLatin1String("true") ? QString() : digest;
 }
 
-void KeychainSessionTokenStore::markSessionEnded(bool ended) {
+void KeychainSessionTokenStore::markSessionEnded(const QString& digest) {
   QSettings settings;
-  if (ended == settings.value(QLatin1String(kSessionEndedKey)).toBool()) return;
-  if (ended) {
-    settings.setValue(QLatin1String(kSessionEndedKey), true);
-  } else {
-    settings.remove(QLatin1String(kSessionEndedKey));
-  }
+  // A mark that names no session is `true`, as earlier versions wrote it.
+  const QVariant value = digest.isEmpty() ? QVariant(true) : QVariant(digest);
+  if (settings.contains(QLatin1String(kSessionEndedKey)) && settings.value(QLatin1String(kSessionEndedKey)) == value)
+    return;
+  settings.setValue(QLatin1String(kSessionEndedKey), value);
+  settings.sync();
+}
+
+void KeychainSessionTokenStore::liftSessionEndedMark() {
+  QSettings settings;
+  if (!settings.contains(QLatin1String(kSessionEndedKey))) return;
+  settings.remove(QLatin1String(kSessionEndedKey));
   settings.sync();
 }
 
@@ -143,12 +188,21 @@ KeychainSessionTokenStore::ItemsRemoval KeychainSessionTokenStore::removeItems(c
     if (removal == SecretStore::Removal::removed) result.removedAny = true;
     const bool refused = removal == SecretStore::Removal::refused || removal == SecretStore::Removal::locked;
     if (refused && !result.refusal) result.refusal = removal;
+    // A keyring that stayed locked through its prompt is not asked again.
+    if (removal == SecretStore::Removal::locked) break;
   }
   return result;
 }
 
 SecretStore* KeychainSessionTokenStore::keyring(Keyring which) const {
   return which == Keyring::primary ? m_primary.get() : m_fallback.get();
+}
+
+SecretStore::Lookup KeychainSessionTokenStore::lookupItem(const QString& account, const QString& service,
+                                                          Keyring which) const {
+  SecretStore* store = keyring(which);
+  if (!store) return SecretStore::Lookup::of(SecretStore::Lookup::Status::absent);
+  return store->lookup(service, account);
 }
 
 std::optional<QString> KeychainSessionTokenStore::readItem(const QString& account, const QString& service,

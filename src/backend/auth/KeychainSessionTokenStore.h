@@ -19,9 +19,15 @@ namespace vorn {
 // unlock prompt: one thread at a time, which in the application is the session's background writer.
 //
 // A locked keyring can refuse to let a signed-out session's tokens go, and the back end may never have heard of the
-// sign-out either. So a clear first records, in the settings (outside the keyring), that the session ended: while
-// that mark stands no load gives a token, and the load of a launch tries the removal again. The mark goes once the
-// keyring has removed a token without refusing any, or a new pair has been stored.
+// sign-out either. So a clear first records, in this install's settings (outside the keyring), that the session
+// ended, with the SHA-256 digest of its refresh token (never the token): while that mark stands no load gives a token,
+// and the load of a launch tries the removal again. The keyring is the person's, shared by every install of the
+// application: a removal deletes the items only while they still hold the session that ended, and once they hold
+// another one (an install that signed in since) the mark goes and that session is this install's too. The mark goes
+// as well once the keyring has removed a token without refusing any, or a new pair has been stored.
+//
+// A keyring the person keeps locked is asked to unlock once per clear or load: the first answer that it stayed
+// locked ends the call.
 class KeychainSessionTokenStore final : public SessionTokenStoring {
  public:
   static constexpr char kService[] = "Vorn Studio Auth";
@@ -45,11 +51,20 @@ class KeychainSessionTokenStore final : public SessionTokenStoring {
   // again, so the keyring holds the pair or neither (and a refused access token is the only write the person is
   // asked about).
   PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
-  // While the session is marked as ended: nothing, after trying the removal again. Otherwise as every store.
+  // While the session is marked as ended: nothing, after trying the removal again (unless the keyring turns out to
+  // hold another session, which loads). Otherwise as every store.
   std::optional<TokenPair> loadTokens() override;
-  // Marks the session as ended, then deletes both accounts' items; the first token the keyring refused to remove,
-  // if any.
+  // The same, with the refusal of that removal.
+  SessionLoad loadSession() override;
+  // Marks the session the keyring holds now as ended, then deletes both accounts' items; the first token the keyring
+  // refused to remove, if any.
   std::optional<TokenRefusal> clear() override;
+  // Marks the session of `refreshToken` as ended (the one the keyring holds when none is given), then deletes both
+  // accounts' items while they hold it.
+  std::optional<TokenRefusal> endSession(const std::optional<QString>& refreshToken) override;
+
+  // The digest the ended-session mark records for a refresh token: its SHA-256, in lower-case hexadecimal.
+  static QString sessionDigest(const QString& refreshToken);
 
   // Writes the current item, else the fallback item (refused, or locked when a locked keyring refused it, when both
   // refuse); then deletes the item the write made stale and both legacy items.
@@ -66,17 +81,30 @@ class KeychainSessionTokenStore final : public SessionTokenStoring {
   // What the deletion of an account's four items came to.
   struct ItemsRemoval {
     bool removedAny = false;
-    // The first refusal, when a keyring refused or stayed locked.
+    // The first refusal, when a keyring refused or stayed locked (which ends the deletions).
     std::optional<SecretStore::Removal> refusal;
   };
   ItemsRemoval removeItems(const QString& account);
-  // Deletes both accounts' items and lifts the ended-session mark when the keyring let a token go and refused none;
-  // the first token whose removal was refused.
-  std::optional<TokenRefusal> removeEndedSession();
+  // What trying the ended session's removal again came to.
+  struct EndedRemoval {
+    // The first token whose removal was refused.
+    std::optional<TokenRefusal> refusal;
+    // The keyring holds another session than the one that ended: the mark went and nothing was removed.
+    bool anotherSession = false;
+  };
+  // Deletes both accounts' items while the keyring holds the ended session, and lifts the ended-session mark when
+  // the keyring let a token go and refused none, or holds another session.
+  EndedRemoval removeEndedSession();
   static bool sessionEnded();
-  static void markSessionEnded(bool ended);
+  // The digest the mark records; empty when it records none (an earlier version's mark, or a session not known).
+  static QString endedSessionDigest();
+  // Marks the session as ended, with its digest when known.
+  static void markSessionEnded(const QString& digest);
+  static void liftSessionEndedMark();
   SecretStore* keyring(Keyring which) const;
   std::optional<QString> readItem(const QString& account, const QString& service, Keyring which) const;
+  // The read, telling a keyring that stayed locked from a missing item.
+  SecretStore::Lookup lookupItem(const QString& account, const QString& service, Keyring which) const;
   SecretStore::Write writeItem(const QString& token, const QString& account, Keyring which) const;
   SecretStore::Removal deleteItem(const QString& account, const QString& service, Keyring which) const;
 

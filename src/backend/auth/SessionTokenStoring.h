@@ -53,6 +53,19 @@ class SessionTokenStoring {
   // Removes both tokens: none when the store let them go (or cannot tell), else the token whose removal was refused
   // first, with `removal` set.
   virtual std::optional<TokenRefusal> clear() = 0;
+  // Ends the session whose refresh token is `refreshToken` (none when it is not known): as clear(), for a store
+  // shared with other installs of the application, which removes only that session's tokens.
+  virtual std::optional<TokenRefusal> endSession(const std::optional<QString>& refreshToken) {
+    static_cast<void>(refreshToken);
+    return clear();
+  }
+  // What the launch's read of the pair came to: the pair, or none; and, when the store tried again to remove the
+  // tokens of a session that ended earlier, the token whose removal was refused.
+  struct SessionLoad {
+    std::optional<TokenPair> tokens;
+    std::optional<TokenRefusal> removalRefused;
+  };
+  virtual SessionLoad loadSession() { return {loadTokens(), std::nullopt}; }
   // Reads what a slow store keeps before it is first needed, without holding up the main thread; nothing to do for
   // a store in memory.
   virtual QCoro::Task<void> preload() { co_return; }

@@ -652,6 +652,15 @@ void SignInView::handleMFAChallengeChange() {
   m_hadMFAToken = hasToken;
 }
 
+bool SignInView::focusNextPrevChild(bool next) {
+  // Tab goes round the screen's controls in the order the card shows them (the steps are ordered on each rebuild,
+  // see refresh()). The window's own order would not: a text field's frame hands its focus to the field, and stays
+  // where the frame was made when the field is ordered, so Tab past the step's last control met the frame again and
+  // went back to its field, never reaching the mode picker and Google.
+  if (VornFoundation::FocusScope::moveFocus(this, next)) return true;
+  return QWidget::focusNextPrevChild(next);
+}
+
 void SignInView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (m_hasAppeared) return;

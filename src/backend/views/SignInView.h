@@ -150,6 +150,7 @@ class SignInView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // One text field of a step: what it edits, how it reads and where Return takes the person.

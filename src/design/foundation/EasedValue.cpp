@@ -1,6 +1,7 @@
 #include "design/foundation/EasedValue.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
 
 #include <QAbstractAnimation>
@@ -26,7 +27,7 @@ void EasedValue::animateTo(const QVariant& target, int milliseconds) {
   if (target == m_target && (isAnimating() || target == m_value)) return;
   m_target = target;
   m_animation->stop();
-  if (milliseconds <= 0 || reducesMotion() || !m_owner->isVisible() || target == m_value) {
+  if (milliseconds <= 0 || reducesMotion() || !m_owner->isVisible() || isLeavingSight(m_owner) || target == m_value) {
     show(target);
     return;
   }

@@ -26,8 +26,9 @@ class EasedValue final : public QObject {
   // The length of the running ease, in milliseconds; 0 when none runs.
   int runningDuration() const;
 
-  // Eases to `target` over `milliseconds`. A length of 0, less motion asked for, a hidden owner (nothing to watch)
-  // or the value already shown jumps there at once. `onStep` runs after each new value, before the repaint.
+  // Eases to `target` over `milliseconds`. A length of 0, less motion asked for, an owner hidden or on its way out of
+  // sight (nothing to watch) or the value already shown jumps there at once. `onStep` runs after each new value,
+  // before the repaint.
   void animateTo(const QVariant& target, int milliseconds);
   void jumpTo(const QVariant& target);
   // The curve of the eases from now on (the library's ease-out unless a control says otherwise).

@@ -20,6 +20,21 @@ namespace vorn::VornFoundation {
 namespace {
 
 const char* const kHiddenProperty = "accessibilityHidden";
+// On a container that keeps the keyboard itself: its current item (a QPointer<QWidget>).
+const char* const kFocusItemProperty = "accessibilityFocusItem";
+
+QWidget* focusItemOf(const QWidget* container) {
+  return container ? container->property(kFocusItemProperty).value<QPointer<QWidget>>().data() : nullptr;
+}
+
+// The container whose current item `widget` is, when one of its ancestors names it so.
+const QWidget* focusContainerOf(const QWidget* widget) {
+  for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+    if (focusItemOf(up) == widget) return up;
+    if (up->isWindow()) break;
+  }
+  return nullptr;
+}
 
 // Text and list widgets keep Qt's own interfaces (their text and selection) whatever value is attached to them.
 bool keepsQtAccessibility(const QObject* object) {
@@ -168,7 +183,20 @@ class FoundationAccessibleWidget final : public QAccessibleWidget, public QAcces
       result.selectable = true;
       result.selected = true;
     }
+    // The current item of a container that keeps the keyboard has the focus while the container has it.
+    if (const QWidget* container = focusContainerOf(widget())) {
+      result.focusable = true;
+      result.focused = container->hasFocus();
+    }
     return result;
+  }
+
+  QAccessibleInterface* focusChild() const override {
+    if (widget()->hasFocus()) {
+      QWidget* item = focusItemOf(widget());
+      if (item && item->isVisible()) return QAccessible::queryAccessibleInterface(item);
+    }
+    return QAccessibleWidget::focusChild();
   }
 
   QStringList actionNames() const override {
@@ -284,6 +312,24 @@ void announceAccessibleValue(QWidget* widget, const QVariant& value) {
     QAccessibleEvent described(widget, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&described);
   }
+}
+
+void setAccessibleFocusItem(QWidget* container, QWidget* item) {
+  if (!container) return;
+  installAccessibilityFactory();
+  QWidget* was = focusItemOf(container);
+  container->setProperty(kFocusItemProperty, QVariant::fromValue(QPointer<QWidget>(item)));
+  if (item != was) announceAccessibleFocusItem(container);
+}
+
+void announceAccessibleFocusItem(QWidget* container) {
+  if (!container || !QAccessible::isActive() || !container->hasFocus()) return;
+  QWidget* item = focusItemOf(container);
+  if (!item || !item->isVisible()) return;
+  QAccessibleInterface* current = QAccessible::queryAccessibleInterface(item);
+  if (!current) return;
+  QAccessibleEvent focus(current, QAccessible::Focus);
+  QAccessible::updateAccessibility(&focus);
 }
 
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint) {

@@ -39,6 +39,16 @@ void setAccessibilityHidden(QWidget* widget, bool hidden);
 // no assistive technology listens.
 void announceAccessibleValue(QWidget* widget, const QVariant& value);
 
+// A container that keeps the keyboard itself and moves a drawn current item among the widgets under it (a grid of
+// cards, a list of rows) names that item here, none for nothing current: while the container has the focus the item
+// reports itself focused and is the container's focus child, and each new item is announced as focused, so a
+// screen reader says which one the keys act on. The container declares `accessibilityValue` (the factory serves it)
+// and calls announceAccessibleFocusItem() when it takes the focus.
+void setAccessibleFocusItem(QWidget* container, QWidget* item);
+// Tells assistive technology that the container's current item has the focus; nothing while the container has not
+// the focus, has no item shown, or no assistive technology listens.
+void announceAccessibleFocusItem(QWidget* container);
+
 // Convenience for controls: objectName, accessibleName and accessibleDescription at once.
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint = {});
 

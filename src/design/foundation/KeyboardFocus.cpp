@@ -101,9 +101,25 @@ bool isButtonPressKey(const QEvent* event) {
   return key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+namespace {
+
+// The application's one indicator, while it lives.
+QPointer<KeyboardFocusIndicator>& currentIndicator() {
+  static QPointer<KeyboardFocusIndicator> current;
+  return current;
+}
+
+}  // namespace
+
 KeyboardFocusIndicator::KeyboardFocusIndicator(QObject* parent) : QObject(parent) {
   assertMainThread();
   QCoreApplication::instance()->installEventFilter(this);
+  currentIndicator() = this;
+}
+
+bool KeyboardFocusIndicator::lastInputWasKey() {
+  const KeyboardFocusIndicator* indicator = currentIndicator().data();
+  return indicator && indicator->m_lastInputWasKey;
 }
 
 KeyboardFocusIndicator::~KeyboardFocusIndicator() {

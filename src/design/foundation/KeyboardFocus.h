@@ -45,6 +45,9 @@ class KeyboardFocusIndicator final : public QObject {
   QWidget* ring() const;
   // Whether `widget` wears the shared ring when it takes the focus from the keyboard.
   static bool wearsSharedRing(const QWidget* widget);
+  // Whether the application's last input was a key rather than a press of the pointer; false while no indicator
+  // watches (a program without one).
+  static bool lastInputWasKey();
   // Puts the ring on a control as the keyboard's focus would, the control's focus left as it is: the design
   // gallery's pictures of the focused look, which are drawn without showing a window.
   void showRingOn(QWidget* control);

@@ -32,7 +32,7 @@ QVariantAnimation* runningStep(QWidget* widget) {
 
 bool isOnScreen(const QWidget* widget) {
   const QWidget* parent = widget->parentWidget();
-  return parent ? parent->isVisible() : false;
+  return parent ? parent->isVisible() && !isLeavingSight(parent) : false;
 }
 
 // A leaving view is still drawn but no longer there for a person: clicks pass through it to what lies below, the
@@ -87,7 +87,7 @@ QVariantAnimation* easeTo(QWidget* widget, double unworn, double to, const Prese
     step->stop();
     delete step;
   }
-  milliseconds = reducesMotion() ? 0 : milliseconds;
+  milliseconds = reducesMotion() || isLeavingSight(widget) ? 0 : milliseconds;
   QPointer<QWidget> guard(widget);
   auto finish = [guard, to, transition, done = std::move(done)] {
     if (done) done();
@@ -473,8 +473,20 @@ void setPresent(QWidget* widget, bool present, const PresenceTransition& transit
   });
 }
 
+bool isLeavingSight(const QWidget* widget) {
+  for (const QWidget* each = widget; each; each = each->isWindow() ? nullptr : each->parentWidget()) {
+    // A hide marks the view hidden first and takes its visibility only once the window system has let it go; in
+    // between (where a closing window gives the keyboard focus up) it is both.
+    if (each->isHidden() && each->isVisible()) return true;
+  }
+  return false;
+}
+
 void crossFade(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
-  if (!widget || milliseconds <= 0 || reducesMotion() || !widget->isVisible() || widget->size().isEmpty()) return;
+  if (!widget || milliseconds <= 0 || reducesMotion() || !widget->isVisible() || widget->size().isEmpty() ||
+      isLeavingSight(widget)) {
+    return;
+  }
   // A change during a change fades from what is drawn now, the earlier picture with it, which then goes at once.
   QPixmap picture = pictureAsShown(widget);
   const QString name = QStringLiteral("vornFormerLook");

@@ -155,6 +155,12 @@ QEvent::Type presenceLeavingEventType();
 // not on screen, or a length of 0, is hidden at once. The caller forgets it now: it is not its to use any more.
 void dismissPresence(QWidget* widget, const PresenceTransition& transition, int milliseconds);
 
+// Whether `widget` is on its way out of sight at this moment: it or a view it lies in, up to its window, is in the
+// middle of being hidden (a window closing, or being destroyed while shown). No motion starts there: nothing is left
+// to watch, and a window being destroyed must take no new views (the keyboard focus leaving its fields as it goes
+// reaches their handlers then). Every presence step and cross-fade below settles at once on such a widget.
+bool isLeavingSight(const QWidget* widget);
+
 // Call just before `widget` changes what it shows (another step of a form, a new number, another look): a picture of
 // it as it is now is laid over it and leaves with `transition` over `milliseconds`, so the old look gives way to the
 // new one in place. Nothing happens with a length of 0, less motion asked for, or a widget not on screen.

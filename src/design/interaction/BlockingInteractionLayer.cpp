@@ -73,12 +73,35 @@ QAbstractButton* BlockingInteractionLayer::defaultButton() const {
 
 bool BlockingInteractionLayer::holdsKeyboard() const { return m_options.level >= InteractionLevel::modal; }
 
+QWidget* BlockingInteractionLayer::windowFocus() const {
+  // The window's own focus widget: a dialog window of its own (a file dialog) may have the keyboard now, and the
+  // window gets it back there.
+  QWidget* focus = QApplication::focusWidget();
+  return focus && focus->window() == window() ? focus : window()->focusWidget();
+}
+
+bool BlockingInteractionLayer::holdsWindowFocus(const QWidget* scope) const {
+  const QWidget* focus = windowFocus();
+  return focus && (focus == scope || scope->isAncestorOf(focus));
+}
+
 void BlockingInteractionLayer::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window coming back shows its layers again; only a layer that opens takes the focus.
-  if (event->spontaneous() || !holdsKeyboard() || FocusScope::holdsFocus(m_surface)) return;
-  QWidget* before = QApplication::focusWidget();
-  if (FocusScope::focusFirst(m_surface, Qt::OtherFocusReason)) m_focusBefore = before;
+  if (event->spontaneous() || !holdsKeyboard() || holdsWindowFocus(m_surface)) return;
+  QWidget* before = windowFocus();
+  if (!FocusScope::focusFirst(m_surface, Qt::OtherFocusReason)) return;
+  m_focusBefore = before;
+  // Opened from a control of another layer (the export screen, which the export's progress card replaces): should
+  // that layer go first, the focus goes back where it would have given it.
+  m_focusFallbacks.clear();
+  for (QWidget* up = before ? before->parentWidget() : nullptr; up; up = up->parentWidget()) {
+    if (auto* layer = dynamic_cast<BlockingInteractionLayer*>(up); layer && layer != this) {
+      m_focusFallbacks << layer->m_focusBefore;
+      m_focusFallbacks << layer->m_focusFallbacks;
+      break;
+    }
+  }
 }
 
 void BlockingInteractionLayer::hideEvent(QHideEvent* event) {
@@ -89,18 +112,25 @@ void BlockingInteractionLayer::hideEvent(QHideEvent* event) {
 }
 
 void BlockingInteractionLayer::returnFocus() {
-  const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
-  if (!holdsKeyboard() || !FocusScope::holdsFocus(this)) return;
+  QList<QPointer<QWidget>> candidates{std::exchange(m_focusBefore, nullptr)};
+  candidates << std::exchange(m_focusFallbacks, {});
+  if (!holdsKeyboard() || !holdsWindowFocus(this)) return;
   // Out of the layer at once, rather than on to whatever follows it in the window; back where it was once the
   // events that take the layer away are done. The layer may be going with a whole panel, the widget it would give
-  // the focus back to among it: a widget gone by then is given nothing.
-  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-  if (!before) return;
+  // the focus back to among it: a widget gone by then is given nothing, and the next candidate is tried.
+  if (QWidget* focus = windowFocus()) focus->clearFocus();
+  candidates.removeIf([](const QPointer<QWidget>& candidate) { return !candidate; });
+  if (candidates.isEmpty()) return;
+  QWidget* own = window();
   QMetaObject::invokeMethod(
-      before,
-      [before] {
-        if (before && before->isVisible() && before->isEnabled() && !QApplication::focusWidget()) {
-          before->setFocus(Qt::OtherFocusReason);
+      own,
+      [candidates, window = QPointer<QWidget>(own)] {
+        if (!window || window->focusWidget()) return;
+        for (const QPointer<QWidget>& candidate : candidates) {
+          if (candidate && candidate->isVisible() && candidate->isEnabled()) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return;
+          }
         }
       },
       Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include "design/interaction/InteractionEnvironment.h"
 
+#include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QUuid>
@@ -39,7 +40,8 @@ struct BlockingInteractionLayerOptions {
 // A modal layer (the modal level and above) also holds the keyboard: when it shows, the focus moves to the
 // surface's first stop; Tab and Shift+Tab go round the surface's stops and never behind it; Return or Enter that no
 // control inside takes presses the default button; when it hides or goes, the focus returns to where it was (once
-// the events that took the layer away are done).
+// the events that took the layer away are done), or, when that was in another layer gone meanwhile, to where that
+// layer would have returned it.
 class BlockingInteractionLayer : public QWidget {
  public:
   // Takes `surface` as its child.
@@ -72,6 +74,9 @@ class BlockingInteractionLayer : public QWidget {
   void placeChildren();
   bool holdsKeyboard() const;
   void returnFocus();
+  // The widget of the layer's window that has the focus, or gets it back when the window is active again.
+  QWidget* windowFocus() const;
+  bool holdsWindowFocus(const QWidget* scope) const;
 
   BlockingInteractionLayerOptions m_options;
   QUuid m_interactionID;
@@ -79,8 +84,9 @@ class BlockingInteractionLayer : public QWidget {
   QWidget* m_backdrop;
   QWidget* m_surface;
   QPointer<QAbstractButton> m_defaultButton;
-  // Where the focus was when the layer took it.
+  // Where the focus was when the layer took it; where the layer that held it then would have given it back.
   QPointer<QWidget> m_focusBefore;
+  QList<QPointer<QWidget>> m_focusFallbacks;
 };
 
 }  // namespace vorn::VornFoundation

@@ -1,10 +1,30 @@
 #include "design/interaction/FocusScope.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QWidget>
 
 namespace vorn::VornFoundation::FocusScope {
+
+namespace {
+
+// Lives as a child of the scope until the scope first shows.
+class FocusOnFirstShow final : public QObject {
+ public:
+  explicit FocusOnFirstShow(QWidget* scope) : QObject(scope) { scope->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent()) {
+      focusFirst(static_cast<QWidget*>(watched), Qt::OtherFocusReason);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 QList<QWidget*> tabStops(const QWidget* scope, const Skip& skip) {
   QList<QWidget*> stops;
@@ -23,6 +43,9 @@ QList<QWidget*> tabStops(const QWidget* scope, const Skip& skip) {
 
 void chainRegions(const QList<QWidget*>& regions) {
   // Hidden stops too: a region is ordered once, before it shows, and its parts that show later keep their place.
+  // Only the stops move: a field's frame that hands its focus to the field stays where it was made, and the window's
+  // own Tab, meeting it there, goes back to its field. A screen ordered this way goes round with moveFocus() (its
+  // sheet's, or its own focusNextPrevChild()), which knows the frames are no stops.
   QWidget* previous = nullptr;
   for (const QWidget* region : regions) {
     if (!region) continue;
@@ -84,6 +107,10 @@ bool focusFirst(const QWidget* scope, Qt::FocusReason reason) {
   }
   chosen->setFocus(reason);
   return true;
+}
+
+void focusFirstWhenShown(QWidget* scope) {
+  if (scope) new FocusOnFirstShow(scope);
 }
 
 }  // namespace vorn::VornFoundation::FocusScope

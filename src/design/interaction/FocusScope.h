@@ -27,6 +27,10 @@ bool moveFocus(const QWidget* scope, bool next, const Skip& skip = {});
 // "prefersInitialFocus", unless the focus is inside the scope already. False when it has no stop.
 bool focusFirst(const QWidget* scope, Qt::FocusReason reason);
 
+// Gives the focus to the scope's first stop (as focusFirst) once the scope is first shown: a popup or popover made
+// now and shown later is worked from the keyboard as soon as it is on screen.
+void focusFirstWhenShown(QWidget* scope);
+
 // Puts the stops of the regions one after another in the window's focus order, each region's in its own order:
 // a screen whose parts were made in another order (or remade later) is gone through in the order it shows. A
 // region that is a stop itself (a lone button) is its own stop.

@@ -8,6 +8,7 @@
 #include "design/overlay/EscapeKeyMonitor.h"
 #include "design/tokens/Palette.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -347,6 +349,11 @@ void OverlayAttachment::refresh() {
   if (presented == showing) return;
   if (presented) {
     QWidget* content = m_options.content ? m_options.content() : new QWidget;
+    if (m_options.holdsKeyboard) {
+      QWidget* focus = QApplication::focusWidget();
+      m_focusBefore = focus && focus->window() == m_target->window() ? focus : m_target->window()->focusWidget();
+      FocusScope::focusFirstWhenShown(content);
+    }
     m_host = new OverlayHost({m_options.isPresented,
                               m_options.anchor,
                               std::nullopt,
@@ -361,8 +368,18 @@ void OverlayAttachment::refresh() {
     OverlayHost* leaving = m_host;
     leaving->setProperty("vornOverlayLeaving", true);
     m_host = nullptr;
+    returnFocus(leaving);
     fade(leaving, false);
   }
+}
+
+void OverlayAttachment::returnFocus(OverlayHost* leaving) {
+  const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
+  // The focus moved on (a press outside that landed on a control) stays where it went.
+  if (!m_options.holdsKeyboard || !FocusScope::holdsFocus(leaving)) return;
+  // Out of the overlay at once, rather than on to whatever follows it in the window.
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  if (before && before->isVisible() && before->isEnabled()) before->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlayAttachment::fade(OverlayHost* host, bool in) {

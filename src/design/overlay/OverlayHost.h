@@ -136,7 +136,9 @@ class OverlayHost : public QWidget {
 };
 
 // The attaching form: lays an OverlayHost over `target` while presented, fading it in and out over 0.14 s. The
-// anchor is in the target's coordinates. The content factory runs each time the overlay opens.
+// anchor is in the target's coordinates. The content factory runs each time the overlay opens. An overlay that
+// holds the keyboard gives its content's first control the focus when it opens (Tab then goes round the content,
+// as in every host), and gives the focus back to where it was when it closes with the focus still inside.
 class OverlayAttachment final : public QObject {
  public:
   struct Options {
@@ -146,6 +148,7 @@ class OverlayAttachment final : public QObject {
     double gap = 0.0;
     OverlayDismissal dismissal;
     std::function<QWidget*()> content;
+    bool holdsKeyboard = false;
   };
   OverlayAttachment(Options options, QWidget* target);
   ~OverlayAttachment() override;
@@ -157,10 +160,13 @@ class OverlayAttachment final : public QObject {
 
  private:
   void fade(OverlayHost* host, bool in);
+  void returnFocus(OverlayHost* leaving);
 
   Options m_options;
   QWidget* m_target;
   QPointer<OverlayHost> m_host;
+  // Where the focus was when an overlay that holds the keyboard opened.
+  QPointer<QWidget> m_focusBefore;
 };
 
 }  // namespace vorn::VornFoundation

@@ -12,26 +12,6 @@
 
 namespace vorn::VornFoundation {
 
-namespace {
-
-// Gives a popup's content the focus once it is first shown: a popup opened from its focused trigger (Space or
-// Return) is worked from the keyboard.
-class FocusOnFirstShow final : public QObject {
- public:
-  explicit FocusOnFirstShow(QWidget* content) : QObject(content) { content->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched == parent()) {
-      FocusScope::focusFirst(static_cast<QWidget*>(watched), Qt::OtherFocusReason);
-      deleteLater();
-    }
-    return false;
-  }
-};
-
-}  // namespace
-
 Popup* Popup::attach(QWidget* trigger, PopupOptions options) { return new Popup(trigger, std::move(options)); }
 
 Popup::Popup(QWidget* trigger, PopupOptions options)
@@ -160,7 +140,7 @@ void Popup::presentInPortal() {
     QWidget* made = make ? make() : new QWidget;
     if (!self) return made;
     if (openedFromKeyboard || (self->m_content && FocusScope::holdsFocus(self->m_content))) {
-      new FocusOnFirstShow(made);
+      FocusScope::focusFirstWhenShown(made);
     }
     self->m_content = made;
     return made;

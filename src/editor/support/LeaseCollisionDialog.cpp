@@ -1,5 +1,6 @@
 #include "editor/support/LeaseCollisionDialog.h"
 
+#include "backend/BackendClock.h"
 #include "design/controls/ActionButton.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/VornIcon.h"
@@ -14,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -121,7 +124,10 @@ QString LeaseCollisionDialog::deviceLabel(const QString& deviceName) {
 }
 
 QString LeaseCollisionDialog::sincePhrase(const LeaseHolder& holder, const QDateTime& now) {
-  return relativeTimePhrase(holder.expiresAt.addSecs(-90), now);
+  // The lease's expiry is the back end's time: read against its clock, so this computer's own running slow or fast
+  // does not show, and never as a moment still to come.
+  const QDateTime since = BackendClock::shared().toLocal(holder.expiresAt.addSecs(-90));
+  return relativeTimePhrase(std::min(since, now), now);
 }
 
 QString LeaseCollisionDialog::firstParagraph(const LeaseHolder& holder, const QDateTime& now) {

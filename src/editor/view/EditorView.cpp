@@ -1,6 +1,7 @@
 #include "editor/view/EditorView.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/interaction/FocusScope.h"
 #include "design/keyboard/Hotkey.h"
@@ -329,12 +330,31 @@ void EditorView::registerShortcuts() {
       "Search canvas", "Canvas", [state] { state->openCanvasSearch(); });
 }
 
+QWidget* EditorView::outOfSightSection() const {
+  // The section out of sight lies under the shown one, faded out.
+  return m_state && m_state->activeSection() == EditorSection::canvas ? m_assemblyHolder : m_canvasHolder;
+}
+
 bool EditorView::focusNextPrevChild(bool next) {
-  // The section out of sight lies under the shown one, faded out: Tab passes over its controls.
-  QWidget* hidden = m_state && m_state->activeSection() == EditorSection::canvas ? m_assemblyHolder : m_canvasHolder;
+  // Tab passes over the controls of the section out of sight.
+  QWidget* hidden = outOfSightSection();
   const auto outOfSight = [hidden](const QWidget* widget) { return hidden && hidden->isAncestorOf(widget); };
   if (hidden && VornFoundation::FocusScope::moveFocus(window(), next, outOfSight)) return true;
   return QWidget::focusNextPrevChild(next);
+}
+
+void EditorView::takeKeyboard() {
+  // The screen that came before (the project list, a form over it, the save dialog of a new project) took the
+  // keyboard away with it: the editor opened with the keys starts at its first control, as the list starts at its
+  // projects. One opened with the pointer leaves the keyboard to the window's shortcuts (Space plays), which a
+  // focused button would take first.
+  if (!VornFoundation::KeyboardFocusIndicator::lastInputWasKey()) return;
+  // The window's own focus widget: it keeps it while a dialog of its own is active.
+  if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus) && focus->isVisible()) return;
+  QWidget* hidden = outOfSightSection();
+  const QList<QWidget*> stops = VornFoundation::FocusScope::tabStops(
+      this, [hidden](const QWidget* widget) { return hidden && hidden->isAncestorOf(widget); });
+  if (!stops.isEmpty()) stops.constFirst()->setFocus(Qt::OtherFocusReason);
 }
 
 void EditorView::keyPressEvent(QKeyEvent* event) {
@@ -464,6 +484,7 @@ void EditorView::timelineSelectionChanged() {
 void EditorView::appear() {
   if (m_appeared || !m_state) return;
   m_appeared = true;
+  takeKeyboard();
   if (m_services.activateEditor) m_services.activateEditor(*m_state);
   // A request raised before the editor was on screen is taken up now.
   feedbackRequestChanged();

@@ -179,6 +179,10 @@ class EditorView : public QWidget {
   void scheduleEditorState();
   void appear();
   void disappear();
+  // Gives the editor's first control the keyboard unless a control of the editor has it.
+  void takeKeyboard();
+  // The holder of the section out of sight, whose controls Tab passes over.
+  QWidget* outOfSightSection() const;
   void applySection();
   void installSectionEnvironments();
   void refreshToolbarForInputSelection();

@@ -28,8 +28,6 @@ namespace vorn {
 
 namespace {
 
-constexpr double kInfoFramesPerSecond = 30;
-
 // A symbol drawn at a fixed size in one colour.
 class InfoSymbol final : public QWidget {
  public:
@@ -322,7 +320,7 @@ QString EditorWorkspaceProjectInfoPane::rowValue(const QString& title) const {
 void EditorWorkspaceProjectInfoPane::refresh() {
   if (!m_state) return;
   const ProjectInfoSummary info = summary();
-  const QString duration = shortTimecodeString(info.duration, kInfoFramesPerSecond);
+  const QString duration = shortTimecodeString(info.duration, m_state->timelineState().timeline().settings.frameRate);
   m_subtitle->setText(tr("Sequence · ") + duration);
   const QList<std::pair<QString, QString>> values = {
       {tr("Duration"), duration},
@@ -460,7 +458,8 @@ void EditorWorkspaceTrackInspectorPane::rebuild() {
   }
   const QString kind = trackKindLabel(*shown);
   const QString clipCount = QString::number(shown->clips.size());
-  const QString duration = shortTimecodeString(shown->duration(), kInfoFramesPerSecond);
+  const QString duration =
+      shortTimecodeString(shown->duration(), m_state->timelineState().timeline().settings.frameRate);
 
   m_title = infoText(shown->name, kInfoTitleRole, Palette::textPrimary(), nullptr);
   m_subtitle = infoText(tr("%1 · %2 clips").arg(kind, clipCount), kInfoSecondaryRole, Palette::textTertiary(), nullptr);

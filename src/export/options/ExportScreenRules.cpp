@@ -1,6 +1,7 @@
 #include "export/options/ExportScreenRules.h"
 
 #include "editor/EditorPlayer.h"
+#include "platform/FrameTimecode.h"
 #include "render/export/ExportSettings.h"
 
 #include <algorithm>
@@ -123,9 +124,9 @@ double exportStillFrameSeconds(bool hasPreviewCard, const EditorPlayer* player, 
   return 0;
 }
 
-QString exportTimecodeText(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("00:00");
-  return minutesAndSeconds(static_cast<long long>(seconds));
+QString exportTimecodeText(double seconds, std::optional<double> frameRate) {
+  // A rate that makes no frame (none, or not a positive number) is left to the timecode's own.
+  return frameTimecode(seconds, frameRate.value_or(0), TimecodeLayout::minutesSeconds);
 }
 
 QString exportDurationText(double seconds) {
@@ -208,7 +209,7 @@ QStringList exportSummaryItems(const ExportOptions& effective, double effectiveD
               exportDurationText(effectiveDuration), exportCodecName(effective.audio.codec),
               estimate(effectiveDuration)};
     case ExportOutputType::image:
-      return {pixels, QStringLiteral("Frame at ") + exportTimecodeText(stillFrameSeconds),
+      return {pixels, QStringLiteral("Frame at ") + exportTimecodeText(stillFrameSeconds, effective.projectFrameRate),
               exportImageFormatLabel(effective.image.format) + kDot +
                   exportImageColorProfileLabel(effective.image.colorProfile),
               estimate(0)};
@@ -298,7 +299,8 @@ ExportOutputSummary exportOutputSummary(const ExportOptions& effective, double s
     case ExportOutputType::image:
       summary.title = pixels;
       summary.subtitle = effective.imageSummary();
-      summary.lines.append(QStringLiteral("Frame at ") + exportTimecodeText(stillFrameSeconds));
+      summary.lines.append(QStringLiteral("Frame at ") +
+                           exportTimecodeText(stillFrameSeconds, effective.projectFrameRate));
       break;
   }
   return summary;

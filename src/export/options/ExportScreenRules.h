@@ -40,9 +40,10 @@ double effectiveExportDuration(const ExportOptions& options, double duration);
 // else the options' playhead, else 0; unusable (negative, not finite) times are skipped.
 double exportStillFrameSeconds(bool hasPreviewCard, const EditorPlayer* player, const ExportOptions& options);
 
-// "%02d:%02d" of whole minutes and seconds; minutes are not wrapped into hours. The timecode writes a
-// negative or non-finite time as "00:00"; the duration counts it as 0.
-QString exportTimecodeText(double seconds);
+// "%02d:%02d" of whole minutes and seconds; minutes are not wrapped into hours. The timecode is of the frame the
+// time falls in at the project's `frameRate`, as every timecode counts it (frameTimecode), and writes a negative or
+// non-finite time as "00:00"; the duration counts it as 0.
+QString exportTimecodeText(double seconds, std::optional<double> frameRate);
 QString exportDurationText(double seconds);
 
 // The texts after the status dot of the header's summary chip, for the effective options.

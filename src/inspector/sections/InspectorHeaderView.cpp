@@ -18,7 +18,6 @@ namespace vorn {
 
 namespace {
 
-constexpr double kHeaderTimecodeFps = 30;
 constexpr int kHeaderMinimumHeight = 46;
 
 const Clip* headerClip(const TimelineState& timeline, const QUuid& id, const Track** track) {
@@ -148,7 +147,7 @@ QString InspectorHeaderView::detailText() const {
     case Kind::none:
       break;
   }
-  if (duration && *duration > 0) facts << shortTimecodeString(*duration, kHeaderTimecodeFps);
+  if (duration && *duration > 0) facts << shortTimecodeString(*duration, m_timelineState.timeline().settings.frameRate);
   if (m_options.asset && m_options.asset->width && m_options.asset->height) {
     facts << QStringLiteral("%1 × %2").arg(*m_options.asset->width).arg(*m_options.asset->height);
   }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "model/Timeline.h"
+
 #include <QString>
 
 namespace vorn {
 
 // A duration as "MM:SS:FF" (minutes not wrapped at 60, seconds, frame within the second) for the inspector's
-// summaries. A negative or non-finite duration reads "00:00:00"; the frame rate is rounded and taken as 30 when it
-// is not a finite number of at least one frame per second.
-QString shortTimecodeString(double seconds, double fps);
+// summaries, counted in the frames of the project's rate as the transport counts them (frameTimecode). A negative
+// or non-finite duration reads "00:00:00".
+QString shortTimecodeString(double seconds, FrameRate frameRate);
 
 }  // namespace vorn

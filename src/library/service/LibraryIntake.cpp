@@ -6,10 +6,14 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/media/MediaReadability.h"
+#include "storage/LibrarySnapshot.h"
+#include "storage/StorageError.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
@@ -255,6 +259,30 @@ void LibraryService::copyCheckedFile(const QUrl& source, LibraryItem::Kind kind,
           self->appendAndSaveNow(item, promise);
         });
   });
+}
+
+std::optional<QString> LibraryService::intakeFailureText(const QString& fileName, const std::exception_ptr& error) {
+  int number = 0;
+  QString path;
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const FileError& fileError) {
+    number = fileError.errnoValue();
+    path = fileError.path();
+  } catch (...) {
+  }
+  std::optional<QString> condition = diskConditionText(number);
+  if (!condition && (number == EACCES || number == EPERM)) {
+    condition = QStringLiteral("the Library\u2019s folder (%1) can\u2019t be written to")
+                    .arg(QDir::toNativeSeparators(LibrarySnapshot::rootURL()));
+  }
+  if (!condition && number == ENOTDIR && !path.isEmpty()) {
+    const QFileInfo inTheWay(path);
+    condition = QStringLiteral("\u201c%1\u201d in %2 is a file, not a folder")
+                    .arg(inTheWay.fileName(), QDir::toNativeSeparators(inTheWay.absolutePath()));
+  }
+  if (!condition) return std::nullopt;
+  return QStringLiteral("Couldn\u2019t add \u201c%1\u201d to the Library: %2.").arg(fileName, *condition);
 }
 
 bool LibraryService::hasSavedGeneratedContent(const QUuid& projectID, const QUuid& cardID) const {

@@ -131,6 +131,9 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
                                             const QUuid& projectID, const std::optional<QUrl>& fileURL);
   QFuture<LibraryItem> saveCanvasMedia(const Asset& asset, LibraryItem::Kind kind, const QUuid& projectID,
                                        const QUrl& fileURL);
+  // Why bringing `fileName` into the Library failed, in words a person reads, where the cause is theirs to mend: a
+  // full or read-only disk, or a Library folder they may not write to. None for every other failure.
+  static std::optional<QString> intakeFailureText(const QString& fileName, const std::exception_ptr& error);
   // The kind of library item a card of this kind is saved as; none for the kinds without media (text, sticky
   // note).
   static std::optional<LibraryItem::Kind> itemKindOfCard(CardKind kind);

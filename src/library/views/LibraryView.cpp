@@ -70,14 +70,19 @@ void importEachInTurn(LibraryService* service, QList<QUrl> remaining) {
     importEachInTurn(service, std::move(remaining));
     return;
   }
-  thenOnMainThread(imported, service, [service, remaining](QFuture<LibraryItem> done) {
+  thenOnMainThread(imported, service, [service, remaining, next](QFuture<LibraryItem> done) {
     try {
       done.result();
     } catch (const UnreadableMediaError& unreadable) {
       // A file that is there but cannot be read is named, with why; the other files still come in.
       LibraryItemFile::tellError(unreadable.refusal());
     } catch (...) {
-      // The service has logged it; the user is told nothing and the other files still come in.
+      // A full or read-only disk is the person's to mend, and is told; any other failure the service has logged.
+      // The other files still come in.
+      const QString fileName = QFileInfo(next.toLocalFile()).fileName();
+      if (const std::optional<QString> words = LibraryService::intakeFailureText(fileName, std::current_exception())) {
+        LibraryItemFile::tellError(*words);
+      }
     }
     importEachInTurn(service, remaining);
   });

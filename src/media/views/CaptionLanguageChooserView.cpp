@@ -3,11 +3,13 @@
 #include "design/controls/ActionButton.h"
 #include "design/controls/ActivityRing.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/interaction/FocusScope.h"
 #include "design/overlay/PopupPicker.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/PlatformText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -190,7 +192,14 @@ void CaptionLanguageChooserView::loaded(const QStringList& supported, const QStr
   m_selection = preselection(supported, installed, m_provider.lastUsed ? m_provider.lastUsed() : std::nullopt,
                              m_provider.currentLocale);
   m_isLoading = false;
+  // A panel given the focus as it opened gave it to Cancel, its one control while it loaded: the keyboard starts
+  // at its first control now that the languages are there.
+  const bool focusedWhileLoading = QApplication::focusWidget() == m_cancel;
   refresh();
+  if (focusedWhileLoading) {
+    const QList<QWidget*> stops = FocusScope::tabStops(this);
+    if (!stops.isEmpty()) stops.constFirst()->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void CaptionLanguageChooserView::refresh() {

@@ -1,5 +1,6 @@
 #include "platform/image/PictureOrientation.h"
 
+#include <QColorSpace>
 #include <QIODevice>
 #include <QTransform>
 
@@ -142,13 +143,20 @@ QImageIOHandler::Transformations PictureOrientation::transformation(int orientat
 
 QImage PictureOrientation::applied(QImage image, QImageIOHandler::Transformations transformation) {
   if (image.isNull() || transformation == QImageIOHandler::TransformationNone) return image;
-  if (transformation == QImageIOHandler::TransformationRotate270) return image.transformed(QTransform().rotate(270));
-  const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
-  const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
-  if (mirror || flip) image = std::move(image).mirrored(mirror, flip);
-  if (transformation.testFlag(QImageIOHandler::TransformationRotate90)) {
-    image = image.transformed(QTransform().rotate(90));
+  // A quarter turn through QImage::transformed comes back without the picture's colour space (as does the turn
+  // Qt's readers apply themselves): the turned picture is tagged with it again, so that it is still converted.
+  const QColorSpace space = image.colorSpace();
+  if (transformation == QImageIOHandler::TransformationRotate270) {
+    image = image.transformed(QTransform().rotate(270));
+  } else {
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip) image = std::move(image).mirrored(mirror, flip);
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90)) {
+      image = image.transformed(QTransform().rotate(90));
+    }
   }
+  if (space.isValid() && image.colorSpace() != space) image.setColorSpace(space);
   return image;
 }
 

@@ -11,7 +11,8 @@ class QIODevice;
 namespace vorn {
 
 // The orientation tag of pictures whose Qt reader does not read it (WebP and PNG carry an Exif block of their
-// own), and the turn it asks for, applied as Qt's readers apply the orientation they read. PictureReader uses it.
+// own), the turn it asks for, and that turn applied as Qt's readers apply the orientation they read but keeping
+// the picture's colour space. PictureReader turns every picture it reads through it.
 namespace PictureOrientation {
 
 // The Exif orientation (1 to 8) in an Exif block: a TIFF header and its first directory, with or without the
@@ -25,7 +26,8 @@ std::optional<int> ofFile(QIODevice& device);
 // Qt's name for the turn an Exif orientation asks for.
 QImageIOHandler::Transformations transformation(int orientation);
 
-// `image` turned as `transformation` says: mirrored or flipped first, then a quarter turn to the right.
+// `image` turned as `transformation` says: mirrored or flipped first, then a quarter turn to the right; it keeps
+// its colour space.
 QImage applied(QImage image, QImageIOHandler::Transformations transformation);
 
 }  // namespace PictureOrientation

@@ -174,15 +174,18 @@ QImage PictureReader::read() {
     m_error = QStringLiteral("the file is cut short");
     return {};
   }
-  m_qt->setAutoTransform(m_autoTransform && !m_ownTransformation);
+  // Qt's readers turn a picture as its tag says without keeping its colour space, so a portrait photograph with a
+  // profile would be shown unconverted: every turn is made here instead, keeping it.
+  const QImageIOHandler::Transformations turn =
+      m_autoTransform ? transformation() : QImageIOHandler::TransformationNone;
+  m_qt->setAutoTransform(false);
   if (m_scaledSize.isValid()) m_qt->setScaledSize(m_scaledSize);
   QImage picture = m_qt->read();
   if (picture.isNull()) {
     m_error = m_qt->errorString();
     return picture;
   }
-  if (m_autoTransform && m_ownTransformation)
-    picture = PictureOrientation::applied(std::move(picture), *m_ownTransformation);
+  picture = PictureOrientation::applied(std::move(picture), turn);
   return inWorkingSpace(std::move(picture));
 }
 

@@ -34,7 +34,29 @@ bool syncPath(const QString& path, int flags) {
   return ok;
 }
 
+// The longest file name the folder's file system takes, in bytes.
+int nameLimit(const QString& folder) {
+  constexpr int kUsualLimit = 255;
+  const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  return limit > 0 && limit < kUsualLimit ? static_cast<int>(limit) : kUsualLimit;
+}
+
 }  // namespace
+
+QString ExportOutputFile::temporaryName(const QString& targetName, const QString& tag, int nameLimit) {
+  const QString affix = QStringLiteral(".%1.part").arg(tag);
+  const qsizetype room = nameLimit - 1 - QFile::encodeName(affix).size();
+  // A name the file system takes leaves too little room for the temporary's own dot and ending: its start is kept,
+  // whole characters only, so that the temporary still reads as the movie's.
+  QString kept = targetName;
+  while (!kept.isEmpty() && QFile::encodeName(kept).size() > room) {
+    kept.chop(kept.size() >= 2 && kept.at(kept.size() - 1).isLowSurrogate() && kept.at(kept.size() - 2).isHighSurrogate()
+                  ? 2
+                  : 1);
+  }
+  if (kept.isEmpty()) kept = QStringLiteral("export");
+  return QLatin1Char('.') + kept + affix;
+}
 
 std::optional<QString> ExportOutputFile::checkTarget(const QString& targetPath, const QStringList& sourcePaths) {
   const QFileInfo target(targetPath);
@@ -59,8 +81,8 @@ std::optional<QString> ExportOutputFile::sourceAt(const QString& targetPath, con
 ExportOutputFile::ExportOutputFile(QString targetPath) : m_targetPath(std::move(targetPath)) {
   const QFileInfo target(m_targetPath);
   removeLeftovers(target.absolutePath());
-  m_temporaryPath = target.absoluteDir().filePath(
-      QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)));
+  m_temporaryPath = target.absoluteDir().filePath(temporaryName(
+      target.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces).left(8), nameLimit(target.absolutePath())));
   // Made here, empty, and locked before anything is written to it: the writers open it again by its name, and
   // the lock stays with the file for as long as this descriptor is open.
   m_lockFd = ::open(QFile::encodeName(m_temporaryPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

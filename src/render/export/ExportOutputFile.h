@@ -12,7 +12,8 @@ namespace vorn {
 // was there before untouched. An export that is killed leaves its temporary behind, named
 // ".<target name>.<8 hex digits>.part"; the export holds a lock on it while it writes, so the next
 // export to the folder (of this run of the program or another) tells such a leftover from a file a
-// running export still writes, and removes it.
+// running export still writes, and removes it. The temporary's name is the target's shortened where the whole
+// would be longer than the folder takes, so that every name the folder takes can be exported to.
 class ExportOutputFile {
  public:
   // Refuses a target that is a folder, has no existing parent folder, or is one of `sourcePaths`
@@ -37,6 +38,9 @@ class ExportOutputFile {
   std::optional<QString> commit();
   void discard();
 
+  // ".<target name>.<tag>.part", the target name shortened at its end (by whole characters) where the whole
+  // would pass `nameLimit` bytes, the longest name the folder takes.
+  static QString temporaryName(const QString& targetName, const QString& tag, int nameLimit);
   // Whether `fileName` is of the temporary naming.
   static bool isTemporaryName(const QString& fileName);
   // Removes the temporaries in `folder` that no running export holds: regular files of this user of the

@@ -1,5 +1,7 @@
 #include "render/export/ExportScope.h"
 
+#include "platform/FrameTimecode.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -132,13 +134,7 @@ QString ExportScope::logLabel() const {
 }
 
 QString ExportScope::frameTimeLabel(const MediaTime& time, double frameRate) {
-  double seconds = time.seconds();
-  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  const double whole = std::floor(seconds);
-  const double frames = std::floor(frameRate * std::max(seconds - whole, 0.0));
-  const auto wholeSeconds = static_cast<long long>(whole);
-  return QString::asprintf("%02lld:%02lld.%02lld", wholeSeconds / 60, wholeSeconds % 60,
-                           static_cast<long long>(std::isfinite(frames) ? frames : 0));
+  return frameTimecode(time.seconds(), frameRate, TimecodeLayout::minutesSecondsDotFrames);
 }
 
 QString ExportScope::sanitizedFileName(const QString& name) {

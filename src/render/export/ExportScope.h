@@ -44,7 +44,8 @@ struct ExportScope {
   // The scope as log text: "canvasCard:<ID>", "timelineClip:<ID>", "frameAtPlayhead:1.5s" or "project".
   QString logLabel() const;
 
-  // Minutes, seconds and frame: "%02d:%02d.%02d"; minutes are not wrapped into hours.
+  // Minutes, seconds and frame: "%02d:%02d.%02d", minutes not wrapped into hours; the frame the time falls in at
+  // `frameRate`, counted as every timecode counts it (frameTimecode).
   static QString frameTimeLabel(const MediaTime& time, double frameRate);
   // Replaces the characters file systems refuse (/ \ : * ? " < > | and NUL) with "-".
   static QString sanitizedFileName(const QString& name);

@@ -249,9 +249,22 @@ Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterv
                                             const RenderTransitionSpec& desc, const QUuid& timelineTrackID,
                                             const VideoCompositionRequest& request) const {
   const double seconds = request.compositionTime.seconds();
-  const std::optional<std::int32_t> mainTrack = vorn::compositionTrackID(m_trackEntries, timelineTrackID);
-  const std::optional<Image> main = mainTrack ? request.sourceFrame(*mainTrack) : std::nullopt;
   const bool beforeCut = seconds < interval.cutTime;
+  // A picture clip is drawn from its own picture on either side, as its own layer draws it (from its endpoint still
+  // should the picture not decode). The track's frame is a side's only when that side is a movie: under a picture
+  // the track carries the blank filler, or nothing.
+  const auto pictureOf = [&](const QUuid& clipID, const DeferredImage& endpoint) -> std::optional<Image> {
+    const auto still = m_stillImages.constFind(clipID);
+    if (still == m_stillImages.constEnd()) return std::nullopt;
+    Image picture = still->image();
+    return picture.isEmpty() ? endpoint.image() : picture;
+  };
+  const std::optional<Image> outgoingPicture = pictureOf(interval.transition.fromClipID, interval.outgoing);
+  const std::optional<Image> incomingPicture = pictureOf(interval.transition.toClipID, interval.incoming);
+  const std::optional<Image>& shownPicture = beforeCut ? outgoingPicture : incomingPicture;
+  const std::optional<std::int32_t> mainTrack = vorn::compositionTrackID(m_trackEntries, timelineTrackID);
+  const std::optional<Image> main =
+      shownPicture ? shownPicture : (mainTrack ? request.sourceFrame(*mainTrack) : std::nullopt);
   // Each side is the picture its clip's own layer draws, modifiers included; a plan made without
   // the sides shows the plain fitted pictures.
   const RenderTransitionSide outgoingSide = desc.outgoing.value_or(RenderTransitionSide{});
@@ -281,9 +294,13 @@ Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterv
   Image incoming;
   if (beforeCut) {
     outgoing = main ? *main : interval.outgoing.image();
-    incoming = handleFrame(interval.incomingHandleTrackID, interval.incomingHandle, interval.incoming);
+    incoming = incomingPicture
+                   ? *incomingPicture
+                   : handleFrame(interval.incomingHandleTrackID, interval.incomingHandle, interval.incoming);
   } else {
-    outgoing = handleFrame(interval.outgoingHandleTrackID, interval.outgoingHandle, interval.outgoing);
+    outgoing = outgoingPicture
+                   ? *outgoingPicture
+                   : handleFrame(interval.outgoingHandleTrackID, interval.outgoingHandle, interval.outgoing);
     incoming = main ? *main : interval.incoming.image();
   }
   return TransitionFrameRenderer::renderTransitionFrame(drawn(outgoingSide, outgoing), drawn(incomingSide, incoming),

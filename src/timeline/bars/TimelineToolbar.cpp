@@ -401,6 +401,7 @@ void TimelineToolbar::refreshCaptionPopup() {
   options.placement = VornFoundation::OverlayPlacement::below;
   options.gap = 8;
   options.dismissal = {VornFoundation::OverlayInteractionMode::transient, true};
+  options.holdsKeyboard = true;
   QPointer<TimelineToolbar> self(this);
   options.content = [self]() -> QWidget* {
     if (!self) return new QWidget;

@@ -601,6 +601,7 @@ void TimelineView::setAddTrackPopupShown(bool shown) {
   options.placement = VornFoundation::OverlayPlacement::below;
   options.gap = 8;
   options.dismissal = {VornFoundation::OverlayInteractionMode::transient, true};
+  options.holdsKeyboard = true;
   options.content = [this] {
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("timeline-add-track-options"));

@@ -92,8 +92,10 @@ TEST_F(InspectorColumnTest, AnEmptyProjectShowsZeroRows) {
   EXPECT_EQ(pane.rowValue(QStringLiteral("Generated")), QStringLiteral("0"));
 }
 
-TEST_F(InspectorColumnTest, TheProjectPaneCountsTheTimelineAndWritesTheDurationAtThirtyFrames) {
+// The duration is counted in the frames of the project's rate: 95.5 s is 95 s and 15 frames at 30 a second.
+TEST_F(InspectorColumnTest, TheProjectPaneCountsTheTimelineAndWritesTheDurationInTheProjectsFrames) {
   Project project = threeTrackProject();
+  project.timeline.settings.frameRate = FrameRate::fps30;
   project.timeline.tracks.first().clips.last().duration = 75.5;  // ends at 95.5 s
   EditorState& state = openWorkspaceEditor(project);
   EditorWorkspaceProjectInfoPane pane(state);

@@ -20,28 +20,24 @@
 namespace vorn::test {
 namespace {
 
-TEST(ShortTimecode, WritesMinutesSecondsAndFrames) {
+// The inspector's durations count the project's frames as the transport does: the frame the length falls in.
+TEST(ShortTimecode, WritesMinutesSecondsAndFramesOfTheProjectsRate) {
   struct Case {
-    double seconds, fps;
+    double seconds;
+    FrameRate rate;
     const char* expected;
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {-1, 30, "00:00:00"},
-      {std::nan(""), 30, "00:00:00"},
-      {inf, 30, "00:00:00"},
-      {61.5, 30, "01:01:15"},
-      {61.5, 0, "01:01:15"},
-      {61.5, -24, "01:01:15"},
-      {61.5, std::nan(""), "01:01:15"},
-      {61.5, 0.3, "01:01:15"},
-      {3725, 25, "62:05:00"},
-      {1.5, 29.97, "00:01:15"},
-      {0.0625, 24, "00:00:02"},
+      {-1, FrameRate::fps30, "00:00:00"},   {std::nan(""), FrameRate::fps30, "00:00:00"},
+      {inf, FrameRate::fps30, "00:00:00"},  {61.5, FrameRate::fps30, "01:01:15"},
+      {3725, FrameRate::fps25, "62:05:00"}, {0.0625, FrameRate::fps24, "00:00:01"},
+      {7.75, FrameRate::fps24, "00:07:18"}, {23.5, FrameRate::fps24, "00:23:12"},
+      {23.5, FrameRate::fps48, "00:23:24"}, {23.5, FrameRate::fps60, "00:23:30"},
   };
   for (const Case& test : cases) {
-    EXPECT_EQ(shortTimecodeString(test.seconds, test.fps), QString::fromLatin1(test.expected))
-        << test.seconds << " at " << test.fps;
+    EXPECT_EQ(shortTimecodeString(test.seconds, test.rate), QString::fromLatin1(test.expected))
+        << test.seconds << " at " << framesPerSecond(test.rate);
   }
 }
 

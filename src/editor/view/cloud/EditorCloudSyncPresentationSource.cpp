@@ -1,4 +1,5 @@
 #include "editor/view/cloud/EditorCloudSyncPresentationSource.h"
+#include "backend/BackendClock.h"
 
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
@@ -107,13 +108,17 @@ CloudSyncPresentation EditorCloudSyncPresentationSource::build(EditorState* stat
   }
   if (listed) {
     p.projectBytesUsed = listed->bytesUsed;
-    p.lastSyncedAt = listed->updatedAt;
+    // The back end stamps the change by its own clock: it is read against that clock.
+    p.lastSyncedAt = BackendClock::shared().toLocal(listed->updatedAt);
   } else if (stub.cloudLinkage) {
     p.lastSyncedAt = stub.cloudLinkage->lastPushedModifiedAt;
   }
   // When this computer's own work last reached the cloud (this run's push, or the one the bundle recorded); never a
   // content time, which may be another computer's edit or the project's age.
   if (engine) p.lastPushedFromHereAt = engine->lastPushedAt();
+  // The cloud changed no earlier than this computer's own push to it, whatever a list read before that says.
+  if (p.lastPushedFromHereAt && (!p.lastSyncedAt || *p.lastSyncedAt < *p.lastPushedFromHereAt))
+    p.lastSyncedAt = p.lastPushedFromHereAt;
   if (state && state->editingMode().readOnly) p.readOnlyHolder = state->editingMode().holder;
 
   const EditorCloudActions actions{state ? &state->cloudLink() : nullptr, services, stub, service, listed};

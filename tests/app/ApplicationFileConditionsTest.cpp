@@ -1,0 +1,238 @@
+// What a person's disk and folders do to the application's imports and saves, and what they are told: a Library on a
+// full or read-only disk, and a project whose "assets" is a file. Each condition is the real one: a small tmpfs of
+// this test's own, filled or made read-only, in a mount namespace a child run of the test makes for itself.
+
+#include "ApplicationEditorFixture.h"
+#include "NextFileDialog.h"
+#include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentMCPServer.h"
+#include "app/AppCommands.h"
+#include "app/AppNotificationCenter.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/LibraryFileNotices.h"
+#include "app/MainWindow.h"
+#include "design/surfaces/ActivityToast.h"
+#include "design/surfaces/Banner.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "library/views/LibraryToolbar.h"
+#include "library/views/LibraryView.h"
+#include "storage/BundleFiles.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/ChildTestRun.h"
+#include "support/HttpAnswer.h"
+#include "support/ScopedEnvironmentVariable.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::ApplicationEditorFixture;
+
+// In the child: which condition its Library's disk is in, and where that disk is mounted.
+constexpr char kConditionVariable[] = "VORN_TEST_LIBRARY_DISK_CONDITION";
+constexpr char kMountVariable[] = "VORN_TEST_LIBRARY_DISK";
+
+class ApplicationFileConditions : public ApplicationEditorFixture {
+ protected:
+  // The text of the answer to a tool call on the application's agent endpoint, with agent access on.
+  QJsonObject toolCall(const QString& name, const QJsonObject& arguments) {
+    AgentMCPServer* server = app->appState()->agentAccess()->server();
+    EXPECT_TRUE(server && server->port());
+    if (!server || !server->port()) return {};
+    const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                                      {"id", 1},
+                                                      {"method", "tools/call"},
+                                                      {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
+                                .toJson(QJsonDocument::Compact);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, *server->port());
+    EXPECT_TRUE(socket.waitForConnected(5000));
+    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray received;
+    std::optional<QByteArray> answer;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          received += socket.readAll();
+          answer = test::httpAnswerBody(received);
+          return answer.has_value();
+        },
+        60000));
+    return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
+  }
+
+  void enableAgentAccess() {
+    QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
+    settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
+  }
+
+  // In the child, on its mounted disk: the agent's import and the Library screen's, of a file larger than the disk
+  // holds or onto a disk that takes no writes. Each is told why in words, and no part of the file is left behind.
+  void importOntoTheMountedDisk(const QString& condition) {
+    const QString disk = qEnvironmentVariable(kMountVariable);
+    ASSERT_FALSE(disk.isEmpty());
+    test::ScopedEnvironmentVariable library("VORN_LIBRARY_ROOT_FOR_TESTS", disk);
+    const Asset tone = audioAsset(QStringLiteral("tone"));
+    const QString file = tone.url->toLocalFile();
+    ASSERT_GT(QFileInfo(file).size(), 64 * 1024) << "the file is larger than the disk";
+    enableAgentAccess();
+    ASSERT_NE(open(project(QStringLiteral("Conditions"), {Track::TrackType::audio})), nullptr);
+    const QString expected =
+        QStringLiteral("Couldn\u2019t add \u201ctone.wav\u201d to the Library: %1.")
+            .arg(condition == QLatin1String("full") ? QStringLiteral("the disk is full")
+                                                    : QStringLiteral("the disk is read-only"));
+
+    // The agent's import.
+    const QJsonObject result = toolCall(QStringLiteral("library_import_file"), {{"path", file}});
+    EXPECT_TRUE(result.value("isError").toBool());
+    const QJsonObject error =
+        QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+            .object();
+    EXPECT_EQ(error.value("message").toString(), expected);
+
+    // The Library screen's "Import from disk…", as a person chooses the file.
+    app->commands()->action(QStringLiteral("viewLibrary"))->trigger();
+    LibraryView* screen = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (screen = app->mainWindow()->findChild<LibraryView*>()) != nullptr && screen->isVisible(); },
+        5000));
+    screen->toolbar()->setAddMenuShown(true);
+    QAbstractButton* importFromDisk = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          importFromDisk =
+              app->mainWindow()->findChild<QAbstractButton*>(QStringLiteral("library.toolbar.add.import"));
+          return importFromDisk && importFromDisk->isVisible();
+        },
+        5000));
+    test::FileDialogVisit visit;
+    test::NextFileDialog dialog(visit, file);
+    QTest::mouseClick(importFromDisk, Qt::LeftButton, {}, importFromDisk->rect().center());
+    const QString noticeID = QString::fromLatin1(LibraryFileNotices::kFileActionFailedNotificationID);
+    const auto told = [&] {
+      for (const auto& stored : app->notificationCenter()->storedNotifications()) {
+        if (stored.notification.id() == noticeID) return stored.notification.message;
+      }
+      return QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told().isEmpty(); }, 60000)) << "the person was told nothing";
+    EXPECT_EQ(told(), expected);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          auto* toast = app->mainWindow()->findChild<VornFoundation::Surface::ActivityToast*>(noticeID);
+          return toast && toast->isVisible();
+        },
+        5000))
+        << "the notice is shown";
+      const QDir media(disk + QStringLiteral("/Library/media"));
+    EXPECT_EQ(media.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << "no half copy stays";
+  }
+};
+
+TEST_F(ApplicationFileConditions, ALibraryOnAFullOrReadOnlyDiskSaysSoInWordsWhereverAFileIsImported) {
+  const QString condition = qEnvironmentVariable(kConditionVariable);
+  if (!condition.isEmpty()) {
+    importOntoTheMountedDisk(condition);
+    return;
+  }
+  if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                    QStringLiteral("--mount"), QStringLiteral("true")}) != 0) {
+    GTEST_SKIP() << "this machine makes no mount namespaces, in which the test mounts its small disks";
+  }
+  for (const QString& each : {QStringLiteral("full"), QStringLiteral("read-only")}) {
+    SCOPED_TRACE(each.toStdString());
+    const QString disk = home.path(QStringLiteral("disk-") + each);
+    QDir().mkpath(disk);
+    // 64 KiB holds the Library's own files but not the file imported; a read-only disk takes nothing at all.
+    QString script = QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$%1\"").arg(QLatin1String(kMountVariable));
+    if (each == QLatin1String("read-only")) {
+      script += QStringLiteral(" && mount -o remount,ro \"$%1\"").arg(QLatin1String(kMountVariable));
+    }
+    script += QStringLiteral(" && exec \"$@\"");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kConditionVariable), each);
+    environment.insert(QLatin1String(kMountVariable), disk);
+    test::expectChildPasses(QStringLiteral("unshare"),
+                            {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                             QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                             QCoreApplication::applicationFilePath(), test::currentTestFilter()},
+                            environment, 300000);
+  }
+}
+
+// A bundle whose "assets" is a file (a sync conflict's copy, an unzip gone wrong) opens and saves its document all
+// the same; the person is told what is not a folder, by name, and media added then are used from where they lie.
+TEST_F(ApplicationFileConditions, ABundleWhoseAssetsIsAFileSavesItsDocumentAndNamesWhatIsNotAFolder) {
+  Project made = project(QStringLiteral("Blocked"), {Track::TrackType::audio});
+  const QString bundle = home.path(QStringLiteral("projects/Blocked.vornproj"));
+  QDir().mkpath(home.path("projects"));
+  ProjectDocumentIO::writeNewBundle(made, bundle);
+  const QString assets = BundleFiles::filePath(bundle, BundleFiles::kAssetsFolderName);
+  ASSERT_TRUE(QDir(assets).removeRecursively());
+  {
+    QFile blocker(assets);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+  }
+  ASSERT_NE(launch(bundle, made.name), nullptr);
+
+  const QString expected = QStringLiteral(
+      "\u201cassets\u201d in \u201cBlocked.vornproj\u201d is a file, not a folder. The project is saved, but media you "
+      "add are used from where they are instead of being copied into the project. Move that file out of the "
+      "project\u2019s folder to let it keep its own copies again.");
+  EXPECT_TRUE(expected.startsWith(QStringLiteral("\u201cassets\u201d in \u201cBlocked.vornproj\u201d is a file")));
+  VornFoundation::Surface::Banner* toast = nullptr;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        toast = view ? view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast")) : nullptr;
+        return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
+      },
+      10000))
+      << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));
+
+  // An edit, then the save a person makes (Ctrl+S): the document on disk holds it, and "assets" is still the file.
+  const Asset tone = audioAsset(QStringLiteral("tone"));
+  editor()->importExternalFiles({QUrl::fromLocalFile(tone.url->toLocalFile())}, std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->fullProject().assets.size() == 1; }, 20000));
+  app->commands()->action(QStringLiteral("save"))->trigger();
+  Project saved;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        try {
+          saved = ProjectDocumentIO::readProject(bundle);
+        } catch (...) {
+          return false;
+        }
+        return saved.assets.size() == 1;
+      },
+      20000))
+      << "the document was never saved";
+  ASSERT_EQ(saved.assets.size(), 1);
+  EXPECT_EQ(QUrl::fromLocalFile(QFileInfo(saved.assets.first().url->toLocalFile()).absoluteFilePath()),
+            QUrl::fromLocalFile(tone.url->toLocalFile()))
+      << "the tone is used from where it lies";
+  EXPECT_TRUE(QFileInfo(assets).isFile());
+  EXPECT_FALSE(editor()->transientMessage() &&
+               editor()->transientMessage()->text.startsWith(QStringLiteral("Couldn't save project to disk")))
+      << editor()->transientMessage()->text.toStdString();
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,335 @@
+// The session in the person's keyring, as the application keeps it: a Secret Service (gnome-keyring) on a private
+// session bus, started by the bus when first asked for, against the fake back end. Each test's parts run in child
+// copies of this program (libsecret keeps the first bus it connects to), each one a launch of the application as a
+// person launches it.
+
+#include "ApplicationEditorFixture.h"
+
+#include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentMCPServer.h"
+#include "agent/DiscoveryFile.h"
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/auth/BackgroundSessionTokenStore.h"
+#include "backend/auth/KeychainSessionTokenStore.h"
+#include "editor/EditorState.h"
+#include "platform/SecretStore.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/FakeBackend.h"
+#include "support/HttpAnswer.h"
+#include "support/PrivateSecretService.h"
+
+#include "PausedMonitorFrame.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+constexpr char kPartVariable[] = "VORN_APP_KEYRING_SESSION_PART";
+
+// The keyring's items of the session, as the application names them.
+const QString kService = QString::fromLatin1(KeychainSessionTokenStore::kService);
+const QString kRefreshAccount = QString::fromLatin1(KeychainSessionTokenStore::kRefreshTokenAccount);
+
+bool isPart(const char* part) { return PrivateSecretService::part(kPartVariable) == part; }
+
+// A launch as a person launches it: the session's tokens go to the keyring, through their own thread. The test
+// main marks the process as a test host, which keeps tokens in memory, and gives it settings of its own; the part
+// takes the mark away, and keeps the settings every launch of the run shares (those of one install of the
+// application, beside the settings files the launches are given).
+void launchAsAPerson(const char* install = "a") {
+  qunsetenv("XCTestBundlePath");
+  const QString shared = PrivateSecretService::childHome() + QStringLiteral("/config-") + QLatin1String(install);
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(shared));
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, shared);
+}
+
+QString settingsOf(const char* install) {
+  return PrivateSecretService::childHome() + QStringLiteral("/") + QLatin1String(install) +
+         QStringLiteral("-settings.ini");
+}
+
+std::unique_ptr<Application> launchInstall(const char* install, const QStringList& extra = {}) {
+  auto app = std::make_unique<Application>(
+      Application::LaunchInputs{QStringList{QStringLiteral("/usr/bin/vorn-studio")} + extra, {}, settingsOf(install)});
+  app->mainWindow()->show();
+  return app;
+}
+
+BackgroundSessionTokenStore* sessionStore() {
+  return dynamic_cast<BackgroundSessionTokenStore*>(&AuthSessionCoordinator::shared().store());
+}
+
+// Signs in on the sign-in screen's flow and waits until the keyring has the pair.
+void signIn(Application& app) {
+  AppState* state = app.appState();
+  ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 30'000));
+  state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+  ASSERT_TRUE(QTest::qWaitFor([state] { return !state->isAuthenticating(); }, 30'000));
+  ASSERT_TRUE(state->currentUser());
+  ASSERT_NE(sessionStore(), nullptr);
+  ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+}
+
+std::optional<AppNotification> notice(Application& app, const char* id) {
+  for (const AppNotification& shown : app.notificationCenter()->visibleNotifications()) {
+    if (shown.id() == QLatin1String(id)) return shown;
+  }
+  return std::nullopt;
+}
+
+// The refresh token the keyring holds now, read off the main thread as the application reads it.
+std::optional<QByteArray> keyringRefreshToken() {
+  return KeychainSecretStore::shared()->read(kService, kRefreshAccount);
+}
+
+const QString kNotClearedWhileLocked = QStringLiteral(
+    "You're signed out, but the system keyring is locked, so your sign-in couldn't be removed from it. "
+    "Vorn Studio won't sign you in with it again, and removes it the next time it starts with the keyring "
+    "unlocked.");
+
+// Signing out while the keyring is locked asks the person to unlock it once, and when they keep it locked the window
+// says the sign-in could not be removed from it; a later launch with the keyring still locked asks once more, says
+// the same and signs nobody in.
+TEST(ApplicationKeyringSession, ASignOutWithTheKeyringLockedAsksOnceAndSaysItCouldNotBeCleared) {
+  if (isPart("sign-out")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("a");
+    signIn(*app);
+    ASSERT_TRUE(PrivateSecretService::lockKeyring());
+    PrivateSecretService::PromptWatch prompts;
+    app->appState()->signOut();
+    EXPECT_EQ(app->appState()->route(), AppRoute::signIn());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); }, 60'000))
+        << "the person hears the keyring kept the sign-in";
+    EXPECT_EQ(notice(*app, Application::kKeyringNotClearedNoticeID)->message, kNotClearedWhileLocked);
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    EXPECT_EQ(prompts.count(), 1) << "one unlock prompt, for the sign-out";
+    return;
+  }
+  if (isPart("relaunch")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    PrivateSecretService::PromptWatch prompts;
+    std::unique_ptr<Application> app = launchInstall("a");
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
+    EXPECT_FALSE(state->currentUser()) << "the ended session signs nobody in";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); }, 60'000));
+    EXPECT_EQ(notice(*app, Application::kKeyringNotClearedNoticeID)->message, kNotClearedWhileLocked);
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    EXPECT_EQ(prompts.count(), 1) << "one unlock prompt, for the launch";
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("sign-out"));
+  keyring.child(QStringLiteral("relaunch"));
+  keyring.run();
+}
+
+// Two installs of the application share the person's keyring but not their settings. Install A's sign-out, refused
+// by the locked keyring, marks the session it ended; install B later signs in anew (as Bob). A's next launch finds
+// the keyring holding B's session, not the one it ended: it removes nothing and opens signed in with it, and B keeps
+// it too. The mark never holds the token itself.
+TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheSharedKeyring) {
+  if (isPart("a-signs-out")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("a");
+    signIn(*app);
+    const std::optional<QByteArray> ada = keyringRefreshToken();
+    ASSERT_TRUE(ada);
+    ASSERT_TRUE(PrivateSecretService::lockKeyring());
+    app->appState()->signOut();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); }, 60'000));
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    app.reset();
+    // This install's own settings, where the store keeps its mark.
+    QFile settings(QSettings().fileName());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << settings.fileName().toStdString();
+    const QByteArray written = settings.readAll();
+    // The mark names the session it ended by the SHA-256 of its refresh token.
+    EXPECT_TRUE(written.contains(KeychainSessionTokenStore::kSessionEndedKey + QByteArray("=") +
+                                 QCryptographicHash::hash(*ada, QCryptographicHash::Sha256).toHex()))
+        << written.constData();
+    EXPECT_FALSE(written.contains(*ada)) << "the token itself is never written outside the keyring";
+    return;
+  }
+  if (isPart("b-signs-in-anew")) {
+    launchAsAPerson("b");
+    FakeBackend backend;
+    // This back end's pairs are not the first one's.
+    for (int i = 0; i < 10; ++i) backend.issueTokenPair();
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("b");
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
+    if (state->currentUser()) {
+      state->signOut();
+      ASSERT_TRUE(QTest::qWaitFor([state] { return !state->isSigningOut() && !state->currentUser(); }, 30'000));
+      ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    }
+    signIn(*app);
+    const std::optional<QByteArray> bob = keyringRefreshToken();
+    ASSERT_TRUE(bob);
+    QFile record(PrivateSecretService::childHome() + QStringLiteral("/bob"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write(*bob);
+    return;
+  }
+  if (isPart("a-relaunches") || isPart("b-relaunches")) {
+    launchAsAPerson(isPart("a-relaunches") ? "a" : "b");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    QFile record(PrivateSecretService::childHome() + QStringLiteral("/bob"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray bob = record.readAll();
+    std::unique_ptr<Application> app = launchInstall(isPart("a-relaunches") ? "a" : "b");
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
+    EXPECT_TRUE(state->currentUser()) << "the keyring's session opens signed in";
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    EXPECT_EQ(keyringRefreshToken(), bob) << "the other install's session stays in the keyring";
+    EXPECT_FALSE(QSettings().contains(KeychainSessionTokenStore::kSessionEndedKey))
+        << "the mark went once the keyring held another session";
+    EXPECT_FALSE(notice(*app, Application::kKeyringNotClearedNoticeID));
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("a-signs-out"));
+  // The person unlocks the keyring again (here: it starts again, unlocked).
+  keyring.stopKeyring();
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("b-signs-in-anew"));
+  keyring.child(QStringLiteral("a-relaunches"));
+  keyring.child(QStringLiteral("b-relaunches"));
+  keyring.run(240'000);
+}
+
+// A person's desktop starts the keyring when it is first asked for, and here it takes as long as the test says:
+// meanwhile the window, the project opened from the file manager (its monitor's picture) and an agent's call all
+// answer, signed out for now; once the keyring answers, the stored session is restored into the open window, which
+// keeps the project open.
+class ApplicationSlowKeyring : public ApplicationEditorFixture {};
+
+TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
+  if (isPart("prepare")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> signedIn = launchInstall("a");
+    signIn(*signedIn);
+    return;
+  }
+  if (isPart("slow-launch")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        .setValue(AgentAccessCoordinator::kEnabledKey, true);
+    discovery::setDiscoveryBaseOverride(home.path(QStringLiteral("data")));
+    Project opened = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+    const Asset clip = videoAsset(QStringLiteral("shot"), QColor(40, 160, 90));
+    opened.assets.append(clip);
+    opened.timeline.tracks[0].clips.append(clipOf(clip, CardKind::video, 2.0));
+    const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+    QDir().mkpath(home.path(QStringLiteral("projects")));
+    ProjectDocumentIO::writeNewBundle(opened, bundle);
+
+    // The keyring has not answered yet (and will not, until the gate opens below).
+    ASSERT_NE(launch(bundle, opened.name, {}, true), nullptr) << "the project opened while the keyring was starting";
+    AppState* state = app->appState();
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(app->mainWindow()));
+    EXPECT_FALSE(state->currentUser());
+    EXPECT_FALSE(state->hasCompletedInitialSessionValidation()) << "the session is still being read";
+    EXPECT_FALSE(pausedMonitorFrame(*editor(), 0.5).isNull()) << "the monitor shows the project's picture";
+
+    // An agent's calls answer meanwhile, the one that needs the account saying it is not signed in yet.
+    AgentMCPServer* server = state->agentAccess()->server();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->port());
+    int calls = 0;
+    const auto call = [&](const QString& tool) -> QJsonObject {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, *server->port());
+      EXPECT_TRUE(socket.waitForConnected(5000));
+      const QByteArray body =
+          QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                    {"id", ++calls},
+                                    {"method", "tools/call"},
+                                    {"params", QJsonObject{{"name", tool}, {"arguments", QJsonObject()}}}})
+              .toJson(QJsonDocument::Compact);
+      socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                   "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+      QByteArray received;
+      std::optional<QByteArray> answer;
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            received += socket.readAll();
+            answer = httpAnswerBody(received);
+            return answer.has_value();
+          },
+          10'000))
+          << "the agent's call waited: " << tool.toStdString();
+      return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
+    };
+    EXPECT_TRUE(call(QStringLiteral("observe")).value("structuredContent").toObject().value("projectOpen").toBool());
+    const QJsonObject credits = call(QStringLiteral("credits_get"));
+    EXPECT_TRUE(credits.value("isError").toBool());
+    EXPECT_TRUE(QJsonDocument(credits).toJson().contains("not_signed_in"))
+        << QJsonDocument(credits).toJson().constData();
+    EXPECT_FALSE(state->hasCompletedInitialSessionValidation()) << "all of it before the keyring answered";
+
+    // The keyring answers at last: the account joins the open window.
+    QFile(PrivateSecretService::childHome() + QStringLiteral("/keyring-gate")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
+    EXPECT_TRUE(state->currentUser()) << "the stored session was restored";
+    EXPECT_EQ(state->route().kind(), AppRoute::Case::editor) << "the open project stays open";
+    EXPECT_EQ(editorStateOfActiveEditor(state->activeEditorState()), editor());
+    discovery::setDiscoveryBaseOverride(std::nullopt);
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("prepare"));
+  // The next launch finds no keyring running: the bus starts it when asked, and it takes until the gate opens.
+  keyring.stopKeyring();
+  keyring.child(QStringLiteral("slow-launch"));
+  keyring.run();
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,246 @@
+// A phone's photograph in every orientation its camera writes, with its Display P3 profile, on every path the
+// application shows a picture: the card's face, the agent's render_frame, the paused program monitor, the player's
+// frames and the exported still.
+
+#include "AgentApplicationFixture.h"
+#include "PausedMonitorFrame.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
+#include "canvas/cards/ImageThumbnailCache.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorState.h"
+#include "mediasupport/PictureDifference.h"
+#include "mediasupport/TestPicture.h"
+#include "platform/image/PictureReader.h"
+#include "render/export/ExportOptions.h"
+#include "storage/ProjectDocumentIO.h"
+#include "timeline/PreviewQualityPicker.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <QColorSpace>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr QSize kUpright(640, 360);
+
+// One photograph: its format, the orientation its tag names, the file with the profile and the same file without.
+struct Photo {
+  const char* format;
+  int orientation;
+  QString path;
+  QString plain;
+  QUuid assetID;
+};
+
+class ApplicationPortraitPhoto : public AgentToolsApplication {
+ protected:
+  ~ApplicationPortraitPhoto() override { app.reset(); }
+
+  EditorState* editor() const { return editorStateOfActiveEditor(app->appState()->activeEditorState()); }
+
+  // A project of one image clip a second for each photograph, opened as a person opens it.
+  EditorState* openPhotos(std::vector<Photo>& photos) {
+    Project project;
+    project.id = QUuid::createUuid();
+    project.revisionID = QUuid::createUuid();
+    project.name = QStringLiteral("Portraits");
+    project.shortID = QStringLiteral("PP-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    Track track;
+    track.id = QUuid::createUuid();
+    track.type = Track::TrackType::video;
+    track.name = QStringLiteral("VIDEO 1");
+    project.timeline.tracks.append(track);
+    project.resolution = {kUpright.width(), kUpright.height()};
+    project.timeline.settings.resolution = {kUpright.width(), kUpright.height()};
+    project.timeline.settings.frameRate = FrameRate::fps24;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      Asset asset;
+      asset.id = QUuid::createUuid();
+      asset.type = Asset::AssetType::image;
+      asset.name = QFileInfo(photos[i].path).completeBaseName();
+      asset.url = QUrl::fromLocalFile(photos[i].path);
+      asset.createdAt = project.createdAt;
+      asset.fileSize = QFileInfo(photos[i].path).size();
+      asset.width = kUpright.width();
+      asset.height = kUpright.height();
+      project.assets.append(asset);
+      photos[i].assetID = asset.id;
+      Clip clip;
+      clip.id = QUuid::createUuid();
+      clip.assetID = asset.id;
+      clip.mediaKind = CardKind::image;
+      clip.name = asset.name;
+      clip.startTime = double(i);
+      clip.duration = 1;
+      project.timeline.tracks[0].clips.append(clip);
+    }
+    const QString bundle = home.path(QStringLiteral("projects/Portraits.vornproj"));
+    QDir().mkpath(home.path("projects"));
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+    discovery::setDiscoveryBaseOverride(home.path("data"));
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+        {},
+        home.path("settings.ini")});
+    attachTo(*app);
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+          EditorState* state = editor();
+          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
+                 state->fullProject().name == project.name;
+        },
+        120000);
+    return loaded ? editor() : nullptr;
+  }
+
+  // The picture the card of the asset shows, through the application's thumbnail cache, at most `maxPixels` on its
+  // longer edge.
+  QImage cardFace(const Photo& photo, int maxPixels) {
+    QFuture<std::optional<QImage>> face = app->appState()->imageThumbnails().thumbnail(
+        QUrl::fromLocalFile(photo.path), photo.assetID, std::nullopt, maxPixels);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return face.isFinished(); }, 20000));
+    return face.isFinished() && face.result() ? face.result()->convertToFormat(QImage::Format_RGB32) : QImage();
+  }
+
+  // The PNG the agent's render_frame writes for `time`, at the project's output size: averaged down to the
+  // picture's own size.
+  QImage renderedFrame(double time) {
+    const QJsonObject result = call(QStringLiteral("render_frame"), {{"time", time}});
+    const QImage written = QImage(result.value("path").toString()).convertToFormat(QImage::Format_RGB32);
+    const int factor = written.width() / kUpright.width();
+    return factor > 1 ? test::boxScaled(written, factor) : written;
+  }
+
+  QImage playedFrame(EditorState& state, double time) {
+    PlayerController* player = EditorViewObjects::of(state)->player();
+    std::optional<std::optional<QImage>> answer;
+    player->captureFrame(time, [&](std::optional<QImage> image) { answer = std::move(image); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) << time;
+    return answer && *answer ? (*answer)->convertToFormat(QImage::Format_RGB32) : QImage();
+  }
+
+  QImage exportedFrame(EditorState& state, double time) {
+    ExportOptions options(state.fullProject().resolution, ExportRange{});
+    options.outputType = ExportOutputType::image;
+    options.image.format = ExportImageFormat::png;
+    options.image.includeAlpha = false;
+    options.playheadTime = time;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(kUpright);
+    QDir().mkpath(home.path("out"));
+    const QString path = home.path(QStringLiteral("out/still-%1.png").arg(std::lround(time * 1000)));
+    state.exports().beginExport(QUrl::fromLocalFile(path), options);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !state.exports().exportState().isRunning(); }, 60000));
+    EXPECT_EQ(state.exports().exportState().kind, EditorExport::ExportState::Kind::finished)
+        << state.exports().exportState().message.toStdString();
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+  }
+
+  std::unique_ptr<Application> app;
+};
+
+// A Display P3 JPEG, PNG and WebP stored in each of the eight Exif orientations (5 to 8 are what a phone writes for
+// a portrait): every path shows it upright and in its colours, held to a colour-managed decode computed from the
+// primaries. The turned ones (5 to 8) lost their profile in the turn and showed their numbers as sRGB's, some 26 dB
+// off, where the others read some 62 dB.
+TEST_F(ApplicationPortraitPhoto, EveryOrientationKeepsItsColoursOnEveryPath) {
+  const QImage numbers = test::vividTestPicture(kUpright);
+  QDir().mkpath(home.path("media"));
+  const struct {
+    const char* name;
+    test::TestPictureFormat format;
+  } formats[] = {{"jpeg", test::TestPictureFormat::jpeg},
+                 {"png", test::TestPictureFormat::png8},
+                 {"webp", test::TestPictureFormat::webpLossy}};
+  std::vector<Photo> photos;
+  for (const auto& format : formats) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      const QString stem = QStringLiteral("media/%1-%2").arg(QLatin1String(format.name)).arg(orientation);
+      const QString suffix = QStringLiteral(".") + test::testPictureSuffix(format.format);
+      Photo photo{
+          format.name, orientation, home.path(stem + suffix), home.path(stem + QStringLiteral("-plain") + suffix), {}};
+      ASSERT_EQ(test::writeTestPicture(photo.path, numbers, format.format, orientation,
+                                       {QColorSpace(QColorSpace::DisplayP3), 0, 0}),
+                QString());
+      ASSERT_EQ(test::writeTestPicture(photo.plain, numbers, format.format, orientation), QString());
+      photos.push_back(photo);
+    }
+  }
+  // The same picture without its profile, decoded upright and taken to the working space from P3's primaries.
+  const auto reference = [](const QImage& plain) {
+    return test::primariesConverted(plain, test::kDisplayP3Red, test::kDisplayP3Green, test::kDisplayP3Blue,
+                                    test::TestCurve::srgb)
+        .convertToFormat(QImage::Format_RGB32);
+  };
+
+  EditorState* state = openPhotos(photos);
+  ASSERT_NE(state, nullptr);
+  state->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*state)->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
+  auto* quality =
+      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  ASSERT_NE(quality, nullptr);
+  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const Photo& photo = photos[i];
+    SCOPED_TRACE(testing::Message() << photo.format << " in orientation " << photo.orientation);
+    PictureReader plain(photo.plain);
+    plain.setAutoTransform(true);
+    const QImage upright = reference(plain.read());
+    ASSERT_EQ(upright.size(), kUpright);
+    // The card's face at its first zoom step and far smaller, against the plain picture reduced the same way.
+    const auto plainFace = [&](int maxPixels) {
+      return reference(ImageThumbnailCache::decodeThumbnail(photo.plain, maxPixels).value_or(QImage()));
+    };
+    const double time = double(i) + 0.5;
+    // A picture that lost its profile reads under 26 dB on every path, one in its colours over 60 dB; render_frame's
+    // is drawn at the project's output size, twice the picture's, and averaged back down, which leaves it some 42.
+    const struct {
+      const char* path;
+      QImage shown;
+      QImage expected;
+      double least;
+    } seen[] = {
+        {"card", cardFace(photo, 512), plainFace(512), 50},
+        {"reduced card", cardFace(photo, 48), plainFace(48), 50},
+        {"render_frame", renderedFrame(time), upright, 36},
+        {"paused monitor", test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32), upright, 50},
+        {"playback", playedFrame(*state, time), upright, 50},
+        {"export", exportedFrame(*state, time), upright, 50},
+    };
+    for (const auto& path : seen) {
+      SCOPED_TRACE(path.path);
+      ASSERT_EQ(path.shown.size(), path.expected.size());
+      const double psnr = test::picturePSNR(path.shown, path.expected);
+      RecordProperty(QStringLiteral("psnr_%1_%2_%3")
+                         .arg(QLatin1String(photo.format))
+                         .arg(photo.orientation)
+                         .arg(QString::fromLatin1(path.path).replace(QLatin1Char(' '), QLatin1Char('_')))
+                         .toStdString(),
+                     std::to_string(psnr));
+      EXPECT_GE(psnr, path.least) << psnr << " dB";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn

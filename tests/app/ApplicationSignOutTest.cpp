@@ -1,0 +1,293 @@
+// Signing out with a cloud project open, the way a person does it: Settings > Account > Sign Out, confirmed while
+// an edit made a moment before is still in the autosave's quiet window, against the fake back end.
+
+#include "ApplicationEditorFixture.h"
+
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/QuitUploadCoordinator.h"
+#include "app/SettingsWindow.h"
+#include "app/WaitingCloudChanges.h"
+#include "app/shell/QuitWhileUploadingDialog.h"
+#include "app/shell/RootNotices.h"
+#include "backend/APIClient.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudProjectsService.h"
+#include "cloud/sync/api/Gzip.h"
+#include "cloud/sync/api/HeadDocument.h"
+#include "cloud/views/MoveToCloudDialog.h"
+#include "design/controls/ActionButton.h"
+#include "design/surfaces/Modals.h"
+#include "editor/EditorCloudLink.h"
+#include "editor/EditorGeneration.h"
+#include "editor/EditorState.h"
+#include "preferences/AccountPreferencesView.h"
+#include "preferences/PreferencesNavigation.h"
+#include "preferences/PreferencesView.h"
+#include "storage/BundleFiles.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/FakeBackend.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+using Response = FakeHttpServer::Response;
+
+const QString kFinalize = QStringLiteral("/v1/projects/{id}/revisions/{revision}");
+
+class ApplicationSignOut : public ApplicationEditorFixture {
+ protected:
+  ApplicationSignOut() { AuthSessionCoordinator::shared().clearSession(); }
+  ~ApplicationSignOut() override {
+    backend.answerStalled(Response::dropped());
+    PreferencesNavigation::shared().setTab(PreferencesTab::Case::general);
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  // A cloud project with its first head, its bundle linked to that head and opened signed in; true once this computer
+  // holds the project's lease.
+  bool openCloudProject() {
+    cloudID = QUuid::createUuid();
+    Project linked = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+    linked.id = cloudID;
+    linked.canvas.savedViewport = SavedViewport{0, 0, 1};
+    const QString document =
+        HeadDocument::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(linked, {})));
+    firstHead = QUuid::fromString(backend.addProjectWithHead(cloudText(), linked.name, QJsonArray{}, document));
+    linked.baseRevisionID = firstHead;
+    bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+    QDir().mkpath(home.path(QStringLiteral("projects")));
+    ProjectDocumentIO::writeNewBundle(linked, bundle);
+    ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+    listing.cloud = CloudLinkage{cloudID, firstHead, linked.modifiedAt};
+    BundleFiles::writeListing(bundle, listing);
+
+    const auto [access, refresh] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    if (!launch(bundle, linked.name, {}, true)) return false;
+    EditorState* state = editor();
+    return QTest::qWaitFor(
+        [&] {
+          return app->appState()->currentUser() && state->cloudLink().syncEngine() &&
+                 state->cloudLink().leaseClient() && state->cloudLink().leaseClient()->holdsLease() &&
+                 backend.leases().contains(cloudText());
+        },
+        10'000);
+  }
+  QString cloudText() const { return cloudID.toString(QUuid::WithoutBraces).toLower(); }
+
+  // A sticky note dropped from the canvas rail and not saved yet.
+  std::optional<QUuid> addNote() {
+    EditorState* state = editor();
+    QSet<QUuid> before;
+    for (const CanvasCard& card : state->canvasState().cards()) before.insert(card.id);
+    if (!state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280))) return std::nullopt;
+    for (const CanvasCard& card : state->canvasState().cards()) {
+      if (!before.contains(card.id)) return card.id;
+    }
+    return std::nullopt;
+  }
+
+  // Settings > Account > Sign Out: the question is up; `whileAsked` runs before the person confirms it.
+  void signOutFromSettings(const std::function<void()>& whileAsked) {
+    PreferencesNavigation::shared().setTab(PreferencesTab::Case::account);
+    SettingsWindow* settings = app->settingsWindow();
+    settings->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    AccountPreferencesView* account = settings->preferences()->accountPane();
+    ASSERT_NE(account, nullptr);
+    auto* signOut = settings->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
+    ASSERT_NE(signOut, nullptr);
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    ASSERT_TRUE(account->signOutConfirmation());
+    if (whileAsked) whileAsked();
+    QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
+  }
+
+  QStringList headCardIDs() const {
+    QStringList ids;
+    const auto gzip = HeadDocument::strictBase64(
+        backend.revisions(cloudText()).last().value(QStringLiteral("documentGzipBase64")).toString());
+    if (!gzip) return ids;
+    for (const CanvasCard& card : HeadDocument::decodeProject(Gzip::decode(*gzip)).canvas.cards)
+      ids.append(card.id.toString(QUuid::WithoutBraces));
+    return ids;
+  }
+  std::optional<AppNotification> notice(const char* id) const {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.id() == QLatin1String(id)) return shown;
+    }
+    return std::nullopt;
+  }
+  bool signedOut() const {
+    return app->appState()->route() == AppRoute::signIn() && !app->appState()->currentUser() &&
+           !AuthSessionCoordinator::shared().accessToken();
+  }
+
+  FakeBackend backend;
+  ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+  QUuid cloudID;
+  QUuid firstHead;
+  QString bundle;
+};
+
+// The note added while the question was up goes to the cloud before the session ends, on the head the bundle was
+// opened at, and the lease goes back after it: another computer opens the project with the note and no copy is made.
+TEST_F(ApplicationSignOut, AnEditMadeWhileTheQuestionIsUpReachesTheCloudBeforeTheSessionEnds) {
+  ASSERT_TRUE(openCloudProject());
+  std::optional<QUuid> note;
+  signOutFromSettings([&] { note = addNote(); });
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  const QList<QJsonObject> revisions = backend.revisions(cloudText());
+  ASSERT_EQ(revisions.size(), 2) << "the note was pushed";
+  EXPECT_EQ(revisions.last().value(QStringLiteral("parentRevisionId")).toString(),
+            firstHead.toString(QUuid::WithoutBraces).toLower());
+  EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000))
+      << "the lease went back";
+  EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
+  EXPECT_FALSE(notice(WaitingCloudChanges::kNotUploadedNoticeID)) << "nothing is said to wait";
+  EXPECT_TRUE(QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+                  .value(WaitingCloudChanges::kSettingsKey)
+                  .isNull());
+}
+
+// The back end does not take the note's push: the finishing stage shows, named for signing out, and Sign Out Anyway
+// ends the session at once. The window says the change has not reached the cloud and waits for the account; the next
+// sign-in of that account pushes it on the head it was made on, with no copy.
+TEST_F(ApplicationSignOut, AChangeTheCloudDidNotTakeIsSaidToWaitAndGoesUpAtTheNextSignIn) {
+  ASSERT_TRUE(openCloudProject());
+  backend.script("PUT", kFinalize, Response::stalled(), 2 * APIClient::kMaxAttempts);
+  std::optional<QUuid> note;
+  signOutFromSettings([&] { note = addNote(); });
+  ASSERT_TRUE(note);
+  QuitWhileUploadingDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+        return dialog && dialog->isVisible();
+      },
+      20'000));
+  EXPECT_EQ(dialog->title()->text(), QStringLiteral("Finishing the upload\u2026"));
+  ASSERT_NE(dialog->quitAnywayButton(), nullptr);
+  EXPECT_EQ(dialog->quitAnywayButton()->options().title, QStringLiteral("Sign Out Anyway"));
+  EXPECT_FALSE(signedOut()) << "the session waits for the push";
+  QTest::mouseClick(dialog->quitAnywayButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "nothing reached the cloud";
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000));
+  EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
+            WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
+  const QSettings stored(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  EXPECT_EQ(stored.value(WaitingCloudChanges::kSettingsKey).toStringList(), QStringList{bundle});
+  EXPECT_EQ(stored.value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(), QStringLiteral("usr_01"));
+
+  // The back end answers again; the same account signs in.
+  backend.answerStalled(Response::dropped());
+  backend.unscript("PUT", kFinalize);
+  app->appState()->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return notice(WaitingCloudChanges::kNoticeID) &&
+               notice(WaitingCloudChanges::kNoticeID)->message ==
+                   WaitingCloudChanges::pushedText({QStringLiteral("Harbour")});
+      },
+      20'000))
+      << (notice(WaitingCloudChanges::kNoticeID) ? notice(WaitingCloudChanges::kNoticeID)->message.toStdString()
+                                                 : std::string("no notice"));
+  ASSERT_EQ(backend.revisions(cloudText()).size(), 2);
+  EXPECT_EQ(backend.revisions(cloudText()).last().value(QStringLiteral("parentRevisionId")).toString(),
+            firstHead.toString(QUuid::WithoutBraces).toLower());
+  EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
+  EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000));
+}
+
+// Signing out while a local project is being moved to the cloud: the move does not finish, and the window says so;
+// the storage it reserved at the back end is given back, and after signing in again the project, still on this
+// computer only, moves to the cloud as it did the first time.
+TEST_F(ApplicationSignOut, SigningOutDuringAMoveToCloudSaysItDidNotFinishAndLetsItBeMovedAgain) {
+  Project local = project(QStringLiteral("Sketches"), {Track::TrackType::video});
+  local.canvas.savedViewport = SavedViewport{0, 0, 1};
+  bundle = home.path(QStringLiteral("projects/Sketches.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(local, bundle);
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  ASSERT_TRUE(launch(bundle, local.name, {}, true));
+  AppState* state = app->appState();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value(); }, 10'000));
+  const std::optional<ProjectStub> stub = state->route().stub();
+  ASSERT_TRUE(stub);
+  const QString projectText = local.id.toString(QUuid::WithoutBraces).toLower();
+
+  // The move's first revision does not land while the person signs out.
+  backend.script("PUT", kFinalize, Response::stalled(), 2 * APIClient::kMaxAttempts);
+  const auto move = [&] {
+    state->requestMoveToCloud(*stub, {});
+    MoveToCloudDialog* dialog = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          dialog = app->mainWindow()->findChild<MoveToCloudDialog*>();
+          return dialog && dialog->projectSizeBytes().has_value();
+        },
+        10'000));
+    if (dialog) dialog->confirm();
+  };
+  move();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.projects().contains(projectText); }, 10'000))
+      << "the move reserved its storage";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 10'000));
+  signOutFromSettings({});
+  // The push the sign-out waits for never lands: the person signs out without waiting.
+  QuitWhileUploadingDialog* finishing = nullptr;
+  if (QTest::qWaitFor(
+          [&] {
+            finishing = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+            return signedOut() || (finishing && finishing->isVisible());
+          },
+          20'000) &&
+      !signedOut()) {
+    QTest::mouseClick(finishing->quitAnywayButton(), Qt::LeftButton);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(RootNotices::kMoveToCloudFailedID).has_value(); }, 20'000))
+      << "the window says the move did not finish";
+  EXPECT_EQ(notice(RootNotices::kMoveToCloudFailedID)->message,
+            QStringLiteral("Moving this project to the cloud didn't finish because you signed out, so it isn't in the "
+                           "cloud. It's on this computer only; sign in and use Move to Cloud to try again."));
+  EXPECT_FALSE(notice(WaitingCloudChanges::kNotUploadedNoticeID)) << "the move is not a change said to wait";
+  EXPECT_TRUE(state->cloudProjects().moveProgress().isEmpty()) << "nothing says the move still runs";
+  EXPECT_TRUE(backend.projects().value(projectText).contains(QStringLiteral("deletedAt")))
+      << "the storage the move reserved was given back before the session ended";
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)) << "the project stays on this computer only";
+
+  // Signed in again: the reservation is gone from the account, and the project moves as it did the first time.
+  backend.answerStalled(Response::dropped());
+  backend.unscript("PUT", kFinalize);
+  state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value() && !state->isAuthenticating(); }, 10'000));
+  move();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CloudProjectsService::readCloudLinkage(bundle).has_value(); }, 20'000))
+      << "moved again";
+  EXPECT_EQ(backend.revisions(projectText).size(), 1);
+}
+
+}  // namespace
+}  // namespace vorn::test
