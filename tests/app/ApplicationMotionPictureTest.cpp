@@ -275,11 +275,17 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
     // What went is let go of, as the event loop would.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  QList<LayerHostWidget*> layerHosts() const {
+    // The layer hosts carry no meta-object of their own, so they are told from the other widgets by their type.
+    QList<LayerHostWidget*> hosts;
+    for (QWidget* widget : window()->findChildren<QWidget*>()) {
+      if (auto* host = dynamic_cast<LayerHostWidget*>(widget)) hosts.append(host);
+    }
+    return hosts;
+  }
   // Moves the test's clock on, for the Qt animations and for the layers of every layer host the window holds now.
   void advanceBy(qint64 milliseconds) {
-    for (LayerHostWidget* host : window()->findChildren<LayerHostWidget*>()) {
-      host->setClock([this] { return layerSeconds; });
-    }
+    for (LayerHostWidget* host : layerHosts()) host->setClock([this] { return layerSeconds; });
     layerSeconds += double(milliseconds) / 1000.0;
     clock->advanceBy(milliseconds);
   }
