@@ -1,5 +1,5 @@
-// The pictures a person sees while the application's surfaces move, taken from the window as it is on screen (the
-// backing store offscreen, the X server's copy under Xvfb) midway through each motion: what comes and what goes are
+// The pictures a person sees while the application's surfaces move, taken from the window as it is on screen (the X
+// server's copy, on a virtual display) midway through each motion: what comes and what goes are
 // drawn whole, faded or moved, at every frame, and nothing is left behind; a height that changes eases with the
 // fade. With animations turned off on the desktop every change is at once. The animation clock is the test's.
 
@@ -28,6 +28,7 @@
 #include "platform/DisplayLink.h"
 #include "platform/layers/LayerHostWidget.h"
 #include "projects/ProjectListView.h"
+#include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -148,6 +150,12 @@ struct Motion {
   std::function<QWidget*(ApplicationMotionPicture&)> resizing = {};
   // A surface that stays where it is while only what it shows changes; none for most.
   std::function<QWidget*(ApplicationMotionPicture&)> staying = {};
+  // Views whose content the application fetches and draws by itself, whenever it arrives (a rendered frame); none
+  // for most.
+  std::function<QList<QWidget*>(ApplicationMotionPicture&)> fetching = {};
+  // How far into the motion midway is looked at: a quarter of the time, where the ease-out curve is more than half
+  // of the way there; earlier for a surface that slides out of the window, most of which is out of sight by then.
+  double midwayShare = 0.25;
 };
 
 struct MotionCase {
@@ -426,9 +434,16 @@ const Motion kMotions[] = {
      [](ApplicationMotionPicture& t) -> QList<QWidget*> {
        return {t.view->canvasSectionHolder(), t.view->assemblyWorkspaceHolder()};
      }},
-    {"TheExportScreenComes", [](ApplicationMotionPicture& t) { return t.openEditor(); },
+    {"TheExportScreenComes",
+     [](ApplicationMotionPicture& t) { return t.openEditor(); },
      [](ApplicationMotionPicture& t) { t.view->setExportPresented(true); },
-     [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.view->dialogWidget()}; }},
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.view->dialogWidget()}; },
+     {},
+     {},
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> {
+       // The preview's frame, rendered after the screen is in place.
+       return {t.window()->findChild<QWidget*>(QStringLiteral("editor.export.preview"))};
+     }},
     {"TheExportScreenGoes",
      [](ApplicationMotionPicture& t) {
        if (!t.openEditor()) return false;
@@ -453,6 +468,25 @@ const Motion kMotions[] = {
                                         EditorState::TransientMessage::Kind::info, std::chrono::seconds(60));
      },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.view->toastBanner()}; }},
+    {"AToastGoesInMontage",
+     [](ApplicationMotionPicture& t) {
+       if (!t.openEditor()) return false;
+       t.view->selectSection(EditorSection::editor);
+       t.settle();
+       t.editor()->showTransientMessage(QStringLiteral("No speech was found in the selected clip(s)."),
+                                        EditorState::TransientMessage::Kind::info, std::chrono::seconds(60));
+       t.settle();
+       return t.view->toastBanner() != nullptr;
+     },
+     [](ApplicationMotionPicture& t) {
+       t.moved = t.view->toastBanner();
+       t.editor()->dismissTransientMessage();
+     },
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.moved}; },
+     {},
+     {},
+     {},
+     0.1},
     {"ShowMoreSettings",
      [](ApplicationMotionPicture& t) {
        return t.openEditor([](Project& p) { addGeneratedCard(p, false); }) && showGenerationTab(t);
@@ -480,6 +514,26 @@ const Motion kMotions[] = {
     {"ForgotPasswordStep", [](ApplicationMotionPicture& t) { return t.openSignIn(); },
      [](ApplicationMotionPicture& t) {
        t.click(t.window(), QStringLiteral("auth-forgot-password-button"));
+       t.events();
+     },
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> {
+       return t.window()->findChildren<QWidget*>(QStringLiteral("vornFormerLook"));
+     },
+     [](ApplicationMotionPicture& t) -> QWidget* {
+       auto* screen = t.window()->findChild<SignInView*>();
+       return screen ? screen->formCard() : nullptr;
+     }},
+    {"BackToSignInStep",
+     [](ApplicationMotionPicture& t) {
+       if (!t.openSignIn()) return false;
+       auto* forgot = t.window()->findChild<QAbstractButton*>(QStringLiteral("auth-forgot-password-button"));
+       if (!forgot) return false;
+       QTest::mouseClick(forgot, Qt::LeftButton, {}, forgot->rect().center());
+       t.settle();
+       return true;
+     },
+     [](ApplicationMotionPicture& t) {
+       t.click(t.window(), QStringLiteral("auth-back-to-sign-in-button"));
        t.events();
      },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> {
@@ -522,6 +576,11 @@ const Motion kMotions[] = {
 };
 
 TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothingIsLeftBehind) {
+  // On an X server, as a person sees it: the test programs run offscreen, so the case runs again in a child copy of
+  // the program inside a desktop session of its own (a virtual display and a session bus).
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
   const Motion& motion = GetParam().motion;
   const bool animationsOff = GetParam().desktopAnimationsOff;
   if (animationsOff) {
@@ -561,8 +620,17 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     EXPECT_EQ(milliseconds, 0) << "nothing runs";
     for (QWidget* widget : live) EXPECT_FALSE(VornFoundation::isPresenceAnimating(widget)) << "in place at once";
     settle();
-    const QImage after = onScreen();
+    QImage after = onScreen();
     keep(name + QStringLiteral(" 3 after"), after);
+    // What the application fetched meanwhile is no frame of the motion: there the first frame stands for the last.
+    if (motion.fetching) {
+      QPainter painter(&after);
+      for (QWidget* view : motion.fetching(*this)) {
+        if (!view) continue;
+        const QRect where(view->mapTo(window(), QPoint()), view->size());
+        painter.drawImage(where.topLeft(), first.copy(where));
+      }
+    }
     keepDifference(name + QStringLiteral(" 3 first frame difference"), first, after);
     const QRect changed = changedArea(before, after);
     ASSERT_FALSE(changed.isEmpty()) << "it did change";
@@ -581,8 +649,7 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     EXPECT_LT(differingShare(first, before, where), 0.01) << "the old look covers the new one at first";
   }
 
-  // A quarter of the time: the ease-out curve is more than half of the way there by then.
-  advanceBy(milliseconds / 4);
+  advanceBy(std::lround(milliseconds * motion.midwayShare));
   // The test's clock stands still meanwhile: only what the application fetches by itself may still arrive.
   const QImage midway = waitForStillPicture();
   const QImage afresh = drawnAfresh();
