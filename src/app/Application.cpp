@@ -60,6 +60,7 @@
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/ReduceMotion.h"
@@ -326,7 +327,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   };
   rootServices.refreshAfterActivation = [appState = m_appState.get()] { appState->refreshAfterActivation(); };
   HardwareProfile* hardware = m_hardwareProfile;
-  rootServices.effectsIntensity = [hardware] { return hardware->effectsIntensity(); };
+  // Every motion the views time by it is at once on a desktop with its animations turned off.
+  rootServices.effectsIntensity = [hardware] { return VornFoundation::effectsIntensity(hardware->effectsIntensity()); };
   // The sync engines pick their work up again when the connection comes back.
   rootServices.connectivity = m_connectivity.get();
   rootServices.updateSyncConnectivity = [registry = m_syncRegistry](NetworkConnectivityStatus status) {
@@ -376,7 +378,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
   if (AppNotificationHost* host = m_window->notificationHost()) {
-    host->setEffectsIntensityProvider([hardware] { return hardware->effectsIntensity(); });
+    host->setEffectsIntensityProvider(
+        [hardware] { return VornFoundation::effectsIntensity(hardware->effectsIntensity()); });
   }
   m_commands = std::make_unique<AppCommands>(m_appState.get(), m_updater.get(), m_window->menuBar(),
                                              &DebugFailureInjectionStore::shared());

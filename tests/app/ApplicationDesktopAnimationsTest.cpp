@@ -4,7 +4,11 @@
 
 #include "ApplicationEditorFixture.h"
 
+#include "app/AppState.h"
 #include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "app/shell/RouteLayer.h"
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
@@ -124,6 +128,33 @@ TEST_P(ApplicationDesktopAnimations, WithAnimationsOffTheEditorChangesAtOnceAndA
   view = nullptr;
   app.reset();
   EXPECT_FALSE(VornFoundation::reducesMotion());
+}
+
+// The motion the views time by the effects intensity, not through the presence steps, takes the setting too: back
+// from the editor, the project list is there at once.
+TEST_P(ApplicationDesktopAnimations, WithAnimationsOffLeavingTheEditorForTheProjectListIsAtOnce) {
+  GetParam().turnOff(*this);
+  if (portal && !portal->isServing()) {
+    GTEST_SKIP() << "A private session bus needs dbus-daemon (the Debian package dbus-daemon)";
+  }
+  ASSERT_NE(open(project(QStringLiteral("Desktop"), {Track::TrackType::video})), nullptr);
+  clock.emplace();
+  clock->keepRunning();
+  clock->advanceBy(2000);
+  ASSERT_TRUE(QTest::qWaitFor([] { return VornFoundation::reducesMotion(); }, kHeardWithin));
+  auto* root = app->mainWindow()->findChild<RootView*>();
+  ASSERT_NE(root, nullptr);
+
+  view = nullptr;
+  app->appState()->closeProject();
+  for (int i = 0; i < 3; ++i) clock->advanceBy(0);
+  RouteLayer* list = root->projectListLayer();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->layerOpacity(), list->targetOpacity()) << "the project list is in place at once";
+  EXPECT_EQ(list->layerScale(), list->targetScale());
+  for (RouteLayer* layer : root->findChildren<RouteLayer*>()) {
+    EXPECT_EQ(layer->layerOpacity(), layer->targetOpacity()) << "no layer is on its way";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ApplicationDesktopAnimations, ::testing::ValuesIn(kSources),
