@@ -125,7 +125,17 @@ class FormerLook final : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(QRect(QPoint(), m_picture.deviceIndependentSize().toSize()));
-    over->installEventFilter(this);
+    // Watches the view for the rows that come under it from the next pass of the event loop on, and lays itself over
+    // those that came meanwhile. Not at once: a cross-fade is often asked for from an event of the view itself (the
+    // focus leaving a field), and a filter installed while that event goes through the view's filters is put first,
+    // so the filter running now would be handed the same event again, and start another cross-fade, without end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, over] {
+          over->installEventFilter(this);
+          raise();
+        },
+        Qt::QueuedConnection);
   }
 
  protected:
