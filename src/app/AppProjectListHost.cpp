@@ -197,7 +197,8 @@ ProjectListAccount AppProjectListHost::account() const {
 }
 
 double AppProjectListHost::effectsIntensity() const {
-  return m_appState ? m_appState->hardwareProfile().effectsIntensity() : ProjectListHost::effectsIntensity();
+  return VornFoundation::effectsIntensity(m_appState ? m_appState->hardwareProfile().effectsIntensity()
+                                                     : ProjectListHost::effectsIntensity());
 }
 
 void AppProjectListHost::openPlansDialog() {

@@ -3,6 +3,7 @@
 #include "app/AppPreferencesServices.h"
 #include "app/AppState.h"
 #include "backend/WebHost.h"
+#include "design/foundation/ControlConventions.h"
 #include "media/HardwareProfile.h"
 
 namespace vorn {
@@ -53,6 +54,8 @@ void AppSignInHost::signOut() { m_appState->signOut(); }
 
 QCoro::Task<LegalDocumentsResponse> AppSignInHost::fetchLegalDocuments() { return fetchLegalDocumentsWithoutUser(); }
 QUrl AppSignInHost::webHost() const { return webHostBaseURL(); }
-double AppSignInHost::effectsIntensity() const { return m_appState->hardwareProfile().effectsIntensity(); }
+double AppSignInHost::effectsIntensity() const {
+  return VornFoundation::effectsIntensity(m_appState->hardwareProfile().effectsIntensity());
+}
 
 }  // namespace vorn

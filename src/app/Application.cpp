@@ -60,8 +60,10 @@
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
+#include "design/foundation/ReduceMotion.h"
 #include "editor/GenerateCaptionsCommand.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -73,6 +75,7 @@
 #include "media/HardwareProfile.h"
 #include "media/VornObservability.h"
 #include "platform/CrashReporter.h"
+#include "platform/DesktopAnimationSetting.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessKeeps.h"
@@ -171,6 +174,12 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   // Keyboard access to every window's controls: Space and Return press a focused button, and the focus ring shows
   // where the keyboard is.
   m_keyboardFocus = std::make_unique<VornFoundation::KeyboardFocusIndicator>();
+  // A desktop with its animations turned off gets every view's changes at once, from its first answer on and as it
+  // changes while running.
+  m_desktopAnimations = std::make_unique<DesktopAnimationSetting>();
+  QObject::connect(m_desktopAnimations.get(), &DesktopAnimationSetting::animationsOffChanged,
+                   [](bool off) { VornFoundation::setDesktopAnimationsOff(off); });
+  m_desktopAnimations->start();
 
   m_notificationCenter = std::make_unique<AppNotificationCenter>();
   m_libraryNotices = std::make_unique<LibraryFileNotices>(m_notificationCenter.get());
@@ -321,7 +330,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   };
   rootServices.refreshAfterActivation = [appState = m_appState.get()] { appState->refreshAfterActivation(); };
   HardwareProfile* hardware = m_hardwareProfile;
-  rootServices.effectsIntensity = [hardware] { return hardware->effectsIntensity(); };
+  // Every motion the views time by it is at once on a desktop with its animations turned off.
+  rootServices.effectsIntensity = [hardware] { return VornFoundation::effectsIntensity(hardware->effectsIntensity()); };
   // The sync engines pick their work up again when the connection comes back.
   rootServices.connectivity = m_connectivity.get();
   rootServices.updateSyncConnectivity = [registry = m_syncRegistry](NetworkConnectivityStatus status) {
@@ -371,7 +381,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
   if (AppNotificationHost* host = m_window->notificationHost()) {
-    host->setEffectsIntensityProvider([hardware] { return hardware->effectsIntensity(); });
+    host->setEffectsIntensityProvider(
+        [hardware] { return VornFoundation::effectsIntensity(hardware->effectsIntensity()); });
   }
   m_commands = std::make_unique<AppCommands>(m_appState.get(), m_updater.get(), m_window->menuBar(),
                                              &DebugFailureInjectionStore::shared());
@@ -520,6 +531,8 @@ Application::~Application() {
   // The closing pushes had their bounded turn while the loop ran; what is still retrying ends with the application
   // rather than push on for state that no longer exists (the quit recorded it for the next launch).
   if (m_syncRegistry) m_syncRegistry->shutDownAll();
+  m_desktopAnimations.reset();
+  VornFoundation::setDesktopAnimationsOff(false);
 }
 
 Application::RequestsInFlightEnd::~RequestsInFlightEnd() { APIClient::endRequestsInFlight(); }

@@ -17,6 +17,7 @@ class AppCommands;
 class AppNotificationCenter;
 class AppState;
 class CacheBudgetCoordinator;
+class DesktopAnimationSetting;
 class HardwareProfile;
 class ImageThumbnailCache;
 class InstanceHandoff;
@@ -114,6 +115,8 @@ class Application {
   std::unique_ptr<UnixSignalQuitter> m_signals;
   // Before every window, which it outlives.
   std::unique_ptr<VornFoundation::KeyboardFocusIndicator> m_keyboardFocus;
+  // The desktop's animation setting, heard for the run and handed to every view's motion.
+  std::unique_ptr<DesktopAnimationSetting> m_desktopAnimations;
   // The machine the application runs on, classified once for the process; everything the root makes scales by
   // this one.
   HardwareProfile* m_hardwareProfile = nullptr;

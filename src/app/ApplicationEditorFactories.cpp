@@ -10,6 +10,7 @@
 #include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "cloud/CloudProjectsService.h"
+#include "design/foundation/ControlConventions.h"
 #include "design/shared/ProfileAvatarImageLoader.h"
 #include "editor/CanvasState.h"
 #include "editor/CanvasVoiceRecordingSession.h"
@@ -240,7 +241,7 @@ EditorCanvasAreaServices makeApplicationCanvasAreaServices(EditorView& view, Edi
   EditorCanvasAreaServices services;
   // The docks' timed steps run on Qt timers.
   services.scheduler = std::make_shared<QtSaveScheduler>();
-  services.effectsIntensity = [hardware] { return hardware->effectsIntensity(); };
+  services.effectsIntensity = [hardware] { return VornFoundation::effectsIntensity(hardware->effectsIntensity()); };
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
   // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.

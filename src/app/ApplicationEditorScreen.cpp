@@ -10,6 +10,7 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/shell/RootView.h"
 #include "billing/CreditBalanceService.h"
+#include "design/foundation/ControlConventions.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorPreviewFrameService.h"
@@ -137,7 +138,9 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
   services.resetFeedbackRequest = [weakState] {
     if (weakState) weakState->setFeedbackRequested(false);
   };
-  services.effectsIntensity = [hardware = &appState->hardwareProfile()] { return hardware->effectsIntensity(); };
+  services.effectsIntensity = [hardware = &appState->hardwareProfile()] {
+    return VornFoundation::effectsIntensity(hardware->effectsIntensity());
+  };
   services.hasPaidPlan = [weakState] { return weakState && weakState->hasPaidPlan(); };
   services.openPlansDialog = [weakState](const std::optional<EditorGenerationGate>& creditPacksFor) {
     auto done = std::make_shared<QPromise<void>>();

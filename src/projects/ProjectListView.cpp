@@ -618,9 +618,11 @@ void ProjectListView::setDeleteCandidate(std::optional<ProjectStub> project) {
   const bool changed = project.has_value() != m_deleteCandidate.has_value() ||
                        (project && m_deleteCandidate && project->libraryID != m_deleteCandidate->libraryID);
   m_deleteCandidate = std::move(project);
+  // Like the cloud confirmations, it grows from 98.5 % about its middle as it fades in, and goes the same way.
+  const auto transition = VornFoundation::PresenceTransition::scaled(0.985, VornFoundation::PresenceAnchor::centre);
+  const int milliseconds = VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds);
   if (m_deleteConfirmation && changed) {
-    m_deleteConfirmation->hide();
-    m_deleteConfirmation->deleteLater();
+    VornFoundation::dismissPresence(m_deleteConfirmation, transition, milliseconds);
     m_deleteConfirmation = nullptr;
   }
   if (m_deleteCandidate && !m_deleteConfirmation) {
@@ -644,6 +646,7 @@ void ProjectListView::setDeleteCandidate(std::optional<ProjectStub> project) {
     modal->setAccessibleName(QStringLiteral("Delete Project Confirmation"));
     m_deleteConfirmation = modal;
     presentOverlay(modal, kDeleteConfirmationZ);
+    VornFoundation::playPresence(modal, true, transition, milliseconds);
   }
   if (changed) Q_EMIT deleteCandidateChanged();
 }

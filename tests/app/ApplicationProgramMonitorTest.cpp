@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "design/playback/SeekTransportBar.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"

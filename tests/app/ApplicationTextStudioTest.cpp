@@ -23,6 +23,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -224,11 +225,23 @@ TEST_F(ApplicationTextStudioPanel, SelectingALongCardAfterALongCardOfTheOtherWra
     took.start();
     QWidget* inspector = inspectorShowing(step.card.id);
     ASSERT_NE(inspector, nullptr);
-    TextStudioPanel* panel = studioPanel(inspector);
-    ASSERT_NE(panel, nullptr) << "the inspector shows no Text Studio for the card";
-    QTextEdit* reader = panel->reader()->textView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->document()->characterCount() - 1 == text.size(); }, 20000))
-        << "the reader shows " << reader->document()->characterCount() - 1 << " characters";
+    ASSERT_NE(studioPanel(inspector), nullptr) << "the inspector shows no Text Studio for the card";
+    // The inspector may still show the earlier card's studio for a moment, and then replaces it: the reader to look
+    // at is the one that comes to show this card's text, found again at every look.
+    QPointer<TextStudioPanel> panel;
+    QPointer<QTextEdit> reader;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          panel = nullptr;
+          for (TextStudioPanel* each : inspector->findChildren<TextStudioPanel*>()) {
+            if (each->isVisible()) panel = each;
+          }
+          reader = panel ? panel->reader()->textView() : nullptr;
+          return reader && reader->document()->characterCount() - 1 == text.size();
+        },
+        20000);
+    ASSERT_TRUE(shown) << "the reader shows " << (reader ? reader->document()->characterCount() - 1 : -1)
+                       << " characters";
     const qint64 elapsed = took.elapsed();
     RecordProperty(step.name, std::to_string(elapsed));
     // Generous for a loaded machine; laid out the old ways it took minutes, then seconds.

@@ -2,6 +2,9 @@
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QVariantAnimation>
+
+#include <memory>
 
 namespace vorn::VornFoundation {
 
@@ -10,7 +13,10 @@ namespace vorn::VornFoundation {
 class ManualAnimationClock final : public QAnimationDriver {
  public:
   ManualAnimationClock() { install(); }
-  ~ManualAnimationClock() override { uninstall(); }
+  ~ManualAnimationClock() override {
+    m_keepRunning.reset();
+    uninstall();
+  }
 
   // Moves the clock on and lets the animations catch up.
   void advanceBy(qint64 milliseconds) {
@@ -24,6 +30,20 @@ class ManualAnimationClock final : public QAnimationDriver {
   }
   qint64 elapsed() const override { return m_elapsed; }
 
+  // For a test that waits in real time meanwhile (for pictures the application loads by itself): Qt stops this
+  // clock while no animation but pauses runs, times those by the wall clock, and hands the wall time that passed
+  // to the next animation as it starts, which then ends at its first step. An animation that never ends keeps every
+  // animation on this clock.
+  void keepRunning() {
+    if (m_keepRunning) return;
+    m_keepRunning = std::make_unique<QVariantAnimation>();
+    m_keepRunning->setDuration(1000);
+    m_keepRunning->setStartValue(0.0);
+    m_keepRunning->setEndValue(1.0);
+    m_keepRunning->setLoopCount(-1);
+    m_keepRunning->start();
+  }
+
  protected:
   // The animation timer reads the driver's time from the moment it starts the driver.
   void start() override {
@@ -33,6 +53,7 @@ class ManualAnimationClock final : public QAnimationDriver {
 
  private:
   qint64 m_elapsed = 0;
+  std::unique_ptr<QVariantAnimation> m_keepRunning;
 };
 
 }  // namespace vorn::VornFoundation

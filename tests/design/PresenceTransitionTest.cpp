@@ -16,10 +16,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -42,6 +45,34 @@ class Block : public QWidget {
   QColor m_colour;
 };
 
+// A view that fills itself with one colour through the palette, as panels and lists do: Qt counts it as opaque.
+QWidget* filled(QColor colour, QWidget* parent) {
+  auto* widget = new QWidget(parent);
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+  return widget;
+}
+
+// The share of pixels that differ between two pictures of the same size.
+double differing(const QImage& one, const QImage& other) {
+  const QImage a = one.convertToFormat(QImage::Format_RGB32);
+  const QImage b = other.convertToFormat(QImage::Format_RGB32);
+  if (a.size() != b.size()) return 1.0;
+  qint64 count = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > 4 || std::abs(qGreen(p) - qGreen(q)) > 4 || std::abs(qBlue(p) - qBlue(q)) > 4) {
+        ++count;
+      }
+    }
+  }
+  return double(count) / (double(a.width()) * a.height());
+}
+
 class PresenceTransitionTest : public ShownWindowFixture {
  protected:
   void TearDown() override {
@@ -55,6 +86,12 @@ class PresenceTransitionTest : public ShownWindowFixture {
     palette.setColor(QPalette::Window, Qt::black);
     m_window.setPalette(palette);
   }
+  // The window as it is on screen (its backing store) once the frame asked for is drawn, and drawn afresh.
+  QImage onScreen() {
+    QCoreApplication::processEvents();
+    return m_window.screen()->grabWindow(m_window.winId()).toImage();
+  }
+  QImage afresh() { return m_window.grab().toImage(); }
   static double opacityOf(const QWidget* widget) {
     const auto* effect = qobject_cast<const PresenceEffect*>(widget->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
@@ -275,6 +312,105 @@ TEST_F(PresenceTransitionTest, ACrossFadeLaysTheOldLookOverTheNewOneUntilItHasFa
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(block->grab().toImage().pixelColor(centre).red(), 255);
   EXPECT_TRUE(block->findChildren<QWidget*>().isEmpty()) << "the old look is gone";
+}
+
+TEST_F(PresenceTransitionTest, EveryFrameOfAFadeOrAMoveIsDrawnWholeOverWhatLiesBeneathAndLeavesNothingBehind) {
+  ManualAnimationClock clock;
+  blackWindow();
+  auto* stage = place(new QWidget);
+  stage->setFixedSize(300, 200);
+  // Two sections stacked on a ground of their own, each an opaque panel inside a plain holder, the upper one out of
+  // sight.
+  filled(QColor(30, 30, 30), stage)->setGeometry(0, 0, 300, 120);
+  auto* lower = new QWidget(stage);
+  auto* upper = new QWidget(stage);
+  for (auto [holder, colour] : {std::pair{lower, QColor(220, 40, 40)}, std::pair{upper, QColor(40, 60, 220)}}) {
+    holder->setGeometry(0, 0, 300, 120);
+    filled(colour, holder)->setGeometry(10, 10, 280, 100);
+    holder->show();
+  }
+  // An opaque strip beneath, and a banner with an opaque inside that comes up over it from below.
+  filled(QColor(60, 200, 60), stage)->setGeometry(0, 130, 300, 70);
+  auto* banner = new QWidget(stage);
+  banner->setGeometry(40, 140, 220, 40);
+  filled(QColor(240, 240, 240), banner)->setGeometry(0, 0, 220, 40);
+  banner->hide();
+  for (QWidget* child : stage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child != banner) child->show();
+  }
+  easePresence(upper, 0.0, PresenceTransition::fade(), 0);
+  clock.advanceBy(0);
+  ASSERT_LT(differing(onScreen(), afresh()), 0.001);
+
+  struct Step {
+    const char* name;
+    std::function<void()> start;
+  };
+  const Step steps[] = {
+      {"a cross-fade of the sections",
+       [&] {
+         easePresence(lower, 0.0, PresenceTransition::fade(), 200);
+         easePresence(upper, 1.0, PresenceTransition::fade(), 200);
+       }},
+      {"a banner coming up from below", [&] { setPresent(banner, true, PresenceTransition::fromBottom(60), 200); }},
+      {"the banner going down again", [&] { setPresent(banner, false, PresenceTransition::fromBottom(60), 200); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.start();
+    for (int frame = 0; frame < 5; ++frame) {
+      SCOPED_TRACE(frame);
+      clock.advanceBy(frame == 0 ? 0 : 30);
+      EXPECT_LT(differing(onScreen(), afresh()), 0.001) << "what is on screen is the frame, all of it";
+    }
+    clock.advanceBy(400);
+    EXPECT_LT(differing(onScreen(), afresh()), 0.001) << "nothing is left behind";
+  }
+}
+
+TEST_F(PresenceTransitionTest, ACrossFadeThatResizesEasesTheHeightWithTheOldLookOverTheNewRows) {
+  ManualAnimationClock clock;
+  blackWindow();
+  auto* list = place(new QWidget);
+  list->setFixedWidth(200);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  const auto addRow = [&](QColor colour) {
+    QWidget* row = filled(colour, list);
+    row->setFixedHeight(30);
+    rows->addWidget(row);
+    row->show();
+    return row;
+  };
+  addRow(Qt::red);
+  addRow(Qt::red);
+  m_layout->activate();
+  QTest::qWait(0);
+  const int before = list->height();
+  ASSERT_EQ(before, 60);
+  const QImage oldLook = list->grab().toImage();
+
+  crossFadeResizing(list, PresenceTransition::fade(), 100);
+  // The change: two rows more.
+  QWidget* third = addRow(Qt::green);
+  addRow(Qt::green);
+  clock.advanceBy(0);
+  QWidget* former = list->findChild<QWidget*>(QStringLiteral("vornFormerLook"));
+  ASSERT_NE(former, nullptr);
+  EXPECT_EQ(list->children().last(), former) << "the old look lies over the rows that came after it";
+  EXPECT_EQ(list->height(), before) << "the first frame keeps the height";
+  EXPECT_LT(differing(list->grab().toImage(), oldLook), 0.001) << "and shows the old look";
+
+  clock.advanceBy(40);
+  EXPECT_GT(list->height(), before);
+  EXPECT_LT(list->height(), 120) << "on its way";
+  EXPECT_EQ(third->height(), 30) << "a new row is whole, not squeezed";
+
+  clock.advanceBy(200);
+  EXPECT_EQ(list->height(), 120);
+  EXPECT_EQ(list->minimumHeight(), 0) << "its own limits are back";
+  EXPECT_EQ(list->maximumHeight(), QWIDGETSIZE_MAX);
 }
 
 // What a field's owner asks for as the keyboard focus leaves the field (its look cross-fades, a badge goes, a border

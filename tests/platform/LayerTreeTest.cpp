@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QSemaphore>
+#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -351,6 +353,56 @@ TEST(LayerHostWidget, TheDisplayLinkRunsOnlyWhileAnAnimationHasTimeLeft) {
   fx.host.grab();
   EXPECT_FALSE(fx.host.isDisplayLinkRunning());
   EXPECT_FALSE(fx.square->hasAnimations()) << "finished animations are dropped";
+}
+
+// A refresh works out the area to repaint for its moment; the repaint may come later (a busy machine), after the
+// animation has ended, and draws the layer where it ends. What is on screen then is the layer where it ends, all of
+// it, and nothing of it where it was.
+TEST(LayerHostWidget, AnAnimationThatEndsBeforeItsLastRefreshIsDrawnIsOnScreenWholeWhereItEnds) {
+  // The host's own flush, called where a refresh's queued one would run.
+  struct SteppedHost : LayerHostWidget {
+    using LayerHostWidget::flushLayerChanges;
+  };
+  double now = 100;
+  SteppedHost host;
+  host.setClock([&now] { return now; });
+  host.setDisplayLinkDelivery(DisplayLink::Delivery::manual);
+  host.resize(200, 100);
+  host.rootLayer()->setBackgroundColor(Qt::white);
+  auto square = std::make_shared<Layer>();
+  square->setFrame(QRectF(10, 10, 20, 20));
+  square->setBackgroundColor(Qt::red);
+  host.rootLayer()->addSublayer(square);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  QTest::qWait(20);
+
+  LayerAnimation move;
+  move.keyPath = QStringLiteral("position");
+  move.from = QPointF(20, 20);
+  move.to = QPointF(160, 60);
+  move.duration = 1;
+  square->setPosition(QPointF(160, 60));
+  square->addAnimation(move, QStringLiteral("vorn.move"));
+  QTest::qWait(20);
+  ASSERT_TRUE(host.isDisplayLinkRunning());
+
+  // A refresh a tenth of the way, whose repaint comes only once the animation has ended.
+  now = 100.1;
+  host.refreshAnimatedLayers(now);
+  host.flushLayerChanges();
+  now = 102;
+  for (int i = 0; i < 5; ++i) QTest::qWait(10);
+
+  const QImage shown = host.screen()->grabWindow(host.winId()).toImage();
+  const QImage drawn = host.grab().toImage();
+  ASSERT_EQ(shown.size(), drawn.size());
+  for (const QPoint point : {QPoint(151, 51), QPoint(160, 60), QPoint(169, 69), QPoint(20, 20), QPoint(34, 24)}) {
+    SCOPED_TRACE(testing::Message() << point.x() << "," << point.y());
+    EXPECT_EQ(shown.pixelColor(point), drawn.pixelColor(point));
+  }
+  EXPECT_EQ(shown.pixelColor(160, 60), QColor(Qt::red)) << "where it ends";
+  EXPECT_EQ(shown.pixelColor(20, 20), QColor(Qt::white)) << "where it was";
 }
 
 TEST(LayerHostWidget, AFrameRateCapSkipsRefreshesThatComeTooSoon) {

@@ -222,6 +222,16 @@ int main(int argc, char** argv) {
       QSettings::setPath(format, QSettings::UserScope, settingsFolder.path());
     }
   }
+  // The desktop's own settings stay out too (its animation setting, read from the session bus's settings portal and
+  // the configuration folders): no session bus and no system configuration folders, unless a test gives its own. A
+  // child run of a test keeps what its parent handed it, told by the marker the parent's main left.
+  QTemporaryDir desktopFolder;
+  constexpr char kDesktopMarker[] = "VORN_TESTS_DESKTOP_KEPT_OUT";
+  if (!qEnvironmentVariableIsSet(kDesktopMarker) && desktopFolder.isValid()) {
+    qputenv(kDesktopMarker, "1");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(desktopFolder.filePath("no-session-bus")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(desktopFolder.path()));
+  }
   // Caches too (the preview disk cache of an application state, for one).
   QTemporaryDir cacheFolder;
   if (cacheFolder.isValid()) qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder.path()));

@@ -599,11 +599,10 @@ void SignInView::showForgotPassword(bool shown) {
 }
 
 void SignInView::withStepAnimation(const std::function<void()>& change) {
-  // The form fades from one step to the next; the new step is laid out at once, the layout having no tween between
-  // two steps' heights.
+  // The form fades from one step to the next, and the card's height eases from one step's to the other's.
   if (m_hasAppeared) {
-    VornFoundation::crossFade(m_card, VornFoundation::PresenceTransition::fade(),
-                              VornFoundation::motionMilliseconds(stepAnimationSeconds()));
+    VornFoundation::crossFadeResizing(m_card, VornFoundation::PresenceTransition::fade(),
+                                      VornFoundation::motionMilliseconds(stepAnimationSeconds()));
   }
   change();
   refresh();

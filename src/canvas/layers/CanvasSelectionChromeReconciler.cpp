@@ -3,6 +3,7 @@
 #include "canvas/cards/CardChrome.h"
 #include "canvas/cards/CardKindRegistry.h"
 #include "canvas/layers/CanvasLayerInputHash.h"
+#include "design/foundation/ReduceMotion.h"
 #include "media/HardwareProfile.h"
 #include "platform/MainThread.h"
 
@@ -230,7 +231,9 @@ void CanvasSelectionChromeReconciler::reconcileOutlines(const Input& input) {
         QRectF(0, 0, frame.width(), frame.height()), zoom * scale, lineWidth);
     layer.setPath(path);
 
-    const bool lifts = !input.isCameraMoving && !isNew && !isDragged && m_budget.isUnconstrained() &&
+    // A desktop with its animations turned off gets the ring where it goes at once.
+    const bool moves = !VornFoundation::reducesMotion();
+    const bool lifts = moves && !input.isCameraMoving && !isNew && !isDragged && m_budget.isUnconstrained() &&
                        !previousFrame.isNull() && frame != previousFrame &&
                        QLineF(previousFrame.center(), frame.center()).length() < kChromeCentreTolerance &&
                        (frame.width() != previousFrame.width() || frame.height() != previousFrame.height());
@@ -258,7 +261,7 @@ void CanvasSelectionChromeReconciler::reconcileOutlines(const Input& input) {
     }
 
     layer.setStrokeColor(strokeColor(role, card.kind));
-    if (isNew && role != Role::hover) {
+    if (isNew && role != Role::hover && moves) {
       const double intensity = m_budget.effectsIntensity();
       if (intensity > kChromeMinimumIntensity) {
         LayerAnimation appear;

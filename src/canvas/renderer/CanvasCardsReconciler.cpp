@@ -2,6 +2,7 @@
 
 #include "canvas/board/CanvasAlignmentEngine.h"
 #include "canvas/layers/CardLayerPool.h"
+#include "design/foundation/ReduceMotion.h"
 #include "editor/InputSelectionMode.h"
 #include "media/HardwareProfile.h"
 #include "model/Hasher.h"
@@ -32,7 +33,9 @@ QList<QUuid> sortedByText(QList<QUuid> ids) {
 }
 
 bool defaultEntryAnimationIsEnabled(CanvasCardEntryAnimation animation) {
-  return CanvasCardsReconciler::isEntryAnimationEnabled(animation, HardwareProfile::shared());
+  // Cards come at once on a desktop with its animations turned off.
+  return !VornFoundation::reducesMotion() &&
+         CanvasCardsReconciler::isEntryAnimationEnabled(animation, HardwareProfile::shared());
 }
 
 double hostTime(const Layer& layer) {

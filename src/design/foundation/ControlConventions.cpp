@@ -94,8 +94,10 @@ bool EnvironmentWatch::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+double effectsIntensity(double hardwareIntensity) { return reducesMotion() ? 0.0 : hardwareIntensity; }
+
 double effectsScaledDuration(double k, double intensity) {
-  if (!(intensity > 0.001)) return 0.0001;
+  if (!(effectsIntensity(intensity) > 0.001)) return 0.0001;
   return std::max(k * intensity, 0.05);
 }
 

@@ -206,8 +206,11 @@ inline const EnvironmentKey<std::function<void()>> valueEditingEnded{"valueEditi
 inline constexpr double kStateAnimationSeconds = 0.15;
 inline constexpr double kSlideAnimationSeconds = 0.22;
 
+// The effects intensity the views play their motion at: the hardware's (1, 0.7 or 0.35 when strained, 0 when
+// critical), or 0 when the user asked for less motion (reducesMotion), so that every motion timed by it is at once.
+double effectsIntensity(double hardwareIntensity);
 // Length of a state animation of base length `k` at effects intensity `intensity`: the larger of k × intensity and
-// 0.05 s, or 0.0001 s (practically instant) when the intensity is 0.001 or less.
+// 0.05 s, or 0.0001 s (practically instant) when the intensity is 0.001 or less or less motion is asked for.
 double effectsScaledDuration(double k, double intensity);
 // The same at the shared hardware profile's current effects intensity (1, 0.7 or 0.35 when strained, 0 when
 // critical). Read it when an animation starts, not once per control.

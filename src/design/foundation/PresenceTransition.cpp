@@ -6,7 +6,9 @@
 #include "design/keyboard/Hotkey.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -66,10 +68,12 @@ void settle(QWidget* widget, double to, const PresenceTransition& transition) {
   PresenceEffect* effect = presenceEffect(widget);
   if (to >= 1.0 || (to <= 0.0 && widget->isHidden())) {
     if (effect) widget->setGraphicsEffect(nullptr);
-  } else if (effect) {
-    effect->setProgress(to);
   } else {
-    widget->setGraphicsEffect(new PresenceEffect(transition, to, widget));
+    if (!effect) {
+      effect = new PresenceEffect(transition, to, widget);
+      widget->setGraphicsEffect(effect);
+    }
+    effect->setProgress(to);
   }
 }
 
@@ -111,7 +115,8 @@ QVariantAnimation* easeTo(QWidget* widget, double unworn, double to, const Prese
   return animation;
 }
 
-// The picture of a view as it was, laid over it while the change fades in under it.
+// The picture of a view as it was, laid over it while the change fades in under it. The change builds its new
+// pieces after the picture is laid (a list's new rows), so the picture goes back on top of each piece that joins.
 class FormerLook final : public QWidget {
  public:
   FormerLook(QPixmap picture, QWidget* over) : QWidget(over), m_picture(std::move(picture)) {
@@ -119,14 +124,149 @@ class FormerLook final : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(over->rect());
+    setGeometry(QRect(QPoint(), m_picture.deviceIndependentSize().toSize()));
+    // Watches the view for the rows that come under it from the next pass of the event loop on, and lays itself over
+    // those that came meanwhile. Not at once: a cross-fade is often asked for from an event of the view itself (the
+    // focus leaving a field), and a filter installed while that event goes through the view's filters is put first,
+    // so the filter running now would be handed the same event again, and start another cross-fade, without end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, over] {
+          over->installEventFilter(this);
+          raise();
+        },
+        Qt::QueuedConnection);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, m_picture); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child != this && child->isWidgetType() && child->objectName() != objectName()) raise();
+    }
+    return QWidget::eventFilter(watched, event);
+  }
 
  private:
   QPixmap m_picture;
+};
+
+// The widget as it is seen now, with what shows through it (the panel under a card's rounded corners, a list's
+// ground): the picture that covers its new look must hide all of it. Inside a widget drawn through an effect (a
+// dim), the picture would be drawn through that effect twice, so there it is the widget's own drawing on its ground.
+QPixmap pictureAsShown(QWidget* widget) {
+  QWidget* window = widget->window();
+  for (QWidget* above = widget->parentWidget(); above && above != window; above = above->parentWidget()) {
+    if (above->graphicsEffect()) return widget->grab();
+  }
+  if (widget == window || widget->graphicsEffect()) return widget->grab();
+  return window->grab(QRect(widget->mapTo(window, QPoint()), widget->size()));
+}
+
+const char* const kHeightEaseName = "vornHeightEase";
+
+// Eases the height a view takes in its parent's layout from the one it had to the one its content asks for now,
+// while its content is laid out at its new height from the first frame and shown through the easing height: rows
+// that come are revealed, rows that go are covered, none is squeezed. The view's own height limits come back at the
+// end.
+class HeightEase final : public QObject {
+ public:
+  struct Limits {
+    int minimum = 0;
+    int maximum = QWIDGETSIZE_MAX;
+    // A layout that sets its view's size limits itself is kept from it while the height eases.
+    QLayout::SizeConstraint constraint = QLayout::SetDefaultConstraint;
+
+    static Limits of(const QWidget* view) {
+      return {view->minimumHeight(), view->maximumHeight(),
+              view->layout() ? view->layout()->sizeConstraint() : QLayout::SetDefaultConstraint};
+    }
+  };
+
+  HeightEase(QWidget* view, Limits limits) : QObject(view), m_view(view), m_limits(limits), m_from(view->height()) {
+    setObjectName(QString::fromLatin1(kHeightEaseName));
+    if (QLayout* layout = view->layout()) layout->setSizeConstraint(QLayout::SetNoConstraint);
+    view->setFixedHeight(m_from);
+    view->installEventFilter(this);
+  }
+
+  const Limits& limits() const { return m_limits; }
+
+  void run(QEasingCurve::Type curve, int milliseconds) {
+    auto* step = new QVariantAnimation(this);
+    step->setEasingCurve(curve);
+    step->setDuration(milliseconds);
+    step->setStartValue(0.0);
+    step->setEndValue(1.0);
+    connect(step, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { follow(value.toDouble()); });
+    connect(step, &QVariantAnimation::finished, this, [this] { finish(); });
+    step->start(QAbstractAnimation::DeleteWhenStopped);
+  }
+
+  // Drops the ease where it stands, the limits kept for whoever takes over.
+  void abandon() {
+    m_view->removeEventFilter(this);
+    delete this;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The layout has just placed the content in the view's eased height; it goes back to its own height.
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+      layOutAtNaturalHeight();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  int naturalHeight() const {
+    QLayout* layout = m_view->layout();
+    if (!layout) return m_view->sizeHint().height();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(m_view->width()) : layout->totalSizeHint().height();
+    return std::max(height, layout->totalMinimumSize().height());
+  }
+
+  void layOutAtNaturalHeight() {
+    QLayout* layout = m_view->layout();
+    if (!layout) return;
+    const int extra = naturalHeight() - m_view->height();
+    if (extra == 0) return;
+    QRect content = m_view->contentsRect();
+    content.setHeight(content.height() + extra);
+    layout->setGeometry(content);
+  }
+
+  void follow(double progress) {
+    // A layout that sets its view's limits itself would give it the whole of its content.
+    const bool ownLimits =
+        m_limits.constraint == QLayout::SetMinAndMaxSize || m_limits.constraint == QLayout::SetMinimumSize ||
+        m_limits.constraint == QLayout::SetMaximumSize || m_limits.constraint == QLayout::SetFixedSize;
+    const int natural = naturalHeight();
+    const int to = ownLimits ? natural : std::clamp(natural, m_limits.minimum, m_limits.maximum);
+    m_view->setFixedHeight(static_cast<int>(std::lround(m_from + (to - m_from) * progress)));
+    layOutAtNaturalHeight();
+  }
+
+  void finish() {
+    QWidget* view = m_view;
+    const Limits limits = m_limits;
+    view->removeEventFilter(this);
+    view->setMinimumHeight(limits.minimum);
+    view->setMaximumHeight(limits.maximum);
+    deleteLater();
+    view->updateGeometry();
+    if (QLayout* layout = view->layout()) {
+      layout->setSizeConstraint(limits.constraint);
+      layout->invalidate();
+      layout->activate();
+    }
+  }
+
+  QWidget* m_view;
+  Limits m_limits;
+  int m_from;
 };
 
 }  // namespace
@@ -166,15 +306,84 @@ PresenceEffect::PresenceEffect(const PresenceTransition& transition, double prog
 void PresenceEffect::setProgress(double progress) {
   progress = std::clamp(progress, 0.0, 1.0);
   if (progress == m_progress) return;
+  const QRect before = drawnArea();
   m_progress = progress;
+  drawAgain(before | drawnArea());
   updateBoundingRect();
   update();
 }
 
 void PresenceEffect::setTransition(const PresenceTransition& transition) {
+  const QRect before = drawnArea();
   m_transition = transition;
+  drawAgain(before | drawnArea());
   updateBoundingRect();
   update();
+}
+
+QWidget* PresenceEffect::drawnWidget() const {
+  auto* widget = qobject_cast<QWidget*>(parent());
+  return widget && widget->graphicsEffect() == this ? widget : nullptr;
+}
+
+QRect PresenceEffect::drawnArea() const {
+  const QWidget* widget = drawnWidget();
+  if (!widget || opacity() <= 0.0) return {};
+  const QRectF bounds(widget->rect());
+  // A pixel more all round for the smoothed edge of a scaled picture.
+  return transform(bounds).mapRect(bounds).toAlignedRect().adjusted(-1, -1, 1, 1).translated(widget->pos());
+}
+
+namespace {
+
+// A widget of a window that draws nothing, moved over an area to have Qt draw that area again in full. An area
+// marked for painting the usual way (update) keeps holes: Qt leaves out the parts a widget's opaque children cover,
+// also through a child drawn by an effect (which is not opaque itself), and what lies beneath a view drawn moved
+// counts that view's opaque parts as covering it where they would be in place. Qt draws the area a widget moves
+// from and to whole. It stays shown, so that no show or hide asks the window to lay itself out again, and takes no
+// name, pointer or keyboard focus, and reaches no assistive technology.
+const char* const kRedrawProperty = "vornPresenceRedraw";
+
+class WindowRedraw final : public QWidget {
+ public:
+  explicit WindowRedraw(QWidget* window) : QWidget(window) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibilityHidden(this, true);
+    setGeometry(kAway);
+    lower();
+    show();
+  }
+
+  static void redraw(QWidget* window, const QRect& area) {
+    // Known to the window by a property: it has no name to be found by.
+    QPointer<QWidget> redraw = window->property(kRedrawProperty).value<QPointer<QWidget>>();
+    if (!redraw) {
+      redraw = new WindowRedraw(window);
+      window->setProperty(kRedrawProperty, QVariant::fromValue(redraw));
+    }
+    // Moving off an area draws it again as surely as moving onto it.
+    redraw->setGeometry(redraw->geometry() == area ? kAway : area);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+
+ private:
+  static constexpr QRect kAway{0, 0, 1, 1};
+};
+
+}  // namespace
+
+void PresenceEffect::drawAgain(const QRect& area) const {
+  QWidget* widget = drawnWidget();
+  if (area.isEmpty() || !widget || !widget->isVisible()) return;
+  QWidget* parent = widget->parentWidget();
+  if (!parent || widget->isWindow()) return;
+  // What it was and is drawn over, and what is drawn over it; never beyond its parent, which clips it.
+  QWidget* window = parent->window();
+  WindowRedraw::redraw(window, (area & parent->rect()).translated(parent->mapTo(window, QPoint())));
 }
 
 double PresenceEffect::opacity() const { return m_transition.fades ? m_progress : 1.0; }
@@ -192,16 +401,14 @@ QTransform PresenceEffect::transform(const QRectF& bounds) const {
   return transform;
 }
 
-QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const {
-  return rect.united(transform(rect).mapRect(rect));
-}
+QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const { return rect.united(transform(rect).mapRect(rect)); }
 
 void PresenceEffect::draw(QPainter* painter) {
   if (opacity() <= 0.0) return;
   QPoint offset;
   // Always the picture, also in place: drawing the source directly would paint an effect inside it (a dim, another
-  // step) with a second painter on the window, which Qt refuses. The picture is kept between frames while the view
-  // does not repaint, so a step costs one drawing of the view and then one scaled copy a frame.
+  // step) with a second painter on the window, which Qt refuses. Qt draws a widget's picture afresh each time, so a
+  // frame shows the view as it is then, all of it (drawAgain has every part of it drawn).
   const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
   if (pixmap.isNull()) return;
   painter->save();
@@ -291,7 +498,7 @@ void crossFade(QWidget* widget, const PresenceTransition& transition, int millis
     return;
   }
   // A change during a change fades from what is drawn now, the earlier picture with it, which then goes at once.
-  QPixmap picture = widget->grab();
+  QPixmap picture = pictureAsShown(widget);
   const QString name = QStringLiteral("vornFormerLook");
   for (QWidget* earlier : widget->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
     earlier->hide();
@@ -301,6 +508,23 @@ void crossFade(QWidget* widget, const PresenceTransition& transition, int millis
   former->show();
   former->raise();
   dismissPresence(former, transition, milliseconds);
+}
+
+void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
+  if (!widget || milliseconds <= 0 || reducesMotion() || !widget->isVisible() || widget->size().isEmpty()) return;
+  crossFade(widget, transition, milliseconds);
+  // A change during a change eases on from the height reached, towards the newest content's.
+  HeightEase::Limits limits = HeightEase::Limits::of(widget);
+  if (auto* running =
+          widget->findChild<HeightEase*>(QString::fromLatin1(kHeightEaseName), Qt::FindDirectChildrenOnly)) {
+    limits = running->limits();
+    running->abandon();
+  } else if (limits.minimum == limits.maximum && limits.constraint != QLayout::SetMinAndMaxSize &&
+             limits.constraint != QLayout::SetFixedSize) {
+    // A view of a fixed height keeps it.
+    return;
+  }
+  (new HeightEase(widget, limits))->run(transition.easing, milliseconds);
 }
 
 void setTextFading(QLabel* label, const QString& text, int milliseconds) {

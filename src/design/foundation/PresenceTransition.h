@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <QRect>
 
 #include <functional>
 
@@ -101,6 +102,13 @@ class PresenceEffect final : public QGraphicsEffect {
   void draw(QPainter* painter) override;
 
  private:
+  // The widget drawn through it (its parent), or null.
+  QWidget* drawnWidget() const;
+  // Where it draws the widget now, in the widget's parent's coordinates.
+  QRect drawnArea() const;
+  // Has `area` of the parent drawn again, the widgets beneath and in the drawn widget included.
+  void drawAgain(const QRect& area) const;
+
   PresenceTransition m_transition;
   double m_progress;
 };
@@ -157,6 +165,10 @@ bool isLeavingSight(const QWidget* widget);
 // it as it is now is laid over it and leaves with `transition` over `milliseconds`, so the old look gives way to the
 // new one in place. Nothing happens with a length of 0, less motion asked for, or a widget not on screen.
 void crossFade(QWidget* widget, const PresenceTransition& transition, int milliseconds);
+// crossFade for a view whose height changes with its new look (a list showing more rows, another step of a form):
+// the height it takes in its parent eases from the old one to the one its new content asks for, along the same
+// curve and time, while the new content is laid out at its own height from the first frame and shown through it.
+void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds);
 // Gives `label` its new text, fading from the old one when it changes.
 void setTextFading(QLabel* label, const QString& text, int milliseconds);
 

@@ -1,5 +1,7 @@
 #include "design/foundation/ReduceMotion.h"
 
+#include "platform/ProcessKeeps.h"
+
 #include <QApplication>
 #include <QStyle>
 
@@ -11,7 +13,14 @@ std::function<bool()>& reduceMotionProvider() {
   return provider;
 }
 
+bool& desktopSettingOff() {
+  static bool off = false;
+  static const processkeeps::Registration forgettable([] { off = false; });
+  return off;
+}
+
 bool desktopTurnedAnimationsOff() {
+  if (desktopSettingOff()) return true;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
   const QStyle* style = QApplication::style();
   if (!style) return false;
@@ -26,5 +35,7 @@ bool reducesMotion() {
 }
 
 void setReduceMotionProvider(std::function<bool()> provider) { reduceMotionProvider() = std::move(provider); }
+
+void setDesktopAnimationsOff(bool off) { desktopSettingOff() = off; }
 
 }  // namespace vorn::VornFoundation

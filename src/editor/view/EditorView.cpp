@@ -269,6 +269,18 @@ void EditorView::buildShell() {
   m_workspaceStack->setObjectName(QStringLiteral("editor.workspaceStack"));
   auto* stack = new QStackedLayout(m_workspaceStack);
   stack->setStackingMode(QStackedLayout::StackAll);
+  // What the sections stand on, drawn afresh under them as they cross-fade: Qt leaves the editor's own ground
+  // unpainted under the opaque views inside a section, also while the section is drawn faded over it.
+  auto* ground = new QWidget(m_workspaceStack);
+  ground->setObjectName(QStringLiteral("editor.workspaceGround"));
+  ground->setAutoFillBackground(true);
+  QPalette groundColour = ground->palette();
+  groundColour.setColor(QPalette::Window, Palette::backgroundDeep());
+  ground->setPalette(groundColour);
+  ground->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ground->setFocusPolicy(Qt::NoFocus);
+  VornFoundation::setAccessibilityHidden(ground, true);
+  stack->addWidget(ground);
   m_canvasSection = makePiece("canvas section", m_factories.canvasSection);
   m_assemblyWorkspace = makePiece("assembly workspace", m_factories.assemblyWorkspace);
   m_canvasHolder = makeSectionHolder(QStringLiteral("editor.canvasSection"), m_canvasSection, m_workspaceStack);

@@ -207,9 +207,9 @@ QList<GenerationRecipeConfigItem> GenerationRecipeConfigBlock::visibleItems() co
 
 void GenerationRecipeConfigBlock::setExpanded(bool expanded) {
   if (m_expanded == expanded) return;
-  // The shorter or longer list eases in from the one shown.
-  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
-                            VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
+  // The shorter or longer list eases in from the one shown, the block's height with it.
+  VornFoundation::crossFadeResizing(this, VornFoundation::PresenceTransition::fade(),
+                                    VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   m_expanded = expanded;
   rebuild();
 }

@@ -152,9 +152,9 @@ void PromptRow::setSystemPromptExpanded(bool expanded) {
 }
 
 void PromptRow::easeExpansion() {
-  // The full or shortened text eases in from the one shown.
-  VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(),
-                            VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
+  // The full or shortened text eases in from the one shown, the row's height with it.
+  VornFoundation::crossFadeResizing(this, VornFoundation::PresenceTransition::fade(),
+                                    VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
 }
 
 void PromptRow::rebuild() {

@@ -3,6 +3,7 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
 #include <utility>
 
 namespace vorn {
@@ -51,9 +53,11 @@ QString paneIdList(const QList<QUuid>& ids) {
   return texts.join(QLatin1Char(','));
 }
 
-// The swap length of the process: made from the effects intensity at the first swap and kept, like the curve.
+// The swap length of the process: made from the effects intensity at the first swap and kept, like the curve; a
+// desktop with its animations turned off, asked at every swap, swaps at once.
 int paneSwapMilliseconds() {
-  static const int milliseconds = VornFoundation::effectsScaledMilliseconds(kPaneSwapSeconds);
+  static const int milliseconds =
+      static_cast<int>(std::lround(VornFoundation::effectsScaledDuration(kPaneSwapSeconds) * 1000.0));
   return milliseconds;
 }
 
@@ -482,7 +486,9 @@ void InspectorPaneView::rebuildContent(bool animated) {
   m_swap->stop();
   m_veil->finish();
   QPixmap leaving;
-  const int milliseconds = m_nextSwapSeconds ? qRound(*m_nextSwapSeconds * 1000) : paneSwapMilliseconds();
+  const int milliseconds = VornFoundation::reducesMotion()
+                               ? 0
+                               : (m_nextSwapSeconds ? qRound(*m_nextSwapSeconds * 1000) : paneSwapMilliseconds());
   m_nextSwapSeconds.reset();
   animated = animated && milliseconds > 0;
   if (animated && m_contentChild && m_contentChild->isVisible() && !m_contentChild->size().isEmpty()) {

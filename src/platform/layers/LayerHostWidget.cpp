@@ -9,6 +9,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vorn {
 
 LayerHostWidget::LayerHostWidget(QWidget* parent) : QWidget(parent), m_root(std::make_shared<Layer>()) {
@@ -82,7 +84,17 @@ void LayerHostWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRectF dirty = event->region().boundingRect();
   LayerPainter::Outcome outcome = LayerPainter::paint(painter, *m_root, currentTime(), dirty);
+  std::vector<std::weak_ptr<Layer>> wereAnimated = std::move(m_animated);
   updateDisplayLink(std::move(outcome.animatedLayers));
+  // A layer whose animation ended since the last refresh is drawn now where it ends, but only inside the area
+  // that refresh marked, which was worked out for an earlier moment: where it ends is drawn once more, whole.
+  for (const std::weak_ptr<Layer>& weak : wereAnimated) {
+    const std::shared_ptr<Layer> layer = weak.lock();
+    if (!layer || layer->host() != this) continue;
+    const bool stillAnimated = std::any_of(m_animated.begin(), m_animated.end(),
+                                           [&](const std::weak_ptr<Layer>& other) { return other.lock() == layer; });
+    if (!stillAnimated) layerDidChange(*layer);
+  }
 }
 
 void LayerHostWidget::updateDisplayLink(std::vector<std::weak_ptr<Layer>> animated) {

@@ -22,6 +22,7 @@
 #include <QVariantAnimation>
 
 #include <memory>
+#include <type_traits>
 
 namespace vorn {
 namespace {
@@ -212,26 +213,28 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
                     {}});
   }
 
-  entries.append({QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips"),
-                  [] { return clipsContentGalleryHost(); }, {}});
-  entries.append({QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips-picker-open"),
+  entries.append({QStringLiteral("inspector-clips-content"),
+                  QStringLiteral("several-clips"),
                   [] { return clipsContentGalleryHost(); },
-                  [](QWidget* host) {
-                    host->setAttribute(Qt::WA_DontShowOnScreen);
-                    host->show();
-                    QCoreApplication::sendPostedEvents();
-                    auto* pane = static_cast<ContentGalleryPaneHost*>(host)->pane();
-                    if (auto* add = pane->findChild<QAbstractButton*>(QStringLiteral("vorn-icon-add-modifier-to-all"))) {
-                      add->click();
-                    }
-                    QCoreApplication::sendPostedEvents();
-                    // The picker fades in: shown at the end of its fade, however long the machine takes to get
-                    // there.
-                    for (QVariantAnimation* fade :
-                         host->findChildren<QVariantAnimation*>(QStringLiteral("vornPresence"))) {
-                      fade->setCurrentTime(fade->totalDuration());
-                    }
-                  }});
+                  {}});
+  entries.append(
+      {QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips-picker-open"),
+       [] { return clipsContentGalleryHost(); },
+       [](QWidget* host) {
+         host->setAttribute(Qt::WA_DontShowOnScreen);
+         host->show();
+         QCoreApplication::sendPostedEvents();
+         auto* pane = static_cast<ContentGalleryPaneHost*>(host)->pane();
+         if (auto* add = pane->findChild<QAbstractButton*>(QStringLiteral("vorn-icon-add-modifier-to-all"))) {
+           add->click();
+         }
+         QCoreApplication::sendPostedEvents();
+         // The picker fades in: shown at the end of its fade, however long the machine takes to get
+         // there.
+         for (QVariantAnimation* fade : host->findChildren<QVariantAnimation*>(QStringLiteral("vornPresence"))) {
+           fade->setCurrentTime(fade->totalDuration());
+         }
+       }});
 
   using Phase = CanvasCardMetadata::GenerationPhase;
   const struct {
@@ -253,74 +256,101 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
     std::optional<QString> failureCode;
     bool inlineDock;
     int height;
-  } generations[] = {
-      {"generating", Phase::generating(0.4), std::nullopt, false, 560},
-      {"failed", Phase::failed(QStringLiteral("The render timed out.")), QStringLiteral("PROVIDER_TIMEOUT"), false,
-       900},
-      {"failed-model-unavailable", Phase::failed(QStringLiteral("Gone")), QStringLiteral("model-unavailable"), false,
-       900},
-      {"recipe-complete", Phase::complete(), std::nullopt, false, 820},
-      {"recipe-saved-with-dock", std::nullopt, std::nullopt, true, 880}};
+  } generations[] = {{"generating", Phase::generating(0.4), std::nullopt, false, 560},
+                     {"failed", Phase::failed(QStringLiteral("The render timed out.")),
+                      QStringLiteral("PROVIDER_TIMEOUT"), false, 900},
+                     {"failed-model-unavailable", Phase::failed(QStringLiteral("Gone")),
+                      QStringLiteral("model-unavailable"), false, 900},
+                     {"recipe-complete", Phase::complete(), std::nullopt, false, 820},
+                     {"recipe-saved-with-dock", std::nullopt, std::nullopt, true, 880}};
+  using Generation = std::remove_cvref_t<decltype(generations[0])>;
+  const auto generationGroup = [](const Generation& generation, int height) -> QWidget* {
+    const QUuid shownAsset = QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
+    const QUuid goneAsset = QUuid::fromString(QStringLiteral("0a1b2c3d-0000-4000-8000-000000000009"));
+    CanvasCard reference;
+    reference.kind = CardKind::image;
+    reference.assetID = shownAsset;
+    reference.label = QStringLiteral("Harbour sketch");
+    Asset asset;
+    asset.id = shownAsset;
+    asset.name = QStringLiteral("harbour-sketch.png");
+    asset.type = Asset::AssetType::image;
+
+    CanvasCard card;
+    card.kind = CardKind::video;
+    card.metadata.generationPhase = generation.phase;
+    card.metadata.generationFailureCode = generation.failureCode;
+    card.metadata.estimatedGenerationCredits = 12;
+    card.metadata.settledGenerationCredits = 9;
+    card.metadata.generationFinishedAt = QDateTime(QDate(2026, 3, 14), QTime(16, 45), Qt::UTC);
+    GenerationRequest request;
+    request.kind = GenerationRequest::Kind::video;
+    request.model = QStringLiteral("studio:video/fast-draft_v2");
+    request.prompt = QStringLiteral("A lighthouse at dusk, waves breaking on the rocks below, warm light");
+    request.systemPrompt = QStringLiteral("Keep the palette muted.");
+    request.referenceImageAssetIDs = {shownAsset, goneAsset};
+    request.attachedTextContents = {QStringLiteral("Shot list: wide, then close on the lamp.")};
+    request.skillConfig = {{QStringLiteral("aspectRatio"), GenerationPropertyValue::string("16:9")},
+                           {QStringLiteral("orientation"), GenerationPropertyValue::string("landscape")},
+                           {QStringLiteral("duration"), GenerationPropertyValue::integer(8)},
+                           {QStringLiteral("resolution"), GenerationPropertyValue::string("1080p")},
+                           {QStringLiteral("quality"), GenerationPropertyValue::string("high")},
+                           {QStringLiteral("cfgScale"), GenerationPropertyValue::number(7.5)},
+                           {QStringLiteral("seed"), GenerationPropertyValue::integer(42)},
+                           {QStringLiteral("nativeAudio"), GenerationPropertyValue::boolean(true)}};
+    card.metadata.pendingRequest = request;
+    const bool status = generation.phase && generation.phase->kind != Phase::Kind::complete;
+    QWidget* group = nullptr;
+    if (status) {
+      group = new GenerationStatusPropertyGroup(
+          card, {reference}, [] {}, [] {});
+    } else {
+      GenerationRecipePropertyGroupOptions options;
+      options.card = card;
+      options.allAssets = {asset};
+      options.allCards = {reference};
+      options.onRetry = [] {};
+      options.onRefine = [] {};
+      options.onContinueShot = [] {};
+      options.canContinueShot = true;
+      options.showsInlineActions = generation.inlineDock;
+      group = new GenerationRecipePropertyGroup(std::move(options));
+    }
+    return contentGalleryFrame(QStringLiteral("inspector-generation-groups"), {320, height}, group);
+  };
   for (const auto& generation : generations) {
     entries.append({QStringLiteral("inspector-generation-groups"),
                     QString::fromUtf8(generation.state),
-                    [generation] {
-                      const QUuid shownAsset = QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
-                      const QUuid goneAsset = QUuid::fromString(QStringLiteral("0a1b2c3d-0000-4000-8000-000000000009"));
-                      CanvasCard reference;
-                      reference.kind = CardKind::image;
-                      reference.assetID = shownAsset;
-                      reference.label = QStringLiteral("Harbour sketch");
-                      Asset asset;
-                      asset.id = shownAsset;
-                      asset.name = QStringLiteral("harbour-sketch.png");
-                      asset.type = Asset::AssetType::image;
-
-                      CanvasCard card;
-                      card.kind = CardKind::video;
-                      card.metadata.generationPhase = generation.phase;
-                      card.metadata.generationFailureCode = generation.failureCode;
-                      card.metadata.estimatedGenerationCredits = 12;
-                      card.metadata.settledGenerationCredits = 9;
-                      card.metadata.generationFinishedAt =
-                          QDateTime(QDate(2026, 3, 14), QTime(16, 45), Qt::UTC);
-                      GenerationRequest request;
-                      request.kind = GenerationRequest::Kind::video;
-                      request.model = QStringLiteral("studio:video/fast-draft_v2");
-                      request.prompt =
-                          QStringLiteral("A lighthouse at dusk, waves breaking on the rocks below, warm light");
-                      request.systemPrompt = QStringLiteral("Keep the palette muted.");
-                      request.referenceImageAssetIDs = {shownAsset, goneAsset};
-                      request.attachedTextContents = {QStringLiteral("Shot list: wide, then close on the lamp.")};
-                      request.skillConfig = {{QStringLiteral("aspectRatio"), GenerationPropertyValue::string("16:9")},
-                                             {QStringLiteral("orientation"), GenerationPropertyValue::string("landscape")},
-                                             {QStringLiteral("duration"), GenerationPropertyValue::integer(8)},
-                                             {QStringLiteral("resolution"), GenerationPropertyValue::string("1080p")},
-                                             {QStringLiteral("quality"), GenerationPropertyValue::string("high")},
-                                             {QStringLiteral("cfgScale"), GenerationPropertyValue::number(7.5)},
-                                             {QStringLiteral("seed"), GenerationPropertyValue::integer(42)},
-                                             {QStringLiteral("nativeAudio"), GenerationPropertyValue::boolean(true)}};
-                      card.metadata.pendingRequest = request;
-                      const bool status = generation.phase && generation.phase->kind != Phase::Kind::complete;
-                      QWidget* group = nullptr;
-                      if (status) {
-                        group = new GenerationStatusPropertyGroup(card, {reference}, [] {}, [] {});
-                      } else {
-                        GenerationRecipePropertyGroupOptions options;
-                        options.card = card;
-                        options.allAssets = {asset};
-                        options.allCards = {reference};
-                        options.onRetry = [] {};
-                        options.onRefine = [] {};
-                        options.onContinueShot = [] {};
-                        options.canContinueShot = true;
-                        options.showsInlineActions = generation.inlineDock;
-                        group = new GenerationRecipePropertyGroup(std::move(options));
-                      }
-                      return contentGalleryFrame(QStringLiteral("inspector-generation-groups"),
-                                                 {320, generation.height}, group);
-                    },
+                    [generation, generationGroup] { return generationGroup(generation, generation.height); },
                     {}});
+  }
+  // The same groups once the person asked for the whole of what they shorten: every setting of the recipe, the
+  // failed request's whole prompt.
+  const struct {
+    const char* state;
+    const Generation& of;
+    const char* button;
+    int height;
+  } expansions[] = {{"recipe-complete-every-setting", generations[3], "inspector-generation-show-more-settings", 860},
+                    {"failed-full-prompt", generations[1], "vorn-foundation-glyph-show-full-prompt", 940}};
+  for (const auto& expansion : expansions) {
+    const Generation generation = expansion.of;
+    const QString button = QString::fromUtf8(expansion.button);
+    entries.append(
+        {QStringLiteral("inspector-generation-groups"), QString::fromUtf8(expansion.state),
+         [generation, generationGroup, height = expansion.height] { return generationGroup(generation, height); },
+         [button](QWidget* host) {
+           host->setAttribute(Qt::WA_DontShowOnScreen);
+           host->show();
+           QCoreApplication::sendPostedEvents();
+           if (auto* shorter = host->findChild<QAbstractButton*>(button)) shorter->click();
+           QCoreApplication::sendPostedEvents();
+           // The longer look eases in: shown at its end, however long the machine takes to get there.
+           for (QVariantAnimation* step : host->findChildren<QVariantAnimation*>()) {
+             if (step->totalDuration() >= 0) step->setCurrentTime(step->totalDuration());
+           }
+           QCoreApplication::sendPostedEvents();
+         }});
   }
 
   for (const bool generated : {false, true}) {

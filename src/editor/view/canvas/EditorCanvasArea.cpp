@@ -55,6 +55,8 @@ namespace {
 
 constexpr double kCanvasPanelCornerRadius = 12;
 constexpr double kDimmedDockOpacity = 0.5;
+// The panel's new content for another subject rises this many points to its place as it fades in.
+constexpr double kPanelContentRise = 6;
 
 // How a side panel's card is drawn: the panel chrome of most panels, or the Library's own card.
 enum class PanelCardLook { chrome, libraryCard };
@@ -149,6 +151,24 @@ class EditorPanelCardFrame final : public QWidget {
   }
   ~EditorPanelCardFrame() override { delete m_shadow.data(); }
 
+  // Another subject's content in the same panel: the frame stays where it is, a picture of the old content fades
+  // out over the new one, which fades in while rising `rise` points to its place, over `milliseconds`. The old
+  // content goes at once (from the event loop, since it may be running the handler that changed the subject).
+  void swapContent(QWidget* next, double rise, int milliseconds) {
+    if (m_content) VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(), milliseconds);
+    if (QWidget* leaving = std::exchange(m_content, next)) {
+      leaving->hide();
+      leaving->deleteLater();
+    }
+    if (m_content) {
+      m_content->setParent(this);
+      placeContent();
+      m_content->show();
+      VornFoundation::playPresence(m_content, true, VornFoundation::PresenceTransition::fromBottom(rise), milliseconds);
+    }
+    if (m_border) m_border->raise();
+  }
+
   // Where the content lies in the frame, and its clip.
   void placeContent() {
     const QRect card = contentRect();
@@ -225,7 +245,6 @@ class EditorPanelCardFrame final : public QWidget {
   }
 
  private:
-
   QWidget* m_content;
   PanelCardLook m_look;
   QWidget* m_border = nullptr;
@@ -343,6 +362,12 @@ double EditorCanvasArea::effectsIntensity() const {
 int EditorCanvasArea::motionMilliseconds() const {
   // What nobody sees yet changes at once.
   return isVisible() ? VornFoundation::motionMilliseconds(editorMotionSeconds(effectsIntensity())) : 0;
+}
+
+int EditorCanvasArea::panelContentSwapMilliseconds() const {
+  return isVisible() ? VornFoundation::motionMilliseconds(VornFoundation::effectsScaledDuration(
+                           VornFoundation::kStateAnimationSeconds, effectsIntensity()))
+                     : 0;
 }
 
 int EditorCanvasArea::fastMotionMilliseconds() const {
@@ -726,28 +751,34 @@ void EditorCanvasArea::rebuildRightSidePanel() {
       !target || target->kind != EditorRightSidePanelTarget::Kind::panel ||
       target->card.kind != EditorRightPanelCardID::Kind::inspector ||
       (showsSubject == m_rightPanelShowsSubject && contextCard == m_rightPanelContextCardID);
-  if (target == m_rightPanelTarget && sameInspectorContent && (m_rightPanel || !target)) {
+  if (target == m_rightPanelTarget && (m_rightPanel || !target)) {
     if (m_rightPanel) {
+      // The same panel about another subject (another card to inspect) stays where it is and only its content
+      // changes; one on its way out leaves with the content it showed.
+      if (!sameInspectorContent && m_panelState.isVisible) {
+        m_rightPanelShowsSubject = showsSubject;
+        m_rightPanelContextCardID = contextCard;
+        static_cast<EditorPanelCardFrame*>(m_rightPanel)
+            ->swapContent(makePanelContent(*target), kPanelContentRise, panelContentSwapMilliseconds());
+      }
       VornFoundation::setPresent(m_rightPanel, m_panelState.isVisible, rightPanelTransition(), motionMilliseconds());
       static_cast<EditorPanelCardFrame*>(m_rightPanel)->followPresence();
     }
     return;
   }
   if (m_rightPanel) {
-    // A shown panel whose content is swapped (another card to inspect) is replaced at once; one that is leaving
-    // (hidden before its target changed) finishes leaving.
-    const bool swapped = VornFoundation::isPresent(m_rightPanel) && target == m_rightPanelTarget;
+    // A panel that is leaving (hidden before its target changed) finishes leaving.
     auto* leaving = static_cast<EditorPanelCardFrame*>(std::exchange(m_rightPanel, nullptr));
-    VornFoundation::dismissPresence(leaving, rightPanelTransition(), swapped ? 0 : motionMilliseconds());
-    if (!swapped) leaving->followPresence();
+    VornFoundation::dismissPresence(leaving, rightPanelTransition(), motionMilliseconds());
+    leaving->followPresence();
   }
   m_rightPanelTarget = target;
   m_rightPanelShowsSubject = showsSubject;
   m_rightPanelContextCardID = contextCard;
   if (!target) return;
   // The Library has a card of its own; the others get the panel chrome.
-  const PanelCardLook look = target->kind == EditorRightSidePanelTarget::Kind::library ? PanelCardLook::libraryCard
-                                                                                       : PanelCardLook::chrome;
+  const PanelCardLook look =
+      target->kind == EditorRightSidePanelTarget::Kind::library ? PanelCardLook::libraryCard : PanelCardLook::chrome;
   m_rightPanel = new EditorPanelCardFrame(makePanelContent(*target), look, this);
   m_rightPanel->setObjectName(EditorSideDocks::panelIdentifier(*target));
   m_rightPanel->setAccessibleName(EditorSideDocks::panelLabel(*target));

@@ -188,6 +188,8 @@ class EditorCanvasArea : public QWidget {
   // The editor motion's lengths (standard and faster) as the presence steps take them; 0 while off screen.
   int motionMilliseconds() const;
   int fastMotionMilliseconds() const;
+  // Length of the panel's content swap for another subject.
+  int panelContentSwapMilliseconds() const;
   EditorSideDocks::Availability availability() const;
   void observeState();
   void refreshLeftDock();
