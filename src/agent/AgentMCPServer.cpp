@@ -379,19 +379,28 @@ bool AgentMCPServer::makeRoom() {
   return false;
 }
 
-void AgentMCPServer::displace(QTcpSocket* socket) {
+// Takes the connection's entry out of the table, with its buffered bytes, its timers and its queued hand-overs;
+// none when it has already left.
+std::optional<AgentMCPServer::ConnectionEntry> AgentMCPServer::leaveTable(QTcpSocket* socket) {
   std::optional<ConnectionEntry> entry;
   {
     QMutexLocker locker(&m_stateLock);
     const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) return;
+    if (it == m_connections.end()) return std::nullopt;
     entry = *it;
     m_connections.erase(it);
   }
   m_buffers.remove(socket);
   if (entry->idleTimer) entry->idleTimer->stop();
   if (entry->deadlineTimer) entry->deadlineTimer->stop();
+  if (entry->keepAliveTimer) entry->keepAliveTimer->stop();
   socket->disconnect(m_queueContext);
+  return entry;
+}
+
+void AgentMCPServer::displace(QTcpSocket* socket) {
+  const std::optional<ConnectionEntry> entry = leaveTable(socket);
+  if (!entry) return;
   // A request already refused has had its answer; a client that has gone has nothing to read one with.
   if (entry->drainLeft >= 0 || socket->state() != QAbstractSocket::ConnectedState) {
     socket->abort();
@@ -744,19 +753,8 @@ void AgentMCPServer::send(QTcpSocket* socket, const QByteArray& bytes) {
 }
 
 void AgentMCPServer::closeConnection(QTcpSocket* socket) {
-  std::optional<ConnectionEntry> entry;
-  {
-    QMutexLocker locker(&m_stateLock);
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) return;
-    entry = *it;
-    m_connections.erase(it);
-  }
-  m_buffers.remove(socket);
-  if (entry->idleTimer) entry->idleTimer->stop();
-  if (entry->deadlineTimer) entry->deadlineTimer->stop();
-  if (entry->keepAliveTimer) entry->keepAliveTimer->stop();
-  socket->disconnect(m_queueContext);
+  const std::optional<ConnectionEntry> entry = leaveTable(socket);
+  if (!entry) return;
   // An answer written just before (a call cancelled as the application quits) goes out before the connection does.
   socket->flush();
   socket->abort();

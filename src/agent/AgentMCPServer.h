@@ -133,6 +133,7 @@ class AgentMCPServer : public QObject {
   void takeWaitingConnectionsSoon();
   // Answers a connection whose place goes to another 408 and lets it go from the table at once; its answer goes out
   // on its own, within kDisplacedAnswerTime.
+  std::optional<ConnectionEntry> leaveTable(QTcpSocket* socket);
   void displace(QTcpSocket* socket);
   // Cuts the connections still sending a displaced request's answer (the server stops).
   void dropDisplaced();
