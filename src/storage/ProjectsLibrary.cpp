@@ -169,6 +169,10 @@ ProjectsLibrary::ProjectsLibrary(std::shared_ptr<QSettings> userDefaults,
   migrateAccountScopedSettings();
 }
 
+ProjectsLibrary::~ProjectsLibrary() {
+  if (m_openingRead) openingTimelineDidArrive(m_openingRead->open, std::nullopt, true);
+}
+
 // ---- Folders and locations
 
 QString ProjectsLibrary::libraryRootURL() const {

@@ -72,6 +72,8 @@ class ProjectsLibrary : public QObject {
                   std::optional<QString> scratchRootOverride = {},
                   std::shared_ptr<SaveScheduler> scheduler = std::make_shared<QtSaveScheduler>(),
                   QObject* parent = nullptr);
+  // Whoever still waits for an open's first picture is answered with none.
+  ~ProjectsLibrary() override;
 
   // Folders.
   QString libraryRootURL() const;

@@ -65,6 +65,7 @@ class FakeFrameRenderer : public FrameServerRenderer {
     ++m_renders;
     // As a movie's decode does: hurried, it draws the frame it has reached, before the asked one.
     if (work.hurried && work.hurried->load()) work.beforeAskedTime = true;
+    if (work.cancelled && work.cancelled->load()) ++m_cancelledRenders;
     m_lastSources = sources;
     m_renderedFrames.append(frameIndex);
     if (m_fail) return std::nullopt;
@@ -94,6 +95,11 @@ class FakeFrameRenderer : public FrameServerRenderer {
     std::lock_guard lock(m_mutex);
     return m_renders;
   }
+  // Renders that started already told to stop.
+  int cancelledRenders() {
+    std::lock_guard lock(m_mutex);
+    return m_cancelledRenders;
+  }
   QList<std::int64_t> renderedFrames() {
     std::lock_guard lock(m_mutex);
     return m_renderedFrames;
@@ -114,6 +120,7 @@ class FakeFrameRenderer : public FrameServerRenderer {
   std::condition_variable m_rasterized;
   int m_rasterizations = 0;
   int m_renders = 0;
+  int m_cancelledRenders = 0;
   QList<std::int64_t> m_renderedFrames;
   FrameSourceIndex m_lastSources;
   bool m_fail = false;

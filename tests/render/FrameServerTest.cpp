@@ -130,6 +130,35 @@ TEST(FrameServerTest, AHurriedRenderAnswersItsRequestsAndIsKeptNowhere) {
   EXPECT_EQ(fx.renderer->renders(), 2);
 }
 
+// A hurried render has left the map, so no request waits on it, but whatever ends the server's renders still stops
+// it: a plan swap or a tear-down. Its requests are answered (with nothing: the plan is gone).
+TEST(FrameServerTest, AHurriedRenderIsStillStoppedByWhateverEndsTheServersRenders) {
+  const struct {
+    const char* name;
+    std::function<void(std::shared_ptr<FrameServer>&)> end;
+  } cases[] = {
+      {"a plan swap", [](std::shared_ptr<FrameServer>& server) { server->setPlan(makeTestPlan(40), {}); }},
+      {"a tear-down", [](std::shared_ptr<FrameServer>& server) { server->tearDown(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameServerFixture fx;
+    auto server = fx.makeServer();
+    server->setPlan(makeTestPlan(20), {});
+    TestGate gate;
+    server->setRenderBarrierForTesting([&] { gate.wait(); });
+    auto hurried = server->frame(5, PreviewQuality::half);
+    gate.waitForArrivals(1);
+    server->hurryInFlight();
+    c.end(server);
+    gate.open();
+    EXPECT_FALSE(await(hurried));
+    EXPECT_EQ(fx.renderer->cancelledRenders(), 1) << "the hurried render was not told to stop";
+    EXPECT_EQ(fx.memory->count(), 0);
+    EXPECT_EQ(server->stats().inFlight, 0);
+  }
+}
+
 // A swap that lands while a request looks up the memory cache must not let the request render the new
 // plan and file the picture under the key it derived from the old one.
 TEST(FrameServerTest, PlanSwapBetweenLookupAndRenderNeverStoresTheNewPlansFrameUnderTheOldKey) {

@@ -616,5 +616,30 @@ TEST(ProjectsLibraryTest, AnOpenHandsItsFirstPictureToTheFirstAskerBeforeItAnswe
   EXPECT_FALSE(*again) << "the first picture was handed over twice";
 }
 
+// An editor waiting for the first picture of an open is answered, with none, when the library goes before the picture
+// came.
+TEST(ProjectsLibraryTest, ALibraryThatGoesAnswersWhoeverWaitsForAnOpensFirstPicture) {
+  LibraryFixture f;
+  auto library = std::make_unique<ProjectsLibrary>(f.settings, f.root, f.scratch, std::make_shared<QtSaveScheduler>());
+  const QString path = f.dir.path(QStringLiteral("elsewhere/Waited.vornproj"));
+  Project project = test::sampleProject(QStringLiteral("Waited"));
+  project.id = QUuid::createUuid();
+  ProjectDocumentIO::writeNewBundle(project, path);
+  const QFuture<Project> opened = library->loadProject(QUrl::fromLocalFile(path));
+  std::optional<std::optional<OpeningTimeline>> answer;
+  library->takeOpeningTimeline(path, [&](std::optional<OpeningTimeline> opening) { answer = std::move(opening); });
+  ASSERT_FALSE(answer.has_value()) << "answered before the open read anything";
+  library.reset();
+  ASSERT_TRUE(answer.has_value()) << "the library went without answering who waited for the first picture";
+  EXPECT_FALSE(*answer);
+  // The open itself still ends (a bound that only means it hangs).
+  const QDeadlineTimer deadline(60000);
+  while (!opened.isFinished() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  EXPECT_TRUE(opened.isFinished());
+}
+
 }  // namespace
 }  // namespace vorn

@@ -90,6 +90,8 @@ std::shared_ptr<const FrameServer::Snapshot> FrameServer::snapshot() const {
 void FrameServer::cancelInFlightLocked() {
   for (const std::shared_ptr<InFlight>& entry : std::as_const(m_inFlight)) entry->cancelled->store(true);
   m_inFlight.clear();
+  for (const std::shared_ptr<InFlight>& entry : m_hurried) entry->cancelled->store(true);
+  m_hurried.clear();
 }
 
 void FrameServer::setPlan(const RenderPlan& plan, const FrameSourceIndex& sources) {
@@ -221,6 +223,7 @@ std::optional<Image> FrameServer::finishRequest(const RenderFrameKey& key,
     // A hurried render has left the map already, and a newer render of the key may be there.
     const auto found = m_inFlight.constFind(key);
     if (found != m_inFlight.constEnd() && *found == entry) m_inFlight.erase(found);
+    std::erase(m_hurried, entry);
     if (outcome && outcome->kind == Outcome::Kind::recipe) ++m_rasterizeFailures;
     waiters = std::move(entry->waiters);
     entry->waiters.clear();
@@ -300,7 +303,10 @@ void FrameServer::setPlayheadFrame(std::int64_t frameIndex) {
 
 void FrameServer::hurryInFlight() {
   std::lock_guard lock(m_mutex);
-  for (const std::shared_ptr<InFlight>& entry : std::as_const(m_inFlight)) entry->hurried.store(true);
+  for (const std::shared_ptr<InFlight>& entry : std::as_const(m_inFlight)) {
+    entry->hurried.store(true);
+    m_hurried.push_back(entry);
+  }
   m_inFlight.clear();
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,9 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   std::uint64_t m_planVersion = 0;
   std::optional<QString> m_colorSpaceToken;
   QHash<RenderFrameKey, std::shared_ptr<InFlight>> m_inFlight;
+  // Hurried renders still under way: out of the map, so no request waits on them, but a plan swap, a tear-down or
+  // the server's end still cancels them.
+  std::vector<std::shared_ptr<InFlight>> m_hurried;
   std::int64_t m_hits = 0;
   std::int64_t m_misses = 0;
   std::int64_t m_deduped = 0;
