@@ -161,7 +161,10 @@ void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = fa
   ProjectDocumentIO::write(project, bundle);
   // The first save into the bundle: with a memo it fills it, as the first save after opening a project does.
   const double firstCpuBefore = bench::processCpuSeconds();
+  QElapsedTimer firstTimer;
+  firstTimer.start();
   save();
+  const double firstSave = bench::elapsedMilliseconds(firstTimer);
   const double firstSaveCpu = bench::processCpuSeconds() - firstCpuBefore;
   QFile file(bundle + QStringLiteral("/project.json"));
   file.open(QIODevice::ReadOnly);
@@ -203,6 +206,7 @@ void saveAgainstBareWrite(benchmark::State& state, bool edited, bool worked = fa
   state.counters["temp_written_ms_median"] = bench::medianOf(written);
   state.counters["temp_synced_ms_median"] = bench::medianOf(synced);
   state.counters["first_save_cpu_ms"] = 1000 * firstSaveCpu;
+  state.counters["first_save_ms"] = firstSave;
   state.counters["save_ms_median"] = bench::medianOf(saves);
   state.counters["bare_ms_median"] = bench::medianOf(bares);
   state.counters["ratio_median"] = bench::medianOf(ratios);
@@ -249,7 +253,9 @@ BENCHMARK(BM_SaveWorkedCanvasProjectAfterOneClipEditAgainstBareWrite)
 
 // The first save after a project is opened, as a person makes it: the 28 MB document left on disk by another
 // process and untouched for a few seconds, opened as the editor opens it, one clip trimmed at once (so the text memo
-// was never filled), then saved, beside a bare write of the same bytes. The iteration time is the save.
+// was never filled), then saved with a saver's memo as the autosaver saves it (keeping the text it writes for the
+// next save), beside a bare write of the same bytes. The iteration time is the save; the counters give its CPU
+// seconds as well.
 void BM_FirstSaveAfterOpeningAgainstBareWrite(benchmark::State& state) {
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("Opened.vornproj"));
@@ -262,6 +268,7 @@ void BM_FirstSaveAfterOpeningAgainstBareWrite(benchmark::State& state) {
   const QByteArray bytes = file.readAll();
   file.close();
   std::vector<double> saves, bares, ratios;
+  double saveCpu = 0;
   int edit = 0;
   for (auto _ : state) {
     // Written by another process: this one never wrote the file it opens. A document changed in the last seconds
@@ -272,10 +279,13 @@ void BM_FirstSaveAfterOpeningAgainstBareWrite(benchmark::State& state) {
     ++edit;
     Track& track = opened.timeline.tracks[edit % opened.timeline.tracks.size()];
     track.clips[(edit * 97) % track.clips.size()].duration -= 0.1;
+    const std::shared_ptr<DocumentTextMemo> memo = ProjectDocumentIO::makeDocumentTextMemo();
+    const double cpu = bench::processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    ProjectDocumentIO::write(opened, bundle);
+    ProjectDocumentIO::write(opened, bundle, *memo);
     const double saved = bench::elapsedMilliseconds(timer);
+    saveCpu += bench::processCpuSeconds() - cpu;
     timer.restart();
     AtomicFile::write(bareFolder, name, BundleFiles::temporaryName(name), bytes);
     const double bare = bench::elapsedMilliseconds(timer);
@@ -289,6 +299,7 @@ void BM_FirstSaveAfterOpeningAgainstBareWrite(benchmark::State& state) {
   state.counters["ratio_median"] = bench::medianOf(ratios);
   state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["save_cpu_ms"] = 1000 * saveCpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FirstSaveAfterOpeningAgainstBareWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
