@@ -15,6 +15,7 @@
 #include <concepts>
 #include <exception>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -312,6 +313,8 @@ class JsonTextSink {
   using Pieces = std::vector<JsonTextPiece>;
   // Runs of elements written apart (the pieces of sinks that began with beginElements), in list order.
   void appendElements(std::vector<Pieces> runs);
+  // A member's value written apart, after its key: the pieces of a sink made at this one's depth.
+  void appendValue(Pieces value);
   // Makes room for the rest of a run of `count` elements once its first `written` are, so a long run's
   // text is not copied over and over as it grows.
   void reserveForElements(qsizetype written, qsizetype count);
@@ -700,6 +703,24 @@ class JsonObjectWriter {
     QJsonArray array;
     for (QJsonValue& value : built) array.append(std::move(value));
     m_object.insert(QLatin1StringView(key), array);
+  }
+  // For a text writer: the text of `value` as the member `key` of this object, made on a thread of its own from now
+  // on, while the members before it are written; putMade puts it in its place. The writer and `value` outlive it.
+  template <typename T>
+  std::future<JsonTextSink::Pieces> makeAhead(const char* key, const T& value) {
+    return std::async(std::launch::async, [style = m_text->style(), depth = m_text->depth(), memo = m_text->runMemo(),
+                                           node = &m_node, key, &value] {
+      JsonTextSink sink(style, depth);
+      sink.setRunMemo(memo);
+      writeJsonTextOf(value, sink, JsonPathNode(node, key));
+      return sink.takePieces();
+    });
+  }
+  // The member made by makeAhead; its failure is thrown here, after those of the members before it.
+  void putMade(const char* key, std::future<JsonTextSink::Pieces> made) {
+    JsonTextSink::Pieces text = made.get();
+    m_text->key(QLatin1StringView(key));
+    m_text->appendValue(std::move(text));
   }
   // {caseName: {"_0": payload}}
   template <typename T>

@@ -668,6 +668,19 @@ void JsonTextSink::appendElements(std::vector<Pieces> runs) {
   }
 }
 
+void JsonTextSink::appendValue(Pieces value) {
+  std::size_t size = 0;
+  for (const JsonTextPiece& piece : value) size += piece.size();
+  // As for runs: a long value is kept as it is, a short one copied in.
+  if (size < kPieceMinimum) {
+    for (const JsonTextPiece& piece : value) piece.appendTo(m_out);
+    return;
+  }
+  pushPiece(std::move(m_out));
+  m_out = std::string();
+  for (JsonTextPiece& piece : value) pushPiece(std::move(piece));
+}
+
 void JsonTextSink::reserveForElements(qsizetype written, qsizetype count) {
   if (written <= 0 || count <= written) return;
   const std::size_t perElement = m_out.size() / static_cast<std::size_t>(written) + 1;

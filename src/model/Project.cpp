@@ -216,6 +216,10 @@ void Project::toJson(JsonObjectWriter& writer) const {
   // project is built in parts on several threads. Members are put in key order, the order they are
   // written in, so the text writer has nothing to reorder.
   if (writer.writesText() || clipCount + canvas.cards.size() < kParallelWriteThreshold) {
+    // The timeline of a large project, most of its text, is made on a thread of its own from the start, beside the
+    // members before it, rather than only once they are written.
+    std::optional<std::future<JsonTextSink::Pieces>> timelineText;
+    if (writer.writesText() && clipCount >= kParallelWriteThreshold) timelineText = writer.makeAhead("timeline", timeline);
     // In runs, which a save's text memo takes back from the save before when their assets did not change.
     writer.putListSideBySide("assets", assets, kAssetsPerReadingThread);
     writer.putIfPresent("baseRevisionID", baseRevisionID);
@@ -229,7 +233,11 @@ void Project::toJson(JsonObjectWriter& writer) const {
     writer.put("schemaVersion", schemaVersion);
     writer.put("shortID", shortID);
     writer.put("tagRegistry", tagRegistry);
-    writer.put("timeline", timeline);
+    if (timelineText) {
+      writer.putMade("timeline", std::move(*timelineText));
+    } else {
+      writer.put("timeline", timeline);
+    }
     writer.put("tone", tone);
     return;
   }

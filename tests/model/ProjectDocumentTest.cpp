@@ -241,6 +241,62 @@ TEST(ProjectDocumentTest, LargeProjectWritesTheSameAndReportsFaultsTheSame) {
   }
 }
 
+// A timeline long enough to be written beside the members before it: the same text, and the first fault in key order
+// is the one named, wherever the others lie.
+TEST(ProjectDocumentTest, ALongTimelineWrittenBesideTheRestNamesTheFirstFaultInKeyOrder) {
+  Project project = decode(readModelFixture("project-current.json"));
+  Track& track = project.timeline.tracks[0];
+  for (int i = 0; i < 3000; ++i) {
+    Clip clip = track.clips[0];
+    clip.id = QUuid::createUuidV5(QUuid(), QString::number(i));
+    clip.startTime = 1000 + i;
+    clip.duration = 0.5;
+    track.clips.append(clip);
+  }
+  const QByteArray text = encode(project);
+  EXPECT_EQ(decode(text), project);
+  EXPECT_EQ(QJsonDocument::fromJson(text).object(), encodeJson(project).toObject());
+
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    std::function<void(Project&)> fault;
+    const char* path;
+  } cases[] = {
+      {"the timeline alone", [&](Project& p) { p.timeline.tracks[0].clips[2500].duration = infinity; },
+       "timeline.tracks[0].clips[2500].duration"},
+      {"the timeline and the canvas",
+       [&](Project& p) {
+         p.timeline.tracks[0].clips[3].duration = infinity;
+         p.canvas.cards[0].worldSize.width = infinity;
+       },
+       "canvas.cards[0].worldSize.width"},
+      {"the timeline and an asset",
+       [&](Project& p) {
+         p.timeline.tracks[0].clips[3].duration = infinity;
+         p.assets[0].duration = infinity;
+       },
+       "assets[0].duration"},
+      {"two in the timeline",
+       [&](Project& p) {
+         p.timeline.tracks[0].clips[2999].startTime = infinity;
+         p.timeline.tracks[0].clips[10].duration = infinity;
+       },
+       "timeline.tracks[0].clips[10].duration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project faulty = project;
+    c.fault(faulty);
+    try {
+      encode(faulty);
+      ADD_FAILURE() << "a non-finite number was written";
+    } catch (const JsonEncodingError& error) {
+      EXPECT_EQ(error.pathText(), c.path);
+    }
+  }
+}
+
 TEST(ProjectDocumentTest, LargeDocumentsWrittenInChunksGiveTheSameValue) {
   // Heavy enough to be split over threads at every level: a top-level array, a nested object and an array
   // of arrays, with odd sizes so that chunks differ in length.
