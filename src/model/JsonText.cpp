@@ -657,21 +657,14 @@ void JsonTextSink::appendElements(std::vector<Pieces> runs) {
     if (size == 0) continue;
     if (!frame.empty) m_out += ',';
     frame.empty = false;
-    // Long runs are kept as they are; short ones are cheaper to copy than to keep apart.
-    if (size < kPieceMinimum) {
-      for (const JsonTextPiece& piece : run) piece.appendTo(m_out);
-      continue;
-    }
-    pushPiece(std::move(m_out));
-    m_out = std::string();
-    for (JsonTextPiece& piece : run) pushPiece(std::move(piece));
+    appendValue(std::move(run));
   }
 }
 
 void JsonTextSink::appendValue(Pieces value) {
   std::size_t size = 0;
   for (const JsonTextPiece& piece : value) size += piece.size();
-  // As for runs: a long value is kept as it is, a short one copied in.
+  // Long text is kept as it is; short text is cheaper to copy than to keep apart.
   if (size < kPieceMinimum) {
     for (const JsonTextPiece& piece : value) piece.appendTo(m_out);
     return;
