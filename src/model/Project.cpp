@@ -219,7 +219,8 @@ void Project::toJson(JsonObjectWriter& writer) const {
     // The timeline of a large project, most of its text, is made on a thread of its own from the start, beside the
     // members before it, rather than only once they are written.
     std::optional<std::future<JsonTextSink::Pieces>> timelineText;
-    if (writer.writesText() && clipCount >= kParallelWriteThreshold) timelineText = writer.makeAhead("timeline", timeline);
+    if (writer.writesText() && clipCount >= kParallelWriteThreshold)
+      timelineText = writer.makeAhead("timeline", timeline);
     // In runs, which a save's text memo takes back from the save before when their assets did not change.
     writer.putListSideBySide("assets", assets, kAssetsPerReadingThread);
     writer.putIfPresent("baseRevisionID", baseRevisionID);

@@ -12,10 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class QThreadPool;
 
@@ -107,8 +107,8 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   std::uint64_t m_planVersion = 0;
   std::optional<QString> m_colorSpaceToken;
   QHash<RenderFrameKey, std::shared_ptr<InFlight>> m_inFlight;
-  // Hurried renders still under way: out of the map, so no request waits on them, but a plan swap, a tear-down or
-  // the server's end still cancels them.
+  // Hurried renders still under way: out of the map, so no request waits on them, but a plan swap or a tear-down
+  // still cancels them.
   std::vector<std::shared_ptr<InFlight>> m_hurried;
   std::int64_t m_hits = 0;
   std::int64_t m_misses = 0;
