@@ -81,6 +81,14 @@ class PointerReset : public ::testing::EmptyTestEventListener {
     QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
     qt_handleMouseEvent(nullptr, nowhere, nowhere, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
                         QTest::lastMouseTimestamp);
+    // The application's own record of the buttons held is not QTest's, and an earlier test can leave a button down
+    // there (a double click that swaps the label it was sent to for an editor does): it is released, nowhere.
+    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+      if (!(held & button)) continue;
+      qt_handleMouseEvent(nullptr, nowhere, nowhere, Qt::NoButton, button, QEvent::MouseButtonRelease, Qt::NoModifier,
+                          ++QTest::lastMouseTimestamp);
+    }
   }
 
  private:
