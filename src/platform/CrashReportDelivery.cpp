@@ -47,6 +47,11 @@ void keepNewest(const QString& outbox) {
   for (qsizetype i = CrashReportDelivery::kMaximumWaiting; i < files.size(); ++i) QFile::remove(files[i].filePath());
 }
 
+bool writeReport(const QString& path, const QByteArray& envelope) {
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(envelope) == envelope.size() && file.commit();
+}
+
 std::optional<QByteArray> readBounded(const QString& path, qint64 limit) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > limit) return std::nullopt;
@@ -89,8 +94,7 @@ void CrashReportDelivery::deliver(const QString& eventID, const QByteArray& enve
   const QString outbox = m_outbox;
   const QFuture<bool> written = QtConcurrent::run(&outboxPool(), [outbox, path, envelope] {
     QDir().mkpath(outbox);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size() || !file.commit()) return false;
+    if (!writeReport(path, envelope)) return false;
     keepNewest(outbox);
     return true;
   });
@@ -147,10 +151,7 @@ void CrashReportDelivery::deliverWaiting() {
       const QString path = QFileInfo(record).dir().filePath(QStringLiteral("%1%2").arg(
           QFileInfo(record).completeBaseName(), QLatin1String(kEnvelopeSuffix)));
       const QFuture<bool> written = QtConcurrent::run(&outboxPool(), [record, path, envelope] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size() || !file.commit()) {
-          return false;
-        }
+        if (!writeReport(path, envelope)) return false;
         QFile::remove(record);
         return true;
       });
