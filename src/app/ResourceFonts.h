@@ -13,12 +13,13 @@ inline const QStringList kResourceFontNames = {
 // folder where the distribution's packages put them.
 QStringList resourceFontFolders();
 
-// Registers each font found in the first folder that has it for this process; fonts found nowhere
-// are skipped and registration failures ignored. Returns the names that were registered.
+// Registers each font found in the first folder that has it for this process (a file registered before is not added
+// again); fonts found nowhere are skipped and registration failures ignored. Returns the names that were registered.
 QStringList registerResourceFonts(const QStringList& folders);
 
-// How many of the interface's typefaces `registered` holds, for the launch log, naming those that were not found
-// (Debian packages none of Space Grotesk and Caveat: without the application's own copies the system face stands in).
+// How many of the interface's typefaces `registered` holds, for the launch log, naming those registered and those
+// not found (scripts/install-deps makes Space Grotesk and Caveat, which Debian does not package: without the build's
+// own copies the system face stands in).
 QString describeRegisteredFonts(const QStringList& registered);
 
 }  // namespace vorn

@@ -1,23 +1,32 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vorn {
 
-// The process's crash and error reporter. This layer keeps the reporter's options and scope (user
-// and tags), the breadcrumb trail and the captured events so the rest of the application can drive
-// it as it would a real reporting client; it sends nothing anywhere, and keeps nothing until `start`
-// is called with a DSN.
+class CrashReportDelivery;
+
+// The process's crash and error reporter. It keeps the reporter's options and scope (user and tags), the breadcrumb
+// trail and the captured events, and sends each captured event, with the scope and the trail, to the service the DSN
+// names; a crash of the process is written down as it happens and sent at the next launch that reports. It keeps
+// and sends nothing until `start` is called with a DSN.
 class CrashReporter {
  public:
   struct Options {
     QString dsn;
     QString environment;
     bool sendDefaultPii = false;
+    // The version reports name; the application's own when empty.
+    QString release;
+    // Where reports wait until the service has them, and crash records until the next launch; the install's own
+    // data folder when empty.
+    QString outboxFolder;
   };
 
   // The process-wide reporter, made on first use. Main thread only.
@@ -48,6 +57,8 @@ class CrashReporter {
     QHash<QString, QString> data;
     int level = kLevelInfo;
     QString type = QStringLiteral("default");
+    // When it was added; set by addBreadcrumb when left empty.
+    QDateTime timestamp = {};
   };
   static constexpr int kMaximumBreadcrumbs = 100;
   void addBreadcrumb(const Breadcrumb& breadcrumb);
@@ -67,17 +78,24 @@ class CrashReporter {
   void captureEvent(const Event& event);
   const QList<Event>& events() const { return m_events; }
 
-  // Forgets options and scope; for tests that exercise the launch more than once in one process.
+  // Whether reports go anywhere: started with a DSN of a form this reporter sends to.
+  bool isSending() const { return m_delivery != nullptr; }
+  // Reports captured or left by an earlier process that the service has not taken yet; for tests.
+  int pendingReports() const;
+
+  // Forgets options and scope, and stops sending; for tests that exercise the launch more than once in one process.
   void resetForTesting();
 
  private:
-  CrashReporter() = default;
+  CrashReporter();
+  ~CrashReporter();
 
   std::optional<Options> m_options;
   std::optional<QString> m_userID;
   QHash<QString, QString> m_tags;
   QList<Breadcrumb> m_breadcrumbs;
   QList<Event> m_events;
+  std::unique_ptr<CrashReportDelivery> m_delivery;
 };
 
 }  // namespace vorn

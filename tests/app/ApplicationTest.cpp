@@ -7,15 +7,24 @@
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
 #include "app/VornAppDelegate.h"
+#include "design/tokens/Typography.h"
+#include "modifiers/text/TextFontCatalog.h"
 #include "backend/push/PushNotificationService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "media/VornObservability.h"
 #include "platform/CrashReporter.h"
+#include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFontInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 
 #include <QAction>
 #include <QFile>
@@ -118,6 +127,62 @@ TEST_F(ApplicationTest, CrashReportingStartsOnlyWithADSNAndThePlaygroundHasNoUpd
   EXPECT_EQ(app.appState()->agentAccess()->server(), nullptr);
 }
 
+// A report the receiver got, as the reporting service reads it: the event of its third line.
+QJsonObject reportedEvent(const test::FakeHttpServer::Request& request) {
+  const QList<QByteArray> lines = request.body.split('\n');
+  return lines.size() >= 3 ? QJsonDocument::fromJson(lines[2]).object() : QJsonObject();
+}
+
+TEST_F(ApplicationTest, WithADsnTheApplicationSendsItsErrorsAndTheCrashOfItsLastRun) {
+  test::FakeHttpServer receiver;
+  receiver.route("POST", QStringLiteral("/api/3/envelope/"), test::FakeHttpServer::Response::json(200, "{}"));
+  // What the last run's signal handler left in this install's outbox.
+  const QString outbox = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                             .filePath(QStringLiteral("crash-reports"));
+  ASSERT_TRUE(QDir().mkpath(outbox));
+  QFile record(QDir(outbox).filePath(QStringLiteral("crash-4242.record")));
+  ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+  record.write("signal 11 SIGSEGV\n/usr/bin/vorn-studio(_ZN4vorn8MainView5paintEv+0x2a) [0x55d1c0]\n");
+  record.close();
+  const auto runUntil = [](const std::function<bool()>& done) {
+    QDeadlineTimer deadline(60'000);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  };
+  {
+    Application app(inputs({}, {{"SENTRY_DSN", QStringLiteral("http://appkey@127.0.0.1:%1/3").arg(receiver.port())},
+                                {"SENTRY_ENVIRONMENT", "staging"}}));
+    ASSERT_TRUE(CrashReporter::shared().isSending());
+    ASSERT_TRUE(runUntil([&] { return receiver.requests().size() == 1; }));
+    const QJsonObject crash = reportedEvent(receiver.requests().first());
+    EXPECT_EQ(crash.value("level").toString(), "fatal");
+    EXPECT_EQ(crash.value("environment").toString(), "staging");
+    const QJsonObject exception = crash.value("exception").toObject().value("values").toArray().first().toObject();
+    EXPECT_EQ(exception.value("type").toString(), "SIGSEGV");
+    EXPECT_EQ(exception.value("stacktrace").toObject().value("frames").toArray().first().toObject().value("function"),
+              "_ZN4vorn8MainView5paintEv");
+    EXPECT_TRUE(receiver.requests().first().headers.value("x-sentry-auth").contains("sentry_key=appkey"));
+
+    // An error of this run, with the account and the trail that led to it.
+    VornObservability::setUser(UserDTO{QStringLiteral("acct-9"), std::nullopt, std::nullopt, std::nullopt, {}});
+    ProjectStub stub;
+    stub.id = QUuid::createUuid();
+    app.appState()->openProject(stub);
+    VornObservability::capture(observability::AuthSessionInvalidated{QStringLiteral("refresh_rejected")});
+    ASSERT_TRUE(runUntil([&] { return receiver.requests().size() == 2; }));
+    const QJsonObject error = reportedEvent(receiver.requests().last());
+    EXPECT_EQ(error.value("user").toObject().value("id").toString(), "acct-9");
+    QStringList crumbs;
+    for (const QJsonValue& crumb : error.value("breadcrumbs").toObject().value("values").toArray()) {
+      crumbs << crumb.toObject().value("message").toString();
+    }
+    EXPECT_TRUE(crumbs.contains(QStringLiteral("project_selected"))) << crumbs.join(u',').toStdString();
+    ASSERT_TRUE(runUntil([&] { return QDir(outbox).entryList(QDir::Files).isEmpty(); }))
+        << QDir(outbox).entryList(QDir::Files).join(u' ').toStdString();
+  }
+  CrashReporter::shared().resetForTesting();
+}
+
 TEST(ObservabilityUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {
   CrashReporter& reporter = CrashReporter::shared();
   reporter.resetForTesting();
@@ -135,6 +200,40 @@ TEST(ObservabilityUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {
   EXPECT_EQ(reporter.userID(), std::nullopt);
   EXPECT_TRUE(reporter.tags().isEmpty());
   reporter.resetForTesting();
+}
+
+// scripts/install-deps makes the faces Debian lacks and the build puts them beside the programs: timecodes, counters
+// and sticky notes draw in the interface's own faces, not in a stand-in.
+TEST_F(ApplicationTest, TheLaunchRegistersTheFiveInterfaceFontsAndTheRolesDrawInThem) {
+  test::LogCapture log;
+  Application app(inputs({QStringLiteral("--vorn-verification-mode")}));
+  const QString launched = log.texts(QStringLiteral("studio.vorn.editor.runtime")).join('\n');
+  EXPECT_TRUE(launched.contains(QStringLiteral("; 5 of 5 interface fonts\n")) ||
+              launched.endsWith(QStringLiteral("; 5 of 5 interface fonts")))
+      << launched.toStdString();
+  const struct {
+    VornTypography::Role role;
+    const char* family;
+    QFont::Weight weight;
+  } roles[] = {
+      {VornTypography::technical, "Space Grotesk", QFont::Normal},
+      {VornTypography::technicalEmphasis, "Space Grotesk", QFont::Medium},
+      {VornTypography::entryNote, "Caveat", QFont::Normal},
+      {VornTypography::wordmarkEntry, "Noto Serif Display", QFont::Normal},
+  };
+  for (const auto& r : roles) {
+    const QFontInfo drawn(r.role.font());
+    EXPECT_EQ(drawn.family().toStdString(), r.family) << r.role.faceName().toStdString();
+    EXPECT_EQ(drawn.weight(), r.weight) << r.role.faceName().toStdString();
+  }
+  // A timecode's digits keep their places as they change.
+  const QFontMetricsF metrics(VornTypography::technical.font());
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), metrics.horizontalAdvance(QLatin1Char('0')));
+  }
+  const QFontInfo sticky(
+      TextFontCatalog::font(TextFontCatalog::face(QStringLiteral("Handwritten")), 18, QFont::Medium));
+  EXPECT_EQ(sticky.family(), QStringLiteral("Caveat"));
 }
 
 TEST(ResourceFonts, RegistersFontsThatLoadAndSkipsMissingOrBrokenOnes) {
@@ -155,9 +254,12 @@ TEST(ResourceFonts, TheLaunchLogNamesTheFontsThatWereNotFound) {
   } cases[] = {
       {kResourceFontNames, "5 of 5 interface fonts"},
       {{QStringLiteral("NotoSerifDisplay-Regular"), QStringLiteral("NotoSerifDisplay-Italic")},
-       "2 of 5 interface fonts (not found, the system face stands in: SpaceGrotesk-Regular, SpaceGrotesk-Medium, "
-       "Caveat-Regular)"},
-      {{}, "0 of 5 interface fonts (not found, the system face stands in: NotoSerifDisplay-Regular, "
+       "2 of 5 interface fonts (2 registered: NotoSerifDisplay-Regular, NotoSerifDisplay-Italic; 3 not found, drawn "
+       "in the system face: SpaceGrotesk-Regular, SpaceGrotesk-Medium, Caveat-Regular)"},
+      {{QStringLiteral("Caveat-Regular"), QStringLiteral("SpaceGrotesk-Medium"), QStringLiteral("Elsewhere")},
+       "2 of 5 interface fonts (2 registered: SpaceGrotesk-Medium, Caveat-Regular; 3 not found, drawn in the system "
+       "face: NotoSerifDisplay-Regular, NotoSerifDisplay-Italic, SpaceGrotesk-Regular)"},
+      {{}, "0 of 5 interface fonts (5 not found, drawn in the system face: NotoSerifDisplay-Regular, "
            "NotoSerifDisplay-Italic, SpaceGrotesk-Regular, SpaceGrotesk-Medium, Caveat-Regular)"},
   };
   for (const auto& c : cases) EXPECT_EQ(describeRegisteredFonts(c.registered).toStdString(), c.described);

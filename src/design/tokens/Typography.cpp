@@ -1,5 +1,7 @@
 #include "design/tokens/Typography.h"
 
+#include "platform/ProcessKeeps.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -93,7 +95,27 @@ QFont makeFont(const Role& role, double size) {
   return font;
 }
 
+// The fonts resolved so far, by role and size: metric lookups on the font database are not free, and drawing code
+// asks for the same handful of fonts on every paint. What a role resolves to follows the faces registered with the
+// font database, so the cache is let go of when those change, and with the process's other keeps.
+struct ResolvedFonts {
+  QMutex mutex;
+  QHash<QString, QFont> fonts;
+};
+
+ResolvedFonts& resolvedFonts() {
+  static ResolvedFonts resolved;
+  static const processkeeps::Registration forgettable([] { forgetResolvedFonts(); });
+  return resolved;
+}
+
 }  // namespace
+
+void forgetResolvedFonts() {
+  ResolvedFonts& resolved = resolvedFonts();
+  QMutexLocker lock(&resolved.mutex);
+  resolved.fonts.clear();
+}
 
 QString Role::faceName() const {
   switch (family) {
@@ -119,21 +141,18 @@ bool isFaceInstalled(const QString& faceName) {
 
 QFont Role::font(std::optional<double> size) const {
   const double resolvedSize = size.value_or(this->size);
-  // A role's font is resolved once per size: metric lookups on the font database are not free, and drawing code
-  // asks for the same handful of fonts on every paint.
-  static QMutex mutex;
-  static QHash<QString, QFont> cache;
+  ResolvedFonts& resolved = resolvedFonts();
   const QString key = QStringLiteral("%1/%2/%3/%4/%5")
                           .arg(int(family))
                           .arg(resolvedSize, 0, 'g', 6)
                           .arg(int(weight))
                           .arg(italic)
                           .arg(monospacedDigits);
-  QMutexLocker lock(&mutex);
-  auto it = cache.constFind(key);
-  if (it != cache.constEnd()) return *it;
+  QMutexLocker lock(&resolved.mutex);
+  auto it = resolved.fonts.constFind(key);
+  if (it != resolved.fonts.constEnd()) return *it;
   const QFont font = makeFont(*this, resolvedSize);
-  cache.insert(key, font);
+  resolved.fonts.insert(key, font);
   return font;
 }
 

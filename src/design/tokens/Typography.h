@@ -55,6 +55,9 @@ struct Role {
 // Whether the face that `role` names is installed; false for the system families, which always are.
 bool isFaceInstalled(const QString& faceName);
 
+// Forgets every role's resolved font, for when the faces registered with the font database have changed.
+void forgetResolvedFonts();
+
 // The roles of the type scale, in declaration order. Several resolve to the same font under different names;
 // they are distinct roles because the views that use them are styled independently.
 inline constexpr Role wordmarkCompact{Family::brandSerif, 17, Weight::regular, TextStyle::title3, false, false};
