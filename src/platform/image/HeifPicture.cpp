@@ -1,6 +1,7 @@
 #include "platform/image/HeifPicture.h"
 
 #include "platform/image/CodedColor.h"
+#include "platform/media/VideoColorMapper.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -74,33 +75,30 @@ struct DeviceReader {
   }
 };
 
-// `picture` with the colours its colour box gives: tagged with an ICC profile's colour space (PictureReader takes
-// what a profile tags to the working space), or taken to the working space as its nclx box's primaries and
-// transfer say, as a video's are.
+// `picture` with the colours its nclx colour box gives, taken to the working space as a video's are: SDR in other
+// primaries through CodedColor, PQ and HLG tone-mapped to SDR by the mapping HDR video is shown with. An ICC
+// profile is left to PictureReader, which converts every profile.
 QImage withColourBox(QImage picture, const heif_image_handle* handle) {
-  switch (heif_image_handle_get_color_profile_type(handle)) {
-    case heif_color_profile_type_prof:
-    case heif_color_profile_type_rICC: {
-      QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
-      if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok) break;
-      const QColorSpace space = QColorSpace::fromIccProfile(icc);
-      if (space.isValid()) picture.setColorSpace(space);
-      break;
-    }
-    case heif_color_profile_type_nclx: {
-      heif_color_profile_nclx* read = nullptr;
-      if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) break;
-      const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
-      const std::optional<CodedColor::Conversion> conversion =
-          CodedColor::toWorkingSpace(nclx->color_primaries, nclx->transfer_characteristics);
-      if (!conversion) break;
-      picture = CodedColor::converted(std::move(picture), *conversion);
-      picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
-      break;
-    }
-    default:
-      break;
+  if (heif_image_handle_get_color_profile_type(handle) != heif_color_profile_type_nclx) return picture;
+  heif_color_profile_nclx* read = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) return picture;
+  const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
+  if (VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics)) {
+    const std::unique_ptr<VideoColorMapper> mapper =
+        VideoColorMapper::forTags(nclx->color_primaries, nclx->transfer_characteristics);
+    const QImage signal = picture.convertToFormat(QImage::Format_RGBA64);
+    QImage mapped(picture.size(), QImage::Format_RGBA8888);
+    if (!mapper || signal.isNull() || mapped.isNull()) return picture;
+    mapper->map(reinterpret_cast<const std::uint16_t*>(signal.constBits()), std::size_t(signal.bytesPerLine() / 2), 4,
+                signal.width(), signal.height(), mapped);
+    mapped.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return mapped;
   }
+  const std::optional<CodedColor::Conversion> conversion =
+      CodedColor::toWorkingSpace(nclx->color_primaries, nclx->transfer_characteristics);
+  if (!conversion) return picture;
+  picture = CodedColor::converted(std::move(picture), *conversion);
+  picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return picture;
 }
 
@@ -131,6 +129,9 @@ struct ItemTurn {
   bool vertical = false;
   int quarterTurns = 0;
 };
+
+// Past this a colour profile is taken for none.
+constexpr qsizetype kMostIccBytes = 8 << 20;
 
 // Past these the boxes are not read: no picture's metadata is this large or this many.
 constexpr qint64 kMostMetaBytes = 4 << 20;
@@ -405,6 +406,17 @@ QImage HeifPicture::decode(QString& error) const {
     }
   }
   return withColourBox(std::move(picture), m_handle->primary.get());
+}
+
+QByteArray HeifPicture::iccProfile() const {
+  const heif_image_handle* primary = m_handle->primary.get();
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(primary);
+  if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
+  const std::size_t size = heif_image_handle_get_raw_color_profile_size(primary);
+  if (size == 0 || size > std::size_t(kMostIccBytes)) return {};
+  QByteArray icc(qsizetype(size), Qt::Uninitialized);
+  if (heif_image_handle_get_raw_color_profile(primary, icc.data()).code != heif_error_Ok) return {};
+  return icc;
 }
 
 bool HeifPicture::canWrite() {

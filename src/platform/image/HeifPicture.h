@@ -40,10 +40,13 @@ class HeifPicture {
   // The layout decode() gives: 8-bit RGB(A) for eight bits, 16-bit RGBA for deeper pictures.
   QImage::Format imageFormat() const;
 
-  // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; tagged with the file's ICC
-  // profile when it has one this platform knows, or taken to the working space (sRGB) as its nclx colour box says.
-  // Null, with `error` set, when the pixels cannot be decoded.
+  // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; taken to the working space
+  // (sRGB) as its nclx colour box says (a PQ or HLG picture tone-mapped to SDR), or left in the colours of its ICC
+  // profile (iccProfile()). Null, with `error` set, when the pixels cannot be decoded.
   QImage decode(QString& error) const;
+
+  // The ICC profile the file's colour box holds; empty when it holds none.
+  QByteArray iccProfile() const;
 
   struct WriteOptions {
     // 8, or 10 for a picture drawn from 16-bit channels.
