@@ -15,7 +15,7 @@ void putLittle(QByteArray& bytes, std::uint32_t value, int width) {
 
 struct DngEntry {
   std::uint16_t tag;
-  std::uint16_t type;  // 1 byte, 2 text, 3 short, 4 long, 5 rational, 10 signed rational
+  std::uint16_t type;                // 1 byte, 2 text, 3 short, 4 long, 5 rational, 10 signed rational
   std::vector<std::int64_t> values;  // rationals as numerator, denominator pairs; texts as their bytes
 };
 
@@ -62,9 +62,8 @@ QByteArray testDng(const QImage& scene, int orientation) {
     }
   }
   // XYZ (D65) to linear sRGB, the camera's colours: the inverse of sRGB's primaries matrix, in ten-thousandths.
-  const std::vector<std::int64_t> colourMatrix = {32406, 10000, -15372, 10000, -4986, 10000,
-                                                  -9689, 10000, 18758,  10000, 415,   10000,
-                                                  557,   10000, -2040,  10000, 10570, 10000};
+  const std::vector<std::int64_t> colourMatrix = {32406, 10000, -15372, 10000, -4986, 10000, -9689, 10000, 18758,
+                                                  10000, 415,   10000,  557,   10000, -2040, 10000, 10570, 10000};
   std::vector<DngEntry> entries = {
       {254, 4, {0}},
       {256, 4, {w}},
@@ -97,7 +96,8 @@ QByteArray testDng(const QImage& scene, int orientation) {
   std::vector<qsizetype> placed(entries.size(), 0);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const int unit = dngTypeBytes(entries[i].type);
-    const qsizetype count = entries[i].type >= 5 ? qsizetype(entries[i].values.size()) / 2 : qsizetype(entries[i].values.size());
+    const qsizetype count =
+        entries[i].type >= 5 ? qsizetype(entries[i].values.size()) / 2 : qsizetype(entries[i].values.size());
     const qsizetype bytes = count * unit;
     if (bytes > 4) {
       placed[i] = valuesAt;

@@ -83,7 +83,10 @@ QByteArray lutProfile(cmsColorSpaceSignature space, cmsProfileClassSignature kin
   cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(inputs), 3);
   cmsStage* table = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(gridPoints), cmsUInt32Number(inputs), 3, nullptr);
   cmsStageSampleCLut16bit(table, sampler, const_cast<SRgbToLab*>(&toLab), 0);
+  // Curves on each side of the table, identities here, as the profile's tag type lays a lookup out.
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, cmsUInt32Number(inputs), nullptr));
   cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
   cmsWriteTag(profile.get(), cmsSigAToB0Tag, pipeline);
   cmsPipelineFree(pipeline);
   cmsMLU* description = cmsMLUalloc(nullptr, 1);
@@ -102,8 +105,8 @@ struct TestJpegFailure {
 void failTestJpeg(j_common_ptr info) { std::longjmp(reinterpret_cast<TestJpegFailure*>(info->err)->back, 1); }
 
 // Writes into a buffer libjpeg allocates; false when it failed.
-bool writeCmykJpeg(const unsigned char* inverted, int width, int height, const QByteArray* profile,
-                   unsigned char** out, unsigned long* outSize) {
+bool writeCmykJpeg(const unsigned char* inverted, int width, int height, const QByteArray* profile, unsigned char** out,
+                   unsigned long* outSize) {
   jpeg_compress_struct info;
   TestJpegFailure failure;
   info.err = jpeg_std_error(&failure.manager);
@@ -150,8 +153,8 @@ QImage littleCmsToSRgb(const QImage& picture, const QByteArray& bytes) {
   TestProfileHandle srgb(cmsCreate_sRGBProfile());
   const bool grey = cmsGetColorSpace(profile.get()) == cmsSigGrayData;
   const QImage in = picture.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-  TestTransform transform(cmsCreateTransform(profile.get(), grey ? TYPE_GRAY_8 : TYPE_RGB_8, srgb.get(), TYPE_RGB_8,
-                                             INTENT_PERCEPTUAL, 0));
+  TestTransform transform(
+      cmsCreateTransform(profile.get(), grey ? TYPE_GRAY_8 : TYPE_RGB_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
   QImage out(in.size(), QImage::Format_RGB888);
   for (int y = 0; y < in.height(); ++y) {
     cmsDoTransform(transform.get(), in.constScanLine(y), out.scanLine(y), cmsUInt32Number(in.width()));
@@ -162,8 +165,7 @@ QImage littleCmsToSRgb(const QImage& picture, const QByteArray& bytes) {
 QImage littleCmsCmykToSRgb(const QByteArray& inks, QSize size, const QByteArray& bytes) {
   TestProfileHandle profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
   TestProfileHandle srgb(cmsCreate_sRGBProfile());
-  TestTransform transform(
-      cmsCreateTransform(profile.get(), TYPE_CMYK_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
+  TestTransform transform(cmsCreateTransform(profile.get(), TYPE_CMYK_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
   QImage out(size, QImage::Format_RGB888);
   for (int y = 0; y < size.height(); ++y) {
     cmsDoTransform(transform.get(), inks.constData() + qsizetype(y) * size.width() * 4, out.scanLine(y),

@@ -108,7 +108,7 @@ TEST(PictureProfile, EveryProfileKindReadsAsLittleCmsConvertsIt) {
 // profile prints them: each flat block as LittleCMS converts its inks, not as Qt's reader guesses from the inks alone
 // ((180, 92, 48) for the inks (50, 150, 200, 30)).
 TEST(PictureProfile, ACmykJpegShowsItsInksThroughItsProfile) {
-  const QList<std::array<int, 4>> blocks = {{50, 150, 200, 30}, {0, 0, 0, 0},    {255, 0, 0, 0}, {0, 255, 0, 0},
+  const QList<std::array<int, 4>> blocks = {{50, 150, 200, 30}, {0, 0, 0, 0},   {255, 0, 0, 0},   {0, 255, 0, 0},
                                             {0, 0, 255, 0},     {0, 0, 0, 255}, {128, 64, 32, 16}};
   const QSize size(int(blocks.size()) * 16, 16);
   const QByteArray inks = test::flatInkBlocks(blocks);

@@ -27,8 +27,7 @@ void quietJpeg(j_common_ptr, int) {}
 
 // Decodes into `out`, which holds room for the inks once the header is read; only plain data lives across the jump.
 // Returns 0 when done, 1 for a JPEG that is no CMYK one, 2 when the inks would not fit, 3 when libjpeg failed.
-int decodeInks(const unsigned char* data, unsigned long size, qint64 mostBytes, CmykJpeg::Inks* out,
-               char* message) {
+int decodeInks(const unsigned char* data, unsigned long size, qint64 mostBytes, CmykJpeg::Inks* out, char* message) {
   jpeg_decompress_struct info;
   JpegFailure failure;
   info.err = jpeg_std_error(&failure.manager);
@@ -71,8 +70,8 @@ int decodeInks(const unsigned char* data, unsigned long size, qint64 mostBytes, 
 std::optional<CmykJpeg::Inks> CmykJpeg::decode(const QByteArray& bytes, qint64 mostBytes, QString& error) {
   Inks inks;
   char message[JMSG_LENGTH_MAX] = {};
-  switch (decodeInks(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()),
-                     mostBytes, &inks, message)) {
+  switch (decodeInks(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                     static_cast<unsigned long>(bytes.size()), mostBytes, &inks, message)) {
     case 0:
       return inks;
     case 1:

@@ -139,7 +139,8 @@ QByteArray tiffProfile(QIODevice& device) {
     directory = numberAt(*offset, 0, 8, bigEndian);
   }
   const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueBytes = big ? 8 : 4;
-  const std::optional<QByteArray> countField = bytesAt(device, qint64(std::min<std::uint64_t>(directory, kMostHeaderSkip)), countBytes);
+  const std::optional<QByteArray> countField =
+      bytesAt(device, qint64(std::min<std::uint64_t>(directory, kMostHeaderSkip)), countBytes);
   if (!countField) return {};
   const std::uint64_t count = numberAt(*countField, 0, countBytes, bigEndian);
   if (count == 0 || count > std::uint64_t(kMostHeaderParts)) return {};
@@ -218,8 +219,9 @@ QImage greyConverted(QImage picture, cmsHPROFILE profile) {
   const bool deep = picture.depth() > 32 || picture.format() == QImage::Format_Grayscale16;
   if (!isGreyFormat(picture.format())) {
     // Its red, green and blue are one grey each, in the profile's curve.
-    picture = picture.convertToFormat(deep ? (picture.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
-                                           : (picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32));
+    picture =
+        picture.convertToFormat(deep ? (picture.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                     : (picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32));
   }
   const Profile out = sRgbGreyProfile();
   if (!out) return picture;
@@ -289,6 +291,7 @@ QImage rgbConverted(QImage picture, cmsHPROFILE profile) {
 QByteArray PictureProfile::embeddedIn(QIODevice& device) {
   if (!device.isOpen() || device.isSequential()) return {};
   const qint64 start = device.pos();
+  if (!device.seek(0)) return {};
   const QByteArray head = device.peek(12);
   QByteArray profile;
   if (head.startsWith(QByteArray("\xFF\xD8\xFF", 3))) {
@@ -336,7 +339,7 @@ QImage PictureProfile::toWorkingSpace(QImage picture, const QByteArray& bytes) {
   } else if (space == cmsSigRgbData) {
     if (isGreyFormat(picture.format())) {
       picture = picture.convertToFormat(picture.format() == QImage::Format_Grayscale16 ? QImage::Format_RGBX64
-                                                                                        : QImage::Format_RGB32);
+                                                                                       : QImage::Format_RGB32);
     }
     if (picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Mono ||
         picture.format() == QImage::Format_MonoLSB) {
