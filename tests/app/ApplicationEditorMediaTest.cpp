@@ -25,6 +25,7 @@
 #include "library/views/LibraryPanelView.h"
 #include "media/views/CanvasRecorderDeck.h"
 #include "media/views/CanvasRecorderPanel.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/RulerView.h"
@@ -95,7 +96,8 @@ class ApplicationEditorMedia : public ApplicationEditorFixture {
   QPointF laneAt(qsizetype index, double seconds) const {
     TimelineView* view = timeline();
     const TimelineLayoutState& layout = view->state().layout();
-    const double x = TimelineLayoutState::kTrackLabelWidth + (seconds - layout.scrollOffset()) * layout.pixelsPerSecond();
+    const double x =
+        TimelineLayoutState::kTrackLabelWidth + (seconds - layout.scrollOffset()) * layout.pixelsPerSecond();
     if (index == kBelowTheLanes) return QPointF(std::round(x), view->timelineArea()->height() - 8);
     TrackRowView* row = view->rows().at(index);
     const QPoint centre = row->mapTo(view->timelineArea(), row->rect().center());
@@ -168,8 +170,8 @@ TEST_F(ApplicationEditorMedia, RowsOfTheMediaBrowserDroppedOnTheTimelinePlaceCli
     CardKind kind;
     double duration;
   } cases[] = {
-      {"a video card's row on the video lane, with its sound",
-       [&] { return cardRow(videoCard.id)->prepareDragData(); }, 0, 1.0, 0, CardKind::video, 2.0},
+      {"a video card's row on the video lane, with its sound", [&] { return cardRow(videoCard.id)->prepareDragData(); },
+       0, 1.0, 0, CardKind::video, 2.0},
       {"a still's row, with the default length", [&] { return cardRow(stillCard.id)->prepareDragData(); }, 0, 4.0, 0,
        CardKind::image, 5.0},
 
@@ -220,7 +222,8 @@ TEST_F(ApplicationEditorMedia, RowsOfTheMediaBrowserDroppedOnTheTimelinePlaceCli
   EditorProjectItemRow* waiting = cardRow(generating.id);
   ASSERT_NE(waiting, nullptr);
   EXPECT_FALSE(waiting->canDrag());
-  EXPECT_EQ(waiting->toolTip(), QStringLiteral("Wait for generation to finish before adding this item to the timeline."));
+  EXPECT_EQ(waiting->toolTip(),
+            QStringLiteral("Wait for generation to finish before adding this item to the timeline."));
 }
 
 // Dropped by hand, a row lands a few points off where its clip should go: 12 points right of 0, 4 points
@@ -322,19 +325,24 @@ TEST_F(ApplicationEditorMedia, CanvasCardsShowTheirMediaWithoutHoverOrSelection)
   }
 }
 
-// File > Import Media… takes a picture saved from a web page (WebP) and a phone's photo (HEIC), each stored turned
-// with an orientation tag, onto the canvas, and each card shows its picture upright.
-TEST_F(ApplicationEditorMedia, ImportMediaPutsWebPAndHeicPicturesOnTheCanvasUpright) {
+// File > Import Media… takes a picture saved from a web page (WebP), a phone's photo (HEIC) and a camera's raw file
+// (DNG), each stored turned with an orientation tag, onto the canvas, and each card shows its picture upright.
+TEST_F(ApplicationEditorMedia, ImportMediaPutsWebPHeicAndCameraRawPicturesOnTheCanvasUpright) {
   ASSERT_NE(open(ApplicationEditorFixture::project(QStringLiteral("Phone Pictures"), {Track::TrackType::video})),
             nullptr);
   view->selectSection(EditorSection::canvas);
   EditorState& state = *editor();
   const QImage reference = test::testPictureReference(QSize(192, 128), false);
   QDir().mkpath(home.path(QStringLiteral("pictures")));
+  QStringList files;
   for (const test::TestPictureFormat format : {test::TestPictureFormat::webpLossy, test::TestPictureFormat::heic8}) {
-    const QString file = home.path(QStringLiteral("pictures/from-the-phone.") + test::testPictureSuffix(format));
+    files.append(home.path(QStringLiteral("pictures/from-the-phone.") + test::testPictureSuffix(format)));
+    ASSERT_EQ(test::writeTestPicture(files.last(), reference, format, 6), QString());
+  }
+  files.append(home.write(QStringLiteral("pictures/FROM-THE-CAMERA.DNG"),
+                          test::testDng(test::storedForOrientation(reference, 6), 6)));
+  for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());
-    ASSERT_EQ(test::writeTestPicture(file, reference, format, 6), QString());
     const qsizetype before = state.canvasState().cards().size();
     test::FileDialogVisit visit;
     test::NextFileDialog chooser(visit, file);
@@ -456,7 +464,8 @@ TEST_F(ApplicationEditorMedia, AChromaKeyPickEndsWithTheKeyBackInThePreviewWhenN
         [&] {
           button = workspace()->findChild<QAbstractButton*>(QStringLiteral("inspector-chroma-pick"));
           if (button && button->isVisible()) return true;
-          auto* expand = workspace()->findChild<QAbstractButton*>(QStringLiteral("inspector-modifier-expand-chroma-key"));
+          auto* expand =
+              workspace()->findChild<QAbstractButton*>(QStringLiteral("inspector-modifier-expand-chroma-key"));
           if (expand && expand->isVisible()) QTest::mouseClick(expand, Qt::LeftButton, {}, expand->rect().center());
           return false;
         },
@@ -632,7 +641,8 @@ TEST_F(ApplicationEditorMedia, ACroppedAndTurnedCardShowsOnTheCanvasWhatItsStill
   // The card's title bar covers the top of the picture.
   for (int row = 2; row < 10; ++row) {
     for (int column = 1; column < 10; ++column) {
-      const QPointF onFace(faceRect.left() + column * faceRect.width() / 10, faceRect.top() + row * faceRect.height() / 10);
+      const QPointF onFace(faceRect.left() + column * faceRect.width() / 10,
+                           faceRect.top() + row * faceRect.height() / 10);
       const QPoint at = exportedPoint(onFace).toPoint();
       if (!still.rect().contains(at) || !flatAround(at)) continue;
       const QColor exportedColour = still.pixelColor(at);

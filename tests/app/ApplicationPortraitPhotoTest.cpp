@@ -13,9 +13,11 @@
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "mediasupport/PictureDifference.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/image/PictureReader.h"
 #include "render/export/ExportOptions.h"
+#include "render/frame/StillPictureCache.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
@@ -218,6 +220,67 @@ TEST_F(ApplicationPortraitPhoto, EveryOrientationKeepsItsColoursOnEveryPath) {
       EXPECT_GE(psnr, path.least) << psnr << " dB";
     }
   }
+}
+
+// A camera's raw file (a DNG, stored as the camera held it, on its side, with its orientation tag) on every path:
+// the card, render_frame, the paused monitor, the player and the export show it upright as LibRaw develops it (the
+// reader's picture, held to LibRaw's own development in the picture tests), developed once for all the frames. It
+// was refused by name before ("not a picture this build can read").
+TEST_F(ApplicationPortraitPhoto, ACameraRawFileShowsUprightOnEveryPathFromOneDevelopment) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::testPictureReference(kUpright, false);
+  const QString path =
+      home.write(QStringLiteral("media/SHOT.DNG"), test::testDng(test::storedForOrientation(scene, 6), 6));
+  std::vector<Photo> photos{{"dng", 6, path, path, {}}};
+  PictureReader developed(path);
+  developed.setAutoTransform(true);
+  const QImage upright = developed.read().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(upright.size(), kUpright) << developed.errorString().toStdString();
+  // The development is the scene: the raw file's ramps, upright.
+  EXPECT_GE(test::picturePSNR(upright, scene.convertToFormat(QImage::Format_RGB32)), 20.0);
+
+  EditorState* state = openPhotos(photos);
+  ASSERT_NE(state, nullptr);
+  state->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*state)->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
+  auto* quality =
+      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  ASSERT_NE(quality, nullptr);
+  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+
+  const auto face = [&](int maxPixels) {
+    return ImageThumbnailCache::decodeThumbnail(path, maxPixels)
+        .value_or(QImage())
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage paused = test::pausedMonitorFrame(*state, 0.5).convertToFormat(QImage::Format_RGB32);
+  const std::int64_t developments = StillPictureCache::shared().counters().decodes;
+  const struct {
+    const char* path;
+    QImage shown;
+    QImage expected;
+    double least;
+  } seen[] = {
+      {"card", cardFace(photos[0], 512), face(512), 50},
+      {"render_frame", renderedFrame(0.5), upright, 36},
+      {"paused monitor", paused, upright, 50},
+      {"playback", playedFrame(*state, 0.5), upright, 50},
+      {"export", exportedFrame(*state, 0.5), upright, 50},
+  };
+  for (const auto& shown : seen) {
+    SCOPED_TRACE(shown.path);
+    ASSERT_EQ(shown.shown.size(), shown.expected.size());
+    const double psnr = test::picturePSNR(shown.shown, shown.expected);
+    RecordProperty(QStringLiteral("psnr_raw_%1").arg(QString::fromLatin1(shown.path)).toStdString(),
+                   std::to_string(psnr));
+    EXPECT_GE(psnr, shown.least) << psnr << " dB";
+  }
+  // The card's face is the same picture as the frames, reduced.
+  EXPECT_GE(test::picturePSNR(cardFace(photos[0], 640), upright), 45.0);
+  EXPECT_EQ(StillPictureCache::shared().counters().decodes, developments)
+      << "render_frame, the player and the export drew the raw file from the paused monitor's development";
 }
 
 }  // namespace

@@ -113,18 +113,30 @@ TEST(CameraRawPicture, ARawFileReadsUprightAsLibRawDevelopsIt) {
   }
 }
 
-// Without auto-transform the developed picture comes as stored, as every other picture's does.
-TEST(CameraRawPicture, WithoutAutoTransformTheRawPictureComesAsStored) {
+// Without auto-transform the developed picture comes as stored, as every other picture's does; a size asked for is
+// the stored picture's (as Qt's readers take it, so a thumbnail asks alike of every picture), and a turned one
+// keeps its shape: a portrait's thumbnail is a portrait.
+TEST(CameraRawPicture, AScaledOrStoredReadKeepsTheStoredPicturesShape) {
   test::TempDir dir;
   const QByteArray dng = test::testDng(rawScene(), 6);
   const QString path = dir.write(QStringLiteral("stored.dng"), dng);
   PictureReader upright(path);
   upright.setAutoTransform(true);
   const QImage turned = upright.read();
+  ASSERT_EQ(turned.size(), kSceneSize.transposed());
   PictureReader stored(path);
   const QImage asStored = stored.read();
   ASSERT_EQ(asStored.size(), kSceneSize);
   EXPECT_EQ(test::largestChannelDifference(asStored, test::storedForOrientation(turned, 6)), 0);
+
+  PictureReader scaled(path);
+  scaled.setAutoTransform(true);
+  scaled.setScaledSize(kSceneSize / 2);
+  const QImage half = scaled.read();
+  ASSERT_EQ(half.size(), kSceneSize.transposed() / 2);
+  EXPECT_GE(test::picturePSNR(half.convertToFormat(QImage::Format_RGB32),
+                              test::boxScaled(turned.convertToFormat(QImage::Format_RGB32), 2)),
+            30.0);
 }
 
 // A raw file LibRaw cannot read, or one cut short, is refused by the reader and the readability check alike, in

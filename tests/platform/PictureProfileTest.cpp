@@ -131,10 +131,22 @@ TEST(PictureProfile, ACmykJpegShowsItsInksThroughItsProfile) {
   const QRgb first = shown.pixel(8, 8);
   EXPECT_GT(std::abs(qGreen(first) - 92) + std::abs(qBlue(first) - 48), 10);
 
-  // Scaled and turned as it is read, as every other picture is.
-  PictureReader scaled(path);
+  // Scaled (as stored) and turned by its Exif orientation as it is read, as every other picture is.
+  QByteArray exif = test::exifOrientationBlock(6);
+  if (!exif.startsWith("Exif")) exif.prepend(QByteArray("Exif\0\0", 6));
+  QByteArray turned = jpeg;
+  const qsizetype length = exif.size() + 2;
+  turned.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif);
+  const QString turnedPath = dir.write(QStringLiteral("press-turned.jpg"), turned);
+  PictureReader scaled(turnedPath);
+  scaled.setAutoTransform(true);
   scaled.setScaledSize(size / 2);
-  EXPECT_EQ(scaled.read().size(), size / 2);
+  const QImage half = scaled.read();
+  ASSERT_EQ(half.size(), size.transposed() / 2);
+  // The first block, at the top once turned a quarter to the right, keeps its colour.
+  QImage flat(4, 4, QImage::Format_RGB32);
+  flat.fill(first);
+  EXPECT_LE(test::largestChannelDifference(half.copy(2, 2, 4, 4).convertToFormat(QImage::Format_RGB32), flat), 3);
 }
 
 }  // namespace

@@ -67,9 +67,15 @@ void PictureReader::inspect() {
     auto file = std::make_unique<QFile>(m_path);
     if (!openRegularFileForReading(*file)) {
       switch (fileAtPath(m_path)) {
-        case FileAtPath::notRegular: m_error = QStringLiteral("it is not a regular file"); break;
-        case FileAtPath::absent: m_error = QStringLiteral("the file is not there"); break;
-        case FileAtPath::regular: m_error = QStringLiteral("the file could not be opened"); break;
+        case FileAtPath::notRegular:
+          m_error = QStringLiteral("it is not a regular file");
+          break;
+        case FileAtPath::absent:
+          m_error = QStringLiteral("the file is not there");
+          break;
+        case FileAtPath::regular:
+          m_error = QStringLiteral("the file could not be opened");
+          break;
       }
       return;
     }
@@ -178,16 +184,15 @@ QImage PictureReader::read() {
       m_error = QStringLiteral("the picture exceeds the allocation limit");
       return {};
     }
-    QImage picture;
     if (m_heif) {
-      picture = m_heif->decode(m_error);
+      QImage picture = m_heif->decode(m_error);
       if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile());
-    } else {
-      // LibRaw develops it in the working space already; it is turned here as every other picture is.
-      picture = m_raw->decode(m_error);
-      if (m_autoTransform) picture = PictureOrientation::applied(std::move(picture), transformation());
+      return scaledAsAsked(std::move(picture));
     }
-    return scaledAsAsked(std::move(picture));
+    // LibRaw develops it in the working space already; it is scaled as stored and turned, as every other picture is.
+    QImage picture = scaledAsAsked(m_raw->decode(m_error));
+    if (m_autoTransform) picture = PictureOrientation::applied(std::move(picture), transformation());
+    return picture;
   }
   if (!m_qt) return {};
   if (!structure().isWhole()) {
@@ -201,7 +206,7 @@ QImage PictureReader::read() {
   const QByteArray profile = PictureProfile::embeddedIn(*m_device);
   if (!profile.isEmpty() && structure().format() == PictureStructure::Format::jpeg &&
       PictureProfile::kindOf(profile) == PictureProfile::Kind::cmyk) {
-    return scaledAsAsked(PictureOrientation::applied(cmykJpeg(profile), turn));
+    return PictureOrientation::applied(scaledAsAsked(cmykJpeg(profile)), turn);
   }
   m_qt->setAutoTransform(false);
   if (m_scaledSize.isValid()) m_qt->setScaledSize(m_scaledSize);
@@ -228,9 +233,9 @@ QImage PictureReader::cmykJpeg(const QByteArray& profile) {
   m_device->seek(start);
   const std::optional<CmykJpeg::Inks> inks = CmykJpeg::decode(bytes, allocationLimitBytes(), m_error);
   if (!inks) return {};
-  QImage picture = PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()),
-                                                      inks->width, inks->height, qsizetype(inks->width) * 4,
-                                                      inks->inverted, profile);
+  QImage picture =
+      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), inks->width,
+                                         inks->height, qsizetype(inks->width) * 4, inks->inverted, profile);
   if (picture.isNull()) m_error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }
