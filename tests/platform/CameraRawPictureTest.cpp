@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <memory>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -137,6 +140,28 @@ TEST(CameraRawPicture, AScaledOrStoredReadKeepsTheStoredPicturesShape) {
   EXPECT_GE(test::picturePSNR(half.convertToFormat(QImage::Format_RGB32),
                               test::boxScaled(turned.convertToFormat(QImage::Format_RGB32), 2)),
             30.0);
+}
+
+int threadsOfThisProcess() {
+  return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// A raw file develops on the thread that reads it, as every picture decodes: LibRaw's OpenMP started a team of a
+// thread per core for each picture, beside the pools the readers run on, and kept them.
+TEST(CameraRawPicture, ARawFileDevelopsOnTheReadingThreadAlone) {
+  test::TempDir dir;
+  const QString path = dir.write(QStringLiteral("alone.dng"), test::testDng(rawScene()));
+  int before = 0, after = 0;
+  bool read = false;
+  std::thread reading([&] {
+    before = threadsOfThisProcess();
+    PictureReader reader(path);
+    read = !reader.read().isNull();
+    after = threadsOfThisProcess();
+  });
+  reading.join();
+  EXPECT_TRUE(read);
+  EXPECT_EQ(after, before);
 }
 
 // A raw file LibRaw cannot read, or one cut short, is refused by the reader and the readability check alike, in

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <dlfcn.h>
 #include <libraw/libraw.h>
 
 #include <array>
@@ -38,6 +39,15 @@ void setDevelopment(LibRaw& raw) {
   // The reader turns the picture by its orientation itself, as it turns every other.
   params.user_flip = 0;
   params.max_raw_memory_mb = unsigned(PictureReader::kAllocationLimitMegabytes);
+}
+
+// This LibRaw develops with OpenMP, which would start a team of a thread per core for each picture beside the pools
+// the readers run on (several pictures develop at once); the thread that asks develops its picture alone. OpenMP is
+// loaded with LibRaw, so its setting is found where it lies; it holds for the calling thread's later work.
+void developOnThisThreadOnly() {
+  using SetThreads = void (*)(int);
+  static const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (setThreads) setThreads(1);
 }
 
 // dcraw's flip (bit 4 transposes, then bit 2 flips, bit 1 mirrors) as the Exif orientation it was read from.
@@ -124,6 +134,7 @@ bool RawPicture::unpacks(QString& error) const {
 QImage RawPicture::decode(QString& error) const {
   const auto raw = std::make_unique<LibRaw>(kQuietOptions);
   setDevelopment(*raw);
+  developOnThisThreadOnly();
   int code = openRaw(*raw, m_path, m_bytes);
   if (code == LIBRAW_SUCCESS) code = raw->unpack();
   if (code == LIBRAW_SUCCESS) code = raw->dcraw_process();
