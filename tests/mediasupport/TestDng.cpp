@@ -47,7 +47,7 @@ double linearOf(int value8) {
 
 }  // namespace
 
-QByteArray testDng(const QImage& scene, int orientation) {
+QByteArray testDng(const QImage& scene, int orientation, QSize declared) {
   const QImage rgb = scene.convertToFormat(QImage::Format_RGB32);
   const int w = rgb.width(), h = rgb.height();
   QByteArray samples;
@@ -66,8 +66,8 @@ QByteArray testDng(const QImage& scene, int orientation) {
                                                   10000, 415,   10000,  557,   10000, -2040, 10000, 10570, 10000};
   std::vector<DngEntry> entries = {
       {254, 4, {0}},
-      {256, 4, {w}},
-      {257, 4, {h}},
+      {256, 4, {declared.isValid() ? declared.width() : w}},
+      {257, 4, {declared.isValid() ? declared.height() : h}},
       {258, 3, {16}},
       {259, 3, {1}},
       {262, 3, {32803}},
@@ -76,7 +76,7 @@ QByteArray testDng(const QImage& scene, int orientation) {
       {273, 4, {0}},  // the strip's place, set below
       {274, 3, {orientation}},
       {277, 3, {1}},
-      {278, 4, {h}},
+      {278, 4, {declared.isValid() ? declared.height() : h}},
       {279, 4, {qint64(samples.size())}},
       {284, 3, {1}},
       {33421, 3, {2, 2}},

@@ -15,8 +15,10 @@
 
 #include <QDir>
 
+#include <cmath>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 namespace vorn {
 namespace {
@@ -164,8 +166,8 @@ TEST(CameraRawPicture, ARawFileDevelopsOnTheReadingThreadAlone) {
   EXPECT_EQ(after, before);
 }
 
-// A raw file LibRaw cannot read, or one cut short, is refused by the reader and the readability check alike, in
-// the import's words, never read as a preview it holds.
+// A raw file LibRaw cannot read, one cut short, and one whose header names a picture far past what may be decoded
+// are refused by the reader and the readability check alike, in the import's words.
 TEST(CameraRawPicture, ARawFileLibRawCannotReadIsRefusedByName) {
   const QByteArray dng = test::testDng(rawScene());
   QByteArray jpeg;
@@ -173,13 +175,17 @@ TEST(CameraRawPicture, ARawFileLibRawCannotReadIsRefusedByName) {
   buffer.open(QIODevice::WriteOnly);
   test::vividTestPicture(QSize(32, 24)).save(&buffer, "jpeg");
   buffer.close();
-  const std::vector<std::pair<QString, QByteArray>> cases = {
-      {QStringLiteral("CUT.DNG"), dng.left(dng.size() * 3 / 4)},
-      {QStringLiteral("NOISE.NEF"), QByteArray(4096, '\x5a')},
-      {QStringLiteral("SHOT.CR3"), jpeg},
+  const QString unreadable = QStringLiteral("not a picture this build can read");
+  const std::vector<std::tuple<QString, QByteArray, QString>> cases = {
+      {QStringLiteral("CUT.DNG"), dng.left(dng.size() * 3 / 4), unreadable},
+      {QStringLiteral("HUGE.DNG"), test::testDng(rawScene(), 1, QSize(60000, 60000)),
+       QStringLiteral("picture larger than %1 million pixels (it is 60000 \u00d7 60000)")
+           .arg(std::llround(double(PictureReader::maximumPixels(QImage::Format_RGBX64)) / 1e6))},
+      {QStringLiteral("NOISE.NEF"), QByteArray(4096, '\x5a'), unreadable},
+      {QStringLiteral("SHOT.CR3"), jpeg, unreadable},
   };
   test::TempDir dir;
-  for (const auto& [name, bytes] : cases) {
+  for (const auto& [name, bytes, refusal] : cases) {
     SCOPED_TRACE(name.toStdString());
     const QString path = dir.write(name, bytes);
     PictureReader reader(path);
@@ -189,7 +195,7 @@ TEST(CameraRawPicture, ARawFileLibRawCannotReadIsRefusedByName) {
     const std::optional<QString> problem = MediaReadability::problem(path, MediaReadability::Expected::picture);
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(MediaReadability::importRefusal(name, *problem),
-              QStringLiteral("\u201c%1\u201d was not imported: not a picture this build can read.").arg(name));
+              QStringLiteral("\u201c%1\u201d was not imported: %2.").arg(name, refusal));
   }
 }
 

@@ -143,6 +143,7 @@ TEST(HdrStill, APqOrHlgStillIsToneMappedToSdr) {
     EXPECT_LT(asStored, 30.0);
     EXPECT_GE(psnr, 45.0);
     EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(read.format(), reader.imageFormat());
   }
 }
 

@@ -283,6 +283,12 @@ HeifPicture::HeifPicture(std::unique_ptr<Handle> handle) : m_handle(std::move(ha
   m_bitDepth = std::max(8, heif_image_handle_get_luma_bits_per_pixel(primary));
   m_alpha = heif_image_handle_has_alpha_channel(primary) != 0;
   m_premultiplied = m_alpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_handle_get_color_profile_type(primary) == heif_color_profile_type_nclx &&
+      heif_image_handle_get_nclx_color_profile(primary, &nclx).code == heif_error_Ok && nclx) {
+    m_hdr = VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics);
+    heif_nclx_color_profile_free(nclx);
+  }
 }
 
 HeifPicture::~HeifPicture() = default;
@@ -327,6 +333,11 @@ std::unique_ptr<HeifPicture> HeifPicture::open(QIODevice& device, QString& error
 }
 
 QImage::Format HeifPicture::imageFormat() const {
+  // Tone-mapped as HDR video is, to 8-bit SDR.
+  return m_hdr ? QImage::Format_RGBA8888 : codedFormat();
+}
+
+QImage::Format HeifPicture::codedFormat() const {
   if (m_bitDepth > 8) {
     if (!m_alpha) return QImage::Format_RGBX64;
     return m_premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64;
@@ -364,7 +375,7 @@ QImage HeifPicture::decode(QString& error) const {
     error = QStringLiteral("the picture decoded to nothing");
     return {};
   }
-  QImage picture(width, height, imageFormat());
+  QImage picture(width, height, codedFormat());
   if (picture.isNull()) {
     error = QStringLiteral("out of memory");
     return {};

@@ -37,7 +37,8 @@ class HeifPicture {
   // Bits a colour channel holds: 8, 10 or 12.
   int bitDepth() const { return m_bitDepth; }
   bool hasAlpha() const { return m_alpha; }
-  // The layout decode() gives: 8-bit RGB(A) for eight bits, 16-bit RGBA for deeper pictures.
+  // The layout decode() gives: 8-bit RGB(A) for eight bits, 16-bit RGBA for deeper pictures, 8-bit RGBA for a PQ or
+  // HLG one, tone-mapped to SDR.
   QImage::Format imageFormat() const;
 
   // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; taken to the working space
@@ -65,12 +66,16 @@ class HeifPicture {
  private:
   struct Handle;
   explicit HeifPicture(std::unique_ptr<Handle> handle);
+  // The layout the coded pixels are decoded into, before any tone mapping.
+  QImage::Format codedFormat() const;
 
   std::unique_ptr<Handle> m_handle;
   QSize m_size;
   int m_bitDepth = 8;
   bool m_alpha = false;
   bool m_premultiplied = false;
+  // Its colour box names PQ or HLG.
+  bool m_hdr = false;
 };
 
 }  // namespace vorn

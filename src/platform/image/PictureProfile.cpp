@@ -323,9 +323,12 @@ PictureProfile::Kind PictureProfile::kindOf(const QByteArray& bytes) {
   }
 }
 
-bool PictureProfile::isSRgb(const QByteArray& profile) {
+bool PictureProfile::isSRgb(const QByteArray& bytes) {
+  // Only a matrix profile can be sRGB's; Qt, which reads no other kind, is not asked of the rest.
+  const Profile profile = openProfile(bytes);
+  if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData || !cmsIsMatrixShaper(profile.get())) return false;
   // Qt knows sRGB's profiles by their primaries and curve, whoever wrote them.
-  const QColorSpace space = QColorSpace::fromIccProfile(profile);
+  const QColorSpace space = QColorSpace::fromIccProfile(bytes);
   return space.isValid() && space == QColorSpace(QColorSpace::SRgb);
 }
 
