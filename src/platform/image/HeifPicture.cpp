@@ -75,10 +75,16 @@ struct DeviceReader {
   }
 };
 
-// `picture` with the colours its nclx colour box gives, taken to the working space as a video's are: SDR in other
-// primaries through CodedColor, PQ and HLG tone-mapped to SDR by the mapping HDR video is shown with. An ICC
-// profile is left to PictureReader, which converts every profile.
-QImage withColourBox(QImage picture, const heif_image_handle* handle) {
+// `picture` with the colours its colour box gives: an ICC profile's colour space tagged where Qt knows it (the
+// profile itself, of any kind, is PictureReader's to convert), or taken to the working space as its nclx box says,
+// as a video's are: SDR in other primaries through CodedColor, PQ and HLG tone-mapped to SDR by the mapping HDR
+// video is shown with.
+QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByteArray& icc) {
+  if (!icc.isEmpty()) {
+    const QColorSpace space = QColorSpace::fromIccProfile(icc);
+    if (space.isValid()) picture.setColorSpace(space);
+    return picture;
+  }
   if (heif_image_handle_get_color_profile_type(handle) != heif_color_profile_type_nclx) return picture;
   heif_color_profile_nclx* read = nullptr;
   if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) return picture;
@@ -416,7 +422,7 @@ QImage HeifPicture::decode(QString& error) const {
       return {};
     }
   }
-  return withColourBox(std::move(picture), m_handle->primary.get());
+  return withColourBox(std::move(picture), m_handle->primary.get(), iccProfile());
 }
 
 QByteArray HeifPicture::iccProfile() const {

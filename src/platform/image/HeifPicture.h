@@ -43,7 +43,8 @@ class HeifPicture {
 
   // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; taken to the working space
   // (sRGB) as its nclx colour box says (a PQ or HLG picture tone-mapped to SDR), or left in the colours of its ICC
-  // profile (iccProfile()). Null, with `error` set, when the pixels cannot be decoded.
+  // profile (iccProfile()), tagged with its colour space where this platform knows it. Null, with `error` set, when
+  // the pixels cannot be decoded.
   QImage decode(QString& error) const;
 
   // The ICC profile the file's colour box holds; empty when it holds none.
