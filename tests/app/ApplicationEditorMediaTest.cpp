@@ -96,8 +96,7 @@ class ApplicationEditorMedia : public ApplicationEditorFixture {
   QPointF laneAt(qsizetype index, double seconds) const {
     TimelineView* view = timeline();
     const TimelineLayoutState& layout = view->state().layout();
-    const double x =
-        TimelineLayoutState::kTrackLabelWidth + (seconds - layout.scrollOffset()) * layout.pixelsPerSecond();
+    const double x = TimelineLayoutState::kTrackLabelWidth + (seconds - layout.scrollOffset()) * layout.pixelsPerSecond();
     if (index == kBelowTheLanes) return QPointF(std::round(x), view->timelineArea()->height() - 8);
     TrackRowView* row = view->rows().at(index);
     const QPoint centre = row->mapTo(view->timelineArea(), row->rect().center());
@@ -170,8 +169,8 @@ TEST_F(ApplicationEditorMedia, RowsOfTheMediaBrowserDroppedOnTheTimelinePlaceCli
     CardKind kind;
     double duration;
   } cases[] = {
-      {"a video card's row on the video lane, with its sound", [&] { return cardRow(videoCard.id)->prepareDragData(); },
-       0, 1.0, 0, CardKind::video, 2.0},
+      {"a video card's row on the video lane, with its sound",
+       [&] { return cardRow(videoCard.id)->prepareDragData(); }, 0, 1.0, 0, CardKind::video, 2.0},
       {"a still's row, with the default length", [&] { return cardRow(stillCard.id)->prepareDragData(); }, 0, 4.0, 0,
        CardKind::image, 5.0},
 
@@ -222,8 +221,7 @@ TEST_F(ApplicationEditorMedia, RowsOfTheMediaBrowserDroppedOnTheTimelinePlaceCli
   EditorProjectItemRow* waiting = cardRow(generating.id);
   ASSERT_NE(waiting, nullptr);
   EXPECT_FALSE(waiting->canDrag());
-  EXPECT_EQ(waiting->toolTip(),
-            QStringLiteral("Wait for generation to finish before adding this item to the timeline."));
+  EXPECT_EQ(waiting->toolTip(), QStringLiteral("Wait for generation to finish before adding this item to the timeline."));
 }
 
 // Dropped by hand, a row lands a few points off where its clip should go: 12 points right of 0, 4 points
@@ -464,8 +462,7 @@ TEST_F(ApplicationEditorMedia, AChromaKeyPickEndsWithTheKeyBackInThePreviewWhenN
         [&] {
           button = workspace()->findChild<QAbstractButton*>(QStringLiteral("inspector-chroma-pick"));
           if (button && button->isVisible()) return true;
-          auto* expand =
-              workspace()->findChild<QAbstractButton*>(QStringLiteral("inspector-modifier-expand-chroma-key"));
+          auto* expand = workspace()->findChild<QAbstractButton*>(QStringLiteral("inspector-modifier-expand-chroma-key"));
           if (expand && expand->isVisible()) QTest::mouseClick(expand, Qt::LeftButton, {}, expand->rect().center());
           return false;
         },
@@ -641,8 +638,7 @@ TEST_F(ApplicationEditorMedia, ACroppedAndTurnedCardShowsOnTheCanvasWhatItsStill
   // The card's title bar covers the top of the picture.
   for (int row = 2; row < 10; ++row) {
     for (int column = 1; column < 10; ++column) {
-      const QPointF onFace(faceRect.left() + column * faceRect.width() / 10,
-                           faceRect.top() + row * faceRect.height() / 10);
+      const QPointF onFace(faceRect.left() + column * faceRect.width() / 10, faceRect.top() + row * faceRect.height() / 10);
       const QPoint at = exportedPoint(onFace).toPoint();
       if (!still.rect().contains(at) || !flatAround(at)) continue;
       const QColor exportedColour = still.pixelColor(at);

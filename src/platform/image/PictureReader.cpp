@@ -67,15 +67,9 @@ void PictureReader::inspect() {
     auto file = std::make_unique<QFile>(m_path);
     if (!openRegularFileForReading(*file)) {
       switch (fileAtPath(m_path)) {
-        case FileAtPath::notRegular:
-          m_error = QStringLiteral("it is not a regular file");
-          break;
-        case FileAtPath::absent:
-          m_error = QStringLiteral("the file is not there");
-          break;
-        case FileAtPath::regular:
-          m_error = QStringLiteral("the file could not be opened");
-          break;
+        case FileAtPath::notRegular: m_error = QStringLiteral("it is not a regular file"); break;
+        case FileAtPath::absent: m_error = QStringLiteral("the file is not there"); break;
+        case FileAtPath::regular: m_error = QStringLiteral("the file could not be opened"); break;
       }
       return;
     }
