@@ -33,14 +33,14 @@ int dngTypeBytes(std::uint16_t type) {
   }
 }
 
-std::vector<std::int64_t> textValues(const char* text) {
+std::vector<std::int64_t> dngText(const char* text) {
   std::vector<std::int64_t> values;
   for (const char* at = text; *at; ++at) values.push_back(*at);
   values.push_back(0);
   return values;
 }
 
-double linearOf(int value8) {
+double dngLinearOf(int value8) {
   const double signal = value8 / 255.0;
   return signal <= 0.04045 ? signal / 12.92 : std::pow((signal + 0.055) / 1.055, 2.4);
 }
@@ -58,7 +58,7 @@ QByteArray testDng(const QImage& scene, int orientation, QSize declared) {
       // R G on even rows, G B on odd ones.
       const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
       const int value8 = channel == 0 ? qRed(pixel) : channel == 1 ? qGreen(pixel) : qBlue(pixel);
-      putLittle(samples, std::uint32_t(std::lround(linearOf(value8) * 65535.0)), 2);
+      putLittle(samples, std::uint32_t(std::lround(dngLinearOf(value8) * 65535.0)), 2);
     }
   }
   // XYZ (D65) to linear sRGB, the camera's colours: the inverse of sRGB's primaries matrix, in ten-thousandths.
@@ -71,8 +71,8 @@ QByteArray testDng(const QImage& scene, int orientation, QSize declared) {
       {258, 3, {16}},
       {259, 3, {1}},
       {262, 3, {32803}},
-      {271, 2, textValues("Vorn")},
-      {272, 2, textValues("Test Camera")},
+      {271, 2, dngText("Vorn")},
+      {272, 2, dngText("Test Camera")},
       {273, 4, {0}},  // the strip's place, set below
       {274, 3, {orientation}},
       {277, 3, {1}},
@@ -83,7 +83,7 @@ QByteArray testDng(const QImage& scene, int orientation, QSize declared) {
       {33422, 1, {0, 1, 1, 2}},
       {50706, 1, {1, 4, 0, 0}},
       {50707, 1, {1, 1, 0, 0}},
-      {50708, 2, textValues("Vorn Test Camera")},
+      {50708, 2, dngText("Vorn Test Camera")},
       {50717, 4, {65535}},
       {50721, 10, colourMatrix},
       {50728, 5, {1, 1, 1, 1, 1, 1}},

@@ -15,9 +15,9 @@
 namespace vorn {
 namespace {
 
-constexpr int kBt2020Primaries = 9;
-constexpr int kPqTransfer = 16;
-constexpr int kHlgTransfer = 18;
+constexpr int kStillBt2020Primaries = 9;
+constexpr int kStillPqTransfer = 16;
+constexpr int kStillHlgTransfer = 18;
 
 // SMPTE ST 2084: signal to cd/m², and back.
 double pqEotf(double signal) {
@@ -55,8 +55,8 @@ QImage hdrNumbers(QSize size, int transfer) {
       const double nits = 1000.0 * share * share;
       for (int c = 0; c < 3; ++c) {
         // HLG's signal is of scene light, 1 being its 1000 cd/m² display's peak.
-        const double signal = transfer == kPqTransfer ? pqInverseEotf(nits * band[std::size_t(c)])
-                                                      : hlgOetf(nits / 1000.0 * band[std::size_t(c)]);
+        const double signal = transfer == kStillPqTransfer ? pqInverseEotf(nits * band[std::size_t(c)])
+                                                           : hlgOetf(nits / 1000.0 * band[std::size_t(c)]);
         row[x * 4 + c] = std::uint16_t(std::lround(std::clamp(signal, 0.0, 1.0) * 65535.0));
       }
       row[x * 4 + 3] = 0xFFFF;
@@ -83,9 +83,9 @@ QImage toneMappedReference(const QImage& signals, int transfer) {
       double light[3];
       for (int c = 0; c < 3; ++c) {
         const double signal = in[c] / 65535.0;
-        light[c] = transfer == kPqTransfer ? pqEotf(signal) / kWhite : hlgInverseOetf(signal);
+        light[c] = transfer == kStillPqTransfer ? pqEotf(signal) / kWhite : hlgInverseOetf(signal);
       }
-      if (transfer == kHlgTransfer) {
+      if (transfer == kStillHlgTransfer) {
         const double ys = 0.2627 * light[0] + 0.6780 * light[1] + 0.0593 * light[2];
         const double gain = ys > 0 ? 1000.0 / kWhite * std::pow(ys, 0.2) : 0.0;
         for (double& channel : light) channel *= gain;
@@ -117,8 +117,8 @@ struct HdrCase {
 // read as they stand they are washed out (some 14 dB from it).
 TEST(HdrStill, APqOrHlgStillIsToneMappedToSdr) {
   const std::vector<HdrCase> cases = {
-      {"a PQ AVIF", test::TestPictureFormat::avif, kPqTransfer},
-      {"an HLG AVIF", test::TestPictureFormat::avif, kHlgTransfer},
+      {"a PQ AVIF", test::TestPictureFormat::avif, kStillPqTransfer},
+      {"an HLG AVIF", test::TestPictureFormat::avif, kStillHlgTransfer},
   };
   test::TempDir dir;
   for (const HdrCase& c : cases) {
@@ -126,7 +126,7 @@ TEST(HdrStill, APqOrHlgStillIsToneMappedToSdr) {
     const QImage numbers = hdrNumbers(QSize(96, 64), c.transfer);
     const QString suffix = test::testPictureSuffix(c.format);
     const QString path = dir.path(QStringLiteral("hdr-%1.%2").arg(&c - cases.data()).arg(suffix));
-    ASSERT_EQ(test::writeTestPicture(path, numbers, c.format, 1, {{}, kBt2020Primaries, c.transfer}), QString());
+    ASSERT_EQ(test::writeTestPicture(path, numbers, c.format, 1, {{}, kStillBt2020Primaries, c.transfer}), QString());
     // The signals as the file codes them, from a copy written without the colour box.
     const QString plain = dir.path(QStringLiteral("signals-%1.%2").arg(&c - cases.data()).arg(suffix));
     ASSERT_EQ(test::writeTestPicture(plain, numbers, c.format), QString());

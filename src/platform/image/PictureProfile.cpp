@@ -23,23 +23,23 @@ using PictureProfile::kMostProfileBytes;
 constexpr int kMostHeaderParts = 4096;
 constexpr qint64 kMostHeaderSkip = qint64(1) << 32;
 
-struct ProfileClose {
+struct IccProfileClose {
   void operator()(void* profile) const { cmsCloseProfile(profile); }
 };
-struct TransformDelete {
+struct IccTransformDelete {
   void operator()(void* transform) const { cmsDeleteTransform(transform); }
 };
-using Profile = std::unique_ptr<void, ProfileClose>;
-using Transform = std::unique_ptr<void, TransformDelete>;
+using IccProfile = std::unique_ptr<void, IccProfileClose>;
+using IccTransform = std::unique_ptr<void, IccTransformDelete>;
 
-std::uint64_t numberAt(const QByteArray& bytes, qsizetype at, int width, bool bigEndian) {
+std::uint64_t profileNumberAt(const QByteArray& bytes, qsizetype at, int width, bool bigEndian) {
   std::uint64_t value = 0;
   for (int i = 0; i < width; ++i) value = (value << 8) | std::uint8_t(bytes[at + (bigEndian ? i : width - 1 - i)]);
   return value;
 }
 
 // The device's bytes at `at`, all `count` of them or none.
-std::optional<QByteArray> bytesAt(QIODevice& device, qint64 at, qint64 count) {
+std::optional<QByteArray> profileBytesAt(QIODevice& device, qint64 at, qint64 count) {
   if (at < 0 || count < 0 || at > device.size() || count > device.size() - at || !device.seek(at)) return std::nullopt;
   QByteArray bytes = device.read(count);
   if (bytes.size() != count) return std::nullopt;
@@ -52,7 +52,7 @@ QByteArray jpegProfile(QIODevice& device) {
   int expected = 0;
   qint64 at = 2;
   for (int segment = 0; segment < kMostHeaderParts; ++segment) {
-    const std::optional<QByteArray> head = bytesAt(device, at, 4);
+    const std::optional<QByteArray> head = profileBytesAt(device, at, 4);
     if (!head || std::uint8_t(head->at(0)) != 0xFF) break;
     const std::uint8_t marker = std::uint8_t(head->at(1));
     if (marker == 0xFF) {
@@ -61,10 +61,10 @@ QByteArray jpegProfile(QIODevice& device) {
     }
     // The profile lies before the first scan.
     if (marker == 0xDA || marker == 0xD9) break;
-    const qint64 length = qint64(numberAt(*head, 2, 2, true));
+    const qint64 length = qint64(profileNumberAt(*head, 2, 2, true));
     if (length < 2) break;
     if (marker == 0xE2 && length >= 16) {
-      const std::optional<QByteArray> payload = bytesAt(device, at + 4, length - 2);
+      const std::optional<QByteArray> payload = profileBytesAt(device, at + 4, length - 2);
       if (!payload) break;
       if (payload->startsWith(QByteArray("ICC_PROFILE\0", 12))) {
         const int place = std::uint8_t(payload->at(12));
@@ -86,7 +86,7 @@ QByteArray jpegProfile(QIODevice& device) {
   return profile;
 }
 
-QByteArray inflated(const QByteArray& compressed) {
+QByteArray inflatedProfile(const QByteArray& compressed) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return {};
   QByteArray out;
@@ -108,19 +108,19 @@ QByteArray inflated(const QByteArray& compressed) {
 QByteArray pngProfile(QIODevice& device) {
   qint64 at = 8;
   for (int chunk = 0; chunk < kMostHeaderParts; ++chunk) {
-    const std::optional<QByteArray> head = bytesAt(device, at, 8);
+    const std::optional<QByteArray> head = profileBytesAt(device, at, 8);
     if (!head) return {};
-    const qint64 length = qint64(numberAt(*head, 0, 4, true));
+    const qint64 length = qint64(profileNumberAt(*head, 0, 4, true));
     const QByteArray type = head->mid(4, 4);
     if (type == "IDAT" || type == "IEND" || length > 0x7FFFFFFF) return {};
     if (type == "iCCP") {
       if (length > kMostProfileBytes) return {};
-      const std::optional<QByteArray> data = bytesAt(device, at + 8, length);
+      const std::optional<QByteArray> data = profileBytesAt(device, at + 8, length);
       if (!data) return {};
       // Its name, ended by a zero, and the compression method (0, deflate).
       const qsizetype named = data->indexOf('\0');
       if (named < 1 || named + 2 > data->size() || data->at(named + 1) != 0) return {};
-      return inflated(data->mid(named + 2));
+      return inflatedProfile(data->mid(named + 2));
     }
     at += 12 + length;
   }
@@ -128,63 +128,64 @@ QByteArray pngProfile(QIODevice& device) {
 }
 
 QByteArray tiffProfile(QIODevice& device) {
-  const std::optional<QByteArray> head = bytesAt(device, 0, 8);
+  const std::optional<QByteArray> head = profileBytesAt(device, 0, 8);
   if (!head) return {};
   const bool bigEndian = head->startsWith("MM");
-  const bool big = numberAt(*head, 2, 2, bigEndian) == 43;
-  std::uint64_t directory = numberAt(*head, 4, 4, bigEndian);
+  const bool big = profileNumberAt(*head, 2, 2, bigEndian) == 43;
+  std::uint64_t directory = profileNumberAt(*head, 4, 4, bigEndian);
   if (big) {
-    const std::optional<QByteArray> offset = bytesAt(device, 8, 8);
+    const std::optional<QByteArray> offset = profileBytesAt(device, 8, 8);
     if (!offset) return {};
-    directory = numberAt(*offset, 0, 8, bigEndian);
+    directory = profileNumberAt(*offset, 0, 8, bigEndian);
   }
   const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueBytes = big ? 8 : 4;
   const std::optional<QByteArray> countField =
-      bytesAt(device, qint64(std::min<std::uint64_t>(directory, kMostHeaderSkip)), countBytes);
+      profileBytesAt(device, qint64(std::min<std::uint64_t>(directory, kMostHeaderSkip)), countBytes);
   if (!countField) return {};
-  const std::uint64_t count = numberAt(*countField, 0, countBytes, bigEndian);
+  const std::uint64_t count = profileNumberAt(*countField, 0, countBytes, bigEndian);
   if (count == 0 || count > std::uint64_t(kMostHeaderParts)) return {};
-  const std::optional<QByteArray> entries = bytesAt(device, qint64(directory) + countBytes, qint64(count) * entryBytes);
+  const std::optional<QByteArray> entries =
+      profileBytesAt(device, qint64(directory) + countBytes, qint64(count) * entryBytes);
   if (!entries) return {};
   for (std::uint64_t i = 0; i < count; ++i) {
     const qsizetype entry = qsizetype(i) * entryBytes;
     constexpr std::uint64_t kIccTag = 34675;
-    if (numberAt(*entries, entry, 2, bigEndian) != kIccTag) continue;
-    const std::uint64_t type = numberAt(*entries, entry + 2, 2, bigEndian);
-    const std::uint64_t length = numberAt(*entries, entry + 4, valueBytes, bigEndian);
+    if (profileNumberAt(*entries, entry, 2, bigEndian) != kIccTag) continue;
+    const std::uint64_t type = profileNumberAt(*entries, entry + 2, 2, bigEndian);
+    const std::uint64_t length = profileNumberAt(*entries, entry + 4, valueBytes, bigEndian);
     if ((type != 7 && type != 1) || length > std::uint64_t(kMostProfileBytes) || length <= std::uint64_t(valueBytes)) {
       return {};
     }
-    const std::uint64_t offset = numberAt(*entries, entry + 4 + valueBytes, valueBytes, bigEndian);
+    const std::uint64_t offset = profileNumberAt(*entries, entry + 4 + valueBytes, valueBytes, bigEndian);
     if (offset > std::uint64_t(kMostHeaderSkip)) return {};
-    return bytesAt(device, qint64(offset), qint64(length)).value_or(QByteArray());
+    return profileBytesAt(device, qint64(offset), qint64(length)).value_or(QByteArray());
   }
   return {};
 }
 
 QByteArray webpProfile(QIODevice& device) {
-  const std::optional<QByteArray> header = bytesAt(device, 0, 12);
+  const std::optional<QByteArray> header = profileBytesAt(device, 0, 12);
   if (!header) return {};
-  const qint64 end = std::min<qint64>(8 + qint64(numberAt(*header, 4, 4, false)), device.size());
+  const qint64 end = std::min<qint64>(8 + qint64(profileNumberAt(*header, 4, 4, false)), device.size());
   qint64 at = 12;
   for (int chunk = 0; chunk < kMostHeaderParts && at + 8 <= end; ++chunk) {
-    const std::optional<QByteArray> head = bytesAt(device, at, 8);
+    const std::optional<QByteArray> head = profileBytesAt(device, at, 8);
     if (!head) return {};
-    const qint64 length = qint64(numberAt(*head, 4, 4, false));
+    const qint64 length = qint64(profileNumberAt(*head, 4, 4, false));
     const QByteArray type = head->left(4);
     if (type == "VP8 " || type == "VP8L" || type == "ANIM") return {};
     if (type == "ICCP") {
       if (length > kMostProfileBytes) return {};
-      return bytesAt(device, at + 8, length).value_or(QByteArray());
+      return profileBytesAt(device, at + 8, length).value_or(QByteArray());
     }
     at += 8 + length + (length & 1);
   }
   return {};
 }
 
-Profile openProfile(const QByteArray& bytes) {
+IccProfile openProfile(const QByteArray& bytes) {
   if (bytes.isEmpty() || bytes.size() > kMostProfileBytes) return nullptr;
-  return Profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+  return IccProfile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
 }
 
 // The intent the profile's header asks for when its tables hold it, else the perceptual one they all hold.
@@ -196,37 +197,37 @@ cmsUInt32Number intentOf(cmsHPROFILE profile) {
   return INTENT_PERCEPTUAL;
 }
 
-Profile sRgbProfile() { return Profile(cmsCreate_sRGBProfile()); }
+IccProfile sRgbProfile() { return IccProfile(cmsCreate_sRGBProfile()); }
 
 // A grey profile with sRGB's curve and white: what a grey picture in the working space means.
-Profile sRgbGreyProfile() {
+IccProfile sRgbGreyProfile() {
   const cmsFloat64Number params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
   cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
   if (!curve) return nullptr;
   cmsCIExyY d65;
   cmsWhitePointFromTemp(&d65, 6504);
-  Profile grey(cmsCreateGrayProfile(&d65, curve));
+  IccProfile grey(cmsCreateGrayProfile(&d65, curve));
   cmsFreeToneCurve(curve);
   return grey;
 }
 
-bool isGreyFormat(QImage::Format format) {
+bool isGreyLayout(QImage::Format format) {
   return format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16;
 }
 
 // The grey picture's values, or every channel of a grey-profiled RGB one, through a table of every level.
 QImage greyConverted(QImage picture, cmsHPROFILE profile) {
   const bool deep = picture.depth() > 32 || picture.format() == QImage::Format_Grayscale16;
-  if (!isGreyFormat(picture.format())) {
+  if (!isGreyLayout(picture.format())) {
     // Its red, green and blue are one grey each, in the profile's curve.
     picture =
         picture.convertToFormat(deep ? (picture.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
                                      : (picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32));
   }
-  const Profile out = sRgbGreyProfile();
+  const IccProfile out = sRgbGreyProfile();
   if (!out) return picture;
-  const Transform transform(cmsCreateTransform(profile, deep ? TYPE_GRAY_16 : TYPE_GRAY_8, out.get(),
-                                               deep ? TYPE_GRAY_16 : TYPE_GRAY_8, intentOf(profile), 0));
+  const IccTransform transform(cmsCreateTransform(profile, deep ? TYPE_GRAY_16 : TYPE_GRAY_8, out.get(),
+                                                  deep ? TYPE_GRAY_16 : TYPE_GRAY_8, intentOf(profile), 0));
   if (!transform) return picture;
   const int levels = deep ? 65536 : 256;
   const auto count = static_cast<std::size_t>(levels);
@@ -273,11 +274,11 @@ QImage rgbConverted(QImage picture, cmsHPROFILE profile) {
                                      : (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (picture.format() != layout) picture = picture.convertToFormat(layout);
   if (picture.isNull()) return picture;
-  const Profile out = sRgbProfile();
+  const IccProfile out = sRgbProfile();
   if (!out) return picture;
   const cmsUInt32Number type = deep ? TYPE_RGBA_16 : TYPE_BGRA_8;
-  const Transform transform(cmsCreateTransform(profile, type, out.get(), type, intentOf(profile),
-                                               cmsFLAGS_COPY_ALPHA | (deep ? cmsFLAGS_HIGHRESPRECALC : 0)));
+  const IccTransform transform(cmsCreateTransform(profile, type, out.get(), type, intentOf(profile),
+                                                  cmsFLAGS_COPY_ALPHA | (deep ? cmsFLAGS_HIGHRESPRECALC : 0)));
   if (!transform) return picture;
   for (int y = 0; y < picture.height(); ++y) {
     uchar* row = picture.scanLine(y);
@@ -309,7 +310,7 @@ QByteArray PictureProfile::embeddedIn(QIODevice& device) {
 }
 
 PictureProfile::Kind PictureProfile::kindOf(const QByteArray& bytes) {
-  const Profile profile = openProfile(bytes);
+  const IccProfile profile = openProfile(bytes);
   if (!profile) return Kind::none;
   switch (cmsGetColorSpace(profile.get())) {
     case cmsSigRgbData:
@@ -325,7 +326,7 @@ PictureProfile::Kind PictureProfile::kindOf(const QByteArray& bytes) {
 
 bool PictureProfile::isSRgb(const QByteArray& bytes) {
   // Only a matrix profile can be sRGB's; Qt, which reads no other kind, is not asked of the rest.
-  const Profile profile = openProfile(bytes);
+  const IccProfile profile = openProfile(bytes);
   if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData || !cmsIsMatrixShaper(profile.get())) return false;
   // Qt knows sRGB's profiles by their primaries and curve, whoever wrote them.
   const QColorSpace space = QColorSpace::fromIccProfile(bytes);
@@ -334,13 +335,13 @@ bool PictureProfile::isSRgb(const QByteArray& bytes) {
 
 QImage PictureProfile::toWorkingSpace(QImage picture, const QByteArray& bytes) {
   if (picture.isNull()) return picture;
-  const Profile profile = openProfile(bytes);
+  const IccProfile profile = openProfile(bytes);
   if (!profile) return picture;
   const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
   if (space == cmsSigGrayData) {
     picture = greyConverted(std::move(picture), profile.get());
   } else if (space == cmsSigRgbData) {
-    if (isGreyFormat(picture.format())) {
+    if (isGreyLayout(picture.format())) {
       picture = picture.convertToFormat(picture.format() == QImage::Format_Grayscale16 ? QImage::Format_RGBX64
                                                                                        : QImage::Format_RGB32);
     }
@@ -358,12 +359,12 @@ QImage PictureProfile::toWorkingSpace(QImage picture, const QByteArray& bytes) {
 
 QImage PictureProfile::cmykToWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes, bool inverted,
                                           const QByteArray& bytes) {
-  const Profile profile = openProfile(bytes);
+  const IccProfile profile = openProfile(bytes);
   if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData) return {};
-  const Profile out = sRgbProfile();
+  const IccProfile out = sRgbProfile();
   if (!out) return {};
-  const Transform transform(cmsCreateTransform(profile.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out.get(),
-                                               TYPE_RGB_8, intentOf(profile.get()), 0));
+  const IccTransform transform(cmsCreateTransform(profile.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out.get(),
+                                                  TYPE_RGB_8, intentOf(profile.get()), 0));
   if (!transform) return {};
   QImage picture(width, height, QImage::Format_RGB888);
   if (picture.isNull()) return picture;

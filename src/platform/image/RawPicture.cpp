@@ -19,7 +19,7 @@ namespace {
 // LibRaw's own callbacks write its complaints to the standard error; the reader reports them instead.
 constexpr unsigned kQuietOptions = LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK;
 
-struct ImageFree {
+struct RawImageFree {
   void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
 };
 
@@ -143,7 +143,7 @@ QImage RawPicture::decode(QString& error) const {
     return {};
   }
   int made = LIBRAW_SUCCESS;
-  const std::unique_ptr<libraw_processed_image_t, ImageFree> developed(raw->dcraw_make_mem_image(&made));
+  const std::unique_ptr<libraw_processed_image_t, RawImageFree> developed(raw->dcraw_make_mem_image(&made));
   if (!developed || made != LIBRAW_SUCCESS) {
     error = rawErrorText(made);
     return {};
