@@ -18,6 +18,10 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET GLOBAL libzstd)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
 # HEIF/HEIC and AVIF pictures, which Qt's image readers do not read.
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
+# Cameras' raw pictures (the thread-safe build of LibRaw), every kind of ICC profile, and CMYK JPEGs' own values.
+pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET GLOBAL libraw_r)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET GLOBAL lcms2)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
 
 find_path(CMARK_GFM_INCLUDE_DIR cmark-gfm.h REQUIRED)
 find_library(CMARK_GFM_LIBRARY cmark-gfm REQUIRED)
@@ -40,6 +44,9 @@ add_library(vorn::lz4 ALIAS PkgConfig::LZ4)
 add_library(vorn::zstd ALIAS PkgConfig::ZSTD)
 add_library(vorn::qrencode ALIAS PkgConfig::QRENCODE)
 add_library(vorn::heif ALIAS PkgConfig::HEIF)
+add_library(vorn::libraw ALIAS PkgConfig::LIBRAW)
+add_library(vorn::lcms2 ALIAS PkgConfig::LCMS2)
+add_library(vorn::jpeg ALIAS PkgConfig::LIBJPEG)
 add_library(vorn::cmark ALIAS vorn_dep_cmark)
 add_library(vorn::cld2 ALIAS vorn_dep_cld2)
 

@@ -25,6 +25,7 @@
 #include "library/views/LibraryPanelView.h"
 #include "media/views/CanvasRecorderDeck.h"
 #include "media/views/CanvasRecorderPanel.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/RulerView.h"
@@ -322,19 +323,24 @@ TEST_F(ApplicationEditorMedia, CanvasCardsShowTheirMediaWithoutHoverOrSelection)
   }
 }
 
-// File > Import Media… takes a picture saved from a web page (WebP) and a phone's photo (HEIC), each stored turned
-// with an orientation tag, onto the canvas, and each card shows its picture upright.
-TEST_F(ApplicationEditorMedia, ImportMediaPutsWebPAndHeicPicturesOnTheCanvasUpright) {
+// File > Import Media… takes a picture saved from a web page (WebP), a phone's photo (HEIC) and a camera's raw file
+// (DNG), each stored turned with an orientation tag, onto the canvas, and each card shows its picture upright.
+TEST_F(ApplicationEditorMedia, ImportMediaPutsWebPHeicAndCameraRawPicturesOnTheCanvasUpright) {
   ASSERT_NE(open(ApplicationEditorFixture::project(QStringLiteral("Phone Pictures"), {Track::TrackType::video})),
             nullptr);
   view->selectSection(EditorSection::canvas);
   EditorState& state = *editor();
   const QImage reference = test::testPictureReference(QSize(192, 128), false);
   QDir().mkpath(home.path(QStringLiteral("pictures")));
+  QStringList files;
   for (const test::TestPictureFormat format : {test::TestPictureFormat::webpLossy, test::TestPictureFormat::heic8}) {
-    const QString file = home.path(QStringLiteral("pictures/from-the-phone.") + test::testPictureSuffix(format));
+    files.append(home.path(QStringLiteral("pictures/from-the-phone.") + test::testPictureSuffix(format)));
+    ASSERT_EQ(test::writeTestPicture(files.last(), reference, format, 6), QString());
+  }
+  files.append(home.write(QStringLiteral("pictures/FROM-THE-CAMERA.DNG"),
+                          test::testDng(test::storedForOrientation(reference, 6), 6)));
+  for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());
-    ASSERT_EQ(test::writeTestPicture(file, reference, format, 6), QString());
     const qsizetype before = state.canvasState().cards().size();
     test::FileDialogVisit visit;
     test::NextFileDialog chooser(visit, file);

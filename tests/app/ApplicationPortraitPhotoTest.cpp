@@ -13,9 +13,12 @@
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "mediasupport/PictureDifference.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
+#include "mediasupport/TestProfile.h"
 #include "platform/image/PictureReader.h"
 #include "render/export/ExportOptions.h"
+#include "render/frame/StillPictureCache.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
@@ -217,6 +220,108 @@ TEST_F(ApplicationPortraitPhoto, EveryOrientationKeepsItsColoursOnEveryPath) {
                      std::to_string(psnr));
       EXPECT_GE(psnr, path.least) << psnr << " dB";
     }
+  }
+}
+
+// The inks a print shop's CMYK JPEG holds for `picture`: each colour's complement, no black.
+QByteArray inksOf(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  QByteArray inks(qsizetype(rgb.width()) * rgb.height() * 4, '\0');
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x) {
+      const QRgb pixel = rgb.pixel(x, y);
+      const qsizetype at = (qsizetype(y) * rgb.width() + x) * 4;
+      inks[at] = char(255 - qRed(pixel));
+      inks[at + 1] = char(255 - qGreen(pixel));
+      inks[at + 2] = char(255 - qBlue(pixel));
+    }
+  }
+  return inks;
+}
+
+// A camera's raw file (a DNG, stored as the camera held it, on its side, with its orientation tag) and a print
+// shop's CMYK JPEG with its press profile, on every path: the card, render_frame, the paused monitor, the player and
+// the export show each upright and in its colours, as the picture reader gives it (held to LibRaw's own development
+// and to LittleCMS's own conversion in the picture tests), each decoded once for all the frames. The raw file was
+// refused by name ("not a picture this build can read"); the CMYK JPEG showed colours Qt's reader guessed from its
+// inks alone.
+TEST_F(ApplicationPortraitPhoto, ARawFileAndACmykJpegShowOnEveryPathFromOneDecode) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::testPictureReference(kUpright, false);
+  std::vector<Photo> photos{
+      {"dng",
+       6,
+       home.write(QStringLiteral("media/SHOT.DNG"), test::testDng(test::storedForOrientation(scene, 6), 6)),
+       {},
+       {}},
+      {"cmyk jpeg",
+       1,
+       home.write(QStringLiteral("media/press.jpg"),
+                  test::cmykJpegWithProfile(inksOf(scene), kUpright, test::lutCmykProfile())),
+       {},
+       {}},
+  };
+  std::vector<QImage> read;
+  for (Photo& photo : photos) {
+    photo.plain = photo.path;
+    PictureReader reader(photo.path);
+    reader.setAutoTransform(true);
+    read.push_back(reader.read().convertToFormat(QImage::Format_RGB32));
+    ASSERT_EQ(read.back().size(), kUpright) << reader.errorString().toStdString();
+  }
+  // The development is the scene: the raw file's ramps, upright; the JPEG's colours are its inks as LittleCMS prints
+  // them through its profile (its coding costs it a little).
+  EXPECT_GE(test::picturePSNR(read[0], scene.convertToFormat(QImage::Format_RGB32)), 20.0);
+  const double printed =
+      test::picturePSNR(read[1], test::littleCmsCmykToSRgb(inksOf(scene), kUpright, test::lutCmykProfile()));
+  RecordProperty("psnr_cmyk_jpeg_against_littlecms", std::to_string(printed));
+  EXPECT_GE(printed, 40.0);
+
+  EditorState* state = openPhotos(photos);
+  ASSERT_NE(state, nullptr);
+  state->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*state)->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
+  auto* quality =
+      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  ASSERT_NE(quality, nullptr);
+  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const Photo& photo = photos[i];
+    const QImage& upright = read[i];
+    SCOPED_TRACE(photo.format);
+    const double time = double(i) + 0.5;
+    const QImage paused = test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32);
+    const std::int64_t decodes = StillPictureCache::shared().counters().decodes;
+    // render_frame's picture is drawn at the project's output size, twice the picture's, and averaged back down.
+    const struct {
+      const char* path;
+      QImage shown;
+      double least;
+    } seen[] = {
+        {"card", cardFace(photo, 640), 45},
+        {"render_frame", renderedFrame(time), 36},
+        {"paused monitor", paused, 50},
+        {"playback", playedFrame(*state, time), 50},
+        {"export", exportedFrame(*state, time), 50},
+    };
+    for (const auto& shown : seen) {
+      SCOPED_TRACE(shown.path);
+      ASSERT_EQ(shown.shown.size(), upright.size());
+      const double psnr = test::picturePSNR(shown.shown, upright);
+      RecordProperty(QStringLiteral("psnr_%1_%2")
+                         .arg(QLatin1String(photo.format), QLatin1String(shown.path))
+                         .replace(QLatin1Char(' '), QLatin1Char('_'))
+                         .toStdString(),
+                     std::to_string(psnr));
+      EXPECT_GE(psnr, shown.least) << psnr << " dB";
+    }
+    // The card's reduced face is the same picture, reduced.
+    EXPECT_GE(test::picturePSNR(cardFace(photo, 160), test::boxScaled(upright, 4)), 30.0);
+    EXPECT_EQ(StillPictureCache::shared().counters().decodes, decodes)
+        << "render_frame, the player and the export drew the picture from the paused monitor's decode";
   }
 }
 

@@ -359,9 +359,10 @@ struct RawCase {
   QByteArray bytes;
 };
 
-// TIFF-based camera raw files, laid out as cameras lay them out (a small preview first, the sensor's picture in a
-// sub-directory or marked as raw): refused by their name, and by their layout when renamed, never read as their
-// 160 x 120 preview. A plain TIFF laid out the same way reads.
+// TIFF-based camera raw files laid out as cameras lay them out (a small preview first, the sensor's picture in a
+// sub-directory or marked as raw) but naming no camera or colour filter, which LibRaw cannot develop: told by their
+// name, and by their layout when renamed, and refused, never read as their 160 x 120 preview. A plain TIFF laid out
+// the same way reads.
 TEST(PictureReader, ACameraRawFileIsRefusedByItsNameOrItsLayout) {
   using Directory = test::TestTiffDirectory;
   Directory sensor;

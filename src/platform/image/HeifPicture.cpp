@@ -1,6 +1,7 @@
 #include "platform/image/HeifPicture.h"
 
 #include "platform/image/CodedColor.h"
+#include "platform/media/VideoColorMapper.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -74,33 +75,36 @@ struct DeviceReader {
   }
 };
 
-// `picture` with the colours its colour box gives: tagged with an ICC profile's colour space (PictureReader takes
-// what a profile tags to the working space), or taken to the working space as its nclx box's primaries and
-// transfer say, as a video's are.
-QImage withColourBox(QImage picture, const heif_image_handle* handle) {
-  switch (heif_image_handle_get_color_profile_type(handle)) {
-    case heif_color_profile_type_prof:
-    case heif_color_profile_type_rICC: {
-      QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
-      if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok) break;
-      const QColorSpace space = QColorSpace::fromIccProfile(icc);
-      if (space.isValid()) picture.setColorSpace(space);
-      break;
-    }
-    case heif_color_profile_type_nclx: {
-      heif_color_profile_nclx* read = nullptr;
-      if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) break;
-      const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
-      const std::optional<CodedColor::Conversion> conversion =
-          CodedColor::toWorkingSpace(nclx->color_primaries, nclx->transfer_characteristics);
-      if (!conversion) break;
-      picture = CodedColor::converted(std::move(picture), *conversion);
-      picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
-      break;
-    }
-    default:
-      break;
+// `picture` with the colours its colour box gives: an ICC profile's colour space tagged where Qt knows it (the
+// profile itself, of any kind, is PictureReader's to convert), or taken to the working space as its nclx box says,
+// as a video's are: SDR in other primaries through CodedColor, PQ and HLG tone-mapped to SDR by the mapping HDR
+// video is shown with.
+QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByteArray& icc) {
+  if (!icc.isEmpty()) {
+    const QColorSpace space = QColorSpace::fromIccProfile(icc);
+    if (space.isValid()) picture.setColorSpace(space);
+    return picture;
   }
+  if (heif_image_handle_get_color_profile_type(handle) != heif_color_profile_type_nclx) return picture;
+  heif_color_profile_nclx* read = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) return picture;
+  const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
+  if (VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics)) {
+    const std::unique_ptr<VideoColorMapper> mapper =
+        VideoColorMapper::forTags(nclx->color_primaries, nclx->transfer_characteristics);
+    const QImage signal = picture.convertToFormat(QImage::Format_RGBA64);
+    QImage mapped(picture.size(), QImage::Format_RGBA8888);
+    if (!mapper || signal.isNull() || mapped.isNull()) return picture;
+    mapper->map(reinterpret_cast<const std::uint16_t*>(signal.constBits()), std::size_t(signal.bytesPerLine() / 2), 4,
+                signal.width(), signal.height(), mapped);
+    mapped.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return mapped;
+  }
+  const std::optional<CodedColor::Conversion> conversion =
+      CodedColor::toWorkingSpace(nclx->color_primaries, nclx->transfer_characteristics);
+  if (!conversion) return picture;
+  picture = CodedColor::converted(std::move(picture), *conversion);
+  picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return picture;
 }
 
@@ -131,6 +135,9 @@ struct ItemTurn {
   bool vertical = false;
   int quarterTurns = 0;
 };
+
+// Past this a colour profile is taken for none.
+constexpr qsizetype kMostIccBytes = 8 << 20;
 
 // Past these the boxes are not read: no picture's metadata is this large or this many.
 constexpr qint64 kMostMetaBytes = 4 << 20;
@@ -282,6 +289,12 @@ HeifPicture::HeifPicture(std::unique_ptr<Handle> handle) : m_handle(std::move(ha
   m_bitDepth = std::max(8, heif_image_handle_get_luma_bits_per_pixel(primary));
   m_alpha = heif_image_handle_has_alpha_channel(primary) != 0;
   m_premultiplied = m_alpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_handle_get_color_profile_type(primary) == heif_color_profile_type_nclx &&
+      heif_image_handle_get_nclx_color_profile(primary, &nclx).code == heif_error_Ok && nclx) {
+    m_hdr = VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics);
+    heif_nclx_color_profile_free(nclx);
+  }
 }
 
 HeifPicture::~HeifPicture() = default;
@@ -326,6 +339,11 @@ std::unique_ptr<HeifPicture> HeifPicture::open(QIODevice& device, QString& error
 }
 
 QImage::Format HeifPicture::imageFormat() const {
+  // Tone-mapped as HDR video is, to 8-bit SDR.
+  return m_hdr ? QImage::Format_RGBA8888 : codedFormat();
+}
+
+QImage::Format HeifPicture::codedFormat() const {
   if (m_bitDepth > 8) {
     if (!m_alpha) return QImage::Format_RGBX64;
     return m_premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64;
@@ -363,7 +381,7 @@ QImage HeifPicture::decode(QString& error) const {
     error = QStringLiteral("the picture decoded to nothing");
     return {};
   }
-  QImage picture(width, height, imageFormat());
+  QImage picture(width, height, codedFormat());
   if (picture.isNull()) {
     error = QStringLiteral("out of memory");
     return {};
@@ -404,7 +422,18 @@ QImage HeifPicture::decode(QString& error) const {
       return {};
     }
   }
-  return withColourBox(std::move(picture), m_handle->primary.get());
+  return withColourBox(std::move(picture), m_handle->primary.get(), iccProfile());
+}
+
+QByteArray HeifPicture::iccProfile() const {
+  const heif_image_handle* primary = m_handle->primary.get();
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(primary);
+  if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
+  const std::size_t size = heif_image_handle_get_raw_color_profile_size(primary);
+  if (size == 0 || size > std::size_t(kMostIccBytes)) return {};
+  QByteArray icc(qsizetype(size), Qt::Uninitialized);
+  if (heif_image_handle_get_raw_color_profile(primary, icc.data()).code != heif_error_Ok) return {};
+  return icc;
 }
 
 bool HeifPicture::canWrite() {

@@ -37,13 +37,18 @@ class HeifPicture {
   // Bits a colour channel holds: 8, 10 or 12.
   int bitDepth() const { return m_bitDepth; }
   bool hasAlpha() const { return m_alpha; }
-  // The layout decode() gives: 8-bit RGB(A) for eight bits, 16-bit RGBA for deeper pictures.
+  // The layout decode() gives: 8-bit RGB(A) for eight bits, 16-bit RGBA for deeper pictures, 8-bit RGBA for a PQ or
+  // HLG one, tone-mapped to SDR.
   QImage::Format imageFormat() const;
 
-  // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; tagged with the file's ICC
-  // profile when it has one this platform knows, or taken to the working space (sRGB) as its nclx colour box says.
-  // Null, with `error` set, when the pixels cannot be decoded.
+  // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; taken to the working space
+  // (sRGB) as its nclx colour box says (a PQ or HLG picture tone-mapped to SDR), or left in the colours of its ICC
+  // profile (iccProfile()), tagged with its colour space where this platform knows it. Null, with `error` set, when
+  // the pixels cannot be decoded.
   QImage decode(QString& error) const;
+
+  // The ICC profile the file's colour box holds; empty when it holds none.
+  QByteArray iccProfile() const;
 
   struct WriteOptions {
     // 8, or 10 for a picture drawn from 16-bit channels.
@@ -62,12 +67,16 @@ class HeifPicture {
  private:
   struct Handle;
   explicit HeifPicture(std::unique_ptr<Handle> handle);
+  // The layout the coded pixels are decoded into, before any tone mapping.
+  QImage::Format codedFormat() const;
 
   std::unique_ptr<Handle> m_handle;
   QSize m_size;
   int m_bitDepth = 8;
   bool m_alpha = false;
   bool m_premultiplied = false;
+  // Its colour box names PQ or HLG.
+  bool m_hdr = false;
 };
 
 }  // namespace vorn

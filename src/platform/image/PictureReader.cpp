@@ -1,8 +1,11 @@
 #include "platform/image/PictureReader.h"
 
 #include "platform/RegularFile.h"
+#include "platform/image/CmykJpeg.h"
 #include "platform/image/HeifPicture.h"
 #include "platform/image/PictureOrientation.h"
+#include "platform/image/PictureProfile.h"
+#include "platform/image/RawPicture.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -31,8 +34,8 @@ void raiseQtAllocationLimit() {
 // Enough of a file's start to hold a HEIF file's type box with all its brands.
 constexpr qint64 kHeaderBytes = 256;
 
-// The suffixes of cameras' raw files: no library of this build decodes them, and the TIFF-based ones would read as
-// their small preview.
+// The suffixes of cameras' raw files, which LibRaw reads: Qt's TIFF reader would read the TIFF-based ones as their
+// small preview.
 const QSet<QString>& cameraRawSuffixes() {
   static const QSet<QString> suffixes{
       QStringLiteral("dng"), QStringLiteral("raw"), QStringLiteral("nef"), QStringLiteral("nrw"), QStringLiteral("cr2"),
@@ -44,7 +47,9 @@ const QSet<QString>& cameraRawSuffixes() {
   return suffixes;
 }
 
-const QString kCameraRawRefusal = QStringLiteral("a camera's raw file, which this build does not read");
+QString cameraRawRefusal(const QString& why) {
+  return QStringLiteral("a camera's raw file LibRaw cannot read (%1)").arg(why);
+}
 
 }  // namespace
 
@@ -57,10 +62,6 @@ PictureReader::~PictureReader() = default;
 void PictureReader::inspect() {
   if (m_inspected) return;
   m_inspected = true;
-  if (!m_device && hasCameraRawName(m_path)) {
-    m_error = kCameraRawRefusal;
-    return;
-  }
   if (!m_device) {
     // Only a regular file is opened: a pipe or a device put in a picture's place would hold the reading thread.
     auto file = std::make_unique<QFile>(m_path);
@@ -79,13 +80,18 @@ void PictureReader::inspect() {
     m_error = QStringLiteral("the picture's source is not open");
     return;
   }
+  // A raw file is told by its name, or by its TIFF layout when renamed or read from a device; LibRaw reads it.
+  const bool rawByName = m_ownDevice && hasCameraRawName(m_path);
+  if (rawByName || (PictureStructure::isTiffHeader(m_device->peek(kHeaderBytes)) && structure().isCameraRaw())) {
+    m_rawFile = true;
+    QString why;
+    m_raw = m_ownDevice ? RawPicture::open(m_path, why) : RawPicture::open(*m_device, allocationLimitBytes(), why);
+    if (!m_raw) m_error = cameraRawRefusal(why);
+    return;
+  }
   if (HeifPicture::isHeifHeader(m_device->peek(kHeaderBytes))) {
     m_heifFile = true;
     m_heif = HeifPicture::open(*m_device, m_error);
-    return;
-  }
-  if (PictureStructure::isTiffHeader(m_device->peek(kHeaderBytes)) && structure().isCameraRaw()) {
-    m_error = kCameraRawRefusal;
     return;
   }
   m_qt = std::make_unique<QImageReader>(m_device);
@@ -98,6 +104,7 @@ void PictureReader::inspect() {
 
 bool PictureReader::canRead() {
   inspect();
+  if (m_rawFile) return m_raw != nullptr;
   if (m_heifFile) return m_heif != nullptr;
   return m_qt && m_qt->canRead();
 }
@@ -111,6 +118,11 @@ bool PictureReader::holdsWholePicture() {
   if (!canRead()) return false;
   // libheif reads every box, and where the coded data lie, as it opens the file.
   if (m_heifFile) return true;
+  // Where a raw file's sensor data lie only LibRaw knows: they are whole when they unpack.
+  if (m_rawFile) {
+    if (!m_rawWhole) m_rawWhole = m_raw->unpacks(m_error);
+    return *m_rawWhole;
+  }
   if (structure().format() != PictureStructure::Format::notWalked) return structure().isWhole();
   // A format whose structure is not walked is known whole once it decodes.
   QImageReader decoding(m_device);
@@ -124,11 +136,13 @@ bool PictureReader::holdsWholePicture() {
 QSize PictureReader::size() {
   inspect();
   if (m_heif) return m_heif->size();
+  if (m_raw) return m_raw->size();
   return m_qt ? m_qt->size() : QSize();
 }
 
 QImageIOHandler::Transformations PictureReader::transformation() {
   inspect();
+  if (m_raw) return PictureOrientation::transformation(m_raw->orientation());
   if (m_ownTransformation) return *m_ownTransformation;
   return m_qt ? m_qt->transformation() : QImageIOHandler::TransformationNone;
 }
@@ -142,6 +156,7 @@ QSize PictureReader::uprightSize() {
 QImage::Format PictureReader::imageFormat() {
   inspect();
   if (m_heif) return m_heif->imageFormat();
+  if (m_raw) return QImage::Format_RGBX64;
   return m_qt ? m_qt->imageFormat() : QImage::Format_Invalid;
 }
 
@@ -157,16 +172,20 @@ void PictureReader::setScaledSize(const QSize& size) { m_scaledSize = size; }
 
 QImage PictureReader::read() {
   inspect();
-  if (m_heifFile) {
-    if (!m_heif) return {};
+  if (m_heifFile || m_rawFile) {
+    if (!m_heif && !m_raw) return {};
     if (!fitsAllocationLimit()) {
       m_error = QStringLiteral("the picture exceeds the allocation limit");
       return {};
     }
-    QImage picture = inWorkingSpace(m_heif->decode(m_error));
-    if (!picture.isNull() && m_scaledSize.isValid() && !m_scaledSize.isEmpty() && m_scaledSize != picture.size()) {
-      picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (m_heif) {
+      QImage picture = m_heif->decode(m_error);
+      if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile());
+      return scaledAsAsked(std::move(picture));
     }
+    // LibRaw develops it in the working space already; it is scaled as stored and turned, as every other picture is.
+    QImage picture = scaledAsAsked(m_raw->decode(m_error));
+    if (m_autoTransform) picture = PictureOrientation::applied(std::move(picture), transformation());
     return picture;
   }
   if (!m_qt) return {};
@@ -178,6 +197,11 @@ QImage PictureReader::read() {
   // profile would be shown unconverted: every turn is made here instead, keeping it.
   const QImageIOHandler::Transformations turn =
       m_autoTransform ? transformation() : QImageIOHandler::TransformationNone;
+  const QByteArray profile = PictureProfile::embeddedIn(*m_device);
+  if (!profile.isEmpty() && structure().format() == PictureStructure::Format::jpeg &&
+      PictureProfile::kindOf(profile) == PictureProfile::Kind::cmyk) {
+    return PictureOrientation::applied(scaledAsAsked(cmykJpeg(profile)), turn);
+  }
   m_qt->setAutoTransform(false);
   if (m_scaledSize.isValid()) m_qt->setScaledSize(m_scaledSize);
   QImage picture = m_qt->read();
@@ -186,21 +210,48 @@ QImage PictureReader::read() {
     return picture;
   }
   picture = PictureOrientation::applied(std::move(picture), turn);
-  return inWorkingSpace(std::move(picture));
+  return inWorkingSpace(std::move(picture), profile);
 }
 
-QImage PictureReader::inWorkingSpace(QImage picture) {
+QImage PictureReader::scaledAsAsked(QImage picture) const {
+  if (!picture.isNull() && m_scaledSize.isValid() && !m_scaledSize.isEmpty() && m_scaledSize != picture.size()) {
+    picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  return picture;
+}
+
+QImage PictureReader::cmykJpeg(const QByteArray& profile) {
+  const qint64 start = m_device->pos();
+  m_device->seek(0);
+  const QByteArray bytes = m_device->readAll();
+  m_device->seek(start);
+  const std::optional<CmykJpeg::Inks> inks = CmykJpeg::decode(bytes, allocationLimitBytes(), m_error);
+  if (!inks) return {};
+  QImage picture =
+      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), inks->width,
+                                         inks->height, qsizetype(inks->width) * 4, inks->inverted, profile);
+  if (picture.isNull()) m_error = QStringLiteral("the picture's inks could not be converted");
+  return picture;
+}
+
+QImage PictureReader::inWorkingSpace(QImage picture, QByteArray profile) {
+  if (picture.isNull()) return picture;
+  // The formats whose header is read for a profile say all there is: a PNG's bare gamma chunk, of which Qt's reader
+  // makes a colour space though most writers add it without meaning a profile, leaves the picture sRGB as it stands.
+  // Any other format's profile is the one its Qt reader read.
+  const bool headerRead = m_heifFile || structure().format() == PictureStructure::Format::png ||
+                          structure().format() == PictureStructure::Format::jpeg ||
+                          structure().format() == PictureStructure::Format::tiff ||
+                          structure().format() == PictureStructure::Format::webp;
+  if (profile.isEmpty() && !headerRead && picture.colorSpace().isValid()) profile = picture.colorSpace().iccProfile();
   const QColorSpace sRGB(QColorSpace::SRgb);
-  if (picture.isNull() || !picture.colorSpace().isValid() || picture.colorSpace() == sRGB) return picture;
-  // Qt's PNG reader makes a colour space of a bare gamma chunk, which most writers add without meaning a profile:
-  // such a picture is sRGB as it stands, as one without any.
-  if (!m_heifFile && structure().format() == PictureStructure::Format::png && !structure().embedsIccProfile()) {
-    picture.setColorSpace(sRGB);
+  // Untagged and sRGB pictures, most of them, are not converted at all.
+  if (profile.isEmpty() || PictureProfile::isSRgb(profile)) {
+    if (picture.colorSpace().isValid() && picture.colorSpace() != sRGB) picture.setColorSpace(sRGB);
     return picture;
   }
-  // The conversion keeps the picture's layout, 16-bit channels among them.
-  picture.convertToColorSpace(sRGB);
-  return picture;
+  // The conversion keeps the picture's depth, 16-bit channels among them.
+  return PictureProfile::toWorkingSpace(std::move(picture), profile);
 }
 
 QString PictureReader::errorString() const { return m_error; }
@@ -210,6 +261,9 @@ QStringList PictureReader::fileSuffixes() {
   for (const QByteArray& format : QImageReader::supportedImageFormats()) suffixes.append(QString::fromLatin1(format));
   for (const char* heif : {"heic", "heif", "avif"}) {
     if (!suffixes.contains(QLatin1String(heif))) suffixes.append(QString::fromLatin1(heif));
+  }
+  for (const QString& raw : cameraRawSuffixes()) {
+    if (!suffixes.contains(raw)) suffixes.append(raw);
   }
   return suffixes;
 }

@@ -18,17 +18,20 @@ class QImageReader;
 namespace vorn {
 
 class HeifPicture;
+class RawPicture;
 
 // A still picture read as every part of the editor reads one: Qt's image readers for what they decode (PNG, JPEG,
-// GIF, BMP, and TIFF and WebP through the image format plugins) and libheif for HEIF/HEIC and AVIF, which they
-// cannot. The picture comes at its own depth (16-bit channels for deeper pictures, grey ones too), in the working
-// colour space (sRGB) from the colour profile it embeds (an ICC profile, or a HEIF colour box; a PNG's bare gamma
-// chunk is no profile), and, with setAutoTransform(true), upright by its orientation tag, also for the WebP and PNG
-// tags Qt's readers leave unread. A GIF is its first picture. Refused by every reader alike, so that what the
-// readability check passes is what decodes: a picture whose decoded pixels would take more than
-// allocationLimitBytes(), a file that does not hold its whole picture (holdsWholePicture()), and a camera's raw
-// file, told by its name or by its TIFF layout, whose first picture is only its preview. The calls mirror
-// QImageReader's. One object per picture and thread.
+// GIF, BMP, and TIFF and WebP through the image format plugins), libheif for HEIF/HEIC and AVIF, which they
+// cannot, and LibRaw for a camera's raw file, told by its name or by its TIFF layout (Qt's TIFF reader would read
+// its small preview). The picture comes at its own depth (16-bit channels for deeper pictures and raw files, grey
+// ones too), in the working colour space (sRGB) from the colour profile it embeds, converted by LittleCMS whatever
+// the profile's kind (RGB, grey or CMYK, matrix or lookup tables; PictureProfile), or from a HEIF colour box (PQ and
+// HLG tone-mapped to SDR); a PNG's bare gamma chunk is no profile. With setAutoTransform(true) it comes upright by
+// its orientation tag, also for the WebP and PNG tags Qt's readers leave unread. A GIF is its first picture.
+// Refused by every reader alike, so that what the readability check passes is what decodes: a picture whose
+// decoded pixels would take more than allocationLimitBytes(), a file that does not hold its whole picture
+// (holdsWholePicture()), and a raw file LibRaw cannot read. The calls mirror QImageReader's. One object per picture
+// and thread.
 class PictureReader {
  public:
   // The most a decoded picture may take, in MiB, whatever its depth.
@@ -67,7 +70,7 @@ class PictureReader {
   QImage read();
   QString errorString() const;
 
-  // The file name suffixes of the formats read, lower case: Qt's readers' and HEIF's and AVIF's.
+  // The file name suffixes of the formats read, lower case: Qt's readers', HEIF's and AVIF's, and cameras' raw files'.
   static QStringList fileSuffixes();
   // Whether a file's name says it is a camera's raw file: by its suffix (NEF, CR2, ARW, DNG and the others) or by
   // the type its suffix names.
@@ -82,16 +85,22 @@ class PictureReader {
  private:
   void inspect();
   const PictureStructure& structure();
-  // `picture` in the working colour space, from the colour space its reader tagged it with.
-  QImage inWorkingSpace(QImage picture);
+  // `picture` in the working colour space, from `profile`, the one its file embeds (or its reader read).
+  QImage inWorkingSpace(QImage picture, QByteArray profile);
+  // A CMYK JPEG's inks decoded and converted through its profile.
+  QImage cmykJpeg(const QByteArray& profile);
+  QImage scaledAsAsked(QImage picture) const;
 
   QString m_path;
   QIODevice* m_device = nullptr;
   std::unique_ptr<QIODevice> m_ownDevice;
   std::unique_ptr<QImageReader> m_qt;
   std::unique_ptr<HeifPicture> m_heif;
+  std::unique_ptr<RawPicture> m_raw;
   bool m_inspected = false;
   bool m_heifFile = false;
+  bool m_rawFile = false;
+  std::optional<bool> m_rawWhole;
   std::optional<PictureStructure> m_structure;
   // The orientation read from the file's own tag, where Qt's reader does not read it.
   std::optional<QImageIOHandler::Transformations> m_ownTransformation;

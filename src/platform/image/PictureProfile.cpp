@@ -1,0 +1,378 @@
+#include "platform/image/PictureProfile.h"
+
+#include <QColorSpace>
+#include <QIODevice>
+#include <QMap>
+
+#include <lcms2.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using PictureProfile::kMostProfileBytes;
+
+// Past these a header is not walked further: the profile comes before the pixels in every format read here.
+constexpr int kMostHeaderParts = 4096;
+constexpr qint64 kMostHeaderSkip = qint64(1) << 32;
+
+struct IccProfileClose {
+  void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+struct IccTransformDelete {
+  void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using IccProfile = std::unique_ptr<void, IccProfileClose>;
+using IccTransform = std::unique_ptr<void, IccTransformDelete>;
+
+std::uint64_t profileNumberAt(const QByteArray& bytes, qsizetype at, int width, bool bigEndian) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < width; ++i) value = (value << 8) | std::uint8_t(bytes[at + (bigEndian ? i : width - 1 - i)]);
+  return value;
+}
+
+// The device's bytes at `at`, all `count` of them or none.
+std::optional<QByteArray> profileBytesAt(QIODevice& device, qint64 at, qint64 count) {
+  if (at < 0 || count < 0 || at > device.size() || count > device.size() - at || !device.seek(at)) return std::nullopt;
+  QByteArray bytes = device.read(count);
+  if (bytes.size() != count) return std::nullopt;
+  return bytes;
+}
+
+QByteArray jpegProfile(QIODevice& device) {
+  // ICC_PROFILE segments carry their place among them and their number, so they join in order.
+  QMap<int, QByteArray> parts;
+  int expected = 0;
+  qint64 at = 2;
+  for (int segment = 0; segment < kMostHeaderParts; ++segment) {
+    const std::optional<QByteArray> head = profileBytesAt(device, at, 4);
+    if (!head || std::uint8_t(head->at(0)) != 0xFF) break;
+    const std::uint8_t marker = std::uint8_t(head->at(1));
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    // The profile lies before the first scan.
+    if (marker == 0xDA || marker == 0xD9) break;
+    const qint64 length = qint64(profileNumberAt(*head, 2, 2, true));
+    if (length < 2) break;
+    if (marker == 0xE2 && length >= 16) {
+      const std::optional<QByteArray> payload = profileBytesAt(device, at + 4, length - 2);
+      if (!payload) break;
+      if (payload->startsWith(QByteArray("ICC_PROFILE\0", 12))) {
+        const int place = std::uint8_t(payload->at(12));
+        expected = std::uint8_t(payload->at(13));
+        parts.insert(place, payload->mid(14));
+      }
+    }
+    at += 2 + length;
+  }
+  if (parts.isEmpty() || expected == 0 || parts.size() != expected || parts.firstKey() != 1 ||
+      parts.lastKey() != expected) {
+    return {};
+  }
+  QByteArray profile;
+  for (const QByteArray& part : parts) {
+    if (profile.size() + part.size() > kMostProfileBytes) return {};
+    profile.append(part);
+  }
+  return profile;
+}
+
+QByteArray inflatedProfile(const QByteArray& compressed) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return {};
+  QByteArray out;
+  char chunk[1 << 15];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+  stream.avail_in = uInt(compressed.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk);
+    stream.avail_out = sizeof chunk;
+    result = inflate(&stream, Z_NO_FLUSH);
+    out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+    if (out.size() > kMostProfileBytes || (result == Z_BUF_ERROR && stream.avail_in == 0)) break;
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END && out.size() <= kMostProfileBytes ? out : QByteArray();
+}
+
+QByteArray pngProfile(QIODevice& device) {
+  qint64 at = 8;
+  for (int chunk = 0; chunk < kMostHeaderParts; ++chunk) {
+    const std::optional<QByteArray> head = profileBytesAt(device, at, 8);
+    if (!head) return {};
+    const qint64 length = qint64(profileNumberAt(*head, 0, 4, true));
+    const QByteArray type = head->mid(4, 4);
+    if (type == "IDAT" || type == "IEND" || length > 0x7FFFFFFF) return {};
+    if (type == "iCCP") {
+      if (length > kMostProfileBytes) return {};
+      const std::optional<QByteArray> data = profileBytesAt(device, at + 8, length);
+      if (!data) return {};
+      // Its name, ended by a zero, and the compression method (0, deflate).
+      const qsizetype named = data->indexOf('\0');
+      if (named < 1 || named + 2 > data->size() || data->at(named + 1) != 0) return {};
+      return inflatedProfile(data->mid(named + 2));
+    }
+    at += 12 + length;
+  }
+  return {};
+}
+
+QByteArray tiffProfile(QIODevice& device) {
+  const std::optional<QByteArray> head = profileBytesAt(device, 0, 8);
+  if (!head) return {};
+  const bool bigEndian = head->startsWith("MM");
+  const bool big = profileNumberAt(*head, 2, 2, bigEndian) == 43;
+  std::uint64_t directory = profileNumberAt(*head, 4, 4, bigEndian);
+  if (big) {
+    const std::optional<QByteArray> offset = profileBytesAt(device, 8, 8);
+    if (!offset) return {};
+    directory = profileNumberAt(*offset, 0, 8, bigEndian);
+  }
+  const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueBytes = big ? 8 : 4;
+  const std::optional<QByteArray> countField =
+      profileBytesAt(device, qint64(std::min<std::uint64_t>(directory, kMostHeaderSkip)), countBytes);
+  if (!countField) return {};
+  const std::uint64_t count = profileNumberAt(*countField, 0, countBytes, bigEndian);
+  if (count == 0 || count > std::uint64_t(kMostHeaderParts)) return {};
+  const std::optional<QByteArray> entries =
+      profileBytesAt(device, qint64(directory) + countBytes, qint64(count) * entryBytes);
+  if (!entries) return {};
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const qsizetype entry = qsizetype(i) * entryBytes;
+    constexpr std::uint64_t kIccTag = 34675;
+    if (profileNumberAt(*entries, entry, 2, bigEndian) != kIccTag) continue;
+    const std::uint64_t type = profileNumberAt(*entries, entry + 2, 2, bigEndian);
+    const std::uint64_t length = profileNumberAt(*entries, entry + 4, valueBytes, bigEndian);
+    if ((type != 7 && type != 1) || length > std::uint64_t(kMostProfileBytes) || length <= std::uint64_t(valueBytes)) {
+      return {};
+    }
+    const std::uint64_t offset = profileNumberAt(*entries, entry + 4 + valueBytes, valueBytes, bigEndian);
+    if (offset > std::uint64_t(kMostHeaderSkip)) return {};
+    return profileBytesAt(device, qint64(offset), qint64(length)).value_or(QByteArray());
+  }
+  return {};
+}
+
+QByteArray webpProfile(QIODevice& device) {
+  const std::optional<QByteArray> header = profileBytesAt(device, 0, 12);
+  if (!header) return {};
+  const qint64 end = std::min<qint64>(8 + qint64(profileNumberAt(*header, 4, 4, false)), device.size());
+  qint64 at = 12;
+  for (int chunk = 0; chunk < kMostHeaderParts && at + 8 <= end; ++chunk) {
+    const std::optional<QByteArray> head = profileBytesAt(device, at, 8);
+    if (!head) return {};
+    const qint64 length = qint64(profileNumberAt(*head, 4, 4, false));
+    const QByteArray type = head->left(4);
+    if (type == "VP8 " || type == "VP8L" || type == "ANIM") return {};
+    if (type == "ICCP") {
+      if (length > kMostProfileBytes) return {};
+      return profileBytesAt(device, at + 8, length).value_or(QByteArray());
+    }
+    at += 8 + length + (length & 1);
+  }
+  return {};
+}
+
+IccProfile openProfile(const QByteArray& bytes) {
+  if (bytes.isEmpty() || bytes.size() > kMostProfileBytes) return nullptr;
+  return IccProfile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+}
+
+// The intent the profile's header asks for when its tables hold it, else the perceptual one they all hold.
+cmsUInt32Number intentOf(cmsHPROFILE profile) {
+  cmsUInt32Number asked = cmsGetHeaderRenderingIntent(profile);
+  // Absolute colorimetry would keep the paper's tint as a cast over the whole picture.
+  if (asked == INTENT_ABSOLUTE_COLORIMETRIC) asked = INTENT_RELATIVE_COLORIMETRIC;
+  if (asked <= INTENT_SATURATION && cmsIsIntentSupported(profile, asked, LCMS_USED_AS_INPUT)) return asked;
+  return INTENT_PERCEPTUAL;
+}
+
+IccProfile sRgbProfile() { return IccProfile(cmsCreate_sRGBProfile()); }
+
+// A grey profile with sRGB's curve and white: what a grey picture in the working space means.
+IccProfile sRgbGreyProfile() {
+  const cmsFloat64Number params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
+  if (!curve) return nullptr;
+  cmsCIExyY d65;
+  cmsWhitePointFromTemp(&d65, 6504);
+  IccProfile grey(cmsCreateGrayProfile(&d65, curve));
+  cmsFreeToneCurve(curve);
+  return grey;
+}
+
+bool isGreyLayout(QImage::Format format) {
+  return format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16;
+}
+
+// The grey picture's values, or every channel of a grey-profiled RGB one, through a table of every level.
+QImage greyConverted(QImage picture, cmsHPROFILE profile) {
+  const bool deep = picture.depth() > 32 || picture.format() == QImage::Format_Grayscale16;
+  if (!isGreyLayout(picture.format())) {
+    // Its red, green and blue are one grey each, in the profile's curve.
+    picture =
+        picture.convertToFormat(deep ? (picture.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                     : (picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32));
+  }
+  const IccProfile out = sRgbGreyProfile();
+  if (!out) return picture;
+  const IccTransform transform(cmsCreateTransform(profile, deep ? TYPE_GRAY_16 : TYPE_GRAY_8, out.get(),
+                                                  deep ? TYPE_GRAY_16 : TYPE_GRAY_8, intentOf(profile), 0));
+  if (!transform) return picture;
+  const int levels = deep ? 65536 : 256;
+  const auto count = static_cast<std::size_t>(levels);
+  std::vector<std::uint16_t> in16(count), out16(count);
+  std::vector<std::uint8_t> in8(count), out8(count);
+  for (int level = 0; level < levels; ++level) {
+    in16[std::size_t(level)] = std::uint16_t(level);
+    in8[std::size_t(level)] = std::uint8_t(level);
+  }
+  if (deep) {
+    cmsDoTransform(transform.get(), in16.data(), out16.data(), cmsUInt32Number(levels));
+  } else {
+    cmsDoTransform(transform.get(), in8.data(), out8.data(), cmsUInt32Number(levels));
+  }
+  const int width = picture.width();
+  for (int y = 0; y < picture.height(); ++y) {
+    if (picture.format() == QImage::Format_Grayscale8) {
+      std::uint8_t* row = picture.scanLine(y);
+      for (int x = 0; x < width; ++x) row[x] = out8[row[x]];
+    } else if (picture.format() == QImage::Format_Grayscale16) {
+      auto* row = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
+      for (int x = 0; x < width; ++x) row[x] = out16[row[x]];
+    } else if (deep) {
+      auto* row = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
+      for (int x = 0; x < width; ++x, row += 4) {
+        for (int c = 0; c < 3; ++c) row[c] = out16[row[c]];
+      }
+    } else {
+      // RGB32 and ARGB32 keep blue, green and red in their first three bytes, alpha last.
+      std::uint8_t* row = picture.scanLine(y);
+      for (int x = 0; x < width; ++x, row += 4) {
+        for (int c = 0; c < 3; ++c) row[c] = out8[row[c]];
+      }
+    }
+  }
+  return picture;
+}
+
+QImage rgbConverted(QImage picture, cmsHPROFILE profile) {
+  const bool deep = picture.depth() > 32;
+  const bool alpha = picture.hasAlphaChannel();
+  // Straight alpha, in a layout LittleCMS names.
+  const QImage::Format layout = deep ? (alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                     : (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (picture.format() != layout) picture = picture.convertToFormat(layout);
+  if (picture.isNull()) return picture;
+  const IccProfile out = sRgbProfile();
+  if (!out) return picture;
+  const cmsUInt32Number type = deep ? TYPE_RGBA_16 : TYPE_BGRA_8;
+  const IccTransform transform(cmsCreateTransform(profile, type, out.get(), type, intentOf(profile),
+                                                  cmsFLAGS_COPY_ALPHA | (deep ? cmsFLAGS_HIGHRESPRECALC : 0)));
+  if (!transform) return picture;
+  for (int y = 0; y < picture.height(); ++y) {
+    uchar* row = picture.scanLine(y);
+    cmsDoTransform(transform.get(), row, row, cmsUInt32Number(picture.width()));
+  }
+  return picture;
+}
+
+}  // namespace
+
+QByteArray PictureProfile::embeddedIn(QIODevice& device) {
+  if (!device.isOpen() || device.isSequential()) return {};
+  const qint64 start = device.pos();
+  if (!device.seek(0)) return {};
+  const QByteArray head = device.peek(12);
+  QByteArray profile;
+  if (head.startsWith(QByteArray("\xFF\xD8\xFF", 3))) {
+    profile = jpegProfile(device);
+  } else if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
+    profile = pngProfile(device);
+  } else if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)) ||
+             head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4))) {
+    profile = tiffProfile(device);
+  } else if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
+    profile = webpProfile(device);
+  }
+  device.seek(start);
+  return profile;
+}
+
+PictureProfile::Kind PictureProfile::kindOf(const QByteArray& bytes) {
+  const IccProfile profile = openProfile(bytes);
+  if (!profile) return Kind::none;
+  switch (cmsGetColorSpace(profile.get())) {
+    case cmsSigRgbData:
+      return Kind::rgb;
+    case cmsSigGrayData:
+      return Kind::grey;
+    case cmsSigCmykData:
+      return Kind::cmyk;
+    default:
+      return Kind::none;
+  }
+}
+
+bool PictureProfile::isSRgb(const QByteArray& bytes) {
+  // Only a matrix profile can be sRGB's; Qt, which reads no other kind, is not asked of the rest.
+  const IccProfile profile = openProfile(bytes);
+  if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData || !cmsIsMatrixShaper(profile.get())) return false;
+  // Qt knows sRGB's profiles by their primaries and curve, whoever wrote them.
+  const QColorSpace space = QColorSpace::fromIccProfile(bytes);
+  return space.isValid() && space == QColorSpace(QColorSpace::SRgb);
+}
+
+QImage PictureProfile::toWorkingSpace(QImage picture, const QByteArray& bytes) {
+  if (picture.isNull()) return picture;
+  const IccProfile profile = openProfile(bytes);
+  if (!profile) return picture;
+  const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+  if (space == cmsSigGrayData) {
+    picture = greyConverted(std::move(picture), profile.get());
+  } else if (space == cmsSigRgbData) {
+    if (isGreyLayout(picture.format())) {
+      picture = picture.convertToFormat(picture.format() == QImage::Format_Grayscale16 ? QImage::Format_RGBX64
+                                                                                       : QImage::Format_RGB32);
+    }
+    if (picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Mono ||
+        picture.format() == QImage::Format_MonoLSB) {
+      picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+    picture = rgbConverted(std::move(picture), profile.get());
+  } else {
+    return picture;
+  }
+  picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return picture;
+}
+
+QImage PictureProfile::cmykToWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes, bool inverted,
+                                          const QByteArray& bytes) {
+  const IccProfile profile = openProfile(bytes);
+  if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData) return {};
+  const IccProfile out = sRgbProfile();
+  if (!out) return {};
+  const IccTransform transform(cmsCreateTransform(profile.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out.get(),
+                                                  TYPE_RGB_8, intentOf(profile.get()), 0));
+  if (!transform) return {};
+  QImage picture(width, height, QImage::Format_RGB888);
+  if (picture.isNull()) return picture;
+  for (int y = 0; y < height; ++y) {
+    cmsDoTransform(transform.get(), cmyk + qsizetype(y) * rowBytes, picture.scanLine(y), cmsUInt32Number(width));
+  }
+  picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return picture;
+}
+
+}  // namespace vorn

@@ -1,0 +1,176 @@
+#include "platform/image/RawPicture.h"
+
+#include "platform/image/PictureReader.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QIODevice>
+
+#include <dlfcn.h>
+#include <libraw/libraw.h>
+
+#include <array>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+// LibRaw's own callbacks write its complaints to the standard error; the reader reports them instead.
+constexpr unsigned kQuietOptions = LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK;
+
+struct RawImageFree {
+  void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+
+QString rawErrorText(int code) {
+  const char* text = libraw_strerror(code);
+  return text && *text ? QString::fromUtf8(text) : QStringLiteral("LibRaw error %1").arg(code);
+}
+
+// How the picture is developed. The sensor's data may take no more memory than a decoded picture may.
+void setDevelopment(LibRaw& raw) {
+  libraw_output_params_t& params = raw.imgdata.params;
+  params.output_color = 1;  // sRGB primaries
+  params.output_bps = 16;
+  params.gamm[0] = 1 / 2.4;  // sRGB's curve: its power and the slope of its linear foot
+  params.gamm[1] = 12.92;
+  params.use_camera_wb = 1;
+  // The reader turns the picture by its orientation itself, as it turns every other.
+  params.user_flip = 0;
+  params.max_raw_memory_mb = unsigned(PictureReader::kAllocationLimitMegabytes);
+}
+
+// This LibRaw develops with OpenMP, which would start a team of a thread per core for each picture beside the pools
+// the readers run on (several pictures develop at once); the thread that asks develops its picture alone. OpenMP is
+// loaded with LibRaw, so its setting is found where it lies; it holds for the calling thread's later work.
+void developOnThisThreadOnly() {
+  using SetThreads = void (*)(int);
+  static const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (setThreads) setThreads(1);
+}
+
+// dcraw's flip (bit 4 transposes, then bit 2 flips, bit 1 mirrors) as the Exif orientation it was read from.
+int orientationOfFlip(int flip) {
+  constexpr std::array<int, 8> kOrientation{1, 2, 4, 3, 5, 8, 6, 7};
+  return kOrientation[std::size_t(flip & 7)];
+}
+
+// Opens `raw` on the picture's file, or on its bytes when it was read from a device.
+int openRaw(LibRaw& raw, const QString& path, const QByteArray& bytes) {
+  if (!bytes.isEmpty()) return raw.open_buffer(const_cast<char*>(bytes.constData()), std::size_t(bytes.size()));
+  return raw.open_file(QFile::encodeName(path).constData());
+}
+
+}  // namespace
+
+RawPicture::~RawPicture() = default;
+
+bool RawPicture::readMetadata(QString& error) {
+  // LibRaw's object is large; it lives on the heap.
+  const auto raw = std::make_unique<LibRaw>(kQuietOptions);
+  setDevelopment(*raw);
+  const int code = openRaw(*raw, m_path, m_bytes);
+  if (code != LIBRAW_SUCCESS) {
+    error = rawErrorText(code);
+    return false;
+  }
+  if (raw->imgdata.idata.colors < 1 || raw->imgdata.sizes.width < 1 || raw->imgdata.sizes.height < 1) {
+    error = QStringLiteral("no picture in the file");
+    return false;
+  }
+  m_orientation = orientationOfFlip(raw->imgdata.sizes.flip);
+  // The developed size, a pixel aspect or a Fuji sensor's diagonal layout taken into account, the flip left out.
+  if (raw->adjust_sizes_info_only() != LIBRAW_SUCCESS) {
+    error = QStringLiteral("the picture's size cannot be read");
+    return false;
+  }
+  m_size = QSize(raw->imgdata.sizes.iwidth, raw->imgdata.sizes.iheight);
+  if (m_size.isEmpty()) {
+    error = QStringLiteral("no picture in the file");
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<RawPicture> RawPicture::open(const QString& path, QString& error) {
+  std::unique_ptr<RawPicture> picture(new RawPicture());
+  picture->m_path = path;
+  if (!picture->readMetadata(error)) return nullptr;
+  return picture;
+}
+
+std::unique_ptr<RawPicture> RawPicture::open(QIODevice& device, qint64 mostBytes, QString& error) {
+  if (!device.isOpen() || device.isSequential() || device.size() > mostBytes) {
+    error = QStringLiteral("the raw file is larger than a picture may be");
+    return nullptr;
+  }
+  const qint64 start = device.pos();
+  device.seek(0);
+  QByteArray bytes = device.read(device.size());
+  device.seek(start);
+  if (bytes.size() != device.size() || bytes.isEmpty()) {
+    error = QStringLiteral("the file could not be read");
+    return nullptr;
+  }
+  std::unique_ptr<RawPicture> picture(new RawPicture());
+  picture->m_bytes = std::move(bytes);
+  if (!picture->readMetadata(error)) return nullptr;
+  return picture;
+}
+
+bool RawPicture::unpacks(QString& error) const {
+  const auto raw = std::make_unique<LibRaw>(kQuietOptions);
+  setDevelopment(*raw);
+  int code = openRaw(*raw, m_path, m_bytes);
+  if (code == LIBRAW_SUCCESS) code = raw->unpack();
+  if (code != LIBRAW_SUCCESS) {
+    error = rawErrorText(code);
+    return false;
+  }
+  return true;
+}
+
+QImage RawPicture::decode(QString& error) const {
+  const auto raw = std::make_unique<LibRaw>(kQuietOptions);
+  setDevelopment(*raw);
+  developOnThisThreadOnly();
+  int code = openRaw(*raw, m_path, m_bytes);
+  if (code == LIBRAW_SUCCESS) code = raw->unpack();
+  if (code == LIBRAW_SUCCESS) code = raw->dcraw_process();
+  if (code != LIBRAW_SUCCESS) {
+    error = rawErrorText(code);
+    return {};
+  }
+  int made = LIBRAW_SUCCESS;
+  const std::unique_ptr<libraw_processed_image_t, RawImageFree> developed(raw->dcraw_make_mem_image(&made));
+  if (!developed || made != LIBRAW_SUCCESS) {
+    error = rawErrorText(made);
+    return {};
+  }
+  if (developed->type != LIBRAW_IMAGE_BITMAP || developed->bits != 16 || developed->colors != 3 ||
+      QSize(developed->width, developed->height) != m_size) {
+    error = QStringLiteral("the picture developed to another size or layout than its file names");
+    return {};
+  }
+  QImage picture(m_size, QImage::Format_RGBX64);
+  if (picture.isNull()) {
+    error = QStringLiteral("out of memory");
+    return {};
+  }
+  const int width = m_size.width();
+  for (int y = 0; y < m_size.height(); ++y) {
+    const auto* in = reinterpret_cast<const std::uint16_t*>(developed->data) + std::size_t(y) * std::size_t(width) * 3;
+    auto* out = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
+    for (int x = 0; x < width; ++x, in += 3, out += 4) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = 0xFFFF;
+    }
+  }
+  picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return picture;
+}
+
+}  // namespace vorn

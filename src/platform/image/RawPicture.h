@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace vorn {
+
+// A camera's raw picture (CR2, CR3, NEF, ARW, RAF, ORF, DNG and the other formats LibRaw reads), developed as a
+// photo viewer develops it: the camera's own white balance, demosaiced, in sRGB with sRGB's curve, at 16 bits a
+// channel. PictureReader reads raw files through it, so every path a picture takes gets them. LibRaw keeps its
+// state in its object, so each decode makes its own; the object here only holds what opening the file told.
+class RawPicture {
+ public:
+  ~RawPicture();
+  RawPicture(const RawPicture&) = delete;
+  RawPicture& operator=(const RawPicture&) = delete;
+
+  // Reads the file's metadata (not its pixels); none, with `error` set, when LibRaw cannot read it.
+  static std::unique_ptr<RawPicture> open(const QString& path, QString& error);
+  // The same from the bytes `device` holds, read whole (at most `mostBytes` of them).
+  static std::unique_ptr<RawPicture> open(QIODevice& device, qint64 mostBytes, QString& error);
+
+  // The developed picture's size before its orientation.
+  QSize size() const { return m_size; }
+  // The Exif orientation (1 to 8) the file's own tag gives.
+  int orientation() const { return m_orientation; }
+
+  // Whether the sensor's data are all in the file: they unpack without running out.
+  bool unpacks(QString& error) const;
+  // The developed picture as stored (not turned), RGBX64 tagged sRGB; null with `error` set when it cannot be.
+  QImage decode(QString& error) const;
+
+ private:
+  RawPicture() = default;
+  bool readMetadata(QString& error);
+
+  QString m_path;
+  // The file's bytes when it was read from a device.
+  QByteArray m_bytes;
+  QSize m_size;
+  int m_orientation = 1;
+};
+
+}  // namespace vorn
