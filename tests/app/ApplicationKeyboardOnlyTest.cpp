@@ -1981,8 +1981,8 @@ TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGi
   const QString exportButton = QStringLiteral("push button 'Export'");
   ASSERT_TRUE(tabTo(bus, exportButton));
 
-  // The File menu's row, chosen as its Return chooses it: the command runs with a key the last input. (The menu's
-  // own arrows and Return are Qt's; the virtual display's menus take no mnemonic.)
+  // The File menu's row, chosen as the menu's Return chooses it: the command runs with a key as the last input.
+  // (The menu's own arrows and Return are Qt's, and the mnemonic keys QTest sends here open no menu.)
   QAction* command = app->commands()->action(QStringLiteral("projectSettings"));
   ASSERT_NE(command, nullptr);
   ASSERT_EQ(command->text(), QStringLiteral("Project Settings…"));
@@ -2007,6 +2007,51 @@ TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGi
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->interfaceFlags().isProjectSettingsPresented(); }, 5000));
   EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, exportButton));
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, exportButton));
+}
+
+// The generation panel that Generate > New Video…, New Image… and New Text… open, each command given with a key as
+// the last input, as the menu's Return gives it: the panel takes the keyboard once it is on screen, and the screen
+// reader hears a control inside it.
+TEST_F(ApplicationKeyboardOnly, TheGenerationPanelOpenedByKeysTakesTheKeyboard) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  const struct {
+    const char* command;
+    const char* panel;
+  } panels[] = {{"newVideo", "generation-panel"}, {"newImage", "generation-panel"}, {"newText", "generation-panel"}};
+  for (const auto& panel : panels) {
+    SCOPED_TRACE(panel.command);
+    Project made = project(QString::fromLatin1(panel.command), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+    ASSERT_TRUE(openInActiveWindow(made));
+    AtSpiReader bus;
+    ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+    ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
+    QAction* command = app->commands()->action(QString::fromLatin1(panel.command));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    ASSERT_TRUE(VornFoundation::KeyboardFocusIndicator::lastInputWasKey());
+    command->trigger();
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          shown = nullptr;
+          for (QWidget* candidate : app->mainWindow()->findChildren<QWidget*>(QString::fromLatin1(panel.panel))) {
+            if (candidate->isVisible()) shown = candidate;
+          }
+          return shown != nullptr;
+        },
+        10000))
+        << "the command showed no " << panel.panel;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && shown->isAncestorOf(QApplication::focusWidget()); }, 10000))
+        << "the keyboard stayed behind: " << focusOnBus(bus).toStdString();
+    const QString spoken = focusOnBus(bus);
+    EXPECT_FALSE(spoken.startsWith(QLatin1Char('<'))) << spoken.toStdString();
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, spoken));
+    app.reset();
+  }
 }
 
 }  // namespace

@@ -408,6 +408,24 @@ void EditorView::observeState() {
       }
     }
   });
+  // Generate > New Video… and the rest open a draft in the generation panel, which takes the keyboard as the
+  // settings panel does.
+  if (!m_generationKeyboard) m_generationKeyboard = new PanelKeyboardHandOff(this, QStringLiteral("generation-panel"), {});
+  const auto draftID = [](const EditorGeneration& generation) -> std::optional<QUuid> {
+    const std::optional<PromptDraft>& draft = generation.activeGenerationDraft();
+    return draft ? std::optional<QUuid>(draft->id) : std::nullopt;
+  };
+  m_shownDraftID = draftID(state->generation());
+  connect(&state->generation(), &EditorGeneration::activeGenerationDraftChanged, this, [this, draftID] {
+    const std::optional<QUuid> shown = draftID(m_state->generation());
+    if (shown == m_shownDraftID) return;
+    const bool wasShown = std::exchange(m_shownDraftID, shown).has_value();
+    if (!shown) {
+      m_generationKeyboard->closed();
+    } else if (!wasShown) {
+      m_generationKeyboard->opened();
+    }
+  });
   connect(&state->interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, [this] {
     if (!m_state->interfaceFlags().isCreditsDialogRequested()) return;
     openCredits();

@@ -261,6 +261,9 @@ class EditorView : public QWidget {
   // The Project Settings panel's keyboard, and whether the panel was presented at the last look.
   PanelKeyboardHandOff* m_projectSettingsKeyboard = nullptr;
   bool m_wasProjectSettingsPresented = false;
+  // The generation panel's keyboard, and the draft it showed at the last look.
+  PanelKeyboardHandOff* m_generationKeyboard = nullptr;
+  std::optional<QUuid> m_shownDraftID;
 };
 
 }  // namespace vorn
