@@ -82,6 +82,16 @@ bool AppProjectListHost::isEntryRevealed() const {
   return !m_root || m_root->projectListStage() == EntryFlowStage::projectsCanvas;
 }
 
+std::optional<ProjectStub::LibraryID> AppProjectListHost::projectJustLeft() const {
+  if (!m_appState || m_appState->route().kind() != AppRoute::Case::projectList ||
+      m_appState->projectListEntrySource() != EntryFlowAuthSource::editorReturn) {
+    return std::nullopt;
+  }
+  const std::optional<ProjectStub> left = m_appState->previousRoute().stub();
+  if (!left) return std::nullopt;
+  return left->libraryID;
+}
+
 void AppProjectListHost::openProject(const ProjectStub& project) {
   if (m_appState) m_appState->openProject(project);
 }

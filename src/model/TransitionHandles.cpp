@@ -121,6 +121,8 @@ std::optional<RollRange> rollRange(const QUuid& fromClipID, const QUuid& toClipI
   return rollRange(fromClipID, toClipID, track, lookup);
 }
 
+bool holdsStill(const Clip& clip) { return clip.kind == ClipKind::media && clip.mediaKind == CardKind::image; }
+
 TransitionHandleSegments handleSegments(const TimelineTransition& transition, const Clip& outgoing,
                                         const Clip& incoming, const AssetDurationLookup& assetDuration) {
   const double sourceEnd = outgoing.sourceStartTime + outgoing.sourceDuration;
@@ -141,7 +143,8 @@ TransitionHandleSegments handleSegments(const TimelineTransition& transition, co
     TransitionHandleSegment segment;
     segment.compositionRange = range(from, cut - from);
     segment.sourceRange = range(incoming.sourceStartTime - available, available);
-    if (before > available / r + kHandleEpsilon) segment.starvedCompositionRange = range(s, from - s);
+    if (before > available / r + kHandleEpsilon && !holdsStill(incoming))
+      segment.starvedCompositionRange = range(s, from - s);
     segments.incoming = segment;
   }
   if (after > kHandleEpsilon) {
@@ -151,7 +154,8 @@ TransitionHandleSegments handleSegments(const TimelineTransition& transition, co
     TransitionHandleSegment segment;
     segment.compositionRange = range(cut, to - cut);
     segment.sourceRange = range(sourceEnd, available);
-    if (after > available / r + kHandleEpsilon) segment.starvedCompositionRange = range(to, e - to);
+    if (after > available / r + kHandleEpsilon && !holdsStill(outgoing))
+      segment.starvedCompositionRange = range(to, e - to);
     segments.outgoing = segment;
   }
   return segments;

@@ -61,6 +61,10 @@ std::optional<RollRange> rollRange(const QUuid& fromClipID, const QUuid& toClipI
 std::optional<RollRange> rollRange(const QUuid& fromClipID, const QUuid& toClipID, const Track& track,
                                    const Project& fullProject);
 
+// A clip of a still picture: its one frame lasts as long as it is asked to, so its side of a transition never runs
+// short of frames (and holding it through the blend is no freeze).
+bool holdsStill(const Clip& clip);
+
 TransitionHandleSegments handleSegments(const TimelineTransition& transition, const Clip& outgoing,
                                         const Clip& incoming, const AssetDurationLookup& assetDuration);
 

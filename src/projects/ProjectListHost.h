@@ -64,6 +64,9 @@ class ProjectListHost : public QObject {
 
   // Whether the entry animation has reached the project list; the entry-canvas items appear only then.
   virtual bool isEntryRevealed() const = 0;
+  // The project the application came back from, when the list is shown on the way back from its editor: the list
+  // that takes the keyboard then starts on it.
+  virtual std::optional<ProjectStub::LibraryID> projectJustLeft() const { return std::nullopt; }
 
   // Routes to the editor for the project (used when the list was given no open action).
   virtual void openProject(const ProjectStub& project) = 0;

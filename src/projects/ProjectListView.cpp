@@ -29,6 +29,7 @@
 #include "projects/ProjectViewModeToggle.h"
 #include "projects/UniformFlowGrid.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -732,6 +734,15 @@ void ProjectListView::connectHost() {
     refreshCloudForAccount();
   });
   connect(m_host, &ProjectListHost::entryRevealedChanged, this, &ProjectListView::refreshEntryAppearance);
+  m_wasRevealed = m_host->isEntryRevealed();
+  connect(m_host, &ProjectListHost::entryRevealedChanged, this, [this] {
+    const bool revealed = m_host && m_host->isEntryRevealed();
+    if (revealed == std::exchange(m_wasRevealed, revealed) || !revealed) return;
+    // After the change's turn: the layer the list lies in gives its controls their focus back only then, and
+    // shows the list itself (not a picture of it) once its own move in is over.
+    m_takesKeyboardWhenShown = true;
+    QMetaObject::invokeMethod(this, &ProjectListView::takeKeyboardOnReveal, Qt::QueuedConnection);
+  });
   connect(m_host, &ProjectListHost::cloudProjectsChanged, this, &ProjectListView::rebuildResults);
   connect(m_host, &ProjectListHost::cloudBadgesChanged, this, &ProjectListView::refreshItemStates);
   // The strip counts the cloud projects and shows the storage in use.
@@ -809,6 +820,29 @@ void ProjectListView::focusInEvent(QFocusEvent* event) {
   // told after it.
   QMetaObject::invokeMethod(
       this, [this] { VornFoundation::announceAccessibleFocusItem(this); }, Qt::QueuedConnection);
+}
+
+void ProjectListView::takeKeyboardOnReveal() {
+  if (!m_takesKeyboardWhenShown || !isVisible() || !m_host || !m_host->isEntryRevealed()) return;
+  m_takesKeyboardWhenShown = false;
+  // Back from an editor, the keyboard went with it (the layers on the way take no input): the list takes it, as
+  // on its first appearance, with the project just left as its current one. A keyboard held elsewhere stays.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus->isVisible() && focus->window() == window() && focus != this) return;
+  if (const std::optional<ProjectStub::LibraryID> left = m_host->projectJustLeft(); left && !m_keyboardFocusedID) {
+    const QList<ProjectStub> shown = filteredProjects();
+    if (std::any_of(shown.begin(), shown.end(), [&](const ProjectStub& project) { return project.libraryID == *left; })) {
+      m_keyboardFocusedID = *left;
+      refreshItemStates();
+    } else {
+      m_highlightWhenListed = *left;
+    }
+  }
+  if (!hasFocus()) {
+    setFocus(Qt::OtherFocusReason);
+  } else {
+    VornFoundation::announceAccessibleFocusItem(this);
+  }
 }
 
 void ProjectListView::moveKeyboardFocus(int key) {
@@ -895,6 +929,14 @@ void ProjectListView::rebuildResults() {
         return project.libraryID == *m_keyboardFocusedID;
       })) {
     m_keyboardFocusedID.reset();
+  }
+  // The project just left, listed only now (a project made in this session, once the list has reloaded).
+  bool highlightArrived = false;
+  if (m_highlightWhenListed && !m_keyboardFocusedID &&
+      std::any_of(shown.begin(), shown.end(),
+                  [this](const ProjectStub& project) { return project.libraryID == *m_highlightWhenListed; })) {
+    m_keyboardFocusedID = std::exchange(m_highlightWhenListed, std::nullopt);
+    highlightArrived = true;
   }
   if (!m_listState || listedProjects().isEmpty()) {
     QWidget* empty = buildEmptyState();
@@ -989,6 +1031,11 @@ void ProjectListView::rebuildResults() {
     m_lastAccessibilityValue = value;
     Q_EMIT accessibilityValueChanged();
   }
+  // Told as the list's current project once its card is built.
+  if (highlightArrived && hasFocus()) {
+    QMetaObject::invokeMethod(
+        this, [this] { VornFoundation::announceAccessibleFocusItem(this); }, Qt::QueuedConnection);
+  }
 }
 
 QRect ProjectListView::entryCanvasPanelGeometry() const {
@@ -1016,6 +1063,9 @@ void ProjectListView::resizeEvent(QResizeEvent* event) {
 void ProjectListView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   placeEntryCanvasPanel();
+  if (m_takesKeyboardWhenShown) {
+    QMetaObject::invokeMethod(this, &ProjectListView::takeKeyboardOnReveal, Qt::QueuedConnection);
+  }
   if (m_appeared) return;
   m_appeared = true;
   // The list holds the keyboard from its first appearance, so the arrows and Return reach it at once.

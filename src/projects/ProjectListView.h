@@ -237,6 +237,7 @@ class ProjectListView : public QWidget {
   QString countTextFor(qsizetype shown) const;
   QString accessibilityValueFor(qsizetype shown) const;
   void refreshEntryAppearance();
+  void takeKeyboardOnReveal();
   void refreshCloudForAccount();
   void placeEntryCanvasPanel();
   ProjectItemInputs itemInputs(const ProjectStub& project);
@@ -264,6 +265,8 @@ class ProjectListView : public QWidget {
   QString m_lastAccessibilityValue;
   int m_entryCanvasGridColumnCount = 1;
   std::optional<ProjectStub::LibraryID> m_keyboardFocusedID;
+  // The project to make current once it is listed (see takeKeyboardOnReveal).
+  std::optional<ProjectStub::LibraryID> m_highlightWhenListed;
   std::optional<ProjectStub::LibraryID> m_openingID;
   std::optional<QString> m_openErrorMessage;
   bool m_showingNewProject = false;
@@ -297,6 +300,10 @@ class ProjectListView : public QWidget {
   // The account the cloud list was last refreshed for; unset until the list first appears.
   std::optional<std::optional<QString>> m_cloudRefreshKey;
   bool m_appeared = false;
+  // Whether the entry had reached the list at the last look, so that the list takes the keyboard when it does.
+  bool m_wasRevealed = false;
+  // The entry has reached the list, which takes the keyboard once it is on screen itself.
+  bool m_takesKeyboardWhenShown = false;
   VornFoundation::SearchField* m_searchField = nullptr;
   ProjectLauncherHeader* m_header = nullptr;
   QWidget* m_toolbarFeedback = nullptr;

@@ -284,6 +284,62 @@ TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsW
   EXPECT_TRUE(QTest::qWaitFor([&] { return !state.interfaceFlags().isProjectSettingsPresented(); }, 2000));
 }
 
+// A dissolve between two still pictures shows no footage warning and offers no overlap to make: a picture has no
+// frames to run out of. The same dissolve between two shots that end at the cut still says both run short.
+TEST_F(ApplicationInspector, ABlendBetweenTwoPicturesWarnsOfNoMissingFrames) {
+  const struct {
+    const char* name;
+    bool pictures;
+  } cases[] = {{"Pictures", true}, {"Shots", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project made = project(QString::fromLatin1(c.name), {Track::TrackType::video});
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    const Asset first = c.pictures ? imageAsset(QStringLiteral("First"), picture)
+                                   : videoAsset(QStringLiteral("First"), Qt::darkCyan);
+    const Asset second = c.pictures ? imageAsset(QStringLiteral("Second"), picture)
+                                    : videoAsset(QStringLiteral("Second"), Qt::darkYellow);
+    made.assets = {first, second};
+    const CardKind kind = c.pictures ? CardKind::image : CardKind::video;
+    Clip outgoing = clipOf(first, kind, 2);
+    Clip incoming = clipOf(second, kind, 2);
+    incoming.startTime = 2;
+    Track& track = made.timeline.tracks.first();
+    track.clips = {outgoing, incoming};
+    TimelineTransition dissolve;
+    dissolve.id = QUuid::createUuid();
+    dissolve.fromClipID = outgoing.id;
+    dissolve.toClipID = incoming.id;
+    dissolve.duration = 1;
+    track.transitions.append(dissolve);
+    ASSERT_NE(open(made), nullptr);
+    view->selectSection(EditorSection::editor);
+    editor()->timelineState().setEditingTransition(
+        TimelineTransitionEditSelection{track.id, outgoing.id, incoming.id, 2.0});
+    QWidget* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          card = view->findChild<QWidget*>(QStringLiteral("transition-editor"));
+          return card && card->isVisible();
+        },
+        5000))
+        << "no transition inspector";
+    auto* title = card->findChild<QLabel*>(QStringLiteral("transition-editor-warning-title"));
+    auto* overlap = card->findChild<QWidget*>(QStringLiteral("transition-editor-make-overlap"));
+    if (c.pictures) {
+      EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("transition-editor-warning")), nullptr)
+          << (title ? title->text().toStdString() : std::string());
+      EXPECT_EQ(overlap, nullptr);
+    } else {
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(title->text(), QStringLiteral("Both clips run short of frames"));
+      EXPECT_NE(overlap, nullptr);
+    }
+    app.reset();
+  }
+}
+
 // On the canvas, one selected media card is inspected in the unified context panel (its header over the
 // application's inspector pane, with the card's recipe actions); a text card and several cards get the inspector.
 TEST_F(ApplicationInspector, ASelectedMediaCardIsInspectedInTheUnifiedContextPanel) {

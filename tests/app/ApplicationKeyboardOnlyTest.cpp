@@ -5,6 +5,7 @@
 
 #include "ApplicationEditorFixture.h"
 
+#include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
@@ -16,10 +17,13 @@
 #include "design/property/CurveEditor.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "inspector/editors/ProjectSettingsView.h"
+#include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "modifiers/visual/CurvesModifier.h"
 #include "platform/PlatformText.h"
@@ -27,6 +31,7 @@
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
+#include "timeline/bars/TimelineToolbar.h"
 #include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
 #include "timeline/monitor/PlayerController.h"
@@ -1830,6 +1835,223 @@ void expectTabCycle(ApplicationKeyboardOnly& test, AtSpiReader& bus, const QStri
   QStringList reversed;
   for (qsizetype i = stops.size() - 1; i >= 0; --i) reversed << stops.at(i);
   EXPECT_EQ(backward, reversed) << "Shift+Tab: " << backward.join(u" | ").toStdString();
+}
+
+// Entering a lane with Tab, and moving to the lane below with Down, the screen reader hears the lane's clip last:
+// the lane's own name and key help come first, not after it, as with Left and Right inside the lane.
+TEST_F(ApplicationKeyboardOnly, EnteringALaneTheScreenReaderHearsItsClipLast) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Lanes"), {Track::TrackType::video, Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  Clip upper = clipOf(shot, CardKind::video, 2);
+  upper.name = QStringLiteral("Upper shot");
+  Clip lower = clipOf(shot, CardKind::video, 2);
+  lower.name = QStringLiteral("Lower shot");
+  made.timeline.tracks[0].clips.append(upper);
+  made.timeline.tracks[1].clips.append(lower);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  QString firstLane;
+  for (const Track& track : editor()->timelineState().timeline().tracks) {
+    if (!track.clips.isEmpty() && track.clips.first().id == upper.id) firstLane = track.name;
+  }
+  ASSERT_FALSE(firstLane.isEmpty());
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(firstLane)));
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("push button 'Upper shot'")));
+  EXPECT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Upper shot'"));
+  press(Qt::Key_Down);
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("push button 'Lower shot'")));
+  EXPECT_EQ(focusedChildOnBus(bus), QStringLiteral("push button 'Lower shot'"));
+}
+
+// Generate in the caption language popover starts the run with Generate Captions out of use: the keyboard waits
+// on the timeline's tools, never on Split at Playhead, whose Space would split the clip; once the run is over it
+// is back on Generate Captions, where Space opens the popover again and splits nothing.
+TEST_F(ApplicationKeyboardOnly, AfterGenerateTheKeyboardIsBackOnGenerateCaptionsNotOnSplit) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Captioned"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  const Clip clip = clipOf(shot, CardKind::video, 2);
+  made.timeline.tracks.first().clips.append(clip);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  editor()->timelineState().selectClip(clip.id, false);
+  auto* toolbar = view->findChild<TimelineToolbar*>();
+  ASSERT_NE(toolbar, nullptr);
+  const QString opener = QStringLiteral("push button 'Generate Captions'");
+  ASSERT_TRUE(tabTo(bus, opener));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("combo box 'Caption Language'")));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Generate'"), 3));
+  // Every control the keyboard lands on from the press of Generate on.
+  QStringList trail;
+  const QMetaObject::Connection watch =
+      QObject::connect(qApp, &QApplication::focusChanged, toolbar, [&trail](QWidget*, QWidget* now) {
+        if (now) trail << now->accessibleName();
+      });
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar->isGeneratingCaptions(); }, 120000)) << "the run never ended";
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, opener)) << trail.join(u" | ").toStdString();
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, opener));
+  QObject::disconnect(watch);
+  EXPECT_FALSE(trail.contains(QStringLiteral("Split at Playhead (Ctrl+B)"))) << trail.join(u" | ").toStdString();
+  const qsizetype clips = editor()->timelineState().timeline().tracks.first().clips.size();
+  press(Qt::Key_Space);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QWidget* chooser = view->findChild<QWidget*>(QStringLiteral("captions.language.chooser"));
+        return chooser && chooser->isVisible();
+      },
+      5000))
+      << "Space did not open the popover again: " << focusOnBus(bus).toStdString();
+  EXPECT_EQ(editor()->timelineState().timeline().tracks.first().clips.size(), clips) << "Space split the clip";
+  press(Qt::Key_Escape);
+}
+
+// Back on the project list from the editor (Ctrl+W), the list has the keyboard again with the project just left
+// as its current one: the screen reader hears it at once, and Return opens it.
+TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJustLeft) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Quay")});
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  ProjectListView* list = listShowing(3);
+  ASSERT_NE(list, nullptr) << "the projects are not listed";
+  QStringList order;
+  for (const ProjectStub& stub : list->filteredProjects()) order << stub.name;
+  const QString left = order.at(1);
+  const QString card = QStringLiteral("push button 'Open %1'").arg(left);
+  press(Qt::Key_Down);
+  press(Qt::Key_Right);
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+  const auto editorOn = [&](const QString& name) {
+    return QTest::qWaitFor(
+        [&] {
+          view = app->mainWindow()->findChild<EditorView*>();
+          return view && view->isVisible() && editor() && !editor()->isLoadingProject() &&
+                 editor()->fullProject().name == name;
+        },
+        20000);
+  };
+  press(Qt::Key_Return);
+  ASSERT_TRUE(editorOn(left)) << "Return did not open " << left.toStdString();
+  press(Qt::Key_W, Qt::ControlModifier);
+  ProjectListView* back = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        back = nullptr;
+        for (auto* shown : app->mainWindow()->findChildren<ProjectListView*>()) {
+          if (shown->isVisible()) back = shown;
+        }
+        return back && app->appState()->route().kind() == AppRoute::Case::projectList;
+      },
+      20000))
+      << "Ctrl+W did not go back to the list";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == back; }, 20000))
+      << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(comesToHear([&] { return focusedDescendantOnBus(bus); }, card));
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+  press(Qt::Key_Return);
+  EXPECT_TRUE(editorOn(left)) << "Return did not open " << left.toStdString() << " again";
+}
+
+// File > Project Settings… chosen with the keys: the panel takes the keyboard at its first control and the screen reader hears it there; its Close, pressed with the keys, gives the keyboard back to
+// where it was.
+TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGivesItBack) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Settings"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  const QString exportButton = QStringLiteral("push button 'Export'");
+  ASSERT_TRUE(tabTo(bus, exportButton));
+
+  // The File menu's row, chosen as the menu's Return chooses it: the command runs with a key as the last input.
+  // (The menu's own arrows and Return are Qt's, and the mnemonic keys QTest sends here open no menu.)
+  QAction* command = app->commands()->action(QStringLiteral("projectSettings"));
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(command->text(), QStringLiteral("Project Settings…"));
+  ASSERT_TRUE(VornFoundation::KeyboardFocusIndicator::lastInputWasKey());
+  command->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->interfaceFlags().isProjectSettingsPresented(); }, 5000));
+  const auto inPanel = [&] {
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* up = focus; up; up = up->parentWidget()) {
+      if (qobject_cast<InspectorPaneView*>(up)) return up->findChild<inspector::ProjectSettingsView*>() != nullptr;
+    }
+    return false;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(inPanel, 10000)) << "the keyboard stayed behind: " << focusOnBus(bus).toStdString();
+  const QString first = focusOnBus(bus);
+  EXPECT_FALSE(first.startsWith(QLatin1Char('<'))) << first.toStdString();
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, first));
+  EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus shown on " << first.toStdString();
+
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Close Inspector'"), 12, Qt::ShiftModifier));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->interfaceFlags().isProjectSettingsPresented(); }, 5000));
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, exportButton));
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, exportButton));
+}
+
+// The generation panel that Generate > New Video…, New Image… and New Text… open, each command given with a key as
+// the last input, as the menu's Return gives it: the panel takes the keyboard once it is on screen, and the screen
+// reader hears a control inside it.
+TEST_F(ApplicationKeyboardOnly, TheGenerationPanelOpenedByKeysTakesTheKeyboard) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  const struct {
+    const char* command;
+    const char* panel;
+  } panels[] = {{"newVideo", "generation-panel"}, {"newImage", "generation-panel"}, {"newText", "generation-panel"}};
+  for (const auto& panel : panels) {
+    SCOPED_TRACE(panel.command);
+    Project made = project(QString::fromLatin1(panel.command), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+    ASSERT_TRUE(openInActiveWindow(made));
+    AtSpiReader bus;
+    ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+    ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
+    QAction* command = app->commands()->action(QString::fromLatin1(panel.command));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    ASSERT_TRUE(VornFoundation::KeyboardFocusIndicator::lastInputWasKey());
+    command->trigger();
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          shown = nullptr;
+          for (QWidget* candidate : app->mainWindow()->findChildren<QWidget*>(QString::fromLatin1(panel.panel))) {
+            if (candidate->isVisible()) shown = candidate;
+          }
+          return shown != nullptr;
+        },
+        10000))
+        << "the command showed no " << panel.panel;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && shown->isAncestorOf(QApplication::focusWidget()); }, 10000))
+        << "the keyboard stayed behind: " << focusOnBus(bus).toStdString();
+    const QString spoken = focusOnBus(bus);
+    EXPECT_FALSE(spoken.startsWith(QLatin1Char('<'))) << spoken.toStdString();
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, spoken));
+    app.reset();
+  }
 }
 
 }  // namespace

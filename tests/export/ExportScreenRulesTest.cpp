@@ -228,6 +228,21 @@ TEST(ExportScreenRulesTest, PresetCardsSayWhatTheyProduceAndDrawTheirShape) {
     EXPECT_DOUBLE_EQ(exportPresetGlyphSize(c.preset).width(), c.glyphWidth);
     EXPECT_DOUBLE_EQ(exportPresetGlyphSize(c.preset).height(), c.glyphHeight);
   }
+  // Match Project names the size it writes: the export size nearest the project's.
+  const struct {
+    ProjectResolution project;
+    const char* subtitle;
+  } sizes[] = {{{640, 360}, "1280 \u00D7 720 \u00B7 project settings"},
+               {{1920, 1080}, "1920 \u00D7 1080 \u00B7 project settings"},
+               {{1080, 1920}, "1080 \u00D7 1920 \u00B7 project settings"}};
+  for (const auto& size : sizes) {
+    EXPECT_EQ(exportPresetSubtitle(ExportPreset::matchProject, size.project), QString::fromUtf8(size.subtitle));
+    ExportOptions written;
+    written.apply(ExportPreset::matchProject, size.project);
+    const QSize pixels = written.outputDimensions();
+    EXPECT_TRUE(exportPresetSubtitle(ExportPreset::matchProject, size.project)
+                    .startsWith(QStringLiteral("%1 \u00D7 %2").arg(pixels.width()).arg(pixels.height())));
+  }
 }
 
 TEST(ExportScreenRulesTest, APlatformPresetStaysActiveWhileCustomisedFromIt) {

@@ -155,6 +155,34 @@ TEST(TransitionHandlesTest, CenteredTransitionStarvedOnBothSides) {
             (TransitionHandleAdjustment{0, 1, 0.5, 0.5}));
 }
 
+// A still picture holds its one frame for as long as it is asked: its side of a blend never runs short, so a
+// transition between two pictures is no starved one and needs no overlap made; a picture beside a video leaves
+// only the video's side starved.
+TEST(TransitionHandlesTest, AStillPicturesSideNeverRunsShort) {
+  const struct {
+    CardKind outgoing, incoming;
+    bool outgoingStarved, incomingStarved;
+  } cases[] = {{CardKind::image, CardKind::image, false, false},
+               {CardKind::image, CardKind::video, false, true},
+               {CardKind::video, CardKind::image, true, false},
+               {CardKind::video, CardKind::video, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE((toStoredText(c.outgoing) + QStringLiteral(" to ") + toStoredText(c.incoming)).toStdString());
+    StarvedCut cut;
+    cut.f.mediaKind = c.outgoing;
+    cut.t.mediaKind = c.incoming;
+    const TimelineTransition x = transition(cut.f, cut.t, TimelineTransitionAlignment::centered);
+    const TransitionHandleSegments segments = handleSegments(x, cut.f, cut.t, cut.lookup);
+    ASSERT_TRUE(segments.incoming && segments.outgoing);
+    EXPECT_EQ(segments.outgoing->starvedCompositionRange.has_value(), c.outgoingStarved);
+    EXPECT_EQ(segments.incoming->starvedCompositionRange.has_value(), c.incomingStarved);
+    const bool starved = c.outgoingStarved || c.incomingStarved;
+    const Track lane = track({cut.f, cut.t}, {x});
+    EXPECT_EQ(starvedTransitionIDs(lane, cut.lookup).contains(x.id), starved);
+    EXPECT_EQ(transitionHandleAdjustment(cut.f.id, cut.t.id, lane, cut.lookup).has_value(), starved);
+  }
+}
+
 TEST(TransitionHandlesTest, AlignmentDecidesWhichSideStarves) {
   StarvedCut cut;
   const TimelineTransition ends = transition(cut.f, cut.t, TimelineTransitionAlignment::endsOnCut);

@@ -23,10 +23,12 @@
 #include "editor/view/EditorEntryItemPresentation.h"
 #include "editor/view/EditorLeaseControl.h"
 #include "editor/view/EditorRightSidePanelController.h"
+#include "editor/view/PanelKeyboardHandOff.h"
 #include "export/crop/CropRotateDialog.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "generation/service/GenerationService.h"
 #include "generation/views/GenerationViewEnvironment.h"
+#include "inspector/pane/InspectorPaneView.h"
 #include "modifiers/visual/CropRotateState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -384,6 +386,45 @@ void EditorView::observeState() {
     setCreditsPresented(false);
     setExportPresented(true);
     m_state->exports().setExportDialogRequested(false);
+  });
+  if (!m_projectSettingsKeyboard) {
+    // The page's controls and the inspector's header above it, which holds the panel's Close.
+    m_projectSettingsKeyboard = new PanelKeyboardHandOff(this, QStringLiteral("project-settings-view"),
+                                                         [](QWidget* page) -> QWidget* {
+                                                           for (QWidget* up = page; up; up = up->parentWidget()) {
+                                                             if (qobject_cast<InspectorPaneView*>(up)) return up;
+                                                           }
+                                                           return page;
+                                                         });
+  }
+  m_wasProjectSettingsPresented = state->interfaceFlags().isProjectSettingsPresented();
+  connect(&state->interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, [this] {
+    const bool presented = m_state->interfaceFlags().isProjectSettingsPresented();
+    if (presented != std::exchange(m_wasProjectSettingsPresented, presented)) {
+      if (presented) {
+        m_projectSettingsKeyboard->opened();
+      } else {
+        m_projectSettingsKeyboard->closed();
+      }
+    }
+  });
+  // Generate > New Video… and the rest open a draft in the generation panel, which takes the keyboard as the
+  // settings panel does.
+  if (!m_generationKeyboard) m_generationKeyboard = new PanelKeyboardHandOff(this, QStringLiteral("generation-panel"), {});
+  const auto draftID = [](const EditorGeneration& generation) -> std::optional<QUuid> {
+    const std::optional<PromptDraft>& draft = generation.activeGenerationDraft();
+    return draft ? std::optional<QUuid>(draft->id) : std::nullopt;
+  };
+  m_shownDraftID = draftID(state->generation());
+  connect(&state->generation(), &EditorGeneration::activeGenerationDraftChanged, this, [this, draftID] {
+    const std::optional<QUuid> shown = draftID(m_state->generation());
+    if (shown == m_shownDraftID) return;
+    const bool wasShown = std::exchange(m_shownDraftID, shown).has_value();
+    if (!shown) {
+      m_generationKeyboard->closed();
+    } else if (!wasShown) {
+      m_generationKeyboard->opened();
+    }
   });
   connect(&state->interfaceFlags(), &EditorInterfaceFlags::interfaceFlagsChanged, this, [this] {
     if (!m_state->interfaceFlags().isCreditsDialogRequested()) return;

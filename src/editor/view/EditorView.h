@@ -28,6 +28,7 @@ namespace vorn {
 class CropRotateDialog;
 class EditorLeaseControl;
 class EditorRightSidePanelController;
+class PanelKeyboardHandOff;
 
 class ReadOnlyBanner;
 class LeaseCollisionDialog;
@@ -257,6 +258,12 @@ class EditorView : public QWidget {
   std::optional<EditorGenerationGate> m_shownGate;
   QPointer<QWidget> m_gateWidget;
   QSet<QString> m_loggedMissing;
+  // The Project Settings panel's keyboard, and whether the panel was presented at the last look.
+  PanelKeyboardHandOff* m_projectSettingsKeyboard = nullptr;
+  bool m_wasProjectSettingsPresented = false;
+  // The generation panel's keyboard, and the draft it showed at the last look.
+  PanelKeyboardHandOff* m_generationKeyboard = nullptr;
+  std::optional<QUuid> m_shownDraftID;
 };
 
 }  // namespace vorn

@@ -328,10 +328,14 @@ bool exportIsPlatformPresetActive(const ExportOptions& options) {
 
 QString exportPresetSubtitle(ExportPreset preset, const ProjectResolution& projectResolution) {
   switch (preset) {
-    case ExportPreset::matchProject:
-      return QStringLiteral("%1 \u00D7 %2 \u00B7 project settings")
-          .arg(projectResolution.width)
-          .arg(projectResolution.height);
+    case ExportPreset::matchProject: {
+      // The size the preset writes: the export size nearest the project's, which is the project's own only when
+      // it is one of the export sizes (a 640 × 360 project is written at 1280 × 720).
+      ExportOptions written;
+      written.apply(ExportPreset::matchProject, projectResolution);
+      const QSize size = written.outputDimensions();
+      return QStringLiteral("%1 \u00D7 %2 \u00B7 project settings").arg(size.width()).arg(size.height());
+    }
     case ExportPreset::reviewCopy:
       return QStringLiteral("Fast encode \u00B7 smaller file \u00B7 optional watermark");
     case ExportPreset::cinematicMaster:

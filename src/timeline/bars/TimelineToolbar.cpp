@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn {
 
@@ -114,6 +115,8 @@ TimelineToolbar::TimelineToolbar(TimelineView& panel, TimelineBarServices* servi
       m_scheduler(std::move(scheduler)) {
   assertMainThread();
   setObjectName(QStringLiteral("timeline-toolbar"));
+  // Named for the screen reader, which hears the bar while the keyboard waits on it during a caption run.
+  setAccessibleName(QStringLiteral("Timeline tools"));
   if (!m_scheduler) {
     m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> job) {
       QTimer::singleShot(delay, this, std::move(job));
@@ -424,6 +427,12 @@ void TimelineToolbar::startCaptionGeneration(const QString& locale) {
   if (m_isGeneratingCaptions) return;
   QSettings().setValue(kCaptionLanguageKey, locale);
   m_isGeneratingCaptions = true;
+  // The button is out of use for the run. Disabled with the keyboard on it (the language popover gives it back
+  // there as it closes), Qt would move the keyboard on to the next tool, Split at Playhead, whose Space splits the
+  // clip. The keyboard waits on the bar itself, which acts on no key of its own, and is back on the button when
+  // the run ends.
+  m_captionsKeyboardWaits = m_captions->hasFocus();
+  if (m_captionsKeyboardWaits) setFocus(Qt::OtherFocusReason);
   refreshTools();
   // The command may outlive this bar (the editor closes mid-run): its end must not reach a destroyed toolbar.
   QPointer<TimelineToolbar> self(this);
@@ -431,6 +440,9 @@ void TimelineToolbar::startCaptionGeneration(const QString& locale) {
     if (!self) return;
     self->m_isGeneratingCaptions = false;
     self->refreshTools();
+    // Only while nobody moved the keyboard on during the run.
+    if (std::exchange(self->m_captionsKeyboardWaits, false) && self->hasFocus() && self->m_captions->isEnabled())
+      self->m_captions->setFocus(Qt::OtherFocusReason);
   };
   if (m_services)
     m_services->generateCaptions(locale, finished);

@@ -135,6 +135,8 @@ class TimelineToolbar final : public QWidget {
 
   bool m_showCaptionLanguagePopup = false;
   bool m_isGeneratingCaptions = false;
+  // The keyboard was on Generate Captions when its run began, and waits on the bar until the button is back.
+  bool m_captionsKeyboardWaits = false;
   std::optional<TimelineToolGuide> m_activeToolGuide;
   std::shared_ptr<DismissTask> m_dismissTask;
   QRectF m_captionsAnchor;

@@ -152,7 +152,12 @@ void TrackLaneView::focusInEvent(QFocusEvent* event) {
     }
   }
   scrollKeyStopIntoView();
-  announceKeyStop();
+  notifyAccessibility();
+  // The lane's own focus is told once the focus change is through, after this handler: the current clip told
+  // now would be cut off by the lane's name and its key help. Told after it, the clip is what is heard last, as
+  // when the arrows move inside the lane.
+  QMetaObject::invokeMethod(
+      this, [this] { announceTrackLaneFocus(this); }, Qt::QueuedConnection);
   update();
 }
 

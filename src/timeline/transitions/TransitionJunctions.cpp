@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/TimelineState.h"
+#include "model/TransitionHandles.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformText.h"
 #include "render/preview/TransitionFrameRenderer.h"
@@ -146,7 +147,11 @@ std::optional<TransitionHandlePlan> handlePlan(const Track& track, const Timelin
   if (!outgoing || !incoming) return std::nullopt;
   const std::optional<double> known = assetDuration ? assetDuration(outgoing->assetID) : std::nullopt;
   const double outgoingMediaEnd = known.value_or(outgoing->sourceStartTime + outgoing->sourceDuration);
-  return TransitionHandlePlan::make(transition, *outgoing, *incoming, outgoingMediaEnd);
+  TransitionHandlePlan plan = TransitionHandlePlan::make(transition, *outgoing, *incoming, outgoingMediaEnd);
+  // The rule the badge and the lane's own warning follow: a still's side never runs short.
+  if (plan.incoming && EditOperations::holdsStill(*incoming)) plan.incoming->starvedCompositionRange.reset();
+  if (plan.outgoing && EditOperations::holdsStill(*outgoing)) plan.outgoing->starvedCompositionRange.reset();
+  return plan;
 }
 
 bool isStarved(const std::optional<TransitionHandleSegment>& segment) {
