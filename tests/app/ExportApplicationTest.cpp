@@ -500,8 +500,9 @@ TEST_F(ExportApplication, ARenderFrameWhoseTemporaryFolderCannotBeWrittenNamesTh
     const test::ScopedEnvironmentVariable temporary("TMPDIR", c.folder);
     const QString message = failure("render_frame", {{"time", 0.5}});
     EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
-    if (c.folder == QStringLiteral("/sys"))
+    if (c.folder == QStringLiteral("/sys")) {
       EXPECT_TRUE(message.contains(QStringLiteral(": Permission denied"))) << message.toStdString();
+    }
   }
   // Nothing was written in the working folder instead.
   EXPECT_TRUE(QDir::current().entryList({QStringLiteral("vorn-agent-render-frame-*")}).isEmpty());
