@@ -249,6 +249,23 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         if (m_handoff) m_handoff->refuseHandoffs();
         QCoreApplication::quit();
       });
+  // A quit the person asked for does not lose the changes a failed save left only in memory without asking first.
+  m_quit->setUnsavedChanges([weakState]() -> std::optional<QuitUploadPromptModel> {
+    ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
+    const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
+    if (!failure) return std::nullopt;
+    const QString name = editor->projectName();
+    QuitUploadPromptModel question;
+    question.title = name.isEmpty() ? QStringLiteral("Quit without saving your changes?")
+                                    : QStringLiteral("Quit without saving \u201c%1\u201d?").arg(name);
+    question.paragraphs = {
+        *failure,
+        QStringLiteral("If you quit now, the changes made since the project was last saved are lost. Choose "
+                       "Don\u2019t Quit to keep them open while you free some space or fix what stopped the save; "
+                       "your next change tries the save again."),
+    };
+    return question;
+  });
   // What a quit could not push is pushed once the next launch is signed in.
   const EditorState::CloudEnvironment cloud =
       makeEditorCloudEnvironment(*m_projectStorage, m_appState->authSession(), m_syncRegistry);
