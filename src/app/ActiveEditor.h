@@ -78,6 +78,9 @@ class ActiveEditor : public QObject {
 
   // The open project's AI generations still in progress; work a lost connection interrupts.
   virtual int activeGenerationCount() const { return 0; }
+  // The open project's name, and, while its changes are not on disk because their save failed, why.
+  virtual QString projectName() const { return {}; }
+  virtual std::optional<QString> unsavedChangesFailure() const { return std::nullopt; }
 
  Q_SIGNALS:
   void commandStateChanged();

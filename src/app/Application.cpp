@@ -243,9 +243,29 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         if (!weakState || !weakState->activeEditorState()) return std::nullopt;
         return weakState->activeEditorState()->saveNow();
       },
-      [](bool terminate) {
-        if (terminate) QCoreApplication::quit();
+      [this](bool terminate) {
+        if (!terminate) return;
+        // A launch that comes while the loop ends is told the instance is going.
+        if (m_handoff) m_handoff->refuseHandoffs();
+        QCoreApplication::quit();
       });
+  // A quit the person asked for does not lose the changes a failed save left only in memory without asking first.
+  m_quit->setUnsavedChanges([weakState]() -> std::optional<QuitUploadPromptModel> {
+    ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
+    const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
+    if (!failure) return std::nullopt;
+    const QString name = editor->projectName();
+    QuitUploadPromptModel question;
+    question.title = name.isEmpty() ? QStringLiteral("Quit without saving your changes?")
+                                    : QStringLiteral("Quit without saving \u201c%1\u201d?").arg(name);
+    question.paragraphs = {
+        *failure,
+        QStringLiteral("If you quit now, the changes made since the project was last saved are lost. Choose "
+                       "Don\u2019t Quit to keep them open while you free some space or fix what stopped the save; "
+                       "your next change tries the save again."),
+    };
+    return question;
+  });
   // What a quit could not push is pushed once the next launch is signed in.
   const EditorState::CloudEnvironment cloud =
       makeEditorCloudEnvironment(*m_projectStorage, m_appState->authSession(), m_syncRegistry);
@@ -400,6 +420,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
                      [this](const QStringList& arguments, const QString& workingDirectory) {
                        receiveHandoff(arguments, workingDirectory);
                      });
+    // From the quit's closing work on, a later launch is told the instance is going, and starts on its own once it
+    // has gone; a sign-out's closing work keeps the application, and takes what comes.
+    m_handoff->setGoing([quit = m_quit.get()] { return quit->isClosing() && !quit->isClosingSession(); });
     m_handoff->listen();
   }
   // Links and files the program was started with wait in the delegate like later ones.
@@ -552,6 +575,7 @@ SettingsWindow* Application::settingsWindow() {
 void Application::requestQuit() {
   switch (m_delegate->terminationReply()) {
     case VornAppDelegate::TerminateReply::terminateNow:
+      if (m_handoff) m_handoff->refuseHandoffs();
       QCoreApplication::quit();
       break;
     case VornAppDelegate::TerminateReply::terminateCancel:
@@ -591,8 +615,11 @@ void Application::endWork() {
   assertMainThread();
   if (m_workEnded) return;
   m_workEnded = true;
-  // A later launch's arguments no longer open anything.
-  if (m_handoff) QObject::disconnect(m_handoff.get(), &InstanceHandoff::argumentsReceived, nullptr, nullptr);
+  // A later launch's arguments no longer open anything here: it is told the instance is going.
+  if (m_handoff) {
+    m_handoff->refuseHandoffs();
+    QObject::disconnect(m_handoff.get(), &InstanceHandoff::argumentsReceived, nullptr, nullptr);
+  }
   // Recognitions for captions stop now rather than hold the exit until they end, and their callers hear why in their
   // own words; then every call of the agent endpoint not yet answered is answered as cancelled, the endpoint takes no
   // more, writes those answers before it closes their connections, and its thread ends.

@@ -84,6 +84,10 @@ void EditorStateActiveEditor::redo() {
   if (m_state) m_state->redo();
 }
 std::optional<QFuture<void>> EditorStateActiveEditor::saveNow() { return m_state ? m_state->saveNow() : std::nullopt; }
+QString EditorStateActiveEditor::projectName() const { return m_state ? m_state->fullProject().name : QString(); }
+std::optional<QString> EditorStateActiveEditor::unsavedChangesFailure() const {
+  return m_state ? m_state->unsavedChangesFailure() : std::nullopt;
+}
 void EditorStateActiveEditor::requestCreditsDialog() {
   if (m_state) m_state->interfaceFlags().setCreditsDialogRequested(true);
 }

@@ -46,6 +46,8 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   void disconnectCloudSync() override;
   void connectCloudSync(std::function<void()> done) override;
   int activeGenerationCount() const override;
+  QString projectName() const override;
+  std::optional<QString> unsavedChangesFailure() const override;
 
  private:
   bool isPlaying() const override;

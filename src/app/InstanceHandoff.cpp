@@ -10,8 +10,10 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -23,6 +25,12 @@ namespace {
 
 // A hand-off is a few arguments; anything larger is not from our own program.
 constexpr qint64 kMaximumMessageBytes = 64 * 1024;
+// A launch's message ends in a line break; the instance answers with one line.
+constexpr char kMessageEnd = '\n';
+constexpr qint64 kMaximumAnswerBytes = 64;
+const QByteArray kTaken = QByteArrayLiteral("taken");
+const QByteArray kGoing = QByteArrayLiteral("going");
+const QByteArray kDropped = QByteArrayLiteral("dropped");
 
 }  // namespace
 
@@ -49,25 +57,61 @@ bool InstanceHandoff::acquire() {
   return m_lock->tryLock(0);
 }
 
-bool InstanceHandoff::handToRunningInstance(const QStringList& arguments, int timeoutMs) {
+InstanceHandoff::Answer InstanceHandoff::offer(const QStringList& arguments, int connectMs, int timeoutMs) {
   QLocalSocket socket;
-  QElapsedTimer waited;
-  waited.start();
-  while (true) {
-    socket.connectToServer(serverName());
-    if (socket.waitForConnected(std::max<qint64>(timeoutMs - waited.elapsed(), 1))) break;
-    if (waited.elapsed() >= timeoutMs) return false;
-    QThread::msleep(50);
-  }
+  socket.connectToServer(serverName());
+  if (!socket.waitForConnected(std::max(connectMs, 1))) return Answer::none;
   QJsonObject message;
   message.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(arguments));
   message.insert(QStringLiteral("workingDirectory"), QDir::currentPath());
-  socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact));
-  if (!socket.waitForBytesWritten(timeoutMs)) return false;
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-  return true;
+  socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + kMessageEnd);
+  QElapsedTimer waited;
+  waited.start();
+  const auto left = [&] { return static_cast<int>(std::max<qint64>(timeoutMs - waited.elapsed(), 1)); };
+  if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(left()))
+    return socket.state() == QLocalSocket::UnconnectedState ? Answer::going : Answer::none;
+  // The instance's answer is one short line; a connection it closes without one is an instance whose loop has ended.
+  QByteArray answer;
+  while (!answer.contains('\n')) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left())) {
+      answer += socket.readAll();
+      if (answer.contains('\n')) break;
+      return socket.state() == QLocalSocket::UnconnectedState ? Answer::going : Answer::none;
+    }
+    answer += socket.read(kMaximumAnswerBytes);
+    if (answer.size() > kMaximumAnswerBytes) return Answer::none;
+  }
+  const QByteArray line = answer.left(answer.indexOf('\n'));
+  if (line == kTaken || line == kDropped) return Answer::taken;
+  if (line == kGoing) return Answer::going;
+  return Answer::none;
 }
+
+InstanceHandoff::Launch InstanceHandoff::handOffOrTakeOver(const QStringList& arguments, int timeoutMs,
+                                                           int goingTimeoutMs) {
+  QElapsedTimer waited;
+  waited.start();
+  qint64 bound = timeoutMs;
+  while (true) {
+    // An instance that went leaves its lock free: what this launch was asked to open, it opens itself.
+    if (acquire()) return Launch::ownInstance;
+    const qint64 left = bound - waited.elapsed();
+    if (left <= 0) return Launch::unanswered;
+    // A connected instance answers at once unless its main thread is held; it is given as long as an end takes.
+    switch (offer(arguments, static_cast<int>(std::min<qint64>(left, 1000)), goingTimeoutMs)) {
+      case Answer::taken:
+        return Launch::handedOff;
+      case Answer::going:
+        bound = std::max(bound, waited.elapsed() + goingTimeoutMs);
+        break;
+      case Answer::none:
+        break;
+    }
+    QThread::msleep(20);
+  }
+}
+
+void InstanceHandoff::refuseHandoffs() { m_refusing = true; }
 
 bool InstanceHandoff::listen() {
   if (!m_lock || !m_lock->isLocked()) return false;
@@ -87,6 +131,7 @@ bool InstanceHandoff::listen() {
 void InstanceHandoff::onNewConnection() {
   while (QLocalSocket* socket = m_server->nextPendingConnection()) {
     auto buffer = std::make_shared<QByteArray>();
+    auto answered = std::make_shared<bool>(false);
     // Read no further than one byte past the limit; a message over it is dropped, and said so once: the person
     // who opened the link sees nothing happen otherwise.
     auto takeAvailable = [socket, buffer] {
@@ -95,25 +140,61 @@ void InstanceHandoff::onNewConnection() {
       if (buffer->size() <= kMaximumMessageBytes) return true;
       logNonFatal(logRuntime(), QStringLiteral("Ignored a hand-off from a second launch"),
                   QStringLiteral("its message is longer than %1 bytes").arg(kMaximumMessageBytes));
+      // The launch is told it was heard; another attempt would be dropped the same way.
+      if (socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(kDropped + kMessageEnd);
+        socket->disconnectFromServer();
+      }
       return false;
     };
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, takeAvailable] {
-      if (buffer->size() > kMaximumMessageBytes) return;
-      if (!takeAvailable()) socket->abort();
-    });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer, takeAvailable] {
-      const bool refusedAlready = buffer->size() > kMaximumMessageBytes;
-      const bool fits = !refusedAlready && takeAvailable();
-      socket->deleteLater();
-      if (!fits) return;
-      const QJsonDocument document = QJsonDocument::fromJson(*buffer);
-      if (!document.isObject()) return;
+    // The whole message: taken, and said so, unless the instance is going, which it says instead, so that the launch
+    // starts on its own once this one has gone rather than leave what it was asked to open to an ending instance.
+    // Decided a turn of the loop later: a quit signal that came with the message (the instance woke to both) is heard
+    // first, as it was sent first.
+    // The launch may have closed its end meanwhile (one that ends its message so), and its socket gone.
+    auto decide = [this, socket = QPointer<QLocalSocket>(socket), buffer] {
+      const bool connected = socket && socket->state() == QLocalSocket::ConnectedState;
+      const qsizetype end = buffer->indexOf(kMessageEnd);
+      const QJsonDocument document = QJsonDocument::fromJson(end < 0 ? *buffer : buffer->left(end));
+      if (!document.isObject()) {
+        if (connected) socket->disconnectFromServer();
+        return;
+      }
+      if (isGoing()) {
+        if (connected) {
+          socket->write(kGoing + kMessageEnd);
+          socket->disconnectFromServer();
+        }
+        return;
+      }
       const QJsonObject message = document.object();
       QStringList arguments;
       for (const QJsonValue& value : message.value(QStringLiteral("arguments")).toArray()) {
         if (value.isString()) arguments << value.toString();
       }
+      if (connected) {
+        socket->write(kTaken + kMessageEnd);
+        socket->disconnectFromServer();
+      }
       Q_EMIT argumentsReceived(arguments, message.value(QStringLiteral("workingDirectory")).toString());
+    };
+    auto take = [this, answered, decide] {
+      *answered = true;
+      QTimer::singleShot(0, this, decide);
+    };
+    connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, answered, takeAvailable, take] {
+      if (*answered || buffer->size() > kMaximumMessageBytes) {
+        socket->readAll();
+        return;
+      }
+      if (takeAvailable() && buffer->contains(kMessageEnd)) take();
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [socket, buffer, answered, takeAvailable, take] {
+      socket->deleteLater();
+      if (*answered) return;
+      // A launch that ended its message by closing the connection.
+      const bool refusedAlready = buffer->size() > kMaximumMessageBytes;
+      if (!refusedAlready && takeAvailable()) take();
     });
   }
 }

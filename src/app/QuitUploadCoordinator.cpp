@@ -56,6 +56,7 @@ VornAppDelegate::TerminateReply QuitUploadCoordinator::handleTerminateRequest() 
 
 void QuitUploadCoordinator::decideQuit() {
   ++m_request;
+  m_asksAboutUnsaved = true;
   setUploads(currentUploads());
   if (auto prompt = QuitUploadPromptModel::make(m_uploads)) {
     setStage(Stage::confirm(*prompt));
@@ -120,6 +121,10 @@ void QuitUploadCoordinator::quitAnyway() {
   }
   if (!m_isDeciding) return;
   stopDraining();
+  // Past the question on changes that could not be saved: the closing work starts again, pushing what is saved, and
+  // does not ask again.
+  const bool pastUnsaved = m_stage && m_stage->kind == Stage::Kind::unsaved;
+  if (pastUnsaved) m_asksAboutUnsaved = false;
   setStage(std::nullopt);
   if (m_closingPush) {
     // The push goes on by itself; quitting no longer waits for it.
@@ -131,7 +136,7 @@ void QuitUploadCoordinator::quitAnyway() {
   // Past its push, the closing work goes on as it was.
   if (m_isClosing) return;
   // The uploads are not stopped; they end with the process.
-  m_finishTask = m_scheduler->schedule(0, [this] { finish(true, false); });
+  m_finishTask = m_scheduler->schedule(0, [this, pastUnsaved] { finish(true, pastUnsaved); });
 }
 
 void QuitUploadCoordinator::cancelQuit() {
@@ -183,6 +188,8 @@ void QuitUploadCoordinator::handleTerminationSignal() {
   m_isDeciding = true;
   m_hasReplied = false;
   ++m_request;
+  // Nobody is there to answer a question: the session is ending.
+  m_asksAboutUnsaved = false;
   finish(true);
 }
 
@@ -275,6 +282,18 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
     if (!save->isFinished()) {
       qCInfo(logLibrary).noquote() << QStringLiteral(
           "Quit flush passed its deadline; quitting without waiting for the write.");
+    }
+  }
+
+  // Changes the save could not write would go with the process: the person is asked first, and the closing work
+  // stops here until they answer.
+  if (purpose == Purpose::quit && m_asksAboutUnsaved && m_unsavedChanges) {
+    if (std::optional<QuitUploadPromptModel> question = m_unsavedChanges()) {
+      if (m_closingRequest == request) m_isClosing = false;
+      // A loop that ends while the question is up still runs the closing work once.
+      m_hasFlushed = false;
+      setStage(Stage::unsaved(std::move(*question)));
+      co_return;
     }
   }
 
@@ -387,6 +406,8 @@ void QuitUploadCoordinator::flushBeforeExit(std::chrono::milliseconds deadlineAf
   QEventLoop loop;
   const QPointer<QEventLoop> waiting(&loop);
   const auto ended = std::make_shared<bool>(false);
+  // Nobody answers a question once the loop has ended.
+  m_asksAboutUnsaved = false;
   closeDown(request, true, Purpose::quit, [waiting, ended](const QStringList&) {
     *ended = true;
     if (waiting) waiting->quit();

@@ -41,12 +41,16 @@ class QuitUploadCoordinator : public QObject {
   using FlushPendingSaves = std::function<std::optional<QFuture<void>>()>;
   // true lets the application terminate; false keeps it running.
   using Reply = std::function<void(bool terminate)>;
+  // The question to ask when, after the closing save, the open project still has changes that could not be saved;
+  // none when everything is on disk.
+  using UnsavedChanges = std::function<std::optional<QuitUploadPromptModel>()>;
 
   // What the closing work ends in: the application quitting, or the session's sign-out.
   enum class Purpose { quit, signOut };
 
   struct Stage {
-    enum class Kind { confirm, finishing };
+    // `unsaved`: the open project's last save failed, and quitting would lose its changes.
+    enum class Kind { confirm, finishing, unsaved };
     Kind kind = Kind::confirm;
     // The question, while confirming.
     QuitUploadPromptModel prompt;
@@ -54,6 +58,7 @@ class QuitUploadCoordinator : public QObject {
 
     static Stage confirm(QuitUploadPromptModel prompt) { return {Kind::confirm, std::move(prompt)}; }
     static Stage finishing(Purpose purpose = Purpose::quit) { return {Kind::finishing, {}, purpose}; }
+    static Stage unsaved(QuitUploadPromptModel prompt) { return {Kind::unsaved, std::move(prompt)}; }
     friend bool operator==(const Stage&, const Stage&) = default;
   };
   // How the closing work of a sign-out ended: whether the sign-out goes on (false when the person cancelled it while
@@ -95,6 +100,10 @@ class QuitUploadCoordinator : public QObject {
   void setOnLeftUnpushed(std::function<void(const QStringList& bundlePaths)> handler) {
     m_onLeftUnpushed = std::move(handler);
   }
+  // A quit the person asked for asks this after the closing save; with a question, the closing work stops there and
+  // the question is the stage (`unsaved`): Quit Anyway goes on without those changes, cancelling keeps the
+  // application open. A termination signal and a sign-out do not ask.
+  void setUnsavedChanges(UnsavedChanges unsaved) { m_unsavedChanges = std::move(unsaved); }
 
   // A termination signal: no question is asked (one on screen goes), the closing work runs, pushing what waits, and
   // the answer lets the application terminate. A second signal while it runs terminates at once.
@@ -152,6 +161,9 @@ class QuitUploadCoordinator : public QObject {
   std::uint64_t m_request = 0;
   bool m_isClosing = false;
   std::function<void(const QStringList&)> m_onLeftUnpushed;
+  UnsavedChanges m_unsavedChanges;
+  // Whether this request's closing work asks about changes that could not be saved.
+  bool m_asksAboutUnsaved = false;
   // The request whose closing work runs (or ran last).
   std::uint64_t m_closingRequest = 0;
   std::unique_ptr<DismissalCountdown> m_finishTask;

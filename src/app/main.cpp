@@ -28,12 +28,19 @@ int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   // The shared pool's threads are the process's workers, whose end the end of the process waits for.
   vorn::processkeeps::addPool(*QThreadPool::globalInstance());
-  // One instance per user and data folder: a later launch passes its arguments on and ends.
+  // One instance per user and data folder: a later launch passes its arguments on and ends, or, when the running
+  // instance is going, starts on its own once it has gone.
   auto handoff = std::make_unique<vorn::InstanceHandoff>();
   if (!handoff->acquire()) {
-    if (vorn::InstanceHandoff::handToRunningInstance(QCoreApplication::arguments())) return 0;
-    qCritical("Vorn Studio is already running but did not answer.");
-    return 1;
+    switch (handoff->handOffOrTakeOver(QCoreApplication::arguments())) {
+      case vorn::InstanceHandoff::Launch::handedOff:
+        return 0;
+      case vorn::InstanceHandoff::Launch::ownInstance:
+        break;
+      case vorn::InstanceHandoff::Launch::unanswered:
+        qCritical("Vorn Studio is already running but did not answer.");
+        return 1;
+    }
   }
   // Qt-drawn parts (embedded widgets, tooltips, scroll bars) match the application's own controls.
   vorn::VornFoundation::applyDarkLook();

@@ -377,6 +377,9 @@ class EditorState : public QObject {
   // What the toast of a failed save says: the reason where the failure tells it (a full disk, a read-only
   // folder, a project another program holds locked), else where to look for it.
   static QString saveFailureMessage(const Autosaver::SaveFailure& failure);
+  // While changes are not on disk because their save failed: what the failed save's toast said; none once a save
+  // has written them (or when none failed).
+  std::optional<QString> unsavedChangesFailure() const;
   const std::optional<TransientMessage>& transientMessage() const { return m_transientMessage; }
   void showTransientMessage(const QString& text, TransientMessage::Kind kind, std::chrono::milliseconds displayTime,
                             std::optional<TransientMessage::Action> action = std::nullopt);
@@ -723,6 +726,8 @@ class EditorState : public QObject {
   Wait m_historyPreparation;
 
   std::optional<TransientMessage> m_transientMessage;
+  // The message of the last failed save.
+  std::optional<QString> m_lastSaveFailure;
   Wait m_transientMessageDismissal;
   std::optional<QUrl> m_projectThumbnailURL;
   QUuid m_thumbnailToken = QUuid::createUuid();

@@ -154,7 +154,13 @@ void EditorState::reportSaveFailure(const Autosaver::SaveFailure& failure) {
     }
   }
   // The autosaver has logged the error itself; the toast tells the user, with the reason where it is known.
-  showTransientMessage(saveFailureMessage(failure), TransientMessage::Kind::error, kSaveFailureToastTime);
+  m_lastSaveFailure = saveFailureMessage(failure);
+  showTransientMessage(*m_lastSaveFailure, TransientMessage::Kind::error, kSaveFailureToastTime);
+}
+
+std::optional<QString> EditorState::unsavedChangesFailure() const {
+  if (!m_lastSaveFailure || !m_autosaver->hasUnsavedChanges()) return std::nullopt;
+  return m_lastSaveFailure;
 }
 
 }  // namespace vorn

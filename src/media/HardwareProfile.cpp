@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/media/VideoFrameReader.h"
 
 #include <QCoreApplication>
@@ -89,13 +90,22 @@ int HardwareProfile::totalShare() {
 
 HardwareProfile& HardwareProfile::shared() {
   static HardwareProfile* const profile = [] {
-    auto* made = new HardwareProfile(std::make_shared<SystemHardwareSignals>());
+    auto* made = new HardwareProfile(processHardwareSignals());
     // Whichever thread asks first, the handlers and the signal belong to the main thread.
     if (QCoreApplication* app = QCoreApplication::instance()) made->moveToThread(app->thread());
     // Every reader sized by the machine takes its decoder threads from this machine's budget, as it is now.
     VideoFrameReader::setDecoderThreadBudget(made->decoderThreadBudget());
     QObject::connect(made, &HardwareProfile::budgetChanged, made,
                      [made]() { VideoFrameReader::setDecoderThreadBudget(made->decoderThreadBudget()); });
+    // Work that follows other work in one process (a test after another) finds the live signals as the source reads
+    // them, not as the last work's own reports left them.
+    processkeeps::add([made] {
+      const MemoryPressureLevel pressure = made->m_source->memoryPressure();
+      made->m_polledPressure = pressure;
+      if (made->memoryPressure() != pressure) made->handleMemoryPressureEvent(pressure);
+      made->handleThermalStateChange(made->m_source->thermalState());
+      made->handleLowPowerModeChange(made->m_source->isLowPowerEnabled());
+    });
     return made;
   }();
   return *profile;

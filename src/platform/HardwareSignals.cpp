@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include <unistd.h>
@@ -161,6 +162,31 @@ MemoryPressureLevel SystemHardwareSignals::memoryPressure() const {
 
 bool SystemHardwareSignals::isLowPowerEnabled() const {
   return readSysText(path(QStringLiteral("sys/firmware/acpi/platform_profile"))) == QStringLiteral("low-power");
+}
+
+namespace {
+
+std::mutex& processSourceLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::shared_ptr<HardwareSignalSource>& processSource() {
+  static std::shared_ptr<HardwareSignalSource> source;
+  return source;
+}
+
+}  // namespace
+
+std::shared_ptr<HardwareSignalSource> processHardwareSignals() {
+  std::lock_guard lock(processSourceLock());
+  if (!processSource()) processSource() = std::make_shared<SystemHardwareSignals>();
+  return processSource();
+}
+
+void setProcessHardwareSignals(std::shared_ptr<HardwareSignalSource> source) {
+  std::lock_guard lock(processSourceLock());
+  processSource() = std::move(source);
 }
 
 }  // namespace vorn

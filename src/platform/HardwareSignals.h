@@ -65,4 +65,10 @@ class SystemHardwareSignals final : public HardwareSignalSource {
   QString m_root;
 };
 
+// The source the process's one hardware profile reads, taken when that profile is made: the system's, unless the
+// host gave another before. A host whose results must not follow the machine's heat, memory or power (the test
+// programs' shared main) gives one whose live signals stay calm.
+std::shared_ptr<HardwareSignalSource> processHardwareSignals();
+void setProcessHardwareSignals(std::shared_ptr<HardwareSignalSource> source);
+
 }  // namespace vorn

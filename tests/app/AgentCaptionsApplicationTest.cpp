@@ -20,11 +20,33 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 
 namespace vorn {
 namespace {
+
+// Notes, from whichever thread logs it, that a captions run has begun its recognition, and passes every line on.
+class RecognitionStartWatch {
+ public:
+  RecognitionStartWatch() {
+    seen = false;
+    s_previous = qInstallMessageHandler(&RecognitionStartWatch::handle);
+  }
+  ~RecognitionStartWatch() { qInstallMessageHandler(s_previous); }
+  RecognitionStartWatch(const RecognitionStartWatch&) = delete;
+  RecognitionStartWatch& operator=(const RecognitionStartWatch&) = delete;
+
+  static inline std::atomic<bool> seen = false;
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("Caption transcription started"))) seen = true;
+    if (s_previous) s_previous(type, context, text);
+  }
+  static inline QtMessageHandler s_previous = nullptr;
+};
 
 class AgentCaptionsApplication : public AgentToolsApplication {
  protected:
@@ -120,17 +142,21 @@ TEST_F(AgentCaptionsApplication, CtrlWDuringAnAgentsCaptionsAnswersTheCallAndFre
   QUuid clipID;
   const QString bundle = writeSpokenProject(*seconds, &clipID);
   discovery::setDiscoveryBaseOverride(home.path("data"));
+  // The run's own word that its recognition has begun: the moment the second round needs, whatever the machine's
+  // speed (its first words, which the progress reports, come seconds later, many more on a busy machine).
+  const RecognitionStartWatch recognitionStart;
+  const auto recognising = [] { return RecognitionStartWatch::seen.load(); };
   struct Moment {
     const char* name;
     // Whether the run has come as far as this moment.
-    std::function<bool(const WorkActivityRegistry::Item&)> reached;
+    std::function<bool()> reached;
   };
   const QList<Moment> moments{
-      {"as its audio is prepared", [](const WorkActivityRegistry::Item&) { return true; }},
-      {"while the speech is recognised",
-       [](const WorkActivityRegistry::Item& item) { return item.fraction.value_or(0) > 0; }},
+      {"as its audio is prepared", [] { return true; }},
+      {"while the speech is recognised", recognising},
   };
   for (const Moment& moment : moments) {
+    RecognitionStartWatch::seen = false;
     app = std::make_unique<Application>(Application::LaunchInputs{
         {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
         {},
@@ -149,14 +175,8 @@ TEST_F(AgentCaptionsApplication, CtrlWDuringAnAgentsCaptionsAnswersTheCallAndFre
         send("tools/call", {{"name", "captions_generate"},
                             {"arguments", QJsonObject{{"clipIDs", QJsonArray{clipID.toString(QUuid::WithoutBraces)}},
                                                       {"locale", "en-US"}}}});
-    // Generous for the sanitizers' builds: the recognition reports its first words seconds into the speech.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          const std::optional<WorkActivityRegistry::Item> work = captionsWork();
-          return work && moment.reached(*work);
-        },
-        120000))
-        << moment.name;
+    // The bound only stops a run that never comes so far.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captionsWork() && moment.reached(); }, 120000)) << moment.name;
 
     QAction* close = menuAction(QStringLiteral("closeProject"));
     ASSERT_NE(close, nullptr);

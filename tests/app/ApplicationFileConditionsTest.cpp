@@ -12,7 +12,9 @@
 #include "app/Application.h"
 #include "app/LibraryFileNotices.h"
 #include "app/MainWindow.h"
+#include "app/shell/QuitWhileUploadingDialog.h"
 #include "design/surfaces/ActivityToast.h"
+#include "design/controls/ActionButton.h"
 #include "design/surfaces/Banner.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -37,6 +39,7 @@
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +235,91 @@ TEST_F(ApplicationFileConditions, ABundleWhoseAssetsIsAFileSavesItsDocumentAndNa
   EXPECT_FALSE(editor()->transientMessage() &&
                editor()->transientMessage()->text.startsWith(QStringLiteral("Couldn't save project to disk")))
       << editor()->transientMessage()->text.toStdString();
+}
+
+// A project on a disk that fills up: the note the person adds cannot be saved ("the disk is full"), and Quit does
+// not go at once and lose it without a word. It names what is not saved and why; "Don’t Quit" keeps the
+// application open with the note still in the editor, and "Quit Anyway" then quits without it.
+TEST_F(ApplicationFileConditions, AQuitWhoseLastSaveFailedSaysWhatIsNotSavedAndCanStayOpen) {
+  if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full")) {
+    const QString disk = qEnvironmentVariable(kMountVariable);
+    ASSERT_FALSE(disk.isEmpty());
+    const QString bundle = disk + QStringLiteral("/Full.vornproj");
+    ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Full"), {Track::TrackType::audio}), bundle);
+    ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
+    // The disk fills up: nothing more can be written on it.
+    QFile filler(disk + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    EditorState* state = editor();
+    ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+    const qsizetype cards = state->canvasState().cards().size();
+    state->saveNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->unsavedChangesFailure().has_value(); }, 30000));
+    ASSERT_TRUE(state->transientMessage());
+    EXPECT_EQ(state->transientMessage()->text, QStringLiteral("Couldn't save project to disk \u2014 the disk is full."));
+
+    // Quit twice as the person does: first kept open, then quit anyway.
+    int step = 0;
+    QString title;
+    QString paragraphs;
+    QString keepTitle;
+    bool keptOpen = false;
+    QTimer::singleShot(0, app->mainWindow(), [this] { app->commands()->action(QStringLiteral("quit"))->trigger(); });
+    QTimer watching;
+    QObject::connect(&watching, &QTimer::timeout, [&] {
+      auto* dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+      const bool shown = dialog && dialog->isVisible();
+      if (step == 0 && shown) {
+        title = dialog->title()->text();
+        for (QLabel* label : dialog->findChildren<QLabel*>()) paragraphs += label->text() + QLatin1Char('\n');
+        keepTitle = dialog->finishButton()->options().title;
+        dialog->finishButton()->click();
+        step = 1;
+      } else if (step == 1 && !shown) {
+        keptOpen = editor() && editor()->canvasState().cards().size() == cards;
+        app->commands()->action(QStringLiteral("quit"))->trigger();
+        step = 2;
+      } else if (step == 2 && shown) {
+        dialog->quitAnywayButton()->click();
+        step = 3;
+      }
+    });
+    watching.start(20);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(step, 3) << "the quit went without asking";
+    EXPECT_EQ(title, QStringLiteral("Quit without saving \u201cFull\u201d?"));
+    EXPECT_TRUE(paragraphs.contains(QStringLiteral("the disk is full"))) << paragraphs.toStdString();
+    EXPECT_TRUE(paragraphs.contains(QStringLiteral("If you quit now, the changes made since the project was last saved "
+                                                   "are lost.")))
+        << paragraphs.toStdString();
+    EXPECT_EQ(keepTitle, QStringLiteral("Don\u2019t Quit"));
+    EXPECT_TRUE(keptOpen) << "Don\u2019t Quit kept the application and the unsaved note";
+    view = nullptr;
+    app.reset();
+    return;
+  }
+  if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                    QStringLiteral("--mount"), QStringLiteral("true")}) != 0) {
+    GTEST_SKIP() << "this machine makes no mount namespaces, in which the test mounts its small disk";
+  }
+  const QString disk = home.path(QStringLiteral("disk-project"));
+  QDir().mkpath(disk);
+  // 256 KiB holds the new project; the test fills the rest.
+  const QString script = QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$%1\" && exec \"$@\"")
+                             .arg(QLatin1String(kMountVariable));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QLatin1String(kConditionVariable), QStringLiteral("project-full"));
+  environment.insert(QLatin1String(kMountVariable), disk);
+  test::expectChildPasses(QStringLiteral("unshare"),
+                          {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                           QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                           QCoreApplication::applicationFilePath(), test::currentTestFilter()},
+                          environment, 300000);
 }
 
 }  // namespace

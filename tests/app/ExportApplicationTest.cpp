@@ -476,6 +476,38 @@ TEST_F(ExportApplication, MissingFilesAreNamedWhereverTheExportIsAskedFor) {
   EXPECT_FALSE(QFile::exists(home.path("out/lost.png")));
 }
 
+// render_frame writes its picture in the system's temporary folder; when that folder cannot be written, the answer
+// says why, in the system's words, rather than only that the picture could not be made.
+TEST_F(ExportApplication, ARenderFrameWhoseTemporaryFolderCannotBeWrittenNamesTheCause) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/sea.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Frames"), media);
+  made.add(0, QStringLiteral("sea.mov"), 0, 1.0);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  // A folder nobody may create files in, the superuser included (sysfs refuses them all), and one that is not there.
+  const struct {
+    QString folder;
+    QString says;
+  } cases[] = {
+      {QStringLiteral("/sys"), QStringLiteral("Could not create image destination at ")},
+      {home.path("gone/tmp"), QStringLiteral("the output folder does not exist: ") + home.path("gone/tmp")},
+  };
+  for (const auto& c : cases) {
+    const test::ScopedEnvironmentVariable temporary("TMPDIR", c.folder);
+    const QString message = failure("render_frame", {{"time", 0.5}});
+    EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
+    if (c.folder == QStringLiteral("/sys")) {
+      EXPECT_TRUE(message.contains(QStringLiteral(": Permission denied"))) << message.toStdString();
+    }
+  }
+  // Nothing was written in the working folder instead.
+  EXPECT_TRUE(QDir::current().entryList({QStringLiteral("vorn-agent-render-frame-*")}).isEmpty());
+}
+
 // One of two clips has lost its file. The export goes ahead with a black, silent gap where that clip is, and
 // it is no plain success: the export screen says so before it starts, the progress card while it runs and
 // once it has finished, and the agent's export status from its start to its end.

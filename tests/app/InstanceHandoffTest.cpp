@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+
 namespace vorn {
 namespace {
 
@@ -25,6 +29,19 @@ class PrivateRuntimeFolder {
   QByteArray m_previous;
 };
 
+// A later launch as another process makes it, on a thread of its own, while this thread runs the running instance's
+// loop (unless `loopRuns` is false: an instance whose loop has ended), with `meanwhile` between its turns; its outcome.
+InstanceHandoff::Launch launchBeside(InstanceHandoff& launch, const QStringList& arguments,
+                                     const std::function<void()>& meanwhile = {}, bool loopRuns = true) {
+  std::future<InstanceHandoff::Launch> outcome =
+      std::async(std::launch::async, [&] { return launch.handOffOrTakeOver(arguments, 5000, 30000); });
+  while (outcome.wait_for(std::chrono::milliseconds(loopRuns ? 0 : 10)) != std::future_status::ready) {
+    if (meanwhile) meanwhile();
+    if (loopRuns) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return outcome.get();
+}
+
 TEST(InstanceHandoff, OneInstanceHoldsTheLockAndReceivesLaterLaunchesArguments) {
   PrivateRuntimeFolder runtime;
   EXPECT_TRUE(InstanceHandoff::serverName().startsWith(runtime.path()));
@@ -37,10 +54,8 @@ TEST(InstanceHandoff, OneInstanceHoldsTheLockAndReceivesLaterLaunchesArguments) 
 
   ASSERT_TRUE(primary.listen());
   QSignalSpy received(&primary, &InstanceHandoff::argumentsReceived);
-  ASSERT_TRUE(InstanceHandoff::handToRunningInstance({"/usr/bin/vorn-studio", "vorn://open/abc"}));
-  QElapsedTimer timer;
-  timer.start();
-  while (received.isEmpty() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(launchBeside(later, {"/usr/bin/vorn-studio", "vorn://open/abc"}), InstanceHandoff::Launch::handedOff);
+  QCoreApplication::processEvents();
   ASSERT_EQ(received.size(), 1);
   EXPECT_EQ(received[0][0].toStringList(), (QStringList{"/usr/bin/vorn-studio", "vorn://open/abc"}));
 }
@@ -54,25 +69,57 @@ TEST(InstanceHandoff, AMessageOverTheLimitIsDroppedAndLogged) {
   QSignalSpy received(&primary, &InstanceHandoff::argumentsReceived);
   test::LogCapture log;
   const QString link = QStringLiteral("vorn://open/") + QString(70 * 1024, QLatin1Char('a'));
-  ASSERT_TRUE(InstanceHandoff::handToRunningInstance({"/usr/bin/vorn-studio", link}));
-  QElapsedTimer timer;
-  timer.start();
-  auto droppedLines = [&] {
-    int count = 0;
-    for (const test::CapturedLine& line : log.lines()) {
-      if (line.text.contains(QStringLiteral("Ignored a hand-off from a second launch"))) ++count;
-    }
-    return count;
-  };
-  while (droppedLines() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  InstanceHandoff later;
+  EXPECT_EQ(launchBeside(later, {"/usr/bin/vorn-studio", link}), InstanceHandoff::Launch::handedOff);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_EQ(droppedLines(), 1);
+  int dropped = 0;
+  for (const test::CapturedLine& line : log.lines()) {
+    if (line.text.contains(QStringLiteral("Ignored a hand-off from a second launch"))) ++dropped;
+  }
+  EXPECT_EQ(dropped, 1);
   EXPECT_TRUE(received.isEmpty());
 }
 
-TEST(InstanceHandoff, NobodyToHandToMeansNoHandoff) {
+TEST(InstanceHandoff, NobodyToHandToMeansTheLaunchStartsOnItsOwn) {
   PrivateRuntimeFolder runtime;
-  EXPECT_FALSE(InstanceHandoff::handToRunningInstance({"/usr/bin/vorn-studio"}, 60));
+  InstanceHandoff launch;
+  EXPECT_EQ(launch.handOffOrTakeOver({"/usr/bin/vorn-studio"}, 60), InstanceHandoff::Launch::ownInstance);
+  InstanceHandoff later;
+  EXPECT_FALSE(later.acquire());
+}
+
+// A launch in the first moments of the running instance's quit: the instance, going, never takes what the launch was
+// asked to open (it would be lost with it); the launch waits for it to go and starts on its own. Going is either said
+// ("going", while the quit's closing work runs) or, once the instance's loop has ended, its connection closed unread.
+TEST(InstanceHandoff, ALaunchWhileTheInstanceGoesStartsOnItsOwnOnceItHasGone) {
+  for (const bool loopEnded : {false, true}) {
+    SCOPED_TRACE(loopEnded ? "after the instance's loop ended" : "during the quit's closing work");
+    PrivateRuntimeFolder runtime;
+    auto primary = std::make_unique<InstanceHandoff>();
+    ASSERT_TRUE(primary->acquire());
+    ASSERT_TRUE(primary->listen());
+    QSignalSpy received(primary.get(), &InstanceHandoff::argumentsReceived);
+    bool refused = false;
+    primary->setGoing([&] { return refused = true; });
+    if (loopEnded) primary->refuseHandoffs();
+
+    InstanceHandoff later;
+    QElapsedTimer since;
+    since.start();
+    const InstanceHandoff::Launch launched = launchBeside(
+        later, {"/usr/bin/vorn-studio", "/tmp/Trip.vornproj"},
+        [&] {
+          // The instance goes once it has said so; with its loop ended it reads nothing, and goes a moment later (the
+          // launch has connected by then on any machine but the slowest, where it finds the lock free at once).
+          if (primary && (loopEnded ? since.elapsed() > 300 : refused)) primary.reset();
+        },
+        !loopEnded);
+    EXPECT_EQ(launched, InstanceHandoff::Launch::ownInstance);
+    EXPECT_TRUE(received.isEmpty());
+    // The launch holds the lock now: a third one hands its arguments to it.
+    InstanceHandoff third;
+    EXPECT_FALSE(third.acquire());
+  }
 }
 
 TEST(InstanceHandoff, OpenableURLsSkipTheProgramAndOptions) {

@@ -292,4 +292,69 @@ TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent
   EXPECT_LT(quitting.elapsed(), kQuitBoundMs) << program.output().toStdString();
 }
 
+
+// A second launch in the first moments of the running instance's quit: the instance is going and must not take what
+// the launch was asked to open (it would be lost with it); the launch starts on its own once the instance has gone,
+// and opens the project. The instance is held stopped while the quit signal and the launch's hand-off reach it, so it
+// wakes to both at once, as in the first milliseconds of a quit; the launch comes before, or a moment after, it wakes.
+TEST(ProcessLifecycle, ALaunchDuringAQuitStartsOnItsOwnAndOpensItsProject) {
+  vorn::test::TempDir home;
+  vorn::Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = QStringLiteral("Second");
+  project.shortID = QStringLiteral("SC-0001");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  const QString bundle = home.path(QStringLiteral("projects/Second.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
+  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
+
+  for (const bool launchWhileStopped : {true, false}) {
+    SCOPED_TRACE(launchWhileStopped ? "launched while the quitting instance was stopped" : "launched as it woke");
+    IsolatedProgram first(home.path());
+    first.start({QStringLiteral("--vorn-verification-mode")});
+    ASSERT_TRUE(first.waitForOutput(kReady)) << first.output().toStdString();
+    first.signal(SIGSTOP);
+    first.signal(SIGTERM);
+    IsolatedProgram second(home.path());
+    if (launchWhileStopped) {
+      second.start({QStringLiteral("--vorn-verification-mode"), bundle});
+      // Time for the launch to reach the stopped instance's socket; one that handed off and ended (as launches did)
+      // ends within it. On a machine too slow for that, the launch comes as the instance wakes, the other round.
+      second.process().waitForFinished(3000);
+      first.signal(SIGCONT);
+    } else {
+      first.signal(SIGCONT);
+      second.start({QStringLiteral("--vorn-verification-mode"), bundle});
+    }
+    ASSERT_TRUE(first.process().waitForFinished(kProcessWaitMs));
+    EXPECT_EQ(first.process().exitCode(), 0);
+    ASSERT_TRUE(second.waitForOutput(kReady)) << second.output().toStdString();
+    // The project is open once the agent sees it.
+    QElapsedTimer waiting;
+    waiting.start();
+    bool open = false;
+    while (!open && waiting.elapsed() < kProcessWaitMs && second.process().state() == QProcess::Running) {
+      QFile discoveryFile(discoveryPath);
+      if (discoveryFile.open(QIODevice::ReadOnly)) {
+        const QJsonObject discovery = QJsonDocument::fromJson(discoveryFile.readAll()).object();
+        open = AgentCall(discovery, toolCall("observe", {}))
+                   .result()
+                   .value("structuredContent")
+                   .toObject()
+                   .value("projectOpen")
+                   .toBool();
+      }
+      if (!open) second.process().waitForFinished(50);
+    }
+    EXPECT_TRUE(open) << second.output().toStdString();
+    if (second.process().state() == QProcess::Running) second.signal(SIGTERM);
+    ASSERT_TRUE(second.process().waitForFinished(kProcessWaitMs));
+    EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
+  }
+}
+
 }  // namespace

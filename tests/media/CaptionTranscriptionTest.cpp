@@ -25,6 +25,9 @@ namespace {
 
 using TranscriptionErrorKind = CaptionTranscriptionError::Kind;
 
+// The recognitions of many seconds of sound are suites of their own (CaptionTranscriberNoise, CaptionTranscriberMusic,
+// CaptionTranscriberMinute): each suite is one entry of the test run with a bound of its own, and together, one
+// recognition after another on one thread, they would take a busy machine past it.
 TEST(CaptionLocaleCatalog, BestMatchTriesKeyThenLanguageAndRegionThenLanguage) {
   struct Case {
     const char* wanted;
@@ -268,7 +271,7 @@ std::vector<float> chords(double seconds) {
 // recogniser hears in them (a beat, chords and a plucked tune come out as words, one per beat or note); speech
 // over white or pink noise is still recognised, its words where they are spoken, and the noise before and after
 // it holds none.
-TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
+TEST(CaptionTranscriberNoise, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
   const QTemporaryDir dir;
   AppleSpeechTranscriber transcriber(modelRoot());
   const std::vector<std::pair<QString, int>> sentence = foxSentence();
@@ -366,7 +369,7 @@ TEST(CaptionTranscriber, NoiseAndMusicHoldNoSpeechAndSpeechUnderNoiseStays) {
 // each with a tick of noise, came out as a word on every beat ("o o o"), a quick plucked tune as one on every other
 // note ("our our our"), and a wordless "aah" sung on held notes with a vibrato, whose pitch glides as speech's does,
 // as "of" held over a whole phrase. Piano chords, mains hum and a band on a small radio gave none and still do.
-TEST(CaptionTranscriber, PlayedAndSungMusicHoldsNoSpeech) {
+TEST(CaptionTranscriberMusic, PlayedAndSungMusicHoldsNoSpeech) {
   const QTemporaryDir dir;
   AppleSpeechTranscriber transcriber(modelRoot());
   const struct {
@@ -412,7 +415,7 @@ int wordsHeardInOrder(const QStringList& spoken, const QList<CaptionWord>& heard
 // captions keep every word the recogniser hears, 145 of the 154 in their order, the short ones too. Judged each on
 // its own voiced frames, the unstressed "the", "a" and "to" and a sentence's first "he" and "she", which the
 // recogniser places a little off the voice, were taken out: 141 words were kept, 133 of them in order.
-TEST(CaptionTranscriber, CleanSpeechKeepsEveryWordItSays) {
+TEST(CaptionTranscriberMinute, CleanSpeechKeepsEveryWordItSays) {
   const QTemporaryDir dir;
   const QStringList sentences = {
       "the weather was cold and the wind came from the north",
@@ -511,7 +514,7 @@ std::optional<TimedSpeech> speakWithPauses(const QStringList& sentences, const s
 
 // Long speech is recognised in several utterances; every caption still lands where its words are spoken,
 // and none outlasts the audio.
-TEST(CaptionTranscriber, CaptionsOfAMinuteOfSpeechWithPausesStayOnTheirWords) {
+TEST(CaptionTranscriberMinute, CaptionsOfAMinuteOfSpeechWithPausesStayOnTheirWords) {
   const QTemporaryDir dir;
   const QStringList sentences = {
       "the weather was cold and the wind came from the north", "we walked along the river until the sun went down",

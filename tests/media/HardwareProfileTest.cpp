@@ -1,6 +1,7 @@
 #include "media/HardwareProfile.h"
 
 #include "FakeHardwareSignals.h"
+#include "platform/ProcessKeeps.h"
 #include "support/TempDir.h"
 
 #include <QSignalSpy>
@@ -344,6 +345,26 @@ TEST(SystemHardwareSignals, PressureThresholds) {
   for (const Case& c : cases) {
     EXPECT_EQ(SystemHardwareSignals::pressureFromPsi(QString::fromLatin1(c.text)), c.level) << c.text;
   }
+}
+
+// The process's own profile, as every test meets it: a pressure, heat or low-power report an earlier piece of work left
+// is let go of with the process's other keeps, and its readings never follow the machine (the test programs give it a
+// calm source), so a busy machine with its memory nearly gone still plays every motion at full length.
+TEST(HardwareProfile, TheProcessProfileStartsEachPieceOfWorkCalm) {
+  HardwareProfile& profile = HardwareProfile::shared();
+  ASSERT_EQ(profile.performanceBudget(), Budget::unconstrained);
+  profile.handleMemoryPressureEvent(MemoryPressureLevel::critical);
+  profile.handleThermalStateChange(ThermalState::serious);
+  profile.handleLowPowerModeChange(true);
+  ASSERT_EQ(profile.effectsIntensity(), 0);
+
+  processkeeps::forgetAll();
+  EXPECT_EQ(profile.memoryPressure(), MemoryPressureLevel::nominal);
+  EXPECT_EQ(profile.thermalState(), ThermalState::nominal);
+  EXPECT_FALSE(profile.isLowPowerEnabled());
+  EXPECT_EQ(profile.effectsIntensity(), 1);
+  profile.pollSignals();
+  EXPECT_EQ(profile.performanceBudget(), Budget::unconstrained);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
+#include <QPromise>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -253,22 +256,45 @@ TEST(WaveformStore, KeysFileIdentityAndFormatsTimesInShortestForm) {
   EXPECT_NE(WaveformStore::sidecarKey(dir.path(QStringLiteral("missing.wav"))), key);
 }
 
-// Notes whether it went while one of its decodes still ran.
+// Holds its decode until the test lets it go on, so the test chooses the moment that is mid-decode, and notes when it
+// went and whether one of its decodes still ran then.
 class WatchedGenerator : public AudioWaveformGenerator {
  public:
-  explicit WatchedGenerator(std::shared_ptr<std::atomic<bool>> wentMidDecode)
-      : m_wentMidDecode(std::move(wentMidDecode)) {}
+  struct Watch {
+    QSemaphore goOn;
+    std::atomic<bool> gone = false;
+    std::atomic<bool> wentMidDecode = false;
+  };
+
+  explicit WatchedGenerator(std::shared_ptr<Watch> watch) : m_watch(std::move(watch)) {}
   ~WatchedGenerator() override {
-    if (!m_decode.isFinished()) m_wentMidDecode->store(true);
+    if (!m_decode.isFinished()) {
+      // The fault this watches for; the held decode still ends once let go on, without this object.
+      m_watch->wentMidDecode = true;
+      m_held.detach();
+    } else if (m_held.joinable()) {
+      m_held.join();
+    }
+    m_watch->gone = true;
   }
   QFuture<SummaryOutcome> generate(const QString& path, const Config& config) override {
-    m_decode = AudioWaveformGenerator::generate(path, config);
+    auto promise = std::make_shared<QPromise<SummaryOutcome>>();
+    promise->start();
+    m_decode = promise->future();
+    // A thread of its own: a held pool thread would keep the pool's one thread from the decode on a one-core machine.
+    m_held = std::thread([watch = m_watch, promise, path, config] {
+      watch->goOn.acquire();
+      AudioWaveformGenerator decoder;
+      promise->addResult(decoder.generate(path, config).result());
+      promise->finish();
+    });
     return m_decode;
   }
 
  private:
-  std::shared_ptr<std::atomic<bool>> m_wentMidDecode;
+  std::shared_ptr<Watch> m_watch;
   QFuture<SummaryOutcome> m_decode;
+  std::thread m_held;
 };
 
 class WaveformStoreLoad : public ::testing::Test {
@@ -286,15 +312,26 @@ class WaveformStoreLoad : public ::testing::Test {
 // stays until its decode has ended, and nothing is answered.
 TEST_F(WaveformStoreLoad, AGeneratorLetGoOfMidDecodeStaysUntilTheDecodeEnds) {
   const QString path = writeWav(m_dir, QStringLiteral("long.wav"), tones(48000 * 10, 1));
-  auto wentMidDecode = std::make_shared<std::atomic<bool>>(false);
+  auto watch = std::make_shared<WatchedGenerator::Watch>();
   auto context = std::make_unique<QObject>();
   const QFuture<std::optional<WaveformSummary>> loaded =
-      WaveformStore::load(path, std::make_shared<WatchedGenerator>(wentMidDecode), context.get());
+      WaveformStore::load(path, std::make_shared<WatchedGenerator>(watch), context.get());
+  ASSERT_FALSE(loaded.isFinished());
   context.reset();
-  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_TRUE(loaded.isCanceled());
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(wentMidDecode->load());
+  EXPECT_FALSE(watch->gone) << "the generator went while its decode was held";
+
+  watch->goOn.release();
+  // The bound only stops a generator that never goes.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watch->gone.load();
+      },
+      120000));
+  EXPECT_FALSE(watch->wentMidDecode);
   EXPECT_TRUE(loaded.isCanceled());
 }
 

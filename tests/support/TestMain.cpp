@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "platform/HardwareSignals.h"
 #include "platform/ProcessKeeps.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include <execinfo.h>
@@ -182,6 +184,24 @@ void renderWithTheProjectsFontsOnly(const QString& folder) {
   qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
 }
 
+// The machine's fixed facts (its memory and cores) as the system reads them, and its live signals always calm: no
+// heat, no memory pressure, no low-power mode. The process's hardware profile reads these in every test, so that a test
+// finds the same effects, motions and budgets on a busy or hot machine with its memory nearly gone as on an idle one;
+// a test of those signals gives a profile of its own a source of its own, or reports the change to the profile itself.
+class CalmHardwareSignals final : public vorn::HardwareSignalSource {
+ public:
+  std::uint64_t physicalMemoryBytes() const override { return m_machine.physicalMemoryBytes(); }
+  int activeProcessorCount() const override { return m_machine.activeProcessorCount(); }
+  int performanceCoreCount() const override { return m_machine.performanceCoreCount(); }
+  bool isArm64() const override { return m_machine.isArm64(); }
+  vorn::ThermalState thermalState() const override { return vorn::ThermalState::nominal; }
+  vorn::MemoryPressureLevel memoryPressure() const override { return vorn::MemoryPressureLevel::nominal; }
+  bool isLowPowerEnabled() const override { return false; }
+
+ private:
+  const vorn::SystemHardwareSignals m_machine;
+};
+
 // Qt's reports of an object used from a thread it does not belong to: a timer stopped, an object deleted or a child
 // made from another thread than the object's own. Each is a race on the object's thread data that can crash the
 // process much later, far from its cause, so the test program stops where it happens, with the stack that did it.
@@ -252,6 +272,7 @@ int main(int argc, char** argv) {
   // A test host: the process-wide session keeps its tokens in memory and never touches the user's keyring.
   qputenv("XCTestBundlePath", "vorn-tests");
   ::testing::InitGoogleTest(&argc, argv);
+  vorn::setProcessHardwareSignals(std::make_shared<CalmHardwareSignals>());
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorn Studio Tests"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));

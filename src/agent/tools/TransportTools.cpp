@@ -59,7 +59,10 @@ std::optional<QString>& lastRenderedFrame() {
 }
 
 QString renderFrameFilePath() {
-  return QDir(QDir::tempPath())
+  // Qt names the working folder for a temporary folder that is not there; the frame is written where it was asked
+  // for, and fails there with the reason, never left in whatever folder the application was started in.
+  const QString asked = qEnvironmentVariable("TMPDIR");
+  return QDir(asked.isEmpty() ? QDir::tempPath() : asked)
       .filePath(QStringLiteral("vorn-agent-render-frame-%1-%2.png")
                     .arg(QCoreApplication::applicationPid())
                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));

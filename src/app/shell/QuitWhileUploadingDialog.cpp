@@ -84,7 +84,14 @@ QWidget* makeFooter(QuitUploadCoordinator* coordinator) {
   layout->addWidget(footerButton(QStringLiteral("Finish Uploading"), ActionButtonRole::primary,
                                  QStringLiteral("quit-while-uploading-finish-button"),
                                  [guarded] {
-                                   if (guarded) guarded->finishUploading();
+                                   if (!guarded) return;
+                                   // Asked about changes that could not be saved, this button keeps the application.
+                                   const auto& stage = guarded->stage();
+                                   if (stage && stage->kind == QuitUploadCoordinator::Stage::Kind::unsaved) {
+                                     guarded->cancelQuit();
+                                   } else {
+                                     guarded->finishUploading();
+                                   }
                                  }),
                     0, Qt::AlignVCenter);
   return footer;
@@ -127,7 +134,8 @@ void QuitWhileUploadingDialog::rebuildContent() {
     m_content = new QWidget(m_contentHolder);
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (stage->kind == QuitUploadCoordinator::Stage::Kind::confirm) {
+    if (stage->kind == QuitUploadCoordinator::Stage::Kind::confirm ||
+        stage->kind == QuitUploadCoordinator::Stage::Kind::unsaved) {
       title = stage->prompt.title;
       layout->addWidget(makeParagraphList(stage->prompt.paragraphs, m_content));
     } else {
@@ -166,6 +174,15 @@ void QuitWhileUploadingDialog::rebuildContent() {
       VornFoundation::ActionButtonOptions options = m_quitAnyway->options();
       options.title = leave;
       m_quitAnyway->setOptions(std::move(options));
+    }
+  }
+  if (m_finish) {
+    const bool unsaved = stage && stage->kind == QuitUploadCoordinator::Stage::Kind::unsaved;
+    const QString stay = unsaved ? QStringLiteral("Don’t Quit") : QStringLiteral("Finish Uploading");
+    if (m_finish->options().title != stay) {
+      VornFoundation::ActionButtonOptions options = m_finish->options();
+      options.title = stay;
+      m_finish->setOptions(std::move(options));
     }
   }
   VornFoundation::setAccessibility(this, QStringLiteral("quit-while-uploading-dialog"), title);

@@ -218,7 +218,9 @@ void ImageExporter::write(const QImage& image, const QString& path, const Export
                   settings.colorProfile);
     QFile file(output.temporaryPath());
     if (!file.open(QIODevice::WriteOnly)) {
-      throw ExportError::exportFailed(QStringLiteral("Could not create image destination at ") + fileName(path));
+      // The system's reason (a folder gone, no permission, a full disk) is what tells the caller what to change.
+      throw ExportError::exportFailed(QStringLiteral("Could not create image destination at %1: %2")
+                                          .arg(fileName(path), file.errorString()));
     }
     const bool png = settings.format == ExportImageFormat::png;
     const bool saved = prepared.save(&file, png ? "PNG" : "JPEG", png ? kPngQuality : 95);
