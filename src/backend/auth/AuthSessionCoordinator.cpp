@@ -223,7 +223,11 @@ QCoro::Task<void> AuthSessionCoordinator::performRefresh(std::weak_ptr<bool> ali
     // The answer belongs to tokens that have since been replaced or cleared: dropped without a trace.
     if (changed()) throw VornError::authExpired();
     if (failure) std::rethrow_exception(self->resolveRefreshFailure(failure));
-    self->storeTokens(pair->accessToken, pair->refreshToken);
+    // A renewal, not a sign-in: the keyring shared with other installs keeps it only while it holds this session.
+    ++self->m_tokenGeneration;
+    if (const SessionTokenStoring::PairSave refused =
+            self->m_store->saveRenewedTokens(pair->accessToken, pair->refreshToken, *refreshToken))
+      reportTokenPersistenceFailure(*refused);
     qCInfo(logAuth).noquote() << QStringLiteral("Token refreshed successfully");
     renewal->succeed(pair->accessToken, Resumption::queued);
   } catch (...) {

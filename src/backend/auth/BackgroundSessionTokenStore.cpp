@@ -61,6 +61,19 @@ SessionTokenStoring::PairSave BackgroundSessionTokenStore::saveTokens(const QStr
   return std::nullopt;
 }
 
+SessionTokenStoring::PairSave BackgroundSessionTokenStore::saveRenewedTokens(const QString& accessToken,
+                                                                             const QString& refreshToken,
+                                                                             const QString& renewedRefreshToken) {
+  assertMainThread();
+  ++m_generation;
+  m_access = Token{true, accessToken};
+  m_refresh = Token{true, refreshToken};
+  queueWrite([accessToken, refreshToken, renewedRefreshToken](SessionTokenStoring& store) {
+    return store.saveRenewedTokens(accessToken, refreshToken, renewedRefreshToken);
+  });
+  return std::nullopt;
+}
+
 void BackgroundSessionTokenStore::save(Token& token, const QString& value, const QString& kind) {
   assertMainThread();
   ++m_generation;
@@ -113,9 +126,11 @@ std::optional<SessionTokenStoring::TokenRefusal> BackgroundSessionTokenStore::cl
   assertMainThread();
   // The session that ends, so that the keyring's items go only while they still hold it.
   const std::optional<QString> ended = m_refresh.known ? m_refresh.value : std::nullopt;
+  const bool nothingToEnd = m_refresh.known && !m_refresh.value;
   ++m_generation;
   m_access = Token{true, std::nullopt};
   m_refresh = Token{true, std::nullopt};
+  if (nothingToEnd) return std::nullopt;
   // A removal the keyring refuses is reported as a refused save is, once the keyring has answered.
   queueWrite([ended](SessionTokenStoring& store) { return store.endSession(ended); });
   return std::nullopt;
