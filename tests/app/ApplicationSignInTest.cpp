@@ -195,6 +195,12 @@ TEST_F(ApplicationSignInTest, AForgotPasswordRequestSaysWhatBecameOfIt) {
     EXPECT_EQ(banner->property("accessibilityValue").toString(), row.said);
     EXPECT_FALSE(state->authNotice()) << "no mail is said to be on its way";
     EXPECT_TRUE(settle([state] { return !state->isAuthenticating(); }));
+    if (row.answer && row.answer->fault == Response::Fault::dropConnection) {
+      int sent = 0;
+      for (const auto& request : backend.requests())
+        sent += request.path == QStringLiteral("/v1/auth/password/forgot") ? 1 : 0;
+      EXPECT_EQ(sent, 3) << "three attempts, each sent once, though each connection dropped";
+    }
     backend.unscript("POST", QStringLiteral("/v1/auth/password/forgot"));
   }
 }
