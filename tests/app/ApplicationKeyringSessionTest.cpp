@@ -14,10 +14,14 @@
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "app/shell/RootView.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/BackgroundSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
+#include "backend/views/SignInView.h"
+#include "design/inputs/TextField.h"
 #include "editor/EditorState.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/SecretStore.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
@@ -32,11 +36,15 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace vorn::test {
 namespace {
@@ -236,6 +244,58 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
   keyring.run(240'000);
 }
 
+// A keyring that never answers (its daemon never starts): the sign-in card shows "Restoring your session…" only
+// until the launch's wait is up (the test's clock says when), then the form, which takes what the person types; and
+// a quit ends within ten seconds, the keyring's calls given up.
+TEST(ApplicationKeyringSession, AKeyringThatNeverAnswersNeitherHidesTheFormNorHoldsTheQuit) {
+  if (isPart("never-answers")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::function<void()> waitIsUp;
+    AppState::setStoredSessionWaitBound([&](QObject*, std::function<void()> expire) { waitIsUp = std::move(expire); });
+    std::unique_ptr<Application> app = launchInstall("a");
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(waitIsUp); }, 30'000)) << "the launch waits for the keyring";
+    auto* root = app->mainWindow()->findChild<RootView*>();
+    ASSERT_NE(root, nullptr);
+    auto* screen = root->authLayer() ? qobject_cast<SignInView*>(root->authLayer()->content()) : nullptr;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(state->hasCompletedInitialSessionValidation());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loadingStatus()->isVisible(); }, 10'000));
+
+    waitIsUp();
+    auto* email = screen->findChild<VornFoundation::TextField*>(QStringLiteral("auth-email-field"));
+    ASSERT_NE(email, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !screen->loadingStatus()->isVisible() && screen->formCard()->isVisible() &&
+                 email->lineEdit()->isVisible() && email->lineEdit()->isEnabled();
+        },
+        10'000))
+        << "the form shows once the wait is up, whatever the keyring does";
+    EXPECT_FALSE(screen->contentColumn()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    email->lineEdit()->setFocus();
+    QTest::keyClicks(email->lineEdit(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(email->lineEdit()->text(), QStringLiteral("ada@example.com"));
+    EXPECT_FALSE(state->currentUser());
+
+    // The quit, as the application's end and then main's end of the process's work.
+    const auto quitStarted = std::chrono::steady_clock::now();
+    app.reset();
+    static_cast<void>(processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - quitStarted, std::chrono::seconds(10));
+    AppState::setStoredSessionWaitBound({});
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  // The gate stays shut: asked for, the keyring never starts.
+  keyring.child(QStringLiteral("never-answers"));
+  keyring.run();
+}
+
 // A person's desktop starts the keyring when it is first asked for, and here it takes as long as the test says:
 // meanwhile the window, the project opened from the file manager (its monitor's picture) and an agent's call all
 // answer, signed out for now; once the keyring answers, the stored session is restored into the open window, which
@@ -266,7 +326,8 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
     QDir().mkpath(home.path(QStringLiteral("projects")));
     ProjectDocumentIO::writeNewBundle(opened, bundle);
 
-    // The keyring has not answered yet (and will not, until the gate opens below).
+    // The keyring has not answered yet (and will not, until the gate opens below); the launch waits for it as long.
+    AppState::setStoredSessionWaitBound([](QObject*, std::function<void()>) {});
     ASSERT_NE(launch(bundle, opened.name, {}, true), nullptr) << "the project opened while the keyring was starting";
     AppState* state = app->appState();
     EXPECT_TRUE(app->mainWindow()->isVisible());
@@ -318,6 +379,7 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
     EXPECT_EQ(state->route().kind(), AppRoute::Case::editor) << "the open project stays open";
     EXPECT_EQ(editorStateOfActiveEditor(state->activeEditorState()), editor());
     discovery::setDiscoveryBaseOverride(std::nullopt);
+    AppState::setStoredSessionWaitBound({});
     return;
   }
   if (const std::optional<QString> missing = PrivateSecretService::missingTools())

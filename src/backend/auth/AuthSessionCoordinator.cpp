@@ -8,6 +8,7 @@
 #include "platform/CancellationToken.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/SecretStore.h"
 #include "platform/SharedFlight.h"
 
 #include <QCoreApplication>
@@ -138,7 +139,7 @@ const std::shared_ptr<SessionTokenStoring>& AuthSessionCoordinator::defaultToken
     if (isRunningTests()) return std::make_shared<EphemeralSessionTokenStore>();
     auto background = std::make_shared<BackgroundSessionTokenStore>(KeychainSessionTokenStore::shared(),
                                                                     &reportTokenPersistenceFailure);
-    background->endWithTheProcess();
+    background->endWithTheProcess([] { KeychainSecretStore::shared()->abandonWaits(); });
     return background;
   }();
   return store;

@@ -54,8 +54,10 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   // Blocks until every queued call has run; true when they did within `milliseconds`. For tests and the quit.
   bool waitForPersistentStore(int milliseconds);
   // For the store made once for the process: its worker is the process's, ended with its work
-  // (processkeeps::endAllWork) once the writes queued before have reached the keyring. Call it as the store is made.
-  void endWithTheProcess();
+  // (processkeeps::endAllWork) once the writes queued before have reached the keyring, or, when the keyring has not
+  // answered them within a few seconds, once `giveUpOnTheStore` has made the persistent store's calls answer (as
+  // failures), so that a keyring that never answers holds no quit. Call it as the store is made.
+  void endWithTheProcess(std::function<void()> giveUpOnTheStore);
 
  private:
   struct Token {
