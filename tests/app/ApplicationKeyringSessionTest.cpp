@@ -24,6 +24,7 @@
 #include "platform/ProcessKeeps.h"
 #include "platform/SecretStore.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/PrivateSecretService.h"
@@ -242,6 +243,159 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
   keyring.child(QStringLiteral("a-relaunches"));
   keyring.child(QStringLiteral("b-relaunches"));
   keyring.run(240'000);
+}
+
+// The refresh token a child wrote down for a later one.
+QByteArray recorded(const char* name) {
+  QFile record(PrivateSecretService::childHome() + QStringLiteral("/") + QLatin1String(name));
+  return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+}
+void record(const char* name, const QByteArray& token) {
+  QFile record(PrivateSecretService::childHome() + QStringLiteral("/") + QLatin1String(name));
+  ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+  record.write(token);
+}
+
+// Launches an install and waits for its stored session's check; whether it opened signed in.
+bool launchesSignedIn(std::unique_ptr<Application>& app, const char* install) {
+  app = launchInstall(install);
+  AppState* state = app->appState();
+  EXPECT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
+  EXPECT_NE(sessionStore(), nullptr);
+  if (sessionStore()) {
+    EXPECT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+  }
+  return state->currentUser().has_value();
+}
+
+// Install A's session is refused at its renewal (the back end no longer knows it): A says the session expired and
+// ends it, which its sign-out flow clears once more. Install B then signs in anew. A's next launch restores B's
+// session, which the keyring keeps, and so does B's: the second clear named no session and removes nothing.
+TEST(ApplicationKeyringSession, ARefusedRenewalEndsOnlyThatSessionAndLeavesAnotherInstallsSignIn) {
+  if (isPart("a-signs-in")) {
+    launchAsAPerson("a");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("a");
+    signIn(*app);
+    return;
+  }
+  if (isPart("a-renewal-refused")) {
+    launchAsAPerson("a");
+    // A back end that never issued the stored pair: its renewal is refused as invalid.
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    ASSERT_TRUE(launchesSignedIn(app, "a"));
+    const test::Awaited<QString> renewal =
+        test::awaitTask(AuthSessionCoordinator::shared().refreshAccessToken(), 60'000);
+    ASSERT_TRUE(renewal.finished);
+    EXPECT_TRUE(renewal.error) << "the renewal is refused";
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor([state] { return !state->currentUser(); }, 30'000));
+    EXPECT_EQ(state->authError(), QStringLiteral("Your session expired. Please sign in again."));
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    const QVariant mark = QSettings().value(KeychainSessionTokenStore::kSessionEndedKey);
+    EXPECT_TRUE(!mark.isValid() || mark.toString().size() == 64)
+        << "a mark, if any, names the session that ended: " << mark.toString().toStdString();
+    return;
+  }
+  if (isPart("b-signs-in")) {
+    launchAsAPerson("b");
+    FakeBackend backend;
+    for (int i = 0; i < 10; ++i) backend.issueTokenPair();
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("b");
+    signIn(*app);
+    const std::optional<QByteArray> bob = keyringRefreshToken();
+    ASSERT_TRUE(bob);
+    record("bob", *bob);
+    return;
+  }
+  if (isPart("a-relaunches") || isPart("b-relaunches")) {
+    const char* install = isPart("a-relaunches") ? "a" : "b";
+    launchAsAPerson(install);
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    EXPECT_TRUE(launchesSignedIn(app, install)) << "the keyring's session opens signed in";
+    EXPECT_EQ(keyringRefreshToken(), recorded("bob")) << "the other install's sign-in stays in the keyring";
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("a-signs-in"));
+  keyring.child(QStringLiteral("a-renewal-refused"));
+  keyring.child(QStringLiteral("b-signs-in"));
+  keyring.child(QStringLiteral("a-relaunches"));
+  keyring.child(QStringLiteral("b-relaunches"));
+  keyring.run(300'000);
+}
+
+// Install A signs out while the keyring is locked, so the session stays in it, marked as ended in A's settings.
+// Install B restores that session and renews it. A's next launch does not sign in with the renewal (it is still the
+// session A ended) and leaves it to B, whose next launch opens signed in with it.
+TEST(ApplicationKeyringSession, ASessionEndedInOneInstallStaysEndedThereAfterAnotherRenewsIt) {
+  if (isPart("a-signs-out-locked")) {
+    launchAsAPerson("a");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("a");
+    signIn(*app);
+    const std::optional<QByteArray> ada = keyringRefreshToken();
+    ASSERT_TRUE(ada);
+    record("ada", *ada);
+    ASSERT_TRUE(PrivateSecretService::lockKeyring());
+    app->appState()->signOut();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); }, 60'000));
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    return;
+  }
+  if (isPart("b-renews")) {
+    launchAsAPerson("b");
+    // The back end that issued A's pair, as far as the renewal goes: its refresh token is live here.
+    FakeBackend backend;
+    const QByteArray ada = recorded("ada");
+    while (backend.issueTokenPair().second.toUtf8() != ada) ASSERT_LT(ada.size(), 64);
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    ASSERT_TRUE(launchesSignedIn(app, "b")) << "B restores the session A left in the keyring";
+    const test::Awaited<QString> renewal =
+        test::awaitTask(AuthSessionCoordinator::shared().refreshAccessToken(), 60'000);
+    ASSERT_TRUE(renewal.succeeded());
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    const std::optional<QByteArray> renewed = keyringRefreshToken();
+    ASSERT_TRUE(renewed);
+    EXPECT_NE(*renewed, ada) << "the keyring holds the renewal";
+    record("renewed", *renewed);
+    return;
+  }
+  if (isPart("a-relaunches") || isPart("b-relaunches")) {
+    const bool isA = isPart("a-relaunches");
+    launchAsAPerson(isA ? "a" : "b");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    EXPECT_EQ(launchesSignedIn(app, isA ? "a" : "b"), !isA)
+        << (isA ? "A said at its sign-out it would not sign in with this session" : "B keeps its session");
+    EXPECT_EQ(keyringRefreshToken(), recorded("renewed")) << "the renewal stays in the keyring, B's";
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("a-signs-out-locked"));
+  // The person unlocks the keyring again (here: it starts again, unlocked).
+  keyring.stopKeyring();
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("b-renews"));
+  keyring.child(QStringLiteral("a-relaunches"));
+  keyring.child(QStringLiteral("b-relaunches"));
+  keyring.run(300'000);
 }
 
 // A keyring that never answers (its daemon never starts): the sign-in card shows "Restoring your session…" only
