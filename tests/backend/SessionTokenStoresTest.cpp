@@ -399,9 +399,9 @@ TEST(KeychainSessionTokenStoreTest, ARenewalNeverWritesOverAnotherInstallsSessio
     const QByteArray id = keyring->items.value(Key(kCurrent, kSessionID));
     keyring->items.insert(Key(kCurrent, kRefresh), row.heldRefresh);
     if (!row.sameSession) keyring->items.insert(Key(kCurrent, kSessionID), "another-session");
-    EXPECT_EQ(store.saveRenewedTokens(QStringLiteral("access-2"), QStringLiteral("refresh-2"),
-                                      QStringLiteral("refresh-1")),
-              std::nullopt);
+    EXPECT_EQ(
+        store.saveRenewedTokens(QStringLiteral("access-2"), QStringLiteral("refresh-2"), QStringLiteral("refresh-1")),
+        std::nullopt);
     EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), row.written ? "refresh-2" : row.heldRefresh);
     EXPECT_EQ(keyring->items.value(Key(kCurrent, kSessionID)), row.sameSession ? id : "another-session")
         << "a renewal keeps its session's id";

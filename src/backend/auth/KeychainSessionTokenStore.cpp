@@ -140,8 +140,7 @@ std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::endS
   if (!ended) {
     const SecretStore::Lookup held =
         lookupItem(QLatin1String(kRefreshTokenAccount), currentService(), Keyring::primary);
-    if (held.status == SecretStore::Lookup::Status::locked)
-      return TokenRefusal{QStringLiteral("refresh"), true, true};
+    if (held.status == SecretStore::Lookup::Status::locked) return TokenRefusal{QStringLiteral("refresh"), true, true};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString token = decoder(held.secret);
     // Nothing this install can name: a mark naming no session would remove whatever the keyring holds later.
