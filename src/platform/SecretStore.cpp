@@ -93,6 +93,7 @@ bool KeychainSecretStore::endThread(std::chrono::steady_clock::time_point deadli
   // process only briefly: its jobs are given up, and the thread's event loop, where they wait for their replies
   // (qtkeychain's calls are asynchronous), ends under them.
   const bool jobsEnded = waitForJobs(std::min(left(), kEndJobsBound));
+  if (!jobsEnded) m_gaveUpJobs = true;
   if (!jobsEnded) {
     qCWarning(logRuntime).noquote() << QStringLiteral("The keyring did not answer by the end of the work");
     abandonWaits();
@@ -112,7 +113,9 @@ bool KeychainSecretStore::endThread(std::chrono::steady_clock::time_point deadli
   // connection's among them): it has ended once it has left the process.
   const long task = m_threadTask.exchange(0);
   const bool threadLeft = task == 0 || processkeeps::waitForThreadToLeave(task, deadline);
-  return jobsEnded && threadLeft;
+  // Jobs given up once are still out in the keyring library: the process's work has not ended cleanly, whatever
+  // later ends of the work find.
+  return !m_gaveUpJobs && threadLeft;
 }
 
 KeychainSecretStore::~KeychainSecretStore() {

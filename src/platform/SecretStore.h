@@ -98,7 +98,9 @@ class KeychainSecretStore final : public SecretStore {
   // The end of the store's work (the end of the process's work, for the process's store): the jobs started so far
   // end (those that have not within kEndJobsBound are given up, as abandonWaits() does), then the keychain thread's
   // event loop, and the thread leaves the process, all by `deadline`; false when one of them had not by then, or jobs
-  // were given up. Until it has, no job starts; the next one starts the thread again.
+  // were given up (by this call or an earlier one). Until it has, no job starts; the next one starts the thread again
+  // (after jobs were given up the keyring library may still wait on the ended loop for them, so later calls may find no
+  // keyring: that is for the end of the process).
   bool endThread(std::chrono::steady_clock::time_point deadline);
 
  private:
@@ -120,6 +122,8 @@ class KeychainSecretStore final : public SecretStore {
   std::atomic<long> m_threadTask{0};
   // Lives on m_thread; the jobs' parent.
   QObject* m_context;
+  // Whether an end of the work gave up on jobs that were still out.
+  std::atomic<bool> m_gaveUpJobs{false};
   // Shared with the jobs, which may outlive the store.
   std::shared_ptr<Pending> m_pending;
 };
