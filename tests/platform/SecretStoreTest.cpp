@@ -229,7 +229,10 @@ TEST(KeychainSecretStoreTest, TheEndOfTheProcessesWorkEndsTheProcessStoresThread
     };
     for (int round = 0; round < 20; ++round) {
       EXPECT_EQ(KeychainSecretStore::shared()->read(kTestService, kTestAccount), std::nullopt);
-      ASSERT_EQ(keychainThreads(), 1) << "round " << round;
+      // A thread the keyring library has just started from the keychain thread carries its name until it is first
+      // scheduled and names itself, which on a busy machine can take a moment.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return keychainThreads() == 1; }, 10'000))
+          << "round " << round << ": " << keychainThreads() << " keychain threads";
       EXPECT_TRUE(processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
       EXPECT_EQ(keychainThreads(), 0) << "round " << round << ": the keychain thread was still there";
     }
