@@ -29,6 +29,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,6 +151,16 @@ class AppState : public PaidPlanSource {
   ~AppState() override;
 
   const AppLaunchConfiguration& launchConfiguration() const { return m_launchConfiguration; }
+
+  // How long the launch shows "Restoring your session…" while the keyring has not answered: after that the sign-in
+  // form is shown, and a stored session the keyring hands over later is still restored unless the person has signed
+  // in (or started to) meanwhile.
+  static constexpr std::chrono::milliseconds kStoredSessionWait{3'000};
+  // Starts the bound of that wait: calls `expire` on the main thread once it is up, unless `context` went first.
+  using StoredSessionWaitBound = std::function<void(QObject* context, std::function<void()> expire)>;
+  // The clock of that bound for the process (a timer of kStoredSessionWait when none is given; tests give their own).
+  static void setStoredSessionWaitBound(StoredSessionWaitBound bound);
+
   // The byte cap the preview disk cache is made with (0 for verification runs and test hosts).
   std::int64_t previewDiskCacheCapBytes() const { return m_previewDiskCacheCapBytes; }
   // The process's one disk cache of rendered preview frames, made with the application state (in the

@@ -14,9 +14,11 @@
 #include "generation/catalog/ModelCatalogService.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 
@@ -33,7 +35,18 @@ bool isNetworkFailure(const std::exception_ptr& error) {
   return vornError && vornError->kind() == VornError::Kind::network;
 }
 
+AppState::StoredSessionWaitBound& storedSessionWaitBound() {
+  static AppState::StoredSessionWaitBound bound;
+  static const processkeeps::Registration forgettable([] { bound = {}; });
+  return bound;
+}
+
 }  // namespace
+
+void AppState::setStoredSessionWaitBound(StoredSessionWaitBound bound) {
+  assertMainThread();
+  storedSessionWaitBound() = std::move(bound);
+}
 
 void AppState::startInitialSessionValidationIfNeeded() {
   assertMainThread();
@@ -47,10 +60,36 @@ QCoro::Task<void> AppState::restoreStoredSession() {
   const QPointer<AppState> self(this);
   setAuthenticating(true);
   std::optional<AuthResult> result;
+  // Whether the wait for the keyring outlasted its bound and the form was shown meanwhile.
+  auto waitEnded = std::make_shared<bool>(false);
+  auto keyringAnswered = std::make_shared<bool>(false);
   if (m_auth) {
+    const std::function<void()> expire = [self, waitEnded, keyringAnswered] {
+      if (!self || *keyringAnswered || *waitEnded) return;
+      *waitEnded = true;
+      qCInfo(logAuth).noquote() << QStringLiteral("The keyring has not answered; the sign-in form is shown meanwhile");
+      self->setAuthenticating(false);
+      self->setHasCompletedInitialSessionValidation(true);
+    };
+    if (const StoredSessionWaitBound& bound = storedSessionWaitBound()) {
+      bound(this, expire);
+    } else {
+      QTimer::singleShot(kStoredSessionWait, this, expire);
+    }
+    // The keyring may wait for its start or an unlock prompt, or never answer: that wait alone is bounded (the
+    // account's record is fetched under the network's own bounds).
+    {
+      QCoro::Task<void> reading = m_auth->session().store().preload();
+      co_await reading;
+      if (!self) co_return;
+      *keyringAnswered = true;
+    }
+    // A late answer: the person signed in, or is signing in, meanwhile; theirs is the session now.
+    if (*waitEnded && (m_currentUser || m_isAuthenticating)) co_return;
     QCoro::Task<std::optional<AuthResult>> restoring = m_auth->restoreSession();
     result = co_await restoring;
     if (!self) co_return;
+    if (*waitEnded && (m_currentUser || m_isAuthenticating)) co_return;
   }
   if (result) {
     // Offline at launch the stored tokens stay and the user is told why the sign-in screen shows; every other
@@ -64,6 +103,8 @@ QCoro::Task<void> AppState::restoreStoredSession() {
       if (!self) co_return;
     }
   }
+  // Past the bound the form was given back already, and a sign-in the person starts owns the flag.
+  if (*waitEnded) co_return;
   setAuthenticating(false);
   setHasCompletedInitialSessionValidation(true);
 }

@@ -39,6 +39,8 @@ struct KeychainSecretStore::Pending {
   std::condition_variable ended;
   // Jobs started and not yet ended, the deletions of late writes included.
   int running = 0;
+  // The end of the work has given up on the keyring: calls waiting for it answer as failures, and new ones at once.
+  bool givingUp = false;
   // Keychain thread only: the number of the latest write made to each item, so that a late write's deletion spares
   // an item written again since.
   QHash<QPair<QString, QString>, std::uint64_t> latestWrite;
@@ -51,7 +53,8 @@ struct KeychainSecretStore::Pending {
   void end() {
     {
       std::lock_guard lock(mutex);
-      --running;
+      // A job whose thread ended under it (the end of the work gave up on it) was counted out already.
+      running = std::max(running - 1, 0);
     }
     ended.notify_all();
   }
@@ -86,15 +89,33 @@ bool KeychainSecretStore::endThread(std::chrono::steady_clock::time_point deadli
     return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
                     std::chrono::milliseconds(1));
   };
-  if (!waitForJobs(left())) return false;
+  // A keyring that does not answer (a hung Secret Service, an unlock prompt nobody answers) holds the end of the
+  // process only briefly: its jobs are given up, and the thread's event loop, where they wait for their replies
+  // (qtkeychain's calls are asynchronous), ends under them.
+  const bool jobsEnded = waitForJobs(std::min(left(), kEndJobsBound));
+  if (!jobsEnded) m_gaveUpJobs = true;
+  if (!jobsEnded) {
+    qCWarning(logRuntime).noquote() << QStringLiteral("The keyring did not answer by the end of the work");
+    abandonWaits();
+  }
   if (m_thread->isRunning()) {
     m_thread->quit();
     if (!m_thread->wait(QDeadlineTimer(left().count()))) return false;
   }
+  {
+    std::lock_guard pendingLock(m_pending->mutex);
+    // The next job starts the thread again and is answered.
+    m_pending->givingUp = false;
+    // The jobs given up never finish now: their loop is gone.
+    if (!jobsEnded) m_pending->running = 0;
+  }
   // A thread that told Qt it ended still runs the clean-ups of its thread-local state for a moment (its D-Bus
   // connection's among them): it has ended once it has left the process.
   const long task = m_threadTask.exchange(0);
-  return task == 0 || processkeeps::waitForThreadToLeave(task, deadline);
+  const bool threadLeft = task == 0 || processkeeps::waitForThreadToLeave(task, deadline);
+  // Jobs given up once are still out in the keyring library: the process's work has not ended cleanly, whatever
+  // later ends of the work find.
+  return !m_gaveUpJobs && threadLeft;
 }
 
 KeychainSecretStore::~KeychainSecretStore() {
@@ -126,6 +147,10 @@ std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operati
   auto fate = std::make_shared<std::atomic<KeychainJobFate>>(KeychainJobFate::waiting);
   QObject* context = m_context;
   const std::shared_ptr<Pending> pending = m_pending;
+  {
+    std::lock_guard lock(pending->mutex);
+    if (pending->givingUp) return std::nullopt;
+  }
   std::unique_lock threadLock(m_threadLock);
   startThreadIfEnded();
   pending->begin();
@@ -199,7 +224,13 @@ std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operati
       Qt::QueuedConnection);
   threadLock.unlock();
   const std::chrono::milliseconds bound = isMainThread() ? m_timeout : std::max(m_timeout, kBackgroundTimeout);
-  if (future.wait_for(bound) != std::future_status::ready) {
+  const auto answered = [&future] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  {
+    // The job's end notifies `ended` once its answer is set; the end of the work does when it gives up on the keyring.
+    std::unique_lock lock(pending->mutex);
+    pending->ended.wait_for(lock, bound, [&] { return answered() || pending->givingUp; });
+  }
+  if (!answered()) {
     KeychainJobFate expected = KeychainJobFate::waiting;
     // An answer that came at the last moment stands.
     if (!fate->compare_exchange_strong(expected, KeychainJobFate::givenUp)) return future.get();
@@ -208,6 +239,14 @@ std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operati
     return std::nullopt;
   }
   return future.get();
+}
+
+void KeychainSecretStore::abandonWaits() {
+  {
+    std::lock_guard lock(m_pending->mutex);
+    m_pending->givingUp = true;
+  }
+  m_pending->ended.notify_all();
 }
 
 bool KeychainSecretStore::waitForJobs(std::chrono::milliseconds bound) {

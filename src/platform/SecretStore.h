@@ -70,6 +70,8 @@ class KeychainSecretStore final : public SecretStore {
   static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
   static constexpr std::chrono::milliseconds kBackgroundTimeout{600'000};
   static constexpr char kThreadName[] = "studio.vorn.keychain";
+  // How long the end of the work waits for the keyring's jobs before it gives them up.
+  static constexpr std::chrono::milliseconds kEndJobsBound{2'000};
 
   explicit KeychainSecretStore(std::chrono::milliseconds timeout = kDefaultTimeout);
   ~KeychainSecretStore() override;
@@ -88,9 +90,17 @@ class KeychainSecretStore final : public SecretStore {
   // they did within `bound`. For tests and the end of the process.
   bool waitForJobs(std::chrono::milliseconds bound);
 
+  // Gives up on the keyring until the end of the thread: every call waiting for its answer returns now as a failure
+  // (a read finds nothing, a write and a removal are refused), and calls made meanwhile answer so at once. For the
+  // end of the work, which must not wait on a keyring that never answers.
+  void abandonWaits();
+
   // The end of the store's work (the end of the process's work, for the process's store): the jobs started so far
-  // end, then the keychain thread's event loop, and the thread leaves the process, all by `deadline`; false when one
-  // of them had not by then. Until it has, no job starts; the next one starts the thread again.
+  // end (those that have not within kEndJobsBound are given up, as abandonWaits() does), then the keychain thread's
+  // event loop, and the thread leaves the process, all by `deadline`; false when one of them had not by then, or jobs
+  // were given up (by this call or an earlier one). Until it has, no job starts; the next one starts the thread again
+  // (after jobs were given up the keyring library may still wait on the ended loop for them, so later calls may find no
+  // keyring: that is for the end of the process).
   bool endThread(std::chrono::steady_clock::time_point deadline);
 
  private:
@@ -112,6 +122,8 @@ class KeychainSecretStore final : public SecretStore {
   std::atomic<long> m_threadTask{0};
   // Lives on m_thread; the jobs' parent.
   QObject* m_context;
+  // Whether an end of the work gave up on jobs that were still out.
+  std::atomic<bool> m_gaveUpJobs{false};
   // Shared with the jobs, which may outlive the store.
   std::shared_ptr<Pending> m_pending;
 };

@@ -1726,6 +1726,47 @@ TEST_F(ApplicationKeyboardOnly, ARefusedSignInGivesTheKeyboardBackToThePasswordF
   AuthSessionCoordinator::shared().clearSession();
 }
 
+// "Forgot password?" with the keys alone, as a screen reader hears it: after Send Reset Email the keyboard is back in
+// the address (the fields were disabled while the e-mail went), and "Back to sign in" leaves it in the password,
+// which follows the address already typed, rather than nowhere.
+TEST_F(ApplicationKeyboardOnly, TheResetStepLeavesTheKeyboardInTheFieldThatComesNext) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside();
+  AuthSessionCoordinator::shared().clearSession();
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  app = std::make_unique<Application>(
+      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+  app->mainWindow()->resize(1280, 800);
+  app->mainWindow()->show();
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); }, 10000));
+  ASSERT_EQ(app->appState()->route(), AppRoute::signIn());
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("text 'Email'"), 20));
+  type(QStringLiteral("ada@example.com"));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Forgot password'"), 6));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("text 'Email'"), 10)) << "the reset step's address";
+  press(Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return app->appState()->authNotice().has_value() && !app->appState()->isAuthenticating(); }, 10000))
+      << "the reset e-mail was not said to be sent";
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Email'")));
+
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Back to sign in'"), 6));
+  press(Qt::Key_Space);
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Password'")));
+  // What is typed next goes there.
+  type(QStringLiteral("correct horse"));
+  auto* password = app->mainWindow()->findChild<VornFoundation::TextField*>(QStringLiteral("auth-password-field"));
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->lineEdit()->text(), QStringLiteral("correct horse"));
+  AuthSessionCoordinator::shared().clearSession();
+}
+
 // The sign-in form's Tab ring: Tab from its last control comes round to its first (the "Sign in" and "Create
 // account" segments, then Google), Shift+Tab goes the same way back, and the keyboard never leaves the form.
 TEST_F(ApplicationKeyboardOnly, TheSignInFormsTabRingComesRoundToItsSegmentsAndGoogle) {

@@ -14,12 +14,17 @@
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "app/shell/RootView.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/BackgroundSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
+#include "backend/views/SignInView.h"
+#include "design/inputs/TextField.h"
 #include "editor/EditorState.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/SecretStore.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/PrivateSecretService.h"
@@ -32,11 +37,15 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace vorn::test {
 namespace {
@@ -236,6 +245,211 @@ TEST(ApplicationKeyringSession, AnInstallRemovesOnlyTheSessionItEndedFromTheShar
   keyring.run(240'000);
 }
 
+// The refresh token a child wrote down for a later one.
+QByteArray recorded(const char* name) {
+  QFile record(PrivateSecretService::childHome() + QStringLiteral("/") + QLatin1String(name));
+  return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+}
+void record(const char* name, const QByteArray& token) {
+  QFile record(PrivateSecretService::childHome() + QStringLiteral("/") + QLatin1String(name));
+  ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+  record.write(token);
+}
+
+// Launches an install and waits for its stored session's check; whether it opened signed in.
+bool launchesSignedIn(std::unique_ptr<Application>& app, const char* install) {
+  app = launchInstall(install);
+  AppState* state = app->appState();
+  EXPECT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 60'000));
+  EXPECT_NE(sessionStore(), nullptr);
+  if (sessionStore()) {
+    EXPECT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+  }
+  return state->currentUser().has_value();
+}
+
+// Install A's session is refused at its renewal (the back end no longer knows it): A says the session expired and
+// ends it, which its sign-out flow clears once more. Install B then signs in anew. A's next launch restores B's
+// session, which the keyring keeps, and so does B's: the second clear named no session and removes nothing.
+TEST(ApplicationKeyringSession, ARefusedRenewalEndsOnlyThatSessionAndLeavesAnotherInstallsSignIn) {
+  if (isPart("a-signs-in")) {
+    launchAsAPerson("a");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("a");
+    signIn(*app);
+    return;
+  }
+  if (isPart("a-renewal-refused")) {
+    launchAsAPerson("a");
+    // A back end that never issued the stored pair: its renewal is refused as invalid.
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    ASSERT_TRUE(launchesSignedIn(app, "a"));
+    const test::Awaited<QString> renewal =
+        test::awaitTask(AuthSessionCoordinator::shared().refreshAccessToken(), 60'000);
+    ASSERT_TRUE(renewal.finished);
+    EXPECT_TRUE(renewal.error) << "the renewal is refused";
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor([state] { return !state->currentUser(); }, 30'000));
+    EXPECT_EQ(state->authError(), QStringLiteral("Your session expired. Please sign in again."));
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    const QVariant mark = QSettings().value(KeychainSessionTokenStore::kSessionEndedKey);
+    EXPECT_TRUE(!mark.isValid() || mark.toString().size() == 64)
+        << "a mark, if any, names the session that ended: " << mark.toString().toStdString();
+    return;
+  }
+  if (isPart("b-signs-in")) {
+    launchAsAPerson("b");
+    FakeBackend backend;
+    for (int i = 0; i < 10; ++i) backend.issueTokenPair();
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("b");
+    signIn(*app);
+    const std::optional<QByteArray> bob = keyringRefreshToken();
+    ASSERT_TRUE(bob);
+    record("bob", *bob);
+    return;
+  }
+  if (isPart("a-relaunches") || isPart("b-relaunches")) {
+    const char* install = isPart("a-relaunches") ? "a" : "b";
+    launchAsAPerson(install);
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    EXPECT_TRUE(launchesSignedIn(app, install)) << "the keyring's session opens signed in";
+    EXPECT_EQ(keyringRefreshToken(), recorded("bob")) << "the other install's sign-in stays in the keyring";
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("a-signs-in"));
+  keyring.child(QStringLiteral("a-renewal-refused"));
+  keyring.child(QStringLiteral("b-signs-in"));
+  keyring.child(QStringLiteral("a-relaunches"));
+  keyring.child(QStringLiteral("b-relaunches"));
+  keyring.run(300'000);
+}
+
+// Install A signs out while the keyring is locked, so the session stays in it, marked as ended in A's settings.
+// Install B restores that session and renews it. A's next launch does not sign in with the renewal (it is still the
+// session A ended) and leaves it to B, whose next launch opens signed in with it.
+TEST(ApplicationKeyringSession, ASessionEndedInOneInstallStaysEndedThereAfterAnotherRenewsIt) {
+  if (isPart("a-signs-out-locked")) {
+    launchAsAPerson("a");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("a");
+    signIn(*app);
+    const std::optional<QByteArray> ada = keyringRefreshToken();
+    ASSERT_TRUE(ada);
+    record("ada", *ada);
+    ASSERT_TRUE(PrivateSecretService::lockKeyring());
+    app->appState()->signOut();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notice(*app, Application::kKeyringNotClearedNoticeID).has_value(); }, 60'000));
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    return;
+  }
+  if (isPart("b-renews")) {
+    launchAsAPerson("b");
+    // The back end that issued A's pair, as far as the renewal goes: its refresh token is live here.
+    FakeBackend backend;
+    const QByteArray ada = recorded("ada");
+    while (backend.issueTokenPair().second.toUtf8() != ada) ASSERT_LT(ada.size(), 64);
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    ASSERT_TRUE(launchesSignedIn(app, "b")) << "B restores the session A left in the keyring";
+    const test::Awaited<QString> renewal =
+        test::awaitTask(AuthSessionCoordinator::shared().refreshAccessToken(), 60'000);
+    ASSERT_TRUE(renewal.succeeded());
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    const std::optional<QByteArray> renewed = keyringRefreshToken();
+    ASSERT_TRUE(renewed);
+    EXPECT_NE(*renewed, ada) << "the keyring holds the renewal";
+    record("renewed", *renewed);
+    return;
+  }
+  if (isPart("a-relaunches") || isPart("b-relaunches")) {
+    const bool isA = isPart("a-relaunches");
+    launchAsAPerson(isA ? "a" : "b");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    EXPECT_EQ(launchesSignedIn(app, isA ? "a" : "b"), !isA)
+        << (isA ? "A said at its sign-out it would not sign in with this session" : "B keeps its session");
+    EXPECT_EQ(keyringRefreshToken(), recorded("renewed")) << "the renewal stays in the keyring, B's";
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("a-signs-out-locked"));
+  // The person unlocks the keyring again (here: it starts again, unlocked).
+  keyring.stopKeyring();
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("b-renews"));
+  keyring.child(QStringLiteral("a-relaunches"));
+  keyring.child(QStringLiteral("b-relaunches"));
+  keyring.run(300'000);
+}
+
+// A keyring that never answers (its daemon never starts): the sign-in card shows "Restoring your session…" only
+// until the launch's wait is up (the test's clock says when), then the form, which takes what the person types; and
+// a quit ends within ten seconds, the keyring's calls given up.
+TEST(ApplicationKeyringSession, AKeyringThatNeverAnswersNeitherHidesTheFormNorHoldsTheQuit) {
+  if (isPart("never-answers")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::function<void()> waitIsUp;
+    AppState::setStoredSessionWaitBound([&](QObject*, std::function<void()> expire) { waitIsUp = std::move(expire); });
+    std::unique_ptr<Application> app = launchInstall("a");
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(waitIsUp); }, 30'000)) << "the launch waits for the keyring";
+    auto* root = app->mainWindow()->findChild<RootView*>();
+    ASSERT_NE(root, nullptr);
+    auto* screen = root->authLayer() ? qobject_cast<SignInView*>(root->authLayer()->content()) : nullptr;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(state->hasCompletedInitialSessionValidation());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loadingStatus()->isVisible(); }, 10'000));
+
+    waitIsUp();
+    auto* email = screen->findChild<VornFoundation::TextField*>(QStringLiteral("auth-email-field"));
+    ASSERT_NE(email, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !screen->loadingStatus()->isVisible() && screen->formCard()->isVisible() &&
+                 email->lineEdit()->isVisible() && email->lineEdit()->isEnabled();
+        },
+        10'000))
+        << "the form shows once the wait is up, whatever the keyring does";
+    EXPECT_FALSE(screen->contentColumn()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    email->lineEdit()->setFocus();
+    QTest::keyClicks(email->lineEdit(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(email->lineEdit()->text(), QStringLiteral("ada@example.com"));
+    EXPECT_FALSE(state->currentUser());
+
+    // The quit, as the application's end and then main's end of the process's work.
+    const auto quitStarted = std::chrono::steady_clock::now();
+    app.reset();
+    static_cast<void>(processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - quitStarted, std::chrono::seconds(10));
+    AppState::setStoredSessionWaitBound({});
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  // The gate stays shut: asked for, the keyring never starts.
+  keyring.child(QStringLiteral("never-answers"));
+  keyring.run();
+}
+
 // A person's desktop starts the keyring when it is first asked for, and here it takes as long as the test says:
 // meanwhile the window, the project opened from the file manager (its monitor's picture) and an agent's call all
 // answer, signed out for now; once the keyring answers, the stored session is restored into the open window, which
@@ -266,7 +480,8 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
     QDir().mkpath(home.path(QStringLiteral("projects")));
     ProjectDocumentIO::writeNewBundle(opened, bundle);
 
-    // The keyring has not answered yet (and will not, until the gate opens below).
+    // The keyring has not answered yet (and will not, until the gate opens below); the launch waits for it as long.
+    AppState::setStoredSessionWaitBound([](QObject*, std::function<void()>) {});
     ASSERT_NE(launch(bundle, opened.name, {}, true), nullptr) << "the project opened while the keyring was starting";
     AppState* state = app->appState();
     EXPECT_TRUE(app->mainWindow()->isVisible());
@@ -318,6 +533,7 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
     EXPECT_EQ(state->route().kind(), AppRoute::Case::editor) << "the open project stays open";
     EXPECT_EQ(editorStateOfActiveEditor(state->activeEditorState()), editor());
     discovery::setDiscoveryBaseOverride(std::nullopt);
+    AppState::setStoredSessionWaitBound({});
     return;
   }
   if (const std::optional<QString> missing = PrivateSecretService::missingTools())

@@ -14,6 +14,7 @@
 #include "support/QtPrinters.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -195,8 +196,60 @@ TEST_F(ApplicationSignInTest, AForgotPasswordRequestSaysWhatBecameOfIt) {
     EXPECT_EQ(banner->property("accessibilityValue").toString(), row.said);
     EXPECT_FALSE(state->authNotice()) << "no mail is said to be on its way";
     EXPECT_TRUE(settle([state] { return !state->isAuthenticating(); }));
+    if (row.answer && row.answer->fault == Response::Fault::dropConnection) {
+      int sent = 0;
+      for (const auto& request : backend.requests())
+        sent += request.path == QStringLiteral("/v1/auth/password/forgot") ? 1 : 0;
+      EXPECT_EQ(sent, 3) << "three attempts, each sent once, though each connection dropped";
+    }
     backend.unscript("POST", QStringLiteral("/v1/auth/password/forgot"));
   }
+}
+
+// Through a password reset by the keyboard: after Send Reset Email the focus is back in the address, "Back to sign
+// in" puts it in the password beside the address already typed, and once the reset from the e-mail's link is done
+// the card shows the sign-in step the notice asks for, the focus in it.
+TEST_F(ApplicationSignInTest, ThePasswordResetStepsLeaveTheFocusWhereAPersonGoesOn) {
+  Application app(inputs());
+  AppState* state = app.appState();
+  RootView* root = launch(app);
+  ASSERT_NE(root, nullptr);
+  app.mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app.mainWindow()));
+  SignInView* screen = signInScreen(root);
+  ASSERT_NE(screen, nullptr);
+  const auto fieldEdit = [screen](const char* identifier) -> QWidget* {
+    auto* field = screen->findChild<VornFoundation::TextField*>(QString::fromLatin1(identifier));
+    return field && field->isVisible() ? field->lineEdit() : nullptr;
+  };
+  const auto focusIn = [&](const char* identifier) {
+    return settle([&] { return fieldEdit(identifier) && QApplication::focusWidget() == fieldEdit(identifier); });
+  };
+  click(screen, "auth-forgot-password-button");
+  type(screen, "auth-email-field", QStringLiteral("ada@example.com"));
+  click(screen, "auth-submit-button");
+  ASSERT_TRUE(settle([state] { return state->authNotice() && !state->isAuthenticating(); }));
+  EXPECT_EQ(state->authNotice()->kind, AuthNotice::Kind::passwordResetEmailSent);
+  EXPECT_TRUE(focusIn("auth-email-field")) << "after Send Reset Email the focus is back in the address";
+
+  click(screen, "auth-back-to-sign-in-button");
+  EXPECT_TRUE(focusIn("auth-password-field")) << "back on sign in, the password follows the address";
+  EXPECT_EQ(screen->step(), SignInView::Step::credentials);
+
+  // The e-mail's link arrives while the card shows the reset request again.
+  click(screen, "auth-forgot-password-button");
+  ASSERT_EQ(screen->step(), SignInView::Step::forgotPassword);
+  state->setPendingPasswordResetToken(QStringLiteral("reset-token"));
+  ASSERT_TRUE(settle([screen] { return screen->step() == SignInView::Step::newPassword; }));
+  type(screen, "auth-new-password-field", QStringLiteral("new horse battery"));
+  type(screen, "auth-confirm-password-field", QStringLiteral("new horse battery"));
+  click(screen, "auth-password-reset-submit-button");
+  ASSERT_TRUE(settle([state] {
+    return state->authNotice() && state->authNotice()->kind == AuthNotice::Kind::passwordResetComplete &&
+           !state->isAuthenticating();
+  }));
+  EXPECT_EQ(screen->step(), SignInView::Step::credentials) << "the sign-in step the notice asks for";
+  EXPECT_TRUE(focusIn("auth-password-field"));
 }
 
 TEST_F(ApplicationSignInTest, AWaitlistedPersonSignsInWithADifferentAccount) {

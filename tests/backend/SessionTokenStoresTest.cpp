@@ -3,6 +3,7 @@
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "platform/SecretStore.h"
+#include "support/AwaitTask.h"
 #include "support/InMemorySecretStore.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,14 @@ const QString kAccess = QStringLiteral("access_token");
 const QString kRefresh = QStringLiteral("refresh_token");
 
 using Key = InMemorySecretStore::Key;
+
+const QString kSessionID = QStringLiteral("session_id");
+
+// The keyring's items but the session's id, which a sign-in makes at random.
+QHash<Key, QByteArray> pairItems(QHash<Key, QByteArray> items) {
+  items.remove(Key(kCurrent, kSessionID));
+  return items;
+}
 
 // The keychain store over two keyrings in memory: the primary and the fallback.
 struct KeychainFixture {
@@ -153,7 +162,7 @@ TEST(KeychainSessionTokenStoreTest, APairIsStoredWholeOrNotAtAll) {
        {},
        std::nullopt,
        {{Key(kCurrent, kAccess), "access-2"}, {Key(kCurrent, kRefresh), "refresh-2"}},
-       2},
+       3},
       {"access refused",
        {kAccess},
        SessionTokenStoring::TokenRefusal{QStringLiteral("access")},
@@ -169,7 +178,8 @@ TEST(KeychainSessionTokenStoreTest, APairIsStoredWholeOrNotAtAll) {
     keyring->refusesWritesTo = row.refused;
     KeychainSessionTokenStore store(keyring);
     EXPECT_EQ(store.saveTokens(QStringLiteral("access-2"), QStringLiteral("refresh-2")), row.answer);
-    EXPECT_EQ(keyring->items, row.left);
+    EXPECT_EQ(pairItems(keyring->items), row.left);
+    EXPECT_EQ(keyring->items.contains(Key(kCurrent, kSessionID)), !row.answer) << "a kept pair has its session's id";
     EXPECT_EQ(keyring->writes, row.writes);
   }
 }
@@ -194,7 +204,7 @@ TEST(KeychainSessionTokenStoreTest, ALockedKeyringRefusesThePairAsLocked) {
     keyring->refusesWrites = row.refuses;
     KeychainSessionTokenStore store(keyring);
     EXPECT_EQ(store.saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), row.answer);
-    EXPECT_EQ(keyring->writes, row.answer ? 1 : 2) << "a refused access token is the only write";
+    EXPECT_EQ(keyring->writes, row.answer ? 1 : 3) << "a refused access token is the only write";
   }
   // A locked primary with a fallback that refuses too still says locked: unlocking would have kept the token.
   KeychainFixture keychain;
@@ -234,7 +244,7 @@ TEST(KeychainSessionTokenStoreTest, ASignOutTheKeyringDoesNotCarryOutRestoresNot
       EXPECT_EQ(store.clear(), row.answer);
       const bool carriedOut = !row.locked && !row.refuses;
       const QHash<Key, QByteArray> none;
-      EXPECT_EQ(keyring->items, carriedOut ? none : stored);
+      EXPECT_EQ(pairItems(keyring->items), carriedOut ? none : stored);
       EXPECT_EQ(marked(), !carriedOut) << "the mark stays while the keyring may still hold them";
       EXPECT_EQ(store.loadTokens(), std::nullopt);
     }
@@ -270,43 +280,131 @@ TEST(KeychainSessionTokenStoreTest, AnEndedSessionStaysMarkedUntilANewPairIsKept
 
 // The keyring is shared by every install of the application, the ended-session mark is one install's: a launch that
 // finds the mark removes the keyring's pair only while it is still the session that ended (the mark records its
-// refresh token's digest, never the token), and otherwise leaves it, lifts the mark and restores it.
+// refresh token's digest, never the token, and the session's id). A renewal another install made of that session is
+// still that session: it is neither restored nor removed from under that install, and the mark stays. Another
+// install's sign-in is another session: the mark goes and it is restored. A mark of an earlier version, which names
+// no session, removes nothing.
 TEST(KeychainSessionTokenStoreTest, AnEndedSessionsMarkRemovesOnlyThatSessionFromTheSharedKeyring) {
+  enum class Outcome { removed, keptUnrestored, restored };
   const struct {
     const char* name;
     QByteArray heldSince;
-    bool removed;
+    // Whether what the keyring holds since is the ended session's renewal (its id) or another sign-in's.
+    bool sameSession;
+    bool earlierVersionsMark;
+    Outcome outcome;
   } rows[] = {
-      {"the keyring still holds the session that ended", "refresh-1", true},
-      {"another install signed in since", "refresh-2", false},
+      {"the keyring still holds the session that ended", "refresh-1", true, false, Outcome::removed},
+      {"another install signed in since", "refresh-2", false, false, Outcome::restored},
+      {"another install renewed the session that ended", "refresh-2", true, false, Outcome::keptUnrestored},
+      {"an earlier version's mark that names no session", "refresh-2", false, true, Outcome::restored},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     QSettings().remove(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey));
+    QSettings().remove(QLatin1String(KeychainSessionTokenStore::kEndedSessionIDKey));
     auto keyring = std::make_shared<InMemorySecretStore>();
     KeychainSessionTokenStore store(keyring);
     ASSERT_EQ(store.saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), std::nullopt);
+    const QByteArray endedID = keyring->items.value(Key(kCurrent, kSessionID));
+    ASSERT_FALSE(endedID.isEmpty());
     keyring->isLocked = true;
     ASSERT_TRUE(store.endSession(QStringLiteral("refresh-1")));
     const QString mark = QSettings().value(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey)).toString();
     EXPECT_EQ(mark, KeychainSessionTokenStore::sessionDigest(QStringLiteral("refresh-1")));
     EXPECT_FALSE(mark.contains(QStringLiteral("refresh-1")));
+    EXPECT_EQ(QSettings().value(QLatin1String(KeychainSessionTokenStore::kEndedSessionIDKey)).toByteArray(), endedID);
+    if (row.earlierVersionsMark) {
+      QSettings().setValue(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey), true);
+      QSettings().remove(QLatin1String(KeychainSessionTokenStore::kEndedSessionIDKey));
+    }
     keyring->isLocked = false;
     // What another install left meanwhile.
-    keyring->items.insert(Key(kCurrent, kAccess), row.removed ? "access-1" : "access-2");
+    const bool renewedHere = row.heldSince == "refresh-1";
+    keyring->items.insert(Key(kCurrent, kAccess), renewedHere ? "access-1" : "access-2");
     keyring->items.insert(Key(kCurrent, kRefresh), row.heldSince);
+    keyring->items.insert(Key(kCurrent, kSessionID), row.sameSession ? endedID : QByteArray("another-session"));
 
     const SessionTokenStoring::SessionLoad loaded = KeychainSessionTokenStore(keyring).loadSession();
     EXPECT_EQ(loaded.removalRefused, std::nullopt);
-    if (row.removed) {
-      EXPECT_EQ(loaded.tokens, std::nullopt);
-      EXPECT_TRUE(keyring->items.isEmpty());
-    } else {
-      EXPECT_EQ(loaded.tokens,
-                (SessionTokenStoring::TokenPair{QStringLiteral("access-2"), QStringLiteral("refresh-2")}));
-      EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), QByteArray("refresh-2"));
+    const SessionTokenStoring::TokenPair since{renewedHere ? QStringLiteral("access-1") : QStringLiteral("access-2"),
+                                               QString::fromLatin1(row.heldSince)};
+    switch (row.outcome) {
+      case Outcome::removed:
+        EXPECT_EQ(loaded.tokens, std::nullopt);
+        EXPECT_TRUE(keyring->items.isEmpty());
+        break;
+      case Outcome::keptUnrestored:
+        EXPECT_EQ(loaded.tokens, std::nullopt) << "the session this install ended signs nobody in here";
+        EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), row.heldSince) << "the other install keeps it";
+        EXPECT_EQ(KeychainSessionTokenStore(keyring).loadTokens(), std::nullopt) << "nor at a later launch";
+        break;
+      case Outcome::restored:
+        EXPECT_EQ(loaded.tokens, since);
+        EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), row.heldSince);
+        break;
     }
-    EXPECT_FALSE(QSettings().contains(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey)));
+    EXPECT_EQ(QSettings().contains(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey)),
+              row.outcome == Outcome::keptUnrestored);
+  }
+}
+
+// A session ends once, whatever the road: a second clear of it (a refused renewal, then the sign-out that follows
+// it) names no session and marks nothing, so another install's sign-in made since is neither removed nor kept from
+// this install's next launch.
+TEST(KeychainSessionTokenStoreTest, ASecondEndOfTheSameSessionLeavesAnotherInstallsSignInAlone) {
+  QSettings().remove(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey));
+  auto keyring = std::make_shared<InMemorySecretStore>();
+  auto keychain = std::make_shared<KeychainSessionTokenStore>(keyring);
+  ASSERT_EQ(keychain->saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), std::nullopt);
+  {
+    BackgroundSessionTokenStore store(keychain, {});
+    ASSERT_TRUE(test::awaitTask(store.preload()).succeeded());
+    EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("refresh-1"));
+    // The refused renewal ends the session; the sign-out after it clears again.
+    store.clear();
+    store.clear();
+    ASSERT_TRUE(store.waitForPersistentStore(10'000));
+    EXPECT_TRUE(keyring->items.isEmpty());
+    // And a clear straight on the keyring store, which has ended what it knew.
+    EXPECT_EQ(keychain->clear(), std::nullopt);
+  }
+  EXPECT_FALSE(QSettings().contains(QLatin1String(KeychainSessionTokenStore::kSessionEndedKey)));
+  // Another install signs in.
+  KeychainSessionTokenStore other(keyring);
+  ASSERT_EQ(other.saveTokens(QStringLiteral("access-9"), QStringLiteral("refresh-9")), std::nullopt);
+  EXPECT_EQ(KeychainSessionTokenStore(keyring).loadTokens(),
+            (SessionTokenStoring::TokenPair{QStringLiteral("access-9"), QStringLiteral("refresh-9")}));
+  EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), QByteArray("refresh-9"));
+}
+
+// A renewal is written to the shared keyring only while it holds the renewed session (or a renewal of it, under the
+// same id, or nothing): an install still signed in with an older session never writes over another install's sign-in.
+TEST(KeychainSessionTokenStoreTest, ARenewalNeverWritesOverAnotherInstallsSession) {
+  const struct {
+    const char* name;
+    QByteArray heldRefresh;
+    bool sameSession;
+    bool written;
+  } rows[] = {
+      {"the keyring holds the renewed token", "refresh-1", true, true},
+      {"another install renewed the same session", "refresh-5", true, true},
+      {"another install signed in since", "refresh-9", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto keyring = std::make_shared<InMemorySecretStore>();
+    KeychainSessionTokenStore store(keyring);
+    ASSERT_EQ(store.saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1")), std::nullopt);
+    const QByteArray id = keyring->items.value(Key(kCurrent, kSessionID));
+    keyring->items.insert(Key(kCurrent, kRefresh), row.heldRefresh);
+    if (!row.sameSession) keyring->items.insert(Key(kCurrent, kSessionID), "another-session");
+    EXPECT_EQ(
+        store.saveRenewedTokens(QStringLiteral("access-2"), QStringLiteral("refresh-2"), QStringLiteral("refresh-1")),
+        std::nullopt);
+    EXPECT_EQ(keyring->items.value(Key(kCurrent, kRefresh)), row.written ? "refresh-2" : row.heldRefresh);
+    EXPECT_EQ(keyring->items.value(Key(kCurrent, kSessionID)), row.sameSession ? id : "another-session")
+        << "a renewal keeps its session's id";
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <chrono>
 #include <future>
@@ -228,7 +229,10 @@ TEST(KeychainSecretStoreTest, TheEndOfTheProcessesWorkEndsTheProcessStoresThread
     };
     for (int round = 0; round < 20; ++round) {
       EXPECT_EQ(KeychainSecretStore::shared()->read(kTestService, kTestAccount), std::nullopt);
-      ASSERT_EQ(keychainThreads(), 1) << "round " << round;
+      // A thread the keyring library has just started from the keychain thread carries its name until it is first
+      // scheduled and names itself, which on a busy machine can take a moment.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return keychainThreads() == 1; }, 10'000))
+          << "round " << round << ": " << keychainThreads() << " keychain threads";
       EXPECT_TRUE(processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
       EXPECT_EQ(keychainThreads(), 0) << "round " << round << ": the keychain thread was still there";
     }
@@ -239,6 +243,33 @@ TEST(KeychainSecretStoreTest, TheEndOfTheProcessesWorkEndsTheProcessStoresThread
   environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                      QStringLiteral("unix:path=") + home.path(QStringLiteral("no-bus")));
   test::expectCurrentTestPassesInChild(environment);
+}
+
+// A keyring that never answers (its daemon asked for and never started): a call waiting for it off the main thread
+// answers, as a failure, once the end of the work gives up on the keyring, and the end of the thread's work takes
+// its short bound, not the call's own (ten minutes).
+TEST(KeychainSecretStoreTest, AKeyringThatNeverAnswersHoldsTheEndOfTheWorkOnlyBriefly) {
+  constexpr char kPart[] = "VORN_SECRET_STORE_NEVER_ANSWERS_PART";
+  if (test::PrivateSecretService::part(kPart) == "never-answers") {
+    KeychainSecretStore store;
+    std::future<std::optional<QByteArray>> reading =
+        std::async(std::launch::async, [&] { return store.read(kTestService, kTestAccount); });
+    // The read is out, waiting for a Secret Service that does not come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.waitForJobs(std::chrono::milliseconds(0)); }, 10'000));
+    const auto started = std::chrono::steady_clock::now();
+    store.abandonWaits();
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the call answers";
+    EXPECT_EQ(reading.get(), std::nullopt);
+    EXPECT_FALSE(store.endThread(std::chrono::steady_clock::now() + std::chrono::seconds(60))) << "a job was given up";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, KeychainSecretStore::kEndJobsBound + std::chrono::seconds(5));
+    return;
+  }
+  if (const std::optional<QString> missing = test::PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  test::PrivateSecretService keyring(kPart);
+  // The gate stays shut until the child opens it.
+  keyring.child(QStringLiteral("never-answers"));
+  keyring.run();
 }
 
 }  // namespace

@@ -130,6 +130,27 @@ TEST_F(URLSessionTest, TransportFailuresCarryTheirURLLoadingCode) {
   EXPECT_EQ(codeOf(exchange(unknownScheme)), URLErrorCode::unsupportedURL);
 }
 
+// A POST is sent once per exchange: a connection that drops under it (a kept-alive one the server closed, or a
+// fresh one) fails the exchange, rather than Qt sending the request again on a new connection, which would reach
+// the back end twice for one attempt (a second reset e-mail).
+TEST_F(URLSessionTest, APostWhoseConnectionDropsIsSentOnce) {
+  for (const bool keptAlive : {false, true}) {
+    SCOPED_TRACE(keptAlive ? "a kept-alive connection" : "a fresh connection");
+    URLRequest post;
+    post.method = "POST";
+    post.headers.set("Content-Type", "application/json");
+    post.body = QByteArray(R"({"email":"ada@example.com"})");
+    server.route("POST", QStringLiteral("/thing"), Response{204, QByteArray(), QByteArray()});
+    if (keptAlive) {
+      ASSERT_TRUE(exchange(post).succeeded());
+    }
+    const qsizetype before = server.requests().size();
+    server.script("POST", QStringLiteral("/thing"), Response::dropped(), 1);
+    EXPECT_EQ(codeOf(exchange(post)), URLErrorCode::networkConnectionLost);
+    EXPECT_EQ(server.requests().size() - before, 1) << "the dropped POST reached the server once";
+  }
+}
+
 TEST_F(URLSessionTest, CancellingEndsTheExchangeAsCancelled) {
   server.route(QStringLiteral("/thing"), Response::stalled());
   CancellationToken cancel;

@@ -8,6 +8,7 @@
 #include "platform/CancellationToken.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/SecretStore.h"
 #include "platform/SharedFlight.h"
 
 #include <QCoreApplication>
@@ -138,7 +139,7 @@ const std::shared_ptr<SessionTokenStoring>& AuthSessionCoordinator::defaultToken
     if (isRunningTests()) return std::make_shared<EphemeralSessionTokenStore>();
     auto background = std::make_shared<BackgroundSessionTokenStore>(KeychainSessionTokenStore::shared(),
                                                                     &reportTokenPersistenceFailure);
-    background->endWithTheProcess();
+    background->endWithTheProcess([] { KeychainSecretStore::shared()->abandonWaits(); });
     return background;
   }();
   return store;
@@ -223,7 +224,11 @@ QCoro::Task<void> AuthSessionCoordinator::performRefresh(std::weak_ptr<bool> ali
     // The answer belongs to tokens that have since been replaced or cleared: dropped without a trace.
     if (changed()) throw VornError::authExpired();
     if (failure) std::rethrow_exception(self->resolveRefreshFailure(failure));
-    self->storeTokens(pair->accessToken, pair->refreshToken);
+    // A renewal, not a sign-in: the keyring shared with other installs keeps it only while it holds this session.
+    ++self->m_tokenGeneration;
+    if (const SessionTokenStoring::PairSave refused =
+            self->m_store->saveRenewedTokens(pair->accessToken, pair->refreshToken, *refreshToken))
+      reportTokenPersistenceFailure(*refused);
     qCInfo(logAuth).noquote() << QStringLiteral("Token refreshed successfully");
     renewal->succeed(pair->accessToken, Resumption::queued);
   } catch (...) {

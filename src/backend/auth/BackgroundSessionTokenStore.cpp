@@ -10,12 +10,16 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace vorn {
 namespace {
 
 constexpr int kShutdownWaitMilliseconds = 5000;
+// How long the end of the work lets the queued keyring calls run before it gives up on the keyring.
+constexpr std::chrono::milliseconds kEndGrace{3'000};
 
 }  // namespace
 
@@ -34,7 +38,19 @@ BackgroundSessionTokenStore::~BackgroundSessionTokenStore() {
   if (waitForPersistentStore(kShutdownWaitMilliseconds)) delete m_worker;
 }
 
-void BackgroundSessionTokenStore::endWithTheProcess() { processkeeps::addPool(*m_worker); }
+void BackgroundSessionTokenStore::endWithTheProcess(std::function<void()> giveUpOnTheStore) {
+  processkeeps::addPool(*m_worker);
+  // Added after the pool, so it runs before the pool is joined (the last added ends first).
+  processkeeps::addWorkEnd([worker = m_worker, giveUp = std::move(giveUpOnTheStore)](processkeeps::Deadline deadline) {
+    const auto grace = std::min(deadline, std::chrono::steady_clock::now() + kEndGrace);
+    const auto untilGrace =
+        std::chrono::duration_cast<std::chrono::milliseconds>(grace - std::chrono::steady_clock::now());
+    if (worker->waitForDone(static_cast<int>(std::max<qint64>(untilGrace.count(), 1)))) return true;
+    if (giveUp) giveUp();
+    // The pool's own join, which follows, waits for the calls to come back.
+    return true;
+  });
+}
 
 bool BackgroundSessionTokenStore::waitForPersistentStore(int milliseconds) {
   return m_worker->waitForDone(milliseconds);
@@ -58,6 +74,19 @@ SessionTokenStoring::PairSave BackgroundSessionTokenStore::saveTokens(const QStr
   m_refresh = Token{true, refreshToken};
   queueWrite(
       [accessToken, refreshToken](SessionTokenStoring& store) { return store.saveTokens(accessToken, refreshToken); });
+  return std::nullopt;
+}
+
+SessionTokenStoring::PairSave BackgroundSessionTokenStore::saveRenewedTokens(const QString& accessToken,
+                                                                             const QString& refreshToken,
+                                                                             const QString& renewedRefreshToken) {
+  assertMainThread();
+  ++m_generation;
+  m_access = Token{true, accessToken};
+  m_refresh = Token{true, refreshToken};
+  queueWrite([accessToken, refreshToken, renewedRefreshToken](SessionTokenStoring& store) {
+    return store.saveRenewedTokens(accessToken, refreshToken, renewedRefreshToken);
+  });
   return std::nullopt;
 }
 
@@ -113,9 +142,11 @@ std::optional<SessionTokenStoring::TokenRefusal> BackgroundSessionTokenStore::cl
   assertMainThread();
   // The session that ends, so that the keyring's items go only while they still hold it.
   const std::optional<QString> ended = m_refresh.known ? m_refresh.value : std::nullopt;
+  const bool nothingToEnd = m_refresh.known && !m_refresh.value;
   ++m_generation;
   m_access = Token{true, std::nullopt};
   m_refresh = Token{true, std::nullopt};
+  if (nothingToEnd) return std::nullopt;
   // A removal the keyring refuses is reported as a refused save is, once the keyring has answered.
   queueWrite([ended](SessionTokenStoring& store) { return store.endSession(ended); });
   return std::nullopt;

@@ -38,7 +38,12 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   // One write of the pair, so the keyring asks once and keeps both or neither; a refusal is reported once, naming
   // the token that was refused. Answers at once that both are kept (in memory).
   PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
-  // Ends the session in memory at once; the persistent store is told which one ended (its refresh token, when known).
+  // The same for a renewal's pair, which the persistent store keeps only while it holds the renewed session.
+  PairSave saveRenewedTokens(const QString& accessToken, const QString& refreshToken,
+                             const QString& renewedRefreshToken) override;
+  // Ends the session in memory at once; the persistent store is told which one ended (its refresh token, or, before
+  // the launch's read has arrived, the one it holds). A session already ended here (a second clear of it) or never
+  // signed in tells it nothing: whatever the keyring holds now is another install's.
   std::optional<TokenRefusal> clear() override;
   // The pair as one read of the persistent store (one unlock prompt), restored whole or not at all; a removal of an
   // ended session it tried again and had refused is reported as a refused removal is.
@@ -49,8 +54,10 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   // Blocks until every queued call has run; true when they did within `milliseconds`. For tests and the quit.
   bool waitForPersistentStore(int milliseconds);
   // For the store made once for the process: its worker is the process's, ended with its work
-  // (processkeeps::endAllWork) once the writes queued before have reached the keyring. Call it as the store is made.
-  void endWithTheProcess();
+  // (processkeeps::endAllWork) once the writes queued before have reached the keyring, or, when the keyring has not
+  // answered them within a few seconds, once `giveUpOnTheStore` has made the persistent store's calls answer (as
+  // failures), so that a keyring that never answers holds no quit. Call it as the store is made.
+  void endWithTheProcess(std::function<void()> giveUpOnTheStore);
 
  private:
   struct Token {

@@ -38,6 +38,16 @@ SessionTokenStoring::PairSave CachedSessionTokenStore::saveTokens(const QString&
   return saved;
 }
 
+SessionTokenStoring::PairSave CachedSessionTokenStore::saveRenewedTokens(const QString& accessToken,
+                                                                         const QString& refreshToken,
+                                                                         const QString& renewedRefreshToken) {
+  assertMainThread();
+  PairSave saved = m_persistentStore->saveRenewedTokens(accessToken, refreshToken, renewedRefreshToken);
+  m_accessTokenCache = accessToken;
+  m_refreshTokenCache = refreshToken;
+  return saved;
+}
+
 std::optional<SessionTokenStoring::TokenRefusal> CachedSessionTokenStore::clear() {
   assertMainThread();
   std::optional<TokenRefusal> refused = m_persistentStore->clear();

@@ -30,6 +30,8 @@ class CachedSessionTokenStore final : public SessionTokenStoring {
   bool saveRefreshToken(const QString& token) override;
   std::optional<QString> loadRefreshToken() override;
   PairSave saveTokens(const QString& accessToken, const QString& refreshToken) override;
+  PairSave saveRenewedTokens(const QString& accessToken, const QString& refreshToken,
+                             const QString& renewedRefreshToken) override;
   std::optional<TokenRefusal> clear() override;
 
   const TokenCache& accessTokenCache() const { return m_accessTokenCache; }

@@ -2,8 +2,11 @@
 
 #include "platform/Sha256Hasher.h"
 
+#include "platform/Logging.h"
+
 #include <QSettings>
 #include <QStringDecoder>
+#include <QUuid>
 
 namespace vorn {
 namespace {
@@ -36,7 +39,9 @@ bool KeychainSessionTokenStore::saveAccessToken(const QString& token) {
 std::optional<QString> KeychainSessionTokenStore::loadAccessToken() { return load(QLatin1String(kAccessTokenAccount)); }
 
 bool KeychainSessionTokenStore::saveRefreshToken(const QString& token) {
-  return save(token, QLatin1String(kRefreshTokenAccount)) == SecretStore::Write::stored;
+  if (save(token, QLatin1String(kRefreshTokenAccount)) != SecretStore::Write::stored) return false;
+  rememberSession(token, {});
+  return true;
 }
 
 std::optional<QString> KeychainSessionTokenStore::loadRefreshToken() {
@@ -52,6 +57,10 @@ SessionTokenStoring::PairSave KeychainSessionTokenStore::saveTokens(const QStrin
     return TokenRefusal{QStringLiteral("access"), accessWrite == SecretStore::Write::locked};
   const SecretStore::Write refreshWrite = save(refreshToken, refresh);
   if (refreshWrite == SecretStore::Write::stored) {
+    // A sign-in starts a session of its own, which its renewals keep.
+    const QString sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    writeSessionID(sessionID);
+    rememberSession(refreshToken, sessionID);
     // The new pair took the ended session's place.
     liftSessionEndedMark();
     return std::nullopt;
@@ -60,6 +69,45 @@ SessionTokenStoring::PairSave KeychainSessionTokenStore::saveTokens(const QStrin
   remove(access);
   remove(refresh);
   return TokenRefusal{QStringLiteral("refresh"), refreshWrite == SecretStore::Write::locked};
+}
+
+SessionTokenStoring::PairSave KeychainSessionTokenStore::saveRenewedTokens(const QString& accessToken,
+                                                                           const QString& refreshToken,
+                                                                           const QString& renewedRefreshToken) {
+  const QString refresh = QLatin1String(kRefreshTokenAccount);
+  QString sessionID = knownSessionID(sessionDigest(renewedRefreshToken));
+  // Whose session the keyring holds now; this read is the one that asks a locked keyring to unlock.
+  const SecretStore::Lookup held = lookupItem(refresh, currentService(), Keyring::primary);
+  if (held.status == SecretStore::Lookup::Status::locked) return TokenRefusal{QStringLiteral("access"), true};
+  if (held.status == SecretStore::Lookup::Status::found) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString token = decoder(held.secret);
+    const bool sameToken = !decoder.hasError() && token == renewedRefreshToken;
+    const QString heldID = heldSessionID();
+    if (sameToken && sessionID.isEmpty()) sessionID = heldID;
+    if (!sameToken && (sessionID.isEmpty() || heldID != sessionID)) {
+      // Another install signed in since: its session stays; this one lives on in this run's memory.
+      rememberSession(refreshToken, sessionID);
+      qCInfo(logAuth).noquote() << QStringLiteral(
+          "The keyring holds another session; the renewed one is kept for this run only");
+      return std::nullopt;
+    }
+  }
+  const QString access = QLatin1String(kAccessTokenAccount);
+  const SecretStore::Write accessWrite = save(accessToken, access);
+  if (accessWrite != SecretStore::Write::stored)
+    return TokenRefusal{QStringLiteral("access"), accessWrite == SecretStore::Write::locked};
+  const SecretStore::Write refreshWrite = save(refreshToken, refresh);
+  if (refreshWrite != SecretStore::Write::stored) {
+    remove(access);
+    remove(refresh);
+    return TokenRefusal{QStringLiteral("refresh"), refreshWrite == SecretStore::Write::locked};
+  }
+  // A pair an earlier version stored had no id: its chain starts here.
+  if (sessionID.isEmpty()) sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  if (heldSessionID() != sessionID) writeSessionID(sessionID);
+  rememberSession(refreshToken, sessionID);
+  return std::nullopt;
 }
 
 std::optional<KeychainSessionTokenStore::TokenPair> KeychainSessionTokenStore::loadTokens() {
@@ -72,15 +120,38 @@ SessionTokenStoring::SessionLoad KeychainSessionTokenStore::loadSession() {
     // The keyring holds a session another install signed in with since: that one is restored.
     if (!removal.anotherSession) return {std::nullopt, removal.refusal};
   }
-  return {SessionTokenStoring::loadTokens(), std::nullopt};
+  SessionLoad loaded{SessionTokenStoring::loadTokens(), std::nullopt};
+  // The session the pair belongs to, so that ending it later names it even once another install has renewed it.
+  if (loaded.tokens) rememberSession(loaded.tokens->refreshToken, heldSessionID());
+  return loaded;
 }
 
 std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::clear() { return endSession(std::nullopt); }
 
 std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::endSession(
     const std::optional<QString>& refreshToken) {
+  std::optional<QString> ended = refreshToken;
+  if (!ended) {
+    // A mark that stands already names the session; its removal is tried again.
+    if (sessionEnded()) return removeEndedSession().refusal;
+    // The session this process last read or wrote, else the one the keyring holds now.
+    ended = lastRefreshToken();
+  }
+  if (!ended) {
+    const SecretStore::Lookup held =
+        lookupItem(QLatin1String(kRefreshTokenAccount), currentService(), Keyring::primary);
+    if (held.status == SecretStore::Lookup::Status::locked) return TokenRefusal{QStringLiteral("refresh"), true, true};
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString token = decoder(held.secret);
+    // Nothing this install can name: a mark naming no session would remove whatever the keyring holds later.
+    if (held.status != SecretStore::Lookup::Status::found || decoder.hasError()) return std::nullopt;
+    ended = token;
+    rememberSession(token, heldSessionID());
+  }
+  forgetLastRefreshToken();
+  const QString digest = sessionDigest(*ended);
   // First, so that a removal the keyring refuses (or answers without doing) never lets the tokens sign anyone in.
-  markSessionEnded(refreshToken ? sessionDigest(*refreshToken) : QString());
+  markSessionEnded(digest, knownSessionID(digest));
   return removeEndedSession().refusal;
 }
 
@@ -94,11 +165,20 @@ KeychainSessionTokenStore::EndedRemoval KeychainSessionTokenStore::removeEndedSe
   const SecretStore::Lookup held = lookupItem(refreshAccount, currentService(), Keyring::primary);
   if (held.status == SecretStore::Lookup::Status::locked)
     return {TokenRefusal{QStringLiteral("refresh"), true, true}, false};
-  if (const QString ended = endedSessionDigest();
-      !ended.isEmpty() && held.status == SecretStore::Lookup::Status::found) {
+  const QString ended = endedSessionDigest();
+  if (ended.isEmpty()) {
+    // An earlier version's mark names no session: it cannot tell the ended one from another install's, so it
+    // removes nothing and goes.
+    liftSessionEndedMark();
+    return {std::nullopt, true};
+  }
+  if (held.status == SecretStore::Lookup::Status::found) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString token = decoder(held.secret);
     if (!decoder.hasError() && sessionDigest(token) != ended) {
+      const QString endedID = endedSessionID();
+      // Another install renewed the session that ended here: it stays that install's, and is not restored here.
+      if (!endedID.isEmpty() && heldSessionID() == endedID) return {};
       // Another install signed in since: its session is not this one's to end.
       liftSessionEndedMark();
       return {std::nullopt, true};
@@ -108,6 +188,8 @@ KeychainSessionTokenStore::EndedRemoval KeychainSessionTokenStore::removeEndedSe
   // A keyring that stayed locked is not asked again.
   const ItemsRemoval refresh =
       access.refusal == SecretStore::Removal::locked ? ItemsRemoval{} : removeItems(refreshAccount);
+  // The id names nothing once the pair has gone; what it answers changes nothing.
+  if (!access.refusal && !refresh.refusal) removeItems(QLatin1String(kSessionIDAccount));
   // A keyring that removed nothing may be one that answers so while it keeps them: the mark stays until one is seen
   // to go.
   if (!access.refusal && !refresh.refusal) {
@@ -130,21 +212,68 @@ QString KeychainSessionTokenStore::endedSessionDigest() {
   return digest == QLatin1String("true") ? QString() : digest;
 }
 
-void KeychainSessionTokenStore::markSessionEnded(const QString& digest) {
+QString KeychainSessionTokenStore::endedSessionID() {
+  return QSettings().value(QLatin1String(kEndedSessionIDKey)).toString();
+}
+
+void KeychainSessionTokenStore::markSessionEnded(const QString& digest, const QString& sessionID) {
   QSettings settings;
-  // A mark that names no session is `true`, as earlier versions wrote it.
-  const QVariant value = digest.isEmpty() ? QVariant(true) : QVariant(digest);
-  if (settings.contains(QLatin1String(kSessionEndedKey)) && settings.value(QLatin1String(kSessionEndedKey)) == value)
+  if (settings.value(QLatin1String(kSessionEndedKey)).toString() == digest &&
+      settings.value(QLatin1String(kEndedSessionIDKey)).toString() == sessionID)
     return;
-  settings.setValue(QLatin1String(kSessionEndedKey), value);
+  settings.setValue(QLatin1String(kSessionEndedKey), digest);
+  if (sessionID.isEmpty()) {
+    settings.remove(QLatin1String(kEndedSessionIDKey));
+  } else {
+    settings.setValue(QLatin1String(kEndedSessionIDKey), sessionID);
+  }
   settings.sync();
 }
 
 void KeychainSessionTokenStore::liftSessionEndedMark() {
   QSettings settings;
-  if (!settings.contains(QLatin1String(kSessionEndedKey))) return;
+  if (!settings.contains(QLatin1String(kSessionEndedKey)) && !settings.contains(QLatin1String(kEndedSessionIDKey)))
+    return;
   settings.remove(QLatin1String(kSessionEndedKey));
+  settings.remove(QLatin1String(kEndedSessionIDKey));
   settings.sync();
+}
+
+QString KeychainSessionTokenStore::heldSessionID() const {
+  const QString account = QLatin1String(kSessionIDAccount);
+  if (std::optional<QString> id = readItem(account, currentService(), Keyring::primary)) return *id;
+  return readItem(account, currentService(), Keyring::fallback).value_or(QString());
+}
+
+void KeychainSessionTokenStore::writeSessionID(const QString& sessionID) const {
+  const QString account = QLatin1String(kSessionIDAccount);
+  if (writeItem(sessionID, account, Keyring::primary) == SecretStore::Write::stored) {
+    deleteItem(account, currentService(), Keyring::fallback);
+    return;
+  }
+  // A pair without its id is still a pair: it is only compared by its token.
+  writeItem(sessionID, account, Keyring::fallback);
+}
+
+QString KeychainSessionTokenStore::knownSessionID(const QString& digest) const {
+  std::lock_guard lock(m_sessionsLock);
+  return m_sessionIDs.value(digest);
+}
+
+void KeychainSessionTokenStore::rememberSession(const QString& refreshToken, const QString& sessionID) {
+  std::lock_guard lock(m_sessionsLock);
+  m_lastRefreshToken = refreshToken;
+  if (!sessionID.isEmpty()) m_sessionIDs.insert(sessionDigest(refreshToken), sessionID);
+}
+
+std::optional<QString> KeychainSessionTokenStore::lastRefreshToken() const {
+  std::lock_guard lock(m_sessionsLock);
+  return m_lastRefreshToken;
+}
+
+void KeychainSessionTokenStore::forgetLastRefreshToken() {
+  std::lock_guard lock(m_sessionsLock);
+  m_lastRefreshToken.reset();
 }
 
 SecretStore::Write KeychainSessionTokenStore::save(const QString& token, const QString& account) {

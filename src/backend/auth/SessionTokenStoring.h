@@ -36,6 +36,14 @@ class SessionTokenStoring {
     if (!saveRefreshToken(refreshToken)) return TokenRefusal{QStringLiteral("refresh")};
     return std::nullopt;
   }
+  // Saves the pair a renewal of `renewedRefreshToken` handed out. A store shared with other installs of the
+  // application keeps it only while it still holds that session (or a renewal of it), so that one install's renewal
+  // never writes over the session another install signed in with since; the others save it as a sign-in's pair.
+  virtual PairSave saveRenewedTokens(const QString& accessToken, const QString& refreshToken,
+                                     const QString& renewedRefreshToken) {
+    static_cast<void>(renewedRefreshToken);
+    return saveTokens(accessToken, refreshToken);
+  }
   struct TokenPair {
     QString accessToken;
     QString refreshToken;

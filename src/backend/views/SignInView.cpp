@@ -262,8 +262,14 @@ SignInView::SignInView(SignInHost* host, SignInPresentation presentation, bool a
   m_hadMFAToken = m_host->pendingMFAToken().has_value();
   auto redraw = [this] { refresh(); };
   connect(m_host, &SignInHost::isAuthenticatingChanged, this, [this] {
+    const bool sentResetEmail = !m_host->isAuthenticating() && !m_host->authError() &&
+                                m_pendingAuthAction == AuthPendingAction::forgotPassword &&
+                                step() == Step::forgotPassword;
     refresh();
     if (!m_host->isAuthenticating()) returnFocusAfterRefusal();
+    // The field was disabled while the e-mail went, which took its focus: it comes back to the address, where the
+    // notice below it is read and a mistyped address is mended.
+    if (sentResetEmail && isVisible()) moveFocus(Field::email);
   });
   connect(m_host, &SignInHost::authErrorChanged, this, redraw);
   connect(m_host, &SignInHost::pendingPasswordResetTokenChanged, this, redraw);
@@ -595,7 +601,14 @@ void SignInView::showForgotPassword(bool shown) {
     m_isForgotPasswordMode = shown;
     m_host->clearAuthError();
     m_host->clearAuthNotice();
+    // The button that had the focus goes with its step: back on sign-in the person goes on where the address leaves
+    // them.
+    if (!shown) m_focus->focused = credentialsFocus();
   });
+}
+
+SignInView::Field SignInView::credentialsFocus() const {
+  return m_email.trimmed().isEmpty() ? Field::email : Field::password;
 }
 
 void SignInView::withStepAnimation(const std::function<void()>& change) {
@@ -634,6 +647,15 @@ void SignInView::dismissLegalDocument() {
 
 void SignInView::handleAuthNoticeChange() {
   const std::optional<AuthNotice> notice = m_host->authNotice();
+  if (notice && notice->kind == AuthNotice::Kind::passwordResetComplete && m_isForgotPasswordMode) {
+    // The notice says to sign in with the new password: the card shows the sign-in step it means, not the reset
+    // request the person came through.
+    m_isForgotPasswordMode = false;
+    m_newPassword.clear();
+    m_confirmPassword.clear();
+    m_focus->focused = credentialsFocus();
+    return;
+  }
   if (!notice || notice->kind != AuthNotice::Kind::checkEmailVerification || m_mode != AuthMode::register_) return;
   // After a registration that needs its address verified, the person lands on sign-in with the address kept.
   m_mode = AuthMode::signIn;

@@ -126,6 +126,9 @@ class SignInView : public QWidget {
   void cancelMFAChallenge();
   void requestNewResetEmail();
   void showForgotPassword(bool shown);
+  // The field the sign-in step's focus goes to when the person arrives on it: the address, or the password once
+  // the address is there.
+  Field credentialsFocus() const;
   void openLegalDocument(const LegalDocumentDTO& document);
   void dismissLegalDocument();
 

@@ -8,13 +8,16 @@
 #include "platform/network/TransferProgressDelegate.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <coroutine>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -115,6 +118,9 @@ URLResponse responseOf(const QNetworkReply& reply) {
 std::optional<NetworkFailure> failureOf(const QNetworkReply& reply, const CancellationToken& cancel) {
   const QNetworkReply::NetworkError error = reply.error();
   if (cancel.isCancelled()) return NetworkFailure(URLErrorCode::cancelled, error, reply.errorString());
+  // A request sent once (SentOnceBody) whose connection closed before the answer: Qt refused to send it again.
+  if (error == QNetworkReply::ContentReSendError)
+    return NetworkFailure(URLErrorCode::networkConnectionLost, error, reply.errorString());
   if (error == QNetworkReply::OperationCanceledError) {
     // Nobody here aborted it: the transfer time-out did.
     return NetworkFailure(URLErrorCode::timedOut, error, reply.errorString());
@@ -140,9 +146,53 @@ std::optional<NetworkFailure> failureOf(const QNetworkReply& reply, const Cancel
 // the body as sent.
 bool inflatesItself(const URLRequest& request) { return !request.headers.contains("Accept-Encoding"); }
 
+// The body of a request that must not be made twice, readable once: Qt sends a request again on a new connection
+// when the one it went out on closes before the answer (a kept-alive connection the server had just closed, or one
+// that dropped), and for a POST that is a second request the back end acts on (a second reset e-mail). Qt sends
+// again only a body it can rewind, so this one cannot be: the exchange then fails as a lost connection, and the
+// caller's own retries decide whether it is sent again.
+class SentOnceBody final : public QIODevice {
+ public:
+  SentOnceBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes)) {
+    open(QIODevice::ReadOnly);
+  }
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  qint64 bytesAvailable() const override { return (m_bytes.size() - m_read) + QIODevice::bytesAvailable(); }
+  qint64 size() const override { return m_bytes.size(); }
+  bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+    if (count <= 0) return m_read >= m_bytes.size() ? -1 : 0;
+    std::memcpy(data, m_bytes.constData() + m_read, static_cast<size_t>(count));
+    m_read += count;
+    return count;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  const QByteArray m_bytes;
+  qint64 m_read = 0;
+};
+
+// The methods whose request the server may act on twice if it arrives twice.
+bool isSentOnce(const QByteArray& method) { return method == "POST" || method == "PATCH"; }
+
 QNetworkReply* sendRequest(QNetworkAccessManager& network, const URLRequest& request, bool inflating = false) {
   QNetworkRequest made = qtRequest(request);
   if (inflating) made.setRawHeader("Accept-Encoding", "gzip, deflate");
+  if (isSentOnce(request.method)) {
+    const QByteArray bytes = request.body.value_or(QByteArray());
+    // Streamed as it is read, so that Qt keeps no copy it could send again.
+    made.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    made.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+    auto* body = new SentOnceBody(bytes, nullptr);
+    QNetworkReply* reply = network.sendCustomRequest(made, request.method, body);
+    body->setParent(reply);
+    return reply;
+  }
   return request.body ? network.sendCustomRequest(made, request.method, *request.body)
                       : network.sendCustomRequest(made, request.method, static_cast<QIODevice*>(nullptr));
 }
