@@ -192,6 +192,9 @@ struct Motion {
   // Where the resizing view is drawn midway, in the window's coordinates (a card inside the room its shadow takes):
   // nothing of its old look shows outside it; none for most.
   std::function<QRect(ApplicationMotionPicture&)> drawnWithin = {};
+  // Views that come with the motion, found once it has started: midway each draws by itself what it draws at the
+  // end (all of it there, only the fade it is drawn through bringing it in); none for most.
+  std::function<QList<QWidget*>(ApplicationMotionPicture&)> comingWhole = {};
 };
 
 struct MotionCase {
@@ -531,7 +534,14 @@ const Motion kMotions[] = {
      [](ApplicationMotionPicture& t) { t.view->selectSection(EditorSection::canvas); },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> {
        return {t.view->canvasSectionHolder(), t.view->assemblyWorkspaceHolder()};
-     }},
+     },
+     {},
+     {},
+     {},
+     0.25,
+     {},
+     {},
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.area()}; }},
     {"TheSidePanelSlidesIn", [](ApplicationMotionPicture& t) { return t.openEditor(); },
      [](ApplicationMotionPicture& t) { t.selectCard(QStringLiteral("first")); },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.contextPanel()}; }},
@@ -812,7 +822,15 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     EXPECT_LT(differingShare(first, before, where), 0.01) << "the old look covers the new one at first";
   }
 
+  QList<std::pair<QPointer<QWidget>, QImage>> coming;
   advanceBy(std::lround(milliseconds * motion.midwayShare));
+  if (motion.comingWhole) {
+    waitForStillPicture();
+    for (QWidget* widget : motion.comingWhole(*this)) {
+      if (widget) coming.append({widget, widget->grab().toImage()});
+    }
+    ASSERT_FALSE(coming.isEmpty()) << "what comes with it is there midway";
+  }
   // The test's clock stands still meanwhile: only what the application fetches by itself may still arrive.
   const QImage midway = waitForStillPicture();
   const QImage afresh = drawnAfresh();
@@ -879,6 +897,13 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
   const QImage after = waitForStillPicture();
   keep(name + QStringLiteral(" 3 after"), after);
   keepDifference(name + QStringLiteral(" 3 after difference"), drawnAfresh(), after);
+  for (const auto& [widget, look] : coming) {
+    ASSERT_FALSE(widget.isNull());
+    const QImage drawn = widget->grab().toImage();
+    keepDifference(name + QStringLiteral(" 2 midway coming ") + widget->objectName(), drawn, look);
+    EXPECT_LT(differingShare(look, drawn, look.rect()), 0.02)
+        << widget->objectName().toStdString() << " comes whole: midway it draws all it draws at the end";
+  }
   EXPECT_LT(differingShare(after, drawnAfresh(), after.rect()), 0.002) << "nothing is left behind at the end";
   // Midway is a frame of its own, between where it started and where it ends: for a surface that stays, inside it
   // (what else the act changes, such as the selection on the canvas, may change at once).
