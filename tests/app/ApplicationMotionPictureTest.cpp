@@ -13,6 +13,8 @@
 #include "app/shell/RouteLayer.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/views/SignInView.h"
+#include "canvas/layers/CardSnapshotCache.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/PresenceTransition.h"
@@ -195,6 +197,9 @@ struct Motion {
   // Views that come with the motion, found once it has started: midway each draws by itself what it draws at the
   // end (all of it there, only the fade it is drawn through bringing it in); none for most.
   std::function<QList<QWidget*>(ApplicationMotionPicture&)> comingWhole = {};
+  // What the application draws by itself, on its own threads, has been drawn (the cards' pictures); looked at
+  // midway before the picture is taken, so that nothing arrives between the grabs, however busy the machine.
+  std::function<bool(ApplicationMotionPicture&)> drawnByItself = {};
 };
 
 struct MotionCase {
@@ -478,6 +483,17 @@ QList<QWidget*> formerLooks(ApplicationMotionPicture& t) {
   return t.window()->findChildren<QWidget*>(QStringLiteral("vornFormerLook"));
 }
 
+// Every card picture the canvas asked for has been drawn.
+bool cardPicturesDrawn(ApplicationMotionPicture& t) {
+  if (!t.area()) return false;
+  for (QWidget* widget : t.area()->findChildren<QWidget*>()) {
+    if (auto* host = dynamic_cast<CanvasCARendererHost*>(widget)) {
+      if (host->coordinator().snapshotCache().pendingCount() > 0) return false;
+    }
+  }
+  return true;
+}
+
 // A project whose timeline holds a clip opens in Montage; its Storyboard holds seven cards.
 void openedInMontage(Project& made) {
   made.timeline.tracks.first().clips.append(ApplicationMotionPicture::clipOf(made.assets.first(), CardKind::image, 2));
@@ -529,7 +545,21 @@ const Motion kMotions[] = {
      montageInspector},
     {"TheFirstStoryboardAfterOpeningInMontage",
      [](ApplicationMotionPicture& t) {
-       return t.openEditor(openedInMontage) && t.editor()->activeSection() == EditorSection::editor;
+       if (!t.openEditor(openedInMontage) || t.editor()->activeSection() != EditorSection::editor) return false;
+       // The program monitor shows the clip's first frame (red), which it fetches by itself: it is there before the
+       // switch, so that no frame of it arrives while the section fades.
+       QWidget* monitor =
+           t.view->assemblyWorkspaceHolder()->findChild<QWidget*>(QStringLiteral("editor.workspace.programMonitor"));
+       if (!monitor) return false;
+       const bool shown = QTest::qWaitFor(
+           [&] {
+             const QImage picture = monitor->grab().toImage();
+             const QColor middle = picture.pixelColor(picture.rect().center());
+             return middle.red() > 120 && middle.green() < 100;
+           },
+           kSettlesWithin);
+       t.waitForStillPicture();
+       return shown;
      },
      [](ApplicationMotionPicture& t) { t.view->selectSection(EditorSection::canvas); },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> {
@@ -541,7 +571,8 @@ const Motion kMotions[] = {
      0.25,
      {},
      {},
-     [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.area()}; }},
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.area()}; },
+     cardPicturesDrawn},
     {"TheSidePanelSlidesIn", [](ApplicationMotionPicture& t) { return t.openEditor(); },
      [](ApplicationMotionPicture& t) { t.selectCard(QStringLiteral("first")); },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.contextPanel()}; }},
@@ -824,6 +855,10 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
 
   QList<std::pair<QPointer<QWidget>, QImage>> coming;
   advanceBy(std::lround(milliseconds * motion.midwayShare));
+  if (motion.drawnByItself) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return motion.drawnByItself(*this); }, kSettlesWithin))
+        << "what the application draws by itself is drawn";
+  }
   if (motion.comingWhole) {
     waitForStillPicture();
     for (QWidget* widget : motion.comingWhole(*this)) {
