@@ -1,5 +1,7 @@
 #include "projects/ProjectItemEntryEffect.h"
 
+#include "design/foundation/ReduceMotion.h"
+
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPauseAnimation>
@@ -38,6 +40,13 @@ void ProjectItemEntryEffect::setShown(bool isVisible) {
   while (m_group->animationCount() > 0) {
     QAbstractAnimation* taken = m_group->takeAnimation(0);
     if (taken != m_fade) delete taken;
+  }
+  if (VornFoundation::reducesMotion()) {
+    // With less motion asked for, the item is where it ends at once, as every other motion of the views.
+    m_visibility = isVisible ? 1.0 : 0.0;
+    setEnabled(!isVisible);
+    update();
+    return;
   }
   const int delay = static_cast<int>(std::lround(ProjectItemPresentation::entryDelaySeconds(m_index) * 1000));
   if (delay > 0) m_group->addPause(delay);

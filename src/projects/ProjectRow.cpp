@@ -5,6 +5,7 @@
 #include "design/editor/ProjectCloudActions.h"
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/foundation/VornIcon.h"
 #include "design/overlay/Popup.h"
 #include "design/tokens/Palette.h"
@@ -85,10 +86,15 @@ void ProjectRow::setInputs(ProjectItemInputs inputs) {
   m_inputs = std::move(inputs);
   if (wasOpening != m_inputs.isOpening) {
     m_openingAnimation->stop();
-    m_openingAnimation->setDuration(openingAnimationMilliseconds());
-    m_openingAnimation->setStartValue(m_opening);
-    m_openingAnimation->setEndValue(m_inputs.isOpening ? 1.0 : 0.0);
-    m_openingAnimation->start();
+    if (VornFoundation::reducesMotion()) {
+      // Less motion asked for: the row shows it is opening at once.
+      m_opening = m_inputs.isOpening ? 1.0 : 0.0;
+    } else {
+      m_openingAnimation->setDuration(openingAnimationMilliseconds());
+      m_openingAnimation->setStartValue(m_opening);
+      m_openingAnimation->setEndValue(m_inputs.isOpening ? 1.0 : 0.0);
+      m_openingAnimation->start();
+    }
   }
   if (isVisible()) m_thumbnail->update(m_inputs.project);
   apply();

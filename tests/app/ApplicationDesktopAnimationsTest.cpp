@@ -8,16 +8,21 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/shell/RootView.h"
+#include "app/shell/EntryCanvasShell.h"
 #include "app/shell/RouteLayer.h"
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "projects/ProjectItemEntryEffect.h"
+#include "projects/ProjectListView.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StandInSettingsPortal.h"
 
+#include <QSequentialAnimationGroup>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +159,59 @@ TEST_P(ApplicationDesktopAnimations, WithAnimationsOffLeavingTheEditorForTheProj
   EXPECT_EQ(list->layerScale(), list->targetScale());
   for (RouteLayer* layer : root->findChildren<RouteLayer*>()) {
     EXPECT_EQ(layer->layerOpacity(), layer->targetOpacity()) << "no layer is on its way";
+  }
+}
+
+// The project list's own entry (its header and cards fading, growing and rising in, one after another) and the entry
+// canvas's fades take the setting too: back from the Library screen, the list is there at once, from every source.
+TEST_P(ApplicationDesktopAnimations, WithAnimationsOffTheProjectListIsBackFromTheLibraryAtOnce) {
+  GetParam().turnOff(*this);
+  if (portal && !portal->isServing()) {
+    GTEST_SKIP() << "A private session bus needs dbus-daemon (the Debian package dbus-daemon)";
+  }
+  app = std::make_unique<Application>(
+      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode")},
+                                {},
+                                home.path(QStringLiteral("settings.ini"))});
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+  clock.emplace();
+  clock->keepRunning();
+  auto list = [this] { return app->mainWindow()->findChild<ProjectListView*>(); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list() && list()->isVisible(); }, kHeardWithin));
+  ASSERT_TRUE(QTest::qWaitFor([] { return VornFoundation::reducesMotion(); }, kHeardWithin));
+  auto steps = [this] {
+    for (int i = 0; i < 3; ++i) clock->advanceBy(0);
+  };
+  steps();
+  clock->advanceBy(2000);
+  app->appState()->navigate(AppRoute::library());
+  steps();
+  clock->advanceBy(2000);
+
+  // Back as a person who signed in on this screen comes back: the list enters the way it does after a sign-in.
+  app->appState()->setProjectListEntrySource(EntryFlowAuthSource::interactive);
+  app->appState()->navigate(AppRoute::projectList());
+  steps();
+  auto* root = app->mainWindow()->findChild<RootView*>();
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root->projectListStage() == EntryFlowStage::projectsCanvas; }, kHeardWithin))
+      << "the list is revealed";
+  ASSERT_NE(list(), nullptr);
+  int entries = 0;
+  for (QWidget* item : app->mainWindow()->findChildren<QWidget*>()) {
+    auto* entry = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect());
+    if (!entry || !item->isVisible()) continue;
+    ++entries;
+    EXPECT_EQ(entry->look().opacity, 1.0) << item->objectName().toStdString() << " is in place at once";
+    EXPECT_EQ(entry->look().scale, 1.0) << item->objectName().toStdString();
+    EXPECT_NE(entry->animation()->state(), QAbstractAnimation::Running) << item->objectName().toStdString();
+  }
+  EXPECT_GT(entries, 0) << "the list's header and cards enter";
+  for (EntryCanvasShell* shell : app->mainWindow()->findChildren<EntryCanvasShell*>()) {
+    for (QVariantAnimation* fade : shell->findChildren<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly)) {
+      EXPECT_NE(fade->state(), QAbstractAnimation::Running) << "the entry canvas's fades are at once";
+    }
   }
 }
 

@@ -13,6 +13,8 @@
 #include "app/shell/RouteLayer.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/views/SignInView.h"
+#include "canvas/layers/CardSnapshotCache.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/PresenceTransition.h"
@@ -24,6 +26,7 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "generation/views/GenerationRecipeSections.h"
 #include "generation/views/GenerationStatusSections.h"
+#include "media/HardwareProfile.h"
 #include "model/GenerationRequest.h"
 #include "platform/DisplayLink.h"
 #include "platform/layers/LayerHostWidget.h"
@@ -37,6 +40,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -90,6 +94,34 @@ double meanDifference(const QImage& one, const QImage& other, const QRect& area)
     for (int x = inside.left(); x <= inside.right(); ++x) {
       total += std::max({std::abs(qRed(rowA[x]) - qRed(rowB[x])), std::abs(qGreen(rowA[x]) - qGreen(rowB[x])),
                          std::abs(qBlue(rowA[x]) - qBlue(rowB[x]))});
+    }
+  }
+  return total / (double(inside.width()) * inside.height());
+}
+
+// How far `midway` lies outside the blend of `before` and `after` inside `area`: the mean over its pixels of the
+// largest amount by which a channel falls outside the two pictures' values there. Where an opaque surface only fades
+// from one look to the other, every pixel lies between the two, and this is nothing.
+double beyondTheBlend(const QImage& before, const QImage& midway, const QImage& after, const QRect& area) {
+  const QImage a = before.convertToFormat(QImage::Format_RGB32);
+  const QImage m = midway.convertToFormat(QImage::Format_RGB32);
+  const QImage b = after.convertToFormat(QImage::Format_RGB32);
+  const QRect inside = area & a.rect() & m.rect() & b.rect();
+  if (inside.isEmpty()) return 0.0;
+  double total = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rowM = reinterpret_cast<const QRgb*>(m.constScanLine(y));
+    const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      int largest = 0;
+      for (int (*channel)(QRgb) : std::initializer_list<int (*)(QRgb)>{qRed, qGreen, qBlue}) {
+        const int low = std::min(channel(rowA[x]), channel(rowB[x]));
+        const int high = std::max(channel(rowA[x]), channel(rowB[x]));
+        const int value = channel(rowM[x]);
+        largest = std::max({largest, low - value, value - high});
+      }
+      total += largest;
     }
   }
   return total / (double(inside.width()) * inside.height());
@@ -156,6 +188,18 @@ struct Motion {
   // How far into the motion midway is looked at: a quarter of the time, where the ease-out curve is more than half
   // of the way there; earlier for a surface that slides out of the window, most of which is out of sight by then.
   double midwayShare = 0.25;
+  // Views that leave with the motion, found before the person acts: midway, their place is no further on its way
+  // than the rest of the change; none for most.
+  std::function<QList<QWidget*>(ApplicationMotionPicture&)> leavingWithIt = {};
+  // Where the resizing view is drawn midway, in the window's coordinates (a card inside the room its shadow takes):
+  // nothing of its old look shows outside it; none for most.
+  std::function<QRect(ApplicationMotionPicture&)> drawnWithin = {};
+  // Views that come with the motion, found once it has started: midway each draws by itself what it draws at the
+  // end (all of it there, only the fade it is drawn through bringing it in); none for most.
+  std::function<QList<QWidget*>(ApplicationMotionPicture&)> comingWhole = {};
+  // What the application draws by itself, on its own threads, has been drawn (the cards' pictures); looked at
+  // midway before the picture is taken, so that nothing arrives between the grabs, however busy the machine.
+  std::function<bool(ApplicationMotionPicture&)> drawnByItself = {};
 };
 
 struct MotionCase {
@@ -173,11 +217,13 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
   // The rows of the table reach the application as the test does.
   using ApplicationEditorFixture::app;
   using ApplicationEditorFixture::cardOf;
+  using ApplicationEditorFixture::clipOf;
   using ApplicationEditorFixture::editor;
   using ApplicationEditorFixture::home;
   using ApplicationEditorFixture::view;
 
   ~ApplicationMotionPicture() override {
+    unpinMachine();
     clock.reset();
     view = nullptr;
     app.reset();
@@ -236,6 +282,7 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
     return true;
   }
   void startClock() {
+    pinMachine();
     clock.emplace();
     clock->keepRunning();
     // The canvas's layers keep time of their own: they follow the test's clock too, from where they stand now.
@@ -342,6 +389,36 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
     return nullptr;
   }
 
+  // The machine's live signals (heat, memory pressure, low power) scale every motion's length, down to none: they
+  // read as a machine at ease while the case runs, whatever the machine's load, and as they were afterwards.
+  void pinMachine() {
+    if (pinned) return;
+    HardwareProfile& machine = app->appState()->hardwareProfile();
+    pinned = Pinned{&machine, machine.thermalState(), machine.memoryPressure(), machine.isLowPowerEnabled(),
+                    machine.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)};
+    if (pinned->monitor) pinned->monitor->stop();
+    machine.handleThermalStateChange(ThermalState::nominal);
+    machine.handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+    machine.handleLowPowerModeChange(false);
+  }
+  void unpinMachine() {
+    if (!pinned) return;
+    HardwareProfile& machine = *pinned->machine;
+    machine.handleThermalStateChange(pinned->thermal);
+    machine.handleMemoryPressureEvent(pinned->pressure);
+    machine.handleLowPowerModeChange(pinned->lowPower);
+    if (pinned->monitor) pinned->monitor->start();
+    pinned.reset();
+  }
+  struct Pinned {
+    HardwareProfile* machine;
+    ThermalState thermal;
+    MemoryPressureLevel pressure;
+    bool lowPower;
+    QPointer<QTimer> monitor;
+  };
+  std::optional<Pinned> pinned;
+
   std::optional<VornFoundation::ManualAnimationClock> clock;
   double layerSeconds = 0;
   std::optional<test::FakeBackend> backend;
@@ -382,6 +459,50 @@ bool showGenerationTab(ApplicationMotionPicture& t) {
   return true;
 }
 
+// The inspector column of the Montage workspace.
+QList<QWidget*> montageInspector(ApplicationMotionPicture& t) {
+  return {t.view->assemblyWorkspaceHolder()->findChild<QWidget*>(QStringLiteral("editor.workspace.inspector"))};
+}
+
+// Where the sign-in card is drawn now, in the window's coordinates: its widget keeps room for its shadow around it.
+QRect signInCardDrawn(ApplicationMotionPicture& t) {
+  auto* screen = t.window()->findChild<SignInView*>();
+  QWidget* card = screen ? screen->formCard() : nullptr;
+  if (!card) return {};
+  const int inset = static_cast<int>(screen->cardInset());
+  const QMargins room = card->layout()->contentsMargins() - QMargins(inset, inset, inset, inset);
+  return QRect(card->mapTo(t.window(), QPoint()), card->size()).marginsRemoved(room);
+}
+
+QWidget* signInCard(ApplicationMotionPicture& t) {
+  auto* screen = t.window()->findChild<SignInView*>();
+  return screen ? screen->formCard() : nullptr;
+}
+
+QList<QWidget*> formerLooks(ApplicationMotionPicture& t) {
+  return t.window()->findChildren<QWidget*>(QStringLiteral("vornFormerLook"));
+}
+
+// Every card picture the canvas asked for has been drawn.
+bool cardPicturesDrawn(ApplicationMotionPicture& t) {
+  if (!t.area()) return false;
+  for (QWidget* widget : t.area()->findChildren<QWidget*>()) {
+    if (auto* host = dynamic_cast<CanvasCARendererHost*>(widget)) {
+      if (host->coordinator().snapshotCache().pendingCount() > 0) return false;
+    }
+  }
+  return true;
+}
+
+// A project whose timeline holds a clip opens in Montage; its Storyboard holds seven cards.
+void openedInMontage(Project& made) {
+  made.timeline.tracks.first().clips.append(ApplicationMotionPicture::clipOf(made.assets.first(), CardKind::image, 2));
+  for (int i = 0; i < 5; ++i) {
+    made.canvas.cards.append(
+        ApplicationMotionPicture::cardOf(made.assets[i % 2], CardKind::image, -520 + 260 * i, 260));
+  }
+}
+
 const Motion kMotions[] = {
     {"StoryboardToMontage", [](ApplicationMotionPicture& t) { return t.openEditor(); },
      [](ApplicationMotionPicture& t) { t.view->selectSection(EditorSection::editor); },
@@ -398,7 +519,60 @@ const Motion kMotions[] = {
      [](ApplicationMotionPicture& t) { t.view->selectSection(EditorSection::canvas); },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> {
        return {t.view->canvasSectionHolder(), t.view->assemblyWorkspaceHolder()};
-     }},
+     },
+     {},
+     {},
+     {},
+     0.25,
+     montageInspector},
+    {"MontageToStoryboardWithACardSelected",
+     [](ApplicationMotionPicture& t) {
+       if (!t.openEditor()) return false;
+       t.view->selectSection(EditorSection::editor);
+       t.settle();
+       t.selectCard(QStringLiteral("first"));
+       t.settle();
+       return true;
+     },
+     [](ApplicationMotionPicture& t) { t.view->selectSection(EditorSection::canvas); },
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> {
+       return {t.view->canvasSectionHolder(), t.view->assemblyWorkspaceHolder()};
+     },
+     {},
+     {},
+     {},
+     0.25,
+     montageInspector},
+    {"TheFirstStoryboardAfterOpeningInMontage",
+     [](ApplicationMotionPicture& t) {
+       if (!t.openEditor(openedInMontage) || t.editor()->activeSection() != EditorSection::editor) return false;
+       // The program monitor shows the clip's first frame (red), which it fetches by itself: it is there before the
+       // switch, so that no frame of it arrives while the section fades.
+       QWidget* monitor =
+           t.view->assemblyWorkspaceHolder()->findChild<QWidget*>(QStringLiteral("editor.workspace.programMonitor"));
+       if (!monitor) return false;
+       const bool shown = QTest::qWaitFor(
+           [&] {
+             const QImage picture = monitor->grab().toImage();
+             const QColor middle = picture.pixelColor(picture.rect().center());
+             return middle.red() > 120 && middle.green() < 100;
+           },
+           kSettlesWithin);
+       t.waitForStillPicture();
+       return shown;
+     },
+     [](ApplicationMotionPicture& t) { t.view->selectSection(EditorSection::canvas); },
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> {
+       return {t.view->canvasSectionHolder(), t.view->assemblyWorkspaceHolder()};
+     },
+     {},
+     {},
+     {},
+     0.25,
+     {},
+     {},
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.area()}; },
+     cardPicturesDrawn},
     {"TheSidePanelSlidesIn", [](ApplicationMotionPicture& t) { return t.openEditor(); },
      [](ApplicationMotionPicture& t) { t.selectCard(QStringLiteral("first")); },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.contextPanel()}; }},
@@ -516,13 +690,13 @@ const Motion kMotions[] = {
        t.click(t.window(), QStringLiteral("auth-forgot-password-button"));
        t.events();
      },
-     [](ApplicationMotionPicture& t) -> QList<QWidget*> {
-       return t.window()->findChildren<QWidget*>(QStringLiteral("vornFormerLook"));
-     },
-     [](ApplicationMotionPicture& t) -> QWidget* {
-       auto* screen = t.window()->findChild<SignInView*>();
-       return screen ? screen->formCard() : nullptr;
-     }},
+     formerLooks,
+     signInCard,
+     {},
+     {},
+     0.25,
+     {},
+     signInCardDrawn},
     {"BackToSignInStep",
      [](ApplicationMotionPicture& t) {
        if (!t.openSignIn()) return false;
@@ -543,6 +717,27 @@ const Motion kMotions[] = {
        auto* screen = t.window()->findChild<SignInView*>();
        return screen ? screen->formCard() : nullptr;
      }},
+    {"CreateAccountMode", [](ApplicationMotionPicture& t) { return t.openSignIn(); },
+     [](ApplicationMotionPicture& t) {
+       t.click(t.window(), QStringLiteral("vorn-foundation-segment-create-account"));
+       t.events();
+     },
+     formerLooks, signInCard},
+    {"SignInMode",
+     [](ApplicationMotionPicture& t) {
+       if (!t.openSignIn()) return false;
+       auto* segment = t.window()->findChild<QAbstractButton*>(QStringLiteral("vorn-foundation-segment-create-account"));
+       if (!segment) return false;
+       QTest::mouseClick(segment, Qt::LeftButton, {}, segment->rect().center());
+       t.settle();
+       t.waitForStillPicture();
+       return true;
+     },
+     [](ApplicationMotionPicture& t) {
+       t.click(t.window(), QStringLiteral("vorn-foundation-segment-sign-in"));
+       t.events();
+     },
+     formerLooks, signInCard},
     {"TheDeleteConfirmationComes", [](ApplicationMotionPicture& t) { return t.openProjectList(); },
      [](ApplicationMotionPicture& t) {
        ProjectStub stub;
@@ -602,6 +797,15 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
   const int heightBefore = resizing ? resizing->height() : 0;
   QPointer<QWidget> staying = motion.staying ? motion.staying(*this) : nullptr;
   const QRect placeBefore = staying ? staying->geometry() : QRect();
+  const QRect stayingArea = staying ? QRect(staying->mapTo(window(), QPoint()), staying->size()) : QRect();
+  // What leaves with it, each as it draws itself before the motion (without the fade it is drawn through).
+  QList<std::pair<QPointer<QWidget>, QImage>> leaving;
+  if (motion.leavingWithIt) {
+    for (QWidget* widget : motion.leavingWithIt(*this)) {
+      if (widget && widget->isVisible()) leaving.append({widget, widget->grab().toImage()});
+    }
+    ASSERT_FALSE(leaving.isEmpty()) << "what leaves with it is there before";
+  }
 
   motion.act(*this);
   events();
@@ -649,7 +853,19 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     EXPECT_LT(differingShare(first, before, where), 0.01) << "the old look covers the new one at first";
   }
 
+  QList<std::pair<QPointer<QWidget>, QImage>> coming;
   advanceBy(std::lround(milliseconds * motion.midwayShare));
+  if (motion.drawnByItself) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return motion.drawnByItself(*this); }, kSettlesWithin))
+        << "what the application draws by itself is drawn";
+  }
+  if (motion.comingWhole) {
+    waitForStillPicture();
+    for (QWidget* widget : motion.comingWhole(*this)) {
+      if (widget) coming.append({widget, widget->grab().toImage()});
+    }
+    ASSERT_FALSE(coming.isEmpty()) << "what comes with it is there midway";
+  }
   // The test's clock stands still meanwhile: only what the application fetches by itself may still arrive.
   const QImage midway = waitForStillPicture();
   const QImage afresh = drawnAfresh();
@@ -662,13 +878,50 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
   // Every part of what moves is on screen as it is drawn now: no piece drawn ahead of the rest, no stale rectangle,
   // nothing of an earlier frame left where the surface was.
   EXPECT_LT(differingShare(midway, afresh, midway.rect()), 0.002) << "the screen shows the frame whole";
+  if (resizing && motion.drawnWithin) {
+    // Below the card, inside the room it keeps for its shadow, the page shows what it shows without the old look.
+    const QRect card = motion.drawnWithin(*this);
+    const QList<QWidget*> former = window()->findChildren<QWidget*>(QStringLiteral("vornFormerLook"));
+    for (QWidget* look : former) look->hide();
+    const QImage withoutOld = drawnAfresh();
+    for (QWidget* look : former) look->show();
+    const QRect room(resizing->mapTo(window(), QPoint()), resizing->size());
+    const QRect below(room.left(), card.bottom() + 1, room.width(), room.bottom() - card.bottom());
+    keepDifference(name + QStringLiteral(" 2 midway outside the card"), withoutOld, midway);
+    ASSERT_FALSE(below.isEmpty());
+    EXPECT_LT(differingShare(midway, withoutOld, below), 0.005) << "nothing of the old look is drawn outside the card";
+  }
+  QRect placeAfterMotion;
   if (resizing) {
     const int heightMidway = resizing->height();
+    // From midway on, frame by frame, the height only goes on towards where it ends: no row keeps its room
+    // through a fade of its own and gives it up later, which would turn the height back or make it jump.
+    QList<int> heights{heightMidway};
+    for (int elapsed = 0; elapsed < milliseconds; elapsed += 16) {
+      advanceBy(16);
+      heights.append(resizing->height());
+    }
     settle();
     const int heightAfter = resizing->height();
+    heights.append(heightAfter);
+    const int direction = heightAfter > heightBefore ? 1 : -1;
+    for (int i = 1; i < heights.size(); ++i) {
+      EXPECT_GE(direction * (heights[i] - heights[i - 1]), 0) << "the height goes on towards its end, frame " << i;
+      EXPECT_LE(direction * (heights[i] - heights[i - 1]), std::abs(heightAfter - heightBefore) / 2)
+          << "the height does not jump, frame " << i;
+    }
+    placeAfterMotion = QRect(resizing->mapTo(window(), QPoint()), resizing->size());
     EXPECT_NE(heightAfter, heightBefore) << "the height changes";
     EXPECT_GT(heightMidway, std::min(heightBefore, heightAfter));
     EXPECT_LT(heightMidway, std::max(heightBefore, heightAfter)) << "midway, the height is on its way";
+  }
+  for (const auto& [widget, look] : leaving) {
+    // Midway it still draws what it showed: it goes with the rest, as the rest fades, not ahead of it.
+    ASSERT_FALSE(widget.isNull()) << "what leaves with it is still there midway";
+    const QImage drawn = widget->grab().toImage();
+    keepDifference(name + QStringLiteral(" 2 midway leaving ") + widget->objectName(), look, drawn);
+    EXPECT_LT(differingShare(look, drawn, look.rect()), 0.06) << widget->objectName().toStdString()
+                                                               << " is drawn until the motion ends";
   }
   if (staying) {
     EXPECT_EQ(staying->geometry(), placeBefore) << "it stays where it is";
@@ -679,13 +932,63 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
   const QImage after = waitForStillPicture();
   keep(name + QStringLiteral(" 3 after"), after);
   keepDifference(name + QStringLiteral(" 3 after difference"), drawnAfresh(), after);
+  for (const auto& [widget, look] : coming) {
+    ASSERT_FALSE(widget.isNull());
+    const QImage drawn = widget->grab().toImage();
+    keepDifference(name + QStringLiteral(" 2 midway coming ") + widget->objectName(), drawn, look);
+    EXPECT_LT(differingShare(look, drawn, look.rect()), 0.02)
+        << widget->objectName().toStdString() << " comes whole: midway it draws all it draws at the end";
+  }
   EXPECT_LT(differingShare(after, drawnAfresh(), after.rect()), 0.002) << "nothing is left behind at the end";
-  // Midway is a frame of its own, between where it started and where it ends.
-  const QRect changed = changedArea(before, after);
+  // Midway is a frame of its own, between where it started and where it ends: for a surface that stays, inside it
+  // (what else the act changes, such as the selection on the canvas, may change at once).
+  const QRect changed = staying ? changedArea(before, after) & stayingArea : changedArea(before, after);
   ASSERT_FALSE(changed.isEmpty()) << "it did change";
   const double change = meanDifference(before, after, changed);
   EXPECT_GT(meanDifference(midway, before, changed), 0.1 * change) << "midway is on its way from the start";
   EXPECT_GT(meanDifference(midway, after, changed), 0.1 * change) << "midway is not the end yet";
+  if (staying) {
+    // Its body stays opaque while what it shows changes: midway every pixel of it lies between its old look and its
+    // new one, and what lies beneath never shows through.
+    EXPECT_LT(beyondTheBlend(before, midway, after, stayingArea), 1.0) << "the surface stays opaque";
+  }
+  if (resizing) {
+    // What the application fetched meanwhile (the legal documents of the create-account form) moves nothing.
+    EXPECT_EQ(QRect(resizing->mapTo(window(), QPoint()), resizing->size()), placeAfterMotion)
+        << "once the motion has ended, nothing moves any more";
+  }
+}
+
+// A surface at rest over the editor is opaque: the toast of a failed save hides what lies under it, whatever that is
+// (the header of a card on the Storyboard, the timeline's clips).
+class ApplicationSurfaceAtRest : public ApplicationMotionPicture {};
+
+TEST_F(ApplicationSurfaceAtRest, TheToastHidesWhatLiesUnderIt) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  ASSERT_TRUE(openEditor());
+  editor()->showTransientMessage(QStringLiteral("Couldn't save project to disk \u2014 the disk is full."),
+                                 EditorState::TransientMessage::Kind::error, std::chrono::seconds(60));
+  settle();
+  QWidget* toast = view->toastBanner();
+  ASSERT_NE(toast, nullptr);
+  ASSERT_TRUE(toast->isVisible());
+  // The toast drawn by itself over two grounds as far apart as they come: where it is opaque they are one picture.
+  auto over = [toast](const QColor& ground) {
+    QImage picture(toast->size(), QImage::Format_RGB32);
+    picture.fill(ground);
+    toast->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+  };
+  const QImage onBlack = over(Qt::black);
+  const QImage onWhite = over(Qt::white);
+  keep(QStringLiteral("toast on black"), onBlack);
+  keep(QStringLiteral("toast on white"), onWhite);
+  // Inside its rounded corners.
+  const int corner = 8;
+  const QRect body = QRect(QPoint(), toast->size()).adjusted(corner, corner, -corner, -corner);
+  EXPECT_LT(differingShare(onBlack, onWhite, body, 2), 0.001) << "nothing beneath the toast shows through it";
 }
 
 std::vector<MotionCase> motionCases() {

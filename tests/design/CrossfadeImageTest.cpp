@@ -1,4 +1,5 @@
 #include "design/shared/CrossfadeImage.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/shared/LivePreviewLayerView.h"
 
 #include <QPainter>
@@ -48,6 +49,20 @@ TEST(CrossfadeImage, FirstImageFadesInWhateverTheDelivery) {
     finishFade(view);
     EXPECT_EQ(view.layers(), (CrossfadeLayerState{std::nullopt, first, 1.0}));
   }
+}
+
+TEST(CrossfadeImage, WithLessMotionAskedForTheNewPictureIsThereAtOnce) {
+  setReduceMotionProvider([] { return true; });
+  CrossfadeImage view({ImageContentMode::Fit, 0.18, CrossfadeImage::Delivery::Discrete});
+  const QImage first = solidImage(4, 4, Qt::red);
+  const QImage second = solidImage(4, 4, Qt::blue);
+  view.setImage(first);
+  view.setImage(second);
+  const CrossfadeLayerState shown = view.layers();
+  setReduceMotionProvider({});
+  EXPECT_NE(view.fadeAnimation()->state(), QAbstractAnimation::Running) << "no fade runs";
+  EXPECT_EQ(shown.front, second);
+  EXPECT_EQ(shown.frontOpacity, 1.0) << "the new picture is whole at once";
 }
 
 TEST(CrossfadeImage, PresentsChangesByImageIdentity) {

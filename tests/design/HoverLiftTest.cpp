@@ -1,4 +1,8 @@
 #include "design/foundation/HoverLift.h"
+#include "design/foundation/ReduceMotion.h"
+
+#include <QVariantAnimation>
+#include <QWidget>
 
 #include <QImage>
 #include <QPainter>
@@ -33,6 +37,25 @@ TEST(HoverLift, LiftsOnlyWhenHoveredAndEnabled) {
     // The lifted shadow is larger and further down.
     EXPECT_EQ(qAlpha(image.pixel(50, 80)) > 20, c.lifted) << c.hovered << c.enabled;
   }
+}
+
+TEST(HoverLift, WithLessMotionAskedForTheTileLiftsAndSettlesAtOnce) {
+  QWidget tile;
+  HoverLift lift(&tile, {false, true, 1.1, 8, false});
+  VornFoundation::setReduceMotionProvider([] { return true; });
+  lift.setOptions({true, true, 1.1, 8, false});
+  const QImage lifted = drawLift({true, true, 1.1, 8, false}, 1.0);
+  QImage drawn(100, 100, QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  {
+    QPainter painter(&drawn);
+    lift.paint(painter, QRectF(30, 30, 40, 40), [](QPainter& p) { p.fillRect(QRectF(30, 30, 40, 40), Qt::white); });
+  }
+  bool running = false;
+  for (const auto* step : lift.findChildren<QVariantAnimation*>()) running |= step->state() == QAbstractAnimation::Running;
+  VornFoundation::setReduceMotionProvider({});
+  EXPECT_FALSE(running) << "no lift runs";
+  EXPECT_EQ(drawn, lifted) << "the tile is lifted whole at once";
 }
 
 TEST(HoverLift, OutlineOnlyWhenAskedAndOnlyWhileLifted) {

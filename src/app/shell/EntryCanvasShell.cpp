@@ -1,6 +1,8 @@
 #include "app/shell/EntryCanvasShell.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -227,8 +229,13 @@ void EntryCanvasShell::setOptions(const Options& options) {
       note.to = noteTarget();
     }
     const double total = kNoteSeconds + (m_notes.size() - 1) * kNoteStaggerSeconds;
-    m_notesClock->setDuration(static_cast<int>(std::lround(total * 1000)));
-    m_notesClock->start();
+    if (VornFoundation::reducesMotion()) {
+      // Less motion asked for: the notes are where they end at once.
+      for (Fade& note : m_notes) note.current = note.to;
+    } else {
+      m_notesClock->setDuration(static_cast<int>(std::lround(total * 1000)));
+      m_notesClock->start();
+    }
   }
   update();
 }
@@ -237,7 +244,12 @@ void EntryCanvasShell::startFade(Fade& fade, double target, QVariantAnimation* c
   clock->stop();
   fade.from = fade.current;
   fade.to = target;
-  clock->setDuration(static_cast<int>(std::lround(seconds * 1000)));
+  const int milliseconds = VornFoundation::motionMilliseconds(seconds);
+  if (milliseconds <= 0) {
+    fade.current = target;
+    return;
+  }
+  clock->setDuration(milliseconds);
   clock->start();
 }
 

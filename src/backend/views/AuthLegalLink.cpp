@@ -1,6 +1,7 @@
 #include "backend/views/AuthLegalLink.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/shared/LegalDocumentPage.h"
 #include "design/tokens/Palette.h"
@@ -69,7 +70,7 @@ void AuthLegalLink::handleHover(bool inside) {
   const bool hovered = inside && documentURL().isValid();
   if (hovered == m_isHovered) return;
   m_isHovered = hovered;
-  const int milliseconds = static_cast<int>(std::lround((m_stepSeconds ? m_stepSeconds() : 0.15) * 1000));
+  const int milliseconds = VornFoundation::motionMilliseconds(m_stepSeconds ? m_stepSeconds() : 0.15);
   m_hoverAnimation->stop();
   if (milliseconds <= 0) {
     m_hoverProgress = hovered ? 1 : 0;

@@ -492,11 +492,13 @@ void SignInView::moveFocus(Field field) {
 
 void SignInView::setMode(AuthMode mode) {
   const bool wasRegister = m_mode == AuthMode::register_;
-  m_mode = mode;
-  m_isForgotPasswordMode = false;
-  m_host->clearAuthError();
-  m_host->clearAuthNotice();
-  refresh();
+  // The mode change runs inside the form animation: the card's look and height ease to the other mode's.
+  withFormChange(mode == m_mode ? 0.0 : formAnimationSeconds(), [this, mode] {
+    m_mode = mode;
+    m_isForgotPasswordMode = false;
+    m_host->clearAuthError();
+    m_host->clearAuthNotice();
+  });
   // The legal documents' load follows whether the mode is create-account: a change restarts it.
   if (wasRegister != (m_mode == AuthMode::register_)) {
     ++m_legalGeneration;
@@ -613,12 +615,23 @@ SignInView::Field SignInView::credentialsFocus() const {
 
 void SignInView::withStepAnimation(const std::function<void()>& change) {
   // The form fades from one step to the next, and the card's height eases from one step's to the other's.
+  withFormChange(stepAnimationSeconds(), change);
+}
+
+void SignInView::withFormChange(double seconds, const std::function<void()>& change) {
   if (m_hasAppeared) {
+    // The old rows are shown inside the card as it is at each frame: a card that shrinks covers them at its edge.
     VornFoundation::crossFadeResizing(m_card, VornFoundation::PresenceTransition::fade(),
-                                      VornFoundation::motionMilliseconds(stepAnimationSeconds()));
+                                      VornFoundation::motionMilliseconds(seconds),
+                                      {static_cast<SignInCard*>(m_card)->shadowRoom(), kCardCornerRadius});
   }
   change();
+  // The cross-fade covers every row that comes or goes, the validation hint among them: the hint takes its new place
+  // in the new look at once, or it would keep its room through a fade of its own and the card would jump once that
+  // ended.
+  const bool wasInFormChange = std::exchange(m_inFormChange, true);
   refresh();
+  m_inFormChange = wasInFormChange;
 }
 
 void SignInView::openLegalDocument(const LegalDocumentDTO& document) {
@@ -1188,7 +1201,8 @@ void SignInView::refresh() {
   }
   // The hint fades in and out; a leaving hint keeps its last words while it fades.
   if (validation) m_validationHint->setText(*validation);
-  reveal(m_validationHint, validation.has_value(), false, m_hasAppeared ? stepAnimationSeconds() : 0);
+  reveal(m_validationHint, validation.has_value(), false,
+         m_hasAppeared && !m_inFormChange ? stepAnimationSeconds() : 0);
 
   // The consent, in create-account mode outside the secondary steps.
   m_legalConsent->setVisible(m_mode == AuthMode::register_ && !secondary);

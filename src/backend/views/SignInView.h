@@ -193,6 +193,8 @@ class SignInView : public QWidget {
   // Shows or hides a part of the screen with its fade (and, when it grows, its scale from 97 %) over `seconds`.
   void reveal(QWidget* widget, bool shown, bool grows, double seconds);
   void withStepAnimation(const std::function<void()>& change);
+  // Runs `change` with the form cross-fading to its new look while the card's height eases, over `seconds`.
+  void withFormChange(double seconds, const std::function<void()>& change);
   QColor mutedTextColor() const;
 
   static QCoro::Task<> fetchLegal(QPointer<SignInView> self, quint64 generation,
@@ -226,6 +228,8 @@ class SignInView : public QWidget {
   bool m_isLoadingLegal = false;
   bool m_hadMFAToken = false;
   bool m_hasAppeared = false;
+  // A form change (a step, a mode) is drawing its cross-fade: the rows inside take their new places at once.
+  bool m_inFormChange = false;
   QNetworkAccessManager* m_network;
   AuthBackdrop m_backdrop;
 

@@ -221,6 +221,12 @@ CanvasPerfMonitor& CanvasBoard::perfMonitor() const {
 void CanvasBoard::setActive(bool active) {
   if (m_options.isActive == active) return;
   m_options.isActive = active;
+  if (active && !m_options.isLoadingProject) {
+    // A board that was not showing while its project loaded (the project opened in another section) has its cards
+    // brought in by the section's own cross-fade, all of them together: none enters on its own as on a project load.
+    m_options.isCanvasHydrating = false;
+    m_host->setEntryAnimation(boardEntryAnimation(m_options));
+  }
   m_host->setActive(active);
   if (!active) {
     deactivateCanvas();

@@ -1,6 +1,7 @@
 #include "design/foundation/HoverLift.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/ReduceMotion.h"
 
 #include <QColor>
 #include <QEasingCurve>
@@ -39,6 +40,12 @@ void HoverLift::setOptions(const HoverLiftOptions& options) {
   }
   // From wherever the look is now, so a quick enter and leave eases back instead of jumping.
   m_animation->stop();
+  if (VornFoundation::reducesMotion()) {
+    // Less motion asked for: the tile lifts and settles at once.
+    m_progress = options.isLifted() ? 1.0 : 0.0;
+    m_target->update();
+    return;
+  }
   m_animation->setStartValue(m_progress);
   m_animation->setEndValue(options.isLifted() ? 1.0 : 0.0);
   m_animation->start();

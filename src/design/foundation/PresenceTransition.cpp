@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorn::VornFoundation {
 
@@ -119,7 +121,8 @@ QVariantAnimation* easeTo(QWidget* widget, double unworn, double to, const Prese
 // pieces after the picture is laid (a list's new rows), so the picture goes back on top of each piece that joins.
 class FormerLook final : public QWidget {
  public:
-  FormerLook(QPixmap picture, QWidget* over) : QWidget(over), m_picture(std::move(picture)) {
+  FormerLook(QPixmap picture, QWidget* over, std::optional<DrawnShape> shape = std::nullopt)
+      : QWidget(over), m_picture(std::move(picture)), m_shape(std::move(shape)) {
     setObjectName(QStringLiteral("vornFormerLook"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -139,17 +142,31 @@ class FormerLook final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, m_picture); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (m_shape && parentWidget()->height() < m_picture.deviceIndependentSize().height()) {
+      // A view that shrinks shows its old look inside the shape it draws now, at the height it has reached. One that
+      // grows keeps the whole old picture, which covers the room around its shape as it did.
+      const QRectF inside = QRectF(parentWidget()->rect().marginsRemoved(m_shape->room));
+      QPainterPath shape;
+      shape.addRoundedRect(inside, m_shape->cornerRadius, m_shape->cornerRadius);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setClipPath(shape);
+    }
+    painter.drawPixmap(0, 0, m_picture);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == parent() && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
       QObject* child = static_cast<QChildEvent*>(event)->child();
       if (child != this && child->isWidgetType() && child->objectName() != objectName()) raise();
     }
+    if (watched == parent() && event->type() == QEvent::Resize && m_shape) update();
     return QWidget::eventFilter(watched, event);
   }
 
  private:
   QPixmap m_picture;
+  std::optional<DrawnShape> m_shape;
 };
 
 // The widget as it is seen now, with what shows through it (the panel under a card's rounded corners, a list's
@@ -238,13 +255,16 @@ class HeightEase final : public QObject {
     layout->setGeometry(content);
   }
 
+  // Whether the view's layout sets the view's height limits itself.
+  bool layoutSetsLimits() const {
+    return m_limits.constraint == QLayout::SetMinAndMaxSize || m_limits.constraint == QLayout::SetMinimumSize ||
+           m_limits.constraint == QLayout::SetMaximumSize || m_limits.constraint == QLayout::SetFixedSize;
+  }
+
   void follow(double progress) {
     // A layout that sets its view's limits itself would give it the whole of its content.
-    const bool ownLimits =
-        m_limits.constraint == QLayout::SetMinAndMaxSize || m_limits.constraint == QLayout::SetMinimumSize ||
-        m_limits.constraint == QLayout::SetMaximumSize || m_limits.constraint == QLayout::SetFixedSize;
     const int natural = naturalHeight();
-    const int to = ownLimits ? natural : std::clamp(natural, m_limits.minimum, m_limits.maximum);
+    const int to = layoutSetsLimits() ? natural : std::clamp(natural, m_limits.minimum, m_limits.maximum);
     m_view->setFixedHeight(static_cast<int>(std::lround(m_from + (to - m_from) * progress)));
     layOutAtNaturalHeight();
   }
@@ -253,8 +273,12 @@ class HeightEase final : public QObject {
     QWidget* view = m_view;
     const Limits limits = m_limits;
     view->removeEventFilter(this);
-    view->setMinimumHeight(limits.minimum);
-    view->setMaximumHeight(limits.maximum);
+    // The limits a layout set itself were those of the old content: it sets the new content's below, and the view
+    // must not take the old height again for a frame meanwhile.
+    if (!layoutSetsLimits()) {
+      view->setMinimumHeight(limits.minimum);
+      view->setMaximumHeight(limits.maximum);
+    }
     deleteLater();
     view->updateGeometry();
     if (QLayout* layout = view->layout()) {
@@ -435,6 +459,14 @@ bool isPresenceAnimating(const QWidget* widget) {
   return step && step->state() == QAbstractAnimation::Running;
 }
 
+QVariantAnimation* presenceStepAround(const QWidget* widget) {
+  for (const QWidget* view = widget; view; view = view->isWindow() ? nullptr : view->parentWidget()) {
+    auto* step = view->findChild<QVariantAnimation*>(QString::fromLatin1(kAnimationName), Qt::FindDirectChildrenOnly);
+    if (step && step->state() == QAbstractAnimation::Running) return step;
+  }
+  return nullptr;
+}
+
 QVariantAnimation* playPresence(QWidget* widget, bool in, const PresenceTransition& transition, int milliseconds,
                                 std::function<void()> done) {
   // A step in starts from absent, one out from in place.
@@ -492,7 +524,10 @@ bool isLeavingSight(const QWidget* widget) {
   return false;
 }
 
-void crossFade(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
+namespace {
+
+void crossFadeWithin(QWidget* widget, const PresenceTransition& transition, int milliseconds,
+                     const std::optional<DrawnShape>& shape) {
   if (!widget || milliseconds <= 0 || reducesMotion() || !widget->isVisible() || widget->size().isEmpty() ||
       isLeavingSight(widget)) {
     return;
@@ -504,15 +539,16 @@ void crossFade(QWidget* widget, const PresenceTransition& transition, int millis
     earlier->hide();
     earlier->deleteLater();
   }
-  auto* former = new FormerLook(std::move(picture), widget);
+  auto* former = new FormerLook(std::move(picture), widget, shape);
   former->show();
   former->raise();
   dismissPresence(former, transition, milliseconds);
 }
 
-void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
+void crossFadeResizingWithin(QWidget* widget, const PresenceTransition& transition, int milliseconds,
+                             const std::optional<DrawnShape>& shape) {
   if (!widget || milliseconds <= 0 || reducesMotion() || !widget->isVisible() || widget->size().isEmpty()) return;
-  crossFade(widget, transition, milliseconds);
+  crossFadeWithin(widget, transition, milliseconds, shape);
   // A change during a change eases on from the height reached, towards the newest content's.
   HeightEase::Limits limits = HeightEase::Limits::of(widget);
   if (auto* running =
@@ -525,6 +561,21 @@ void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, in
     return;
   }
   (new HeightEase(widget, limits))->run(transition.easing, milliseconds);
+}
+
+}  // namespace
+
+void crossFade(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
+  crossFadeWithin(widget, transition, milliseconds, std::nullopt);
+}
+
+void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
+  crossFadeResizingWithin(widget, transition, milliseconds, std::nullopt);
+}
+
+void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds,
+                       const DrawnShape& shape) {
+  crossFadeResizingWithin(widget, transition, milliseconds, shape);
 }
 
 void setTextFading(QLabel* label, const QString& text, int milliseconds) {

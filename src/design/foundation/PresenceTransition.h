@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QMargins>
 #include <QPointF>
 #include <QRect>
 
@@ -119,6 +120,9 @@ PresenceEffect* presenceEffect(const QWidget* widget);
 double presenceProgress(const QWidget* widget);
 // Whether a presence step runs on `widget`.
 bool isPresenceAnimating(const QWidget* widget);
+// The presence step running on `widget` or on a view it lies in, up to its window, or null: while it runs, what
+// `widget` shows is still drawn (a section fading out), so it keeps what it shows until the step has gone.
+QVariantAnimation* presenceStepAround(const QWidget* widget);
 
 // Plays `widget` in (from absent to its place) or out (from its place to absent, then `done`) over `milliseconds`
 // along the transition's curve, through a PresenceEffect. The effect comes off when the widget ends in place, or
@@ -169,6 +173,15 @@ void crossFade(QWidget* widget, const PresenceTransition& transition, int millis
 // the height it takes in its parent eases from the old one to the one its new content asks for, along the same
 // curve and time, while the new content is laid out at its own height from the first frame and shown through it.
 void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds);
+// The look a view draws inside itself: a card that keeps room around it for its shadow, with rounded corners.
+struct DrawnShape {
+  QMargins room;
+  double cornerRadius = 0;
+};
+// crossFadeResizing for a view that draws `shape` inside itself: while the view is shorter than it was, the old look is
+// shown only inside the shape as it is at each frame, so nothing of the old look hangs outside its edge as it shrinks.
+void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds,
+                       const DrawnShape& shape);
 // Gives `label` its new text, fading from the old one when it changes.
 void setTextFading(QLabel* label, const QString& text, int milliseconds);
 

@@ -1,5 +1,7 @@
 #include "design/shared/CrossfadeImage.h"
 
+#include "design/foundation/PresenceTransition.h"
+
 #include <QEasingCurve>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -81,7 +83,8 @@ void CrossfadeImage::setImage(const QImage& image) {
 
 void CrossfadeImage::startFade() {
   m_fade->stop();
-  m_fade->setDuration(std::max(0, int(m_options.durationSeconds * 1000 + 0.5)));
+  // Less motion asked for: the new picture takes the old one's place at once.
+  m_fade->setDuration(motionMilliseconds(m_options.durationSeconds));
   m_fade->start();
   update();
 }

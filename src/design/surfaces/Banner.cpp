@@ -85,6 +85,7 @@ void Banner::paintEvent(QPaintEvent*) {
   const QRectF box(rect());
   QPainterPath shape;
   shape.addRoundedRect(box, kCornerRadius, kCornerRadius);
+  if (m_options.floats) painter.fillPath(shape, Palette::surface());
   painter.fillPath(shape, Palette::withOpacity(kindTint, 0.1));
   const double inset = 1.25 / 2;
   painter.setBrush(Qt::NoBrush);

@@ -18,6 +18,9 @@ struct BannerOptions {
   QString message;  // always shown; wraps over as many lines as it needs
   std::optional<QString> title;
   std::optional<FeedbackAction> action;  // one button at the trailing end (its role is not drawn)
+  // Laid over other views (a toast) rather than in a panel's flow: its tint lies on the opaque surface colour, so
+  // nothing beneath shows through its words.
+  bool floats = false;
 };
 
 // The inline message box in the flow of a panel or sheet: a rounded box tinted by the kind, holding the kind's

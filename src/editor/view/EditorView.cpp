@@ -728,6 +728,7 @@ void EditorView::refreshToast() {
   Surface::BannerOptions options;
   options.kind = feedbackKind(message->kind);
   options.message = message->text;
+  options.floats = true;
   if (message->action) {
     Surface::FeedbackAction action;
     action.title = message->action->title;

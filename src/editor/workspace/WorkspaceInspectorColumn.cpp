@@ -2,6 +2,7 @@
 
 #include "design/SymbolImage.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/PopupPicker.h"
 #include "design/surfaces/PropSectionViews.h"
 #include "design/tokens/Palette.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -609,8 +611,26 @@ void EditorWorkspaceInspectorPane::setActive(bool active) {
   if (active) {
     refresh();
   } else {
-    dropContent();
+    dropContentOnceUnseen();
   }
+}
+
+void EditorWorkspaceInspectorPane::dropContentOnceUnseen() {
+  // The workspace fades out after it is told it is no longer the section showing (the section switch starts its
+  // cross-fade from the same change), and what leaves is drawn until it has left: the content goes once no step
+  // draws it any more.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_active) return;
+        if (QVariantAnimation* step = VornFoundation::presenceStepAround(this)) {
+          connect(step, &QObject::destroyed, this, &EditorWorkspaceInspectorPane::dropContentOnceUnseen,
+                  Qt::UniqueConnection);
+          return;
+        }
+        dropContent();
+      },
+      Qt::QueuedConnection);
 }
 
 void EditorWorkspaceInspectorPane::dropContent() {

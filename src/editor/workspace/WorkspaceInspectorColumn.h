@@ -137,6 +137,7 @@ class EditorWorkspaceInspectorPane : public QWidget {
  private:
   void scheduleRefresh();
   void dropContent();
+  void dropContentOnceUnseen();
 
   QPointer<EditorState> m_state;
   InspectorPaneFactories m_factories;

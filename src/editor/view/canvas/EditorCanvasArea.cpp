@@ -134,6 +134,28 @@ class LibraryCardBorder final : public QWidget {
   }
 };
 
+// The panel chrome's fill, fully opaque, laid under the two contents while one gives way to the other: each is drawn
+// part of the way then, and what lies beneath the panel must not show through its body.
+class PanelSwapGround final : public QWidget {
+ public:
+  explicit PanelSwapGround(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.panel.swapGround"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCanvasPanelCornerRadius,
+                        kCanvasPanelCornerRadius);
+    painter.fillPath(path, Palette::surface());
+  }
+};
+
 // The card of a side panel. Clicks on it stop here, so they never reach the canvas below. The chrome is the panel
 // surface nearly opaque with a soft edge; the Library's card holds the panel in from the frame's top, bottom and
 // trailing edges, clipped to its rounded shape.
@@ -164,7 +186,18 @@ class EditorPanelCardFrame final : public QWidget {
       m_content->setParent(this);
       placeContent();
       m_content->show();
-      VornFoundation::playPresence(m_content, true, VornFoundation::PresenceTransition::fromBottom(rise), milliseconds);
+      QVariantAnimation* step = VornFoundation::playPresence(
+          m_content, true, VornFoundation::PresenceTransition::fromBottom(rise), milliseconds);
+      // The body stays opaque while both are drawn part of the way: the ground lies under them until the new content
+      // is in place.
+      delete m_ground.data();
+      if (step) {
+        m_ground = new PanelSwapGround(this);
+        m_ground->setGeometry(contentRect());
+        m_ground->show();
+        m_ground->lower();
+        connect(step, &QObject::destroyed, m_ground.data(), &QObject::deleteLater);
+      }
     }
     if (m_border) m_border->raise();
   }
@@ -172,6 +205,7 @@ class EditorPanelCardFrame final : public QWidget {
   // Where the content lies in the frame, and its clip.
   void placeContent() {
     const QRect card = contentRect();
+    if (m_ground) m_ground->setGeometry(card);
     if (m_content) {
       m_content->setGeometry(card);
       if (m_look == PanelCardLook::libraryCard) {
@@ -249,6 +283,7 @@ class EditorPanelCardFrame final : public QWidget {
   PanelCardLook m_look;
   QWidget* m_border = nullptr;
   QPointer<LibraryCardShadow> m_shadow;
+  QPointer<QWidget> m_ground;
 };
 
 // Overlays go away from inside their own handlers (a close button, a chip's cancel, the Library's close), so

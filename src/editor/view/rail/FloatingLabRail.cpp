@@ -4,6 +4,7 @@
 #include "design/foundation/EasedValue.h"
 #include "design/foundation/HoverLift.h"
 #include "design/foundation/PresenceTransition.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/tokens/Palette.h"
 #include "editor/view/rail/RailDragGhost.h"
 #include "editor/view/rail/RailItemButton.h"
@@ -433,6 +434,8 @@ void FloatingLabRail::placeTip() {
 }
 
 double FloatingLabRail::quickEaseSeconds() const {
+  // The rail's fades and its drag ghost are at once when less motion is asked for, as every other motion.
+  if (VornFoundation::reducesMotion()) return 0;
   const double intensity = m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
   return VornFoundation::effectsScaledDuration(VornFoundation::kStateAnimationSeconds, intensity);
 }

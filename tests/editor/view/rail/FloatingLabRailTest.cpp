@@ -3,6 +3,7 @@
 #include "editor/view/rail/RailItemButton.h"
 
 #include "design/ManualAnimationClock.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/tokens/Palette.h"
 #include "support/ManualScheduler.h"
 
@@ -609,6 +610,16 @@ TEST(FloatingLabRailEase, FollowsTheEffectsIntensity) {
     const FloatingLabRail rail(services);
     EXPECT_NEAR(rail.quickEaseSeconds(), c.seconds, 1e-12);
   }
+}
+
+TEST(FloatingLabRailEase, IsAtOnceWhenLessMotionIsAskedFor) {
+  FloatingLabRailServices services;
+  services.effectsIntensity = [] { return 1.0; };
+  const FloatingLabRail rail(services);
+  VornFoundation::setReduceMotionProvider([] { return true; });
+  const double seconds = rail.quickEaseSeconds();
+  VornFoundation::setReduceMotionProvider({});
+  EXPECT_EQ(seconds, 0.0) << "the rail's fades and its drag ghost go at once";
 }
 
 }  // namespace
