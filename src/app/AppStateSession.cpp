@@ -279,6 +279,14 @@ void AppState::endSession() {
   assertMainThread();
   if (m_push) m_push->unregisterDevice();
   forgetBillingAccount();
+  // What the cloud still lacks is kept for the account first, whichever road ended the session: once the engines
+  // stop, nothing says which bundles held it.
+  if (m_currentUser && m_syncRegistry && m_unpushedAtSessionEnd) {
+    QStringList unpushed = m_syncRegistry->bundlesWithUnpushedChanges();
+    // A move that did not finish is no change waiting: it ends with the session, and says so itself.
+    for (const QString& moving : m_cloudProjects->movingBundlePaths()) unpushed.removeAll(moving);
+    if (!unpushed.isEmpty()) m_unpushedAtSessionEnd(*m_currentUser, unpushed);
+  }
   // Every sync engine stops (an open project's and a move's) and every lease is given back; each release starts
   // here, before the tokens below are cleared.
   if (m_syncRegistry) m_syncRegistry->shutDownAll();

@@ -4,6 +4,7 @@
 #include "ApplicationEditorFixture.h"
 
 #include "app/AppNotification.h"
+#include "app/AppCommands.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -16,6 +17,7 @@
 #include "backend/APIClient.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/views/MoveToCloudDialog.h"
@@ -33,6 +35,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QAction>
 #include <QJsonArray>
 #include <QLabel>
 #include <QSettings>
@@ -46,6 +49,9 @@ namespace {
 using Response = FakeHttpServer::Response;
 
 const QString kFinalize = QStringLiteral("/v1/projects/{id}/revisions/{revision}");
+const QString kPrepare = QStringLiteral("/v1/projects/{id}/push/prepare");
+const QString kRefresh = QStringLiteral("/v1/auth/refresh");
+const QString kSessionExpired = QStringLiteral("Your session expired. Please sign in again.");
 
 class ApplicationSignOut : public ApplicationEditorFixture {
  protected:
@@ -138,6 +144,35 @@ class ApplicationSignOut : public ApplicationEditorFixture {
            !AuthSessionCoordinator::shared().accessToken();
   }
 
+  // The back end no longer takes the session (its password was changed elsewhere): the next push is refused and so
+  // is the renewal it asks for.
+  void endSessionAtBackEnd() {
+    backend.script("POST", kPrepare, Response::errorEnvelope(401, QStringLiteral("UNAUTHORIZED")), 4);
+    backend.script("POST", kRefresh,
+                   Response::errorEnvelope(400, QStringLiteral("AUTH_REFRESH_INVALID"), QStringLiteral("Revoked")), 4);
+  }
+  void answerAgain() {
+    backend.unscript("POST", kPrepare);
+    backend.unscript("POST", kRefresh);
+  }
+  QSettings storedSettings() const { return QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat); }
+  // The waiting change goes up at the next sign-in of the same account, on the head it was made on.
+  void expectWaitingChangePushedAtNextSignIn(const QUuid& note) {
+    app->appState()->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return notice(WaitingCloudChanges::kNoticeID) &&
+                 notice(WaitingCloudChanges::kNoticeID)->message ==
+                     WaitingCloudChanges::pushedText({QStringLiteral("Harbour")});
+        },
+        20'000));
+    ASSERT_EQ(backend.revisions(cloudText()).size(), 2);
+    EXPECT_EQ(backend.revisions(cloudText()).last().value(QStringLiteral("parentRevisionId")).toString(),
+              firstHead.toString(QUuid::WithoutBraces).toLower());
+    EXPECT_TRUE(headCardIDs().contains(note.toString(QUuid::WithoutBraces)));
+    EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
+  }
+
   FakeBackend backend;
   ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
   QUuid cloudID;
@@ -217,6 +252,61 @@ TEST_F(ApplicationSignOut, AChangeTheCloudDidNotTakeIsSaidToWaitAndGoesUpAtTheNe
   EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
   EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000));
+  // What the sign-out said is no longer true: its warning goes.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notice(WaitingCloudChanges::kNotUploadedNoticeID); }, 10'000))
+      << "the warning that the change had not reached the cloud stays up after it did";
+}
+
+// The session expires under the sign-out's closing push (the back end refuses the push and its renewal): the person
+// is told the session expired, and the change it could not push is still recorded and said to wait for the account,
+// whose next sign-in pushes it.
+TEST_F(ApplicationSignOut, ASessionThatExpiresDuringTheClosingPushStillLeavesTheChangeWaiting) {
+  ASSERT_TRUE(openCloudProject());
+  std::optional<QUuid> note;
+  signOutFromSettings([&] {
+    note = addNote();
+    endSessionAtBackEnd();
+  });
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  EXPECT_EQ(app->appState()->authError(), kSessionExpired);
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "nothing reached the cloud";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000))
+      << "nothing says the change has not reached the cloud";
+  EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
+            WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList(), QStringList{bundle});
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(),
+            QStringLiteral("usr_01"));
+
+  answerAgain();
+  expectWaitingChangePushedAtNextSignIn(*note);
+}
+
+// The password was changed on another computer: the edit made here as the session ended cannot go up with it. It is
+// recorded as waiting for the account and said so, and goes up at the account's next sign-in.
+TEST_F(ApplicationSignOut, AnEditTheEndedSessionCouldNotPushWaitsForTheAccountAndIsSaidToWait) {
+  ASSERT_TRUE(openCloudProject());
+  endSessionAtBackEnd();
+  const std::optional<QUuid> note = addNote();
+  ASSERT_TRUE(note);
+  app->commands()->action(QStringLiteral("save"))->trigger();
+  ProjectSyncEngine* engine = editor()->cloudLink().syncEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 10'000));
+  engine->flush();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  EXPECT_EQ(app->appState()->authError(), kSessionExpired);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000))
+      << "nothing says the edit has not reached the cloud";
+  EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
+            WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList(), QStringList{bundle});
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(),
+            QStringLiteral("usr_01"));
+
+  answerAgain();
+  expectWaitingChangePushedAtNextSignIn(*note);
 }
 
 // Signing out while a local project is being moved to the cloud: the move does not finish, and the window says so;
