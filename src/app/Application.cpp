@@ -261,6 +261,10 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_waitingChanges->setWithdraw([notices = m_notificationCenter.get()](const QString& noticeID) {
     notices->dismiss(noticeID, AppNotification::DismissReason::programmatic());
   });
+  // A move's upload is told apart from a push: signing out ends it instead of leaving it to wait.
+  m_quit->setIsMoving([weakState](const QUuid& projectID) {
+    return weakState && weakState->cloudProjects().moveProgress().contains(projectID);
+  });
   m_quit->setOnLeftUnpushed([changes = m_waitingChanges.get(), weakState](const QStringList& bundlePaths) {
     const QString account = weakState && weakState->currentUser() ? weakState->currentUser()->id : QString();
     changes->recordLeftUnpushed(bundlePaths, account);

@@ -95,6 +95,8 @@ class QuitUploadCoordinator : public QObject {
   void setOnLeftUnpushed(std::function<void(const QStringList& bundlePaths)> handler) {
     m_onLeftUnpushed = std::move(handler);
   }
+  // Whether the upload of a project is its move to the cloud; none counts none as one.
+  void setIsMoving(std::function<bool(const QUuid& projectID)> isMoving) { m_isMoving = std::move(isMoving); }
 
   // A termination signal: no question is asked (one on screen goes), the closing work runs, pushing what waits, and
   // the answer lets the application terminate. A second signal while it runs terminates at once.
@@ -152,6 +154,7 @@ class QuitUploadCoordinator : public QObject {
   std::uint64_t m_request = 0;
   bool m_isClosing = false;
   std::function<void(const QStringList&)> m_onLeftUnpushed;
+  std::function<bool(const QUuid&)> m_isMoving;
   // The request whose closing work runs (or ran last).
   std::uint64_t m_closingRequest = 0;
   std::unique_ptr<DismissalCountdown> m_finishTask;

@@ -29,6 +29,9 @@
 #include "preferences/AccountPreferencesView.h"
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
+#include "projects/ProjectListView.h"
+#include "cloud/ProjectListState.h"
+#include "storage/ProjectsLibrary.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
@@ -377,6 +380,75 @@ TEST_F(ApplicationSignOut, SigningOutDuringAMoveToCloudSaysItDidNotFinishAndLets
   ASSERT_TRUE(QTest::qWaitFor([&] { return CloudProjectsService::readCloudLinkage(bundle).has_value(); }, 20'000))
       << "moved again";
   EXPECT_EQ(backend.revisions(projectText).size(), 1);
+}
+
+
+// A move started from the project list, and the person signs out while it uploads: the finishing stage says the move
+// will not finish (it does not promise an upload at the next sign-in), and once signed out the window says the move
+// did not finish, though the list that started it has gone.
+TEST_F(ApplicationSignOut, SigningOutDuringAMoveStartedFromTheProjectListSaysItDidNotFinish) {
+  Project local = project(QStringLiteral("Sketches"), {Track::TrackType::video});
+  local.canvas.savedViewport = SavedViewport{0, 0, 1};
+  const QString library = ProjectsLibrary::shared().libraryRootURL();
+  QDir().mkpath(library);
+  bundle = QDir(library).filePath(QStringLiteral("Sketches.vornproj"));
+  ProjectDocumentIO::writeNewBundle(local, bundle);
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  app = std::make_unique<Application>(
+      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+  AppState* state = app->appState();
+  ProjectListView* list = nullptr;
+  std::optional<ProjectStub> stub;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        list = state->currentUser() ? app->mainWindow()->findChild<ProjectListView*>() : nullptr;
+        if (!list) return false;
+        for (const ProjectStub& listed : list->listState()->projects()) {
+          if (listed.id == local.id && listed.url) stub = listed;
+        }
+        return stub.has_value();
+      },
+      10'000));
+  const QString projectText = local.id.toString(QUuid::WithoutBraces).toLower();
+
+  backend.script("PUT", kFinalize, Response::stalled(), 2 * APIClient::kMaxAttempts);
+  list->requestMoveToCloud(*stub);
+  MoveToCloudDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = qobject_cast<MoveToCloudDialog*>(list->moveToCloudDialog());
+        return dialog && dialog->projectSizeBytes().has_value();
+      },
+      10'000));
+  dialog->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 10'000));
+
+  signOutFromSettings({});
+  QuitWhileUploadingDialog* finishing = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        finishing = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+        return finishing && finishing->isVisible();
+      },
+      20'000));
+  QStringList said;
+  for (QLabel* label : finishing->findChildren<QLabel*>()) said.append(label->text());
+  const QString saidText = said.join(QLatin1Char('\n'));
+  EXPECT_FALSE(saidText.contains(QStringLiteral("upload the next time you sign in"))) << saidText.toStdString();
+  EXPECT_TRUE(saidText.contains(QStringLiteral("use Move to Cloud to try again"))) << saidText.toStdString();
+  QTest::mouseClick(finishing->quitAnywayButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(RootNotices::kMoveToCloudFailedID).has_value(); }, 20'000))
+      << "the window never says the move did not finish";
+  EXPECT_EQ(notice(RootNotices::kMoveToCloudFailedID)->message,
+            QStringLiteral("Moving this project to the cloud didn't finish because you signed out, so it isn't in the "
+                           "cloud. It's on this computer only; sign in and use Move to Cloud to try again."));
+  EXPECT_FALSE(notice(WaitingCloudChanges::kNotUploadedNoticeID)) << "the move is not a change said to wait";
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)) << "the project stays on this computer only";
+  EXPECT_TRUE(backend.projects().value(projectText).contains(QStringLiteral("deletedAt")));
 }
 
 }  // namespace
