@@ -1342,6 +1342,12 @@ std::chrono::duration<double> ProjectSyncEngine::backoffDelay(int attempt) {
   return std::chrono::duration<double>(std::clamp(base * factor, 2.0, 300.0));
 }
 
+bool ProjectSyncEngine::holdsUnpushedChanges() const {
+  if (!m_isDirty) return false;
+  if (!m_latestProject || !m_lastPushedSnapshot) return true;
+  return !hasSameContent(*m_latestProject, *m_lastPushedSnapshot);
+}
+
 bool ProjectSyncEngine::hasSameContent(const Project& a, const Project& b) {
   Project left = a;
   Project right = b;
