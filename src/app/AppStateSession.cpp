@@ -3,6 +3,8 @@
 
 #include "app/AppState.h"
 
+#include "app/ApplicationAuthorizedClient.h"
+
 #include "backend/EntitlementsEventStream.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthService.h"
@@ -277,6 +279,9 @@ QCoro::Task<void> AppState::endSessionAfterMoves() {
 
 void AppState::endSession() {
   assertMainThread();
+  // What the ended session still has in flight or waiting to retry ends here: afterwards only its own last calls below
+  // (the device, the lease releases, the revocation) go out with its tokens.
+  endSessionRequests();
   if (m_push) m_push->unregisterDevice();
   forgetBillingAccount();
   // What the cloud still lacks is kept for the account first, whichever road ended the session: once the engines

@@ -40,6 +40,8 @@
 #include <QFileInfo>
 #include <QAction>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -449,6 +451,54 @@ TEST_F(ApplicationSignOut, SigningOutDuringAMoveStartedFromTheProjectListSaysItD
   EXPECT_FALSE(notice(WaitingCloudChanges::kNotUploadedNoticeID)) << "the move is not a change said to wait";
   EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)) << "the project stays on this computer only";
   EXPECT_TRUE(backend.projects().value(projectText).contains(QStringLiteral("deletedAt")));
+}
+
+// The back end takes neither the note's push nor the lease's release before the person signs out without waiting:
+// once the session has ended, what it still had out is not sent again with its tokens (a push, a release, a renewal).
+// Only the revocation of its refresh token goes.
+TEST_F(ApplicationSignOut, NothingGoesOutWithTheEndedSessionsTokensButItsRevocation) {
+  ASSERT_TRUE(openCloudProject());
+  backend.script("PUT", kFinalize, Response::stalled(), 2 * APIClient::kMaxAttempts);
+  backend.script("DELETE", QStringLiteral("/v1/projects/{id}/lease"), Response::stalled(), 2 * APIClient::kMaxAttempts);
+  const QByteArray bearer = "Bearer " + AuthSessionCoordinator::shared().accessToken()->toUtf8();
+  signOutFromSettings([&] { ASSERT_TRUE(addNote()); });
+  QuitWhileUploadingDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+        return dialog && dialog->isVisible();
+      },
+      20'000));
+  QTest::mouseClick(dialog->quitAnywayButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  qsizetype ended = -1;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (qsizetype index = 0; index < backend.requests().size(); ++index) {
+          if (backend.requests().at(index).path == QStringLiteral("/v1/auth/logout")) ended = index;
+        }
+        return ended >= 0;
+      },
+      10'000))
+      << "the session's refresh token was never revoked";
+  const QString refresh = QJsonDocument::fromJson(backend.requests().at(ended).body)
+                              .object()
+                              .value(QStringLiteral("refreshToken"))
+                              .toString();
+  ASSERT_FALSE(refresh.isEmpty());
+  // The connections of what was still out break: a request still alive would try again within a second or two.
+  backend.dropStalled();
+  const auto sentWithEndedTokens = [&] {
+    QStringList sent;
+    for (qsizetype index = ended + 1; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      if (request.headers.value("authorization") == bearer || request.body.contains(refresh.toUtf8()))
+        sent.append(QString::fromLatin1(request.method) + u' ' + request.path);
+    }
+    return sent;
+  };
+  EXPECT_FALSE(QTest::qWaitFor([&] { return !sentWithEndedTokens().isEmpty(); }, 4000))
+      << sentWithEndedTokens().join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace
