@@ -1109,7 +1109,10 @@ ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRev
     }
   }
   ProjectListingMetadata written = listing.value_or(ProjectDocumentIO::listingFor(stored.value_or(pushed)));
-  written.cloud = linkage;
+  // The link keeps the account it names through every push.
+  const std::optional<QString> owner =
+      written.cloud && written.cloud->projectID == linkage.projectID ? written.cloud->accountID : std::nullopt;
+  written.cloud = linkage.ownedBy(owner);
   BundleFiles::writeListing(bundlePath, written);
   return RevisionPersistOutcome::written;
 }
