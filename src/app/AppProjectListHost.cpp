@@ -4,6 +4,8 @@
 #include "app/ApplicationAuthorizedClient.h"
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/TaskEnd.h"
+#include "app/AppNotificationCenter.h"
+#include "app/shell/RootNotices.h"
 #include "app/shell/RootView.h"
 #include "backend/VornError.h"
 #include "billing/BillingService.h"
@@ -221,6 +223,15 @@ void AppProjectListHost::openPlansDialogOnPlans() {
 
 void AppProjectListHost::requestPasswordReset(const QString& email) {
   if (m_appState) m_appState->requestPasswordReset(email);
+}
+
+ProjectListHost::MoveEndReporter AppProjectListHost::moveEndedBySignOutReporter() const {
+  QPointer<AppNotificationCenter> center = m_root ? m_root->notificationCenter() : nullptr;
+  if (!center) return {};
+  // The window's notices stay through the sign-out; the list that started the move does not.
+  return [center](const MoveToCloudOutcome& outcome) {
+    if (center) RootNotices::finishMoveToCloud(center, outcome, {});
+  };
 }
 
 void AppProjectListHost::openCloudStoragePanel() {

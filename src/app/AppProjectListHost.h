@@ -65,6 +65,7 @@ class AppProjectListHost : public ProjectListHost {
   void requestPasswordReset(const QString& email) override;
   void openCloudStoragePanel() override;
   CloudProjectsService* cloudProjectsService() const override { return service(); }
+  MoveEndReporter moveEndedBySignOutReporter() const override;
   void refreshCreditBalance(std::function<void()> done) override;
   void removeFromCloud(const QUuid& projectID, const DetachTarget& target, RemoveDone done) override;
 

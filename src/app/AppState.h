@@ -313,6 +313,11 @@ class AppState : public PaidPlanSource {
   // in).
   using SessionCloser = std::function<void(std::function<void(bool proceed)> done)>;
   void setSessionCloser(SessionCloser closer) { m_sessionCloser = std::move(closer); }
+  // Told, as a session ends by any road (a sign-out, its expiry, a refused renewal) and before its sync engines stop,
+  // the bundles whose changes its cloud projects still lack (a move under way is not one of them) and the account
+  // they belong to; never told with none.
+  using UnpushedAtSessionEnd = std::function<void(const UserDTO& user, const QStringList& bundlePaths)>;
+  void setUnpushedAtSessionEnd(UnpushedAtSessionEnd handler) { m_unpushedAtSessionEnd = std::move(handler); }
   // The back end no longer accepts the session: signs out at once (nothing more can be pushed with it) and tells the
   // person why on the sign-in screen.
   void expireSession();
@@ -553,6 +558,7 @@ class AppState : public PaidPlanSource {
   bool m_isAuthenticating = false;
   bool m_isSigningOut = false;
   SessionCloser m_sessionCloser;
+  UnpushedAtSessionEnd m_unpushedAtSessionEnd;
   bool m_hasCompletedInitialSessionValidation;
   bool m_hasStartedInitialSessionValidation = false;
   std::optional<UserDTO> m_currentUser;

@@ -3,6 +3,8 @@
 
 #include "app/AppState.h"
 
+#include "app/ApplicationAuthorizedClient.h"
+
 #include "backend/EntitlementsEventStream.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthService.h"
@@ -318,8 +320,19 @@ QCoro::Task<void> AppState::endSessionAfterMoves() {
 
 void AppState::endSession() {
   assertMainThread();
+  // What the ended session still has in flight or waiting to retry ends here: afterwards only its own last calls below
+  // (the device, the lease releases, the revocation) go out with its tokens.
+  endSessionRequests();
   if (m_push) m_push->unregisterDevice();
   forgetBillingAccount();
+  // What the cloud still lacks is kept for the account first, whichever road ended the session: once the engines
+  // stop, nothing says which bundles held it.
+  if (m_currentUser && m_syncRegistry && m_unpushedAtSessionEnd) {
+    QStringList unpushed = m_syncRegistry->bundlesWithUnpushedChanges();
+    // A move that did not finish is no change waiting: it ends with the session, and says so itself.
+    for (const QString& moving : m_cloudProjects->movingBundlePaths()) unpushed.removeAll(moving);
+    if (!unpushed.isEmpty()) m_unpushedAtSessionEnd(*m_currentUser, unpushed);
+  }
   // Every sync engine stops (an open project's and a move's) and every lease is given back; each release starts
   // here, before the tokens below are cleared.
   if (m_syncRegistry) m_syncRegistry->shutDownAll();

@@ -278,6 +278,13 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_waitingChanges = std::make_unique<WaitingCloudChanges>(
       *m_defaults, m_syncRegistry, std::move(waiting),
       [notices = m_notificationCenter.get()](const AppNotification& notice) { notices->post(notice); });
+  m_waitingChanges->setWithdraw([notices = m_notificationCenter.get()](const QString& noticeID) {
+    notices->dismiss(noticeID, AppNotification::DismissReason::programmatic());
+  });
+  // A move's upload is told apart from a push: signing out ends it instead of leaving it to wait.
+  m_quit->setIsMoving([weakState](const QUuid& projectID) {
+    return weakState && weakState->cloudProjects().moveProgress().contains(projectID);
+  });
   m_quit->setOnLeftUnpushed([changes = m_waitingChanges.get(), weakState](const QStringList& bundlePaths) {
     const QString account = weakState && weakState->currentUser() ? weakState->currentUser()->id : QString();
     changes->recordLeftUnpushed(bundlePaths, account);
@@ -285,19 +292,14 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   // Signing out closes the session as quitting closes the application: the open project's save, its push (shown
   // while it takes its time) and the leases, before the tokens go. What could not go up waits for the same account.
   m_appState->setSessionCloser([this](std::function<void(bool)> done) {
-    const std::optional<UserDTO> user = m_appState->currentUser();
-    m_quit->closeSession([this, user, done = std::move(done)](bool proceed, const QStringList& unpushed) {
-      if (!proceed) {
-        if (done) done(false);
-        return;
-      }
-      // A move that did not finish is no change waiting: it ends here, and says so itself.
-      QStringList waiting = unpushed;
-      for (const QString& moving : m_appState->cloudProjects().movingBundlePaths()) waiting.removeAll(moving);
-      if (!waiting.isEmpty())
-        m_waitingChanges->recordSignedOutUnpushed(waiting, user ? user->id : QString(), user ? user->email : QString());
-      if (done) done(true);
+    m_quit->closeSession([done = std::move(done)](bool proceed, const QStringList&) {
+      if (done) done(proceed);
     });
+  });
+  // The session's end records what it leaves unpushed, on every road to it: a sign-out after its closing work, a
+  // session that expires under that work or under an edit's push.
+  m_appState->setUnpushedAtSessionEnd([changes = m_waitingChanges.get()](const UserDTO& user, const QStringList& unpushed) {
+    changes->recordSignedOutUnpushed(unpushed, user.id, user.email);
   });
   QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_waitingChanges.get(), [this] {
     if (const std::optional<UserDTO>& user = m_appState->currentUser()) {

@@ -18,5 +18,10 @@ std::function<APIClient()> applicationAuthorizedClient(AuthSessionCoordinator& s
 // The same over the root state's session; without a root state (the gallery builds the views without one) over the
 // process's, looked up at each call.
 std::function<APIClient()> applicationAuthorizedClient(const AppState* appState);
+// Ends every request the clients above made while the session that ends now was signed in: the exchange under way,
+// its retries and its repeat after a renewal. Nothing goes out with that session's tokens afterwards; clients made
+// afterwards (the session's last lease releases, the next session's) are not touched. The application's end
+// (APIClient::endRequestsInFlight) ends them too. Main thread.
+void endSessionRequests();
 
 }  // namespace vorn

@@ -98,8 +98,14 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     dependencies.authorizedClient = applicationAuthorizedClient(*session);
     return std::make_unique<GenerationService>(std::move(dependencies));
   };
-  environment.cloud = std::make_shared<const EditorState::CloudEnvironment>(
-      makeEditorCloudEnvironment(appState.projectStorage(), appState.authSession(), appState.syncRegistry()));
+  EditorState::CloudEnvironment cloud =
+      makeEditorCloudEnvironment(appState.projectStorage(), appState.authSession(), appState.syncRegistry());
+  // A cloud project belongs to one account: the editor tells the account signed in from the one its link names.
+  cloud.currentAccountID = [state = QPointer<const AppState>(&appState)]() -> std::optional<QString> {
+    if (!state || !state->currentUser()) return std::nullopt;
+    return state->currentUser()->id;
+  };
+  environment.cloud = std::make_shared<const EditorState::CloudEnvironment>(std::move(cloud));
   // The projects library has just read the bundle to open it: the editor's read takes that document.
   environment.openedDocument = [library = &appState.projectStorage()](const QString& bundlePath) {
     return library->takeOpenedDocument(bundlePath);

@@ -73,7 +73,8 @@ QList<QuitUploadCoordinator::Upload> QuitUploadCoordinator::currentUploads() con
     const ProjectSyncEngine* engine = entry.engine.data();
     if (!engine) continue;
     uploads.append(Upload{entry.id, entry.name ? entry.name() : QString(),
-                          engine->uploadedBytes() + engine->inFlightUploadBytes(), engine->totalUploadBytes()});
+                          engine->uploadedBytes() + engine->inFlightUploadBytes(), engine->totalUploadBytes(),
+                          m_isMoving && m_isMoving(entry.id)});
   }
   return uploads;
 }

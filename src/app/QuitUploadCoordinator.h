@@ -104,6 +104,8 @@ class QuitUploadCoordinator : public QObject {
   // the question is the stage (`unsaved`): Quit Anyway goes on without those changes, cancelling keeps the
   // application open. A termination signal and a sign-out do not ask.
   void setUnsavedChanges(UnsavedChanges unsaved) { m_unsavedChanges = std::move(unsaved); }
+  // Whether the upload of a project is its move to the cloud; none counts none as one.
+  void setIsMoving(std::function<bool(const QUuid& projectID)> isMoving) { m_isMoving = std::move(isMoving); }
 
   // A termination signal: no question is asked (one on screen goes), the closing work runs, pushing what waits, and
   // the answer lets the application terminate. A second signal while it runs terminates at once.
@@ -164,6 +166,7 @@ class QuitUploadCoordinator : public QObject {
   UnsavedChanges m_unsavedChanges;
   // Whether this request's closing work asks about changes that could not be saved.
   bool m_asksAboutUnsaved = false;
+  std::function<bool(const QUuid&)> m_isMoving;
   // The request whose closing work runs (or ran last).
   std::uint64_t m_closingRequest = 0;
   std::unique_ptr<DismissalCountdown> m_finishTask;

@@ -20,6 +20,8 @@ struct QuitUploadPromptModel {
     // Bytes gone up, including the part of the file in flight.
     std::int64_t sentBytes = 0;
     std::int64_t totalBytes = 0;
+    // A local project's move to the cloud, not a push of changes: leaving before it ends leaves it unmoved.
+    bool isMove = false;
 
     friend bool operator==(const Upload&, const Upload&) = default;
   };

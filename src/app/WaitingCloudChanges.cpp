@@ -168,10 +168,23 @@ void WaitingCloudChanges::recordSignedOutUnpushed(const QStringList& bundlePaths
   notice.message = signedOutText(names, accountLabel);
   notice.dismissal = AppNotification::Dismissal::persistent();
   post(notice);
+  m_signedOutNoticeBundles = bundlePaths;
 }
 
 void WaitingCloudChanges::post(AppNotification notice) {
+  // Another notice under the sign-out warning's id takes its place.
+  if (notice.id() == QLatin1String(kNotUploadedNoticeID)) m_signedOutNoticeBundles.clear();
   if (m_post) m_post(notice);
+}
+
+void WaitingCloudChanges::withdrawSettledSignOutNotice() {
+  if (m_signedOutNoticeBundles.isEmpty()) return;
+  const QStringList waiting = waitingBundles();
+  for (const QString& bundle : std::as_const(m_signedOutNoticeBundles)) {
+    if (waiting.contains(bundle)) return;
+  }
+  m_signedOutNoticeBundles.clear();
+  if (m_withdraw) m_withdraw(QString::fromLatin1(kNotUploadedNoticeID));
 }
 
 QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
@@ -271,6 +284,8 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
   for (const QString& bundle : settled) remaining.removeAll(bundle);
   setWaitingBundles(remaining);
   m_isRunning = false;
+  // A sign-out's warning that these changes haven't reached the cloud is no longer true once they have.
+  withdrawSettledSignOutNotice();
   if (toPush.isEmpty()) co_return;
 
   AppNotification outcome{QString::fromLatin1(kNoticeID)};

@@ -46,10 +46,13 @@ class WaitingCloudChanges : public QObject {
     std::function<std::unique_ptr<ProjectLeaseClient>(QUuid projectID)> makeLeaseClient;
   };
   using Post = std::function<void(const AppNotification& notice)>;
+  // Takes a notice of this object's down again, by id.
+  using Withdraw = std::function<void(const QString& noticeID)>;
 
   WaitingCloudChanges(QSettings& settings, ProjectSyncEngineRegistry* registry, Exchanges exchanges, Post post,
                       QObject* parent = nullptr);
   ~WaitingCloudChanges() override;
+  void setWithdraw(Withdraw withdraw) { m_withdraw = std::move(withdraw); }
 
   // The bundles left waiting, as the settings hold them.
   QStringList waitingBundles() const;
@@ -85,11 +88,16 @@ class WaitingCloudChanges : public QObject {
   void setWaitingBundles(const QStringList& bundlePaths);
   void record(const QStringList& bundlePaths, const QString& accountID);
   void post(AppNotification notice);
+  // The sign-out's warning goes once none of the bundles it names waits any more.
+  void withdrawSettledSignOutNotice();
 
   QSettings& m_settings;
   ProjectSyncEngineRegistry* m_registry;
   Exchanges m_exchanges;
   Post m_post;
+  Withdraw m_withdraw;
+  // The bundles the warning of a sign-out names while it is the one shown under its id.
+  QStringList m_signedOutNoticeBundles;
   // The account whose waiting changes this run has handled since its sign-in.
   std::optional<QString> m_handledAccount;
   bool m_isRunning = false;

@@ -27,10 +27,13 @@ CloudLinkage CloudProjectsService::writeCloudLinkage(QUuid baseRevisionID, QUuid
   Project project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);
   project.baseRevisionID = baseRevisionID;
   ProjectDocumentIO::write(project, bundlePath);
-  const CloudLinkage linkage{projectID, baseRevisionID, std::move(lastPushedModifiedAt)};
   // A metadata file that does not decode is rebuilt from the document, without the caches it may have held.
   ProjectListingMetadata listing =
       BundleFiles::readListing(bundlePath).value_or(ProjectDocumentIO::listingFor(project));
+  // The link keeps the account it names.
+  const std::optional<QString> owner =
+      listing.cloud && listing.cloud->projectID == projectID ? listing.cloud->accountID : std::nullopt;
+  const CloudLinkage linkage{projectID, baseRevisionID, std::move(lastPushedModifiedAt), owner};
   listing.cloud = linkage;
   BundleFiles::writeListing(bundlePath, listing);
   return linkage;
@@ -61,6 +64,16 @@ QCoro::Task<void> CloudProjectsService::persistCloudLinkage(QUuid baseRevisionID
 std::optional<CloudLinkage> CloudProjectsService::readCloudLinkage(const QString& bundlePath) {
   const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);
   return listing ? listing->cloud : std::nullopt;
+}
+
+bool CloudProjectsService::recordCloudLinkageAccount(const QString& bundlePath, const QUuid& projectID,
+                                                     const QString& accountID) {
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
+  std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);
+  if (!listing || !listing->cloud || listing->cloud->projectID != projectID || listing->cloud->accountID) return false;
+  listing->cloud->accountID = accountID;
+  BundleFiles::writeListing(bundlePath, *listing);
+  return true;
 }
 
 std::optional<QUuid> CloudProjectsService::stripCloudLinkage(const QString& bundlePath) {

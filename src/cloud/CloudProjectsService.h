@@ -128,6 +128,9 @@ class CloudProjectsService : public QObject {
   // Clears `cloud` and the document's base revision under the bundle's lock; answers the project id of the
   // linkage removed, none (writing nothing) when there was none.
   static std::optional<QUuid> stripCloudLinkage(const QString& bundlePath);
+  // Names `accountID` in the bundle's link to `projectID` when the link names no account yet, under the bundle's
+  // lock; false when nothing was written (no such link, or one that names an account already). Blocking.
+  static bool recordCloudLinkageAccount(const QString& bundlePath, const QUuid& projectID, const QString& accountID);
   // Settles every journal record: adopts, reclaims, discards or defers it. Started after each sign-in. Never
   // throws.
   QCoro::Task<CloudLinkageReconciliation> reconcileCloudLinkages();

@@ -13,9 +13,14 @@ struct MoveToCloudOutcome {
   Kind kind = Kind::succeeded;
   // The sentence to show after a failure; empty after a success.
   QString message;
+  // The failure is the end of the session that moved it: whoever started the move may be gone with that session,
+  // and the sentence belongs where the person still looks.
+  bool endedBySignOut = false;
 
   static MoveToCloudOutcome succeeded() { return {}; }
-  static MoveToCloudOutcome failed(QString message) { return {Kind::failed, std::move(message)}; }
+  static MoveToCloudOutcome failed(QString message, bool endedBySignOut = false) {
+    return {Kind::failed, std::move(message), endedBySignOut};
+  }
   friend bool operator==(const MoveToCloudOutcome&, const MoveToCloudOutcome&) = default;
 };
 

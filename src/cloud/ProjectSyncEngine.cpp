@@ -1109,7 +1109,10 @@ ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRev
     }
   }
   ProjectListingMetadata written = listing.value_or(ProjectDocumentIO::listingFor(stored.value_or(pushed)));
-  written.cloud = linkage;
+  // The link keeps the account it names through every push.
+  const std::optional<QString> owner =
+      written.cloud && written.cloud->projectID == linkage.projectID ? written.cloud->accountID : std::nullopt;
+  written.cloud = linkage.ownedBy(owner);
   BundleFiles::writeListing(bundlePath, written);
   return RevisionPersistOutcome::written;
 }
@@ -1340,6 +1343,12 @@ std::chrono::duration<double> ProjectSyncEngine::backoffDelay(int attempt) {
   const std::uint64_t r = draw(generator);
   const double factor = r == kBound ? 1.25 : 0.75 + 0.5 * double(r) / double(kBound);
   return std::chrono::duration<double>(std::clamp(base * factor, 2.0, 300.0));
+}
+
+bool ProjectSyncEngine::holdsUnpushedChanges() const {
+  if (!m_isDirty) return false;
+  if (!m_latestProject || !m_lastPushedSnapshot) return true;
+  return !hasSameContent(*m_latestProject, *m_lastPushedSnapshot);
 }
 
 bool ProjectSyncEngine::hasSameContent(const Project& a, const Project& b) {

@@ -146,6 +146,9 @@ class ProjectSyncEngine : public QObject {
   int backoffAttempt() const { return m_backoffAttempt; }
   int headConflictRecoveries() const { return m_headConflictRecoveries; }
   bool isDirty() const { return m_isDirty; }
+  // Whether a push would carry anything: dirty with a snapshot whose content differs from the last one pushed (or
+  // adopted from the cloud). A snapshot handed over again unchanged, as a read-only computer's saves do, is none.
+  bool holdsUnpushedChanges() const;
   bool isShutDown() const { return m_isShutDown; }
   qint64 editGeneration() const { return m_editGeneration; }
   bool establishesInitialLinkage() const { return m_establishesInitialLinkage; }

@@ -136,7 +136,8 @@ QStringList ProjectSyncEngineRegistry::bundlesWithUnpushedChanges() {
   QStringList bundles;
   for (const Entry& entry : std::as_const(m_entries)) {
     const ProjectSyncEngine* engine = entry.engine.data();
-    if (engine && engine->isDirty() && !engine->bundlePath().isEmpty() && !bundles.contains(engine->bundlePath()))
+    if (engine && engine->holdsUnpushedChanges() && !engine->bundlePath().isEmpty() &&
+        !bundles.contains(engine->bundlePath()))
       bundles.append(engine->bundlePath());
   }
   return bundles;

@@ -66,7 +66,8 @@ class ProjectSyncEngineRegistry : public QObject {
   // were (with none, `done` is not called). Left alone: engines without the lease (their pushes held), paused by the
   // person, or stopped by a failure that waits for the person (a push would only fail again, or fork).
   int pushPending(std::function<void()> done);
-  // The bundles whose live engines hold changes not yet pushed, in registry order.
+  // The bundles whose live engines hold changes not yet pushed (a snapshot the cloud already holds is none), in registry
+  // order.
   QStringList bundlesWithUnpushedChanges();
   // Whether a live engine other than `except` pushes the cloud project `id` (an editor has it open).
   bool hasEngineFor(const QUuid& id, const ProjectSyncEngine* except = nullptr);

@@ -130,6 +130,21 @@ void EditorCloudLink::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
   setIsCloudLinked(m_syncEngine != nullptr);
 }
 
+QString EditorCloudLink::anotherAccountsProjectText(const QString& projectName) {
+  return QStringLiteral(
+             "\u201c%1\u201d is a cloud project of another account, not of the one signed in. It opens as it is on this "
+             "computer and stays that account's: nothing of it goes to this account's cloud. Sign in as that account "
+             "to sync it.")
+      .arg(projectName);
+}
+
+QString EditorCloudLink::notThisAccountsProjectText(const QString& projectName) {
+  return QStringLiteral(
+             "\u201c%1\u201d isn't in the cloud of the account signed in: it belongs to another account, or was "
+             "removed from the cloud. It opens as it is on this computer, still linked to its cloud project.")
+      .arg(projectName);
+}
+
 QCoro::Task<ProjectPuller::Outcome> EditorCloudLink::pullOnOpen(const QString& bundlePath, const CloudLinkage& linkage,
                                                                 const QDateTime& localModifiedAt) {
   return m_env.cloud.deltaPullOnOpen(bundlePath, linkage, localModifiedAt);

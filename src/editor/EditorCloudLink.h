@@ -54,6 +54,8 @@ struct EditorCloudEnvironment {
   std::function<NetworkConnectivityStatus()> connectivity;
   // Where the engine and the lease are registered, so sign-out and quit reach them; unset: the process's registry.
   ProjectSyncEngineRegistry* syncRegistry = nullptr;
+  // The account signed in now, whose cloud the editor reaches; unset or none: links are not told apart by account.
+  std::function<std::optional<QString>()> currentAccountID;
 };
 
 // The cloud link of one open project: the sync engine that pushes its saved revisions, the edit lease and the
@@ -141,6 +143,14 @@ class EditorCloudLink : public QObject {
   // ---- The editor's loading, saving and closing -----------------------------------------------------
   // Whether a linked bundle is brought to the server's head before it opens.
   bool pullsOnOpen() const { return static_cast<bool>(m_env.cloud.deltaPullOnOpen); }
+  // The account signed in now, when the environment tells it.
+  std::optional<QString> currentAccountID() const {
+    return m_env.cloud.currentAccountID ? m_env.cloud.currentAccountID() : std::nullopt;
+  }
+  // What the editor says when the project is another account's cloud project, and when the cloud answers that it
+  // does not know a project whose link names no account.
+  static QString anotherAccountsProjectText(const QString& projectName);
+  static QString notThisAccountsProjectText(const QString& projectName);
   // The pull before a linked bundle opens.
   QCoro::Task<ProjectPuller::Outcome> pullOnOpen(const QString& bundlePath, const CloudLinkage& linkage,
                                                  const QDateTime& localModifiedAt);

@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "cloud/CloudProjectsService.h"
 #include "cloud/SchedulerAwait.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorPlayback.h"
@@ -261,6 +262,20 @@ void EditorState::readBundle(std::uint64_t loadID, const QString& bundlePath) {
 }
 
 void EditorState::continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents) {
+  if (const std::optional<QString> account = m_cloudLink->currentAccountID();
+      contents.cloudLinkage && account && contents.cloudLinkage->belongsToAnotherAccount(*account)) {
+    // Another account's cloud project: it opens as it is, and its link stays on disk as it was. Nothing of it is
+    // pulled, pushed, leased or detached under this account, whose cloud does not hold it.
+    qCInfo(logSync).noquote() << QStringLiteral("The bundle %1 is linked to another account's cloud project; it opens "
+                                                "unlinked for this account")
+                                     .arg(QFileInfo(bundlePath).fileName());
+    contents.cloudLinkage.reset();
+    const QString name = contents.project.name;
+    waitForCanvasGesturesThenApply(loadID, std::move(contents));
+    showTransientMessage(EditorCloudLink::anotherAccountsProjectText(name), TransientMessage::Kind::warning,
+                         kUntilDismissed);
+    return;
+  }
   if (!contents.cloudLinkage || !m_cloudLink->pullsOnOpen()) {
     waitForCanvasGesturesThenApply(loadID, std::move(contents));
     return;
@@ -276,6 +291,41 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
       m_cloudLink->pullOnOpen(bundlePath, linkage, contents.project.modifiedAt);
   const ProjectPuller::Outcome outcome = co_await pulling;
   if (!self || !self->loadIsCurrent(loadID)) co_return;
+  const std::optional<QString> account = m_cloudLink->currentAccountID();
+  const bool answeredAsOwn = outcome.kind == ProjectPuller::Outcome::Kind::pulled ||
+                             outcome.kind == ProjectPuller::Outcome::Kind::upToDate ||
+                             outcome.kind == ProjectPuller::Outcome::Kind::diverged ||
+                             outcome.kind == ProjectPuller::Outcome::Kind::noCloudCopy;
+  if (answeredAsOwn && account && !linkage.accountID) {
+    // The cloud answered for the project as this account's own: a link written before links named their account
+    // names it from now on.
+    const QUuid projectID = linkage.projectID;
+    QCoro::Task<bool> recording = inBackgroundResult<bool>(m_env.scheduler, [bundlePath, projectID, account] {
+      try {
+        return CloudProjectsService::recordCloudLinkageAccount(bundlePath, projectID, *account);
+      } catch (...) {
+        return false;
+      }
+    });
+    const bool recorded = co_await recording;
+    if (!self || !self->loadIsCurrent(loadID)) co_return;
+    if (recorded && contents.cloudLinkage) contents.cloudLinkage = contents.cloudLinkage->ownedBy(account);
+  }
+  if (outcome.kind == ProjectPuller::Outcome::Kind::tombstoned && account && !linkage.accountID) {
+    // A link that names no account may be another account's project, which this account's cloud does not know
+    // either: the bundle is not unlinked on that answer alone. It opens as it is without the cloud; a project this
+    // account did delete is unlinked by its own list, whose tombstones the refresh below reads.
+    qCInfo(logSync).noquote() << QStringLiteral("The cloud project of %1 is unknown to this account; the bundle keeps "
+                                                "its link")
+                                     .arg(QFileInfo(bundlePath).fileName());
+    const QString name = contents.project.name;
+    contents.cloudLinkage.reset();
+    self->waitForCanvasGesturesThenApply(loadID, std::move(contents));
+    self->showTransientMessage(EditorCloudLink::notThisAccountsProjectText(name), TransientMessage::Kind::warning,
+                               kUntilDismissed);
+    if (CloudProjectsService* list = self->m_cloudLink->cloudProjects()) list->refresh();
+    co_return;
+  }
   switch (outcome.kind) {
     case ProjectPuller::Outcome::Kind::pulled: {
       QCoro::Task<std::optional<BundleContents>> rereading = inBackgroundResult<std::optional<BundleContents>>(

@@ -103,6 +103,10 @@ class ProjectListHost : public QObject {
   virtual void requestPasswordReset(const QString& email) { Q_UNUSED(email) }
   // The account's cloud storage panel, shown by the application over the whole window.
   virtual void openCloudStoragePanel() {}
+  // Where a move the list started says that the session's end stopped it: a place that outlives the list, which goes
+  // with the session. None leaves the sentence to the list.
+  using MoveEndReporter = std::function<void(const MoveToCloudOutcome& outcome)>;
+  virtual MoveEndReporter moveEndedBySignOutReporter() const { return {}; }
   // The account's cloud projects service, which the list's move-to-cloud dialog shows and moves through; none
   // without a cloud.
   virtual CloudProjectsService* cloudProjectsService() const { return nullptr; }

@@ -1160,8 +1160,13 @@ void ProjectListView::setMoveToCloudCandidate(std::optional<ProjectStub> project
     options.onManageStorage = [self] {
       if (self) self->openCloudStoragePanel();
     };
-    options.onFinished = [self](MoveToCloudOutcome outcome) {
-      if (self && outcome.kind == MoveToCloudOutcome::Kind::failed) self->setOpenErrorMessage(outcome.message);
+    options.onFinished = [self, outlasting = m_host->moveEndedBySignOutReporter()](MoveToCloudOutcome outcome) {
+      if (outcome.kind != MoveToCloudOutcome::Kind::failed) return;
+      if (outcome.endedBySignOut && outlasting) {
+        outlasting(outcome);
+      } else if (self) {
+        self->setOpenErrorMessage(outcome.message);
+      }
     };
     auto* dialog = new MoveToCloudDialog(std::move(options), this);
     m_moveToCloudDialog = dialog;

@@ -3,19 +3,44 @@
 #include "model/JsonCoding.h"
 
 #include <QDateTime>
+#include <QString>
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 
 namespace vorn {
 
 // The link of a local bundle to its cloud project. Kept in metadata.json (never in project.json) so the
 // cloud code can change it without rewriting the document; carried by the project list's stubs.
 struct CloudLinkage {
+  CloudLinkage() = default;
+  CloudLinkage(QUuid projectID, std::optional<QUuid> baseRevisionID = std::nullopt,
+               std::optional<QDateTime> lastPushedModifiedAt = std::nullopt,
+               std::optional<QString> accountID = std::nullopt)
+      : projectID(projectID),
+        baseRevisionID(std::move(baseRevisionID)),
+        lastPushedModifiedAt(std::move(lastPushedModifiedAt)),
+        accountID(std::move(accountID)) {}
+
   QUuid projectID;
   std::optional<QUuid> baseRevisionID;
   // The local modification time carried by the last push; set by the sync engine.
   std::optional<QDateTime> lastPushedModifiedAt;
+  // The account whose cloud holds the project: a cloud project belongs to one account, and another account signed
+  // in on this computer neither pushes to it nor takes a not-found answer of its own for the project's deletion.
+  // None in a link written before links named their account; the first account the cloud answers for it as its own
+  // is recorded then.
+  std::optional<QString> accountID;
+
+  // The same link, naming `account` when it names none yet.
+  CloudLinkage ownedBy(const std::optional<QString>& account) const {
+    CloudLinkage owned = *this;
+    if (!owned.accountID) owned.accountID = account;
+    return owned;
+  }
+  // Whether the link names an account other than `account` (a link that names none belongs to no other).
+  bool belongsToAnotherAccount(const QString& account) const { return accountID && *accountID != account; }
 
   static CloudLinkage fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;

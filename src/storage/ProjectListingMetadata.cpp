@@ -12,6 +12,7 @@ CloudLinkage CloudLinkage::fromJson(const JsonObjectReader& reader) {
   linkage.projectID = reader.get<QUuid>("projectID");
   linkage.baseRevisionID = reader.getOptional<QUuid>("baseRevisionID");
   linkage.lastPushedModifiedAt = reader.getOptional<QDateTime>("lastPushedModifiedAt");
+  linkage.accountID = reader.getOptional<QString>("accountID");
   return linkage;
 }
 
@@ -19,11 +20,13 @@ void CloudLinkage::toJson(JsonObjectWriter& writer) const {
   writer.put("projectID", projectID);
   writer.putIfPresent("baseRevisionID", baseRevisionID);
   writer.putIfPresent("lastPushedModifiedAt", lastPushedModifiedAt);
+  writer.putIfPresent("accountID", accountID);
 }
 
 std::size_t qHash(const CloudLinkage& linkage, std::size_t seed) {
   return qHashMulti(seed, linkage.projectID, linkage.baseRevisionID.value_or(QUuid()),
-                    linkage.lastPushedModifiedAt ? linkage.lastPushedModifiedAt->toSecsSinceEpoch() : 0);
+                    linkage.lastPushedModifiedAt ? linkage.lastPushedModifiedAt->toSecsSinceEpoch() : 0,
+                    linkage.accountID.value_or(QString()));
 }
 
 ShaCacheEntry ShaCacheEntry::fromJson(const JsonObjectReader& reader) {

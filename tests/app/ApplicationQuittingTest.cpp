@@ -281,6 +281,26 @@ TEST_F(ApplicationQuitting, ANoteQuittingCouldNotPushIsPushedAtTheNextLaunchWith
   }
 }
 
+// A computer that only watched another edit (read-only under its lease, following its pushes) has no change of its own
+// to leave: quitting records nothing as waiting for the next launch.
+TEST_F(ApplicationQuitting, AComputerThatOnlyWatchedLeavesNothingWaiting) {
+  ASSERT_TRUE(openCloudProject());
+  EditorState* state = editor();
+  backend.takeLeaseAsOtherDevice(cloudText(), QStringLiteral("other-device"), QStringLiteral("Studio Desk"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000));
+  const QString head = backend.pushRevisionAsOtherDevice(
+      cloudText(), backend.revisions(cloudText()).last().value(QStringLiteral("documentGzipBase64")).toString());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return state->fullProject().baseRevisionID == QUuid::fromString(head); }, 10'000))
+      << "the read-only computer follows the other's push";
+  EXPECT_LT(quit(Quit::menu), kQuitHangsAfterMilliseconds);
+  EXPECT_TRUE(QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+                  .value(QLatin1String(WaitingCloudChanges::kSettingsKey))
+                  .toStringList()
+                  .isEmpty())
+      << "a computer that changed nothing recorded the project as waiting";
+}
+
 // What the next launch says of changes a quit left waiting is what became of them: a move the person quit without
 // finishing is told as a move that did not finish, a project whose folder went elsewhere meanwhile as one whose
 // changes were not uploaded, and a bundle that held nothing of this computer's (a read-only computer that only

@@ -4,6 +4,7 @@
 #include "ApplicationEditorFixture.h"
 
 #include "app/AppNotification.h"
+#include "app/AppCommands.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -16,6 +17,7 @@
 #include "backend/APIClient.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/views/MoveToCloudDialog.h"
@@ -27,13 +29,19 @@
 #include "preferences/AccountPreferencesView.h"
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
+#include "projects/ProjectListView.h"
+#include "cloud/ProjectListState.h"
+#include "storage/ProjectsLibrary.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QAction>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -46,6 +54,9 @@ namespace {
 using Response = FakeHttpServer::Response;
 
 const QString kFinalize = QStringLiteral("/v1/projects/{id}/revisions/{revision}");
+const QString kPrepare = QStringLiteral("/v1/projects/{id}/push/prepare");
+const QString kRefresh = QStringLiteral("/v1/auth/refresh");
+const QString kSessionExpired = QStringLiteral("Your session expired. Please sign in again.");
 
 class ApplicationSignOut : public ApplicationEditorFixture {
  protected:
@@ -138,6 +149,35 @@ class ApplicationSignOut : public ApplicationEditorFixture {
            !AuthSessionCoordinator::shared().accessToken();
   }
 
+  // The back end no longer takes the session (its password was changed elsewhere): the next push is refused and so
+  // is the renewal it asks for.
+  void endSessionAtBackEnd() {
+    backend.script("POST", kPrepare, Response::errorEnvelope(401, QStringLiteral("UNAUTHORIZED")), 4);
+    backend.script("POST", kRefresh,
+                   Response::errorEnvelope(400, QStringLiteral("AUTH_REFRESH_INVALID"), QStringLiteral("Revoked")), 4);
+  }
+  void answerAgain() {
+    backend.unscript("POST", kPrepare);
+    backend.unscript("POST", kRefresh);
+  }
+  QSettings storedSettings() const { return QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat); }
+  // The waiting change goes up at the next sign-in of the same account, on the head it was made on.
+  void expectWaitingChangePushedAtNextSignIn(const QUuid& note) {
+    app->appState()->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return notice(WaitingCloudChanges::kNoticeID) &&
+                 notice(WaitingCloudChanges::kNoticeID)->message ==
+                     WaitingCloudChanges::pushedText({QStringLiteral("Harbour")});
+        },
+        20'000));
+    ASSERT_EQ(backend.revisions(cloudText()).size(), 2);
+    EXPECT_EQ(backend.revisions(cloudText()).last().value(QStringLiteral("parentRevisionId")).toString(),
+              firstHead.toString(QUuid::WithoutBraces).toLower());
+    EXPECT_TRUE(headCardIDs().contains(note.toString(QUuid::WithoutBraces)));
+    EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
+  }
+
   FakeBackend backend;
   ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
   QUuid cloudID;
@@ -217,6 +257,61 @@ TEST_F(ApplicationSignOut, AChangeTheCloudDidNotTakeIsSaidToWaitAndGoesUpAtTheNe
   EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
   EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000));
+  // What the sign-out said is no longer true: its warning goes.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notice(WaitingCloudChanges::kNotUploadedNoticeID); }, 10'000))
+      << "the warning that the change had not reached the cloud stays up after it did";
+}
+
+// The session expires under the sign-out's closing push (the back end refuses the push and its renewal): the person
+// is told the session expired, and the change it could not push is still recorded and said to wait for the account,
+// whose next sign-in pushes it.
+TEST_F(ApplicationSignOut, ASessionThatExpiresDuringTheClosingPushStillLeavesTheChangeWaiting) {
+  ASSERT_TRUE(openCloudProject());
+  std::optional<QUuid> note;
+  signOutFromSettings([&] {
+    note = addNote();
+    endSessionAtBackEnd();
+  });
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  EXPECT_EQ(app->appState()->authError(), kSessionExpired);
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "nothing reached the cloud";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000))
+      << "nothing says the change has not reached the cloud";
+  EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
+            WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList(), QStringList{bundle});
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(),
+            QStringLiteral("usr_01"));
+
+  answerAgain();
+  expectWaitingChangePushedAtNextSignIn(*note);
+}
+
+// The password was changed on another computer: the edit made here as the session ended cannot go up with it. It is
+// recorded as waiting for the account and said so, and goes up at the account's next sign-in.
+TEST_F(ApplicationSignOut, AnEditTheEndedSessionCouldNotPushWaitsForTheAccountAndIsSaidToWait) {
+  ASSERT_TRUE(openCloudProject());
+  endSessionAtBackEnd();
+  const std::optional<QUuid> note = addNote();
+  ASSERT_TRUE(note);
+  app->commands()->action(QStringLiteral("save"))->trigger();
+  ProjectSyncEngine* engine = editor()->cloudLink().syncEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 10'000));
+  engine->flush();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  EXPECT_EQ(app->appState()->authError(), kSessionExpired);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000))
+      << "nothing says the edit has not reached the cloud";
+  EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
+            WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList(), QStringList{bundle});
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(),
+            QStringLiteral("usr_01"));
+
+  answerAgain();
+  expectWaitingChangePushedAtNextSignIn(*note);
 }
 
 // Signing out while a local project is being moved to the cloud: the move does not finish, and the window says so;
@@ -287,6 +382,123 @@ TEST_F(ApplicationSignOut, SigningOutDuringAMoveToCloudSaysItDidNotFinishAndLets
   ASSERT_TRUE(QTest::qWaitFor([&] { return CloudProjectsService::readCloudLinkage(bundle).has_value(); }, 20'000))
       << "moved again";
   EXPECT_EQ(backend.revisions(projectText).size(), 1);
+}
+
+
+// A move started from the project list, and the person signs out while it uploads: the finishing stage says the move
+// will not finish (it does not promise an upload at the next sign-in), and once signed out the window says the move
+// did not finish, though the list that started it has gone.
+TEST_F(ApplicationSignOut, SigningOutDuringAMoveStartedFromTheProjectListSaysItDidNotFinish) {
+  Project local = project(QStringLiteral("Sketches"), {Track::TrackType::video});
+  local.canvas.savedViewport = SavedViewport{0, 0, 1};
+  const QString library = ProjectsLibrary::shared().libraryRootURL();
+  QDir().mkpath(library);
+  bundle = QDir(library).filePath(QStringLiteral("Sketches.vornproj"));
+  ProjectDocumentIO::writeNewBundle(local, bundle);
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  app = std::make_unique<Application>(
+      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+  AppState* state = app->appState();
+  ProjectListView* list = nullptr;
+  std::optional<ProjectStub> stub;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        list = state->currentUser() ? app->mainWindow()->findChild<ProjectListView*>() : nullptr;
+        if (!list) return false;
+        for (const ProjectStub& listed : list->listState()->projects()) {
+          if (listed.id == local.id && listed.url) stub = listed;
+        }
+        return stub.has_value();
+      },
+      10'000));
+  const QString projectText = local.id.toString(QUuid::WithoutBraces).toLower();
+
+  backend.script("PUT", kFinalize, Response::stalled(), 2 * APIClient::kMaxAttempts);
+  list->requestMoveToCloud(*stub);
+  MoveToCloudDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = qobject_cast<MoveToCloudDialog*>(list->moveToCloudDialog());
+        return dialog && dialog->projectSizeBytes().has_value();
+      },
+      10'000));
+  dialog->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 10'000));
+
+  signOutFromSettings({});
+  QuitWhileUploadingDialog* finishing = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        finishing = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+        return finishing && finishing->isVisible();
+      },
+      20'000));
+  QStringList said;
+  for (QLabel* label : finishing->findChildren<QLabel*>()) said.append(label->text());
+  const QString saidText = said.join(QLatin1Char('\n'));
+  EXPECT_FALSE(saidText.contains(QStringLiteral("upload the next time you sign in"))) << saidText.toStdString();
+  EXPECT_TRUE(saidText.contains(QStringLiteral("use Move to Cloud to try again"))) << saidText.toStdString();
+  QTest::mouseClick(finishing->quitAnywayButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(RootNotices::kMoveToCloudFailedID).has_value(); }, 20'000))
+      << "the window never says the move did not finish";
+  EXPECT_EQ(notice(RootNotices::kMoveToCloudFailedID)->message,
+            QStringLiteral("Moving this project to the cloud didn't finish because you signed out, so it isn't in the "
+                           "cloud. It's on this computer only; sign in and use Move to Cloud to try again."));
+  EXPECT_FALSE(notice(WaitingCloudChanges::kNotUploadedNoticeID)) << "the move is not a change said to wait";
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)) << "the project stays on this computer only";
+  EXPECT_TRUE(backend.projects().value(projectText).contains(QStringLiteral("deletedAt")));
+}
+
+// The back end takes neither the note's push nor the lease's release before the person signs out without waiting:
+// once the session has ended, what it still had out is not sent again with its tokens (a push, a release, a renewal).
+// Only the revocation of its refresh token goes.
+TEST_F(ApplicationSignOut, NothingGoesOutWithTheEndedSessionsTokensButItsRevocation) {
+  ASSERT_TRUE(openCloudProject());
+  backend.script("PUT", kFinalize, Response::stalled(), 2 * APIClient::kMaxAttempts);
+  backend.script("DELETE", QStringLiteral("/v1/projects/{id}/lease"), Response::stalled(), 2 * APIClient::kMaxAttempts);
+  const QByteArray bearer = "Bearer " + AuthSessionCoordinator::shared().accessToken()->toUtf8();
+  signOutFromSettings([&] { ASSERT_TRUE(addNote()); });
+  QuitWhileUploadingDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+        return dialog && dialog->isVisible();
+      },
+      20'000));
+  QTest::mouseClick(dialog->quitAnywayButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  qsizetype ended = -1;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (qsizetype index = 0; index < backend.requests().size(); ++index) {
+          if (backend.requests().at(index).path == QStringLiteral("/v1/auth/logout")) ended = index;
+        }
+        return ended >= 0;
+      },
+      10'000))
+      << "the session's refresh token was never revoked";
+  const QString refresh = QJsonDocument::fromJson(backend.requests().at(ended).body)
+                              .object()
+                              .value(QStringLiteral("refreshToken"))
+                              .toString();
+  ASSERT_FALSE(refresh.isEmpty());
+  // The connections of what was still out break: a request still alive would try again within a second or two.
+  backend.dropStalled();
+  const auto sentWithEndedTokens = [&] {
+    QStringList sent;
+    for (qsizetype index = ended + 1; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      if (request.headers.value("authorization") == bearer || request.body.contains(refresh.toUtf8()))
+        sent.append(QString::fromLatin1(request.method) + u' ' + request.path);
+    }
+    return sent;
+  };
+  EXPECT_FALSE(QTest::qWaitFor([&] { return !sentWithEndedTokens().isEmpty(); }, 4000))
+      << sentWithEndedTokens().join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace

@@ -115,6 +115,37 @@ TEST(BundleFilesTest, SaveKeepsCloudAndShaCacheOfTheListing) {
   EXPECT_EQ(*BundleFiles::readListing(bundle), listingNamed(QStringLiteral("P")));
 }
 
+// A link names the account whose cloud holds the project; a link written before links named one still reads, as one
+// that names none, and is written back without the member.
+TEST(BundleFilesTest, TheCloudLinkKeepsItsAccountAndAnOlderLinkReadsWithout) {
+  const struct {
+    const char* name;
+    QByteArray accountMember;
+    std::optional<QString> account;
+  } cases[] = {
+      {"names its account", ",\"accountID\":\"usr_01\"", QStringLiteral("usr_01")},
+      {"written before links named one", "", std::nullopt},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    TempDir dir;
+    const QString bundle = dir.path(QStringLiteral("P.vornproj"));
+    BundleFiles::writeDocument(bundle, "{}", listingNamed(QStringLiteral("P")));
+    const QByteArray cloud = "\"cloud\":{\"projectID\":\"99999999-8888-7777-6666-555555555555\"" +
+                             each.accountMember + "}";
+    QByteArray listingText = test::readFile(bundle + QStringLiteral("/metadata.json"));
+    listingText.insert(1, cloud + ",");
+    dir.write(QStringLiteral("P.vornproj/metadata.json"), listingText);
+    const ProjectListingMetadata read = *BundleFiles::readListing(bundle);
+    ASSERT_TRUE(read.cloud.has_value());
+    EXPECT_EQ(read.cloud->accountID, each.account);
+    BundleFiles::writeListing(bundle, read);
+    const QByteArray written = test::readFile(bundle + QStringLiteral("/metadata.json"));
+    EXPECT_EQ(written.contains("accountID"), each.account.has_value()) << written.constData();
+    EXPECT_EQ(BundleFiles::readListing(bundle)->cloud, read.cloud);
+  }
+}
+
 TEST(BundleFilesTest, FailedReplaceKeepsOldDocumentAndRemovesTemporaryFile) {
   TempDir dir;
   const QString bundle = dir.path(QStringLiteral("P.vornproj"));

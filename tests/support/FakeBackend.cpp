@@ -71,6 +71,11 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
     // could keep its request running for as long as the resolver takes, past the end of the test that made it.
     user.replace("https://cdn.vorn.invalid/avatars/usr_01.png", defaultAvatarURL().toString().toUtf8());
     if (m_mfaEnabled) user.replace(R"("mfaEnabled":false)", R"("mfaEnabled":true)");
+    if (const QString account = accountOf(request); account != QLatin1String(kFirstAccountID)) {
+      user.replace(R"("id":"usr_01")", QStringLiteral(R"("id":"%1")").arg(account).toUtf8());
+      user.replace(R"("email":"ada@example.com")",
+                   QStringLiteral(R"("email":"%1")").arg(m_accountsByEmail.key(account)).toUtf8());
+    }
     return Response::json(200, user);
   });
   routeContract("GET", QStringLiteral("/v1/legal"),
@@ -98,16 +103,24 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   });
 }
 
-std::pair<QString, QString> FakeBackend::issueTokenPair() {
+std::pair<QString, QString> FakeBackend::issueTokenPair(const QString& accountID) {
   ++m_issuedPairs;
   std::pair<QString, QString> pair{QStringLiteral("access-%1").arg(m_issuedPairs),
                                    QStringLiteral("refresh-%1").arg(m_issuedPairs)};
   m_liveRefreshTokens.insert(pair.second);
+  m_tokenAccounts.insert(pair.first, accountID);
+  m_tokenAccounts.insert(pair.second, accountID);
   return pair;
 }
 
-FakeHttpServer::Response FakeBackend::tokenPairAnswer(int status) {
-  const auto [access, refresh] = issueTokenPair();
+QString FakeBackend::accountOf(const Request& request) const {
+  const QByteArray authorization = request.headers.value("authorization");
+  const QString token = authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7)) : QString();
+  return m_tokenAccounts.value(token, QString::fromLatin1(kFirstAccountID));
+}
+
+FakeHttpServer::Response FakeBackend::tokenPairAnswer(int status, const QString& accountID) {
+  const auto [access, refresh] = issueTokenPair(accountID);
   return Response::json(status, compact({{QStringLiteral("accessToken"), access},
                                          {QStringLiteral("refreshToken"), refresh}}));
 }
@@ -123,7 +136,8 @@ void FakeBackend::routeAccount() {
   for (const auto& [path, required] : signIns) {
     routeContract("POST", path, [this, required](const Request& request) {
       if (const std::optional<QString> missing = missingString(request, required)) return validationFailed(*missing);
-      return tokenPairAnswer();
+      const QString email = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("email")).toString();
+      return tokenPairAnswer(200, m_accountsByEmail.value(email, QString::fromLatin1(kFirstAccountID)));
     });
   }
   routeContract("POST", QStringLiteral("/v1/auth/register"), [](const Request& request) {
@@ -165,7 +179,7 @@ void FakeBackend::routeAccount() {
                                      QStringLiteral("The refresh token is not valid"));
     }
     m_spentRefreshTokens.insert(refresh);
-    return tokenPairAnswer();
+    return tokenPairAnswer(200, m_tokenAccounts.value(refresh, QString::fromLatin1(kFirstAccountID)));
   });
 
   // The signed-in account's settings.
@@ -251,9 +265,12 @@ void FakeBackend::routeProjects() {
     });
   };
   auto notFound = [] { return Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND"), QStringLiteral("No such project")); };
-  authorised("GET", QStringLiteral("/v1/projects"), [this](const Request&) {
+  authorised("GET", QStringLiteral("/v1/projects"), [this](const Request& request) {
     QJsonArray list;
-    for (const QJsonObject& project : std::as_const(m_projects)) list.append(project);
+    const QString account = accountOf(request);
+    for (auto project = m_projects.cbegin(); project != m_projects.cend(); ++project) {
+      if (ownerOf(project.key()) == account) list.append(*project);
+    }
     return Response::json(200, compact({{QStringLiteral("projects"), list}}));
   });
   authorised("POST", QStringLiteral("/v1/projects"), [this](const Request& request) {
@@ -265,6 +282,7 @@ void FakeBackend::routeProjects() {
     if (m_projects.contains(id) && !m_projects.value(id).contains(QStringLiteral("deletedAt"))) {
       return Response::errorEnvelope(409, QStringLiteral("PROJECT_ALREADY_EXISTS"), QStringLiteral("Exists"));
     }
+    m_projectOwners.insert(id, accountOf(request));
     m_projects.insert(id, {{QStringLiteral("id"), id},
                            {QStringLiteral("name"), body.value(QStringLiteral("name"))},
                            {QStringLiteral("bytesUsed"), body.value(QStringLiteral("declaredBytes")).toInteger(0)},
@@ -808,8 +826,16 @@ FakeHttpServer::Response FakeBackend::withEntitlements(Response response) const 
 }
 
 void FakeBackend::routeContract(const QByteArray& method, const QString& path, Handler handler) {
-  route(method, path,
-        [this, handler = std::move(handler)](const Request& request) { return withEntitlements(handler(request)); });
+  // Another account's project is one the asking account's back end does not know.
+  const bool onOneProject = path.startsWith(QStringLiteral("/v1/projects/{id}"));
+  route(method, path, [this, onOneProject, handler = std::move(handler)](const Request& request) {
+    if (onOneProject && hasBearerToken(request) &&
+        ownerOf(request.parameters.value(QStringLiteral("id"))) != accountOf(request)) {
+      return withEntitlements(Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND"),
+                                                      QStringLiteral("No such project")));
+    }
+    return withEntitlements(handler(request));
+  });
 }
 
 std::optional<QString> FakeBackend::seed(const QByteArray& json) {

@@ -78,8 +78,18 @@ class FakeBackend : public FakeHttpServer {
   void setEntitlementsVersion(QByteArray version) { m_entitlementsVersion = std::move(version); }
   const QByteArray& entitlementsVersion() const { return m_entitlementsVersion; }
 
-  // A new token pair, as a sign-in would issue it: "access-<n>" and "refresh-<n>".
-  std::pair<QString, QString> issueTokenPair();
+  // A new token pair, as a sign-in would issue it: "access-<n>" and "refresh-<n>", for the account `accountID`.
+  std::pair<QString, QString> issueTokenPair(const QString& accountID = QString::fromLatin1(kFirstAccountID));
+
+  // Accounts. Every token belongs to one account (by default the first, "usr_01" at "ada@example.com", whose
+  // record GET /v1/me answers); another added here signs in with its address (POST /v1/auth/login), and its tokens'
+  // GET /v1/me answers its id and address. Each cloud project belongs to the account that made it (addProjectWithHead
+  // makes the first account's): GET /v1/projects lists only the asking account's, and any other request on a project
+  // of another account is answered 404 "PROJECT_NOT_FOUND", as the back end answers it.
+  static constexpr char kFirstAccountID[] = "usr_01";
+  void addAccount(const QString& accountID, const QString& email) { m_accountsByEmail.insert(email, accountID); }
+  // The account a request's bearer token belongs to.
+  QString accountOf(const Request& request) const;
   // Refresh tokens already exchanged (or signed out).
   const QSet<QString>& spentRefreshTokens() const { return m_spentRefreshTokens; }
 
@@ -311,13 +321,20 @@ class FakeBackend : public FakeHttpServer {
   void routeBilling();
   // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
   std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
-  Response tokenPairAnswer(int status = 200);
+  Response tokenPairAnswer(int status = 200, const QString& accountID = QString::fromLatin1(kFirstAccountID));
+  // The project's account, as the project routes check it.
+  QString ownerOf(const QString& projectID) const {
+    return m_projectOwners.value(projectID.toLower(), QString::fromLatin1(kFirstAccountID));
+  }
 
   QByteArray m_entitlementsVersion = "ent-1";
   bool m_mfaEnabled = false;
   int m_feedbackCount = 0;
   int m_issuedPairs = 0;
   QSet<QString> m_liveRefreshTokens;
+  QMap<QString, QString> m_accountsByEmail;
+  QMap<QString, QString> m_tokenAccounts;
+  QMap<QString, QString> m_projectOwners;
   QSet<QString> m_spentRefreshTokens;
   QMap<QString, QJsonObject> m_projects;
   QMap<QString, QByteArray> m_heads;

@@ -97,6 +97,26 @@ QWidget* makeFooter(QuitUploadCoordinator* coordinator) {
   return footer;
 }
 
+// What signing out now leaves: changes wait for the account's next sign-in, a move to the cloud does not finish.
+QString signOutFinishingText(const QList<QuitUploadCoordinator::Upload>& uploads) {
+  bool moves = false;
+  bool pushes = false;
+  for (const QuitUploadCoordinator::Upload& upload : uploads) (upload.isMove ? moves : pushes) = true;
+  const QString opening =
+      QStringLiteral("Vorn will sign you out on its own when this is done. You can still sign out now — ");
+  const QString unmoved =
+      QStringLiteral("stays on this computer only; sign in and use Move to Cloud to try again.");
+  if (moves && !pushes)
+    return opening + QStringLiteral("the move to the cloud won't finish, so the project ") + unmoved;
+  if (moves)
+    return opening +
+           QStringLiteral("your changes stay on this computer and upload the next time you sign in to this account, "
+                          "but the move to the cloud won't finish, so that project ") +
+           unmoved;
+  return opening +
+         QStringLiteral("your changes stay on this computer and upload the next time you sign in to this account.");
+}
+
 }  // namespace
 
 QuitWhileUploadingDialog::QuitWhileUploadingDialog(QuitUploadCoordinator* coordinator, QWidget* parent)
@@ -142,13 +162,11 @@ void QuitWhileUploadingDialog::rebuildContent() {
       title = QStringLiteral("Finishing the upload…");
       layout->setSpacing(12);
       const bool signingOut = stage->purpose == QuitUploadCoordinator::Purpose::signOut;
-      layout->addWidget(
-          makeParagraphList({signingOut ? QStringLiteral("Vorn will sign you out on its own when this is done. You can "
-                                                         "still sign out now — your changes stay on this computer "
-                                                         "and upload the next time you sign in to this account.")
-                                        : QStringLiteral("Vorn will quit on its own when this is done. You can still "
-                                                         "leave now — you'd just be starting this upload over later.")},
-                            m_content));
+      layout->addWidget(makeParagraphList({signingOut ? signOutFinishingText(m_coordinator->uploads())
+                                                      : QStringLiteral("Vorn will quit on its own when this is done. "
+                                                                       "You can still leave now — you'd just be "
+                                                                       "starting this upload over later.")},
+                                          m_content));
       auto* rows = new QWidget(m_content);
       auto* rowsLayout = new QVBoxLayout(rows);
       rowsLayout->setContentsMargins(0, 0, 0, 0);

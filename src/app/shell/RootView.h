@@ -93,6 +93,9 @@ class RootView : public QWidget {
            std::unique_ptr<EntryFlowHapticPerforming> haptics = nullptr, QWidget* parent = nullptr);
   ~RootView() override;
 
+  // The window's notices, which outlive every screen; none when the application gave none.
+  AppNotificationCenter* notificationCenter() const { return m_services.notificationCenter; }
+
   // The ease-out length of stage changes at effects intensity `intensity`: 0.15 s scaled, never below
   // 0.05 s while effects run, 0.0001 s when they are off.
   static double stageAnimationSeconds(double intensity);

@@ -359,7 +359,15 @@ QCoro::Task<void> MoveToCloudDialog::runMove(QPointer<CloudProjectsService> serv
   } else {
     logNonFatal(logLibrary(), QStringLiteral("Move to Cloud failed for ") + stub.name, describeError(failure));
     if (listState) listState->recordCloudPushFailure(stub.id);
-    if (onFinished) onFinished(MoveToCloudOutcome::failed(CloudProjectsService::moveFailureMessage(failure)));
+    bool endedBySignOut = false;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const CloudProjectsServiceError& error) {
+      endedBySignOut = error.kind() == CloudProjectsServiceError::Kind::endedBySignOut;
+    } catch (...) {
+    }
+    if (onFinished)
+      onFinished(MoveToCloudOutcome::failed(CloudProjectsService::moveFailureMessage(failure), endedBySignOut));
   }
   if (service) {
     QCoro::Task<bool> refreshing = service->refresh();

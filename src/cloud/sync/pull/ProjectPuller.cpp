@@ -210,7 +210,7 @@ QCoro::Task<bool> ProjectPuller::applyHead(HeadRevisionDTO head, QString bundleP
   ProjectDocumentIO::write(ProjectDocumentIO::resolvingAssetURLs(project, bundlePath), bundlePath);
 
   ProjectListingMetadata listing = listingOrFresh(bundlePath, project);
-  listing.cloud = CloudLinkage{linkage.projectID, head.revisionId, project.modifiedAt};
+  listing.cloud = CloudLinkage{linkage.projectID, head.revisionId, project.modifiedAt, linkage.accountID};
   for (const ManifestEntry& entry : std::as_const(head.manifest)) {
     QString file;
     try {
