@@ -3,6 +3,7 @@
 #include "media/WaveformStore.h"
 #include "mediasupport/NamedPipe.h"
 #include "mediasupport/TestAudio.h"
+#include "platform/WorkPools.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -291,7 +292,7 @@ TEST_F(WaveformStoreLoad, AGeneratorLetGoOfMidDecodeStaysUntilTheDecodeEnds) {
   const QFuture<std::optional<WaveformSummary>> loaded =
       WaveformStore::load(path, std::make_shared<WatchedGenerator>(wentMidDecode), context.get());
   context.reset();
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(wentMidDecode->load());
