@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include <linux/filter.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -235,8 +236,18 @@ void AgentMCPServer::stop() {
     listening = m_isRunning && m_listener;
   }
   if (listening) {
-    onQueue([this] { takeInWhatHasArrived(); });
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // The system completes no new connection from here on, so every one it accepted is in the listener's queue; a
+    // client that connects now meets the closed port on its retry, and is refused.
+    onQueue([this] { refuseNewConnections(); });
+    // However many the queue holds, each is answered: they are taken in a table's worth at a time, the ones taken
+    // answered and closed before the next are.
+    for (int round = 0; round < kListenBacklog / kMaxConnections + 2; ++round) {
+      bool more = false;
+      onQueue([this, &more] { more = takeInWhatHasArrived(); });
+      QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+      if (!more) break;
+      onQueue([this] { answerAndCloseTaken(); });
+    }
   }
   QTcpServer* listener = nullptr;
   {
@@ -248,13 +259,7 @@ void AgentMCPServer::stop() {
   }
   onQueue([this, listener] {
     if (listener) listener->close();
-    QList<QTcpSocket*> open;
-    {
-      QMutexLocker locker(&m_stateLock);
-      open = m_connections.keys();
-    }
-    writeHandedAnswers(open);
-    for (QTcpSocket* socket : open) closeConnection(socket);
+    answerAndCloseTaken();
     dropDisplaced();
     if (m_roomCheck) m_roomCheck->stop();
     // Last: the connections it took up, and those still waiting to be taken up, are its children, and would go
@@ -264,38 +269,68 @@ void AgentMCPServer::stop() {
   removeDiscoveryFile();
 }
 
-void AgentMCPServer::takeInWhatHasArrived() {
+void AgentMCPServer::refuseNewConnections() {
   QTcpServer* listener = nullptr;
   {
     QMutexLocker locker(&m_stateLock);
     listener = m_listener;
   }
-  if (!listener) return;
-  // Connections the system has accepted but the listener not yet heard of; `newConnection` takes them up.
-  listener->waitForNewConnection(0);
-  takeWaitingConnections();
+  if (!listener || listener->socketDescriptor() < 0) return;
+  // A filter that drops every packet: a connection's first packet never reaches the listener, so no connection
+  // completes after this (closing the listener would reset every one the system completed meanwhile).
+  static sock_filter dropAll[] = {{BPF_RET | BPF_K, 0, 0, 0}};
+  const sock_fprog program{1, dropAll};
+  if (::setsockopt(static_cast<int>(listener->socketDescriptor()), SOL_SOCKET, SO_ATTACH_FILTER, &program,
+                   sizeof(program)) != 0) {
+    qCWarning(logAgent).noquote() << QStringLiteral("The agent endpoint could not refuse new connections as it stops");
+  }
+}
+
+void AgentMCPServer::answerAndCloseTaken() {
   QList<QTcpSocket*> open;
   {
     QMutexLocker locker(&m_stateLock);
     open = m_connections.keys();
   }
-  const auto awaitsBytes = [this](QTcpSocket* socket) {
-    QMutexLocker locker(&m_stateLock);
-    const auto it = m_connections.constFind(socket);
-    return it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
-  };
+  // A request still incomplete now is no longer waited for, yet its client hears why rather than a reset.
   for (QTcpSocket* socket : open) {
-    // Each read takes one receive's worth, and a request is at most kMaxRequestBytes: this many reads take in any
-    // request there is room for. Only bytes the system holds are waited for, which reading finds at once.
-    for (qint64 read = 0; read <= kMaxRequestBytes / kReceiveChunk + 1; ++read) {
-      if (!awaitsBytes(socket) || !hasUnreadBytes(socket)) break;
-      if (socket->bytesAvailable() > 0) {
-        didReceive(socket);
-      } else if (!socket->waitForReadyRead(0)) {
-        break;
-      }
+    bool incomplete = false;
+    {
+      QMutexLocker locker(&m_stateLock);
+      const auto it = m_connections.constFind(socket);
+      incomplete = it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
     }
+    if (incomplete) send(socket, statusResponse(503, "Service Unavailable"));
   }
+  writeHandedAnswers(open);
+  for (QTcpSocket* socket : open) closeConnection(socket);
+}
+
+bool AgentMCPServer::takeInWhatHasArrived() {
+  QTcpServer* listener = nullptr;
+  {
+    QMutexLocker locker(&m_stateLock);
+    listener = m_listener;
+  }
+  if (!listener) return false;
+  // Past the table's places: once the endpoint stops, no request gives its place up, and every waiting one is
+  // taken, a round's worth at most, so that the file descriptors stay bounded.
+  m_takingIn = true;
+  // Connections the system has accepted but the listener not yet heard of; `newConnection` takes them up.
+  do {
+    takeWaitingConnections();
+  } while (!listener->hasPendingConnections() && connectionCount() < kMaxConnections * 2 &&
+           listener->waitForNewConnection(0));
+  takeWaitingConnections();
+  m_takingIn = false;
+  const bool more = listener->hasPendingConnections();
+  QList<QTcpSocket*> open;
+  {
+    QMutexLocker locker(&m_stateLock);
+    open = m_connections.keys();
+  }
+  for (QTcpSocket* socket : open) readWhatHasArrived(socket);
+  return more;
 }
 
 void AgentMCPServer::writeHandedAnswers(const QList<QTcpSocket*>& open) {
@@ -322,12 +357,13 @@ void AgentMCPServer::takeWaitingConnections() {
       QMutexLocker locker(&m_stateLock);
       if (!m_isRunning || !m_listener) return;
       listener = m_listener;
-      full = m_connections.size() >= kMaxConnections;
+      full = m_connections.size() >= (m_takingIn ? kMaxConnections * 2 : kMaxConnections);
     }
     if (!listener->hasPendingConnections()) return;
     // A full table where no request can give its place up leaves the rest waiting where they are; the end of a
-    // served connection, a slow request's next bytes or the end of a grace looks again.
-    if (full && !makeRoom()) return;
+    // served connection, a slow request's next bytes or the end of a grace looks again. As the endpoint stops the
+    // rest wait for the next round.
+    if (full && (m_takingIn || !makeRoom())) return;
     acceptConnection(listener->nextPendingConnection());
   }
 }
@@ -343,10 +379,18 @@ void AgentMCPServer::takeWaitingConnectionsSoon() {
 }
 
 // Bytes still to be read keep a place (they may complete the request), and so does a connection that has sent
-// nothing yet, for its grace. Of the rest, the one that has held its place longest goes: a request of which part
-// came before one of which nothing did.
+// nothing yet, for its grace, and a request whose head is in and carries the token: its body is on the way from a
+// client that may call. Of the rest, the one that has held its place longest goes: a request of which part came
+// before one of which nothing did. What has arrived is read before a request is judged: a connection just taken up
+// may have its whole request waiting, unread.
 bool AgentMCPServer::makeRoom() {
   using namespace std::chrono;
+  QList<QTcpSocket*> sockets;
+  {
+    QMutexLocker locker(&m_stateLock);
+    sockets = m_connections.keys();
+  }
+  for (QTcpSocket* socket : std::as_const(sockets)) readWhatHasArrived(socket);
   QHash<QTcpSocket*, ConnectionEntry> entries;
   {
     QMutexLocker locker(&m_stateLock);
@@ -361,6 +405,7 @@ bool AgentMCPServer::makeRoom() {
     if (!entry.isAwaitingBytes || hasUnreadBytes(entry.socket)) continue;
     const auto buffer = m_buffers.constFind(entry.socket);
     const bool sentPart = entry.drainLeft >= 0 || (buffer != m_buffers.constEnd() && !buffer->isEmpty());
+    if (entry.drainLeft < 0 && buffer != m_buffers.constEnd() && headCarriesToken(*buffer)) continue;
     const ConnectionEntry*& oldest = sentPart ? partial : silent;
     if (!sentPart && now - entry.acceptedAt < m_options.firstBytesGrace) {
       const steady_clock::time_point graceEnd = entry.acceptedAt + m_options.firstBytesGrace;
@@ -377,6 +422,33 @@ bool AgentMCPServer::makeRoom() {
     m_roomCheck->start(std::max(milliseconds(1), ceil<milliseconds>(*nextGraceEnd - now)));
   }
   return false;
+}
+
+void AgentMCPServer::readWhatHasArrived(QTcpSocket* socket) {
+  const auto awaitsBytes = [this, socket] {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.constFind(socket);
+    return it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
+  };
+  // One receive's worth per read, and a request is at most kMaxRequestBytes: this many reads take in any request
+  // there is room for. Only bytes the system already holds are read; nothing is waited for.
+  for (qint64 read = 0; read <= kMaxRequestBytes / kReceiveChunk + 1; ++read) {
+    if (!awaitsBytes() || !hasUnreadBytes(socket)) return;
+    if (socket->bytesAvailable() > 0) {
+      didReceive(socket);
+    } else if (!socket->waitForReadyRead(0)) {
+      return;
+    }
+  }
+}
+
+bool AgentMCPServer::headCarriesToken(const QByteArray& buffer) const {
+  static const QString kBearer = QStringLiteral("Bearer ");
+  const std::optional<HTTPRequestHead> head = parseRequestHead(buffer);
+  if (!head) return false;
+  const auto authorization = head->headers.constFind(QStringLiteral("authorization"));
+  return authorization != head->headers.constEnd() && authorization->startsWith(kBearer) &&
+         tokensMatch(authorization->mid(kBearer.size()), m_token);
 }
 
 // Takes the connection's entry out of the table, with its buffered bytes, its timers and its queued hand-overs;

@@ -32,7 +32,9 @@ struct HTTPRequestHead;
 // request must arrive whole within its deadline. The token is checked only once a request is whole, so a client
 // sending slowly could hold every place: while a connection waits and every place is taken, the place of the
 // incomplete request that has waited longest with nothing more to read goes to it (that request is answered 408),
-// a request that sent part of itself before one that sent nothing yet, which keeps its place for a grace. A
+// a request that sent part of itself before one that sent nothing yet, which keeps its place for a grace; a request
+// whose head is in and carries the token keeps its place until its deadline. As it stops, every connection the
+// system accepted for it is taken in, past the places if need be, and answered. A
 // connection whose client has gone, here or while it waited, leaves the table at once. Sockets live on the
 // server's own thread "studio.vorn.agent-mcp"; tool calls hop to the main thread and their answers hop
 // back. Once listening it writes the discovery file, and it removes that file when it stops.
@@ -129,6 +131,10 @@ class AgentMCPServer : public QObject {
   // Frees a place for a waiting connection by displacing the incomplete request that has waited longest; false when
   // no request can give its place up yet (a check is then armed for when one can).
   bool makeRoom();
+  // Reads what the client has sent so far and the system holds, without waiting for more.
+  void readWhatHasArrived(QTcpSocket* socket);
+  // Whether the start of a request in `buffer` is a whole head carrying this endpoint's token.
+  bool headCarriesToken(const QByteArray& buffer) const;
   // Queues one look at the waiting connections, when some wait.
   void takeWaitingConnectionsSoon();
   // Answers a connection whose place goes to another 408 and lets it go from the table at once; its answer goes out
@@ -154,9 +160,14 @@ class AgentMCPServer : public QObject {
   void keepAlive(QTcpSocket* socket);
   void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);
-  // On the server thread as it stops: takes up the connections the system has accepted for it and reads the
-  // requests they have sent, which start as they would have.
-  void takeInWhatHasArrived();
+  // On the server thread as it stops: takes up the connections the system has accepted for it, up to a table's
+  // worth past its places, and reads the requests they have sent, which start as they would have. True when more
+  // wait to be taken in.
+  bool takeInWhatHasArrived();
+  // As it stops: no connection completes from now on; those the system completed stay in the listener's queue.
+  void refuseNewConnections();
+  // As it stops: answers what was taken in (503 for a request still incomplete), writes the answers, closes them.
+  void answerAndCloseTaken();
   // Writes what `open` still has to send, waiting for it at most kAnswerDeliveryLimit in all.
   void writeHandedAnswers(const QList<QTcpSocket*>& open);
   // Drops the entry of a socket being destroyed, without touching the socket.
@@ -184,6 +195,7 @@ class AgentMCPServer : public QObject {
   QSet<QTcpSocket*> m_displaced;             // server thread only: answered 408, out of the table, closing
   QTimer* m_roomCheck = nullptr;             // server thread only: when a silent connection's grace ends
   bool m_takeQueued = false;                 // server thread only: a look at the waiting connections is queued
+  bool m_takingIn = false;                   // server thread only: the endpoint stops and takes in what waits
 };
 
 }  // namespace vorn
