@@ -219,6 +219,9 @@ void AgentMCPServer::listenerFailed(QTcpServer* listener) {
   }
   qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer listener failed: %1").arg(listener->errorString());
   listener->close();
+  for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
+  m_lobbyArrivals.clear();
+  m_lobbyWithToken.clear();
   listener->deleteLater();
   for (QTcpSocket* socket : open) closeConnection(socket);
   dropDisplaced();
@@ -241,7 +244,7 @@ void AgentMCPServer::stop() {
     onQueue([this] { refuseNewConnections(); });
     // However many the queue holds, each is answered: they are taken in a table's worth at a time, the ones taken
     // answered and closed before the next are.
-    for (int round = 0; round < kListenBacklog / kMaxConnections + 2; ++round) {
+    for (int round = 0; round < (kListenBacklog + kLobbySize) / kMaxConnections + 4; ++round) {
       bool more = false;
       onQueue([this, &more] { more = takeInWhatHasArrived(); });
       QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -260,6 +263,10 @@ void AgentMCPServer::stop() {
   onQueue([this, listener] {
     if (listener) listener->close();
     answerAndCloseTaken();
+    // Any left in the lobby go with the listener.
+    for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
+    m_lobbyArrivals.clear();
+    m_lobbyWithToken.clear();
     dropDisplaced();
     if (m_roomCheck) m_roomCheck->stop();
     // Last: the connections it took up, and those still waiting to be taken up, are its children, and would go
@@ -319,11 +326,11 @@ bool AgentMCPServer::takeInWhatHasArrived() {
   // Connections the system has accepted but the listener not yet heard of; `newConnection` takes them up.
   do {
     takeWaitingConnections();
-  } while (!listener->hasPendingConnections() && connectionCount() < kMaxConnections * 2 &&
+  } while (m_lobby.empty() && !listener->hasPendingConnections() && connectionCount() < kMaxConnections * 2 &&
            listener->waitForNewConnection(0));
   takeWaitingConnections();
   m_takingIn = false;
-  const bool more = listener->hasPendingConnections();
+  const bool more = !m_lobby.empty() || listener->hasPendingConnections();
   QList<QTcpSocket*> open;
   {
     QMutexLocker locker(&m_stateLock);
@@ -359,12 +366,15 @@ void AgentMCPServer::takeWaitingConnections() {
       listener = m_listener;
       full = m_connections.size() >= (m_takingIn ? kMaxConnections * 2 : kMaxConnections);
     }
-    if (!listener->hasPendingConnections()) return;
+    fillLobby(listener);
+    // Before the lobby is looked at: its room goes to those behind it that can be looked at only once inside.
+    if (!m_takingIn && thinLobby(listener)) fillLobby(listener);
+    if (m_lobby.empty()) return;
     // A full table where no request can give its place up leaves the rest waiting where they are; the end of a
     // served connection, a slow request's next bytes or the end of a grace looks again. As the endpoint stops the
     // rest wait for the next round.
     if (full && (m_takingIn || !makeRoom())) return;
-    acceptConnection(listener->nextPendingConnection());
+    acceptConnection(takeFromLobby(!m_takingIn));
   }
 }
 
@@ -372,10 +382,98 @@ void AgentMCPServer::takeWaitingConnectionsSoon() {
   if (m_takeQueued) return;
   {
     QMutexLocker locker(&m_stateLock);
-    if (!m_listener || !m_listener->hasPendingConnections()) return;
+    if (!m_listener || (m_lobby.empty() && !m_listener->hasPendingConnections())) return;
   }
   m_takeQueued = true;
   QMetaObject::invokeMethod(m_queueContext, [this] { takeWaitingConnections(); }, Qt::QueuedConnection);
+}
+
+void AgentMCPServer::fillLobby(QTcpServer* listener) {
+  while (static_cast<int>(m_lobby.size()) < kLobbySize && listener->hasPendingConnections()) {
+    QTcpSocket* socket = listener->nextPendingConnection();
+    m_lobby.push_back(socket);
+    m_lobbyArrivals.insert(socket, std::chrono::steady_clock::now());
+    // Its first bytes may make it the next to be taken; its client's end lets its room go.
+    lobbyBytesArrived(socket);
+    QObject::connect(socket, &QTcpSocket::readyRead, m_queueContext, [this, socket] { lobbyBytesArrived(socket); });
+    QObject::connect(socket, &QTcpSocket::disconnected, m_queueContext, [this, socket] { leaveLobby(socket, true); });
+    QObject::connect(socket, &QObject::destroyed, m_queueContext, [this, socket] { leaveLobby(socket, false); });
+  }
+}
+
+void AgentMCPServer::lobbyBytesArrived(QTcpSocket* socket) {
+  // A head is small: what a client sends first holds it whole, and the token is read from it without taking it in.
+  if (!m_lobbyWithToken.contains(socket) && headCarriesToken(socket->peek(kLobbyLookBytes))) {
+    m_lobbyWithToken.insert(socket);
+    takeWaitingConnectionsSoon();
+  }
+}
+
+void AgentMCPServer::leaveLobby(QTcpSocket* socket, bool gone) {
+  const auto it = std::find(m_lobby.begin(), m_lobby.end(), socket);
+  if (it == m_lobby.end()) return;
+  m_lobby.erase(it);
+  m_lobbyArrivals.remove(socket);
+  m_lobbyWithToken.remove(socket);
+  if (!gone) return;
+  socket->disconnect(m_queueContext);
+  socket->abort();
+  socket->deleteLater();
+}
+
+QTcpSocket* AgentMCPServer::takeFromLobby(bool tokenFirst) {
+  auto chosen = m_lobby.begin();
+  if (tokenFirst && !m_lobbyWithToken.isEmpty()) {
+    const auto carrying = std::find_if(m_lobby.begin(), m_lobby.end(),
+                                       [this](QTcpSocket* socket) { return m_lobbyWithToken.contains(socket); });
+    if (carrying != m_lobby.end()) chosen = carrying;
+  }
+  QTcpSocket* socket = *chosen;
+  m_lobby.erase(chosen);
+  m_lobbyArrivals.remove(socket);
+  m_lobbyWithToken.remove(socket);
+  socket->disconnect(m_queueContext);
+  return socket;
+}
+
+// Only while more wait behind the lobby in the system's queue: a connection there cannot be looked at, and the one
+// with the token may be among them.
+bool AgentMCPServer::thinLobby(QTcpServer* listener) {
+  using namespace std::chrono;
+  if (!listener->hasPendingConnections()) return false;
+  const steady_clock::time_point now = steady_clock::now();
+  std::optional<steady_clock::time_point> nextGraceEnd;
+  QList<QTcpSocket*> leaving;
+  // A copy: reading what has arrived may find a client gone, which leaves the lobby.
+  const std::deque<QTcpSocket*> lobby = m_lobby;
+  for (QTcpSocket* socket : lobby) {
+    if (m_lobbyWithToken.contains(socket)) continue;
+    const auto arrived = m_lobbyArrivals.constFind(socket);
+    if (arrived == m_lobbyArrivals.constEnd()) continue;
+    const steady_clock::time_point graceEnd = *arrived + m_options.firstBytesGrace;
+    if (now < graceEnd) {
+      if (!nextGraceEnd || graceEnd < *nextGraceEnd) nextGraceEnd = graceEnd;
+      continue;
+    }
+    // What has arrived is read before it is judged.
+    if (socket->bytesAvailable() == 0 && hasUnreadBytes(socket)) socket->waitForReadyRead(0);
+    if (!m_lobbyArrivals.contains(socket) || m_lobbyWithToken.contains(socket)) continue;
+    leaving.append(socket);
+  }
+  for (QTcpSocket* socket : leaving) {
+    const auto it = std::find(m_lobby.begin(), m_lobby.end(), socket);
+    if (it == m_lobby.end()) continue;
+    m_lobby.erase(it);
+    m_lobbyArrivals.remove(socket);
+    m_lobbyWithToken.remove(socket);
+    socket->disconnect(m_queueContext);
+    socket->setParent(m_queueContext);
+    answerAndLetGo(socket, statusResponse(408, "Request Timeout"));
+  }
+  if (leaving.isEmpty() && nextGraceEnd && m_roomCheck && !m_roomCheck->isActive()) {
+    m_roomCheck->start(std::max(milliseconds(1), ceil<milliseconds>(*nextGraceEnd - now)));
+  }
+  return !leaving.isEmpty();
 }
 
 // Bytes still to be read keep a place (they may complete the request), and so does a connection that has sent
@@ -473,8 +571,18 @@ std::optional<AgentMCPServer::ConnectionEntry> AgentMCPServer::leaveTable(QTcpSo
 void AgentMCPServer::displace(QTcpSocket* socket) {
   const std::optional<ConnectionEntry> entry = leaveTable(socket);
   if (!entry) return;
-  // A request already refused has had its answer; a client that has gone has nothing to read one with.
-  if (entry->drainLeft >= 0 || socket->state() != QAbstractSocket::ConnectedState) {
+  // A request already refused has had its answer.
+  if (entry->drainLeft >= 0) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  answerAndLetGo(socket, statusResponse(408, "Request Timeout"));
+}
+
+void AgentMCPServer::answerAndLetGo(QTcpSocket* socket, const QByteArray& answer) {
+  // A client that has gone has nothing to read an answer with.
+  if (socket->state() != QAbstractSocket::ConnectedState) {
     socket->abort();
     socket->deleteLater();
     return;
@@ -493,7 +601,7 @@ void AgentMCPServer::displace(QTcpSocket* socket) {
                    [finish](QAbstractSocket::SocketError) { finish(); });
   QObject::connect(socket, &QObject::destroyed, m_queueContext, [this, socket] { forgetConnection(socket); });
   QTimer::singleShot(kDisplacedAnswerTime, socket, finish);
-  socket->write(statusResponse(408, "Request Timeout"));
+  socket->write(answer);
   socket->disconnectFromHost();
 }
 

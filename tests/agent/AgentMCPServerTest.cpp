@@ -850,6 +850,45 @@ TEST_F(EndpointFixture, ACallWhoseBodyFollowsItsHeadKeepsItsPlaceAmongSilentSend
   senders.closeAll();
 }
 
+// A call with the token does not wait for its turn behind connections without it that came first: the place that
+// frees goes to it. (With a thousand slow senders at the endpoint a call took about a second, its turn coming only
+// once every connection before it in the queue had had a place.)
+TEST_F(EndpointFixture, APlaceThatFreesGoesToACallWithTheTokenBeforeSilentConnectionsThatCameFirst) {
+  // Silent connections never give their places up here: only a closing one frees a place.
+  startServer(std::chrono::hours(1), AgentMCPServer::kKeepAliveInterval, std::chrono::hours(1), std::chrono::hours(1));
+  std::vector<std::unique_ptr<RawClient>> served;
+  for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
+    served.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(served.back()->connected());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections; }, 20000));
+  std::vector<std::unique_ptr<RawClient>> before;
+  for (int i = 0; i < 100; ++i) {
+    before.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(before.back()->connected());
+  }
+  QTcpSocket caller;
+  caller.connectToHost(QHostAddress::LocalHost, port());
+  ASSERT_TRUE(caller.waitForConnected(5000));
+  caller.write(post(R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"where"}})"));
+  caller.flush();
+  QTest::qWait(50);
+  served.front().reset();
+  QByteArray answer;
+  // Far beyond any answer's time: past it the call waits for its turn.
+  (void)QTest::qWaitFor(
+      [&] {
+        answer += caller.readAll();
+        return test::httpAnswerBody(answer) || caller.state() == QAbstractSocket::UnconnectedState;
+      },
+      30000);
+  answer += caller.readAll();
+  const std::optional<QByteArray> body = test::httpAnswerBody(answer);
+  ASSERT_TRUE(body) << answer.left(60).constData();
+  EXPECT_EQ(QJsonDocument::fromJson(*body).object().value("id"), 5);
+  EXPECT_EQ(whereCalls, 1);
+}
+
 // What the endpoint tests read answers with: whole by their length or their chunks, nothing while a part
 // is still to come.
 TEST(HttpAnswer, ReadsAWholeAnswerByItsLengthOrItsChunksAndNothingBefore) {
