@@ -11,11 +11,11 @@ namespace vorn::workpools {
 // another back on a one-core machine), and joined at the end of the process's work (processkeeps::addPool).
 
 // Runs that last seconds or minutes: captions' extraction and recognition, exports, media imports, waveforms,
-// loudness, project imports and saves.
+// loudness, project imports.
 QThreadPool& longRuns();
 
-// Short jobs a view or a call waits on: thumbnails, decodes of single frames and pictures, small reads and writes.
-// Apart from the long runs, so that an export never holds back a thumbnail.
+// Short jobs a view, a call or a save waits on: thumbnails, decodes of single frames and pictures, project saves,
+// small reads and writes. Apart from the long runs, so that an export never holds back a thumbnail or a save.
 QThreadPool& quickJobs();
 
 // Waits until both pools have nothing left to run, at most `timeoutMs` (-1: no limit); false when work still ran.
