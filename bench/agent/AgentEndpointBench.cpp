@@ -14,6 +14,7 @@
 #include "agent/tools/TimelineTools.h"
 #include "agent/tools/TransportTools.h"
 #include "editor/EditorState.h"
+#include "platform/WorkPools.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/SaveScheduler.h"
 
@@ -95,10 +96,10 @@ struct OpenEditorEndpoint {
     host.editor = nullptr;
     editor->close();
     // The last save runs in the background; the folder goes once it has been written.
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     QCoreApplication::processEvents();
     editor.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
   }
 
   QTemporaryDir dir;
@@ -128,7 +129,7 @@ void BM_ObserveThroughTheAgentEndpoint(benchmark::State& state) {
   QTcpSocket rendering;
   int busy = 0;
   if (state.range(0) != 0) {
-    QThreadPool* shared = QThreadPool::globalInstance();
+    QThreadPool* shared = &vorn::workpools::quickJobs();
     QSemaphore started;
     busy = shared->maxThreadCount();
     for (int i = 0; i < busy; ++i) {
@@ -164,7 +165,7 @@ void BM_ObserveThroughTheAgentEndpoint(benchmark::State& state) {
         },
         60'000);
   }
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   if (failed) return state.SkipWithError("a read failed");
   if (!renderWaited) return state.SkipWithError("the render did not wait for a worker");
   state.counters["median_ms"] = bench::medianOf(samples);

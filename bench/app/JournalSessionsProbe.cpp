@@ -16,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "platform/WorkPools.h"
 #include "storage/HistoryJournal.h"
 #include "storage/HistoryStore.h"
 
@@ -57,7 +58,7 @@ double quitAfter(std::unique_ptr<Application>& app, const std::function<void()>&
   });
   app->run();
   app.reset();
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   return bench::elapsedMilliseconds(clock);
 }
 

@@ -17,6 +17,7 @@
 #include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "platform/WorkPools.h"
 #include "storage/HistoryJournal.h"
 #include "storage/ProjectDocumentIO.h"
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   loopEnded = clock.elapsed();
   app.reset();
   const qint64 appGone = clock.elapsed();
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   const qint64 tasksEnded = clock.elapsed();
   const double cpu = bench::processCpuSeconds() - cpuBefore;
 
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     clock.restart();
     app->run();
     app.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     const qint64 quitMs = clock.elapsed();
     const HistoryJournal after = HistoryJournal::read(bundle);
     const bool whole = after.undo.size() == undoSteps - 1 && after.redo.size() == redoSteps + 1;

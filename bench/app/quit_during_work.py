@@ -8,7 +8,10 @@ Each run gets a home of its own (data, configuration, cache and runtime folders)
 track holds about a minute of speech, and Agent Access turned on; the application starts offscreen, in verification
 mode, with the back end pointed at a closed port of this machine, as the tests start it.
 
-    bench/app/quit_during_work.py --build build --quits 500 --jobs 4 [--log quits.log] [--keep-failures DIR]
+    bench/app/quit_during_work.py --build build --quits 500 --jobs 4 [--cpus N] [--log quits.log] [--keep-failures DIR]
+
+With --cpus N each application is pinned to N processors (its own, while there are enough), as on a small
+machine; runs then also export the timeline beside the captions, and a quit must leave no exported file.
 
 Needs flite, ffprobe and a build configured with -DVORN_BUILD_BENCH=ON (for vorn_spoken_project_bundle). Exits 1 when a quit did not end with exit code 0, or a captions call that had begun its
 recognition was never answered.
@@ -173,9 +176,15 @@ class Run:
         })
         work = ("captions", "edits", "calls", "all")[self.index % 4]
         outcome = {"index": self.index, "work": work, "calls": 0, "unanswered": 0, "captionsUnanswered": False}
+        pinned = None
+        if self.args.cpus:
+            allowed = sorted(os.sched_getaffinity(0))
+            first = (self.index % self.args.jobs) * self.args.cpus
+            pinned = {allowed[(first + n) % len(allowed)] for n in range(self.args.cpus)}
         with open(self.log_path, "wb") as log:
             process = subprocess.Popen([self.args.binary, "--vorn-verification-mode", bundle], env=env, stdout=log,
-                                       stderr=subprocess.STDOUT)
+                                       stderr=subprocess.STDOUT,
+                                       preexec_fn=(lambda: os.sched_setaffinity(0, pinned)) if pinned else None)
         try:
             self.drive(process, work, outcome)
         finally:
@@ -213,6 +222,14 @@ class Run:
             return
         calls = []
         captions = None
+        exported = None
+        if self.args.cpus and work in ("captions", "all"):
+            # Started first: it runs on its own, while the agent's calls wait for the captions, an edit.
+            exported = os.path.join(self.home, "exported.mp4")
+            started = Call(endpoint, "export_start", {"path": exported}).result(20)
+            if not started or started.get("isError"):
+                outcome["why"] = "the export did not start"
+                return
         if work in ("captions", "all"):
             captions = Call(endpoint, "captions_generate", {"clipIDs": [self.clip_id], "locale": "en-US"})
             calls.append(captions)
@@ -236,6 +253,7 @@ class Run:
             outcome["why"] = "ended before the quit"
             return
         transcribing = transcribing or TRANSCRIBING in self.output()
+        quit_at = time.monotonic()
         process.send_signal(signal.SIGTERM)
         outcome["calls"] = len(calls)
         outcome["transcribing"] = transcribing
@@ -252,6 +270,11 @@ class Run:
             process.wait(QUIT_LIMIT_S)
         except subprocess.TimeoutExpired:
             outcome["hung"] = True
+        outcome["quitSeconds"] = round(time.monotonic() - quit_at, 3)
+        if outcome["quitSeconds"] > 10:
+            outcome["why"] = "the quit took more than 10 s"
+        if exported and os.path.exists(exported):
+            outcome["why"] = "the export left its file"
 
 
 def main():
@@ -260,6 +283,7 @@ def main():
     parser.add_argument("--quits", type=int, default=500)
     parser.add_argument("--jobs", type=int, default=4, help="applications running at once")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--cpus", type=int, default=0, help="processors each application is pinned to (0: all)")
     parser.add_argument("--log", help="one JSON line per quit")
     parser.add_argument("--keep-failures", help="a folder for the output of every quit that went wrong")
     args = parser.parse_args()
@@ -293,6 +317,7 @@ def main():
                     totals["cancelled"] += outcome.get("cancelled", 0)
                     totals["transcribing"] += int(outcome.get("transcribing", False))
                     totals["captionsUnanswered"] += int(outcome["captionsUnanswered"])
+                    totals["longestQuitMs"] = max(totals["longestQuitMs"], int(outcome.get("quitSeconds", 0) * 1000))
                     if not outcome["good"]:
                         bad.append(outcome)
                     if log:
@@ -310,6 +335,7 @@ def main():
           "their captions calls left unanswered: %d"
           % (totals["calls"], totals["cancelled"], totals["unanswered"], totals["transcribing"],
              totals["captionsUnanswered"]))
+    print("longest quit: %.3f s" % (totals["longestQuitMs"] / 1000.0))
     for outcome in bad:
         print("  went wrong: %s" % json.dumps(outcome))
     return 1 if bad else 0

@@ -6,6 +6,7 @@
 #include "EditedProject.h"
 #include "ProcessCpuTime.h"
 #include "model/JsonCoding.h"
+#include "platform/WorkPools.h"
 #include "storage/HistoryJournal.h"
 #include "storage/HistoryStore.h"
 #include "storage/SaveScheduler.h"
@@ -73,7 +74,7 @@ const AttachBundle& attachBundle(int depth) {
 // Turns the event loop until the history can undo, the background read done.
 void waitForUndo(const HistoryStore& store) {
   while (!store.canUndo()) {
-    QThreadPool::globalInstance()->waitForDone(5);
+    vorn::workpools::waitForDone(5);
     QCoreApplication::processEvents();
   }
 }

@@ -11,6 +11,7 @@
 #include "LongProject.h"
 #include "ProcessMemory.h"
 #include "model/JsonCoding.h"
+#include "platform/WorkPools.h"
 #include "storage/HistoryJournal.h"
 #include "storage/HistoryStore.h"
 #include "storage/SaveScheduler.h"
@@ -45,9 +46,9 @@ qint64 writtenBytes() {
 
 void drain() {
   do {
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     QCoreApplication::processEvents();
-  } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+  } while (!vorn::workpools::waitForDone(0));
 }
 
 }  // namespace

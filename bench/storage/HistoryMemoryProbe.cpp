@@ -9,6 +9,7 @@
 #include "LongProject.h"
 #include "ProcessMemory.h"
 #include "model/JsonCoding.h"
+#include "platform/WorkPools.h"
 #include "storage/HistoryStore.h"
 #include "storage/SaveScheduler.h"
 
@@ -72,9 +73,9 @@ int main(int argc, char** argv) {
   const qint64 editsMs = clock.restart();
   // Drained once the pool is idle and the completions it queued have run without starting more work.
   do {
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     QCoreApplication::processEvents();
-  } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+  } while (!vorn::workpools::waitForDone(0));
   const qint64 drainMs = clock.elapsed();
   const qint64 after = bench::processStatusKiB("VmHWM:");
 

@@ -9,6 +9,7 @@
 #include "EditedProject.h"
 #include "ProcessCpuTime.h"
 #include "model/JsonCoding.h"
+#include "platform/WorkPools.h"
 #include "storage/HistoryJournal.h"
 #include "storage/HistoryStore.h"
 #include "storage/SaveScheduler.h"
@@ -79,7 +80,7 @@ QString copyOf(const QuitBundle& bundle, const QTemporaryDir& into) {
 
 // Everything the history handed to the background has ended and its replies have been taken.
 void settle() {
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   QCoreApplication::processEvents();
 }
 
@@ -116,7 +117,7 @@ void BM_HistoryQuitAfterUndo(benchmark::State& state) {
     const double cpuBefore = bench::processCpuSeconds();
     state.ResumeTiming();
     store.tearDown();
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     state.PauseTiming();
     cpu += bench::processCpuSeconds() - cpuBefore;
     QCoreApplication::processEvents();

@@ -11,6 +11,7 @@
 #include "EditedProject.h"
 #include "ProcessCpuTime.h"
 #include "model/JsonCoding.h"
+#include "platform/WorkPools.h"
 #include "storage/HistoryJournal.h"
 #include "storage/HistoryStore.h"
 #include "storage/SaveScheduler.h"
@@ -33,9 +34,9 @@ namespace {
 
 void drain() {
   do {
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     QCoreApplication::processEvents();
-  } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+  } while (!vorn::workpools::waitForDone(0));
 }
 
 bool writeDocument(const QString& bundle, const Project& project) {

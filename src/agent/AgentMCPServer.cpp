@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include <linux/filter.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -218,6 +219,9 @@ void AgentMCPServer::listenerFailed(QTcpServer* listener) {
   }
   qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer listener failed: %1").arg(listener->errorString());
   listener->close();
+  for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
+  m_lobbyArrivals.clear();
+  m_lobbyWithToken.clear();
   listener->deleteLater();
   for (QTcpSocket* socket : open) closeConnection(socket);
   dropDisplaced();
@@ -235,8 +239,18 @@ void AgentMCPServer::stop() {
     listening = m_isRunning && m_listener;
   }
   if (listening) {
-    onQueue([this] { takeInWhatHasArrived(); });
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // The system completes no new connection from here on, so every one it accepted is in the listener's queue; a
+    // client that connects now meets the closed port on its retry, and is refused.
+    onQueue([this] { refuseNewConnections(); });
+    // However many the queue holds, each is answered: they are taken in a table's worth at a time, the ones taken
+    // answered and closed before the next are.
+    for (int round = 0; round < (kListenBacklog + kLobbySize) / kMaxConnections + 4; ++round) {
+      bool more = false;
+      onQueue([this, &more] { more = takeInWhatHasArrived(); });
+      QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+      if (!more) break;
+      onQueue([this] { answerAndCloseTaken(); });
+    }
   }
   QTcpServer* listener = nullptr;
   {
@@ -248,13 +262,11 @@ void AgentMCPServer::stop() {
   }
   onQueue([this, listener] {
     if (listener) listener->close();
-    QList<QTcpSocket*> open;
-    {
-      QMutexLocker locker(&m_stateLock);
-      open = m_connections.keys();
-    }
-    writeHandedAnswers(open);
-    for (QTcpSocket* socket : open) closeConnection(socket);
+    answerAndCloseTaken();
+    // Any left in the lobby go with the listener.
+    for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
+    m_lobbyArrivals.clear();
+    m_lobbyWithToken.clear();
     dropDisplaced();
     if (m_roomCheck) m_roomCheck->stop();
     // Last: the connections it took up, and those still waiting to be taken up, are its children, and would go
@@ -264,38 +276,68 @@ void AgentMCPServer::stop() {
   removeDiscoveryFile();
 }
 
-void AgentMCPServer::takeInWhatHasArrived() {
+void AgentMCPServer::refuseNewConnections() {
   QTcpServer* listener = nullptr;
   {
     QMutexLocker locker(&m_stateLock);
     listener = m_listener;
   }
-  if (!listener) return;
-  // Connections the system has accepted but the listener not yet heard of; `newConnection` takes them up.
-  listener->waitForNewConnection(0);
-  takeWaitingConnections();
+  if (!listener || listener->socketDescriptor() < 0) return;
+  // A filter that drops every packet: a connection's first packet never reaches the listener, so no connection
+  // completes after this (closing the listener would reset every one the system completed meanwhile).
+  static sock_filter dropAll[] = {{BPF_RET | BPF_K, 0, 0, 0}};
+  const sock_fprog program{1, dropAll};
+  if (::setsockopt(static_cast<int>(listener->socketDescriptor()), SOL_SOCKET, SO_ATTACH_FILTER, &program,
+                   sizeof(program)) != 0) {
+    qCWarning(logAgent).noquote() << QStringLiteral("The agent endpoint could not refuse new connections as it stops");
+  }
+}
+
+void AgentMCPServer::answerAndCloseTaken() {
   QList<QTcpSocket*> open;
   {
     QMutexLocker locker(&m_stateLock);
     open = m_connections.keys();
   }
-  const auto awaitsBytes = [this](QTcpSocket* socket) {
-    QMutexLocker locker(&m_stateLock);
-    const auto it = m_connections.constFind(socket);
-    return it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
-  };
+  // A request still incomplete now is no longer waited for, yet its client hears why rather than a reset.
   for (QTcpSocket* socket : open) {
-    // Each read takes one receive's worth, and a request is at most kMaxRequestBytes: this many reads take in any
-    // request there is room for. Only bytes the system holds are waited for, which reading finds at once.
-    for (qint64 read = 0; read <= kMaxRequestBytes / kReceiveChunk + 1; ++read) {
-      if (!awaitsBytes(socket) || !hasUnreadBytes(socket)) break;
-      if (socket->bytesAvailable() > 0) {
-        didReceive(socket);
-      } else if (!socket->waitForReadyRead(0)) {
-        break;
-      }
+    bool incomplete = false;
+    {
+      QMutexLocker locker(&m_stateLock);
+      const auto it = m_connections.constFind(socket);
+      incomplete = it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
     }
+    if (incomplete) send(socket, statusResponse(503, "Service Unavailable"));
   }
+  writeHandedAnswers(open);
+  for (QTcpSocket* socket : open) closeConnection(socket);
+}
+
+bool AgentMCPServer::takeInWhatHasArrived() {
+  QTcpServer* listener = nullptr;
+  {
+    QMutexLocker locker(&m_stateLock);
+    listener = m_listener;
+  }
+  if (!listener) return false;
+  // Past the table's places: once the endpoint stops, no request gives its place up, and every waiting one is
+  // taken, a round's worth at most, so that the file descriptors stay bounded.
+  m_takingIn = true;
+  // Connections the system has accepted but the listener not yet heard of; `newConnection` takes them up.
+  do {
+    takeWaitingConnections();
+  } while (m_lobby.empty() && !listener->hasPendingConnections() && connectionCount() < kMaxConnections * 2 &&
+           listener->waitForNewConnection(0));
+  takeWaitingConnections();
+  m_takingIn = false;
+  const bool more = !m_lobby.empty() || listener->hasPendingConnections();
+  QList<QTcpSocket*> open;
+  {
+    QMutexLocker locker(&m_stateLock);
+    open = m_connections.keys();
+  }
+  for (QTcpSocket* socket : open) readWhatHasArrived(socket);
+  return more;
 }
 
 void AgentMCPServer::writeHandedAnswers(const QList<QTcpSocket*>& open) {
@@ -322,13 +364,17 @@ void AgentMCPServer::takeWaitingConnections() {
       QMutexLocker locker(&m_stateLock);
       if (!m_isRunning || !m_listener) return;
       listener = m_listener;
-      full = m_connections.size() >= kMaxConnections;
+      full = m_connections.size() >= (m_takingIn ? kMaxConnections * 2 : kMaxConnections);
     }
-    if (!listener->hasPendingConnections()) return;
+    fillLobby(listener);
+    // Before the lobby is looked at: its room goes to those behind it that can be looked at only once inside.
+    if (!m_takingIn && thinLobby(listener)) fillLobby(listener);
+    if (m_lobby.empty()) return;
     // A full table where no request can give its place up leaves the rest waiting where they are; the end of a
-    // served connection, a slow request's next bytes or the end of a grace looks again.
-    if (full && !makeRoom()) return;
-    acceptConnection(listener->nextPendingConnection());
+    // served connection, a slow request's next bytes or the end of a grace looks again. As the endpoint stops the
+    // rest wait for the next round.
+    if (full && (m_takingIn || !makeRoom())) return;
+    acceptConnection(takeFromLobby(!m_takingIn));
   }
 }
 
@@ -336,17 +382,113 @@ void AgentMCPServer::takeWaitingConnectionsSoon() {
   if (m_takeQueued) return;
   {
     QMutexLocker locker(&m_stateLock);
-    if (!m_listener || !m_listener->hasPendingConnections()) return;
+    if (!m_listener || (m_lobby.empty() && !m_listener->hasPendingConnections())) return;
   }
   m_takeQueued = true;
   QMetaObject::invokeMethod(m_queueContext, [this] { takeWaitingConnections(); }, Qt::QueuedConnection);
 }
 
+void AgentMCPServer::fillLobby(QTcpServer* listener) {
+  while (static_cast<int>(m_lobby.size()) < kLobbySize && listener->hasPendingConnections()) {
+    QTcpSocket* socket = listener->nextPendingConnection();
+    m_lobby.push_back(socket);
+    m_lobbyArrivals.insert(socket, std::chrono::steady_clock::now());
+    // Its first bytes may make it the next to be taken; its client's end lets its room go.
+    lobbyBytesArrived(socket);
+    QObject::connect(socket, &QTcpSocket::readyRead, m_queueContext, [this, socket] { lobbyBytesArrived(socket); });
+    QObject::connect(socket, &QTcpSocket::disconnected, m_queueContext, [this, socket] { leaveLobby(socket, true); });
+    QObject::connect(socket, &QObject::destroyed, m_queueContext, [this, socket] { leaveLobby(socket, false); });
+  }
+}
+
+void AgentMCPServer::lobbyBytesArrived(QTcpSocket* socket) {
+  // A head is small: what a client sends first holds it whole, and the token is read from it without taking it in.
+  if (!m_lobbyWithToken.contains(socket) && headCarriesToken(socket->peek(kLobbyLookBytes))) {
+    m_lobbyWithToken.insert(socket);
+    takeWaitingConnectionsSoon();
+  }
+}
+
+void AgentMCPServer::leaveLobby(QTcpSocket* socket, bool gone) {
+  const auto it = std::find(m_lobby.begin(), m_lobby.end(), socket);
+  if (it == m_lobby.end()) return;
+  m_lobby.erase(it);
+  m_lobbyArrivals.remove(socket);
+  m_lobbyWithToken.remove(socket);
+  if (!gone) return;
+  socket->disconnect(m_queueContext);
+  socket->abort();
+  socket->deleteLater();
+}
+
+QTcpSocket* AgentMCPServer::takeFromLobby(bool tokenFirst) {
+  auto chosen = m_lobby.begin();
+  if (tokenFirst && !m_lobbyWithToken.isEmpty()) {
+    const auto carrying = std::find_if(m_lobby.begin(), m_lobby.end(),
+                                       [this](QTcpSocket* socket) { return m_lobbyWithToken.contains(socket); });
+    if (carrying != m_lobby.end()) chosen = carrying;
+  }
+  QTcpSocket* socket = *chosen;
+  m_lobby.erase(chosen);
+  m_lobbyArrivals.remove(socket);
+  m_lobbyWithToken.remove(socket);
+  socket->disconnect(m_queueContext);
+  return socket;
+}
+
+// Only while more wait behind the lobby in the system's queue: a connection there cannot be looked at, and the one
+// with the token may be among them.
+bool AgentMCPServer::thinLobby(QTcpServer* listener) {
+  using namespace std::chrono;
+  if (!listener->hasPendingConnections()) return false;
+  const steady_clock::time_point now = steady_clock::now();
+  std::optional<steady_clock::time_point> nextGraceEnd;
+  QList<QTcpSocket*> leaving;
+  // A copy: reading what has arrived may find a client gone, which leaves the lobby.
+  const std::deque<QTcpSocket*> lobby = m_lobby;
+  for (QTcpSocket* socket : lobby) {
+    if (m_lobbyWithToken.contains(socket)) continue;
+    const auto arrived = m_lobbyArrivals.constFind(socket);
+    if (arrived == m_lobbyArrivals.constEnd()) continue;
+    const steady_clock::time_point graceEnd = *arrived + m_options.firstBytesGrace;
+    if (now < graceEnd) {
+      if (!nextGraceEnd || graceEnd < *nextGraceEnd) nextGraceEnd = graceEnd;
+      continue;
+    }
+    // What has arrived is read before it is judged.
+    if (socket->bytesAvailable() == 0 && hasUnreadBytes(socket)) socket->waitForReadyRead(0);
+    if (!m_lobbyArrivals.contains(socket) || m_lobbyWithToken.contains(socket)) continue;
+    leaving.append(socket);
+  }
+  for (QTcpSocket* socket : leaving) {
+    const auto it = std::find(m_lobby.begin(), m_lobby.end(), socket);
+    if (it == m_lobby.end()) continue;
+    m_lobby.erase(it);
+    m_lobbyArrivals.remove(socket);
+    m_lobbyWithToken.remove(socket);
+    socket->disconnect(m_queueContext);
+    socket->setParent(m_queueContext);
+    answerAndLetGo(socket, statusResponse(408, "Request Timeout"));
+  }
+  if (leaving.isEmpty() && nextGraceEnd && m_roomCheck && !m_roomCheck->isActive()) {
+    m_roomCheck->start(std::max(milliseconds(1), ceil<milliseconds>(*nextGraceEnd - now)));
+  }
+  return !leaving.isEmpty();
+}
+
 // Bytes still to be read keep a place (they may complete the request), and so does a connection that has sent
-// nothing yet, for its grace. Of the rest, the one that has held its place longest goes: a request of which part
-// came before one of which nothing did.
+// nothing yet, for its grace, and a request whose head is in and carries the token: its body is on the way from a
+// client that may call. Of the rest, the one that has held its place longest goes: a request of which part came
+// before one of which nothing did. What has arrived is read before a request is judged: a connection just taken up
+// may have its whole request waiting, unread.
 bool AgentMCPServer::makeRoom() {
   using namespace std::chrono;
+  QList<QTcpSocket*> sockets;
+  {
+    QMutexLocker locker(&m_stateLock);
+    sockets = m_connections.keys();
+  }
+  for (QTcpSocket* socket : std::as_const(sockets)) readWhatHasArrived(socket);
   QHash<QTcpSocket*, ConnectionEntry> entries;
   {
     QMutexLocker locker(&m_stateLock);
@@ -361,6 +503,7 @@ bool AgentMCPServer::makeRoom() {
     if (!entry.isAwaitingBytes || hasUnreadBytes(entry.socket)) continue;
     const auto buffer = m_buffers.constFind(entry.socket);
     const bool sentPart = entry.drainLeft >= 0 || (buffer != m_buffers.constEnd() && !buffer->isEmpty());
+    if (entry.drainLeft < 0 && buffer != m_buffers.constEnd() && headCarriesToken(*buffer)) continue;
     const ConnectionEntry*& oldest = sentPart ? partial : silent;
     if (!sentPart && now - entry.acceptedAt < m_options.firstBytesGrace) {
       const steady_clock::time_point graceEnd = entry.acceptedAt + m_options.firstBytesGrace;
@@ -377,6 +520,33 @@ bool AgentMCPServer::makeRoom() {
     m_roomCheck->start(std::max(milliseconds(1), ceil<milliseconds>(*nextGraceEnd - now)));
   }
   return false;
+}
+
+void AgentMCPServer::readWhatHasArrived(QTcpSocket* socket) {
+  const auto awaitsBytes = [this, socket] {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.constFind(socket);
+    return it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
+  };
+  // One receive's worth per read, and a request is at most kMaxRequestBytes: this many reads take in any request
+  // there is room for. Only bytes the system already holds are read; nothing is waited for.
+  for (qint64 read = 0; read <= kMaxRequestBytes / kReceiveChunk + 1; ++read) {
+    if (!awaitsBytes() || !hasUnreadBytes(socket)) return;
+    if (socket->bytesAvailable() > 0) {
+      didReceive(socket);
+    } else if (!socket->waitForReadyRead(0)) {
+      return;
+    }
+  }
+}
+
+bool AgentMCPServer::headCarriesToken(const QByteArray& buffer) const {
+  static const QString kBearer = QStringLiteral("Bearer ");
+  const std::optional<HTTPRequestHead> head = parseRequestHead(buffer);
+  if (!head) return false;
+  const auto authorization = head->headers.constFind(QStringLiteral("authorization"));
+  return authorization != head->headers.constEnd() && authorization->startsWith(kBearer) &&
+         tokensMatch(authorization->mid(kBearer.size()), m_token);
 }
 
 // Takes the connection's entry out of the table, with its buffered bytes, its timers and its queued hand-overs;
@@ -401,8 +571,18 @@ std::optional<AgentMCPServer::ConnectionEntry> AgentMCPServer::leaveTable(QTcpSo
 void AgentMCPServer::displace(QTcpSocket* socket) {
   const std::optional<ConnectionEntry> entry = leaveTable(socket);
   if (!entry) return;
-  // A request already refused has had its answer; a client that has gone has nothing to read one with.
-  if (entry->drainLeft >= 0 || socket->state() != QAbstractSocket::ConnectedState) {
+  // A request already refused has had its answer.
+  if (entry->drainLeft >= 0) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  answerAndLetGo(socket, statusResponse(408, "Request Timeout"));
+}
+
+void AgentMCPServer::answerAndLetGo(QTcpSocket* socket, const QByteArray& answer) {
+  // A client that has gone has nothing to read an answer with.
+  if (socket->state() != QAbstractSocket::ConnectedState) {
     socket->abort();
     socket->deleteLater();
     return;
@@ -421,7 +601,7 @@ void AgentMCPServer::displace(QTcpSocket* socket) {
                    [finish](QAbstractSocket::SocketError) { finish(); });
   QObject::connect(socket, &QObject::destroyed, m_queueContext, [this, socket] { forgetConnection(socket); });
   QTimer::singleShot(kDisplacedAnswerTime, socket, finish);
-  socket->write(statusResponse(408, "Request Timeout"));
+  socket->write(answer);
   socket->disconnectFromHost();
 }
 

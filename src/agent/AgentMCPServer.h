@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,11 +29,14 @@ struct HTTPRequestHead;
 
 // The application's end of the MCP link: plain HTTP/1.1 on 127.0.0.1 at a port the system picks, one
 // request per connection, a bearer token, and the JSON-RPC layer behind POST /mcp. At most kMaxConnections
-// connections are served at a time; the ones beyond wait, unread, in the listen queue until one ends, and each
-// request must arrive whole within its deadline. The token is checked only once a request is whole, so a client
-// sending slowly could hold every place: while a connection waits and every place is taken, the place of the
+// connections are served at a time; the ones beyond wait, unserved, in a lobby of kLobbySize taken from the listen
+// queue (a call whose head carries the token goes first from there) and the rest in the listen queue until one ends,
+// and each request must arrive whole within its deadline. The token is checked only once a request is whole, so a
+// client sending slowly could hold every place: while a connection waits and every place is taken, the place of the
 // incomplete request that has waited longest with nothing more to read goes to it (that request is answered 408),
-// a request that sent part of itself before one that sent nothing yet, which keeps its place for a grace. A
+// a request that sent part of itself before one that sent nothing yet, which keeps its place for a grace; a request
+// whose head is in and carries the token keeps its place until its deadline. As it stops, every connection the
+// system accepted for it is taken in, past the places if need be, and answered. A
 // connection whose client has gone, here or while it waited, leaves the table at once. Sockets live on the
 // server's own thread "studio.vorn.agent-mcp"; tool calls hop to the main thread and their answers hop
 // back. Once listening it writes the discovery file, and it removes that file when it stops.
@@ -55,6 +59,12 @@ class AgentMCPServer : public QObject {
   static constexpr std::chrono::milliseconds kDisplacedAnswerTime{1000};
   // Room in the listen queue for the connections that wait for one of the served ones to end.
   static constexpr int kListenBacklog = 1024;
+  // How many waiting connections are taken from the listen queue, unserved, so that what they sent can be looked
+  // at: one whose head carries the token is served first, and while more wait in the system's queue one that has
+  // not shown it within its grace gives its room up (408) to them. Each reads at most kReceiveChunk meanwhile.
+  static constexpr int kLobbySize = 256;
+  // How much of a lobby connection's first bytes is looked at for its head.
+  static constexpr qint64 kLobbyLookBytes = 16384;
   // After a 413 the rest of what the client sends is read and dropped, up to this much, so that it can read the
   // answer instead of a reset connection; past it, or once the announced body is in, the connection closes.
   static constexpr qint64 kMostDrainedBytes = 16 * kMaxRequestBytes;
@@ -129,12 +139,30 @@ class AgentMCPServer : public QObject {
   // Frees a place for a waiting connection by displacing the incomplete request that has waited longest; false when
   // no request can give its place up yet (a check is then armed for when one can).
   bool makeRoom();
+  // Reads what the client has sent so far and the system holds, without waiting for more.
+  void readWhatHasArrived(QTcpSocket* socket);
+  // Whether the start of a request in `buffer` is a whole head carrying this endpoint's token.
+  bool headCarriesToken(const QByteArray& buffer) const;
   // Queues one look at the waiting connections, when some wait.
   void takeWaitingConnectionsSoon();
   // Answers a connection whose place goes to another 408 and lets it go from the table at once; its answer goes out
   // on its own, within kDisplacedAnswerTime.
   std::optional<ConnectionEntry> leaveTable(QTcpSocket* socket);
   void displace(QTcpSocket* socket);
+  // Writes `answer` to a connection out of the table, closes it once written, within kDisplacedAnswerTime.
+  void answerAndLetGo(QTcpSocket* socket, const QByteArray& answer);
+  // Moves connections from the listener's queue into the lobby while it has room.
+  void fillLobby(QTcpServer* listener);
+  // Takes the lobby's next connection out: with `tokenFirst` the first whose head carries the token, else (and
+  // without it) the one that came first. The lobby must not be empty.
+  QTcpSocket* takeFromLobby(bool tokenFirst);
+  // Notes whether a lobby connection's head has come with the token.
+  void lobbyBytesArrived(QTcpSocket* socket);
+  // A lobby connection's client went (`gone`: it closes too) or the socket is being destroyed.
+  void leaveLobby(QTcpSocket* socket, bool gone);
+  // Answers 408 to the lobby's connections past their grace whose head does not carry the token, while more wait
+  // in the system's queue; true when any left.
+  bool thinLobby(QTcpServer* listener);
   // Cuts the connections still sending a displaced request's answer (the server stops).
   void dropDisplaced();
   void acceptConnection(QTcpSocket* socket);
@@ -154,9 +182,14 @@ class AgentMCPServer : public QObject {
   void keepAlive(QTcpSocket* socket);
   void sendToolAnswer(QTcpSocket* socket, const QByteArray& body);
   void closeConnection(QTcpSocket* socket);
-  // On the server thread as it stops: takes up the connections the system has accepted for it and reads the
-  // requests they have sent, which start as they would have.
-  void takeInWhatHasArrived();
+  // On the server thread as it stops: takes up the connections the system has accepted for it, up to a table's
+  // worth past its places, and reads the requests they have sent, which start as they would have. True when more
+  // wait to be taken in.
+  bool takeInWhatHasArrived();
+  // As it stops: no connection completes from now on; those the system completed stay in the listener's queue.
+  void refuseNewConnections();
+  // As it stops: answers what was taken in (503 for a request still incomplete), writes the answers, closes them.
+  void answerAndCloseTaken();
   // Writes what `open` still has to send, waiting for it at most kAnswerDeliveryLimit in all.
   void writeHandedAnswers(const QList<QTcpSocket*>& open);
   // Drops the entry of a socket being destroyed, without touching the socket.
@@ -182,8 +215,12 @@ class AgentMCPServer : public QObject {
 
   QHash<QTcpSocket*, QByteArray> m_buffers;  // server thread only
   QSet<QTcpSocket*> m_displaced;             // server thread only: answered 408, out of the table, closing
+  std::deque<QTcpSocket*> m_lobby;           // server thread only: taken from the listen queue, not yet served
+  QHash<QTcpSocket*, std::chrono::steady_clock::time_point> m_lobbyArrivals;  // server thread only
+  QSet<QTcpSocket*> m_lobbyWithToken;        // server thread only: lobby connections whose head carries the token
   QTimer* m_roomCheck = nullptr;             // server thread only: when a silent connection's grace ends
   bool m_takeQueued = false;                 // server thread only: a look at the waiting connections is queued
+  bool m_takingIn = false;                   // server thread only: the endpoint stops and takes in what waits
 };
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "backend/DeviceLabel.h"
 
 #include "model/GraphemeText.h"
+#include "platform/WorkPools.h"
 
 #include <QChar>
 #include <QFile>
@@ -81,7 +82,7 @@ DeviceLabelSource::DeviceLabelSource(ComputerNameLookup lookup) : m_lookup(std::
 
 QFuture<QString> DeviceLabelSource::label() {
   std::call_once(m_started, [this] {
-    m_label = QtConcurrent::run(QThreadPool::globalInstance(),
+    m_label = QtConcurrent::run(&workpools::quickJobs(),
                                 [lookup = m_lookup] { return deviceLabelForComputerName(lookup()); });
   });
   return m_label;

@@ -4,6 +4,7 @@
 #include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/WorkPools.h"
 #include "platform/network/ReplyBodyLimit.h"
 
 #include <QBuffer>
@@ -168,8 +169,8 @@ void ProfileImageLoader::finishDownload(const CacheKey& key, QNetworkReply* repl
   }
   const QByteArray bytes = reply->readAll();
   const int maxPixelSize = key.maxPixelSize;
-  const QFuture<QImage> decoded =
-      QtConcurrent::run([bytes, maxPixelSize] { return decodeThumbnail(bytes, maxPixelSize); });
+  const QFuture<QImage> decoded = QtConcurrent::run(
+      &workpools::quickJobs(), [bytes, maxPixelSize] { return decodeThumbnail(bytes, maxPixelSize); });
   thenOnMainThread(decoded, this, [this, key](const QImage& image) {
     if (image.isNull()) {
       complete(key, {QImage(), profileLoadingError(ProfileImageLoadingError::Kind::decodingFailed)});

@@ -1,6 +1,7 @@
 #include "editor/CanvasSearchThumbnailPreview.h"
 
 #include "editor/CanvasEnvironment.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/VideoFrameReader.h"
 
@@ -117,7 +118,7 @@ void CanvasSearchThumbnailPreview::startLoading() {
     update();
     Q_EMIT thumbnailLoaded();
   });
-  watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &load, source, *path));
+  watcher->setFuture(QtConcurrent::run(&workpools::quickJobs(), &load, source, *path));
 }
 
 QSizeF CanvasSearchThumbnailPreview::drawnImageSize(const QSize& imagePixels, double side) {

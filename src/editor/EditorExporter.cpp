@@ -1,5 +1,6 @@
 #include "editor/EditorExporter.h"
 
+#include "platform/WorkPools.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/TimelineExport.h"
 
@@ -18,7 +19,7 @@ EditorExporter timelineEngineExporter() {
     }
     // The resolver holds on to the editor, which must not be touched off the main thread.
     job.resolveAssetURL = nullptr;
-    (void)QtConcurrent::run([work, job = std::move(job)] {
+    (void)QtConcurrent::run(&workpools::longRuns(), [work, job = std::move(job)] {
       ExportRequest request = work->request(job.destination.toLocalFile());
       if (job.onMissingMedia) {
         job.onMissingMedia(

@@ -3,6 +3,7 @@
 #include "media/WaveformMipmap.h"
 #include "platform/Logging.h"
 #include "platform/Sha256Hasher.h"
+#include "platform/WorkPools.h"
 #include "platform/media/AudioDecoder.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ std::optional<QString> AudioWaveformGenerator::waveformsDirectory(QString* error
 
 QFuture<AudioWaveformGenerator::Outcome<WaveformSummary>> AudioWaveformGenerator::generate(const QString& path,
                                                                                            const Config& config) {
-  return QtConcurrent::run([this, path, config] {
+  return QtConcurrent::run(&workpools::longRuns(), [this, path, config] {
     const std::lock_guard lock(m_serial);
     return decode(path, config);
   });
@@ -103,7 +104,7 @@ QFuture<AudioWaveformGenerator::Outcome<WaveformSummary>> AudioWaveformGenerator
 QFuture<AudioWaveformGenerator::Outcome<AudioWaveformGenerator::Result>> AudioWaveformGenerator::summaryWithSidecar(
     const QString& path, const Config& config) {
   // The decode and the sidecar's write are one task: nothing attaches to work another thread may be finishing.
-  return QtConcurrent::run([this, path, config] {
+  return QtConcurrent::run(&workpools::longRuns(), [this, path, config] {
     const Outcome<WaveformSummary> generated = [&] {
       const std::lock_guard lock(m_serial);
       return decode(path, config);

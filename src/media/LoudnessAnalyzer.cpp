@@ -1,4 +1,5 @@
 #include "media/LoudnessAnalyzer.h"
+#include "platform/WorkPools.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -81,7 +82,7 @@ LoudnessMeasurement LoudnessAnalyzer::measurement() const {
 }
 
 QFuture<LoudnessMeasurement> LoudnessAnalyzer::measure(std::vector<std::vector<float>> channels, double sampleRate) {
-  return QtConcurrent::run([channels = std::move(channels), sampleRate] {
+  return QtConcurrent::run(&workpools::longRuns(), [channels = std::move(channels), sampleRate] {
     LoudnessAnalyzer analyzer(static_cast<int>(channels.size()), sampleRate);
     analyzer.process(channels);
     return analyzer.measurement();

@@ -1,6 +1,7 @@
 #include "media/MediaImporter.h"
 
 #include "platform/RegularFile.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/MediaReadability.h"
@@ -304,14 +305,16 @@ std::optional<MediaImporter::Imported> MediaImporter::importImageNow(const QImag
 QFuture<MediaImporter::ImportResult> MediaImporter::importFiles(const QList<QString>& paths,
                                                                 const std::optional<QString>& projectPath,
                                                                 WorldPoint point) {
-  return QtConcurrent::run([paths, projectPath, point] { return importFilesNow(paths, projectPath, point); });
+  return QtConcurrent::run(&workpools::longRuns(),
+                           [paths, projectPath, point] { return importFilesNow(paths, projectPath, point); });
 }
 
 QFuture<std::optional<MediaImporter::Imported>> MediaImporter::importImage(const QImage& image, const QString& name,
                                                                            const std::optional<QString>& projectPath,
                                                                            WorldPoint point) {
-  return QtConcurrent::run(
-      [image, name, projectPath, point] { return importImageNow(image, name, projectPath, point); });
+  return QtConcurrent::run(&workpools::longRuns(), [image, name, projectPath, point] {
+    return importImageNow(image, name, projectPath, point);
+  });
 }
 
 MediaImporter::VideoInfo MediaImporter::videoInfo(const QString& path) {
@@ -338,11 +341,11 @@ std::optional<double> MediaImporter::durationSeconds(const QString& path) {
 }
 
 QFuture<MediaImporter::VideoInfo> MediaImporter::videoInfoAsync(const QString& path) {
-  return QtConcurrent::run([path] { return videoInfo(path); });
+  return QtConcurrent::run(&workpools::quickJobs(), [path] { return videoInfo(path); });
 }
 
 QFuture<std::optional<double>> MediaImporter::durationSecondsAsync(const QString& path) {
-  return QtConcurrent::run([path] { return durationSeconds(path); });
+  return QtConcurrent::run(&workpools::quickJobs(), [path] { return durationSeconds(path); });
 }
 
 std::optional<QSizeF> MediaImporter::pixelSize(PictureReader& reader) {
@@ -393,8 +396,9 @@ void MediaImporter::writePosterFrameNow(const QString& source, const QString& de
 }
 
 QFuture<void> MediaImporter::writePosterFrame(const QString& source, const QString& destination, int maxDimension) {
-  return QtConcurrent::run(
-      [source, destination, maxDimension] { writePosterFrameNow(source, destination, maxDimension); });
+  return QtConcurrent::run(&workpools::quickJobs(), [source, destination, maxDimension] {
+    writePosterFrameNow(source, destination, maxDimension);
+  });
 }
 
 std::optional<QString> MediaImporter::copyIntoProject(const QString& source, const QUuid& assetID,

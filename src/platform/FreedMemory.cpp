@@ -1,5 +1,6 @@
 #include "platform/FreedMemory.h"
 
+#include "platform/WorkPools.h"
 #include "platform/image/PixelMemory.h"
 
 #include <QThreadPool>
@@ -63,7 +64,7 @@ void keepUntilReleased(std::shared_ptr<void> leftover) {
       leftovers.kept.pop_front();
     }
   }
-  if (oldest) QThreadPool::globalInstance()->start([oldest = std::move(oldest)]() mutable { oldest.reset(); });
+  if (oldest) workpools::quickJobs().start([oldest = std::move(oldest)]() mutable { oldest.reset(); });
 }
 
 void releaseFreedMemory() {

@@ -1,6 +1,7 @@
 #include "preferences/DiskFrameCacheControl.h"
 
 #include "platform/FutureHandOff.h"
+#include "platform/WorkPools.h"
 #include "render/frame/DiskFrameCache.h"
 
 #include <QFuture>
@@ -12,10 +13,11 @@ DiskFrameCacheControl::DiskFrameCacheControl(std::shared_ptr<DiskFrameCache> cac
     : QObject(parent), m_cache(std::move(cache)) {}
 
 void DiskFrameCacheControl::run(std::function<void(DiskFrameCache&)> work, Done done) {
-  const QFuture<std::int64_t> measured = QtConcurrent::run([cache = m_cache, work = std::move(work)] {
-    if (work) work(*cache);
-    return cache->totalBytes();
-  });
+  const QFuture<std::int64_t> measured =
+      QtConcurrent::run(&workpools::longRuns(), [cache = m_cache, work = std::move(work)] {
+        if (work) work(*cache);
+        return cache->totalBytes();
+      });
   thenOnMainThread(measured, this, [done = std::move(done)](std::int64_t totalBytes) {
     if (done) done(totalBytes);
   });

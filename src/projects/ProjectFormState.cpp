@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
 #include "platform/UserVideosFolder.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "storage/BundleFiles.h"
 
@@ -73,7 +74,7 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     auto promise = std::make_shared<QPromise<QUuid>>();
     QFuture<QUuid> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, url, name, resolution, thumbnail] {
+    workpools::longRuns().start([promise, url, name, resolution, thumbnail] {
       try {
         promise->addResult(ProjectsLibrary::updateProjectBundle(url, name, resolution, thumbnail).id);
       } catch (...) {

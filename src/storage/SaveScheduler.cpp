@@ -1,4 +1,5 @@
 #include "storage/SaveScheduler.h"
+#include "platform/WorkPools.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -73,7 +74,8 @@ void QtSaveScheduler::runInBackground(std::function<void()> work, std::function<
     const std::lock_guard lock(workInFlight().mutex);
     ++workInFlight().running;
   }
-  QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
+  // Beside the quick jobs rather than the long runs: a save must not wait for an export or a caption run to end.
+  workpools::quickJobs().start([work = std::move(work), done = std::move(done)]() mutable {
     work();
     WorkInFlight& inFlight = workInFlight();
     {

@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -93,7 +95,8 @@ struct EndpointFixture : ::testing::Test {
 
   void startServer(std::chrono::milliseconds idleTimeout,
                    std::chrono::milliseconds keepAlive = AgentMCPServer::kKeepAliveInterval,
-                   std::chrono::milliseconds requestDeadline = AgentMCPServer::kRequestDeadline) {
+                   std::chrono::milliseconds requestDeadline = AgentMCPServer::kRequestDeadline,
+                   std::chrono::milliseconds firstBytesGrace = AgentMCPServer::kFirstBytesGrace) {
     test::ListProvider provider(
         {test::makeTool("where", true,
                         AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue& arguments) {
@@ -111,8 +114,9 @@ struct EndpointFixture : ::testing::Test {
                         }))});
     server.reset();
     registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&provider});
-    server = std::make_unique<AgentMCPServer>(&host, registry.get(),
-                                              AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive, requestDeadline});
+    server = std::make_unique<AgentMCPServer>(
+        &host, registry.get(),
+        AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive, requestDeadline, firstBytesGrace});
     server->start();
     ASSERT_TRUE(server->port());
   }
@@ -712,6 +716,177 @@ TEST_F(EndpointFixture, ACallSentJustBeforeTheStopIsAnsweredAsCancelled) {
   }
   EXPECT_EQ(answered, kRounds);
   EXPECT_EQ(whereCalls, 0) << "a call read as the endpoint stopped ran its tool";
+}
+
+// Whether `received` holds a JSON-RPC answer of a tool call cancelled with `message`.
+bool answeredCancelled(const QByteArray& received, const QString& message) {
+  const std::optional<QByteArray> body = test::httpAnswerBody(received);
+  if (!body) return false;
+  const QJsonObject result = QJsonDocument::fromJson(*body).object().value("result").toObject();
+  const QJsonObject error =
+      QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+          .object();
+  return result.value("isError").toBool() && error.value("message").toString() == message;
+}
+
+// Calls waiting, unread, beyond the connections served at a time when the endpoint stops are answered as cancelled
+// too: the stop used to take them up only while the table had room, and closed the listener with the rest still in
+// the system's queue, which reset them unanswered.
+TEST_F(EndpointFixture, EveryCallWaitingWhenTheEndpointStopsIsAnsweredHoweverManyWait) {
+  constexpr int kBeyond = 100;
+  std::vector<std::unique_ptr<RawClient>> held;
+  // Edits hold every place: one runs and the rest wait for it in the registry.
+  for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
+    held.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(held.back()->connected());
+    ASSERT_TRUE(held.back()->send(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})")));
+  }
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return bool(slowReply) && server->connectionCount() == AgentMCPServer::kMaxConnections; }, 20000));
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (int i = 0; i < kBeyond; ++i) {
+    waiting.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(waiting.back()->connected());
+    ASSERT_TRUE(
+        waiting.back()->send(post(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"where"}})")));
+  }
+  QTest::qWait(50);
+  ASSERT_EQ(server->connectionCount(), AgentMCPServer::kMaxConnections) << "the calls beyond do not wait";
+
+  registry->cancelAll(QStringLiteral("the program quit"));
+  server->stop();
+  int answered = 0;
+  int reset = 0;
+  for (const auto* group : {&held, &waiting}) {
+    for (const std::unique_ptr<RawClient>& client : *group) {
+      const RawClient::Received received = client->receive(5000);
+      reset += received.reset ? 1 : 0;
+      answered += answeredCancelled(received.bytes, QStringLiteral("Cancelled: the program quit")) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(answered, AgentMCPServer::kMaxConnections + kBeyond);
+  EXPECT_EQ(reset, 0);
+  EXPECT_EQ(whereCalls, 0) << "a call taken in as the endpoint stopped ran its tool";
+  slowReply = {};
+}
+
+// Connections made while the endpoint stops are answered or refused at connect, never accepted by the system and
+// then reset: the system completed them into the listener's queue until the listener closed, and the close reset
+// whatever had come since the stop last looked. Clients on threads of their own connect and call all through the
+// stop, round after round.
+TEST_F(EndpointFixture, ConnectionsMadeWhileTheEndpointStopsAreAnsweredOrRefusedNeverReset) {
+  constexpr int kRounds = 4;
+  constexpr int kClients = 8;
+  std::atomic<int> refused = 0;
+  std::atomic<int> answered = 0;
+  std::atomic<int> unanswered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) startServer(AgentMCPServer::kIdleTimeout);
+    const quint16 endpoint = port();
+    const QByteArray call = post(R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"where"}})");
+    std::atomic<bool> stopped = false;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&] {
+        // Until a connection is refused after the stop: the listener is gone.
+        while (true) {
+          RawClient client(endpoint);
+          if (!client.connected()) {
+            if (stopped) return;
+            ++refused;
+            continue;
+          }
+          const bool sent = client.send(call);
+          const RawClient::Received received = client.receive(20000);
+          if (sent && received.bytes.startsWith("HTTP/1.1 ") && !received.reset) {
+            ++answered;
+          } else {
+            ++unanswered;
+          }
+        }
+      });
+    }
+    // Served while the clients start, then stopped under them.
+    QTest::qWait(30);
+    registry->cancelAll(QStringLiteral("the program quit"));
+    server->stop();
+    stopped = true;
+    for (std::thread& client : clients) client.join();
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_EQ(unanswered, 0) << answered << " answered, " << refused << " refused";
+}
+
+// A call with the token whose body follows its head a moment later, while connections that send nothing hold every
+// place, is answered: its head was taken for a slow sender's and its place went to the next connection that waited
+// (408 two to twelve milliseconds after it was sent).
+TEST_F(EndpointFixture, ACallWhoseBodyFollowsItsHeadKeepsItsPlaceAmongSilentSenders) {
+  startServer(std::chrono::hours(1), AgentMCPServer::kKeepAliveInterval, std::chrono::hours(1), 20ms);
+  SlowSenders senders(port(), 200, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections; }, 30000));
+  for (int call = 0; call < 5; ++call) {
+    const QByteArray body =
+        R"({"jsonrpc":"2.0","id":)" + QByteArray::number(call) + R"(,"method":"tools/call","params":{"name":"where"}})";
+    const QByteArray whole = post(body);
+    QTcpSocket caller;
+    caller.connectToHost(QHostAddress::LocalHost, port());
+    ASSERT_TRUE(caller.waitForConnected(5000));
+    caller.write(whole.left(whole.size() - body.size()));
+    caller.flush();
+    // Long enough for the connection to be taken up, its head read, and others to wait behind it.
+    QTest::qWait(150);
+    caller.write(whole.right(body.size()));
+    caller.flush();
+    QByteArray answer;
+    (void)QTest::qWaitFor(
+        [&] {
+          answer += caller.readAll();
+          return test::httpAnswerBody(answer) || caller.state() == QAbstractSocket::UnconnectedState;
+        },
+        30000);
+    answer += caller.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << "call " << call << ": " << answer.left(40).constData();
+  }
+  senders.closeAll();
+}
+
+// A call with the token does not wait for its turn behind connections without it that came first: the place that
+// frees goes to it. (With a thousand slow senders at the endpoint a call took about a second, its turn coming only
+// once every connection before it in the queue had had a place.)
+TEST_F(EndpointFixture, APlaceThatFreesGoesToACallWithTheTokenBeforeSilentConnectionsThatCameFirst) {
+  // Silent connections never give their places up here: only a closing one frees a place.
+  startServer(std::chrono::hours(1), AgentMCPServer::kKeepAliveInterval, std::chrono::hours(1), std::chrono::hours(1));
+  std::vector<std::unique_ptr<RawClient>> served;
+  for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
+    served.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(served.back()->connected());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections; }, 20000));
+  std::vector<std::unique_ptr<RawClient>> before;
+  for (int i = 0; i < 100; ++i) {
+    before.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(before.back()->connected());
+  }
+  QTcpSocket caller;
+  caller.connectToHost(QHostAddress::LocalHost, port());
+  ASSERT_TRUE(caller.waitForConnected(5000));
+  caller.write(post(R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"where"}})"));
+  caller.flush();
+  QTest::qWait(50);
+  served.front().reset();
+  QByteArray answer;
+  // Far beyond any answer's time: past it the call waits for its turn.
+  (void)QTest::qWaitFor(
+      [&] {
+        answer += caller.readAll();
+        return test::httpAnswerBody(answer) || caller.state() == QAbstractSocket::UnconnectedState;
+      },
+      30000);
+  answer += caller.readAll();
+  const std::optional<QByteArray> body = test::httpAnswerBody(answer);
+  ASSERT_TRUE(body) << answer.left(60).constData();
+  EXPECT_EQ(QJsonDocument::fromJson(*body).object().value("id"), 5);
+  EXPECT_EQ(whereCalls, 1);
 }
 
 // What the endpoint tests read answers with: whole by their length or their chunks, nothing while a part

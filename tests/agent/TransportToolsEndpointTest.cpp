@@ -9,6 +9,7 @@
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
 #include "mediasupport/TestClip.h"
+#include "platform/WorkPools.h"
 #include "render/export/ExportError.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
@@ -142,7 +143,7 @@ class TransportToolsEndpoint : public test::EditorEndpointFixture {
   // Keeps every worker of the application's shared pool busy until `release` is released that many
   // times; answers how many.
   static int occupySharedPool(QSemaphore& release) {
-    QThreadPool* shared = QThreadPool::globalInstance();
+    QThreadPool* shared = &vorn::workpools::quickJobs();
     QSemaphore started;
     const int busy = shared->maxThreadCount();
     for (int i = 0; i < busy; ++i) {
@@ -523,7 +524,7 @@ TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {
 TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
   open();
   call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
-  QThreadPool* shared = QThreadPool::globalInstance();
+  QThreadPool* shared = &vorn::workpools::quickJobs();
   QSemaphore release;
   const auto fillPool = [&] { return occupySharedPool(release); };
   const auto send = [&](QTcpSocket& socket) {
@@ -610,7 +611,7 @@ TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
       60000));
   const QJsonObject rendered = test::mcpResultOf(received);
   EXPECT_FALSE(rendered.value("isError").toBool()) << test::toolErrorOf(rendered).toStdString();
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
 }
 
 // A quit stops a frame render rather than wait for it: the render's end is heard through the application, whose quit
@@ -642,7 +643,7 @@ TEST_F(TransportToolsEndpoint, ARenderTheApplicationQuitsDuringNeverBegins) {
   EXPECT_TRUE(rendered.value("isError").toBool());
   EXPECT_EQ(test::toolErrorOf(rendered).toStdString(),
             "Internal error: render_frame failed: cancelled before it started");
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
 }
 
 // The frames of this process in the temporary folder.
@@ -666,7 +667,7 @@ TEST_F(TransportToolsEndpoint, RenderFrameLeavesOnlyTheLastAnsweredFrame) {
   const QString timedOut = failure("render_frame", {{"time", 0.5}});
   EXPECT_TRUE(timedOut.contains("timed out")) << timedOut.toStdString();
   // The late render finishes on its worker and reports back to the main thread.
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   const QStringList kept{QFileInfo(last).fileName()};
   EXPECT_TRUE(QTest::qWaitFor([&] { return renderedFrameFiles() == kept; }, 5000))
       << renderedFrameFiles().join(' ').toStdString();

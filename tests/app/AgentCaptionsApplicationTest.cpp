@@ -13,11 +13,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -200,6 +202,78 @@ TEST_F(AgentCaptionsApplication, CtrlWDuringAnAgentsCaptionsAnswersTheCallAndFre
     EXPECT_TRUE(edit.value("isError").toBool()) << moment.name << ": an edit answers, here that no project is open";
     EXPECT_FALSE(edit.isEmpty()) << moment.name;
     app.reset();
+  }
+}
+
+// Qt's global pool with the one thread it has on a one-core machine, for one test: Qt's raster engine hands parts of
+// a large fill to that pool and waits for them on the painting thread.
+class GlobalPoolOfOneThread {
+ public:
+  GlobalPoolOfOneThread() : m_threads(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+  }
+  ~GlobalPoolOfOneThread() { QThreadPool::globalInstance()->setMaxThreadCount(m_threads); }
+
+ private:
+  const int m_threads;
+};
+
+// Ctrl+W during an agent's captions on a one-core machine: the captions' extraction and recognition held the one
+// thread of Qt's global pool, so the window's painting, which waits on that pool, held the main thread until the
+// recognition ended; the close came only then, after the captions call had answered as made and had written its
+// caption clip into the project being closed. Long work runs on pools of its own: the close is handled at once, the
+// call answered as cancelled, the agent's next call served, and the project on disk holds no caption.
+TEST_F(AgentCaptionsApplication, CtrlWDuringCaptionsWithAGlobalPoolOfOneThreadIsHandledAtOnce) {
+  const std::optional<double> seconds = writeLongSpeech();
+  if (!seconds) GTEST_SKIP() << "flite is not installed";
+  QUuid clipID;
+  const QString bundle = writeSpokenProject(*seconds, &clipID);
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  const GlobalPoolOfOneThread oneCore;
+  app = std::make_unique<Application>(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+      {},
+      home.path("settings.ini")});
+  attachTo(*app);
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        EditorState* state = editorState();
+        return state && !state->isLoadingProject() && state->fullProject().name == QStringLiteral("Speech");
+      },
+      120000));
+  const std::unique_ptr<QTcpSocket> captions =
+      send("tools/call", {{"name", "captions_generate"},
+                          {"arguments", QJsonObject{{"clipIDs", QJsonArray{clipID.toString(QUuid::WithoutBraces)}},
+                                                    {"locale", "en-US"}}}});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::optional<WorkActivityRegistry::Item> work = captionsWork();
+        return work && work->fraction.value_or(0) > 0;
+      },
+      120000));
+  // The window paints meanwhile, as it does while a person watches the progress, and Qt's pool is free for it.
+  app->mainWindow()->repaint();
+  QTest::qWait(50);
+  EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "long work on the pool Qt's painting borrows";
+  QAction* close = menuAction(QStringLiteral("closeProject"));
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(close->isEnabled());
+  close->trigger();
+
+  const QJsonObject answer = answerOf(*captions, 10000);
+  const QString text = answer.value("content").toArray().at(0).toObject().value("text").toString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Cancelled: The project was closed before the captions were made.")))
+      << QJsonDocument(answer).toJson().toStdString();
+  QElapsedTimer serving;
+  serving.start();
+  const QJsonObject observed = rpc("tools/call", {{"name", "observe"}, {"arguments", QJsonObject{}}});
+  EXPECT_FALSE(observed.value("structuredContent").toObject().value("projectOpen").toBool());
+  EXPECT_LT(serving.elapsed(), 10000);
+  app.reset();
+  const Project saved = ProjectDocumentIO::readProject(bundle);
+  for (const Track& track : saved.timeline.tracks) {
+    for (const Clip& clip : track.clips) EXPECT_NE(clip.kind, ClipKind::caption) << "a caption written after the close";
   }
 }
 

@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <sched.h>
+#include <vector>
 
 namespace {
 
@@ -188,13 +191,15 @@ QJsonObject toolCall(const QString& name, const QJsonObject& arguments) {
           {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
 }
 
-// Quitting while captions are being made (SIGTERM, as the session's end sends it) used to wait for the recognition
-// to end, 22 s for a minute of speech, and closed the agent's call without an answer. The recognition is cancelled:
-// the call is answered as cancelled and the program is gone long before the recognition would have ended.
-TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent) {
-  vorn::test::TempDir home;
+// A project whose audio track holds about a minute of speech, and Agent Access turned on, in `home`.
+struct SpeechProject {
+  QString bundle;
+  QUuid clipID;
+};
+
+std::optional<SpeechProject> makeSpeechProject(vorn::test::TempDir& home) {
   const QString flite = QStandardPaths::findExecutable(QStringLiteral("flite"));
-  if (flite.isEmpty()) GTEST_SKIP() << "flite is not installed";
+  if (flite.isEmpty()) return std::nullopt;
   // About a minute of speech: far longer to recognise than the quit may take.
   QStringList sentences;
   for (int i = 0; i < 12; ++i) {
@@ -206,9 +211,9 @@ TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent
   QProcess speaking;
   speaking.start(flite, {QStringLiteral("-voice"), QStringLiteral("slt"), QStringLiteral("-t"),
                          sentences.join(QLatin1Char(' ')), QStringLiteral("-o"), speech});
-  ASSERT_TRUE(speaking.waitForFinished(kProcessWaitMs));
+  EXPECT_TRUE(speaking.waitForFinished(kProcessWaitMs));
   const double seconds = vorn::test::probeFile(speech).duration;
-  ASSERT_GT(seconds, 40.0);
+  EXPECT_GT(seconds, 40.0);
 
   vorn::Project project;
   project.id = QUuid::createUuid();
@@ -241,34 +246,68 @@ TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent
   const QString bundle = home.path(QStringLiteral("projects/Speech.vornproj"));
   QDir().mkpath(home.path(QStringLiteral("projects")));
   vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
-
   home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
-  IsolatedProgram program(home.path());
+  return SpeechProject{bundle, clip.id};
+}
+
+// Starts the program on `project` with its editor's log shown, and answers its endpoint once the project is open.
+std::optional<QJsonObject> startOnSpeech(IsolatedProgram& program, vorn::test::TempDir& home,
+                                         const SpeechProject& project) {
   QProcessEnvironment env = program.environment();
   env.insert(QStringLiteral("QT_LOGGING_RULES"),
              QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.editor.info=true"));
   program.process().setProcessEnvironment(env);
-  program.start({QStringLiteral("--vorn-verification-mode"), bundle});
-  ASSERT_TRUE(program.waitForOutput(kReady)) << program.output().toStdString();
+  program.start({QStringLiteral("--vorn-verification-mode"), project.bundle});
+  if (!program.waitForOutput(kReady)) return std::nullopt;
   const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
   QElapsedTimer waiting;
   waiting.start();
   while (!QFile::exists(discoveryPath) && waiting.elapsed() < kProcessWaitMs) program.process().waitForFinished(20);
   QFile discoveryFile(discoveryPath);
-  ASSERT_TRUE(discoveryFile.open(QIODevice::ReadOnly)) << program.output().toStdString();
+  if (!discoveryFile.open(QIODevice::ReadOnly)) return std::nullopt;
   const QJsonObject discovery = QJsonDocument::fromJson(discoveryFile.readAll()).object();
   // The project is open once the agent sees it.
-  bool open = false;
-  while (!open && waiting.elapsed() < kProcessWaitMs) {
-    open = AgentCall(discovery, toolCall("observe", {})).result().value("structuredContent").toObject()
-               .value("projectOpen").toBool();
-    if (!open) program.process().waitForFinished(50);
+  while (waiting.elapsed() < kProcessWaitMs) {
+    if (AgentCall(discovery, toolCall("observe", {}))
+            .result()
+            .value("structuredContent")
+            .toObject()
+            .value("projectOpen")
+            .toBool()) {
+      return discovery;
+    }
+    program.process().waitForFinished(50);
   }
-  ASSERT_TRUE(open) << program.output().toStdString();
+  return std::nullopt;
+}
 
-  AgentCall captions(discovery, toolCall("captions_generate",
-                                         {{"clipIDs", QJsonArray{clip.id.toString(QUuid::WithoutBraces)}},
-                                          {"locale", "en-US"}}));
+QString answerText(const QJsonObject& answer) {
+  return answer.value("content").toArray().at(0).toObject().value("text").toString();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' own work at exit (the leak check) takes seconds of its own.
+constexpr qint64 kQuitBoundMs = 30000;
+#else
+// Waiting for the recognition took 22 s on a quiet machine; a quit that cancels it is done in well under a second
+// there, and a busy machine stretches that by seconds, never to the recognition's length.
+constexpr qint64 kQuitBoundMs = 10000;
+#endif
+
+// Quitting while captions are being made (SIGTERM, as the session's end sends it) used to wait for the recognition
+// to end, 22 s for a minute of speech, and closed the agent's call without an answer. The recognition is cancelled:
+// the call is answered as cancelled and the program is gone long before the recognition would have ended.
+TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent) {
+  vorn::test::TempDir home;
+  const std::optional<SpeechProject> project = makeSpeechProject(home);
+  if (!project) GTEST_SKIP() << "flite is not installed";
+  IsolatedProgram program(home.path());
+  const std::optional<QJsonObject> discovery = startOnSpeech(program, home, *project);
+  ASSERT_TRUE(discovery) << program.output().toStdString();
+
+  AgentCall captions(*discovery, toolCall("captions_generate",
+                                          {{"clipIDs", QJsonArray{project->clipID.toString(QUuid::WithoutBraces)}},
+                                           {"locale", "en-US"}}));
   ASSERT_TRUE(program.waitForOutput(QStringLiteral("Caption transcription started")))
       << program.output().toStdString();
   QElapsedTimer quitting;
@@ -276,19 +315,10 @@ TEST(ProcessLifecycle, QuittingWhileCaptionsAreMadeCancelsThemAndAnswersTheAgent
   program.signal(SIGTERM);
   const QJsonObject answer = captions.result();
   EXPECT_TRUE(answer.value("isError").toBool()) << QJsonDocument(answer).toJson().toStdString();
-  const QString text = answer.value("content").toArray().at(0).toObject().value("text").toString();
-  EXPECT_TRUE(text.contains(QStringLiteral("Cancelled: Vorn Studio quit before the captions were made.")))
-      << text.toStdString();
+  EXPECT_TRUE(answerText(answer).contains(QStringLiteral("Cancelled: Vorn Studio quit before the captions were made.")))
+      << answerText(answer).toStdString();
   ASSERT_TRUE(program.process().waitForFinished(kProcessWaitMs));
   EXPECT_EQ(program.process().exitCode(), 0);
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' own work at exit (the leak check) takes seconds of its own.
-  constexpr qint64 kQuitBoundMs = 30000;
-#else
-  // Waiting for the recognition took 22 s on a quiet machine; a quit that cancels it is done in well under a second
-  // there, and a busy machine stretches that by seconds, never to the recognition's length.
-  constexpr qint64 kQuitBoundMs = 10000;
-#endif
   EXPECT_LT(quitting.elapsed(), kQuitBoundMs) << program.output().toStdString();
 }
 
@@ -356,5 +386,79 @@ TEST(ProcessLifecycle, ALaunchDuringAQuitStartsOnItsOwnAndOpensItsProject) {
     EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
   }
 }
+
+// The first `count` processors the test itself may run on: the program is pinned to them as a small machine has
+// them.
+std::vector<int> firstProcessors(int count) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  std::vector<int> chosen;
+  if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return chosen;
+  for (int cpu = 0; cpu < CPU_SETSIZE && static_cast<int>(chosen.size()) < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) chosen.push_back(cpu);
+  }
+  return chosen;
+}
+
+struct PinnedWork {
+  int cores;
+  bool alsoExport;
+};
+
+class ProcessLifecyclePinned : public testing::TestWithParam<PinnedWork> {};
+
+// On one core (and on two, with an export beside the captions) the long work held every thread of Qt's global
+// pool, which Qt's raster engine hands parts of a large fill to and waits for on the main thread: a quit was handled
+// only once the work ended (the captions then answered as made, the export finishing and leaving its file). Long
+// work runs on pools of our own: a quit is handled at once, cancels the work, answers the captions call as
+// cancelled, and leaves no exported file.
+TEST_P(ProcessLifecyclePinned, AQuitDuringLongWorkOnFewCoresIsHandledAtOnce) {
+  const PinnedWork work = GetParam();
+  const std::vector<int> processors = firstProcessors(work.cores);
+  if (static_cast<int>(processors.size()) < work.cores) GTEST_SKIP() << "fewer processors than the case needs";
+  vorn::test::TempDir home;
+  const std::optional<SpeechProject> project = makeSpeechProject(home);
+  if (!project) GTEST_SKIP() << "flite is not installed";
+  IsolatedProgram program(home.path());
+  program.process().setChildProcessModifier([processors] {
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu : processors) CPU_SET(cpu, &pinned);
+    ::sched_setaffinity(0, sizeof(pinned), &pinned);
+  });
+  const std::optional<QJsonObject> discovery = startOnSpeech(program, home, *project);
+  ASSERT_TRUE(discovery) << program.output().toStdString();
+
+  // The export first: it runs on its own once started, while the agent's calls wait for the captions, an edit.
+  const QString exported = home.path(QStringLiteral("exported.mp4"));
+  if (work.alsoExport) {
+    const QJsonObject started = AgentCall(*discovery, toolCall("export_start", {{"path", exported}})).result();
+    ASSERT_FALSE(started.value("isError").toBool()) << QJsonDocument(started).toJson().toStdString();
+  }
+  AgentCall captions(*discovery, toolCall("captions_generate",
+                                          {{"clipIDs", QJsonArray{project->clipID.toString(QUuid::WithoutBraces)}},
+                                           {"locale", "en-US"}}));
+  ASSERT_TRUE(program.waitForOutput(QStringLiteral("Caption transcription started"))) << program.output().toStdString();
+  QElapsedTimer quitting;
+  quitting.start();
+  program.signal(SIGTERM);
+  const QJsonObject answer = captions.result();
+  EXPECT_TRUE(answerText(answer).contains(QStringLiteral("Cancelled: Vorn Studio quit before the captions were made.")))
+      << QJsonDocument(answer).toJson().toStdString();
+  ASSERT_TRUE(program.process().waitForFinished(kProcessWaitMs));
+  EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.process().exitCode(), 0);
+  EXPECT_LT(quitting.elapsed(), kQuitBoundMs) << program.output().toStdString();
+  EXPECT_FALSE(QFile::exists(exported));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, ProcessLifecyclePinned,
+                         testing::Values(PinnedWork{1, false}, PinnedWork{1, true}, PinnedWork{2, true}),
+                         [](const testing::TestParamInfo<PinnedWork>& info) {
+                           return QStringLiteral("On%1Core%2")
+                               .arg(info.param.cores)
+                               .arg(info.param.alsoExport ? QStringLiteral("sWithAnExport") : QStringLiteral("s"))
+                               .toStdString();
+                         });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "editor/CardPlaybackActivityRegistry.h"
 #include "mediasupport/TestClip.h"
 #include "modifiers/clip/OpacityModifier.h"
+#include "platform/WorkPools.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "support/TempDir.h"
 
@@ -175,7 +176,7 @@ TEST_F(FloatingPreviewCardSessionTest, ALengthReadForACardLeftBehindIsDropped) {
 
   releaseLoad(QStringLiteral("/media/30.mov"));
   // Let the late load arrive and be handled.
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   QCoreApplication::processEvents();
   EXPECT_EQ(session->duration(), 5);
   EXPECT_EQ(session->player(), current);
@@ -435,7 +436,7 @@ TEST_F(FloatingPreviewStillTest, MissingOrUnreadableStillsLeaveNoImageAndSuperse
   bool firstDone = false;
   session.loadCardImage(card, QUrl::fromLocalFile(dir.path(QStringLiteral("missing.png"))), [&] { firstDone = true; });
   session.cancelImageWork();
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   QCoreApplication::processEvents();
   EXPECT_FALSE(firstDone);
   EXPECT_TRUE(session.cardImageSource());
@@ -458,10 +459,10 @@ TEST_F(FloatingPreviewStillTest, AFilteredStillArrivingAfterItsSourceWasReplaced
   // The second still lands before the first one's filtered copy: the copy is for a still that is gone.
   bool secondLoaded = false;
   session.loadCardImage(card, QUrl::fromLocalFile(secondPath), [&] { secondLoaded = true; });
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   bool filtered = false;
   session.rebuildFilteredImage(card, [&] { filtered = true; });
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   QCoreApplication::processEvents();
   ASSERT_TRUE(secondLoaded);
   EXPECT_NE(session.cardImageSourceGeneration(), firstGeneration);

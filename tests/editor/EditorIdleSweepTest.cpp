@@ -1,6 +1,7 @@
 #include "EditorStateFixture.h"
 #include "editor/EditorPlayback.h"
 #include "editor/FrameEnginePreviewService.h"
+#include "platform/WorkPools.h"
 #include "render/FrameServerFakes.h"
 #include "support/TestUuid.h"
 
@@ -44,7 +45,7 @@ class EditorIdleSweepTest : public EditorStateFixture {
     // Renders still held, or yet to start, must not outlive the gate.
     if (engineService) engineService->engine().server()->setRenderBarrierForTesting({});
     m_gate.open();
-    QThreadPool::globalInstance()->waitForDone(10'000);
+    vorn::workpools::waitForDone(10'000);
   }
 
   // Lets `duration` pass in 50 ms steps, finishing the preview work each step started: the engine's

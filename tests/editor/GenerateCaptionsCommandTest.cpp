@@ -2,6 +2,7 @@
 #include "editor/GenerateCaptionsCommand.h"
 #include "editor/TimelineState.h"
 #include "mediasupport/TestAudio.h"
+#include "platform/WorkPools.h"
 #include "platform/media/AudioDecoder.h"
 #include "storage/HistoryStore.h"
 #include "support/HeldFinish.h"
@@ -473,7 +474,7 @@ TEST_F(GenerateCaptionsCommandTest, ARunEndsOnceWithAnAnswerWhenItsEditorClosesO
       if (!c.whileRecognising) end();
       ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 60000)) << c.name << ", round " << round;
       // Whatever was still running ends, and whatever it hands back comes in.
-      QThreadPool::globalInstance()->waitForDone();
+      vorn::workpools::waitForDone();
       QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       EXPECT_EQ(answers, 1) << c.name << ", round " << round;

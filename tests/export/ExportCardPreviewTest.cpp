@@ -7,6 +7,7 @@
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
 #include "modifiers/clip/OpacityModifier.h"
+#include "platform/WorkPools.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "support/TempDir.h"
 
@@ -37,7 +38,7 @@ class ExportCardPreviewTest : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     owner.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     QCoreApplication::processEvents();
   }
 
@@ -171,7 +172,7 @@ TEST_F(ExportCardPreviewTest, AScreenThatGoesAwayDropsTheStillItWasLoading) {
   const CanvasCard card = cardOf(CardKind::image);
   show(card, writeStill(QStringLiteral("still.png"), Qt::green), false);
   screen.reset();
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   QCoreApplication::processEvents();
   EXPECT_FALSE(owner->session().cardImageSource());
 

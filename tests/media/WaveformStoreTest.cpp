@@ -3,6 +3,7 @@
 #include "media/WaveformStore.h"
 #include "mediasupport/NamedPipe.h"
 #include "mediasupport/TestAudio.h"
+#include "platform/WorkPools.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "platform/FreedMemory.h"
+#include "platform/WorkPools.h"
 
 #include <QThreadPool>
 
@@ -25,10 +26,10 @@ TEST(FreedMemory, LeftoversWaitForTheNextReleaseAndAtMostTwoAreKept) {
   std::atomic<int> first{0}, second{0}, third{0};
   keepUntilReleased(leftover(first));
   keepUntilReleased(leftover(second));
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   EXPECT_EQ(first + second, 0);
   keepUntilReleased(leftover(third));
-  QThreadPool::globalInstance()->waitForDone();
+  vorn::workpools::waitForDone();
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second + third, 0);
   keepUntilReleased(nullptr);

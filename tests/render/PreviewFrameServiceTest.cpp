@@ -3,6 +3,7 @@
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "mediasupport/TestClip.h"
+#include "platform/WorkPools.h"
 #include "render/frame/AssetProbeCache.h"
 #include "render/frame/FrameEngineAdapters.h"
 #include "render/frame/FrameRenderer.h"
@@ -86,7 +87,7 @@ TEST(PreviewFrameServiceTest, APictureLeftToDrawWhenTheServiceGoesIsDrawnWithIts
   ASSERT_TRUE(awaitOnMain(service->frame(0.0, 0)));
 
   // Every thread of the shared pool held, so the picture waits there until the service has gone.
-  QThreadPool* pool = QThreadPool::globalInstance();
+  QThreadPool* pool = &vorn::workpools::quickJobs();
   std::mutex mutex;
   std::condition_variable changed;
   int holding = 0;

@@ -1,3 +1,4 @@
+#include "platform/WorkPools.h"
 #include "storage/SaveScheduler.h"
 
 #include <QStringList>
@@ -112,7 +113,7 @@ TEST(QtSaveSchedulerTest, WhatTheBackgroundWorkHoldsIsLetGoOfOnTheMainThread) {
     release.set_value();
     EXPECT_TRUE(QtSaveScheduler::finishBackgroundWork(30s));
     // The pool's thread is done with the work too.
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    EXPECT_TRUE(vorn::workpools::waitForDone(30000));
     QCoreApplication::processEvents();
     EXPECT_EQ(endedOn.load(), mainThread) << "let go of on " << (endedOn.load() ? "a worker" : "no thread yet");
     EXPECT_FALSE(fired);

@@ -7,6 +7,7 @@
 #include "agent/tools/CanvasTools.h"
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "editor/EditorState.h"
+#include "platform/WorkPools.h"
 #include "platform/media/VideoFrameReader.h"
 
 #include <QFutureWatcher>
@@ -223,8 +224,8 @@ AgentTool renderCardTool() {
           }
           reply(std::move(outcome));
         });
-        watcher->setFuture(
-            QtConcurrent::run([path, requested, cap] { return sampleVideoFrame(path, requested, cap); }));
+        watcher->setFuture(QtConcurrent::run(
+            &workpools::quickJobs(), [path, requested, cap] { return sampleVideoFrame(path, requested, cap); }));
         return;
       }
       case CardKind::audio:

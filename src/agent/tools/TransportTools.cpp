@@ -12,6 +12,7 @@
 #include "platform/FrameTime.h"
 #include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
+#include "platform/WorkPools.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportFrameSource.h"
@@ -535,8 +536,8 @@ AgentTool renderFrame() {
         reply(AgentToolOutcome::failure(std::current_exception()));
       }
     };
-    // The render's own time limit starts when a worker takes it up. The shared pool also runs preview sweeps,
-    // saves and thumbnails, and a render queued behind them must not use up its time before it begins; the
+    // The render's own time limit starts when a worker takes it up. The pool of quick jobs also runs preview sweeps
+    // and thumbnails, and a render queued behind them must not use up its time before it begins; the
     // wait for a worker is bounded on its own, more generously. The watchdog lives on the main thread: the
     // worker only records when it started.
     auto watchdog = std::make_shared<std::function<void()>>();
@@ -575,7 +576,7 @@ AgentTool renderFrame() {
           QStringLiteral("render_frame %1 rendering time=%2s").arg(failure, TimelineTools::numberText(frameTime))))));
     };
     (*watchdog)();
-    const QFuture<QString> worker = QtConcurrent::run([job, path, race, clock]() -> QString {
+    const QFuture<QString> worker = QtConcurrent::run(&workpools::quickJobs(), [job, path, race, clock]() -> QString {
       race->startedAt = clock->elapsed();
       if (race->cancelled) return QStringLiteral("cancelled before it started");
       ExportRequest request = job->request(path);

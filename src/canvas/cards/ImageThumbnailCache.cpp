@@ -2,6 +2,7 @@
 
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 
 #include <QFile>
@@ -108,7 +109,7 @@ void ImageThumbnailCache::startLocked(Job job) {
   std::weak_ptr<ImageThumbnailCache> weak = weak_from_this();
   const Decoder decoder = m_options.decoder;
   // The decode is not tied to any caller: it runs to its end and its result is stored as usual.
-  QThreadPool::globalInstance()->start([weak, decoder, job = std::move(job)] {
+  workpools::quickJobs().start([weak, decoder, job = std::move(job)] {
     std::optional<QImage> image = decoder(job.path, job.key.maxPixels);
     if (auto self = weak.lock()) self->finish(job.key, std::move(image));
   });
@@ -264,7 +265,7 @@ std::optional<QSize> ImageThumbnailCache::readNaturalSize(const QString& path) {
 
 QFuture<std::optional<QSize>> ImageThumbnailCache::naturalSize(const QUrl& url) {
   const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
-  return QtConcurrent::run([path] { return readNaturalSize(path); });
+  return QtConcurrent::run(&workpools::quickJobs(), [path] { return readNaturalSize(path); });
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "canvas/cards/VideoThumbnailExtractor.h"
 
 #include "media/HardwareProfile.h"
+#include "platform/WorkPools.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
 
@@ -209,7 +210,7 @@ void VideoThumbnailExtractor::releaseSlot() {
 
 void VideoThumbnailExtractor::run(Job job) {
   std::weak_ptr<VideoThumbnailExtractor> weak = weak_from_this();
-  QThreadPool::globalInstance()->start([weak = std::move(weak), job = std::move(job)] {
+  workpools::quickJobs().start([weak = std::move(weak), job = std::move(job)] {
     std::optional<QImage> image;
     {
       const SlotLease lease(weak);

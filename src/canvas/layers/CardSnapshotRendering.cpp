@@ -10,6 +10,7 @@
 #include "editor/WaveformCache.h"
 #include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
+#include "platform/WorkPools.h"
 
 #include <QFuture>
 #include <QPainter>
@@ -70,7 +71,8 @@ ModifierPreviewRenderer defaultModifierPreviewRenderer() {
   return [](const QImage& source, const QList<Modifier>& modifiers, const QUuid& cardID, std::uint64_t content,
             QObject* context, std::function<void(QImage)> reply) {
     const PreviewKernel kernel = previewPipeline().kernel;
-    thenOnMainThread(QtConcurrent::run([=] { return kernel ? kernel(source, modifiers, cardID, content) : source; }),
+    thenOnMainThread(QtConcurrent::run(&workpools::quickJobs(),
+                                       [=] { return kernel ? kernel(source, modifiers, cardID, content) : source; }),
                      context, [reply = std::move(reply)](const QImage& preview) { reply(preview); });
   };
 }

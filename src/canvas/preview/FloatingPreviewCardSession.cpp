@@ -5,6 +5,7 @@
 #include "editor/ContentHash.h"
 #include "model/Hasher.h"
 #include "platform/MainThread.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "render/preview/AudioEnvironmentTap.h"
 
@@ -210,7 +211,7 @@ void FloatingPreviewCardSession::makePlayer(const CanvasCard& card, const QUrl& 
   };
   // The file is opened off the main thread; what it holds arrives as the item and its duration.
   const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
-  QThreadPool::globalInstance()->start([self, generation, card, path, loader = m_options.itemLoader] {
+  workpools::quickJobs().start([self, generation, card, path, loader = m_options.itemLoader] {
     ItemResult result = loader(path, card);
     postToSession(self, [self, generation, card, result = std::move(result)]() mutable {
       self->itemDidLoad(generation, card, std::move(result));
@@ -388,7 +389,7 @@ void FloatingPreviewCardSession::loadCardImage(const std::optional<CanvasCard>& 
   }
   const QString path = url->isLocalFile() ? url->toLocalFile() : url->toString();
   const QPointer<FloatingPreviewCardSession> self(this);
-  QThreadPool::globalInstance()->start([self, token, path, done = std::move(done)] {
+  workpools::quickJobs().start([self, token, path, done = std::move(done)] {
     PictureReader reader(path);
     reader.setAutoTransform(true);
     QImage decoded = reader.read();
@@ -421,7 +422,7 @@ void FloatingPreviewCardSession::rebuildFilteredImage(const std::optional<Canvas
   }
   const QPointer<FloatingPreviewCardSession> self(this);
   const std::uint64_t generation = m_cardImageSourceGeneration;
-  QThreadPool::globalInstance()->start([self, token, generation, key, previewable, source = *m_cardImageSource, done] {
+  workpools::quickJobs().start([self, token, generation, key, previewable, source = *m_cardImageSource, done] {
     QImage rendered = ModifierPreviewPipeline::render(source, previewable, key.cardID, key.content);
     postToSession(self, [self, token, generation, key, rendered = std::move(rendered), done] {
       // A still replaced meanwhile (same size, same card) would otherwise take this picture as its own.

@@ -8,6 +8,7 @@
 #include "cloud/sync/api/TransferLinkCheck.h"
 #include "model/GraphemeText.h"
 #include "platform/MainThread.h"
+#include "platform/WorkPools.h"
 #include "platform/network/NetworkFailure.h"
 #include "storage/BundleFiles.h"
 #include "storage/BundleLock.h"
@@ -143,7 +144,7 @@ QUrl ProjectAssetFetcher::destinationURL(const ManifestEntry& entry, const QStri
 QCoro::Task<bool> ProjectAssetFetcher::fileMatches(ManifestEntry entry, QString filePath) {
   const std::optional<ProjectManifest::FileStamp> stamp = ProjectManifest::stampOf(filePath);
   if (!stamp || stamp->size != entry.size) co_return false;
-  QFuture<QString> hashing = QtConcurrent::run([filePath] {
+  QFuture<QString> hashing = QtConcurrent::run(&workpools::longRuns(), [filePath] {
     try {
       return ProjectManifest::sha256Hex(filePath, filePath);
     } catch (...) {
@@ -156,7 +157,7 @@ QCoro::Task<bool> ProjectAssetFetcher::fileMatches(ManifestEntry entry, QString 
 
 QCoro::Task<void> ProjectAssetFetcher::syncToDisk(QString folder) {
   // Answers errno, 0 when synced.
-  QFuture<int> syncing = QtConcurrent::run([folder] {
+  QFuture<int> syncing = QtConcurrent::run(&workpools::longRuns(), [folder] {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     const int error = ::syncfs(fd) == 0 ? 0 : errno;

@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "modifiers/visual/CropRotateGeometry.h"
 #include "modifiers/visual/CropRotatePlacement.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 
 #include <QFutureWatcher>
@@ -33,7 +34,7 @@ QFuture<std::optional<QImage>> loadPreviewPicture(const CropPreviewSource& sourc
   QFuture<std::optional<QImage>> future = promise->future();
   promise->start();
   const QString path = source.url->toLocalFile();
-  QThreadPool::globalInstance()->start([promise, path] {
+  workpools::quickJobs().start([promise, path] {
     PictureReader reader(path);
     reader.setAutoTransform(true);
     const QImage image = reader.read();

@@ -5,6 +5,7 @@
 #include "generation/service/GenerationMimeType.h"
 #include "generation/service/GenerationService.h"
 #include "platform/Logging.h"
+#include "platform/WorkPools.h"
 
 #include <QFileInfo>
 #include <QPromise>
@@ -25,7 +26,7 @@ QCoro::Task<QByteArray> readOffMainThread(std::function<QByteArray(const QString
   auto promise = std::make_shared<QPromise<FileRead>>();
   QFuture<FileRead> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, read = std::move(read), path] {
+  workpools::quickJobs().start([promise, read = std::move(read), path] {
     FileRead result;
     try {
       result.bytes = read(path);

@@ -6,6 +6,7 @@
 #include "media/MediaImporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 
 #include <QBuffer>
@@ -171,9 +172,10 @@ QCoro::Task<std::optional<GenerationService::ImportedImage>> GenerationService::
   const qint64 height = std::llround(size->height());
   const QUuid assetID = QUuid::createUuid();
   const QString name = assetID.toString(QUuid::WithoutBraces).toUpper();
-  QFuture<std::optional<QString>> storing =
-      QtConcurrent::run([bytes = std::move(fetched.data), folder = outputFolder(projectPath),
-                         fileName = assetFileName(assetID, extension)] { return storeImageBytes(bytes, folder, fileName); });
+  QFuture<std::optional<QString>> storing = QtConcurrent::run(
+      &workpools::longRuns(),
+      [bytes = std::move(fetched.data), folder = outputFolder(projectPath),
+       fileName = assetFileName(assetID, extension)] { return storeImageBytes(bytes, folder, fileName); });
   const std::optional<QString> stored = co_await storing;
   if (!stored || !self) co_return std::nullopt;
 
@@ -293,9 +295,10 @@ QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString u
       type == Asset::AssetType::video ? QStringLiteral("mp4") : QStringLiteral("mp3"));
   const QUuid assetID = QUuid::createUuid();
   QFuture<std::optional<QString>> moving =
-      QtConcurrent::run([download, folder = outputFolder(projectPath), fileName = assetFileName(assetID, extension)] {
-        return moveDownloadedMedia(download, folder, fileName);
-      });
+      QtConcurrent::run(&workpools::longRuns(),
+                        [download, folder = outputFolder(projectPath), fileName = assetFileName(assetID, extension)] {
+                          return moveDownloadedMedia(download, folder, fileName);
+                        });
   const std::optional<QString> stored = co_await moving;
   if (!stored) co_return std::nullopt;
   if (!self) {

@@ -7,6 +7,7 @@
 #include "model/SpatialConformMode.h"
 #include "model/TagRegistry.h"
 #include "model/Track.h"
+#include "platform/WorkPools.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/StorageError.h"
 
@@ -242,7 +243,7 @@ QFuture<QString> FCPXMLImporter::importProject(const FCPXMLDocument& document, c
   auto promise = std::make_shared<QPromise<QString>>();
   QFuture<QString> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, document, sourcePath, destinationFolder] {
+  workpools::longRuns().start([promise, document, sourcePath, destinationFolder] {
     try {
       promise->addResult(importProjectNow(document, sourcePath, destinationFolder));
     } catch (...) {

@@ -1,4 +1,5 @@
 #include "render/frame/FrameServer.h"
+#include "platform/WorkPools.h"
 
 #include <QThreadPool>
 
@@ -172,7 +173,7 @@ void FrameServer::frame(std::int64_t frameIndex, PreviewQuality quality, FrameAn
   lock.unlock();
 
   // The render and its answer are one task: nothing attaches to work another thread may be finishing.
-  QThreadPool* pool = m_parts.pool ? m_parts.pool : QThreadPool::globalInstance();
+  QThreadPool* pool = m_parts.pool ? m_parts.pool : &workpools::quickJobs();
   pool->start([self = shared_from_this(), key, snap, persistable, entry, barrier = std::move(barrier), frameIndex,
                quality, answer = std::move(answer)] {
     std::optional<Outcome> outcome;

@@ -6,6 +6,7 @@
 #include "platform/FreedMemory.h"
 #include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
+#include "platform/WorkPools.h"
 #include "platform/image/ImageContext.h"
 #include "platform/image/ImageRect.h"
 #include "render/frame/AssetProbeCache.h"
@@ -324,13 +325,13 @@ QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::
   if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<QImage>());
   auto drawn = std::make_shared<QPromise<std::optional<QImage>>>();
   drawn->start();
-  // The frame is drawn off the main thread as soon as the server has it, on the shared pool rather than the lane or
-  // the render thread that answers: only the picture comes back here, so a main thread busy with other work is
+  // The frame is drawn off the main thread as soon as the server has it, on the pool of quick jobs rather than the lane
+  // or the render thread that answers: only the picture comes back here, so a main thread busy with other work is
   // waited on once.
   requestFrame(seconds, tierReduction,
                [renderer = m_renderer, base = m_baseRenderSize, drawn](std::optional<Image> image,
                                                                        std::optional<PreviewQuality> tier) {
-                 QThreadPool::globalInstance()->start([renderer, base, drawn, image = std::move(image), tier] {
+                 workpools::quickJobs().start([renderer, base, drawn, image = std::move(image), tier] {
                    try {
                      drawn->addResult([&]() -> std::optional<QImage> {
                        if (!image || !renderer) return std::nullopt;
@@ -430,18 +431,24 @@ IdleSweepCoordinator::Closures PreviewFrameService::sweepClosures(std::function<
   IdleSweepCoordinator::Closures closures;
   std::shared_ptr<FrameServer> server = m_server;
   QPointer<PreviewFrameService> self(this);
-  closures.planProvider = [server] { return QtConcurrent::run([server] { return server->plan(); }); };
+  closures.planProvider = [server] {
+    return QtConcurrent::run(&workpools::quickJobs(), [server] { return server->plan(); });
+  };
   closures.planGeneration = [self] {
     return self ? static_cast<std::uint64_t>(qHash(self->m_plan)) : std::uint64_t{0};
   };
   closures.playheadFrame = std::move(playheadFrame);
   closures.quality = [self] { return self ? self->effectiveTier() : PreviewQuality::half; };
-  closures.budget = [server] { return QtConcurrent::run([server] { return server->diskBudget(); }); };
+  closures.budget = [server] {
+    return QtConcurrent::run(&workpools::quickJobs(), [server] { return server->diskBudget(); });
+  };
   closures.isFrameCached = [server](std::int64_t frame, PreviewQuality quality) {
-    return QtConcurrent::run([server, frame, quality] { return server->isFrameCached(frame, quality); });
+    return QtConcurrent::run(&workpools::quickJobs(),
+                             [server, frame, quality] { return server->isFrameCached(frame, quality); });
   };
   closures.renderSweepFrame = [server](std::int64_t frame, PreviewQuality quality) {
-    return QtConcurrent::run([server, frame, quality] { return server->renderSweepFrame(frame, quality); });
+    return QtConcurrent::run(&workpools::quickJobs(),
+                             [server, frame, quality] { return server->renderSweepFrame(frame, quality); });
   };
   return closures;
 }

@@ -3,6 +3,7 @@
 #include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/WorkPools.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/PlayerAudioRing.h"
 #include "platform/audio/QtAudioOutput.h"
@@ -737,7 +738,7 @@ void PlayerController::renderOffThread(std::shared_ptr<const Timeline> live, dou
   auto reply = [self = QPointer<PlayerController>(this), done = std::move(done)](std::optional<QImage> image) {
     if (self) done(std::move(image));
   };
-  QThreadPool::globalInstance()->start([item = m_item, live = std::move(live), seconds, reply = std::move(reply)] {
+  workpools::quickJobs().start([item = m_item, live = std::move(live), seconds, reply = std::move(reply)] {
     std::optional<QImage> image;
     if (auto source = item->makeFrameSource()) {
       if (live) source->setLiveTimeline(*live);

@@ -7,6 +7,7 @@
 #include "export/options/FloatingPreviewExportSource.h"
 #include "mediasupport/TestClip.h"
 #include "modifiers/clip/OpacityModifier.h"
+#include "platform/WorkPools.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ std::function<QWidget*()> screenFor(CanvasCard card, std::function<QUrl()> media
 // Runs the session's loads and filtering (a bounded number of rounds) until `ready`.
 void settle(const std::function<bool()>& ready) {
   for (int round = 0; round < 20 && !ready(); ++round) {
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     QCoreApplication::processEvents();
   }
 }

@@ -4,6 +4,7 @@
 #include "design/ManualAnimationClock.h"
 #include "design/shared/LivePreviewLayerView.h"
 #include "editor/workspace/EditorViewerSurface.h"
+#include "platform/WorkPools.h"
 #include "support/TestUuid.h"
 #include "timeline/monitor/ProgramMonitorGeometry.h"
 
@@ -82,7 +83,7 @@ class ViewerSurfaceTest : public test::WorkspaceFixture {
   }
   void TearDown() override {
     surface.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    vorn::workpools::waitForDone();
     settle();
     WorkspaceFixture::TearDown();
   }
@@ -90,7 +91,7 @@ class ViewerSurfaceTest : public test::WorkspaceFixture {
   // Lets every still load and filter finish and their results arrive.
   void finishImageWork() {
     for (int round = 0; round < 4; ++round) {
-      QThreadPool::globalInstance()->waitForDone();
+      vorn::workpools::waitForDone();
       settle();
     }
   }
