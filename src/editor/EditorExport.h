@@ -117,9 +117,9 @@ class EditorExport : public QObject {
   // is walked whole the first time) off the main thread, and the export's state names the clips it leaves as gaps
   // once the check is back (exportMissingMediaCheckEnded).
   bool isCheckingExportMedia() const;
-  // Why an export may not write to this file, in words for the user: not a local file, a file inside the open
-  // project's bundle (the project's own document, history and media live there), or a file one of the project's
-  // clips plays from. None when it may.
+  // Why an export may not write to this file, in words for the user: not a local file, a name longer than its
+  // folder takes, a file inside the open project's bundle (the project's own document, history and media live
+  // there), or a file one of the project's clips plays from. None when it may.
   std::optional<QString> exportDestinationProblem(const QUrl& destination) const;
   // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
   // an export is preparing or running; options that normalising would change, and a destination
