@@ -7,7 +7,9 @@
 // the same run and alternating with it photo by photo: a plain decode of the same file, whole and upright, as a
 // viewer decodes it.
 //
-//   vorn_photo_render_frame_probe [camera|drawn|large|small] [photos] [export: 1, 0, or 2 for its start only] [clip seconds] [clips]
+//   vorn_photo_render_frame_probe [camera|drawn|large|small] [photos] [export] [clip seconds] [clips]
+//
+// `export` is 1 (the default) for a whole export, 0 for none, 2 for its start only (then it is cancelled).
 //
 // With `clips` more than `photos` the timeline holds that many clips, the photos used in turn (605 clips over 90
 // photos is a long slide show), and the render_frames ask of the first `photos` clips, one of each photo. Beside
@@ -172,9 +174,7 @@ class MainThreadStall {
   MainThreadStall() {
     m_timer.setInterval(5);
     m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      m_longest = std::max(m_longest, m_sinceTick.restart());
-    });
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
     m_sinceTick.start();
     m_timer.start();
   }
@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
   const double clipSeconds = argc > 4 ? std::max(0.1, std::atof(argv[4])) : 2.5;
   const int clipCount = argc > 5 ? std::max(photos, std::atoi(argv[5])) : photos;
 
-  bench::ProbeHome probe([&](const QString& bundle) { return photoProject(bundle, photos, clipCount, kind, clipSeconds); });
+  bench::ProbeHome probe(
+      [&](const QString& bundle) { return photoProject(bundle, photos, clipCount, kind, clipSeconds); });
   QDir().mkpath(QDir(probe.bundle).filePath(QStringLiteral("assets")));
   for (int p = 0; p < photos; ++p) {
     const QString path = probe.project.assets[p].url->toLocalFile();
@@ -310,9 +311,10 @@ int main(int argc, char** argv) {
   printSpread("monitor's draw", monitor, plainMedian);
   printSpread("render_frame", first, plainMedian);
   printSpread("render_frame again", second, plainMedian);
-  std::printf("main thread's longest stall in a render_frame: median %.3f s, max %.3f s; again: median %.3f s, max %.3f s\n",
-              bench::median(firstStall), *std::max_element(firstStall.begin(), firstStall.end()),
-              bench::median(secondStall), *std::max_element(secondStall.begin(), secondStall.end()));
+  std::printf(
+      "main thread's longest stall in a render_frame: median %.3f s, max %.3f s; again: median %.3f s, max %.3f s\n",
+      bench::median(firstStall), *std::max_element(firstStall.begin(), firstStall.end()), bench::median(secondStall),
+      *std::max_element(secondStall.begin(), secondStall.end()));
   const StillPictureCache::Counters drawn = StillPictureCache::shared().counters();
   std::printf("still decodes after the render_frames: %lld for %d photos (%lld served from the cache)\n",
               static_cast<long long>(drawn.decodes), photos, static_cast<long long>(drawn.hits));

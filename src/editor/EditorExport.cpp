@@ -311,8 +311,9 @@ std::optional<QString> EditorExport::exportDestinationProblem(const QUrl& destin
   const QString fileName = QFileInfo(path).fileName();
   // Said before any work starts: the system refuses such a name only when the finished export is put in place.
   if (const std::optional<int> limit = ExportOutputFile::nameTooLong(path)) {
-    return QStringLiteral("Can\u2019t export to \u201c%1\u201d: the name is too long. The folder takes names of at "
-                          "most %2 bytes. Choose a shorter name.")
+    return QStringLiteral(
+               "Can\u2019t export to \u201c%1\u201d: the name is too long. The folder takes names of at "
+               "most %2 bytes. Choose a shorter name.")
         .arg(fileName)
         .arg(*limit);
   }

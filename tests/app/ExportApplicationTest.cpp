@@ -442,8 +442,9 @@ TEST_F(ExportApplication, AnExportNameLongerThanTheFolderTakesIsRefusedBeforeAny
   for (const QString& name : {ascii, cjk}) {
     SCOPED_TRACE(QFile::encodeName(name).size());
     const QString path = home.path("out/" + name);
-    const QString told = QStringLiteral("Can\u2019t export to \u201c%1\u201d: the name is too long. The folder takes "
-                                        "names of at most 255 bytes. Choose a shorter name.")
+    const QString told = QStringLiteral(
+                             "Can\u2019t export to \u201c%1\u201d: the name is too long. The folder takes "
+                             "names of at most 255 bytes. Choose a shorter name.")
                              .arg(name);
     EXPECT_EQ(failure("export_start", {{"path", path}}), QStringLiteral("Invalid parameters: ") + told);
     EXPECT_EQ(editor->exports().exportState().kind, EditorExport::ExportState::Kind::idle) << "nothing started";

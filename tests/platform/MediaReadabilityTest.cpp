@@ -2,10 +2,10 @@
 // ask of it and however they ask (a timeline shows the same photos in many clips, and every render and export checks
 // them all again).
 
-#include "support/TempDir.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/MediaReadability.h"
+#include "support/TempDir.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -521,10 +521,9 @@ AgentTool renderFrame() {
         return;
       }
       race->resumed = true;
-      const RenderOutcome outcome = failureOf(worker)
-                                        ? RenderOutcome{RenderOutcome::Kind::failed,
-                                                        QStringLiteral("the render stopped unexpectedly")}
-                                        : worker.result();
+      const RenderOutcome outcome = failureOf(worker) ? RenderOutcome{RenderOutcome::Kind::failed,
+                                                                      QStringLiteral("the render stopped unexpectedly")}
+                                                      : worker.result();
       if (outcome.kind == RenderOutcome::Kind::notBuilt) {
         qCCritical(logMedia).noquote()
             << QStringLiteral("render_frame could not build time=%1s → %2").arg(frameTime).arg(outcome.text);
@@ -612,41 +611,41 @@ AgentTool renderFrame() {
           QStringLiteral("render_frame %1 rendering time=%2s").arg(failure, TimelineTools::numberText(frameTime))))));
     };
     (*watchdog)();
-    const QFuture<RenderOutcome> worker = QtConcurrent::run([timeline, options, resolveAssetURL, path, race,
-                                                             clock]() -> RenderOutcome {
-      race->startedAt = clock->elapsed();
-      if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled before it started")};
-      std::optional<TimelineExport> job;
-      try {
-        job.emplace(timeline, options, resolveAssetURL);
-      } catch (const ExportError& error) {
-        return {RenderOutcome::Kind::notBuilt, error.description()};
-      }
-      {
-        const ExportRequest asked = job->request(QString());
-        if (const std::optional<QString> problem =
-                ExportEngine::missingMediaProblem(asked.options.normalized(), asked)) {
-          return {RenderOutcome::Kind::missingMedia, *problem};
-        }
-      }
-      if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
-      ExportRequest request = job->request(path);
-      request.cancelled = &race->cancelled;
-      std::optional<BlackFrames> black;
-      if (!request.frames) request.frames = &black.emplace(request.renderSize);
-      try {
-        ExportEngine::run(request);
-      } catch (const ExportError& error) {
-        return {RenderOutcome::Kind::failed, error.description()};
-      }
-      // Cancelled meanwhile, the frame is nobody's to read; it goes here, as its end may never be heard (the
-      // application quitting).
-      if (race->cancelled) {
-        QFile::remove(path);
-        return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
-      }
-      return {};
-    });
+    const QFuture<RenderOutcome> worker =
+        QtConcurrent::run([timeline, options, resolveAssetURL, path, race, clock]() -> RenderOutcome {
+          race->startedAt = clock->elapsed();
+          if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled before it started")};
+          std::optional<TimelineExport> job;
+          try {
+            job.emplace(timeline, options, resolveAssetURL);
+          } catch (const ExportError& error) {
+            return {RenderOutcome::Kind::notBuilt, error.description()};
+          }
+          {
+            const ExportRequest asked = job->request(QString());
+            if (const std::optional<QString> problem =
+                    ExportEngine::missingMediaProblem(asked.options.normalized(), asked)) {
+              return {RenderOutcome::Kind::missingMedia, *problem};
+            }
+          }
+          if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
+          ExportRequest request = job->request(path);
+          request.cancelled = &race->cancelled;
+          std::optional<BlackFrames> black;
+          if (!request.frames) request.frames = &black.emplace(request.renderSize);
+          try {
+            ExportEngine::run(request);
+          } catch (const ExportError& error) {
+            return {RenderOutcome::Kind::failed, error.description()};
+          }
+          // Cancelled meanwhile, the frame is nobody's to read; it goes here, as its end may never be heard (the
+          // application quitting).
+          if (race->cancelled) {
+            QFile::remove(path);
+            return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
+          }
+          return {};
+        });
     // The end's handler owns the watchdog, so it ends with the render, on the main thread.
     whenFinished(worker, render, [rendered, watchdog](const QFuture<RenderOutcome>& ended) { rendered(ended); });
   };

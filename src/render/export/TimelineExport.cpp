@@ -103,11 +103,12 @@ std::vector<ExportMissingMedia> TimelineExport::missingMedia(const Timeline& tim
 PreviewEngine::AssetURLResolver TimelineExport::resolvedNow(const Timeline& timeline,
                                                             const PreviewEngine::AssetURLResolver& resolveAssetURL) {
   if (!resolveAssetURL) return nullptr;
-  return [urls = FrameSourceIndex::assetURLsOf(timeline, resolveAssetURL)](const QUuid& assetID) -> std::optional<QUrl> {
-    const auto found = urls.constFind(assetID);
-    if (found == urls.constEnd()) return std::nullopt;
-    return *found;
-  };
+  return
+      [urls = FrameSourceIndex::assetURLsOf(timeline, resolveAssetURL)](const QUuid& assetID) -> std::optional<QUrl> {
+        const auto found = urls.constFind(assetID);
+        if (found == urls.constEnd()) return std::nullopt;
+        return *found;
+      };
 }
 
 ExportRequest TimelineExport::request(const QString& outputPath) const {
