@@ -423,8 +423,14 @@ struct RenderOutcome {
     missingMedia,  // the frame would show only media that is gone or unreadable
     failed,
   };
+  RenderOutcome() = default;
+  RenderOutcome(Kind ended, QString why) : kind(ended), text(std::move(why)) {}
+
   Kind kind = Kind::rendered;
   QString text;
+  // rendered: the picture inline in the answer, or why it could not be made.
+  std::optional<AgentToolJpeg> shown;
+  std::exception_ptr notShown;
 };
 
 std::chrono::milliseconds& renderTimeout() {
@@ -554,7 +560,8 @@ AgentTool renderFrame() {
       qCInfo(logMedia).noquote()
           << QStringLiteral("render_frame rendered time=%1s in %2").arg(frameTime).arg(elapsedText(clock->elapsed()));
       try {
-        const AgentToolJpeg jpeg = jpegThumbnail(path, size);
+        if (outcome.notShown) std::rethrow_exception(outcome.notShown);
+        const AgentToolJpeg& jpeg = outcome.shown.value();
         const QJsonObject inlineImage{{QStringLiteral("mimeType"), jpeg.image.mimeType},
                                       {QStringLiteral("width"), jpeg.width},
                                       {QStringLiteral("height"), jpeg.height}};
@@ -612,7 +619,7 @@ AgentTool renderFrame() {
     };
     (*watchdog)();
     const QFuture<RenderOutcome> worker =
-        QtConcurrent::run([timeline, options, resolveAssetURL, path, race, clock]() -> RenderOutcome {
+        QtConcurrent::run([timeline, options, resolveAssetURL, path, size, race, clock]() -> RenderOutcome {
           race->startedAt = clock->elapsed();
           if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled before it started")};
           std::optional<TimelineExport> job;
@@ -644,7 +651,14 @@ AgentTool renderFrame() {
             QFile::remove(path);
             return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
           }
-          return {};
+          // The picture the agent looks at is read back and coded here as well, not on the main thread.
+          RenderOutcome rendered;
+          try {
+            rendered.shown = jpegThumbnail(path, size);
+          } catch (...) {
+            rendered.notShown = std::current_exception();
+          }
+          return rendered;
         });
     // The end's handler owns the watchdog, so it ends with the render, on the main thread.
     whenFinished(worker, render, [rendered, watchdog](const QFuture<RenderOutcome>& ended) { rendered(ended); });
