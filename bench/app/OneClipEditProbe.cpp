@@ -18,7 +18,13 @@
 // ends without letting go of anything, so that a heap profiler's "leaked" is what the editor holds after the edits
 // (heaptrack_print -d of a short and a long run tells what grows with the edits).
 //
-//   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets] [canvas cards]
+//   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets] [canvas cards] [settled: 1 or 0]
+//
+// The movies are written just before the open. A file changed less than two seconds before it is read is not taken
+// to be the same file later on the word of its size and times (a file system whose clock ticks in two seconds could
+// hide a change), so a build that reads it then reads it again at the next build: the first edit's. With "settled"
+// 1 the probe waits, before the open, until the files it wrote are two seconds old, as the media a person opens
+// are; the first edit then costs what later ones do.
 #include "BenchEventLoop.h"
 #include "ProbeHome.h"
 #include "ProbeMedia.h"
@@ -86,6 +92,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(failure));
     return 1;
   }
+  if (argc > 5 && std::atoi(argv[5]) != 0) bench::turnFor(2100);
 
   Application app(Application::LaunchInputs{
       {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},

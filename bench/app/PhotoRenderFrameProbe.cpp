@@ -7,7 +7,15 @@
 // the same run and alternating with it photo by photo: a plain decode of the same file, whole and upright, as a
 // viewer decodes it.
 //
-//   vorn_photo_render_frame_probe [camera|drawn|large|small] [photos] [export: 1 or 0] [clip seconds]
+//   vorn_photo_render_frame_probe [camera|drawn|large|small] [photos] [export] [clip seconds] [clips]
+//
+// `export` is 1 (the default) for a whole export, 0 for none, 2 for its start only (then it is cancelled).
+//
+// With `clips` more than `photos` the timeline holds that many clips, the photos used in turn (605 clips over 90
+// photos is a long slide show), and the render_frames ask of the first `photos` clips, one of each photo. Beside
+// every render_frame and the export's start the probe gives the longest the main thread went without turning its
+// event loop (a 5 ms timer's longest gap), which is what a person at the window, or an agent on another connection,
+// waits through.
 //
 // "camera" photos are 4000 x 3000 JPEGs as a camera writes them (a sensor's grain over the picture), stored turned
 // (Exif orientation 6) with a Display P3 profile; "drawn" ones the same pictures as PNGs of the size the frame shows
@@ -25,6 +33,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
@@ -33,6 +42,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QImageReader>
 #include <QJsonArray>
@@ -40,6 +50,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,11 +67,11 @@ namespace {
 // What a 4:3 photo fitted to the 1080p frame is drawn at.
 constexpr QSize kDrawnSize(1440, 1080);
 
-Project photoProject(const QString& bundle, int photos, const std::string& kind, double clipSeconds) {
+Project photoProject(const QString& bundle, int photos, int clips, const std::string& kind, double clipSeconds) {
   const bool large = kind != "small";
   const bool png = kind == "small" || kind == "drawn";
   const QSize size = kind == "drawn" ? kDrawnSize : bench::photoSize(large);
-  Project project = bench::editedProject(bundle, 1, photos, photos, 0);
+  Project project = bench::editedProject(bundle, 1, clips, photos, 0);
   project.resolution = {1920, 1080};
   project.timeline.settings.resolution = {1920, 1080};
   for (Asset& asset : project.assets) {
@@ -156,6 +167,29 @@ class AgentCaller {
   int m_nextID = 0;
 };
 
+// The longest time the main thread went without turning its event loop since the last reset: what a window or a
+// second connection to the endpoint waits through.
+class MainThreadStall {
+ public:
+  MainThreadStall() {
+    m_timer.setInterval(5);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+    m_sinceTick.start();
+    m_timer.start();
+  }
+  void reset() {
+    m_longest = 0;
+    m_sinceTick.restart();
+  }
+  double longestSeconds() { return std::max(m_longest, m_sinceTick.elapsed()) / 1000.0; }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_sinceTick;
+  qint64 m_longest = 0;
+};
+
 double cpuUntilQuiet(double before) {
   bench::settle(250, 0.01, 240);
   return bench::processCpuSeconds() - before;
@@ -177,10 +211,14 @@ int main(int argc, char** argv) {
   const bool camera = kind == "camera";
   const bool drawnSize = kind == "drawn";
   const int photos = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+  // 2: the export's start only, then it is cancelled.
   const bool exporting = argc <= 3 || std::atoi(argv[3]) != 0;
+  const bool startOnly = argc > 3 && std::atoi(argv[3]) == 2;
   const double clipSeconds = argc > 4 ? std::max(0.1, std::atof(argv[4])) : 2.5;
+  const int clipCount = argc > 5 ? std::max(photos, std::atoi(argv[5])) : photos;
 
-  bench::ProbeHome probe([&](const QString& bundle) { return photoProject(bundle, photos, kind, clipSeconds); });
+  bench::ProbeHome probe(
+      [&](const QString& bundle) { return photoProject(bundle, photos, clipCount, kind, clipSeconds); });
   QDir().mkpath(QDir(probe.bundle).filePath(QStringLiteral("assets")));
   for (int p = 0; p < photos; ++p) {
     const QString path = probe.project.assets[p].url->toLocalFile();
@@ -224,8 +262,9 @@ int main(int argc, char** argv) {
   QObject::connect(&editor->playback(), &EditorPlayback::livePreviewFrameChanged, [&] {
     if (editor->playback().livePreviewFrame() && !editor->playback().livePreviewFrame()->isNull()) ++shown;
   });
-  std::vector<double> plain, monitor, first, second;
-  const QList<Clip> clips = editor->timelineState().timeline().tracks[0].clips;
+  std::vector<double> plain, monitor, first, second, firstStall, secondStall;
+  const QList<Clip> clips = editor->timelineState().timeline().tracks[0].clips.mid(0, photos);
+  MainThreadStall stall;
   const auto pathOf = [&](const Clip& clip) {
     for (const Asset& asset : probe.project.assets) {
       if (asset.id == clip.assetID) return asset.url->toLocalFile();
@@ -249,25 +288,33 @@ int main(int argc, char** argv) {
 
     const QJsonObject at{{"time", middle}};
     before = bench::processCpuSeconds();
+    stall.reset();
     if (!agent.call(QStringLiteral("render_frame"), at)) return 1;
+    firstStall.push_back(stall.longestSeconds());
     first.push_back(cpuUntilQuiet(before));
     before = bench::processCpuSeconds();
+    stall.reset();
     if (!agent.call(QStringLiteral("render_frame"), at)) return 1;
+    secondStall.push_back(stall.longestSeconds());
     second.push_back(cpuUntilQuiet(before));
   }
   const double plainMedian = bench::median(plain);
 
-  std::printf("%s photos (%s), %d clips of %.2f s on a 1080p timeline\n", kind.c_str(),
+  std::printf("%s photos (%s), %d clips over %d photos, of %.2f s each on a 1080p timeline\n", kind.c_str(),
               camera      ? "4000 x 3000 JPEG, Exif orientation 6, Display P3"
               : drawnSize ? "1440 x 1080 PNG"
               : large     ? "4000 x 3000 JPEG"
                           : "320 x 180 PNG",
-              photos, clipSeconds);
+              clipCount, photos, clipSeconds);
   std::printf("plain decode: median %.3f CPU s (min %.3f, max %.3f)\n", plainMedian,
               *std::min_element(plain.begin(), plain.end()), *std::max_element(plain.begin(), plain.end()));
   printSpread("monitor's draw", monitor, plainMedian);
   printSpread("render_frame", first, plainMedian);
   printSpread("render_frame again", second, plainMedian);
+  std::printf(
+      "main thread's longest stall in a render_frame: median %.3f s, max %.3f s; again: median %.3f s, max %.3f s\n",
+      bench::median(firstStall), *std::max_element(firstStall.begin(), firstStall.end()), bench::median(secondStall),
+      *std::max_element(secondStall.begin(), secondStall.end()));
   const StillPictureCache::Counters drawn = StillPictureCache::shared().counters();
   std::printf("still decodes after the render_frames: %lld for %d photos (%lld served from the cache)\n",
               static_cast<long long>(drawn.decodes), photos, static_cast<long long>(drawn.hits));
@@ -275,7 +322,21 @@ int main(int argc, char** argv) {
   if (exporting) {
     const QString movie = probe.home.filePath(QStringLiteral("photos.mp4"));
     const double before = bench::processCpuSeconds();
+    stall.reset();
     if (!agent.call(QStringLiteral("export_start"), {{"path", movie}})) return 1;
+    // The export's own start: until its first report of progress, or its end.
+    bench::spinUntil(
+        [&] {
+          const std::optional<QJsonObject> status = agent.call(QStringLiteral("export_status"), {});
+          return !status || status->value("state").toString() != QStringLiteral("preparing");
+        },
+        600'000);
+    std::printf("main thread's longest stall in the export's start: %.3f s\n", stall.longestSeconds());
+    if (startOnly) {
+      editor->exports().cancelExport();
+      std::fflush(stdout);
+      return 0;
+    }
     QString state;
     bench::spinUntil(
         [&] {

@@ -8,9 +8,11 @@
 #include "model/MediaTime.h"
 #include "modifiers/visual/CropRotatePlacement.h"
 #include "platform/ApplicationOwnFiles.h"
+#include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
+#include "platform/WorkPools.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportOutputFile.h"
 #include "render/export/ExportSettings.h"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -307,6 +310,14 @@ std::optional<QString> EditorExport::exportDestinationProblem(const QUrl& destin
   }
   const QString path = destination.toLocalFile();
   const QString fileName = QFileInfo(path).fileName();
+  // Said before any work starts: the system refuses such a name only when the finished export is put in place.
+  if (const std::optional<int> limit = ExportOutputFile::nameTooLong(path)) {
+    return QStringLiteral(
+               "Can\u2019t export to \u201c%1\u201d: the name is too long. The folder takes names of at "
+               "most %2 bytes. Choose a shorter name.")
+        .arg(fileName)
+        .arg(*limit);
+  }
   if (const std::optional<QString>& bundle = m_editor.projectPath()) {
     // Judged by where the names lead, so another name of the bundle or a link into it is refused as well.
     if (!locationHolding(path, {*bundle}).isEmpty()) {
@@ -368,22 +379,17 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
   const ExportScope scope = m_pendingExportScope.value_or(ExportScope::project());
   Timeline timeline = resolveExportTimeline(scope, box);
   const QDateTime startedAt = exportClockNow();
-  // An export with clips whose media is gone goes ahead with gaps where they are; it says so from its start
-  // to its end, and not only in the log.
-  const QStringList missingMedia = exportMissingMedia(timeline, box);
-  if (!missingMedia.isEmpty()) {
-    qCWarning(logEditor).noquote()
-        << QStringLiteral("Export starts with missing media → %1").arg(missingMedia.join(QStringLiteral(", ")));
-  }
-  setExportState(ExportState::preparing(box, startedAt).withMissingMedia(missingMedia));
+  setExportState(ExportState::preparing(box, startedAt));
   VornObservability::record(observability::ExportStarted{outputTypeName(box.outputType), analyticsCodecName(box),
                                                          analyticsContainerName(box)});
 
   // Replacing the task stops the one before.
   m_exportTask = std::make_unique<ExportTask>();
   m_exportTask->generation = ++m_exportGeneration;
-  m_exportTask->missingMedia = missingMedia;
   Q_EMIT exportTaskChanged();
+  // An export with clips whose media is gone goes ahead with gaps where they are; it says so from its start
+  // to its end, and not only in the log.
+  startExportMediaCheck(m_exportTask->generation, timeline, box);
 
   struct Relay {
     QPointer<EditorExport> editor;
@@ -441,8 +447,46 @@ void EditorExport::updateExportProgress(std::uint64_t generation, double progres
   setExportState(ExportState::exporting(progress, options, startedAt).withMissingMedia(m_exportTask->missingMedia));
 }
 
+bool EditorExport::isCheckingExportMedia() const { return m_exportTask && !m_exportTask->mediaChecked; }
+
+void EditorExport::startExportMediaCheck(std::uint64_t generation, const Timeline& timeline,
+                                         const ExportOptions& options) {
+  // The check judges the file of every clip, a photo's by reading it whole the first time it is judged: a worker
+  // makes it, with the asset files resolved here, from the live editor.
+  const AssetURLResolver resolve = TimelineExport::resolvedNow(timeline, m_editor.assetURLResolver());
+  const QFuture<QStringList> check = QtConcurrent::run(&workpools::quickJobs(), [timeline, options, resolve] {
+    std::vector<ExportMissingMedia> missing = TimelineExport::missingMedia(timeline, resolve);
+    double duration = timeline.duration();
+    for (const ExportMissingMedia& item : missing) duration = std::max(duration, item.end);
+    return ExportEngine::missingMediaGaps(options.normalized(), duration, missing);
+  });
+  whenFinished(check, this, [this, generation](const QFuture<QStringList>& ended) {
+    finishExportMediaCheck(generation, failureOf(ended) || ended.resultCount() == 0 ? QStringList() : ended.result());
+  });
+}
+
+void EditorExport::finishExportMediaCheck(std::uint64_t generation, const QStringList& names) {
+  ExportTask* task = exportTaskFor(generation);
+  if (!task) return;
+  task->mediaChecked = true;
+  if (!task->exporterNamedGaps && names != task->missingMedia) {
+    if (!names.isEmpty()) {
+      qCWarning(logEditor).noquote()
+          << QStringLiteral("Export starts with missing media → %1").arg(names.join(QStringLiteral(", ")));
+    }
+    task->missingMedia = names;
+    // An export that ended before its check came back still names its gaps; a forgotten one is nobody's to show.
+    if (task == m_exportTask.get() && m_exportState.kind != ExportState::Kind::idle) {
+      setExportState(m_exportState.withMissingMedia(names));
+    }
+  }
+  Q_EMIT exportMissingMediaCheckEnded();
+}
+
 void EditorExport::updateMissingMedia(std::uint64_t generation, const QStringList& names) {
-  if (!m_exportTask || m_exportTask->generation != generation || names == m_exportTask->missingMedia) return;
+  if (!m_exportTask || m_exportTask->generation != generation) return;
+  m_exportTask->exporterNamedGaps = true;
+  if (names == m_exportTask->missingMedia) return;
   m_exportTask->missingMedia = names;
   qCWarning(logEditor).noquote()
       << QStringLiteral("Export found missing media → %1").arg(names.join(QStringLiteral(", ")));

@@ -113,9 +113,13 @@ class EditorExport : public QObject {
   void setExportDialogRequested(bool value);
   // Whether an export task is held (running, or ended and not yet dismissed).
   bool hasExportTask() const { return m_exportTask != nullptr; }
-  // Why an export may not write to this file, in words for the user: not a local file, a file inside the open
-  // project's bundle (the project's own document, history and media live there), or a file one of the project's
-  // clips plays from. None when it may.
+  // Whether the last started export's check of its media is still under way: every clip's file is judged (a photo's
+  // is walked whole the first time) off the main thread, and the export's state names the clips it leaves as gaps
+  // once the check is back (exportMissingMediaCheckEnded).
+  bool isCheckingExportMedia() const;
+  // Why an export may not write to this file, in words for the user: not a local file, a name longer than its
+  // folder takes, a file inside the open project's bundle (the project's own document, history and media live
+  // there), or a file one of the project's clips plays from. None when it may.
   std::optional<QString> exportDestinationProblem(const QUrl& destination) const;
   // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
   // an export is preparing or running; options that normalising would change, and a destination
@@ -141,6 +145,7 @@ class EditorExport : public QObject {
   void pendingExportOptionsChanged();
   void isExportDialogRequestedChanged();
   void exportTaskChanged();
+  void exportMissingMediaCheckEnded();
 
  private:
   // The last started export: its stop flag and the number that tells its reports from a later one's.
@@ -149,6 +154,10 @@ class EditorExport : public QObject {
     std::uint64_t generation = 0;
     // The files whose clips this export leaves as gaps.
     QStringList missingMedia;
+    // The check before the export has come back; the exporter's own reading of the media has named the gaps (it
+    // sees more than the check, which then no longer replaces them).
+    bool mediaChecked = false;
+    bool exporterNamedGaps = false;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     ~ExportTask() { cancelled->store(true); }
   };
@@ -164,6 +173,9 @@ class EditorExport : public QObject {
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
   // The files whose clips an export of `timeline` with `options` would leave as gaps.
   QStringList exportMissingMedia(const Timeline& timeline, const ExportOptions& options);
+  // Judges the export's media off the main thread and names its gaps once back.
+  void startExportMediaCheck(std::uint64_t generation, const Timeline& timeline, const ExportOptions& options);
+  void finishExportMediaCheck(std::uint64_t generation, const QStringList& names);
   // The current or a held export's task with that number; none when a later export replaced it.
   ExportTask* exportTaskFor(std::uint64_t generation) const;
   void finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error);

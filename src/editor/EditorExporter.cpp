@@ -10,16 +10,20 @@ namespace vorn {
 
 EditorExporter timelineEngineExporter() {
   return [](EditorExportJob job) {
-    std::shared_ptr<TimelineExport> work;
-    try {
-      work = std::make_shared<TimelineExport>(job.timeline, job.options, job.resolveAssetURL);
-    } catch (...) {
-      job.onFinished(std::nullopt, std::current_exception());
-      return;
-    }
-    // The resolver holds on to the editor, which must not be touched off the main thread.
+    // The build judges the file of every clip (a photo's is walked whole the first time), so it is made on the
+    // worker; the resolver holds on to the editor, which must not be touched off the main thread, so the asset files
+    // are resolved here.
+    const PreviewEngine::AssetURLResolver resolveAssetURL =
+        TimelineExport::resolvedNow(job.timeline, job.resolveAssetURL);
     job.resolveAssetURL = nullptr;
-    (void)QtConcurrent::run(&workpools::longRuns(), [work, job = std::move(job)] {
+    (void)QtConcurrent::run(&workpools::longRuns(), [resolveAssetURL, job = std::move(job)] {
+      std::optional<TimelineExport> work;
+      try {
+        work.emplace(job.timeline, job.options, resolveAssetURL);
+      } catch (...) {
+        job.onFinished(std::nullopt, std::current_exception());
+        return;
+      }
       ExportRequest request = work->request(job.destination.toLocalFile());
       if (job.onMissingMedia) {
         job.onMissingMedia(

@@ -38,8 +38,8 @@ struct EditorExportJob {
 // Starts an export. Called on the main thread; returns at once and writes the file in the background.
 using EditorExporter = std::function<void(EditorExportJob job)>;
 
-// The export engine: the timeline's composition is built on the main thread at the export's frame
-// size, and the engine writes the file on a worker thread.
+// The export engine: the timeline's composition is built at the export's frame size and the file written on a
+// worker thread.
 EditorExporter timelineEngineExporter();
 
 // The effective source channel count of a timeline's master audio mix. Main thread; throws when the mix

@@ -421,6 +421,48 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   EXPECT_FALSE(QFile::exists(home.path("out/gap.png")));
 }
 
+// A name longer than the folder takes (255 bytes a name here: 256 letters, or 100 CJK characters of three bytes
+// each) is refused before anything is rendered, where the export is asked for: the agent's export_start, and the
+// editor's export, whose card says why. Nothing is written; a name that just fits exports.
+TEST_F(ExportApplication, AnExportNameLongerThanTheFolderTakesIsRefusedBeforeAnythingIsRendered) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/sea.mov", QSize(64, 36), 30, 1.0);
+  SmallProject made(QStringLiteral("Names"), media);
+  made.add(0, QStringLiteral("sea.mov"), 0, 1.0);
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+  QDir().mkpath(home.path("out"));
+
+  const QString ascii = QString(252, QLatin1Char('a')) + QStringLiteral(".mp4");
+  const QString cjk = QString(95, QChar(0x6620)) + QStringLiteral(".mp4");
+  ASSERT_EQ(QFile::encodeName(ascii).size(), 256);
+  ASSERT_EQ(QFile::encodeName(cjk).size(), 289);
+  for (const QString& name : {ascii, cjk}) {
+    SCOPED_TRACE(QFile::encodeName(name).size());
+    const QString path = home.path("out/" + name);
+    const QString told = QStringLiteral(
+                             "Can\u2019t export to \u201c%1\u201d: the name is too long. The folder takes "
+                             "names of at most 255 bytes. Choose a shorter name.")
+                             .arg(name);
+    EXPECT_EQ(failure("export_start", {{"path", path}}), QStringLiteral("Invalid parameters: ") + told);
+    EXPECT_EQ(editor->exports().exportState().kind, EditorExport::ExportState::Kind::idle) << "nothing started";
+
+    ExportOptions options(editor->fullProject().resolution, ExportRange{});
+    editor->exports().beginExport(QUrl::fromLocalFile(path), options);
+    EXPECT_EQ(editor->exports().exportState().kind, EditorExport::ExportState::Kind::failed) << "refused at once";
+    EXPECT_EQ(exportCardMessage(), told);
+    editor->exports().dismissExport();
+  }
+  EXPECT_EQ(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+  const QString fits = home.path("out/" + QString(251, QLatin1Char('b')) + QStringLiteral(".mp4"));
+  call("export_start", {{"path", fits}});
+  EXPECT_EQ(agentExportEnd().value("state").toString(), QStringLiteral("finished"));
+  EXPECT_TRUE(QFile::exists(fits));
+}
+
 // Both picture clips of a project lost their files. The agent's frame and export, and the export card a
 // person reads, name the missing files; none of them answers black, a shorter movie, or "Add a video
 // clip" as if the timeline were empty. A sound name gets a sound file of the whole timeline.

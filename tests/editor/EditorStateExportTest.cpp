@@ -182,6 +182,9 @@ TEST_F(EditorStateExportTest, AnExportWithAClipWhoseFileIsGoneNamesItFromStartTo
 
   state.exports().beginExport(destination(), options);
   EXPECT_EQ(state.exports().exportState().kind, Kind::preparing);
+  // The check of the export's media runs off the main thread; the export is still preparing when it is back.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exports().isCheckingExportMedia(); }, 60000));
+  EXPECT_EQ(state.exports().exportState().kind, Kind::preparing);
   EXPECT_EQ(state.exports().exportState().missingMedia, named);
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 1u);

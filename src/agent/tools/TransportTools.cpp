@@ -309,7 +309,7 @@ AgentTool exportStart() {
                     {QStringLiteral("description"),
                      QStringLiteral("Allow replacing an existing file at path (defaults to false)")}}}},
       {QStringLiteral("path")});
-  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+  tool.handler = [](const AgentToolContext& context, const QJsonValue& arguments, AgentToolReply reply) {
     EditorState& editor = requireEditorState(context);
     // Busy wins over whatever else is wrong with the call.
     if (editor.exports().exportState().isRunning()) {
@@ -350,8 +350,30 @@ AgentTool exportStart() {
     editor.exports().setPendingExportScope(std::nullopt);
     editor.exports().beginExport(destination, options);
     editor.exports().setPendingExportScope(pendingScope);
-    return AgentToolOutput{exportStatusObject(editor), {}};
-  });
+    // The answer names the clips the export leaves as gaps, which its check judges off the main thread: the call is
+    // answered once the check is back (or the export is gone), and the window goes on meanwhile.
+    EditorExport& exports = editor.exports();
+    if (!exports.isCheckingExportMedia()) {
+      reply(AgentToolOutcome::success(AgentToolOutput{exportStatusObject(editor), {}}));
+      return;
+    }
+    auto* waiting = new QObject(&exports);
+    auto answered = std::make_shared<bool>(false);
+    const auto answer = [waiting, answered, reply, editor = &editor] {
+      if (*answered || editor->exports().isCheckingExportMedia()) return;
+      *answered = true;
+      reply(AgentToolOutcome::success(AgentToolOutput{exportStatusObject(*editor), {}}));
+      waiting->deleteLater();
+    };
+    QObject::connect(&exports, &EditorExport::exportMissingMediaCheckEnded, waiting, answer);
+    QObject::connect(&exports, &EditorExport::exportTaskChanged, waiting, answer);
+    QObject::connect(waiting, &QObject::destroyed, [answered, reply] {
+      if (*answered) return;
+      *answered = true;
+      reply(AgentToolOutcome::failure(std::make_exception_ptr(
+          AgentToolError::internalError(QStringLiteral("the project was closed before the export started")))));
+    });
+  };
   return tool;
 }
 
@@ -395,6 +417,24 @@ struct RenderRace {
   // Milliseconds on the render's clock when a worker took it up; -1 until then.
   std::atomic<qint64> startedAt = -1;
   std::atomic<bool> cancelled = false;
+};
+
+// How a render's worker ended: the frame written, or why not.
+struct RenderOutcome {
+  enum class Kind {
+    rendered,
+    notBuilt,      // the composition could not be built
+    missingMedia,  // the frame would show only media that is gone or unreadable
+    failed,
+  };
+  RenderOutcome() = default;
+  RenderOutcome(Kind ended, QString why) : kind(ended), text(std::move(why)) {}
+
+  Kind kind = Kind::rendered;
+  QString text;
+  // rendered: the picture inline in the answer, or why it could not be made.
+  std::optional<AgentToolJpeg> shown;
+  std::exception_ptr notShown;
 };
 
 std::chrono::milliseconds& renderTimeout() {
@@ -463,23 +503,11 @@ AgentTool renderFrame() {
     options.image = {ExportImageFormat::png, ExportImageColorProfile::sRGB, true};
     options.projectFrameRate = fps;
     options.playheadTime = std::round(frameTime * 600) / 600;
-    std::shared_ptr<TimelineExport> job;
-    try {
-      job = std::make_shared<TimelineExport>(timeline, options, editor.assetURLResolver());
-    } catch (const ExportError& error) {
-      qCCritical(logMedia).noquote()
-          << QStringLiteral("render_frame could not build time=%1s → %2").arg(frameTime).arg(error.description());
-      throw AgentToolError::internalError(QStringLiteral("render_frame failed: ") + error.description());
-    }
-    // A frame that would show nothing but a clip whose file is gone or unreadable is the project's state, not a
-    // fault of the tool: the agent is told which clip, as the export would tell it.
-    {
-      const ExportRequest asked = job->request(QString());
-      if (const std::optional<QString> problem = ExportEngine::missingMediaProblem(asked.options.normalized(), asked)) {
-        qCWarning(logMedia).noquote() << QStringLiteral("render_frame time=%1s → %2").arg(frameTime).arg(*problem);
-        throw AgentToolError::notFound(*problem);
-      }
-    }
+    // The build judges the file of every clip of the timeline (a photo's is walked whole the first time it is
+    // judged), so it is made on the worker with the render, and the window and the endpoint's other calls go on
+    // meanwhile; only the asset files are resolved here, from the live editor.
+    const PreviewEngine::AssetURLResolver resolveAssetURL =
+        TimelineExport::resolvedNow(timeline, editor.assetURLResolver());
     const QString path = renderFrameFilePath();
     auto race = std::make_shared<RenderRace>();
     auto clock = std::make_shared<QElapsedTimer>();
@@ -495,7 +523,7 @@ AgentTool renderFrame() {
       race->cancelled = true;
       QFile::remove(path);
     });
-    const auto rendered = [=](const QFuture<QString>& worker) {
+    const auto rendered = [=](const QFuture<RenderOutcome>& worker) {
       render->deleteLater();
       // A render that timed out was answered already; whatever it wrote late is nobody's to read.
       if (race->resumed) {
@@ -503,7 +531,24 @@ AgentTool renderFrame() {
         return;
       }
       race->resumed = true;
-      const QString failure = failureOf(worker) ? QStringLiteral("the render stopped unexpectedly") : worker.result();
+      const RenderOutcome outcome = failureOf(worker) ? RenderOutcome{RenderOutcome::Kind::failed,
+                                                                      QStringLiteral("the render stopped unexpectedly")}
+                                                      : worker.result();
+      if (outcome.kind == RenderOutcome::Kind::notBuilt) {
+        qCCritical(logMedia).noquote()
+            << QStringLiteral("render_frame could not build time=%1s → %2").arg(frameTime).arg(outcome.text);
+        reply(AgentToolOutcome::failure(std::make_exception_ptr(
+            AgentToolError::internalError(QStringLiteral("render_frame failed: ") + outcome.text))));
+        return;
+      }
+      // A frame that would show nothing but a clip whose file is gone or unreadable is the project's state, not a
+      // fault of the tool: the agent is told which clip, as the export would tell it.
+      if (outcome.kind == RenderOutcome::Kind::missingMedia) {
+        qCWarning(logMedia).noquote() << QStringLiteral("render_frame time=%1s → %2").arg(frameTime).arg(outcome.text);
+        reply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::notFound(outcome.text))));
+        return;
+      }
+      const QString failure = outcome.kind == RenderOutcome::Kind::failed ? outcome.text : QString();
       if (!failure.isEmpty()) {
         QFile::remove(path);
         qCCritical(logMedia).noquote() << QStringLiteral("render_frame failed time=%1s after %2 → %3")
@@ -519,7 +564,8 @@ AgentTool renderFrame() {
       qCInfo(logMedia).noquote()
           << QStringLiteral("render_frame rendered time=%1s in %2").arg(frameTime).arg(elapsedText(clock->elapsed()));
       try {
-        const AgentToolJpeg jpeg = jpegThumbnail(path, size);
+        if (outcome.notShown) std::rethrow_exception(outcome.notShown);
+        const AgentToolJpeg& jpeg = outcome.shown.value();
         const QJsonObject inlineImage{{QStringLiteral("mimeType"), jpeg.image.mimeType},
                                       {QStringLiteral("width"), jpeg.width},
                                       {QStringLiteral("height"), jpeg.height}};
@@ -576,28 +622,50 @@ AgentTool renderFrame() {
           QStringLiteral("render_frame %1 rendering time=%2s").arg(failure, TimelineTools::numberText(frameTime))))));
     };
     (*watchdog)();
-    const QFuture<QString> worker = QtConcurrent::run(&workpools::quickJobs(), [job, path, race, clock]() -> QString {
-      race->startedAt = clock->elapsed();
-      if (race->cancelled) return QStringLiteral("cancelled before it started");
-      ExportRequest request = job->request(path);
-      request.cancelled = &race->cancelled;
-      std::optional<BlackFrames> black;
-      if (!request.frames) request.frames = &black.emplace(request.renderSize);
-      try {
-        ExportEngine::run(request);
-      } catch (const ExportError& error) {
-        return error.description();
-      }
-      // Cancelled meanwhile, the frame is nobody's to read; it goes here, as its end may never be heard (the
-      // application quitting).
-      if (race->cancelled) {
-        QFile::remove(path);
-        return QStringLiteral("cancelled");
-      }
-      return QString();
-    });
+    const QFuture<RenderOutcome> worker =
+        QtConcurrent::run(&workpools::quickJobs(), [timeline, options, resolveAssetURL, path, size, race, clock]() -> RenderOutcome {
+          race->startedAt = clock->elapsed();
+          if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled before it started")};
+          std::optional<TimelineExport> job;
+          try {
+            job.emplace(timeline, options, resolveAssetURL);
+          } catch (const ExportError& error) {
+            return {RenderOutcome::Kind::notBuilt, error.description()};
+          }
+          {
+            const ExportRequest asked = job->request(QString());
+            if (const std::optional<QString> problem =
+                    ExportEngine::missingMediaProblem(asked.options.normalized(), asked)) {
+              return {RenderOutcome::Kind::missingMedia, *problem};
+            }
+          }
+          if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
+          ExportRequest request = job->request(path);
+          request.cancelled = &race->cancelled;
+          std::optional<BlackFrames> black;
+          if (!request.frames) request.frames = &black.emplace(request.renderSize);
+          try {
+            ExportEngine::run(request);
+          } catch (const ExportError& error) {
+            return {RenderOutcome::Kind::failed, error.description()};
+          }
+          // Cancelled meanwhile, the frame is nobody's to read; it goes here, as its end may never be heard (the
+          // application quitting).
+          if (race->cancelled) {
+            QFile::remove(path);
+            return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
+          }
+          // The picture the agent looks at is read back and coded here as well, not on the main thread.
+          RenderOutcome rendered;
+          try {
+            rendered.shown = jpegThumbnail(path, size);
+          } catch (...) {
+            rendered.notShown = std::current_exception();
+          }
+          return rendered;
+        });
     // The end's handler owns the watchdog, so it ends with the render, on the main thread.
-    whenFinished(worker, render, [rendered, watchdog](const QFuture<QString>& ended) { rendered(ended); });
+    whenFinished(worker, render, [rendered, watchdog](const QFuture<RenderOutcome>& ended) { rendered(ended); });
   };
   return tool;
 }

@@ -1,5 +1,6 @@
 #include "platform/media/MediaReadability.h"
 
+#include "platform/ProcessKeeps.h"
 #include "platform/RegularFile.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/FfmpegSupport.h"
@@ -8,7 +9,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
+#include <condition_variable>
 #include <mutex>
 
 namespace vorn {
@@ -37,7 +40,17 @@ std::mutex& readabilityMutex() {
 
 QHash<ReadabilityKey, std::optional<QString>>& readabilityAnswers() {
   static QHash<ReadabilityKey, std::optional<QString>> answers;
+  // A test that judges a file must find it unjudged, whatever an earlier one judged of a file of the same name.
+  static const processkeeps::Registration forgettable([] {
+    std::lock_guard guard(readabilityMutex());
+    answers.clear();
+  });
   return answers;
+}
+
+std::function<void(const QString&)>& pictureJudgedHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
 }
 
 bool streamHasDecoder(const MediaStream& stream) {
@@ -62,7 +75,8 @@ QString millionPixelsText(std::int64_t pixels) {
 
 // The picture's problem, judged by the reader that decodes it: what it cannot read, a picture whose decoded pixels,
 // at the depth it decodes to, exceed the reader's limit, and a file that does not hold its whole picture.
-std::optional<QString> stillPictureProblem(PictureReader& reader) {
+std::optional<QString> stillPictureProblem(PictureReader& reader, const QString& path) {
+  if (const std::function<void(const QString&)>& hook = pictureJudgedHook()) hook(path);
   // A header that gives no size is not the picture the file's first bytes name.
   const QSize size = reader.canRead() ? reader.size() : QSize();
   const QString unreadable = QStringLiteral("not a picture this build can read");
@@ -101,12 +115,12 @@ std::optional<QString> judgeReadability(const QString& path, const QFileInfo& in
   switch (expected) {
     case MediaReadability::Expected::picture: {
       PictureReader reader(path);
-      return stillPictureProblem(reader);
+      return stillPictureProblem(reader, path);
     }
     case MediaReadability::Expected::anyMedia: {
       // What the picture readers recognise is drawn as a still, by their rules; anything else is a movie or a sound.
       PictureReader reader(path);
-      if (reader.canRead()) return stillPictureProblem(reader);
+      if (reader.canRead()) return stillPictureProblem(reader, path);
       return mediaStreamProblem(MediaFile::open(path), expected);
     }
     case MediaReadability::Expected::video:
@@ -135,10 +149,51 @@ ReadabilityKey readabilityKey(const QFileInfo& info, MediaReadability::Expected 
 }
 
 std::optional<std::optional<QString>> keptAnswer(const ReadabilityKey& key) {
+  QHash<ReadabilityKey, std::optional<QString>>& answers = readabilityAnswers();
   std::lock_guard guard(readabilityMutex());
-  const auto found = readabilityAnswers().constFind(key);
-  if (found == readabilityAnswers().constEnd()) return std::nullopt;
+  const auto found = answers.constFind(key);
+  if (found == answers.constEnd()) return std::nullopt;
   return *found;
+}
+
+// The files being judged now, by key: a second asker of one of them (the export's check and its own build, both on
+// workers, reach a timeline's photos at once) waits for the first one's answer instead of walking the file again.
+QSet<ReadabilityKey>& answersUnderWay() {
+  static QSet<ReadabilityKey> underWay;
+  return underWay;
+}
+
+std::condition_variable& answerKept() {
+  static std::condition_variable kept;
+  return kept;
+}
+
+// The kept answer for the file, or the one `judge` gives, kept: each file and version is judged once, however many
+// ask of it at the same time.
+std::optional<QString> judgedOnce(const ReadabilityKey& key, const std::function<std::optional<QString>()>& judge) {
+  QHash<ReadabilityKey, std::optional<QString>>& answers = readabilityAnswers();
+  {
+    std::unique_lock lock(readabilityMutex());
+    answerKept().wait(lock, [&] { return !answersUnderWay().contains(key); });
+    const auto found = answers.constFind(key);
+    if (found != answers.constEnd()) return *found;
+    answersUnderWay().insert(key);
+  }
+  std::optional<QString> answer;
+  try {
+    answer = judge();
+  } catch (...) {
+    std::lock_guard guard(readabilityMutex());
+    answersUnderWay().remove(key);
+    answerKept().notify_all();
+    throw;
+  }
+  std::lock_guard guard(readabilityMutex());
+  if (answers.size() >= kReadabilityAnswersKept) answers.clear();
+  answers.insert(key, answer);
+  answersUnderWay().remove(key);
+  answerKept().notify_all();
+  return answer;
 }
 
 }  // namespace
@@ -146,28 +201,29 @@ std::optional<std::optional<QString>> keptAnswer(const ReadabilityKey& key) {
 std::optional<QString> MediaReadability::problem(const QString& path, Expected expected) {
   const QFileInfo info(path);
   if (std::optional<QString> problem = fileProblem(path, info)) return problem;
-  const ReadabilityKey key = readabilityKey(info, expected);
-  if (std::optional<std::optional<QString>> kept = keptAnswer(key)) return *kept;
-  std::optional<QString> answer = judgeReadability(path, info, expected);
-  std::lock_guard guard(readabilityMutex());
-  if (readabilityAnswers().size() >= kReadabilityAnswersKept) readabilityAnswers().clear();
-  readabilityAnswers().insert(key, answer);
-  return answer;
+  return judgedOnce(readabilityKey(info, expected), [&] { return judgeReadability(path, info, expected); });
 }
 
 std::optional<QString> MediaReadability::mediaProblem(const QString& path, const MediaResult<MediaFile>& opened,
                                                       bool mayBePicture) {
   const QFileInfo info(path);
   if (std::optional<QString> problem = fileProblem(path, info)) return problem;
-  // An answer kept from a full look at the file holds as well; what is judged from the caller's reading is not kept,
-  // since it took the header's word for what the picture readers would say.
-  if (std::optional<std::optional<QString>> kept = keptAnswer(readabilityKey(info, Expected::anyMedia))) return *kept;
+  // An answer kept from a full look at the file holds as well. What the picture readers say of a picture is the full
+  // look's own answer, and is kept: it walks the whole file, and a timeline shows the same photos in many clips and
+  // is checked again at every render. What is judged from the caller's reading of a movie or a sound is not kept,
+  // since it took the caller's word for the file's streams.
+  const ReadabilityKey key = readabilityKey(info, Expected::anyMedia);
+  if (std::optional<std::optional<QString>> kept = keptAnswer(key)) return *kept;
   if (info.size() == 0) return QStringLiteral("the file is empty");
   if (mayBePicture) {
     PictureReader reader(path);
-    if (reader.canRead()) return stillPictureProblem(reader);
+    if (reader.canRead()) return judgedOnce(key, [&] { return stillPictureProblem(reader, path); });
   }
   return mediaStreamProblem(opened, Expected::anyMedia);
+}
+
+void MediaReadability::setPictureJudgedHook(std::function<void(const QString& path)> hook) {
+  pictureJudgedHook() = std::move(hook);
 }
 
 std::int64_t MediaReadability::maximumPicturePixels(QImage::Format decodedAs) {

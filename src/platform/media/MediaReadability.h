@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -17,7 +18,9 @@ namespace vorn {
 // or reported rather than taken as media that shows nothing. Only a movie's or sound's header and stream
 // list are read, never its pictures or samples; a still picture's structure is walked far enough to know
 // it is whole (PictureReader::holdsWholePicture), as the reader refuses one cut short. The answer is kept
-// per file (path, size and time of change), so asking again is cheap. Safe on any thread.
+// per file (path, size and time of change), so asking again is cheap; a still picture is walked once per file and
+// version however it is asked of. Safe on any thread; still, the first judgement of a large photo reads the whole
+// file, so callers that judge a whole timeline do so off the main thread.
 class MediaReadability {
  public:
   enum class Expected {
@@ -35,6 +38,10 @@ class MediaReadability {
   // every image format plugin to refuse it).
   static std::optional<QString> mediaProblem(const QString& path, const MediaResult<MediaFile>& opened,
                                              bool mayBePicture);
+
+  // Called with the file's path each time a still picture is judged by walking its structure, on the thread that
+  // judges it; for tests, which count the walks and see where they run. Set it only while no judgement runs.
+  static void setPictureJudgedHook(std::function<void(const QString& path)> hook);
 
   // The most pixels a picture may have to be decoded at all, counted at the bytes a pixel of the layout it decodes
   // to takes (four for 8-bit pictures, eight for 16-bit ones).

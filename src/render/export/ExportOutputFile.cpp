@@ -34,14 +34,20 @@ bool syncPath(const QString& path, int flags) {
   return ok;
 }
 
-// The longest file name the folder's file system takes, in bytes.
-int nameLimit(const QString& folder) {
+}  // namespace
+
+int ExportOutputFile::nameLimit(const QString& folder) {
   constexpr int kUsualLimit = 255;
   const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
   return limit > 0 && limit < kUsualLimit ? static_cast<int>(limit) : kUsualLimit;
 }
 
-}  // namespace
+std::optional<int> ExportOutputFile::nameTooLong(const QString& targetPath) {
+  const QFileInfo target(targetPath);
+  const int limit = nameLimit(target.absolutePath());
+  if (QFile::encodeName(target.fileName()).size() <= limit) return std::nullopt;
+  return limit;
+}
 
 QString ExportOutputFile::temporaryName(const QString& targetName, const QString& tag, int nameLimit) {
   const QString affix = QStringLiteral(".%1.part").arg(tag);
@@ -63,6 +69,9 @@ std::optional<QString> ExportOutputFile::checkTarget(const QString& targetPath, 
   if (target.isDir()) return QStringLiteral("the output path is a folder: %1").arg(targetPath);
   if (!target.absoluteDir().exists()) {
     return QStringLiteral("the output folder does not exist: %1").arg(target.absolutePath());
+  }
+  if (const std::optional<int> limit = nameTooLong(targetPath)) {
+    return QStringLiteral("the output file name is longer than its folder takes (at most %1 bytes)").arg(*limit);
   }
   if (sourceAt(targetPath, sourcePaths)) {
     return QStringLiteral("the output would overwrite a source file of the timeline: %1").arg(targetPath);

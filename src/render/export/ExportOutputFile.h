@@ -16,9 +16,14 @@ namespace vorn {
 // would be longer than the folder takes, so that every name the folder takes can be exported to.
 class ExportOutputFile {
  public:
-  // Refuses a target that is a folder, has no existing parent folder, or is one of `sourcePaths`
-  // (also through another name of the same file). The text says why.
+  // Refuses a target that is a folder, has no existing parent folder, has a name longer than its folder takes, or is
+  // one of `sourcePaths` (also through another name of the same file). The text says why.
   static std::optional<QString> checkTarget(const QString& targetPath, const QStringList& sourcePaths);
+  // The longest file name, in bytes, the folder's file system takes.
+  static int nameLimit(const QString& folder);
+  // That limit, when the target's own name is longer than its folder takes: no file of that name can be written
+  // there, which the system says only once the finished export is renamed into place.
+  static std::optional<int> nameTooLong(const QString& targetPath);
   // The source the existing target is, under whatever name; none when it is none of them or does not exist.
   static std::optional<QString> sourceAt(const QString& targetPath, const QStringList& sourcePaths);
 

@@ -5,6 +5,7 @@
 #include "render/export/CompositionAudioSource.h"
 #include "render/export/CompositionFrameSource.h"
 #include "render/export/ExportError.h"
+#include "render/frame/FrameSourceIndex.h"
 
 #include <QFileInfo>
 
@@ -97,6 +98,17 @@ TimelineExport::~TimelineExport() = default;
 std::vector<ExportMissingMedia> TimelineExport::missingMedia(const Timeline& timeline,
                                                              const PreviewEngine::AssetURLResolver& resolveAssetURL) {
   return findMissingMedia(timeline, resolveAssetURL);
+}
+
+PreviewEngine::AssetURLResolver TimelineExport::resolvedNow(const Timeline& timeline,
+                                                            const PreviewEngine::AssetURLResolver& resolveAssetURL) {
+  if (!resolveAssetURL) return nullptr;
+  return
+      [urls = FrameSourceIndex::assetURLsOf(timeline, resolveAssetURL)](const QUuid& assetID) -> std::optional<QUrl> {
+        const auto found = urls.constFind(assetID);
+        if (found == urls.constEnd()) return std::nullopt;
+        return *found;
+      };
 }
 
 ExportRequest TimelineExport::request(const QString& outputPath) const {

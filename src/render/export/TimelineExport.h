@@ -13,13 +13,15 @@ namespace vorn {
 class CompositionAudioSource;
 class CompositionFrameSource;
 
-// An export of a timeline: the composition built once on the main thread, with the pictures drawn
-// by the compositor's composition reader and the sound by the mix reader. The request it makes is
-// then run with ExportEngine::run on a worker thread; this object must outlive that run.
+// An export of a timeline: the composition built once, with the pictures drawn by the compositor's composition
+// reader and the sound by the mix reader. The request it makes is then run with ExportEngine::run on a worker
+// thread; this object must outlive that run. Its build judges every clip's file (each photo's structure is walked the
+// first time its file is judged), so the editor and the agent build it on a worker, with the asset files resolved
+// beforehand on the main thread (resolvedNow).
 class TimelineExport {
  public:
-  // Main thread. The frame size is the options' output size (the timeline's own resolution is
-  // replaced by it). Throws ExportError when the composition cannot be built.
+  // On the thread the resolver may be called on. The frame size is the options' output size (the timeline's own
+  // resolution is replaced by it). Throws ExportError when the composition cannot be built.
   TimelineExport(const Timeline& timeline, const ExportOptions& options,
                  const PreviewEngine::AssetURLResolver& resolveAssetURL);
   ~TimelineExport();
@@ -28,9 +30,14 @@ class TimelineExport {
   // that draw them): a picture file that reads as one but does not decode is missing media, named by its clip.
   ExportRequest request(const QString& outputPath) const;
 
-  // The media clips of the timeline that an export would draw or mix whose file is not there. Main thread.
+  // The media clips of the timeline that an export would draw or mix whose file is not there. On the thread the
+  // resolver may be called on.
   static std::vector<ExportMissingMedia> missingMedia(const Timeline& timeline,
                                                       const PreviewEngine::AssetURLResolver& resolveAssetURL);
+  // What `resolveAssetURL` answers now for the asset of every clip of the timeline, as a resolver any thread may call
+  // (none for none): the editor's own resolver reads the live editor, which only the main thread may touch.
+  static PreviewEngine::AssetURLResolver resolvedNow(const Timeline& timeline,
+                                                     const PreviewEngine::AssetURLResolver& resolveAssetURL);
   const CompositionResult& composition() const { return m_result; }
 
  private:
