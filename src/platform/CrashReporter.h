@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vorn {
 
@@ -19,6 +20,14 @@ class CrashReportDelivery;
 class CrashReporter {
  public:
   struct Options {
+    Options() = default;
+    Options(QString dsn, QString environment, bool sendDefaultPii, QString release = {}, QString outboxFolder = {})
+        : dsn(std::move(dsn)),
+          environment(std::move(environment)),
+          sendDefaultPii(sendDefaultPii),
+          release(std::move(release)),
+          outboxFolder(std::move(outboxFolder)) {}
+
     QString dsn;
     QString environment;
     bool sendDefaultPii = false;

@@ -161,7 +161,9 @@ TEST(ExportTemporaryName, ATemporaryOfTheLongestNameStaysWithinTheLimitAndIsKnow
     const QString kept = temporary.mid(1, temporary.size() - 15);
     EXPECT_TRUE(c.name.startsWith(kept)) << "the movie's name, cut at its end";
     EXPECT_EQ(QString::fromUtf8(QFile::encodeName(kept)), kept) << "no character is cut in two";
-    if (QFile::encodeName(c.name).size() + 15 <= 255) EXPECT_EQ(kept, c.name);
+    if (QFile::encodeName(c.name).size() + 15 <= 255) {
+      EXPECT_EQ(kept, c.name);
+    }
   }
 }
 
