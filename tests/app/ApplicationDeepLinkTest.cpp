@@ -97,8 +97,9 @@ class ApplicationDeepLinkTest : public ::testing::Test {
     second.setProcessEnvironment(env);
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(VORN_STUDIO_BINARY), {link});
-    // It hands over in well under a second; generous for the sanitizers' builds on a busy machine.
-    if (!second.waitForFinished(60000)) {
+    // It hands over in well under a second; generous for the sanitizers' builds on a busy machine. The running
+    // instance answers the hand-over from its event loop, which runs meanwhile.
+    if (!QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000)) {
       second.kill();
       second.waitForFinished(5000);
       ADD_FAILURE() << "the second launch did not hand over";

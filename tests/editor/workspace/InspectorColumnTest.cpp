@@ -232,7 +232,10 @@ TEST_F(InspectorColumnTest, AColumnOfAWorkspaceNotShowingHoldsNothingUntilItShow
   settle();
   ASSERT_NE(qobject_cast<InspectorPaneView*>(column.contentWidget()), nullptr);
 
+  // The content goes once nothing draws it any more: with no section switch fading the workspace out, at the next
+  // turn of the event loop.
   column.setActive(false);
+  settle();
   EXPECT_EQ(column.contentWidget(), nullptr);
   state.timelineState().selectTrack(videoTrack());
   settle();
