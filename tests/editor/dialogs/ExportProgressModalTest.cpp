@@ -61,6 +61,8 @@ class ExportProgressModalTest : public test::DialogsFixture {
 
   EditorExportJob& startExport(const QString& name) {
     editor->exports().beginExport(destination(name), videoOptions());
+    // The export's check of its media runs off the main thread: the card is made for what it found.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->exports().isCheckingExportMedia(); }, 60000));
     scheduler->settle();
     EXPECT_FALSE(jobs.empty());
     jobs.back().onProgress(0.3);
