@@ -153,15 +153,23 @@ TEST_F(ApplicationTest, WithADsnTheApplicationSendsItsErrorsAndTheCrashOfItsLast
     Application app(inputs({}, {{"SENTRY_DSN", QStringLiteral("http://appkey@127.0.0.1:%1/3").arg(receiver.port())},
                                 {"SENTRY_ENVIRONMENT", "staging"}}));
     ASSERT_TRUE(CrashReporter::shared().isSending());
-    ASSERT_TRUE(runUntil([&] { return receiver.requests().size() == 1; }));
-    const QJsonObject crash = reportedEvent(receiver.requests().first());
+    // The application reports what else goes wrong meanwhile too (a catalog it cannot fetch signed out): each report
+    // is found by what it tells of.
+    const auto reportTelling = [&](const QByteArray& told) -> const test::FakeHttpServer::Request* {
+      for (const test::FakeHttpServer::Request& request : receiver.requests()) {
+        if (request.body.contains(told)) return &request;
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return reportTelling("SIGSEGV") != nullptr; }));
+    const QJsonObject crash = reportedEvent(*reportTelling("SIGSEGV"));
     EXPECT_EQ(crash.value("level").toString(), "fatal");
     EXPECT_EQ(crash.value("environment").toString(), "staging");
     const QJsonObject exception = crash.value("exception").toObject().value("values").toArray().first().toObject();
     EXPECT_EQ(exception.value("type").toString(), "SIGSEGV");
     EXPECT_EQ(exception.value("stacktrace").toObject().value("frames").toArray().first().toObject().value("function"),
               "_ZN4vorn8MainView5paintEv");
-    EXPECT_TRUE(receiver.requests().first().headers.value("x-sentry-auth").contains("sentry_key=appkey"));
+    EXPECT_TRUE(reportTelling("SIGSEGV")->headers.value("x-sentry-auth").contains("sentry_key=appkey"));
 
     // An error of this run, with the account and the trail that led to it.
     VornObservability::setUser(UserDTO{QStringLiteral("acct-9"), std::nullopt, std::nullopt, std::nullopt, {}});
@@ -169,8 +177,8 @@ TEST_F(ApplicationTest, WithADsnTheApplicationSendsItsErrorsAndTheCrashOfItsLast
     stub.id = QUuid::createUuid();
     app.appState()->openProject(stub);
     VornObservability::capture(observability::AuthSessionInvalidated{QStringLiteral("refresh_rejected")});
-    ASSERT_TRUE(runUntil([&] { return receiver.requests().size() == 2; }));
-    const QJsonObject error = reportedEvent(receiver.requests().last());
+    ASSERT_TRUE(runUntil([&] { return reportTelling("refresh_rejected") != nullptr; }));
+    const QJsonObject error = reportedEvent(*reportTelling("refresh_rejected"));
     EXPECT_EQ(error.value("user").toObject().value("id").toString(), "acct-9");
     QStringList crumbs;
     for (const QJsonValue& crumb : error.value("breadcrumbs").toObject().value("values").toArray()) {
