@@ -146,6 +146,18 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
   }
 
+  // The application as launched with no stored session, its window active, on the sign-in card.
+  void launchOnSignIn() {
+    app = std::make_unique<Application>(
+        Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+    app->mainWindow()->resize(1280, 800);
+    app->mainWindow()->show();
+    app->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); }, 10000));
+    ASSERT_EQ(app->appState()->route(), AppRoute::signIn());
+  }
+
   // The project opened as the application opens it, in its window made active so that the keys reach it.
   bool openInActiveWindow(const Project& made) {
     if (!open(made)) return false;
@@ -1691,14 +1703,7 @@ TEST_F(ApplicationKeyboardOnly, ARefusedSignInGivesTheKeyboardBackToThePasswordF
                  test::FakeHttpServer::Response::errorEnvelope(401, QStringLiteral("AUTH_INVALID_CREDENTIALS"),
                                                                QStringLiteral("Invalid credentials")));
   test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
-  app = std::make_unique<Application>(
-      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
-  app->mainWindow()->resize(1280, 800);
-  app->mainWindow()->show();
-  app->mainWindow()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); }, 10000));
-  ASSERT_EQ(app->appState()->route(), AppRoute::signIn());
+  ASSERT_NO_FATAL_FAILURE(launchOnSignIn());
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
 
@@ -1734,14 +1739,7 @@ TEST_F(ApplicationKeyboardOnly, TheResetStepLeavesTheKeyboardInTheFieldThatComes
   AuthSessionCoordinator::shared().clearSession();
   test::FakeBackend backend;
   test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
-  app = std::make_unique<Application>(
-      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
-  app->mainWindow()->resize(1280, 800);
-  app->mainWindow()->show();
-  app->mainWindow()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); }, 10000));
-  ASSERT_EQ(app->appState()->route(), AppRoute::signIn());
+  ASSERT_NO_FATAL_FAILURE(launchOnSignIn());
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
 
@@ -1774,14 +1772,7 @@ TEST_F(ApplicationKeyboardOnly, TheSignInFormsTabRingComesRoundToItsSegmentsAndG
   AuthSessionCoordinator::shared().clearSession();
   test::FakeBackend backend;
   test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
-  app = std::make_unique<Application>(
-      Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
-  app->mainWindow()->resize(1280, 800);
-  app->mainWindow()->show();
-  app->mainWindow()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); }, 10000));
-  ASSERT_EQ(app->appState()->route(), AppRoute::signIn());
+  ASSERT_NO_FATAL_FAILURE(launchOnSignIn());
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   // Signing in, with nothing typed yet (the "Sign in" button waits for an address and a password): from the address
