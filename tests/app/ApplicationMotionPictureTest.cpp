@@ -29,6 +29,7 @@
 #include "media/HardwareProfile.h"
 #include "model/GenerationRequest.h"
 #include "platform/DisplayLink.h"
+#include "platform/WorkPools.h"
 #include "platform/layers/LayerHostWidget.h"
 #include "projects/ProjectListView.h"
 #include "support/AccessibilityBus.h"
@@ -297,6 +298,9 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
     int same = 0;
     const bool still = QTest::qWaitFor(
         [&] {
+          // What the application fetches by itself (a card's picture, a frame for the panel) is done on its pools: a
+          // picture is still once they have nothing left that would change it, however slow the machine.
+          vorn::workpools::waitForDone(kSettlesWithin);
           const QImage now = onScreen();
           same = now == last ? same + 1 : 0;
           last = now;
