@@ -162,6 +162,17 @@ class ApplicationSignOut : public ApplicationEditorFixture {
   }
   QSettings storedSettings() const { return QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat); }
   // The waiting change goes up at the next sign-in of the same account, on the head it was made on.
+  // The change is said not to have reached the cloud, and recorded as waiting for the signed-out account.
+  void expectRecordedAsWaitingAndSaid(const char* unsaid) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000))
+        << unsaid;
+    EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
+              WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
+    EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList(), QStringList{bundle});
+    EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(),
+              QStringLiteral("usr_01"));
+  }
+
   void expectWaitingChangePushedAtNextSignIn(const QUuid& note) {
     app->appState()->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -276,13 +287,7 @@ TEST_F(ApplicationSignOut, ASessionThatExpiresDuringTheClosingPushStillLeavesThe
   ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
   EXPECT_EQ(app->appState()->authError(), kSessionExpired);
   EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "nothing reached the cloud";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000))
-      << "nothing says the change has not reached the cloud";
-  EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
-            WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
-  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList(), QStringList{bundle});
-  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(),
-            QStringLiteral("usr_01"));
+  ASSERT_NO_FATAL_FAILURE(expectRecordedAsWaitingAndSaid("nothing says the change has not reached the cloud"));
 
   answerAgain();
   expectWaitingChangePushedAtNextSignIn(*note);
@@ -302,13 +307,7 @@ TEST_F(ApplicationSignOut, AnEditTheEndedSessionCouldNotPushWaitsForTheAccountAn
   engine->flush();
   ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
   EXPECT_EQ(app->appState()->authError(), kSessionExpired);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000))
-      << "nothing says the edit has not reached the cloud";
-  EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
-            WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
-  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList(), QStringList{bundle});
-  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(),
-            QStringLiteral("usr_01"));
+  ASSERT_NO_FATAL_FAILURE(expectRecordedAsWaitingAndSaid("nothing says the edit has not reached the cloud"));
 
   answerAgain();
   expectWaitingChangePushedAtNextSignIn(*note);
