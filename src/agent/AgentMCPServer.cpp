@@ -142,6 +142,8 @@ bool AgentMCPServer::isRunning() const {
   return m_isRunning;
 }
 
+int AgentMCPServer::waitingCallsWithToken() const { return m_lobbyTokenHeads.load(); }
+
 int AgentMCPServer::connectionCount() const {
   QMutexLocker locker(&m_stateLock);
   return static_cast<int>(m_connections.size());
@@ -222,6 +224,7 @@ void AgentMCPServer::listenerFailed(QTcpServer* listener) {
   for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
   m_lobbyArrivals.clear();
   m_lobbyWithToken.clear();
+  m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
   listener->deleteLater();
   for (QTcpSocket* socket : open) closeConnection(socket);
   dropDisplaced();
@@ -267,6 +270,7 @@ void AgentMCPServer::stop() {
     for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
     m_lobbyArrivals.clear();
     m_lobbyWithToken.clear();
+    m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
     dropDisplaced();
     if (m_roomCheck) m_roomCheck->stop();
     // Last: the connections it took up, and those still waiting to be taken up, are its children, and would go
@@ -369,6 +373,9 @@ void AgentMCPServer::takeWaitingConnections() {
     fillLobby(listener);
     // Before the lobby is looked at: its room goes to those behind it that can be looked at only once inside.
     if (!m_takingIn && thinLobby(listener)) fillLobby(listener);
+    // What the lobby's clients have sent by now is looked at before a place is given: a head with the token that
+    // the system holds but whose arrival has not been told yet still goes first.
+    if (!m_takingIn) readLobbyHeads();
     if (m_lobby.empty()) return;
     // A full table where no request can give its place up leaves the rest waiting where they are; the end of a
     // served connection, a slow request's next bytes or the end of a grace looks again. As the endpoint stops the
@@ -405,7 +412,17 @@ void AgentMCPServer::lobbyBytesArrived(QTcpSocket* socket) {
   // A head is small: what a client sends first holds it whole, and the token is read from it without taking it in.
   if (!m_lobbyWithToken.contains(socket) && headCarriesToken(socket->peek(kLobbyLookBytes))) {
     m_lobbyWithToken.insert(socket);
+    m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
     takeWaitingConnectionsSoon();
+  }
+}
+
+void AgentMCPServer::readLobbyHeads() {
+  // A copy: reading may find a client gone, which leaves the lobby.
+  const std::deque<QTcpSocket*> lobby = m_lobby;
+  for (QTcpSocket* socket : lobby) {
+    if (m_lobbyWithToken.contains(socket) || !m_lobbyArrivals.contains(socket)) continue;
+    if (socket->bytesAvailable() == 0 && hasUnreadBytes(socket)) socket->waitForReadyRead(0);
   }
 }
 
@@ -415,6 +432,7 @@ void AgentMCPServer::leaveLobby(QTcpSocket* socket, bool gone) {
   m_lobby.erase(it);
   m_lobbyArrivals.remove(socket);
   m_lobbyWithToken.remove(socket);
+  m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
   if (!gone) return;
   socket->disconnect(m_queueContext);
   socket->abort();
@@ -432,6 +450,7 @@ QTcpSocket* AgentMCPServer::takeFromLobby(bool tokenFirst) {
   m_lobby.erase(chosen);
   m_lobbyArrivals.remove(socket);
   m_lobbyWithToken.remove(socket);
+  m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
   socket->disconnect(m_queueContext);
   return socket;
 }
@@ -466,6 +485,7 @@ bool AgentMCPServer::thinLobby(QTcpServer* listener) {
     m_lobby.erase(it);
     m_lobbyArrivals.remove(socket);
     m_lobbyWithToken.remove(socket);
+    m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
     socket->disconnect(m_queueContext);
     socket->setParent(m_queueContext);
     answerAndLetGo(socket, statusResponse(408, "Request Timeout"));

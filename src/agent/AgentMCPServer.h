@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -110,6 +111,8 @@ class AgentMCPServer : public QObject {
   std::optional<quint16> port() const;
   bool isRunning() const;
   int connectionCount() const;
+  // How many connections wait for a place with a head that carries the token (for tests).
+  int waitingCallsWithToken() const;
   // Empty when no data folder could be found for the file.
   QString discoveryFilePath() const { return m_discoveryFilePath; }
 
@@ -158,6 +161,9 @@ class AgentMCPServer : public QObject {
   QTcpSocket* takeFromLobby(bool tokenFirst);
   // Notes whether a lobby connection's head has come with the token.
   void lobbyBytesArrived(QTcpSocket* socket);
+  // Reads into the lobby's connections what their clients have sent and the system holds, so that a head with the
+  // token is known before the next place is given.
+  void readLobbyHeads();
   // A lobby connection's client went (`gone`: it closes too) or the socket is being destroyed.
   void leaveLobby(QTcpSocket* socket, bool gone);
   // Answers 408 to the lobby's connections past their grace whose head does not carry the token, while more wait
@@ -217,6 +223,7 @@ class AgentMCPServer : public QObject {
   QSet<QTcpSocket*> m_displaced;             // server thread only: answered 408, out of the table, closing
   std::deque<QTcpSocket*> m_lobby;           // server thread only: taken from the listen queue, not yet served
   QHash<QTcpSocket*, std::chrono::steady_clock::time_point> m_lobbyArrivals;  // server thread only
+  std::atomic<int> m_lobbyTokenHeads{0};     // m_lobbyWithToken's size, read on any thread
   QSet<QTcpSocket*> m_lobbyWithToken;        // server thread only: lobby connections whose head carries the token
   QTimer* m_roomCheck = nullptr;             // server thread only: when a silent connection's grace ends
   bool m_takeQueued = false;                 // server thread only: a look at the waiting connections is queued

@@ -7,6 +7,7 @@
 #include "FakeAgentHost.h"
 #include "support/HttpAnswer.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -126,7 +127,7 @@ TEST_F(CoordinatorFixture, ACallStillRunningWhenTheEndpointEndsIsAnsweredAsCance
     caller.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                  coordinator->server()->token().toUtf8() + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                  "\r\n\r\n" + body);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(held); }, 5000)) << ending.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(held); }, test::kHangMilliseconds)) << ending.name;
 
     ending.end(*coordinator);
     EXPECT_EQ(coordinator->server(), nullptr) << ending.name;

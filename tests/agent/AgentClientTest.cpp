@@ -1,6 +1,7 @@
 #include "agent/AgentClient.h"
 
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,7 +80,7 @@ TEST_F(AgentClientFixture, BridgePathStaysOneShellWordAndOneJsonString) {
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + add.mid(prefix.size())});
-    ASSERT_TRUE(shell.waitForFinished(5000));
+    ASSERT_TRUE(shell.waitForFinished(test::kHangMilliseconds));
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), path + QLatin1Char('|')) << add.toStdString();
 
     const QJsonObject snippet = QJsonDocument::fromJson(AgentClient::claudeDesktopConfigSnippet().toUtf8()).object();

@@ -8,6 +8,7 @@
 #include "FakeAgentHost.h"
 #include "support/HttpAnswer.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ using namespace std::chrono_literals;
 QByteArray roundTrip(quint16 port, const QList<QByteArray>& pieces) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
+  if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, test::kHangMilliseconds))
     return "<no connection>";
   for (const QByteArray& piece : pieces) {
     socket.write(piece);
@@ -385,7 +386,9 @@ TEST_F(EndpointFixture, AConnectionBeyondTheLimitWaitsUntilOneCloses) {
     open.back()->connectToHost(QHostAddress::LocalHost, port());
     open.back()->write(post(R"({"id":1,"method":"tools/call","params":{"name":"slow"}})"));
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return server->connectionCount() == AgentMCPServer::kMaxConnections; },
+      test::kHangMilliseconds));
 
   QTcpSocket extra;
   extra.connectToHost(QHostAddress::LocalHost, port());
@@ -408,7 +411,9 @@ TEST_F(EndpointFixture, AConnectionBeyondTheLimitWaitsUntilOneCloses) {
       20000));
   received += extra.readAll();
   EXPECT_EQ(jsonBody(received).value("id"), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections - 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return server->connectionCount() == AgentMCPServer::kMaxConnections - 1; },
+      test::kHangMilliseconds));
 }
 
 // Clients that send their request heads a byte at a time, often enough to keep renewing the idle time, take every
@@ -615,14 +620,16 @@ TEST_F(EndpointFixture, StopClosesConnectionsAndRemovesTheDiscoveryFile) {
   QTcpSocket waiting;
   waiting.connectToHost(QHostAddress::LocalHost, port());
   waiting.write("POST /mcp HTTP/1.1\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, test::kHangMilliseconds));
 
   server->stop();
   EXPECT_EQ(server->connectionCount(), 0);
   EXPECT_FALSE(server->isRunning());
   EXPECT_FALSE(server->port());
   EXPECT_FALSE(QFileInfo::exists(discoveryPath()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.state() == QAbstractSocket::UnconnectedState; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return waiting.state() == QAbstractSocket::UnconnectedState; },
+      test::kHangMilliseconds));
   QCoreApplication::processEvents();
   EXPECT_FALSE(failureReported);
 }
@@ -632,9 +639,11 @@ TEST_F(EndpointFixture, StopDuringAToolCallDropsTheAnswer) {
   QTcpSocket caller;
   caller.connectToHost(QHostAddress::LocalHost, port());
   caller.write(post(R"({"id":1,"method":"tools/call","params":{"name":"slow"}})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slowReply); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slowReply); }, test::kHangMilliseconds));
   server->stop();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return caller.state() == QAbstractSocket::UnconnectedState; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return caller.state() == QAbstractSocket::UnconnectedState; },
+      test::kHangMilliseconds));
   slowReply(AgentToolOutcome::success({QJsonObject(), {}}));
   QCoreApplication::processEvents();
   EXPECT_TRUE(caller.readAll().isEmpty());
@@ -652,7 +661,7 @@ TEST_F(EndpointFixture, AnAnswerHandedOverJustBeforeTheStopReachesItsCaller) {
     QTcpSocket caller;
     caller.connectToHost(QHostAddress::LocalHost, port());
     caller.write(post(R"({"id":7,"method":"tools/call","params":{"name":"slow"}})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slowReply); }, 5000)) << "round " << round;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slowReply); }, test::kHangMilliseconds)) << "round " << round;
     slowReply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::cancelled("the program quit"))));
     server->stop();
     QByteArray received;
@@ -685,7 +694,7 @@ TEST_F(EndpointFixture, ACallSentJustBeforeTheStopIsAnsweredAsCancelled) {
     if (round > 0) startServer(AgentMCPServer::kIdleTimeout);
     QTcpSocket caller;
     caller.connectToHost(QHostAddress::LocalHost, port());
-    ASSERT_TRUE(caller.waitForConnected(5000));
+    ASSERT_TRUE(caller.waitForConnected(test::kHangMilliseconds));
     const QByteArray call = post(R"({"id":9,"method":"tools/call","params":{"name":"where"}})");
     if (round % 2 == 0) {
       caller.write(call);
@@ -830,7 +839,7 @@ TEST_F(EndpointFixture, ACallWhoseBodyFollowsItsHeadKeepsItsPlaceAmongSilentSend
     const QByteArray whole = post(body);
     QTcpSocket caller;
     caller.connectToHost(QHostAddress::LocalHost, port());
-    ASSERT_TRUE(caller.waitForConnected(5000));
+    ASSERT_TRUE(caller.waitForConnected(test::kHangMilliseconds));
     caller.write(whole.left(whole.size() - body.size()));
     caller.flush();
     // Long enough for the connection to be taken up, its head read, and others to wait behind it.
@@ -869,10 +878,12 @@ TEST_F(EndpointFixture, APlaceThatFreesGoesToACallWithTheTokenBeforeSilentConnec
   }
   QTcpSocket caller;
   caller.connectToHost(QHostAddress::LocalHost, port());
-  ASSERT_TRUE(caller.waitForConnected(5000));
+  ASSERT_TRUE(caller.waitForConnected(test::kHangMilliseconds));
   caller.write(post(R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"where"}})"));
   caller.flush();
-  QTest::qWait(50);
+  // The call waits in the lobby with its head read before the place frees: a place given before that would go to
+  // the first of the silent ones by right.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->waitingCallsWithToken() == 1; }, test::kHangMilliseconds));
   served.front().reset();
   QByteArray answer;
   // Far beyond any answer's time: past it the call waits for its turn.
@@ -962,9 +973,9 @@ TEST_F(EndpointFixture, ACallTheMainThreadHasNotTakenUpIsNotKeptAlive) {
   startServer(AgentMCPServer::kIdleTimeout, 20ms);
   QTcpSocket caller;
   caller.connectToHost(QHostAddress::LocalHost, port());
-  ASSERT_TRUE(caller.waitForConnected(5000));
+  ASSERT_TRUE(caller.waitForConnected(test::kHangMilliseconds));
   caller.write(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})"));
-  ASSERT_TRUE(caller.waitForBytesWritten(5000));
+  ASSERT_TRUE(caller.waitForBytesWritten(test::kHangMilliseconds));
   // Waiting on the socket alone holds the main thread up: the call stays queued for it.
   EXPECT_FALSE(caller.waitForReadyRead(400)) << caller.readAll().constData();
   EXPECT_FALSE(slowReply);

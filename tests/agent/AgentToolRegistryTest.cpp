@@ -11,6 +11,7 @@
 
 #include "AgentToolTesting.h"
 #include "FakeAgentHost.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -96,7 +97,7 @@ TEST_F(RegistryFixture, CallsRunOneAtATimeInArrivalOrder) {
   EXPECT_EQ(host.editor->label, QStringLiteral("Agent: slow_edit"));
 
   pendingSlowReply(AgentToolOutcome::success({QJsonObject(), {}}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, test::kHangMilliseconds));
   EXPECT_EQ(events, QList<QString>({"slow started", "read ran"}));
   EXPECT_EQ(results, QList<QString>({"Unknown tool: nope", "slow <success>", "read <success>"}));
   // The read-only tool never touched the label; the slow one set and cleared it.
@@ -143,7 +144,7 @@ TEST_F(RegistryFixture, ReadsGoOnWhileAReadWaitsAndEditsStillWaitForEveryEarlier
   QCoreApplication::processEvents();
   EXPECT_EQ(events.size(), 3) << "the edit waits for the second render too";
   pendingRenders.takeFirst()(AgentToolOutcome::success({QJsonObject(), {}}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answered.size() == 5; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answered.size() == 5; }, test::kHangMilliseconds));
   EXPECT_EQ(events, QList<QString>({"render started", "observe ran", "render started", "edit ran", "observe ran"}));
   EXPECT_EQ(answered, QList<QString>({"observe", "render", "render", "edit", "observe"}));
 }
@@ -155,7 +156,7 @@ TEST_F(RegistryFixture, ReadOnlyProjectRefusesMutatingToolsOnly) {
   QList<QString> results;
   registry->call("edit", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
   registry->call("read", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, test::kHangMilliseconds));
   EXPECT_EQ(results[0],
             QString::fromUtf8("Gated: This project is read-only: another computer holds its edit lease. Use "
                               "“Take Back Editing” in Vorn Studio to make changes."));
@@ -170,7 +171,7 @@ TEST_F(RegistryFixture, LabelIsSetForTheCallAndClearedAfterFailure) {
   QList<QString> results;
   registry->call("edit", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
   registry->call("broken", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, test::kHangMilliseconds));
   EXPECT_EQ(events, QList<QString>({"edit ran", "label Agent: edit"}));
   EXPECT_EQ(results, QList<QString>({"<success>", "disk on fire"}));
   EXPECT_EQ(host.editor->labelHistory, (QList<std::optional<QString>>{QStringLiteral("Agent: edit"), std::nullopt,
@@ -196,7 +197,7 @@ TEST_F(RegistryFixture, WithoutAProjectTheHandlerRunsAndReportsItself) {
   auto registry = makeRegistry();
   QString result;
   registry->call("edit", QJsonObject(), context(), [&](AgentToolOutcome o) { result = errorMessage(o); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, test::kHangMilliseconds));
   EXPECT_EQ(result, "No project is open in the editor.");
   EXPECT_EQ(events, QList<QString>({"edit ran"}));
 }
@@ -214,7 +215,7 @@ TEST_F(RegistryFixture, ArgumentsThatDoNotFitTheSchemaNeverReachTheHandler) {
   const auto run = [&](const QJsonValue& arguments) {
     QString result;
     registry.call("seek", arguments, context(), [&](AgentToolOutcome o) { result = errorMessage(o); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, test::kHangMilliseconds));
     return result;
   };
   EXPECT_EQ(run(QJsonObject{{"time", 1}, {"zzExtra", 1}}), "Invalid parameters: unexpected argument 'zzExtra'");
@@ -279,7 +280,7 @@ TEST(AgentToolRegistryTools, EveryToolChecksItsArgumentsAgainstItsSchema) {
       QString result;
       registry.call(tool.name, arguments, AgentToolContext{&host},
                     [&](AgentToolOutcome o) { result = errorMessage(o); });
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, 2000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, test::kHangMilliseconds));
       EXPECT_EQ(result, "Invalid parameters: " + expected);
     }
   }

@@ -3,6 +3,7 @@
 #include "agent/AgentHost.h"
 #include "editor/EditorState.h"
 #include "support/HttpAnswer.h"
+#include "support/Waits.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -62,7 +63,7 @@ inline bool isWholeAnswer(const QByteArray& received) { return httpAnswerBody(re
 inline QByteArray postOnce(quint16 port, const QByteArray& message, int waitMs = 5000) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!socket.waitForConnected(2000)) return {};
+  if (!socket.waitForConnected(test::kHangMilliseconds)) return {};
   socket.write(message);
   QByteArray received;
   // The server answers on the main thread, so the event loop has to run while we wait.

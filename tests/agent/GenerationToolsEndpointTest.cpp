@@ -8,6 +8,7 @@
 #include "mediasupport/TestClip.h"
 #include "storage/HistoryStore.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,7 +86,7 @@ class GenerationToolsEndpoint : public test::AgentEndpointFixture<test::EditorGe
   QJsonObject rpc(const QString& method, const QJsonObject& params, const std::function<void()>& meanwhile = {}) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, *server->port());
-    EXPECT_TRUE(socket.waitForConnected(2000));
+    EXPECT_TRUE(socket.waitForConnected(test::kHangMilliseconds));
     socket.write(test::mcpRequest(server->token(), ++nextID, method, params));
     if (meanwhile) meanwhile();
     QByteArray received;
@@ -510,7 +511,7 @@ TEST_F(GenerationToolsEndpoint, StartGoesAheadWithoutTheQuoteWhenItTakesLongerTh
   const QJsonObject status =
       call("generation_start", {{"kind", "video"}, {"model", "vid-a"}, {"prompt", "waves"}}, [&] {
         // The quote has reached the back end that never answers; then the five seconds pass.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, test::kHangMilliseconds));
         scheduler->advance(4999ms);
         QCoreApplication::processEvents();
         scheduler->advance(1ms);

@@ -15,6 +15,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,7 @@ class LibraryToolsEndpoint : public test::EditorEndpointFixture {
   void storeAndLoad(const QList<LibraryItem>& items) {
     storeLibrary(items);
     QFuture<void> loaded = library->ensureLoaded();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.isFinished(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.isFinished(); }, test::kHangMilliseconds));
   }
 
   QString writeFile(const QString& relative, const QByteArray& bytes = "bytes") { return dir.write(relative, bytes); }
@@ -172,7 +173,7 @@ TEST_F(LibraryToolsEndpoint, ListLoadsTheLibraryFirstAndReportsMediaAndFavourite
   EXPECT_EQ(items.at(2).toObject().value("kind").toString(), "text");
 
   QFuture<void> toggled = library->toggleFavorite(present);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return toggled.isFinished(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toggled.isFinished(); }, test::kHangMilliseconds));
   EXPECT_FALSE(call("library_list").value("items").toArray().at(0).toObject().value("favorite").toBool());
 }
 

@@ -15,6 +15,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -591,7 +592,7 @@ TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
   rendering.connectToHost(QHostAddress::LocalHost, *server->port());
   rendering.write(test::mcpRequest(server->token(), ++nextID, "tools/call",
                                    {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}}));
-  ASSERT_TRUE(rendering.waitForBytesWritten(2000));
+  ASSERT_TRUE(rendering.waitForBytesWritten(test::kHangMilliseconds));
 
   // The render answers only once a worker is free, or when it gives up waiting for one: a read answered before it
   // did not wait behind it. How soon it answers is measured by bench_agent (BM_ObserveThroughTheAgentEndpoint).
@@ -625,7 +626,7 @@ TEST_F(TransportToolsEndpoint, ARenderTheApplicationQuitsDuringNeverBegins) {
   rendering.connectToHost(QHostAddress::LocalHost, *server->port());
   rendering.write(test::mcpRequest(server->token(), ++nextID, "tools/call",
                                    {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}}));
-  ASSERT_TRUE(rendering.waitForBytesWritten(2000));
+  ASSERT_TRUE(rendering.waitForBytesWritten(test::kHangMilliseconds));
   // Calls start in arrival order: once a later read has answered, the render has been taken up.
   EXPECT_EQ(call("observe").value("clipCount").toInt(), 1);
 
@@ -669,7 +670,7 @@ TEST_F(TransportToolsEndpoint, RenderFrameLeavesOnlyTheLastAnsweredFrame) {
   // The late render finishes on its worker and reports back to the main thread.
   vorn::workpools::waitForDone();
   const QStringList kept{QFileInfo(last).fileName()};
-  EXPECT_TRUE(QTest::qWaitFor([&] { return renderedFrameFiles() == kept; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return renderedFrameFiles() == kept; }, test::kHangMilliseconds))
       << renderedFrameFiles().join(' ').toStdString();
 }
 

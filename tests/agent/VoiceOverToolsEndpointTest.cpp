@@ -11,6 +11,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,7 +293,9 @@ TEST_F(VoiceOverToolsEndpoint, BusyRecordersAndMissingTakesAreRefused) {
   QTcpSocket pending;
   pending.connectToHost(QHostAddress::LocalHost, *server->port());
   pending.write(request("record_voiceover_start", {{"countInSeconds", 10}, {"syntheticSeconds", 0.2}}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session().phase() == VoiceOverPhase::countingIn; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return session().phase() == VoiceOverPhase::countingIn; },
+      test::kHangMilliseconds));
   scheduler->advance(9900ms);
   QCoreApplication::processEvents();
   EXPECT_EQ(pending.bytesAvailable(), 0);
