@@ -241,6 +241,20 @@ void stopOnAnotherThreadsObject(QtMsgType type, const QMessageLogContext& contex
 // another running at the same time (or into the developer's own settings).
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Every temporary file of this run goes in one folder of its own, removed when the run ends, and so does every
+  // temporary file of the programs it starts (a child run of a test, the application under test, a bus): a child
+  // that a test kills on purpose leaves its temporary folders there, not in the system's, and no two runs share
+  // what the system would otherwise name the same (the runtime folder Qt falls back to, for one). A child run keeps
+  // its parent's, told by the marker.
+  constexpr char kTemporaryMarker[] = "VORN_TESTS_TEMPORARY_ROOT";
+  std::optional<QTemporaryDir> runTemporaries;
+  if (!qEnvironmentVariableIsSet(kTemporaryMarker)) {
+    runTemporaries.emplace(QDir::tempPath() + QStringLiteral("/vorn-tests-XXXXXX"));
+    if (runTemporaries->isValid()) {
+      qputenv("TMPDIR", QFile::encodeName(runTemporaries->path()));
+      qputenv(kTemporaryMarker, QFile::encodeName(runTemporaries->path()));
+    }
+  }
   QTemporaryDir settingsFolder;
   if (settingsFolder.isValid()) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsFolder.path()));
