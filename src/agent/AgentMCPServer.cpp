@@ -21,6 +21,7 @@
 
 #include <linux/filter.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 namespace vorn {
@@ -72,7 +73,23 @@ bool hasUnreadBytes(QTcpSocket* socket) {
   return descriptor >= 0 && ::ioctl(static_cast<int>(descriptor), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
-// A listener whose connections read no more than one receive's worth while they wait to be taken up, so that a
+// Room among the process's open files for every connection the endpoint may hold at once (its lobby, and its table
+// twice over as it stops) beside the application's own files: a desktop session starts a program with a soft limit
+// of 1,024, well under what the system allows it. Raised as far as the hard limit lets it, never lowered.
+void makeRoomForConnections() {
+  constexpr rlim_t kWanted = AgentMCPServer::kLobbySize + 2 * AgentMCPServer::kMaxConnections + 2048;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kWanted) return;
+  const rlim_t raised = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
+  if (raised <= limit.rlim_cur) return;
+  limit.rlim_cur = raised;
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    qCWarning(logAgent).noquote()
+        << QStringLiteral("The agent endpoint could not make room for its waiting connections");
+  }
+}
+
+// A listener whose connections read no more than a head's worth while they wait to be taken up, so that a
 // client in the queue cannot fill memory meanwhile. Qt's own queue of taken connections is bounded too (its
 // maxPendingConnections); past it the system's listen queue holds the rest, unread.
 class BoundedListener final : public QTcpServer {
@@ -83,7 +100,7 @@ class BoundedListener final : public QTcpServer {
   void incomingConnection(qintptr descriptor) override {
     auto* socket = new QTcpSocket(this);
     socket->setSocketDescriptor(descriptor);
-    socket->setReadBufferSize(AgentMCPServer::kReceiveChunk);
+    socket->setReadBufferSize(AgentMCPServer::kLobbyLookBytes);
     addPendingConnection(socket);
   }
 };
@@ -163,6 +180,7 @@ void AgentMCPServer::startOnQueue() {
   {
     QMutexLocker locker(&m_stateLock);
     if (m_listener) return;
+    makeRoomForConnections();
     listener = new BoundedListener(m_queueContext);
     // Room in the accept queue for a burst of calls well beyond the connections served at once: they wait there.
     listener->setListenBacklogSize(kListenBacklog);

@@ -62,8 +62,10 @@ class AgentMCPServer : public QObject {
   static constexpr int kListenBacklog = 1024;
   // How many waiting connections are taken from the listen queue, unserved, so that what they sent can be looked
   // at: one whose head carries the token is served first, and while more wait in the system's queue one that has
-  // not shown it within its grace gives its room up (408) to them. Each reads at most kReceiveChunk meanwhile.
-  static constexpr int kLobbySize = 256;
+  // not shown it within its grace gives its room up (408) to them. As many as the listen queue holds, so that a
+  // call with the token is looked at as soon as the system has accepted it, however many without it came first.
+  // Each reads at most kLobbyLookBytes meanwhile (16 MiB for a full lobby).
+  static constexpr int kLobbySize = kListenBacklog;
   // How much of a lobby connection's first bytes is looked at for its head.
   static constexpr qint64 kLobbyLookBytes = 16384;
   // After a 413 the rest of what the client sends is read and dropped, up to this much, so that it can read the
