@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/InteractionSurface.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/surfaces/ActivityToast.h"
@@ -162,8 +163,11 @@ TEST_F(ApplicationShell, DeleteProjectAsksThenMovesTheBundleToTheTrashAndTheList
 
   const auto confirmation = [&]() -> VornFoundation::Surface::ConfirmationModal* {
     QCoreApplication::processEvents();
+    // One that is leaving is still drawn while it goes, and takes no input: it is not there for a person.
     for (auto* shown : projectList()->findChildren<QWidget*>(QStringLiteral("project-delete-confirmation-modal"))) {
-      if (shown->isVisible()) return dynamic_cast<VornFoundation::Surface::ConfirmationModal*>(shown);
+      if (shown->isVisible() && VornFoundation::isPresent(shown)) {
+        return dynamic_cast<VornFoundation::Surface::ConfirmationModal*>(shown);
+      }
     }
     return nullptr;
   };
