@@ -196,7 +196,8 @@ struct Motion {
   // nothing of its old look shows outside it; none for most.
   std::function<QRect(ApplicationMotionPicture&)> drawnWithin = {};
   // Views that come with the motion, found once it has started: midway each draws by itself what it draws at the
-  // end (all of it there, only the fade it is drawn through bringing it in); none for most.
+  // end (all of it there, only the fade it is drawn through bringing it in), and with animations off it does so the
+  // moment the person acts; none for most.
   std::function<QList<QWidget*>(ApplicationMotionPicture&)> comingWhole = {};
   // What the application draws by itself, on its own threads, has been drawn (the cards' pictures); looked at
   // midway before the picture is taken, so that nothing arrives between the grabs, however busy the machine.
@@ -562,8 +563,10 @@ const Motion kMotions[] = {
              return middle.red() > 120 && middle.green() < 100;
            },
            kSettlesWithin);
+       // Whatever the Storyboard out of sight asked for meanwhile has been drawn, however busy the machine.
+       const bool drawn = QTest::qWaitFor([&] { return cardPicturesDrawn(t); }, kSettlesWithin);
        t.waitForStillPicture();
-       return shown;
+       return shown && drawn;
      },
      [](ApplicationMotionPicture& t) { t.view->selectSection(EditorSection::canvas); },
      [](ApplicationMotionPicture& t) -> QList<QWidget*> {
@@ -812,6 +815,15 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
   }
 
   motion.act(*this);
+  // What comes with it as it draws itself the moment the person acted, before the application has had a turn to
+  // fetch anything more: with animations off, that is the first frame.
+  QList<std::pair<QPointer<QWidget>, QImage>> atOnce;
+  if (animationsOff && motion.comingWhole) {
+    for (QWidget* widget : motion.comingWhole(*this)) {
+      if (widget) atOnce.append({widget, widget->grab().toImage()});
+    }
+    ASSERT_FALSE(atOnce.isEmpty()) << "what comes with it is there at once";
+  }
   events();
   const QImage first = onScreen();
   keep(name + QStringLiteral(" 1 first frame"), first);
@@ -844,6 +856,15 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     ASSERT_FALSE(changed.isEmpty()) << "it did change";
     // Where it changed, the first frame is the last (the cards' pictures sharpen a little later, at their edges).
     EXPECT_LT(differingShare(first, after, changed), 0.02) << "no midway frame";
+    if (!atOnce.isEmpty()) waitForStillPicture();
+    for (const auto& [widget, look] : atOnce) {
+      ASSERT_FALSE(widget.isNull());
+      const QImage drawn = widget->grab().toImage();
+      keep(name + QStringLiteral(" 1 at once ") + widget->objectName(), look);
+      keepDifference(name + QStringLiteral(" 3 after at once difference ") + widget->objectName(), look, drawn);
+      EXPECT_LT(differingShare(look, drawn, look.rect()), 0.02)
+          << widget->objectName().toStdString() << " comes whole at once: it draws all it draws at the end";
+    }
     return;
   }
 

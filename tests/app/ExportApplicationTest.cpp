@@ -21,10 +21,12 @@
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportLoudness.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/AccessibilityBus.h"
 #include "support/QtPrinters.h"
 #include "support/TestData.h"
 #include "support/TestUuid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -33,6 +35,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMap>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 
@@ -1313,6 +1316,92 @@ TEST_F(ExportApplication, AStereoExportWithoutNormalisationClipsNoLoud51SourceAn
   for (std::size_t i = 0; i < quiet.size(); ++i)
     farthest = std::max(farthest, std::abs(written[2 * frames + i] - quiet[i]));
   EXPECT_LE(farthest, 2.0f / 32768.0f);
+}
+
+// Chooses `path` in the next file dialog the application opens, once it shows, and confirms it.
+class ChooseInNextFileDialog final : public QObject {
+ public:
+  explicit ChooseInNextFileDialog(QString path) : m_path(std::move(path)) { qApp->installEventFilter(this); }
+  bool chosen() const { return m_chosen; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if (event->type() != QEvent::Show || !dialog || m_chosen) return false;
+    m_chosen = true;
+    // From the dialog's own loop, once it runs.
+    QTimer::singleShot(0, this, [this, dialog = QPointer<QFileDialog>(dialog)] {
+      if (!dialog) return;
+      dialog->selectFile(m_path);
+      static_cast<QDialog*>(dialog.data())->accept();
+    });
+    return false;
+  }
+
+ private:
+  QString m_path;
+  bool m_chosen = false;
+};
+
+// A 640 x 360 project is written at the export size nearest it: the export screen's Match Project card says
+// 1280 x 720, as a sighted person reads it under the card's name and a screen reader hears it, as the header does,
+// and the file Export writes with it is 1280 x 720.
+TEST_F(ExportApplication, MatchProjectOnASmallProjectNamesTheSizeItWritesAndTheFileIsThatSize) {
+  if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/small.mov", QSize(64, 36), 30, 0.5);
+  SmallProject made(QStringLiteral("Small"), media, {Track::TrackType::video});
+  made.project.resolution = {640, 360};
+  made.project.timeline.settings.resolution = {640, 360};
+  made.add(0, QStringLiteral("small.mov"), 0, 0.5);
+  EditorState* editor = openInApplication(made.write(home.path("projects")), made.project.name);
+  ASSERT_NE(editor, nullptr);
+  auto* view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  test::AtSpiReader bus;
+  const std::optional<test::AtSpiNode> root = bus.application();
+  ASSERT_TRUE(root) << bus.error().toStdString();
+
+  // The toolbar's Export, pressed the way a screen reader presses it.
+  auto* opener = view->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.export"));
+  ASSERT_NE(opener, nullptr);
+  const std::optional<test::AtSpiNode> openerNode = bus.nodeOf(opener);
+  ASSERT_TRUE(openerNode);
+  const QStringList actions = bus.actionNames(*openerNode);
+  ASSERT_FALSE(actions.isEmpty());
+  ASSERT_TRUE(bus.doAction(*openerNode, actions.constFirst()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 20000));
+  auto* screen = view->findChild<ExportOptionsScreen*>();
+  ASSERT_NE(screen, nullptr);
+
+  auto* card = screen->findChild<QAbstractButton*>(QStringLiteral("editor.export.preset.Match Project"));
+  ASSERT_NE(card, nullptr);
+  const std::optional<test::AtSpiNode> heard = bus.nodeOf(card);
+  ASSERT_TRUE(heard);
+  EXPECT_TRUE(bus.isReachable(*heard, *root)) << "a screen reader walking down meets the card";
+  EXPECT_EQ(bus.name(*heard), QStringLiteral("Match Project"));
+  EXPECT_EQ(bus.description(*heard), QStringLiteral("Selected, 1280 \u00D7 720 \u00B7 project settings"))
+      << "the card names the size it writes";
+  auto* header = screen->findChild<QLabel*>(QStringLiteral("editor.export.summary.item1"));
+  ASSERT_NE(header, nullptr);
+  const std::optional<test::AtSpiNode> headerNode = bus.nodeOf(header);
+  ASSERT_TRUE(headerNode);
+  EXPECT_EQ(bus.name(*headerNode), QStringLiteral("1280 x 720")) << "the header says the same size";
+
+  // Export…, clicked, and the file chosen in the save panel.
+  auto* confirm = screen->findChild<QWidget*>(QStringLiteral("editor.export.confirm"));
+  ASSERT_NE(confirm, nullptr);
+  ASSERT_TRUE(confirm->isEnabled());
+  const QString out = home.path(screen->destinationFileName());
+  ChooseInNextFileDialog chooser(out);
+  QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+  ASSERT_TRUE(chooser.chosen()) << "the save panel came";
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  const test::ProbedFile file = test::probeFile(out);
+  ASSERT_EQ(file.video.size(), 1u);
+  EXPECT_EQ(QSize(file.video[0].width, file.video[0].height), QSize(1280, 720));
 }
 
 }  // namespace

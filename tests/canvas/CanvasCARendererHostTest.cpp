@@ -70,6 +70,36 @@ TEST(CanvasCARendererHost, AnInactiveHostChangesNoLayerUntilItBecomesActive) {
   EXPECT_EQ(fx.coordinator().passCount(), passes + 1);
 }
 
+// Out of sight, a host that prepares ahead has the pictures of the cards it would show made, and nothing else: no
+// layer changes and no pass runs until it becomes active, and then its one pass shows every card at once.
+TEST(CanvasCARendererHost, AnInactiveHostPreparingAheadShowsEveryCardInItsFirstPass) {
+  HostFixture fx(false);
+  fx.host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fx.host.get()));
+  const CanvasCard farAway = hostCard(20000, 0);
+  fx.state.setCards({fx.card, farAway});
+  CardSnapshotCache& cache = fx.coordinator().snapshotCache();
+  const auto made = [&](const CanvasCard& card) {
+    return cache.cachedImage(card, fx.coordinator().resolveFidelity(card), CardSnapshotMediaQuality::standard)
+        .has_value();
+  };
+  fx.settle();
+  EXPECT_FALSE(made(fx.card)) << "nothing is made ahead unless asked";
+
+  fx.host->setPreparesWhileInactive(true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return made(fx.card) && cache.pendingCount() == 0; }, 10000));
+  fx.settle();
+  EXPECT_FALSE(made(farAway)) << "only what the view would show";
+  EXPECT_EQ(fx.coordinator().passCount(), 0);
+  EXPECT_TRUE(fx.host->renderView()->cardsLayer()->sublayers().empty()) << "out of sight, no layer changes";
+
+  fx.host->setActive(true);
+  const auto& mounted = fx.coordinator().reconciler()->mounted();
+  ASSERT_TRUE(mounted.contains(fx.card.id)) << "the first pass shows the card with its picture";
+  EXPECT_FALSE(mounted.value(fx.card.id)->contents().isNull());
+  EXPECT_EQ(fx.host->renderView()->cardsLayer()->sublayers().size(), 1u);
+}
+
 TEST(CanvasCARendererHost, RastersDrawnBeforeTheResolversArriveAreDrawnAgainWithThem) {
   HostFixture fx;
   fx.host->show();

@@ -238,18 +238,24 @@ TEST_F(ExportOptionsScreenTest, PresetCardsApplyTheirPresetAndLoseTheMarkOnAHand
   const auto card = [&](const QString& title) {
     return screen.findChild<QAbstractButton*>(QStringLiteral("editor.export.preset.") + title);
   };
+  // Whether a reader hears the card as the chosen one, and then the words painted under its name.
+  const auto chosen = [&](const QString& title) {
+    return card(title)->accessibleDescription().section(QStringLiteral(", "), 0, 0);
+  };
   ASSERT_NE(card(QStringLiteral("Review Copy")), nullptr);
-  EXPECT_EQ(card(QStringLiteral("Match Project"))->accessibleDescription(), QStringLiteral("Selected"));
+  EXPECT_EQ(chosen(QStringLiteral("Match Project")), QStringLiteral("Selected"));
+  EXPECT_EQ(card(QStringLiteral("Review Copy"))->accessibleDescription(),
+            QStringLiteral("Not selected, Fast encode \u00B7 smaller file \u00B7 optional watermark"));
 
   QTest::mouseClick(card(QStringLiteral("Cinematic Master")), Qt::LeftButton);
   EXPECT_EQ(screen.options().preset, ExportPreset::cinematicMaster);
-  EXPECT_EQ(card(QStringLiteral("Cinematic Master"))->accessibleDescription(), QStringLiteral("Selected"));
-  EXPECT_EQ(card(QStringLiteral("Match Project"))->accessibleDescription(), QStringLiteral("Not selected"));
+  EXPECT_EQ(chosen(QStringLiteral("Cinematic Master")), QStringLiteral("Selected"));
+  EXPECT_EQ(chosen(QStringLiteral("Match Project")), QStringLiteral("Not selected"));
 
   screen.findChild<ExportDetailsColumn*>()->setEncoding(ExportEncoding::hevc);
   EXPECT_EQ(screen.options().preset, ExportPreset::custom);
   for (const char* title : {"Match Project", "Review Copy", "Cinematic Master"}) {
-    EXPECT_EQ(card(QString::fromUtf8(title))->accessibleDescription(), QStringLiteral("Not selected")) << title;
+    EXPECT_EQ(chosen(QString::fromUtf8(title)), QStringLiteral("Not selected")) << title;
   }
 
   // Other scopes and output types have no preset cards.

@@ -73,6 +73,9 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   m_host->setAssetResolvers(m_options.assetURLResolver, m_options.assetResolver);
   m_host->setWaveformCache(m_options.waveformCache);
   m_host->setMachineServices(m_options.hardwareProfile, m_options.imageThumbnails);
+  // A board out of sight has its cards' pictures made ahead once its project has loaded (the project opened in
+  // another section), so that when it comes into sight every card is there at once, none arriving after the others.
+  m_host->setPreparesWhileInactive(!m_options.isLoadingProject);
 
   CanvasCARenderView* view = m_host->renderView();
   view->onExternalFileDrop = [this](const QList<QUrl>& urls, const QPointF& point) {
@@ -288,6 +291,7 @@ void CanvasBoard::refreshEmptyState() {
 void CanvasBoard::setLoadingProject(bool loading) {
   m_options.isLoadingProject = loading;
   m_host->setEntryAnimation(boardEntryAnimation(m_options));
+  m_host->setPreparesWhileInactive(!loading);
   refreshEmptyState();
 }
 

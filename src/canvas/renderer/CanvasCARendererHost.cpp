@@ -283,9 +283,53 @@ bool CanvasCARendererCoordinator::zoomNeedsRecull(CanvasState& state, const QSiz
   return !m_cullCache.cullRect.contains(visible);
 }
 
+CardSnapshotRenderContext CanvasCARendererCoordinator::renderContext(CanvasState& state, double backingScale) const {
+  CardSnapshotRenderContext context;
+  context.canvasState = &state;
+  context.lod = m_zoomRenderState.currentLOD;
+  context.backingScale = backingScale;
+  context.assetURLResolver =
+      m_assetURLResolver ? m_assetURLResolver : AssetURLResolver([](const QUuid&) { return std::optional<QUrl>(); });
+  context.assetResolver =
+      m_assetResolver ? m_assetResolver : AssetResolver([](const QUuid&) { return std::optional<Asset>(); });
+  context.waveformCache = m_waveformCache;
+  context.hardwareProfile = m_hardwareProfile;
+  context.imageThumbnails = m_imageThumbnails;
+  return context;
+}
+
+void CanvasCARendererCoordinator::prepareSnapshotsWhileInactive() {
+  CanvasState& state = *m_state;
+  const QSizeF viewSize = QSizeF(m_view->size());
+  if (viewSize.isEmpty() || state.cards().isEmpty()) return;
+  // The zoom classes the first active pass steps to for this camera, so that its fidelities are the ones asked for
+  // here and it finds each picture it wants.
+  m_zoomRenderState.update(state.isZooming(), state.viewportZoom(), state.viewportOffset(),
+                           state.zoomGestureStartAnchor.value_or(QPointF(0, 0)));
+  // The cards it would draw as layers: generating cards and those drawn live above the layers have looks of their own.
+  QSet<QUuid> excludedIDs;
+  for (const CanvasCard& card : state.cards()) {
+    if (isGenerating(card)) excludedIDs.insert(card.id);
+  }
+  if (m_overlayCardSelector) {
+    for (const CanvasCard& card : m_overlayCardSelector(state)) excludedIDs.insert(card.id);
+  }
+  // No cull cache: the first active pass culls afresh, as it would have.
+  const QList<CanvasCard> visible = cullVisibleCards(state, false, false, nullptr, excludedIDs, viewSize);
+  const CardSnapshotRenderContext context = renderContext(state, backingScale());
+  // A picture already made, or already on its way, is not asked for again.
+  for (const CanvasCard& card : visible) {
+    m_snapshotCache->requestRender(card, resolveFidelity(card), CardSnapshotMediaQuality::standard, context, {});
+  }
+}
+
 void CanvasCARendererCoordinator::applyCurrent() {
   assertMainThread();
-  if (!m_isActive || !m_view || !m_state || !m_reconciler) return;
+  if (!m_view || !m_state || !m_reconciler) return;
+  if (!m_isActive) {
+    if (m_preparesWhileInactive) prepareSnapshotsWhileInactive();
+    return;
+  }
   QElapsedTimer passTimer;
   passTimer.start();
   CanvasState& state = *m_state;
@@ -399,17 +443,7 @@ void CanvasCARendererCoordinator::applyCurrent() {
       ++perf->counters().cullCacheMisses;
       perf->counters().cardBodies += static_cast<int>(visible.size());
     }
-    CardSnapshotRenderContext context;
-    context.canvasState = &state;
-    context.lod = m_zoomRenderState.currentLOD;
-    context.backingScale = scale;
-    context.assetURLResolver =
-        m_assetURLResolver ? m_assetURLResolver : AssetURLResolver([](const QUuid&) { return std::optional<QUrl>(); });
-    context.assetResolver =
-        m_assetResolver ? m_assetResolver : AssetResolver([](const QUuid&) { return std::optional<Asset>(); });
-    context.waveformCache = m_waveformCache;
-    context.hardwareProfile = m_hardwareProfile;
-    context.imageThumbnails = m_imageThumbnails;
+    const CardSnapshotRenderContext context = renderContext(state, scale);
     m_reconciler->reconcile(visible, draggingIDs, context, state.hoveredHostObservation(), visualScales,
                             m_entryAnimation, state.cardsVersion(), dragDelta);
     if (isDragging) {
@@ -640,6 +674,10 @@ void CanvasCARendererHost::update() {
     m_coordinator->setActiveFlag(m_isActive);
     if (m_isActive) m_coordinator->applyCurrent();
   }
+  if (m_coordinator->preparesWhileInactive() != m_preparesWhileInactive) {
+    m_coordinator->setPreparesWhileInactiveFlag(m_preparesWhileInactive);
+    if (!m_isActive && m_preparesWhileInactive) m_coordinator->applyCurrent();
+  }
   if (m_coordinator->storeEnvironment(m_assetURLResolver, m_assetResolver, m_entryAnimation, m_waveformCache)) {
     m_coordinator->applyCurrent();
   }
@@ -647,6 +685,11 @@ void CanvasCARendererHost::update() {
 
 void CanvasCARendererHost::setActive(bool active) {
   m_isActive = active;
+  update();
+}
+
+void CanvasCARendererHost::setPreparesWhileInactive(bool prepares) {
+  m_preparesWhileInactive = prepares;
   update();
 }
 

@@ -78,6 +78,10 @@ class CanvasCARendererCoordinator : public QObject {
   // ---- What the host hands down ----
   bool isActive() const { return m_isActive; }
   void setActiveFlag(bool active) { m_isActive = active; }
+  // Whether an inactive pass has the pictures of the cards it would show made ahead (on the snapshot cache's turns
+  // and the application's pools), changing no layer: the board that becomes active then shows them all at once.
+  bool preparesWhileInactive() const { return m_preparesWhileInactive; }
+  void setPreparesWhileInactiveFlag(bool prepares) { m_preparesWhileInactive = prepares; }
   CanvasCardEntryAnimation entryAnimation() const { return m_entryAnimation; }
   bool didSetEnvironment() const { return m_didSetEnvironment; }
   // Stores the environment; true when it changed what the pass draws (the resolvers alone do not).
@@ -132,6 +136,10 @@ class CanvasCARendererCoordinator : public QObject {
   // The monitor the board hands down, while it is on.
   CanvasPerfMonitor* enabledPerfMonitor() const;
   bool zoomNeedsRecull(CanvasState& state, const QSizeF& viewSize) const;
+  // What a card's picture is rendered with in this pass.
+  CardSnapshotRenderContext renderContext(CanvasState& state, double backingScale) const;
+  // The inactive pass: asks for the pictures the first active pass would mount, at the fidelity it will want.
+  void prepareSnapshotsWhileInactive();
   // Generation cards, doodles, selection chrome and the text-card button, after the cards pass.
   void applyLayerReconcilers(CanvasState& state, const QList<CanvasCard>& generatingCards,
                              const QList<CanvasCard>& overlayCards, const QHash<QUuid, double>& visualScales,
@@ -170,6 +178,7 @@ class CanvasCARendererCoordinator : public QObject {
   // A pass asked for by finished snapshots and not yet run: a turn that finishes many snapshots makes one pass.
   bool m_snapshotPassPosted = false;
   bool m_isActive = true;
+  bool m_preparesWhileInactive = false;
   qint64 m_dragLogCounter = 0;
   bool m_wasZooming = false;
   QSet<QUuid> m_previousGeneratingIDs;
@@ -197,8 +206,11 @@ class CanvasCARendererHost : public QWidget {
   CanvasOverlayState& overlayState() { return *m_overlayState; }
   CanvasCARendererCoordinator& coordinator() { return *m_coordinator; }
 
-  // Becoming active runs a pass at once; while inactive the pass does nothing.
+  // Becoming active runs a pass at once; while inactive the pass changes nothing on screen.
   void setActive(bool active);
+  // While inactive, the cards' pictures are made ahead (off by default): the owner turns it on once what the canvas
+  // holds has settled (its project loaded), so that a later activation finds them all drawn.
+  void setPreparesWhileInactive(bool prepares);
   // The entry animation and the waveform cache run a pass when they change. A change of the resolvers alone runs
   // none, but their arrival redraws the cards drawn before it, which have no media.
   void setEntryAnimation(CanvasCardEntryAnimation animation);
@@ -223,6 +235,7 @@ class CanvasCARendererHost : public QWidget {
   CanvasOverlayHitTestContainerView* m_overlayHost = nullptr;
   CanvasCardOverlayContainer* m_overlayContainer = nullptr;
   bool m_isActive = true;
+  bool m_preparesWhileInactive = false;
   CanvasCardEntryAnimation m_entryAnimation = CanvasCardEntryAnimation::none;
   std::shared_ptr<WaveformCache> m_waveformCache;
   CanvasCARendererCoordinator::AssetURLResolver m_assetURLResolver;

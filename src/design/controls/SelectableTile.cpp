@@ -15,8 +15,18 @@ SelectableTile::SelectableTile(QString idleDescription, QWidget* parent)
 
 void SelectableTile::setSelected(bool selected) {
   m_selected = selected;
-  setAccessibleDescription(selected ? QStringLiteral("Selected") : m_idleDescription);
+  refreshAccessibleDescription();
   update();
+}
+
+void SelectableTile::setAccessibleDetail(QString detail) {
+  m_detail = std::move(detail);
+  refreshAccessibleDescription();
+}
+
+void SelectableTile::refreshAccessibleDescription() {
+  const QString state = m_selected ? QStringLiteral("Selected") : m_idleDescription;
+  setAccessibleDescription(m_detail.isEmpty() ? state : state + QStringLiteral(", ") + m_detail);
 }
 
 void SelectableTile::paintFace(QPainter& painter, const QColor& outline, double stroke, const QColor& fill) const {

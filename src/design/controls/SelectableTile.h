@@ -20,6 +20,9 @@ class SelectableTile : public QAbstractButton {
 
   void setSelected(bool selected);
   bool isSelected() const { return m_selected; }
+  // Words the tile only paints beside its name (what an export preset produces): a reader hears them after whether
+  // it is chosen, as a sighted person reads them on the tile.
+  void setAccessibleDetail(QString detail);
 
   static constexpr double kCornerRadius = 5;
   static constexpr double kGlyphCornerRadius = 2;
@@ -34,7 +37,10 @@ class SelectableTile : public QAbstractButton {
   void paintFace(QPainter& painter, const QColor& outline, double stroke, const QColor& fill) const;
 
  private:
+  void refreshAccessibleDescription();
+
   QString m_idleDescription;
+  QString m_detail;
   bool m_selected = false;
 };
 

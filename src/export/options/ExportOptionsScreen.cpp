@@ -234,6 +234,8 @@ class PresetCard : public VornFoundation::SelectableTile {
       : SelectableTile(QStringLiteral("Not selected"), parent), m_preset(preset), m_subtitle(std::move(subtitle)) {
     setObjectName(QStringLiteral("editor.export.preset.") + exportPresetTitle(preset));
     setAccessibleName(exportPresetTitle(preset));
+    // What the card says it produces (the size Match Project writes, say) is only painted: a reader hears it too.
+    setAccessibleDetail(m_subtitle);
     setMinimumHeight(40);
   }
   ExportPreset preset() const { return m_preset; }

@@ -16,6 +16,7 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/workspace/EditorViewerSurface.h"
 #include "storage/SaveScheduler.h"
 #include "support/TestUuid.h"
 #include "timeline/PreviewQualityPicker.h"
@@ -172,6 +173,17 @@ void settleApplicationEditor(QWidget* view) {
     QElapsedTimer waited;
     waited.start();
     while (!drawn() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+  }
+  // The program monitor's first picture is built off the main thread too, whichever section shows: wait a bounded
+  // time for it, so that the still does not depend on how long the card's raster took.
+  for (EditorViewerSurface* monitor : view->findChildren<EditorViewerSurface*>()) {
+    if (!monitor->isVisible()) continue;
+    QElapsedTimer waited;
+    waited.start();
+    while (monitor->contentName() == QStringLiteral("building") && waited.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     QCoreApplication::processEvents();
   }
   for (QVariantAnimation* fade : view->findChildren<QVariantAnimation*>()) {
