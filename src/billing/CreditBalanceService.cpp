@@ -44,7 +44,12 @@ CreditBalanceService::Dependencies CreditBalanceService::Dependencies::live(Clie
 CreditBalanceService::CreditBalanceService(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies)) {}
 
-CreditBalanceService::~CreditBalanceService() { assertMainThread(); }
+CreditBalanceService::~CreditBalanceService() {
+  assertMainThread();
+  // A refresh pausing between attempts wakes and ends on the next turn of the event loop, rather than waiting on a
+  // timer that will never fire once the application has gone.
+  m_ending.cancel();
+}
 
 template <typename T, typename Signal>
 void CreditBalanceService::assign(T& field, const T& value, Signal signal) {
@@ -127,7 +132,7 @@ void CreditBalanceService::ledgerLoadFailed(const std::exception_ptr& failure, c
   if (sameAccount) setLedgerErrorMessage(userFacingMessage(failure, ErrorMessageContext::creditHistory));
 }
 
-QCoro::Task<void> CreditBalanceService::refresh() { return refresh(CancellationToken()); }
+QCoro::Task<void> CreditBalanceService::refresh() { return refresh(m_ending); }
 
 QCoro::Task<void> CreditBalanceService::refresh(CancellationToken cancel) {
   assertMainThread();

@@ -139,6 +139,8 @@ class CreditBalanceService : public QObject {
   std::optional<QString> m_boundAccountID;
   // Raised when the account changes; a load writes its result only while the value it began with holds.
   quint64 m_accountGeneration = 0;
+  // Cancelled as the service goes: what refresh() without a token of its own stops on.
+  CancellationToken m_ending;
 };
 
 // The credit balance of a state made without a back end (tests of other flows): no balance, no ledger, and
