@@ -95,13 +95,16 @@ void PictureReader::inspect() {
     return;
   }
   m_qt = std::make_unique<QImageReader>(m_device);
-  // What Qt's readers would read wrong is told from the header: inks.
+  // What Qt's readers would read wrong is told from the header: inks, and HDR signals in a PNG.
   const QByteArray head = m_device->peek(kHeaderBytes);
   if (PictureStructure::isTiffHeader(head)) {
     m_cmykTiff = CmykTiff::inspect(*m_device);
     if (m_cmykTiff) m_ownTransformation = PictureOrientation::transformation(m_cmykTiff->orientation);
   } else if (head.startsWith(QByteArray("\xFF\xD8\xFF", 3))) {
     m_cmykJpeg = CmykJpeg::holdsInks(*m_device);
+  } else if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
+    const std::optional<HdrStill::CodingTags> tags = HdrStill::pngCodingTags(*m_device);
+    if (tags && HdrStill::isHdr(*tags)) m_hdrPng = tags;
   }
   if (!m_ownTransformation && !m_qt->supportsOption(QImageIOHandler::ImageTransformation)) {
     if (const std::optional<int> orientation = PictureOrientation::ofFile(*m_device)) {
@@ -170,6 +173,8 @@ QImage::Format PictureReader::imageFormat() {
   if (m_raw) return QImage::Format_RGBX64;
   if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
   if (m_cmykJpeg) return QImage::Format_RGB888;
+  // Tone-mapped as HDR video is, to 8-bit SDR.
+  if (m_hdrPng) return QImage::Format_RGBA8888;
   return m_qt ? m_qt->imageFormat() : QImage::Format_Invalid;
 }
 
@@ -227,6 +232,14 @@ QImage PictureReader::read() {
     return picture;
   }
   picture = PictureOrientation::applied(std::move(picture), turn);
+  if (m_hdrPng) {
+    // The chunk names the picture's colours whatever profile the file also holds.
+    QImage mapped = HdrStill::toneMapped(
+        m_hdrPng->fullRange ? picture : HdrStill::fullRange(picture, m_hdrPng->bitsPerSample), m_hdrPng->primaries,
+        m_hdrPng->transfer);
+    if (mapped.isNull()) m_error = QStringLiteral("out of memory");
+    return mapped;
+  }
   return inWorkingSpace(std::move(picture), profile);
 }
 
