@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QImage>
 #include <QTransform>
 
@@ -253,17 +254,41 @@ TEST(PictureProfile, ACmykTiffComesUprightByItsOrientation) {
 }
 
 // A CMYK TIFF whose directory names a picture past the reader's limit is refused by its size before any of its
-// inks is decoded, as every other reader refuses one.
-TEST(PictureProfile, ACmykTiffPastTheLimitIsRefused) {
+// inks is decoded, as every other reader refuses one; one cut short, or whose coded inks are damaged, is refused
+// with what failed.
+TEST(PictureProfile, ACmykTiffPastTheLimitCutShortOrDamagedIsRefused) {
   test::TempDir dir;
-  const QString path = dir.path(QStringLiteral("vast.tif"));
-  ASSERT_EQ(test::writeCmykTiffHeaderOnly(path, QSize(60000, 60000)), QString());
-  PictureReader reader(path);
+  const QString vast = dir.path(QStringLiteral("vast.tif"));
+  ASSERT_EQ(test::writeCmykTiffHeaderOnly(vast, QSize(60000, 60000)), QString());
+  PictureReader reader(vast);
   ASSERT_TRUE(reader.canRead());
   EXPECT_EQ(reader.size(), QSize(60000, 60000));
   EXPECT_FALSE(reader.fitsAllocationLimit());
   EXPECT_TRUE(reader.read().isNull());
   EXPECT_FALSE(reader.errorString().isEmpty());
+
+  const QSize size(int(kPressInks.size()) * 16, 16);
+  const QString whole = dir.path(QStringLiteral("whole.tif"));
+  // Strips at the front, then the directory libtiff writes last.
+  ASSERT_EQ(test::writeCmykTiff(whole, test::flatInkBlocks16(kPressInks), size, {16, true, false}, {}), QString());
+  QFile file(whole);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  file.close();
+  // The compressed inks of the first strips, their stream overwritten.
+  QByteArray damaged = bytes;
+  for (qsizetype at = 8; at < 8 + 256 && at < damaged.size(); ++at) damaged[at] = char(0x5A ^ (at * 37));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } broken[] = {{"cut short", bytes.left(bytes.size() / 2)}, {"damaged", damaged}};
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.name);
+    const QString path = dir.write(QStringLiteral("%1.tif").arg(QLatin1String(b.name).left(3)), b.bytes);
+    PictureReader refusing(path);
+    EXPECT_TRUE(refusing.read().isNull());
+    EXPECT_FALSE(refusing.errorString().isEmpty());
+  }
 }
 
 enum class InkFile { adobeJpeg, plainJpeg, tiff8, tiff16Planes };
