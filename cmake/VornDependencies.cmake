@@ -22,6 +22,8 @@ pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET GLOBAL libraw_r)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET GLOBAL lcms2)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
+# CMYK TIFFs' own values, which Qt's TIFF reader turns to RGB by formula.
+pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
 
 find_path(CMARK_GFM_INCLUDE_DIR cmark-gfm.h REQUIRED)
 find_library(CMARK_GFM_LIBRARY cmark-gfm REQUIRED)
@@ -47,6 +49,7 @@ add_library(vorn::heif ALIAS PkgConfig::HEIF)
 add_library(vorn::libraw ALIAS PkgConfig::LIBRAW)
 add_library(vorn::lcms2 ALIAS PkgConfig::LCMS2)
 add_library(vorn::jpeg ALIAS PkgConfig::LIBJPEG)
+add_library(vorn::tiff ALIAS PkgConfig::LIBTIFF)
 add_library(vorn::cmark ALIAS vorn_dep_cmark)
 add_library(vorn::cld2 ALIAS vorn_dep_cld2)
 

@@ -27,6 +27,7 @@
 #include "media/views/CanvasRecorderPanel.h"
 #include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
+#include "mediasupport/TestProfile.h"
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/RulerView.h"
 #include "timeline/bars/TimelineToolbar.h"
@@ -48,6 +49,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -323,8 +326,9 @@ TEST_F(ApplicationEditorMedia, CanvasCardsShowTheirMediaWithoutHoverOrSelection)
   }
 }
 
-// File > Import Media… takes a picture saved from a web page (WebP), a phone's photo (HEIC) and a camera's raw file
-// (DNG), each stored turned with an orientation tag, onto the canvas, and each card shows its picture upright.
+// File > Import Media… takes a picture saved from a web page (WebP), a phone's photo (HEIC), a camera's raw file
+// (DNG) and a prepress CMYK TIFF of 16 bits, each stored turned with an orientation tag, onto the canvas, and each
+// card shows its picture upright.
 TEST_F(ApplicationEditorMedia, ImportMediaPutsWebPHeicAndCameraRawPicturesOnTheCanvasUpright) {
   ASSERT_NE(open(ApplicationEditorFixture::project(QStringLiteral("Phone Pictures"), {Track::TrackType::video})),
             nullptr);
@@ -339,6 +343,20 @@ TEST_F(ApplicationEditorMedia, ImportMediaPutsWebPHeicAndCameraRawPicturesOnTheC
   }
   files.append(home.write(QStringLiteral("pictures/FROM-THE-CAMERA.DNG"),
                           test::testDng(test::storedForOrientation(reference, 6), 6)));
+  // Its inks the complements of the picture's colours, with no black and no profile: shown, they are the picture.
+  const QImage stored = test::storedForOrientation(reference, 6).convertToFormat(QImage::Format_RGBX64);
+  std::vector<std::uint16_t> inks(std::size_t(stored.width()) * std::size_t(stored.height()) * 4, 0);
+  for (int y = 0; y < stored.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint16_t*>(stored.constScanLine(y));
+    for (int x = 0; x < stored.width(); ++x) {
+      for (int c = 0; c < 3; ++c) {
+        inks[(std::size_t(y) * std::size_t(stored.width()) + std::size_t(x)) * 4 + std::size_t(c)] =
+            std::uint16_t(65535 - row[x * 4 + c]);
+      }
+    }
+  }
+  files.append(home.path(QStringLiteral("pictures/for-the-press.tif")));
+  ASSERT_EQ(test::writeCmykTiff(files.last(), inks, stored.size(), {16, true, false, 6}, {}), QString());
   for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());
     const qsizetype before = state.canvasState().cards().size();

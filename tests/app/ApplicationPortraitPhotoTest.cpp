@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -319,6 +320,96 @@ TEST_F(ApplicationPortraitPhoto, ARawFileAndACmykJpegShowOnEveryPathFromOneDecod
       EXPECT_GE(psnr, shown.least) << psnr << " dB";
     }
     // The card's reduced face is the same picture, reduced.
+    EXPECT_GE(test::picturePSNR(cardFace(photo, 160), test::boxScaled(upright, 4)), 30.0);
+    EXPECT_EQ(StillPictureCache::shared().counters().decodes, decodes)
+        << "render_frame, the player and the export drew the picture from the paused monitor's decode";
+  }
+}
+
+// `inks` (four a pixel, as inksOf gives them) widened to 16 bits, each value repeated in the low byte.
+std::vector<std::uint16_t> deepInks(const QByteArray& inks) {
+  std::vector<std::uint16_t> deep(std::size_t(inks.size()));
+  for (qsizetype i = 0; i < inks.size(); ++i) deep[std::size_t(i)] = std::uint16_t(std::uint8_t(inks[i]) * 257);
+  return deep;
+}
+
+// A prepress CMYK TIFF (16 bits, its inks in planes, with its press profile), a CMYK JPEG with no profile as most
+// writers but Photoshop store one (0 for no ink), and an HDR PNG whose cICP chunk names BT.2020 and PQ, on every
+// path: the card, render_frame, the paused monitor, the player and the export show each as the picture reader gives
+// it (held to LittleCMS's own conversion, to the untagged-CMYK formula and to the standards' tone curve in the
+// picture tests), each decoded once for all the frames. The TIFF was not a picture this build could read, the JPEG
+// showed its inks' complements, and the PNG showed its PQ signals washed out.
+TEST_F(ApplicationPortraitPhoto, ACmykTiffAnUntaggedCmykJpegAndAnHdrPngShowOnEveryPathFromOneDecode) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::testPictureReference(kUpright, false);
+  const QByteArray inks = inksOf(scene);
+  const QString tiff = home.path(QStringLiteral("media/prepress.tif"));
+  ASSERT_EQ(test::writeCmykTiff(tiff, deepInks(inks), kUpright, {16, true, false}, test::lutCmykProfile()), QString());
+  const QString png = home.path(QStringLiteral("media/hdr.png"));
+  constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
+  ASSERT_EQ(test::writeTestPicture(png, scene, test::TestPictureFormat::png16, 1, {{}, kBt2020Primaries, kPqTransfer}),
+            QString());
+  std::vector<Photo> photos{
+      {"cmyk tiff", 1, tiff, {}, {}},
+      {"untagged cmyk jpeg",
+       1,
+       home.write(QStringLiteral("media/plain.jpg"), test::cmykJpeg(inks, kUpright, {}, false)),
+       {},
+       {}},
+      {"hdr png", 1, png, {}, {}},
+  };
+  std::vector<QImage> read;
+  for (Photo& photo : photos) {
+    photo.plain = photo.path;
+    PictureReader reader(photo.path);
+    reader.setAutoTransform(true);
+    read.push_back(reader.read().convertToFormat(QImage::Format_RGB32));
+    ASSERT_EQ(read.back().size(), kUpright) << reader.errorString().toStdString();
+  }
+  // The TIFF's inks as LittleCMS prints them; the JPEG's, complements with no black, are the scene again.
+  EXPECT_GE(test::picturePSNR(read[0], test::littleCmsCmykToSRgb(inks, kUpright, test::lutCmykProfile())), 45.0);
+  EXPECT_GE(test::picturePSNR(read[1], scene.convertToFormat(QImage::Format_RGB32)), 40.0);
+
+  EditorState* state = openPhotos(photos);
+  ASSERT_NE(state, nullptr);
+  state->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*state)->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
+  auto* quality =
+      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  ASSERT_NE(quality, nullptr);
+  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const Photo& photo = photos[i];
+    const QImage& upright = read[i];
+    SCOPED_TRACE(photo.format);
+    const double time = double(i) + 0.5;
+    const QImage paused = test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32);
+    const std::int64_t decodes = StillPictureCache::shared().counters().decodes;
+    const struct {
+      const char* path;
+      QImage shown;
+      double least;
+    } seen[] = {
+        {"card", cardFace(photo, 640), 45},
+        {"render_frame", renderedFrame(time), 36},
+        {"paused monitor", paused, 50},
+        {"playback", playedFrame(*state, time), 50},
+        {"export", exportedFrame(*state, time), 50},
+    };
+    for (const auto& shown : seen) {
+      SCOPED_TRACE(shown.path);
+      ASSERT_EQ(shown.shown.size(), upright.size());
+      const double psnr = test::picturePSNR(shown.shown, upright);
+      RecordProperty(QStringLiteral("psnr_%1_%2")
+                         .arg(QLatin1String(photo.format), QLatin1String(shown.path))
+                         .replace(QLatin1Char(' '), QLatin1Char('_'))
+                         .toStdString(),
+                     std::to_string(psnr));
+      EXPECT_GE(psnr, shown.least) << psnr << " dB";
+    }
     EXPECT_GE(test::picturePSNR(cardFace(photo, 160), test::boxScaled(upright, 4)), 30.0);
     EXPECT_EQ(StillPictureCache::shared().counters().decodes, decodes)
         << "render_frame, the player and the export drew the picture from the paused monitor's decode";

@@ -131,6 +131,21 @@ QString addPNGExif(QByteArray& png, int orientation) {
   return {};
 }
 
+// The PNG with a cICP chunk naming its H.273 primaries and transfer (RGB, full range or narrow) right after its
+// header, where the chunk belongs.
+QString addPNGCodingTags(QByteArray& png, int primaries, int transfer, bool narrow) {
+  constexpr qsizetype kAfterHeader = 8 + 8 + 13 + 4;
+  if (png.size() < kAfterHeader || png.mid(12, 4) != "IHDR") return QStringLiteral("not a PNG file");
+  QByteArray chunk;
+  appendBE(chunk, 4);
+  QByteArray typed("cICP");
+  typed.append(char(primaries)).append(char(transfer)).append(char(0)).append(char(narrow ? 0 : 1));
+  chunk.append(typed);
+  appendBE(chunk, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+  png.insert(kAfterHeader, chunk);
+  return {};
+}
+
 // The JPEG with an Exif segment after its JFIF header, where cameras write it.
 QString addJPEGExif(QByteArray& jpeg, int orientation) {
   if (!jpeg.startsWith("\xFF\xD8")) return QStringLiteral("not a JPEG file");
@@ -200,10 +215,36 @@ QString writeWithQt(const QString& path, const QImage& stored, const QImage& upr
     if (format == TestPictureFormat::bmp) return QStringLiteral("BMP holds no profile here");
     pixels.setColorSpace(colour.icc);
   }
+  if (colour.narrowRange) {
+    if (kind != "png") return QStringLiteral("a narrow range is told by a PNG's coding tags only");
+    // Each full-range sample moved into 16 to 235 of its depth's 256 steps.
+    const bool deep = pixels.depth() == 64;
+    for (int y = 0; y < pixels.height(); ++y) {
+      uchar* row = pixels.scanLine(y);
+      for (int x = 0; x < pixels.width(); ++x) {
+        for (int c = 0; c < 3; ++c) {
+          if (deep) {
+            auto* sample = reinterpret_cast<std::uint16_t*>(row) + x * 4 + c;
+            *sample = std::uint16_t(std::lround(4096.0 + *sample / 65535.0 * (60160.0 - 4096.0)));
+          } else {
+            uchar* sample = row + x * 4 + c;
+            *sample = uchar(std::lround(16.0 + *sample / 255.0 * 219.0));
+          }
+        }
+      }
+    }
+  }
   writer.setDevice(&buffer);
   writer.setFormat(kind);
   if (!writer.write(pixels)) return writer.errorString();
   buffer.close();
+  if (colour.nclxPrimaries) {
+    if (kind != "png") return QStringLiteral("coding tags are HEIF's and PNG's");
+    if (QString failed = addPNGCodingTags(bytes, colour.nclxPrimaries, colour.nclxTransfer, colour.narrowRange);
+        !failed.isEmpty()) {
+      return failed;
+    }
+  }
   if (orientation != 1) {
     if (kind == "webp") {
       if (QString failed = addWebPExif(bytes, pixels, orientation); !failed.isEmpty()) return failed;
@@ -289,6 +330,9 @@ QString writeWithLibheif(const QString& path, const QImage& stored, TestPictureF
     // The box written is the picture's own; the encoder's converts its pixels alike.
     if (heif_image_set_nclx_color_profile(image.get(), nclx).code != heif_error_Ok) return QStringLiteral("no box");
     options->output_nclx_profile = nclx;
+    // The colour box itself, as HDR cameras write it: libheif leaves it out of HEIC files by default, for older
+    // macOS readers, keeping the tags in the coded stream alone.
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;
   }
   const std::unique_ptr<heif_color_profile_nclx, HeifNclxFree> nclxKept(nclx);
   if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr).code !=
@@ -388,7 +432,6 @@ QString writeTestPicture(const QString& path, const QImage& upright, TestPicture
     case TestPictureFormat::avif:
       return writeWithLibheif(path, stored, format, orientation, colour);
     default:
-      if (colour.nclxPrimaries) return QStringLiteral("an nclx box is HEIF's");
       return writeWithQt(path, stored, upright, format, orientation, colour);
   }
 }

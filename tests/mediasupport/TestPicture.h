@@ -29,12 +29,14 @@ enum class TestPictureFormat {
 };
 
 // The colour profile a test picture carries: an ICC profile (in every format but BMP), or for HEIF and AVIF an nclx
-// colour box naming H.273 primaries and transfer. None by default: the writers' own (no profile, or for HEIF the
+// colour box naming H.273 primaries and transfer (for PNG a cICP chunk naming them). None by default: the writers' own (no profile, or for HEIF the
 // encoder's sRGB colour box).
 struct TestPictureColour {
   QColorSpace icc;
   int nclxPrimaries = 0;
   int nclxTransfer = 0;
+  // A PNG's signals in the narrow range (16 to 235, scaled to its depth), as its cICP chunk then says.
+  bool narrowRange = false;
 };
 
 // The picture's file name suffix ("tif", "webp", "heic", "avif", "png").

@@ -1,6 +1,7 @@
 #include "mediasupport/TestProfile.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <lcms2.h>
 
@@ -8,9 +9,11 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 
 namespace vorn::test {
 
@@ -106,7 +109,7 @@ void failTestJpeg(j_common_ptr info) { std::longjmp(reinterpret_cast<TestJpegFai
 
 // Writes into a buffer libjpeg allocates; false when it failed.
 bool writeCmykJpeg(const unsigned char* inverted, int width, int height, const QByteArray* profile, unsigned char** out,
-                   unsigned long* outSize) {
+                   unsigned long* outSize, bool adobe = true) {
   jpeg_compress_struct info;
   TestJpegFailure failure;
   info.err = jpeg_std_error(&failure.manager);
@@ -123,9 +126,12 @@ bool writeCmykJpeg(const unsigned char* inverted, int width, int height, const Q
   info.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&info);
   jpeg_set_colorspace(&info, JCS_CMYK);
+  info.write_Adobe_marker = adobe ? TRUE : FALSE;
   jpeg_set_quality(&info, 100, TRUE);
   jpeg_start_compress(&info, TRUE);
-  jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(profile->constData()), unsigned(profile->size()));
+  if (!profile->isEmpty()) {
+    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(profile->constData()), unsigned(profile->size()));
+  }
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(inverted + std::size_t(info.next_scanline) * std::size_t(width) * 4);
     jpeg_write_scanlines(&info, &row, 1);
@@ -203,6 +209,152 @@ QByteArray cmykJpegWithProfile(const QByteArray& inks, QSize size, const QByteAr
   QByteArray jpeg = written ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(outSize)) : QByteArray();
   std::free(out);
   return jpeg;
+}
+
+QByteArray cmykJpeg(const QByteArray& inks, QSize size, const QByteArray& profile, bool adobe) {
+  QByteArray stored = inks;
+  if (adobe) {
+    for (char& value : stored) value = char(255 - std::uint8_t(value));
+  }
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  const bool written = writeCmykJpeg(reinterpret_cast<const unsigned char*>(stored.constData()), size.width(),
+                                     size.height(), &profile, &out, &outSize, adobe);
+  QByteArray jpeg = written ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(outSize)) : QByteArray();
+  std::free(out);
+  return jpeg;
+}
+
+namespace {
+
+struct TestTiffClose {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+
+void setCmykTiffTags(TIFF* tiff, QSize size, int bits, bool planar) {
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(size.width()));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(size.height()));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(4));
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+}
+
+}  // namespace
+
+QString writeCmykTiff(const QString& path, const std::vector<std::uint16_t>& inks, QSize size,
+                      const CmykTiffLayout& layout, const QByteArray& profile) {
+  const std::unique_ptr<TIFF, TestTiffClose> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"));
+  if (!tiff) return QStringLiteral("libtiff could not open the file");
+  const int bytes = layout.bitsPerSample / 8;
+  setCmykTiffTags(tiff.get(), size, layout.bitsPerSample, layout.planar);
+  TIFFSetField(tiff.get(), TIFFTAG_ORIENTATION, std::uint16_t(layout.orientation));
+  if (layout.compressed) {
+    TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  }
+  if (!profile.isEmpty()) TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, std::uint32_t(profile.size()), profile.constData());
+  constexpr int kTile = 16;
+  if (layout.tiled) {
+    TIFFSetField(tiff.get(), TIFFTAG_TILEWIDTH, std::uint32_t(kTile));
+    TIFFSetField(tiff.get(), TIFFTAG_TILELENGTH, std::uint32_t(kTile));
+  } else {
+    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(5));
+  }
+  // One ink's value at a pixel, in the file's depth, as bytes in the machine's order (libtiff swaps as it writes).
+  const auto put = [&](std::uint8_t* to, int x, int y, int ink) {
+    const std::uint16_t value = inks[(std::size_t(y) * std::size_t(size.width()) + std::size_t(x)) * 4 + std::size_t(ink)];
+    if (bytes == 1) {
+      *to = std::uint8_t(value >> 8);
+    } else {
+      std::memcpy(to, &value, 2);
+    }
+  };
+  const int planes = layout.planar ? 4 : 1;
+  const int perPixel = layout.planar ? 1 : 4;
+  if (layout.tiled) {
+    std::vector<std::uint8_t> tile(std::size_t(kTile) * kTile * perPixel * bytes, 0);
+    for (int plane = 0; plane < planes; ++plane) {
+      for (int ty = 0; ty < size.height(); ty += kTile) {
+        for (int tx = 0; tx < size.width(); tx += kTile) {
+          std::fill(tile.begin(), tile.end(), std::uint8_t(0));
+          for (int y = ty; y < std::min(ty + kTile, size.height()); ++y) {
+            for (int x = tx; x < std::min(tx + kTile, size.width()); ++x) {
+              for (int i = 0; i < perPixel; ++i) {
+                const std::size_t at = ((std::size_t(y - ty) * kTile + std::size_t(x - tx)) * perPixel + i) * bytes;
+                put(tile.data() + at, x, y, layout.planar ? plane : i);
+              }
+            }
+          }
+          if (TIFFWriteTile(tiff.get(), tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane)) <
+              0) {
+            return QStringLiteral("libtiff could not write a tile");
+          }
+        }
+      }
+    }
+  } else {
+    std::vector<std::uint8_t> line(std::size_t(size.width()) * perPixel * bytes);
+    for (int plane = 0; plane < planes; ++plane) {
+      for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+          for (int i = 0; i < perPixel; ++i) {
+            put(line.data() + (std::size_t(x) * perPixel + i) * bytes, x, y, layout.planar ? plane : i);
+          }
+        }
+        if (TIFFWriteScanline(tiff.get(), line.data(), std::uint32_t(y), std::uint16_t(plane)) < 0) {
+          return QStringLiteral("libtiff could not write a line");
+        }
+      }
+    }
+  }
+  return {};
+}
+
+QString writeCmykTiffHeaderOnly(const QString& path, QSize size) {
+  const std::unique_ptr<TIFF, TestTiffClose> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"));
+  if (!tiff) return QStringLiteral("libtiff could not open the file");
+  setCmykTiffTags(tiff.get(), size, 16, false);
+  TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(size.height()));
+  // One strip of a few bytes where the directory names a whole picture's.
+  std::uint8_t few[16] = {};
+  if (TIFFWriteRawStrip(tiff.get(), 0, few, sizeof few) < 0) return QStringLiteral("libtiff could not write a strip");
+  if (!TIFFWriteDirectory(tiff.get())) return QStringLiteral("libtiff could not write the directory");
+  return {};
+}
+
+QImage littleCmsCmyk16ToSRgb(const std::vector<std::uint16_t>& inks, QSize size, const QByteArray& bytes) {
+  TestProfileHandle profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+  TestProfileHandle srgb(cmsCreate_sRGBProfile());
+  TestTransform transform(
+      cmsCreateTransform(profile.get(), TYPE_CMYK_16, srgb.get(), TYPE_RGB_16, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE));
+  QImage out(size, QImage::Format_RGBX64);
+  std::vector<std::uint16_t> rgb(std::size_t(size.width()) * 3);
+  for (int y = 0; y < size.height(); ++y) {
+    cmsDoTransform(transform.get(), inks.data() + std::size_t(y) * std::size_t(size.width()) * 4, rgb.data(),
+                   cmsUInt32Number(size.width()));
+    auto* row = reinterpret_cast<std::uint16_t*>(out.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = rgb[std::size_t(x) * 3 + std::size_t(c)];
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint16_t> flatInkBlocks16(const QList<std::array<int, 4>>& blocks) {
+  const int width = int(blocks.size()) * 16;
+  std::vector<std::uint16_t> inks(std::size_t(width) * 16 * 4);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        const int value = std::clamp(blocks[x / 16][std::size_t(c)] * 257 + (x % 16) * (c == 3 ? 1 : 3) - 24, 0, 65535);
+        inks[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4 + std::size_t(c)] = std::uint16_t(value);
+      }
+    }
+  }
+  return inks;
 }
 
 QByteArray flatInkBlocks(const QList<std::array<int, 4>>& blocks) {

@@ -5,7 +5,11 @@
 #include <QList>
 #include <QSize>
 
+#include <QString>
+
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace vorn::test {
 
@@ -33,6 +37,37 @@ QByteArray jpegWithProfile(const QImage& picture, const QByteArray& profile);
 // A CMYK JPEG of `inks` (four a pixel, 0 for none) as Photoshop writes one: Adobe's APP14 segment and its inverted
 // values, with `profile` in its APP2 segments; written with libjpeg at quality 100.
 QByteArray cmykJpegWithProfile(const QByteArray& inks, QSize size, const QByteArray& profile);
+// A CMYK JPEG of `inks` (four a pixel, 0 for none), at quality 100 with libjpeg: as Photoshop writes one (Adobe's
+// APP14 segment and its inverted values) when `adobe`, else as other writers do (no APP14 segment, 0 for no ink);
+// with `profile` in its APP2 segments unless it is empty.
+QByteArray cmykJpeg(const QByteArray& inks, QSize size, const QByteArray& profile, bool adobe);
+
+// How a CMYK TIFF lays its samples out.
+struct CmykTiffLayout {
+  // 8 or 16.
+  int bitsPerSample = 8;
+  // Each ink in a plane of its own rather than a pixel's four together.
+  bool planar = false;
+  // In tiles of 16 × 16 rather than strips.
+  bool tiled = false;
+  // The Exif orientation tag, 1 to 8.
+  int orientation = 1;
+  // Deflate-compressed with a horizontal predictor, as prepress tools write, else uncompressed.
+  bool compressed = true;
+};
+// Writes a CMYK TIFF of `inks` (four 16-bit values a pixel, 0 for none; an 8-bit file keeps their high bytes) with
+// libtiff, with `profile` in its ICC tag unless it is empty. An empty string on success, else what failed.
+QString writeCmykTiff(const QString& path, const std::vector<std::uint16_t>& inks, QSize size,
+                      const CmykTiffLayout& layout, const QByteArray& profile);
+// A CMYK TIFF's directory alone, naming `size` and no pixels, as a damaged or hostile file would.
+QString writeCmykTiffHeaderOnly(const QString& path, QSize size);
+// LittleCMS's conversion of 16-bit inks, as writeCmykTiff takes them, to sRGB, perceptual, through the profile's
+// own tables without a precomputed grid: RGBX64.
+QImage littleCmsCmyk16ToSRgb(const std::vector<std::uint16_t>& inks, QSize size, const QByteArray& profile);
+// 16-bit inks in flat blocks of 16 × 16 pixels, one block per entry, in a row; each block's inks rise by one 16-bit
+// step a pixel to the right, steps no 8-bit file holds.
+std::vector<std::uint16_t> flatInkBlocks16(const QList<std::array<int, 4>>& blocks);
+
 // Inks in flat blocks of 16 × 16 pixels (whole JPEG blocks, which it keeps), one block per entry of `blocks`, in a
 // row.
 QByteArray flatInkBlocks(const QList<std::array<int, 4>>& blocks);

@@ -110,15 +110,22 @@ struct HdrCase {
   const char* name;
   test::TestPictureFormat format;
   int transfer;
+  bool narrowRange = false;
 };
 
-// An HDR still, an AVIF whose colour box says BT.2020 and PQ (or HLG), as phones and HDR exports write: shown
+// An HDR still, an AVIF or HEIC whose colour box says BT.2020 and PQ (or HLG), as phones and HDR exports write, or a
+// PNG whose cICP chunk says so, as HDR screenshots and renders are saved: shown
 // tone-mapped to SDR as the standards' curves and the editor's shoulder compute it from the file's own signals, where
 // read as they stand they are washed out (some 14 dB from it).
 TEST(HdrStill, APqOrHlgStillIsToneMappedToSdr) {
   const std::vector<HdrCase> cases = {
       {"a PQ AVIF", test::TestPictureFormat::avif, kStillPqTransfer},
       {"an HLG AVIF", test::TestPictureFormat::avif, kStillHlgTransfer},
+      {"a PQ HEIC of 10 bits", test::TestPictureFormat::heic10, kStillPqTransfer},
+      {"a PQ PNG of 16 bits", test::TestPictureFormat::png16, kStillPqTransfer},
+      {"an HLG PNG of 16 bits", test::TestPictureFormat::png16, kStillHlgTransfer},
+      {"a PQ PNG of 8 bits", test::TestPictureFormat::png8, kStillPqTransfer},
+      {"a PQ PNG of 16 bits, narrow range", test::TestPictureFormat::png16, kStillPqTransfer, true},
   };
   test::TempDir dir;
   for (const HdrCase& c : cases) {
@@ -126,7 +133,7 @@ TEST(HdrStill, APqOrHlgStillIsToneMappedToSdr) {
     const QImage numbers = hdrNumbers(QSize(96, 64), c.transfer);
     const QString suffix = test::testPictureSuffix(c.format);
     const QString path = dir.path(QStringLiteral("hdr-%1.%2").arg(&c - cases.data()).arg(suffix));
-    ASSERT_EQ(test::writeTestPicture(path, numbers, c.format, 1, {{}, kStillBt2020Primaries, c.transfer}), QString());
+    ASSERT_EQ(test::writeTestPicture(path, numbers, c.format, 1, {{}, kStillBt2020Primaries, c.transfer, c.narrowRange}), QString());
     // The signals as the file codes them, from a copy written without the colour box.
     const QString plain = dir.path(QStringLiteral("signals-%1.%2").arg(&c - cases.data()).arg(suffix));
     ASSERT_EQ(test::writeTestPicture(plain, numbers, c.format), QString());

@@ -6,11 +6,18 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QImage>
+#include <QTransform>
 
 #include <zlib.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -147,6 +154,201 @@ TEST(PictureProfile, ACmykJpegShowsItsInksThroughItsProfile) {
   QImage flat(4, 4, QImage::Format_RGB32);
   flat.fill(first);
   EXPECT_LE(test::largestChannelDifference(half.copy(2, 2, 4, 4).convertToFormat(QImage::Format_RGB32), flat), 3);
+}
+
+// The largest difference of any colour channel between two pictures of one size, in 16-bit steps.
+int largestDeepDifference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGBX64), y = b.convertToFormat(QImage::Format_RGBX64);
+  if (x.size() != y.size()) return 65535;
+  int largest = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const std::uint16_t*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const std::uint16_t*>(y.constScanLine(row));
+    for (int i = 0; i < x.width() * 4; ++i) {
+      if (i % 4 != 3) largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+    }
+  }
+  return largest;
+}
+
+// The high bytes of 16-bit inks: what an 8-bit file of them holds.
+QByteArray inkHighBytes(const std::vector<std::uint16_t>& inks) {
+  QByteArray bytes(qsizetype(inks.size()), Qt::Uninitialized);
+  for (std::size_t i = 0; i < inks.size(); ++i) bytes[qsizetype(i)] = char(inks[i] >> 8);
+  return bytes;
+}
+
+const QList<std::array<int, 4>> kPressInks = {{50, 150, 200, 30}, {0, 0, 0, 0},   {255, 0, 0, 0},  {0, 255, 0, 0},
+                                              {0, 0, 255, 0},     {0, 0, 0, 255}, {128, 64, 32, 16}};
+
+struct CmykTiffCase {
+  const char* name;
+  test::CmykTiffLayout layout;
+};
+
+// A CMYK TIFF from prepress (8 or 16 bits, the inks of a pixel together or in planes, in strips or tiles) shows its
+// inks as its press profile prints them, as LittleCMS converts the same inks, where Qt's TIFF reader turns 8-bit
+// ones into RGB by formula and reads no planes or 16-bit ones; a 16-bit file keeps its finer steps.
+TEST(PictureProfile, ACmykTiffShowsItsInksThroughItsProfile) {
+  const std::vector<CmykTiffCase> cases = {
+      {"8 bits, together, in strips", {8, false, false}},
+      {"8 bits, in planes, in tiles", {8, true, true}},
+      {"16 bits, together, in tiles", {16, false, true}},
+      {"16 bits, in planes, in strips, uncompressed", {16, true, false, 1, false}},
+  };
+  const QSize size(int(kPressInks.size()) * 16, 16);
+  const std::vector<std::uint16_t> inks = test::flatInkBlocks16(kPressInks);
+  const QByteArray profile = test::lutCmykProfile();
+  ASSERT_FALSE(profile.isEmpty());
+  test::TempDir dir;
+  for (const CmykTiffCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.path(QStringLiteral("press-%1.tif").arg(&c - cases.data()));
+    ASSERT_EQ(test::writeCmykTiff(path, inks, size, c.layout, profile), QString());
+    const bool deep = c.layout.bitsPerSample == 16;
+    const QImage reference = deep ? test::littleCmsCmyk16ToSRgb(inks, size, profile)
+                                  : test::littleCmsCmykToSRgb(inkHighBytes(inks), size, profile);
+    PictureReader reader(path);
+    ASSERT_TRUE(reader.canRead());
+    EXPECT_TRUE(reader.holdsWholePicture());
+    EXPECT_EQ(reader.size(), size);
+    const QImage read = reader.read();
+    ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(read.format(), reader.imageFormat());
+    EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    const QImage shown = read.convertToFormat(QImage::Format_RGB32);
+    const QImage expected = reference.convertToFormat(QImage::Format_RGB32);
+    const double psnr = test::picturePSNR(shown, expected);
+    RecordProperty(QStringLiteral("psnr_%1").arg(QString::fromLatin1(c.name)).toStdString(), psnr);
+    EXPECT_LE(test::largestChannelDifference(shown, expected), 2);
+    EXPECT_GE(psnr, 45.0);
+    if (deep) {
+      EXPECT_EQ(read.depth(), 64);
+      EXPECT_LE(largestDeepDifference(read, reference), 257);
+      // The first block's inks rise across it by steps no 8-bit file holds, and its colours with them.
+      std::set<quint64> across;
+      for (int x = 0; x < 16; ++x) across.insert(quint64(read.pixelColor(x, 0).rgba64()));
+      EXPECT_GE(across.size(), 8);
+    }
+  }
+}
+
+// A CMYK TIFF turned by its orientation tag comes upright, scaled as asked, as every other picture does.
+TEST(PictureProfile, ACmykTiffComesUprightByItsOrientation) {
+  const QSize size(int(kPressInks.size()) * 16, 16);
+  const std::vector<std::uint16_t> inks = test::flatInkBlocks16(kPressInks);
+  const QByteArray profile = test::lutCmykProfile();
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("turned.tif"));
+  ASSERT_EQ(test::writeCmykTiff(path, inks, size, {8, false, false, 6}, profile), QString());
+  const QImage reference = test::littleCmsCmykToSRgb(inkHighBytes(inks), size, profile);
+  PictureReader reader(path);
+  reader.setAutoTransform(true);
+  EXPECT_EQ(reader.uprightSize(), size.transposed());
+  const QImage read = reader.read();
+  ASSERT_EQ(read.size(), size.transposed()) << reader.errorString().toStdString();
+  // Orientation 6 asks for a quarter turn to the right.
+  EXPECT_LE(test::largestChannelDifference(read.convertToFormat(QImage::Format_RGB32),
+                                           reference.transformed(QTransform().rotate(90))),
+            2);
+}
+
+// A CMYK TIFF whose directory names a picture past the reader's limit is refused by its size before any of its
+// inks is decoded, as every other reader refuses one; one cut short, or whose coded inks are damaged, is refused
+// with what failed.
+TEST(PictureProfile, ACmykTiffPastTheLimitCutShortOrDamagedIsRefused) {
+  test::TempDir dir;
+  const QString vast = dir.path(QStringLiteral("vast.tif"));
+  ASSERT_EQ(test::writeCmykTiffHeaderOnly(vast, QSize(60000, 60000)), QString());
+  PictureReader reader(vast);
+  ASSERT_TRUE(reader.canRead());
+  EXPECT_EQ(reader.size(), QSize(60000, 60000));
+  EXPECT_FALSE(reader.fitsAllocationLimit());
+  EXPECT_TRUE(reader.read().isNull());
+  EXPECT_FALSE(reader.errorString().isEmpty());
+
+  const QSize size(int(kPressInks.size()) * 16, 16);
+  const QString whole = dir.path(QStringLiteral("whole.tif"));
+  // Strips at the front, then the directory libtiff writes last.
+  ASSERT_EQ(test::writeCmykTiff(whole, test::flatInkBlocks16(kPressInks), size, {16, true, false}, {}), QString());
+  QFile file(whole);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  file.close();
+  // The compressed inks of the first strips, their stream overwritten.
+  QByteArray damaged = bytes;
+  for (qsizetype at = 8; at < 8 + 256 && at < damaged.size(); ++at) damaged[at] = char(0x5A ^ (at * 37));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } broken[] = {{"cut short", bytes.left(bytes.size() / 2)}, {"damaged", damaged}};
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.name);
+    const QString path = dir.write(QStringLiteral("%1.tif").arg(QLatin1String(b.name).left(3)), b.bytes);
+    PictureReader refusing(path);
+    EXPECT_TRUE(refusing.read().isNull());
+    EXPECT_FALSE(refusing.errorString().isEmpty());
+  }
+}
+
+enum class InkFile { adobeJpeg, plainJpeg, tiff8, tiff16Planes };
+
+struct UntaggedCmykCase {
+  const char* name;
+  InkFile file;
+};
+
+// CMYK with no profile to print it through shows as photo viewers show untagged CMYK, each ink taking its share of
+// its opposite primary (R = (1 − C)(1 − K), and so on): a JPEG as Photoshop writes it (inverted inks) and as other
+// writers do (plain ones, which Qt's reader takes for inverted), and TIFFs of 8 and 16 bits.
+TEST(PictureProfile, UntaggedCmykShowsAsPhotoViewersShowIt) {
+  const std::vector<UntaggedCmykCase> cases = {
+      {"an Adobe CMYK JPEG", InkFile::adobeJpeg},
+      {"a plain CMYK JPEG", InkFile::plainJpeg},
+      {"an 8-bit CMYK TIFF", InkFile::tiff8},
+      {"a 16-bit CMYK TIFF in planes", InkFile::tiff16Planes},
+  };
+  const QSize size(int(kPressInks.size()) * 16, 16);
+  const std::vector<std::uint16_t> inks16 = test::flatInkBlocks16(kPressInks);
+  const QByteArray inks = inkHighBytes(inks16);
+  QImage reference(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) {
+      const auto ink = [&](int c) { return double(std::uint8_t(inks[(qsizetype(y) * size.width() + x) * 4 + c])); };
+      const auto light = [&](int c) { return int(std::lround((255 - ink(c)) * (255 - ink(3)) / 255.0)); };
+      reference.setPixel(x, y, qRgb(light(0), light(1), light(2)));
+    }
+  }
+  test::TempDir dir;
+  for (const UntaggedCmykCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString path;
+    switch (c.file) {
+      case InkFile::adobeJpeg:
+      case InkFile::plainJpeg: {
+        const QByteArray jpeg = test::cmykJpeg(inks, size, {}, c.file == InkFile::adobeJpeg);
+        ASSERT_FALSE(jpeg.isEmpty());
+        path = dir.write(QStringLiteral("untagged-%1.jpg").arg(int(c.file)), jpeg);
+        break;
+      }
+      case InkFile::tiff8:
+      case InkFile::tiff16Planes:
+        path = dir.path(QStringLiteral("untagged-%1.tif").arg(int(c.file)));
+        ASSERT_EQ(test::writeCmykTiff(path, inks16, size,
+                                      {c.file == InkFile::tiff8 ? 8 : 16, c.file == InkFile::tiff16Planes, false}, {}),
+                  QString());
+        break;
+    }
+    PictureReader reader(path);
+    ASSERT_TRUE(reader.canRead());
+    const QImage read = reader.read();
+    ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(read.format(), reader.imageFormat());
+    EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    const QImage shown = read.convertToFormat(QImage::Format_RGB32);
+    EXPECT_LE(test::largestChannelDifference(shown, reference), 3);
+    EXPECT_GE(test::picturePSNR(shown, reference), 45.0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/image/CmykJpeg.h"
 
+#include <QIODevice>
+
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -65,7 +68,39 @@ int decodeInks(const unsigned char* data, unsigned long size, qint64 mostBytes, 
   return 0;
 }
 
+// Past these the header is not walked further: the frame header comes before the first scan.
+constexpr int kMostJpegSegments = 4096;
+
 }  // namespace
+
+bool CmykJpeg::holdsInks(QIODevice& device) {
+  if (!device.isOpen() || device.isSequential()) return false;
+  const qint64 start = device.pos();
+  bool inks = false;
+  qint64 at = 2;
+  for (int segment = 0; segment < kMostJpegSegments && device.seek(at); ++segment) {
+    const QByteArray head = device.read(4);
+    if (head.size() < 2 || std::uint8_t(head[0]) != 0xFF) break;
+    const std::uint8_t marker = std::uint8_t(head[1]);
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9 || head.size() < 4) break;
+    const qint64 length = (qint64(std::uint8_t(head[2])) << 8) | std::uint8_t(head[3]);
+    if (length < 2) break;
+    // Every start of frame but the huffman table, the arithmetic coding conditions and the hierarchical expansion.
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      // Its precision, height and width come before the number of its components.
+      const QByteArray frame = length >= 8 ? device.read(6) : QByteArray();
+      inks = frame.size() == 6 && std::uint8_t(frame[5]) == 4;
+      break;
+    }
+    at += 2 + length;
+  }
+  device.seek(start);
+  return inks;
+}
 
 std::optional<CmykJpeg::Inks> CmykJpeg::decode(const QByteArray& bytes, qint64 mostBytes, QString& error) {
   Inks inks;

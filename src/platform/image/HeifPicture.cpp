@@ -1,6 +1,7 @@
 #include "platform/image/HeifPicture.h"
 
 #include "platform/image/CodedColor.h"
+#include "platform/image/HdrStill.h"
 #include "platform/media/VideoColorMapper.h"
 
 #include <QColorSpace>
@@ -90,15 +91,8 @@ QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByt
   if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) return picture;
   const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
   if (VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics)) {
-    const std::unique_ptr<VideoColorMapper> mapper =
-        VideoColorMapper::forTags(nclx->color_primaries, nclx->transfer_characteristics);
-    const QImage signal = picture.convertToFormat(QImage::Format_RGBA64);
-    QImage mapped(picture.size(), QImage::Format_RGBA8888);
-    if (!mapper || signal.isNull() || mapped.isNull()) return picture;
-    mapper->map(reinterpret_cast<const std::uint16_t*>(signal.constBits()), std::size_t(signal.bytesPerLine() / 2), 4,
-                signal.width(), signal.height(), mapped);
-    mapped.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    return mapped;
+    QImage mapped = HdrStill::toneMapped(picture, nclx->color_primaries, nclx->transfer_characteristics);
+    return mapped.isNull() ? picture : mapped;
   }
   const std::optional<CodedColor::Conversion> conversion =
       CodedColor::toWorkingSpace(nclx->color_primaries, nclx->transfer_characteristics);

@@ -357,19 +357,40 @@ QImage PictureProfile::toWorkingSpace(QImage picture, const QByteArray& bytes) {
   return picture;
 }
 
-QImage PictureProfile::cmykToWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes, bool inverted,
-                                          const QByteArray& bytes) {
-  const IccProfile profile = openProfile(bytes);
-  if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData) return {};
-  const IccProfile out = sRgbProfile();
-  if (!out) return {};
-  const IccTransform transform(cmsCreateTransform(profile.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out.get(),
-                                                  TYPE_RGB_8, intentOf(profile.get()), 0));
-  if (!transform) return {};
-  QImage picture(width, height, QImage::Format_RGB888);
+QImage PictureProfile::cmykToWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes,
+                                          int bitsPerSample, bool inverted, const QByteArray& bytes) {
+  const bool deep = bitsPerSample == 16;
+  QImage picture(width, height, deep ? QImage::Format_RGBX64 : QImage::Format_RGB888);
   if (picture.isNull()) return picture;
+  // The fourth channel of each 16-bit pixel is left as it is by the conversion: opaque.
+  if (deep) picture.fill(Qt::white);
+  const IccProfile profile = openProfile(bytes);
+  const IccProfile out = sRgbProfile();
+  IccTransform transform;
+  if (profile && out && cmsGetColorSpace(profile.get()) == cmsSigCmykData) {
+    const cmsUInt32Number in = deep ? (inverted ? TYPE_CMYK_16_REV : TYPE_CMYK_16)
+                                    : (inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+    transform.reset(cmsCreateTransform(profile.get(), in, out.get(), deep ? TYPE_RGBA_16 : TYPE_RGB_8,
+                                       intentOf(profile.get()), deep ? cmsFLAGS_HIGHRESPRECALC : 0));
+  }
   for (int y = 0; y < height; ++y) {
-    cmsDoTransform(transform.get(), cmyk + qsizetype(y) * rowBytes, picture.scanLine(y), cmsUInt32Number(width));
+    const uchar* row = cmyk + qsizetype(y) * rowBytes;
+    if (transform) {
+      cmsDoTransform(transform.get(), row, picture.scanLine(y), cmsUInt32Number(width));
+    } else if (deep) {
+      const auto* inks = reinterpret_cast<const std::uint16_t*>(row);
+      auto* rgb = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
+      for (int x = 0; x < width; ++x, inks += 4, rgb += 4) {
+        const auto none = [&](int c) { return std::uint32_t(inverted ? inks[c] : 65535 - inks[c]); };
+        for (int c = 0; c < 3; ++c) rgb[c] = std::uint16_t((none(c) * none(3) + 32767) / 65535);
+      }
+    } else {
+      uchar* rgb = picture.scanLine(y);
+      for (int x = 0; x < width; ++x, row += 4, rgb += 3) {
+        const auto none = [&](int c) { return std::uint32_t(inverted ? row[c] : 255 - row[c]); };
+        for (int c = 0; c < 3; ++c) rgb[c] = uchar((none(c) * none(3) + 127) / 255);
+      }
+    }
   }
   picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return picture;

@@ -32,10 +32,13 @@ bool isSRgb(const QByteArray& profile);
 // Grayscale16), alpha straight and kept. A profile that does not describe the picture's colours leaves it as it is.
 QImage toWorkingSpace(QImage picture, const QByteArray& profile);
 
-// Rows of 8-bit CMYK (`inverted` as Adobe's writers store them, 0 for full ink) in `profile`'s colours, in the
-// working space as RGB888 tagged sRGB; null when the profile is no CMYK one.
-QImage cmykToWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes, bool inverted,
-                          const QByteArray& profile);
+// Rows of CMYK inks, 8 or 16 bits a sample (`bitsPerSample`; 16-bit ones in the machine's order), four samples a
+// pixel, 0 for no ink (`inverted` as Adobe's JPEG writers store them, 0 for full ink), in `profile`'s colours, in the
+// working space tagged sRGB: RGB888 from 8 bits, RGBX64 from 16. Inks with no CMYK profile to print them through
+// (none, or one of another kind) are turned into RGB as photo viewers turn untagged CMYK, each ink taking its share
+// of its opposite primary: R = (1 − C)(1 − K), G = (1 − M)(1 − K), B = (1 − Y)(1 − K). Null when out of memory.
+QImage cmykToWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes, int bitsPerSample,
+                          bool inverted, const QByteArray& profile);
 
 }  // namespace PictureProfile
 

@@ -95,7 +95,18 @@ void PictureReader::inspect() {
     return;
   }
   m_qt = std::make_unique<QImageReader>(m_device);
-  if (!m_qt->supportsOption(QImageIOHandler::ImageTransformation)) {
+  // What Qt's readers would read wrong is told from the header: inks, and HDR signals in a PNG.
+  const QByteArray head = m_device->peek(kHeaderBytes);
+  if (PictureStructure::isTiffHeader(head)) {
+    m_cmykTiff = CmykTiff::inspect(*m_device);
+    if (m_cmykTiff) m_ownTransformation = PictureOrientation::transformation(m_cmykTiff->orientation);
+  } else if (head.startsWith(QByteArray("\xFF\xD8\xFF", 3))) {
+    m_cmykJpeg = CmykJpeg::holdsInks(*m_device);
+  } else if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
+    const std::optional<HdrStill::CodingTags> tags = HdrStill::pngCodingTags(*m_device);
+    if (tags && HdrStill::isHdr(*tags)) m_hdrPng = tags;
+  }
+  if (!m_ownTransformation && !m_qt->supportsOption(QImageIOHandler::ImageTransformation)) {
     if (const std::optional<int> orientation = PictureOrientation::ofFile(*m_device)) {
       m_ownTransformation = PictureOrientation::transformation(*orientation);
     }
@@ -106,6 +117,8 @@ bool PictureReader::canRead() {
   inspect();
   if (m_rawFile) return m_raw != nullptr;
   if (m_heifFile) return m_heif != nullptr;
+  // Qt's TIFF reader reads no 16-bit inks; they are read here whatever it says.
+  if (m_cmykTiff) return true;
   return m_qt && m_qt->canRead();
 }
 
@@ -137,6 +150,7 @@ QSize PictureReader::size() {
   inspect();
   if (m_heif) return m_heif->size();
   if (m_raw) return m_raw->size();
+  if (m_cmykTiff) return m_cmykTiff->size;
   return m_qt ? m_qt->size() : QSize();
 }
 
@@ -157,6 +171,10 @@ QImage::Format PictureReader::imageFormat() {
   inspect();
   if (m_heif) return m_heif->imageFormat();
   if (m_raw) return QImage::Format_RGBX64;
+  if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
+  if (m_cmykJpeg) return QImage::Format_RGB888;
+  // Tone-mapped as HDR video is, to 8-bit SDR.
+  if (m_hdrPng) return QImage::Format_RGBA8888;
   return m_qt ? m_qt->imageFormat() : QImage::Format_Invalid;
 }
 
@@ -198,10 +216,14 @@ QImage PictureReader::read() {
   const QImageIOHandler::Transformations turn =
       m_autoTransform ? transformation() : QImageIOHandler::TransformationNone;
   const QByteArray profile = PictureProfile::embeddedIn(*m_device);
-  if (!profile.isEmpty() && structure().format() == PictureStructure::Format::jpeg &&
-      PictureProfile::kindOf(profile) == PictureProfile::Kind::cmyk) {
-    return PictureOrientation::applied(scaledAsAsked(cmykJpeg(profile)), turn);
+  if (m_cmykTiff) {
+    if (!fitsAllocationLimit()) {
+      m_error = QStringLiteral("the picture exceeds the allocation limit");
+      return {};
+    }
+    return PictureOrientation::applied(scaledAsAsked(cmykTiff(profile)), turn);
   }
+  if (m_cmykJpeg) return PictureOrientation::applied(scaledAsAsked(cmykJpeg(profile)), turn);
   m_qt->setAutoTransform(false);
   if (m_scaledSize.isValid()) m_qt->setScaledSize(m_scaledSize);
   QImage picture = m_qt->read();
@@ -210,6 +232,14 @@ QImage PictureReader::read() {
     return picture;
   }
   picture = PictureOrientation::applied(std::move(picture), turn);
+  if (m_hdrPng) {
+    // The chunk names the picture's colours whatever profile the file also holds.
+    QImage mapped = HdrStill::toneMapped(
+        m_hdrPng->fullRange ? picture : HdrStill::fullRange(picture, m_hdrPng->bitsPerSample), m_hdrPng->primaries,
+        m_hdrPng->transfer);
+    if (mapped.isNull()) m_error = QStringLiteral("out of memory");
+    return mapped;
+  }
   return inWorkingSpace(std::move(picture), profile);
 }
 
@@ -229,7 +259,19 @@ QImage PictureReader::cmykJpeg(const QByteArray& profile) {
   if (!inks) return {};
   QImage picture =
       PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), inks->width,
-                                         inks->height, qsizetype(inks->width) * 4, inks->inverted, profile);
+                                         inks->height, qsizetype(inks->width) * 4, 8, inks->inverted, profile);
+  if (picture.isNull()) m_error = QStringLiteral("the picture's inks could not be converted");
+  return picture;
+}
+
+QImage PictureReader::cmykTiff(const QByteArray& profile) {
+  const std::optional<CmykTiff::Inks> inks = CmykTiff::decode(*m_device, allocationLimitBytes(), m_error);
+  if (!inks) return {};
+  const int bits = inks->layout.bitsPerSample;
+  const QSize size = inks->layout.size;
+  QImage picture = PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()),
+                                                      size.width(), size.height(),
+                                                      qsizetype(size.width()) * 4 * (bits / 8), bits, false, profile);
   if (picture.isNull()) m_error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/image/CmykTiff.h"
+#include "platform/image/HdrStill.h"
 #include "platform/image/PictureStructure.h"
 
 #include <QImage>
@@ -25,8 +27,10 @@ class RawPicture;
 // cannot, and LibRaw for a camera's raw file, told by its name or by its TIFF layout (Qt's TIFF reader would read
 // its small preview). The picture comes at its own depth (16-bit channels for deeper pictures and raw files, grey
 // ones too), in the working colour space (sRGB) from the colour profile it embeds, converted by LittleCMS whatever
-// the profile's kind (RGB, grey or CMYK, matrix or lookup tables; PictureProfile), or from a HEIF colour box (PQ and
-// HLG tone-mapped to SDR); a PNG's bare gamma chunk is no profile. With setAutoTransform(true) it comes upright by
+// the profile's kind (RGB, grey or CMYK, matrix or lookup tables; PictureProfile), or from a HEIF colour box or a
+// PNG's cICP chunk (PQ and HLG tone-mapped to SDR; HdrStill); a PNG's bare gamma chunk is no profile. A CMYK JPEG's
+// or TIFF's own inks are read (CmykJpeg, CmykTiff, where Qt's readers would turn them to RGB by formula) and
+// converted through their profile, or as photo viewers show untagged CMYK where they have none. With setAutoTransform(true) it comes upright by
 // its orientation tag, also for the WebP and PNG tags Qt's readers leave unread. A GIF is its first picture.
 // Refused by every reader alike, so that what the readability check passes is what decodes: a picture whose
 // decoded pixels would take more than allocationLimitBytes(), a file that does not hold its whole picture
@@ -87,8 +91,10 @@ class PictureReader {
   const PictureStructure& structure();
   // `picture` in the working colour space, from `profile`, the one its file embeds (or its reader read).
   QImage inWorkingSpace(QImage picture, QByteArray profile);
-  // A CMYK JPEG's inks decoded and converted through its profile.
+  // A CMYK JPEG's inks decoded and converted through its profile (or as untagged CMYK when it has none).
   QImage cmykJpeg(const QByteArray& profile);
+  // The same for a CMYK TIFF's.
+  QImage cmykTiff(const QByteArray& profile);
   QImage scaledAsAsked(QImage picture) const;
 
   QString m_path;
@@ -101,6 +107,10 @@ class PictureReader {
   bool m_heifFile = false;
   bool m_rawFile = false;
   std::optional<bool> m_rawWhole;
+  // A TIFF of inks, and its layout; a JPEG of four colours; a PNG whose cICP chunk names PQ or HLG, and its tags.
+  std::optional<CmykTiff::Layout> m_cmykTiff;
+  bool m_cmykJpeg = false;
+  std::optional<HdrStill::CodingTags> m_hdrPng;
   std::optional<PictureStructure> m_structure;
   // The orientation read from the file's own tag, where Qt's reader does not read it.
   std::optional<QImageIOHandler::Transformations> m_ownTransformation;

@@ -1,0 +1,96 @@
+#include "platform/image/HdrStill.h"
+
+#include "platform/media/VideoColorMapper.h"
+
+#include <QColorSpace>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// Past these a PNG's chunks are not walked further: the cICP chunk comes before the pixels.
+constexpr int kMostPngChunks = 4096;
+constexpr qint64 kMostPngChunkBytes = 0x7FFFFFFF;
+
+std::uint32_t pngNumber(const QByteArray& bytes, qsizetype at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = (value << 8) | std::uint8_t(bytes[at + i]);
+  return value;
+}
+
+}  // namespace
+
+bool HdrStill::isHdr(const CodingTags& tags) { return VideoColorMapper::isHdrTransfer(tags.transfer); }
+
+QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer) {
+  if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
+  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer);
+  const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
+  QImage mapped(signals.size(), QImage::Format_RGBA8888);
+  if (!mapper || deep.isNull() || mapped.isNull()) return {};
+  mapper->map(reinterpret_cast<const std::uint16_t*>(deep.constBits()), std::size_t(deep.bytesPerLine() / 2), 4,
+              deep.width(), deep.height(), mapped);
+  mapped.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return mapped;
+}
+
+std::optional<HdrStill::CodingTags> HdrStill::pngCodingTags(QIODevice& device) {
+  if (!device.isOpen() || device.isSequential()) return std::nullopt;
+  const qint64 start = device.pos();
+  std::optional<CodingTags> found;
+  int bits = 8;
+  qint64 at = 8;
+  for (int chunk = 0; chunk < kMostPngChunks && device.seek(at); ++chunk) {
+    const QByteArray head = device.read(8);
+    if (head.size() != 8) break;
+    const qint64 length = pngNumber(head, 0);
+    const QByteArray type = head.mid(4, 4);
+    if (type == "IDAT" || type == "IEND" || length > kMostPngChunkBytes || length > device.size() - at - 12) break;
+    if (type == "IHDR" && length == 13) {
+      const QByteArray header = device.read(13);
+      if (header.size() == 13) bits = std::uint8_t(header[8]);
+    } else if (type == "cICP") {
+      const QByteArray tags = device.read(4);
+      // Only RGB signals (matrix 0) belong in a PNG, full range or narrow.
+      if (length == 4 && tags.size() == 4 && tags[2] == 0 && (tags[3] == 0 || tags[3] == 1)) {
+        found = CodingTags{std::uint8_t(tags[0]), std::uint8_t(tags[1]), tags[3] == 1, 8};
+      }
+      break;
+    }
+    at += 12 + length;
+  }
+  if (found) found->bitsPerSample = std::clamp(bits, 1, 16);
+  device.seek(start);
+  return found;
+}
+
+QImage HdrStill::fullRange(const QImage& picture, int bitsPerSample) {
+  QImage wide = picture.convertToFormat(QImage::Format_RGBA64);
+  if (wide.isNull()) return wide;
+  // The reader widened each sample v of the file's depth to v · 65535 / (2^bits − 1); black lies at 16 and white at
+  // 235 of the range's 256 steps, scaled to that depth.
+  const double most = double((1u << bitsPerSample) - 1);
+  const double black = 16.0 * double(1u << bitsPerSample) / 256.0;
+  const double white = 235.0 * double(1u << bitsPerSample) / 256.0;
+  std::vector<std::uint16_t> table(65536);
+  for (int level = 0; level < 65536; ++level) {
+    const double sample = level / 65535.0 * most;
+    table[std::size_t(level)] = std::uint16_t(std::lround(std::clamp((sample - black) / (white - black), 0.0, 1.0) * 65535.0));
+  }
+  for (int y = 0; y < wide.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(wide.scanLine(y));
+    for (int x = 0; x < wide.width(); ++x, row += 4) {
+      for (int c = 0; c < 3; ++c) row[c] = table[row[c]];
+    }
+  }
+  return wide;
+}
+
+}  // namespace vorn

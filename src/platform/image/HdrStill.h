@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+
+#include <optional>
+
+class QIODevice;
+
+namespace vorn {
+
+// An HDR still picture (PQ or HLG signals, as phones and HDR exports write) taken to SDR by the mapping HDR video is
+// shown with (VideoColorMapper), so that a phone's HDR photograph and its HDR clip look alike side by side; and the
+// coding tags a PNG names its colours by (its cICP chunk), which Qt's PNG reader does not read. HeifPicture maps the
+// stills its nclx colour box marks HDR here, PictureReader the PNGs their cICP chunk does.
+namespace HdrStill {
+
+// H.273's coding tags, as a cICP chunk or an nclx box names them.
+struct CodingTags {
+  int primaries = 2;
+  int transfer = 2;
+  // Narrow-range signals run from 16 to 235 (scaled to their depth) rather than over the whole range.
+  bool fullRange = true;
+  // The PNG's bits a sample, the depth the narrow range is scaled to.
+  int bitsPerSample = 8;
+};
+
+// Whether the tags name PQ or HLG signals.
+bool isHdr(const CodingTags& tags);
+
+// `signals` tone-mapped to SDR in the working space: RGBA8888 tagged sRGB, alpha kept. The signals as the picture
+// stores them, full range; null when the tags name no HDR transfer.
+QImage toneMapped(const QImage& signals, int primaries, int transfer);
+
+// The tags of the PNG `device` holds, from its cICP chunk before its pixels; none when it has none, or one that does
+// not name RGB signals. The device is left where it was.
+std::optional<CodingTags> pngCodingTags(QIODevice& device);
+
+// `picture`'s narrow-range signals of `bitsPerSample`, as its reader widened them to 16 bits, over the full range:
+// RGBA64.
+QImage fullRange(const QImage& picture, int bitsPerSample);
+
+}  // namespace HdrStill
+
+}  // namespace vorn
