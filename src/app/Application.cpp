@@ -271,14 +271,17 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         };
         return question;
       });
-  // Closing the project back to the list saves it first, and asks before losing what that save could not write.
-  m_appState->setProjectCloser([quit = QPointer<QuitUploadCoordinator>(m_quit.get())](std::function<void()> close) {
-    if (quit) {
-      quit->closeProject(std::move(close));
-    } else if (close) {
-      close();
-    }
-  });
+  // Closing the project back to the list saves the person's changes first, and asks before losing what that save
+  // could not write. With none waiting, the editor's own last save as it closes is all there is to do.
+  m_appState->setProjectCloser(
+      [quit = QPointer<QuitUploadCoordinator>(m_quit.get()), weakState](std::function<void()> close) {
+        ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
+        if (quit && editor && editor->hasUnsavedChanges()) {
+          quit->closeProject(std::move(close));
+        } else if (close) {
+          close();
+        }
+      });
   // What a quit could not push is pushed once the next launch is signed in.
   const EditorState::CloudEnvironment cloud =
       makeEditorCloudEnvironment(*m_projectStorage, m_appState->authSession(), m_syncRegistry);

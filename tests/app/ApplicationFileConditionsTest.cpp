@@ -406,6 +406,9 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
       ASSERT_TRUE(question) << bus.error().toStdString();
       EXPECT_EQ(bus.name(*question), QStringLiteral("Close without saving \u201cFull\u201d?"));
       EXPECT_TRUE(bus.isReachable(*question, *application)) << bus.dump(*application).toStdString();
+      const std::optional<test::AtSpiNode> layer = bus.nodeOf(dialog->parentWidget());
+      ASSERT_TRUE(layer) << bus.error().toStdString();
+      EXPECT_EQ(bus.name(*layer), QStringLiteral("Close Without Saving Confirmation"));
       const std::optional<test::AtSpiNode> focused = bus.nodeOf(QApplication::focusWidget());
       ASSERT_TRUE(focused) << bus.error().toStdString();
       EXPECT_TRUE(bus.hasState(*focused, test::AtSpiReader::focused));
