@@ -452,9 +452,9 @@ class AppState : public PaidPlanSource {
   // The message for a bundle that could not be opened: its name and the reason.
   static QString projectOpenFailureMessage(const QUrl& url, const QString& failure);
   void openProject(const ProjectStub& stub);
-  // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode).
-  // Back to the project list (to the sign-in when there is none to show). With a project closer, the editor goes
-  // once it says so, and `afterClosing` runs then; the closer may keep the editor open, and then neither happens.
+  // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode). With a
+  // project closer, the editor goes once it says so, and `afterClosing` runs then; the closer may keep the editor
+  // open, and then neither happens.
   void closeProject(std::function<void()> afterClosing = {});
   void closeLibrary();
   // Whether the project list has anything to show: an account is signed in, or the launch is a verification.

@@ -387,8 +387,9 @@ QCoro::Task<void> QuitUploadCoordinator::awaitSave(QFuture<void> save) {
 
 void QuitUploadCoordinator::closeProject(std::function<void()> close) {
   assertMainThread();
-  // A second request while one is decided is the same close; its question (or its save) is already on the way.
-  if (m_closeProject) return;
+  // A second request while one is decided is the same close; its question (or its save) is already on the way. A
+  // question on screen (a quit's) is answered first: closing behind it would lose what it asks about.
+  if (m_closeProject || m_stage) return;
   // The quit's or the sign-out's closing work saves the project itself, and decides what it loses.
   if (m_isDeciding || m_isClosing || m_sessionClosed) {
     if (close) close();

@@ -131,8 +131,9 @@ class QuitUploadCoordinator : public QObject {
   // The person closes the open project back to the project list: its pending save (bounded as a quit's), then, with
   // changes that save could not write, the `unsaved` question of a close; `close` runs once the project may go (at
   // once when nothing waits to be saved), never when the person keeps it open. While a quit or a sign-out closes
-  // down, `close` runs at once; a close asked for while one is decided is the same close. A quit, a termination
-  // signal or a sign-out asked for meanwhile takes over: the close is dropped, and they decide for the project.
+  // down, `close` runs at once; a close asked for while one is decided is the same close, and one asked for while
+  // a question of the dialog is on screen does nothing (it is answered first). A quit, a termination signal or a
+  // sign-out asked for meanwhile takes over: the close is dropped, and they decide for the project.
   void closeProject(std::function<void()> close);
 
  Q_SIGNALS:

@@ -524,6 +524,25 @@ TEST(QuitUploadCoordinator, AKeptProjectIsAskedAboutAgainUntilItsSaveGoesThrough
   EXPECT_FALSE(fx.coordinator->stage());
 }
 
+// While a quit asks about changes that could not be saved, a close does not go behind its question; once the person
+// keeps the application open, the close asks its own.
+TEST(QuitUploadCoordinator, ACloseWaitsForTheQuitsQuestionToBeAnswered) {
+  CloseFixture fx;
+  fx.fails = true;
+  fx.coordinator->handleTerminateRequest();
+  fx.advance(0);
+  ASSERT_TRUE(fx.coordinator->stage());
+  ASSERT_EQ(fx.coordinator->stage()->purpose, QuitUploadCoordinator::Purpose::quit);
+  fx.close();
+  EXPECT_EQ(fx.closes, 0) << "closed behind the quit's question";
+  EXPECT_EQ(fx.coordinator->stage()->purpose, QuitUploadCoordinator::Purpose::quit);
+  fx.coordinator->cancelQuit();
+  EXPECT_EQ(fx.replies, std::vector<bool>{false});
+  fx.close();
+  EXPECT_TRUE(fx.asksToClose());
+  EXPECT_EQ(fx.closes, 0);
+}
+
 // A quit, a termination signal, a sign-out or the coordinator's end while a close is decided take over from it: the
 // close never runs afterwards, and a quit asks its own question.
 TEST(QuitUploadCoordinator, AQuitOrSignOutWhileACloseIsDecidedTakesOver) {
