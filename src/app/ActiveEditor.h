@@ -81,6 +81,8 @@ class ActiveEditor : public QObject {
   // The open project's name, and, while its changes are not on disk because their save failed, why.
   virtual QString projectName() const { return {}; }
   virtual std::optional<QString> unsavedChangesFailure() const { return std::nullopt; }
+  // Whether changes made in the editor are not yet written to its bundle (their save waits, runs or failed).
+  virtual bool hasUnsavedChanges() const { return false; }
 
  Q_SIGNALS:
   void commandStateChanged();

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -38,8 +39,11 @@ AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMe
             // The sheet belongs to the project list: from an open project or the Library, go there first.
             switch (m_appState->route().kind()) {
               case AppRoute::Case::editor:
-                m_appState->closeProject();
-                break;
+                // The sheet follows the close, which may wait for the project's save or be refused.
+                m_appState->closeProject([appState = QPointer<AppState>(m_appState)] {
+                  if (appState) appState->setShowNewProjectSheet(true);
+                });
+                return;
               case AppRoute::Case::library:
                 m_appState->closeLibrary();
                 break;

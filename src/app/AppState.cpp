@@ -26,6 +26,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QSettings>
 
 namespace vorn {
@@ -509,16 +510,26 @@ bool AppState::hasProjectListToShow() const {
   return m_currentUser.has_value() || m_launchConfiguration.isVerification();
 }
 
-void AppState::closeProject() {
+void AppState::closeProject(std::function<void()> afterClosing) {
   assertMainThread();
-  // The project list holds nothing for a signed-out person (a session that expired in the editor): the entry flow
-  // shows them the sign-in instead of an empty canvas.
-  if (!hasProjectListToShow()) {
-    navigate(AppRoute::signIn());
+  const auto close = [self = QPointer<AppState>(this), from = m_route, afterClosing = std::move(afterClosing)] {
+    // Somewhere else by the time the editor may go (signed out, another project opened): that route stays.
+    if (!self || self->m_route != from) return;
+    // The project list holds nothing for a signed-out person (a session that expired in the editor): the entry flow
+    // shows them the sign-in instead of an empty canvas.
+    if (!self->hasProjectListToShow()) {
+      self->navigate(AppRoute::signIn());
+    } else {
+      self->setProjectListEntrySource(EntryFlowAuthSource::editorReturn);
+      self->navigate(AppRoute::projectList());
+    }
+    if (self && afterClosing) afterClosing();
+  };
+  if (m_projectCloser && m_route.kind() == AppRoute::Case::editor && m_activeEditor) {
+    m_projectCloser(close);
     return;
   }
-  setProjectListEntrySource(EntryFlowAuthSource::editorReturn);
-  navigate(AppRoute::projectList());
+  close();
 }
 
 void AppState::closeLibrary() {

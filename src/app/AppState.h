@@ -313,6 +313,11 @@ class AppState : public PaidPlanSource {
   // in).
   using SessionCloser = std::function<void(std::function<void(bool proceed)> done)>;
   void setSessionCloser(SessionCloser closer) { m_sessionCloser = std::move(closer); }
+  // What a close of the open project goes through: it runs `close` when the editor may go (after its save, or once
+  // the person has chosen to lose what could not be saved), and never when the person keeps it open. None closes at
+  // once.
+  using ProjectCloser = std::function<void(std::function<void()> close)>;
+  void setProjectCloser(ProjectCloser closer) { m_projectCloser = std::move(closer); }
   // Told, as a session ends by any road (a sign-out, its expiry, a refused renewal) and before its sync engines stop,
   // the bundles whose changes its cloud projects still lack (a move under way is not one of them) and the account
   // they belong to; never told with none.
@@ -447,8 +452,10 @@ class AppState : public PaidPlanSource {
   // The message for a bundle that could not be opened: its name and the reason.
   static QString projectOpenFailureMessage(const QUrl& url, const QString& failure);
   void openProject(const ProjectStub& stub);
-  // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode).
-  void closeProject();
+  // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode). With a
+  // project closer, the editor goes once it says so, and `afterClosing` runs then; the closer may keep the editor
+  // open, and then neither happens.
+  void closeProject(std::function<void()> afterClosing = {});
   void closeLibrary();
   // Whether the project list has anything to show: an account is signed in, or the launch is a verification.
   bool hasProjectListToShow() const;
@@ -558,6 +565,7 @@ class AppState : public PaidPlanSource {
   bool m_isAuthenticating = false;
   bool m_isSigningOut = false;
   SessionCloser m_sessionCloser;
+  ProjectCloser m_projectCloser;
   UnpushedAtSessionEnd m_unpushedAtSessionEnd;
   bool m_hasCompletedInitialSessionValidation;
   bool m_hasStartedInitialSessionValidation = false;

@@ -249,23 +249,39 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         if (m_handoff) m_handoff->refuseHandoffs();
         QCoreApplication::quit();
       });
-  // A quit the person asked for does not lose the changes a failed save left only in memory without asking first.
-  m_quit->setUnsavedChanges([weakState]() -> std::optional<QuitUploadPromptModel> {
-    ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
-    const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
-    if (!failure) return std::nullopt;
-    const QString name = editor->projectName();
-    QuitUploadPromptModel question;
-    question.title = name.isEmpty() ? QStringLiteral("Quit without saving your changes?")
-                                    : QStringLiteral("Quit without saving \u201c%1\u201d?").arg(name);
-    question.paragraphs = {
-        *failure,
-        QStringLiteral("If you quit now, the changes made since the project was last saved are lost. Choose "
-                       "Don\u2019t Quit to keep them open while you free some space or fix what stopped the save; "
-                       "your next change tries the save again."),
-    };
-    return question;
-  });
+  // A quit the person asked for, or their close of the project, does not lose the changes a failed save left only in
+  // memory without asking first. Both ask in the same words, each naming what it does.
+  m_quit->setUnsavedChanges(
+      [weakState](QuitUploadCoordinator::Purpose purpose) -> std::optional<QuitUploadPromptModel> {
+        ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
+        const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
+        if (!failure) return std::nullopt;
+        const bool closing = purpose == QuitUploadCoordinator::Purpose::close;
+        const QString verb = closing ? QStringLiteral("Close") : QStringLiteral("Quit");
+        const QString name = editor->projectName();
+        QuitUploadPromptModel question;
+        question.title = name.isEmpty() ? QStringLiteral("%1 without saving your changes?").arg(verb)
+                                        : QStringLiteral("%1 without saving \u201c%2\u201d?").arg(verb, name);
+        question.paragraphs = {
+            *failure,
+            QStringLiteral("If you %1 now, the changes made since the project was last saved are lost. Choose "
+                           "Don\u2019t %2 to keep them open while you free some space or fix what stopped the save; "
+                           "your next change tries the save again.")
+                .arg(closing ? QStringLiteral("close it") : QStringLiteral("quit"), verb),
+        };
+        return question;
+      });
+  // Closing the project back to the list saves the person's changes first, and asks before losing what that save
+  // could not write. With none waiting, the editor's own last save as it closes is all there is to do.
+  m_appState->setProjectCloser(
+      [quit = QPointer<QuitUploadCoordinator>(m_quit.get()), weakState](std::function<void()> close) {
+        ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
+        if (quit && editor && editor->hasUnsavedChanges()) {
+          quit->closeProject(std::move(close));
+        } else if (close) {
+          close();
+        }
+      });
   // What a quit could not push is pushed once the next launch is signed in.
   const EditorState::CloudEnvironment cloud =
       makeEditorCloudEnvironment(*m_projectStorage, m_appState->authSession(), m_syncRegistry);

@@ -7,6 +7,7 @@
 #include "editor/TimelineState.h"
 #include "generation/service/GenerationService.h"
 #include "model/TrimRules.h"
+#include "storage/Autosaver.h"
 
 namespace vorn {
 
@@ -88,6 +89,7 @@ QString EditorStateActiveEditor::projectName() const { return m_state ? m_state-
 std::optional<QString> EditorStateActiveEditor::unsavedChangesFailure() const {
   return m_state ? m_state->unsavedChangesFailure() : std::nullopt;
 }
+bool EditorStateActiveEditor::hasUnsavedChanges() const { return m_state && m_state->autosaver().hasUnsavedChanges(); }
 void EditorStateActiveEditor::requestCreditsDialog() {
   if (m_state) m_state->interfaceFlags().setCreditsDialogRequested(true);
 }

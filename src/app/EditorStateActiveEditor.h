@@ -48,6 +48,7 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   int activeGenerationCount() const override;
   QString projectName() const override;
   std::optional<QString> unsavedChangesFailure() const override;
+  bool hasUnsavedChanges() const override;
 
  private:
   bool isPlaying() const override;

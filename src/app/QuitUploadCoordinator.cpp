@@ -29,6 +29,8 @@ QuitUploadCoordinator::~QuitUploadCoordinator() {
   // Closing work still waiting ends now, finding its request stale: it answers nobody, and its frame goes. The pushes
   // and releases it started run on by themselves.
   ++m_request;
+  ++m_closeRequest;
+  m_closeProject.reset();
   m_closingPushBound.reset();
   m_closingPushShown.reset();
   m_closingPushPoll.reset();
@@ -43,6 +45,8 @@ void QuitUploadCoordinator::noteWait(const AwaitLatch& latch) {
 VornAppDelegate::TerminateReply QuitUploadCoordinator::handleTerminateRequest() {
   assertMainThread();
   if (m_isDeciding) return VornAppDelegate::TerminateReply::terminateLater;
+  // The quit decides for the open project now, with a question of its own.
+  dropClose();
   m_isDeciding = true;
   m_hasReplied = false;
   // A sign-out's closing work runs: the quit is decided once it has ended.
@@ -111,6 +115,15 @@ void QuitUploadCoordinator::stopDraining() { m_drainTask.reset(); }
 
 void QuitUploadCoordinator::quitAnyway() {
   assertMainThread();
+  if (m_closeProject) {
+    // Close Anyway: the project goes without what its save could not write. Before the question nothing is chosen.
+    if (!m_stage || m_stage->purpose != Purpose::close) return;
+    const std::shared_ptr<std::function<void()>> close = std::exchange(m_closeProject, nullptr);
+    ++m_closeRequest;
+    setStage(std::nullopt);
+    if (*close) (*close)();
+    return;
+  }
   if (m_sessionClosed) {
     // Signing out without waiting for the push: what it could not bring up is told to the sign-out, which keeps it.
     if (!m_closingPush) return;
@@ -142,6 +155,11 @@ void QuitUploadCoordinator::quitAnyway() {
 
 void QuitUploadCoordinator::cancelQuit() {
   assertMainThread();
+  if (m_closeProject) {
+    // The project stays open, as it is: the next change saves again.
+    dropClose();
+    return;
+  }
   if (m_sessionClosed) {
     // The person stays signed in: the closing work stops where it is, the leases stay this computer's and a push it
     // started goes on.
@@ -167,6 +185,7 @@ void QuitUploadCoordinator::cancelQuit() {
 
 void QuitUploadCoordinator::handleTerminationSignal() {
   assertMainThread();
+  dropClose();
   if (m_isClosing && m_isDeciding) {
     sendReply(true);
     return;
@@ -201,6 +220,8 @@ void QuitUploadCoordinator::finish(bool terminate, bool pushFirst) {
 
 void QuitUploadCoordinator::closeSession(SessionClosed done) {
   assertMainThread();
+  // A sign-out takes the editor away without asking.
+  dropClose();
   // A quit already closes down: the sign-out goes on, and the application ends after it.
   if (m_isClosing || m_sessionClosed) {
     if (done) done(true, {});
@@ -268,17 +289,7 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
   if (std::optional<QFuture<void>> save =
           startedSave ? std::move(*startedSave) : (m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt);
       save && !save->isFinished()) {
-    const AwaitLatch written;
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, written] {
-      watcher->deleteLater();
-      written.open(Resumption::queued);
-    });
-    watcher->setFuture(*save);
-    const std::unique_ptr<DismissalCountdown> bound =
-        m_scheduler->schedule(kFlushDeadlineSeconds, [written] { written.open(Resumption::queued); });
-    noteWait(written);
-    co_await written;
+    co_await awaitSave(*save);
     if (stale()) co_return;
     if (!save->isFinished()) {
       qCInfo(logLibrary).noquote() << QStringLiteral(
@@ -289,7 +300,7 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
   // Changes the save could not write would go with the process: the person is asked first, and the closing work
   // stops here until they answer.
   if (purpose == Purpose::quit && m_asksAboutUnsaved && m_unsavedChanges) {
-    if (std::optional<QuitUploadPromptModel> question = m_unsavedChanges()) {
+    if (std::optional<QuitUploadPromptModel> question = m_unsavedChanges(Purpose::quit)) {
       if (m_closingRequest == request) m_isClosing = false;
       // A loop that ends while the question is up still runs the closing work once.
       m_hasFlushed = false;
@@ -360,6 +371,72 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
   if (then) then(unpushed);
 }
 
+QCoro::Task<void> QuitUploadCoordinator::awaitSave(QFuture<void> save) {
+  const AwaitLatch written;
+  auto* watcher = new QFutureWatcher<void>(this);
+  connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, written] {
+    watcher->deleteLater();
+    written.open(Resumption::queued);
+  });
+  watcher->setFuture(save);
+  const std::unique_ptr<DismissalCountdown> bound =
+      m_scheduler->schedule(kFlushDeadlineSeconds, [written] { written.open(Resumption::queued); });
+  noteWait(written);
+  co_await written;
+}
+
+void QuitUploadCoordinator::closeProject(std::function<void()> close) {
+  assertMainThread();
+  // A second request while one is decided is the same close; its question (or its save) is already on the way. A
+  // question on screen (a quit's) is answered first: closing behind it would lose what it asks about.
+  if (m_closeProject || m_stage) return;
+  // The quit's or the sign-out's closing work saves the project itself, and decides what it loses.
+  if (m_isDeciding || m_isClosing || m_sessionClosed) {
+    if (close) close();
+    return;
+  }
+  m_closeProject = std::make_shared<std::function<void()>>(std::move(close));
+  // The save runs off the main thread; the editor stays until it has ended. With nothing to write it has ended
+  // already, and the project closes at once.
+  std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
+  if (save && !save->isFinished()) {
+    closeAfterSave(++m_closeRequest, *save);
+    return;
+  }
+  decideClose();
+}
+
+QCoro::Task<void> QuitUploadCoordinator::closeAfterSave(std::uint64_t request, QFuture<void> save) {
+  const QPointer<QuitUploadCoordinator> self(this);
+  co_await awaitSave(save);
+  if (!self || m_closeRequest != request || !m_closeProject) co_return;
+  if (!save.isFinished()) {
+    qCInfo(logLibrary).noquote() << QStringLiteral(
+        "Close flush passed its deadline; closing without waiting for the write.");
+  }
+  decideClose();
+}
+
+void QuitUploadCoordinator::decideClose() {
+  if (!m_closeProject) return;
+  // Changes the save could not write would go with the editor: the person is asked first.
+  if (std::optional<QuitUploadPromptModel> question =
+          m_unsavedChanges ? m_unsavedChanges(Purpose::close) : std::nullopt) {
+    setStage(Stage::unsaved(std::move(*question), Purpose::close));
+    return;
+  }
+  const std::shared_ptr<std::function<void()>> close = std::exchange(m_closeProject, nullptr);
+  ++m_closeRequest;
+  if (*close) (*close)();
+}
+
+void QuitUploadCoordinator::dropClose() {
+  if (!m_closeProject) return;
+  ++m_closeRequest;
+  m_closeProject.reset();
+  if (m_stage && m_stage->purpose == Purpose::close) setStage(std::nullopt);
+}
+
 void QuitUploadCoordinator::pollClosingPush() {
   setUploads(currentUploads());
   m_closingPushPoll = m_scheduler->schedule(kDrainPollSeconds, [this] { pollClosingPush(); });
@@ -389,6 +466,7 @@ void QuitUploadCoordinator::flushBeforeExit(std::chrono::milliseconds deadlineAf
   assertMainThread();
   if (m_hasFlushed) return;
   // The loop has ended: a question still on screen goes.
+  dropClose();
   stopDraining();
   m_finishTask.reset();
   setStage(std::nullopt);

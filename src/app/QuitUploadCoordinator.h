@@ -31,7 +31,9 @@ class ProjectSyncEngineRegistry;
 // as the dialog's finishing stage once it takes longer than a moment; Quit Anyway skips it); then every edit
 // lease is given back and its answer waited for (up to 3 s), so another computer can edit at once. Each request
 // is answered exactly once. A termination signal runs the same closing work (flushBeforeExit). Signing out runs the
-// same closing work too (closeSession), with no question first, before the session's tokens go.
+// same closing work too (closeSession), with no question first, before the session's tokens go. Closing the open
+// project back to the project list runs its save first (closeProject), and asks the same question on changes that
+// could not be saved before the editor goes.
 // One per process, main thread only.
 class QuitUploadCoordinator : public QObject {
   Q_OBJECT
@@ -41,12 +43,13 @@ class QuitUploadCoordinator : public QObject {
   using FlushPendingSaves = std::function<std::optional<QFuture<void>>()>;
   // true lets the application terminate; false keeps it running.
   using Reply = std::function<void(bool terminate)>;
+  // What the closing work ends in: the application quitting, the session's sign-out, or the open project closing
+  // back to the project list.
+  enum class Purpose { quit, signOut, close };
+
   // The question to ask when, after the closing save, the open project still has changes that could not be saved;
   // none when everything is on disk.
-  using UnsavedChanges = std::function<std::optional<QuitUploadPromptModel>()>;
-
-  // What the closing work ends in: the application quitting, or the session's sign-out.
-  enum class Purpose { quit, signOut };
+  using UnsavedChanges = std::function<std::optional<QuitUploadPromptModel>(Purpose purpose)>;
 
   struct Stage {
     // `unsaved`: the open project's last save failed, and quitting would lose its changes.
@@ -58,7 +61,9 @@ class QuitUploadCoordinator : public QObject {
 
     static Stage confirm(QuitUploadPromptModel prompt) { return {Kind::confirm, std::move(prompt)}; }
     static Stage finishing(Purpose purpose = Purpose::quit) { return {Kind::finishing, {}, purpose}; }
-    static Stage unsaved(QuitUploadPromptModel prompt) { return {Kind::unsaved, std::move(prompt)}; }
+    static Stage unsaved(QuitUploadPromptModel prompt, Purpose purpose = Purpose::quit) {
+      return {Kind::unsaved, std::move(prompt), purpose};
+    }
     friend bool operator==(const Stage&, const Stage&) = default;
   };
   // How the closing work of a sign-out ended: whether the sign-out goes on (false when the person cancelled it while
@@ -90,7 +95,8 @@ class QuitUploadCoordinator : public QObject {
   VornAppDelegate::TerminateReply handleTerminateRequest();
   // The dialog's buttons and its dismissal. During the closing push, Finish Uploading waits for it without a bound and
   // Quit Anyway stops waiting for it; while a sign-out closes, they do the same for the sign-out, and the dismissal
-  // keeps the person signed in.
+  // keeps the person signed in. Asked about a close, Quit Anyway (Close Anyway) closes the project and the dismissal
+  // keeps it open.
   void finishUploading();
   void quitAnyway();
   void cancelQuit();
@@ -100,9 +106,9 @@ class QuitUploadCoordinator : public QObject {
   void setOnLeftUnpushed(std::function<void(const QStringList& bundlePaths)> handler) {
     m_onLeftUnpushed = std::move(handler);
   }
-  // A quit the person asked for asks this after the closing save; with a question, the closing work stops there and
-  // the question is the stage (`unsaved`): Quit Anyway goes on without those changes, cancelling keeps the
-  // application open. A termination signal and a sign-out do not ask.
+  // A quit the person asked for, and a close of the open project, ask this after the closing save; with a question,
+  // the closing work stops there and the question is the stage (`unsaved`): Quit Anyway goes on without those
+  // changes, cancelling keeps the application (or the project) open. A termination signal and a sign-out do not ask.
   void setUnsavedChanges(UnsavedChanges unsaved) { m_unsavedChanges = std::move(unsaved); }
   // Whether the upload of a project is its move to the cloud; none counts none as one.
   void setIsMoving(std::function<bool(const QUuid& projectID)> isMoving) { m_isMoving = std::move(isMoving); }
@@ -121,6 +127,14 @@ class QuitUploadCoordinator : public QObject {
   // closes is told to go on at once.
   void closeSession(SessionClosed done);
   bool isClosingSession() const { return m_sessionClosed != nullptr; }
+
+  // The person closes the open project back to the project list: its pending save (bounded as a quit's), then, with
+  // changes that save could not write, the `unsaved` question of a close; `close` runs once the project may go (at
+  // once when nothing waits to be saved), never when the person keeps it open. While a quit or a sign-out closes
+  // down, `close` runs at once; a close asked for while one is decided is the same close, and one asked for while
+  // a question of the dialog is on screen does nothing (it is answered first). A quit, a termination signal or a
+  // sign-out asked for meanwhile takes over: the close is dropped, and they decide for the project.
+  void closeProject(std::function<void()> close);
 
  Q_SIGNALS:
   void stageChanged();
@@ -147,6 +161,13 @@ class QuitUploadCoordinator : public QObject {
   void decideQuit();
   // Keeps the gate the closing work is about to wait at until it opens.
   void noteWait(const AwaitLatch& latch);
+  // Waits for the open project's save to end, or for its bound.
+  QCoro::Task<void> awaitSave(QFuture<void> save);
+  // The close's decision once its save has ended: the question, or the close.
+  void decideClose();
+  QCoro::Task<void> closeAfterSave(std::uint64_t request, QFuture<void> save);
+  // Drops the close being decided (its question goes, its save's end is ignored).
+  void dropClose();
   void pollClosingPush();
   void sendReply(bool terminate);
 
@@ -185,6 +206,9 @@ class QuitUploadCoordinator : public QObject {
   std::shared_ptr<SessionClosed> m_sessionClosed;
   bool m_quitAfterSession = false;
   bool m_quitAfterSessionBySignal = false;
+  // While a close of the open project is decided: what closes it, and which close request its save's end answers.
+  std::shared_ptr<std::function<void()>> m_closeProject;
+  std::uint64_t m_closeRequest = 0;
 };
 
 }  // namespace vorn

@@ -176,7 +176,8 @@ TEST_F(ApplicationEditorWindow, TheToolbarsUndoRedoAndBackActOnTheEditorAndTheAp
 
   EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::editor);
   click("editor.toolbar.back");
-  EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::projectList);
+  // The change is written first; the editor goes once its save has ended.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app->appState()->route().kind() == AppRoute::Case::projectList; }, 20000));
 }
 
 TEST_F(ApplicationEditorWindow, TheToolbarsExportButtonOpensTheExportDialog) {

@@ -13,8 +13,8 @@
 #include "app/LibraryFileNotices.h"
 #include "app/MainWindow.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
-#include "design/surfaces/ActivityToast.h"
 #include "design/controls/ActionButton.h"
+#include "design/surfaces/ActivityToast.h"
 #include "design/surfaces/Banner.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -22,12 +22,14 @@
 #include "library/views/LibraryView.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/AccessibilityBus.h"
 #include "support/ChildTestRun.h"
 #include "support/HttpAnswer.h"
 #include "support/ScopedEnvironmentVariable.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -79,6 +81,44 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
         },
         60000));
     return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
+  }
+
+  // Whether this machine makes the mount namespaces the small disks are mounted in.
+  static bool makesMountNamespaces() {
+    return QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                         QStringLiteral("--mount"), QStringLiteral("true")}) == 0;
+  }
+
+  // Runs this test again in a child in a mount namespace of its own, where the shell command `mount` (which reads
+  // the folder as the mount variable) has mounted a small disk at `disk`; the child is told `condition`.
+  void runWithASmallDisk(const QString& condition, const QString& disk, const QString& mount) {
+    QDir().mkpath(disk);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kConditionVariable), condition);
+    environment.insert(QLatin1String(kMountVariable), disk);
+    test::expectChildPasses(QStringLiteral("unshare"),
+                            {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                             QStringLiteral("sh"), QStringLiteral("-c"), mount + QStringLiteral(" && exec \"$@\""),
+                             QStringLiteral("sh"), QCoreApplication::applicationFilePath(), test::currentTestFilter()},
+                            environment, 300000);
+  }
+
+  // The same with a 256 KiB disk for the test's project, which the new project fits in; the test fills the rest.
+  void runOnASmallProjectDisk(const QString& condition) {
+    if (!makesMountNamespaces()) {
+      GTEST_SKIP() << "this machine makes no mount namespaces, in which the test mounts its small disk";
+    }
+    runWithASmallDisk(condition, home.path(QStringLiteral("disk-project")),
+                      QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$%1\"").arg(QLatin1String(kMountVariable)));
+  }
+
+  // Fills the disk `file` lies on until nothing more can be written on it.
+  static void fillTheDiskWith(const QString& file) {
+    QFile filler(file);
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Append));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
   }
 
   void enableAgentAccess() {
@@ -155,28 +195,17 @@ TEST_F(ApplicationFileConditions, ALibraryOnAFullOrReadOnlyDiskSaysSoInWordsWher
     importOntoTheMountedDisk(condition);
     return;
   }
-  if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
-                                                    QStringLiteral("--mount"), QStringLiteral("true")}) != 0) {
+  if (!makesMountNamespaces()) {
     GTEST_SKIP() << "this machine makes no mount namespaces, in which the test mounts its small disks";
   }
   for (const QString& each : {QStringLiteral("full"), QStringLiteral("read-only")}) {
     SCOPED_TRACE(each.toStdString());
-    const QString disk = home.path(QStringLiteral("disk-") + each);
-    QDir().mkpath(disk);
     // 64 KiB holds the Library's own files but not the file imported; a read-only disk takes nothing at all.
     QString script = QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$%1\"").arg(QLatin1String(kMountVariable));
     if (each == QLatin1String("read-only")) {
       script += QStringLiteral(" && mount -o remount,ro \"$%1\"").arg(QLatin1String(kMountVariable));
     }
-    script += QStringLiteral(" && exec \"$@\"");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kConditionVariable), each);
-    environment.insert(QLatin1String(kMountVariable), disk);
-    test::expectChildPasses(QStringLiteral("unshare"),
-                            {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                             QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                             QCoreApplication::applicationFilePath(), test::currentTestFilter()},
-                            environment, 300000);
+    runWithASmallDisk(each, home.path(QStringLiteral("disk-") + each), script);
   }
 }
 
@@ -248,12 +277,7 @@ TEST_F(ApplicationFileConditions, AQuitWhoseLastSaveFailedSaysWhatIsNotSavedAndC
     ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Full"), {Track::TrackType::audio}), bundle);
     ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
     // The disk fills up: nothing more can be written on it.
-    QFile filler(disk + QStringLiteral("/filler"));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    filler.close();
+    fillTheDiskWith(disk + QStringLiteral("/filler"));
 
     EditorState* state = editor();
     ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
@@ -303,23 +327,140 @@ TEST_F(ApplicationFileConditions, AQuitWhoseLastSaveFailedSaysWhatIsNotSavedAndC
     app.reset();
     return;
   }
-  if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
-                                                    QStringLiteral("--mount"), QStringLiteral("true")}) != 0) {
-    GTEST_SKIP() << "this machine makes no mount namespaces, in which the test mounts its small disk";
+  runOnASmallProjectDisk(QStringLiteral("project-full"));
+}
+
+// The same disk filling up under an open project, closed back to the project list with Ctrl+W: the close does not go
+// at once and lose the note. It asks, with the keyboard on the question; Escape and "Don’t Close" keep the editor with
+// the note, a close once the disk has room again saves it, and "Close Anyway" closes without what could not be saved.
+TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAndCanStayOpen) {
+  if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-close")) {
+    // On the small disk, in a desktop session of its own, where a screen reader reads the question off the bus.
+    if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+    const QString disk = qEnvironmentVariable(kMountVariable);
+    ASSERT_FALSE(disk.isEmpty());
+    const QString bundle = disk + QStringLiteral("/Full.vornproj");
+    const QString fillerPath = disk + QStringLiteral("/filler");
+    ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Full"), {Track::TrackType::audio}), bundle);
+    const auto savedCards = [&]() -> qsizetype {
+      try {
+        return ProjectDocumentIO::readProject(bundle).canvas.cards.size();
+      } catch (...) {
+        return -1;
+      }
+    };
+    // The disk fills up, a note is added, and its save fails for want of room.
+    const auto addNoteThatCannotBeSaved = [&] {
+      fillTheDiskWith(fillerPath);
+      EditorState* state = editor();
+      ASSERT_NE(state, nullptr);
+      ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+      state->saveNow();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return state->unsavedChangesFailure().has_value(); }, 30000));
+    };
+    const auto closeQuestion = [&]() -> QuitWhileUploadingDialog* {
+      auto* dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+      return dialog && dialog->isVisible() ? dialog : nullptr;
+    };
+    // Keys as a person presses them, to the widget that has the keyboard in the active window.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+      app->mainWindow()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus ? focus : app->mainWindow(), key, modifiers);
+    };
+    const auto onTheProjectList = [&] {
+      return app->appState()->route().kind() == AppRoute::Case::projectList && !app->appState()->activeEditorState();
+    };
+
+    ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
+    addNoteThatCannotBeSaved();
+    const qsizetype cards = editor()->canvasState().cards().size();
+    ASSERT_LT(savedCards(), cards);
+
+    // Ctrl+W asks, and the keyboard is on the question: Tab reaches both buttons, Escape keeps the editor.
+    press(Qt::Key_W, Qt::ControlModifier);
+    QuitWhileUploadingDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = closeQuestion()) != nullptr || onTheProjectList(); }, 60000));
+    ASSERT_NE(dialog, nullptr) << "the project closed without asking";
+    EXPECT_EQ(dialog->title()->text(), QStringLiteral("Close without saving \u201cFull\u201d?"));
+    QString paragraphs;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) paragraphs += label->text() + QLatin1Char('\n');
+    EXPECT_TRUE(paragraphs.contains(QStringLiteral("Couldn't save project to disk \u2014 the disk is full.")))
+        << paragraphs.toStdString();
+    EXPECT_TRUE(
+        paragraphs.contains(QStringLiteral("If you close it now, the changes made since the project was last "
+                                           "saved are lost.")))
+        << paragraphs.toStdString();
+    EXPECT_EQ(dialog->finishButton()->options().title, QStringLiteral("Don\u2019t Close"));
+    EXPECT_EQ(dialog->quitAnywayButton()->options().title, QStringLiteral("Close Anyway"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 20000))
+        << "the question has not the keyboard";
+    {
+      // The screen reader hears the question where the keyboard is: the focused button, inside the dialog the
+      // question names.
+      test::AtSpiReader bus;
+      const std::optional<test::AtSpiNode> application = bus.application();
+      ASSERT_TRUE(application) << bus.error().toStdString();
+      const std::optional<test::AtSpiNode> question = bus.nodeOf(dialog);
+      ASSERT_TRUE(question) << bus.error().toStdString();
+      EXPECT_EQ(bus.name(*question), QStringLiteral("Close without saving \u201cFull\u201d?"));
+      EXPECT_TRUE(bus.isReachable(*question, *application)) << bus.dump(*application).toStdString();
+      const std::optional<test::AtSpiNode> layer = bus.nodeOf(dialog->parentWidget());
+      ASSERT_TRUE(layer) << bus.error().toStdString();
+      EXPECT_EQ(bus.name(*layer), QStringLiteral("Close Without Saving Confirmation"));
+      const std::optional<test::AtSpiNode> focused = bus.nodeOf(QApplication::focusWidget());
+      ASSERT_TRUE(focused) << bus.error().toStdString();
+      EXPECT_TRUE(bus.hasState(*focused, test::AtSpiReader::focused));
+      EXPECT_TRUE(bus.isReachable(*focused, *question)) << "the focus is not inside the question on the bus";
+    }
+    QList<QWidget*> reached;
+    for (int i = 0; i < 3; ++i) {
+      press(Qt::Key_Tab);
+      reached << QApplication::focusWidget();
+    }
+    EXPECT_TRUE(reached.contains(dialog->finishButton())) << "Tab never reaches Don\u2019t Close";
+    EXPECT_TRUE(reached.contains(dialog->quitAnywayButton())) << "Tab never reaches Close Anyway";
+    for (QWidget* each : reached) EXPECT_TRUE(dialog->isAncestorOf(each)) << "Tab left the question";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closeQuestion(); }, 20000));
+    EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::editor);
+    ASSERT_NE(editor(), nullptr) << "Escape closed the editor";
+    EXPECT_EQ(editor()->canvasState().cards().size(), cards);
+
+    // Asked again, "Don’t Close" keeps it too.
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = closeQuestion()) != nullptr || onTheProjectList(); }, 60000));
+    ASSERT_NE(dialog, nullptr) << "the second close went without asking";
+    dialog->finishButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closeQuestion(); }, 20000));
+    ASSERT_NE(editor(), nullptr) << "Don\u2019t Close closed the editor";
+    EXPECT_EQ(editor()->canvasState().cards().size(), cards);
+
+    // Room again on the disk: the close saves the note and goes without a question.
+    ASSERT_TRUE(QFile::remove(fillerPath));
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closeQuestion() != nullptr || onTheProjectList(); }, 60000));
+    EXPECT_EQ(closeQuestion(), nullptr) << "asked though the save went through";
+    EXPECT_EQ(savedCards(), cards) << "the note kept open was not saved";
+
+    // Opened again, filled again: "Close Anyway" closes without the new note.
+    view = nullptr;
+    app.reset();
+    ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
+    addNoteThatCannotBeSaved();
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = closeQuestion()) != nullptr || onTheProjectList(); }, 60000));
+    ASSERT_NE(dialog, nullptr) << "the project closed without asking";
+    dialog->quitAnywayButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor(onTheProjectList, 20000)) << "Close Anyway kept the editor";
+    EXPECT_EQ(closeQuestion(), nullptr);
+    EXPECT_EQ(savedCards(), cards);
+    view = nullptr;
+    app.reset();
+    return;
   }
-  const QString disk = home.path(QStringLiteral("disk-project"));
-  QDir().mkpath(disk);
-  // 256 KiB holds the new project; the test fills the rest.
-  const QString script = QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$%1\" && exec \"$@\"")
-                             .arg(QLatin1String(kMountVariable));
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QLatin1String(kConditionVariable), QStringLiteral("project-full"));
-  environment.insert(QLatin1String(kMountVariable), disk);
-  test::expectChildPasses(QStringLiteral("unshare"),
-                          {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                           QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                           QCoreApplication::applicationFilePath(), test::currentTestFilter()},
-                          environment, 300000);
+  runOnASmallProjectDisk(QStringLiteral("project-full-close"));
 }
 
 }  // namespace

@@ -427,5 +427,174 @@ TEST(QuitUploadCoordinator, ClosingWorkStillWaitingWhenTheCoordinatorGoesEndsWit
   }
 }
 
+// What the person is asked on closing the open project, by the purpose the coordinator names: a close's own
+// question, or a quit's, while the project's save `fails`.
+struct CloseFixture : QuitFixture {
+  CloseFixture() {
+    coordinator->setUnsavedChanges(
+        [this](QuitUploadCoordinator::Purpose purpose) -> std::optional<QuitUploadPromptModel> {
+          if (!fails) return std::nullopt;
+          QuitUploadPromptModel question;
+          question.title =
+              purpose == QuitUploadCoordinator::Purpose::close ? QStringLiteral("close") : QStringLiteral("quit");
+          return question;
+        });
+  }
+  void close() {
+    coordinator->closeProject([this] { ++closes; });
+  }
+  bool asksToClose() const {
+    const auto& stage = coordinator->stage();
+    return stage && stage->kind == Stage::Kind::unsaved && stage->purpose == QuitUploadCoordinator::Purpose::close &&
+           stage->prompt.title == QStringLiteral("close");
+  }
+
+  bool fails = false;
+  int closes = 0;
+};
+
+// A close waits for the project's save (at most its bound), and asks only when that save left changes unwritten:
+// keeping the project closes nothing, Close Anyway closes once; nothing later closes it again.
+TEST(QuitUploadCoordinator, ACloseWaitsForTheSaveAndAsksOnlyWhenItCouldNotWriteEverything) {
+  enum class Save { nothingToWrite, written, failedThenKept, failedThenClosedAnyway, pastItsBound };
+  for (const Save save :
+       {Save::nothingToWrite, Save::written, Save::failedThenKept, Save::failedThenClosedAnyway, Save::pastItsBound}) {
+    SCOPED_TRACE(int(save));
+    CloseFixture fx;
+    LibraryLog log;
+    if (save != Save::nothingToWrite) fx.holdSave();
+    fx.close();
+    if (save == Save::nothingToWrite) {
+      EXPECT_EQ(fx.closes, 1) << "nothing to wait for: the project closes at once";
+      EXPECT_FALSE(fx.coordinator->stage());
+      continue;
+    }
+    fx.settle();
+    EXPECT_EQ(fx.closes, 0) << "closed before its save ended";
+    EXPECT_FALSE(fx.coordinator->stage());
+    if (save == Save::pastItsBound) {
+      fx.advance(QuitUploadCoordinator::kFlushDeadlineSeconds);
+      EXPECT_EQ(fx.closes, 1);
+      EXPECT_EQ(log.lines(),
+                QStringList{QStringLiteral("Close flush passed its deadline; closing without waiting for the write.")});
+      fx.save->finish();
+      fx.settle();
+      EXPECT_EQ(fx.closes, 1);
+      continue;
+    }
+    fx.fails = save != Save::written;
+    fx.save->finish();
+    fx.settle();
+    if (save == Save::written) {
+      EXPECT_EQ(fx.closes, 1);
+      EXPECT_FALSE(fx.coordinator->stage());
+    } else {
+      EXPECT_EQ(fx.closes, 0) << "closed without asking";
+      EXPECT_TRUE(fx.asksToClose());
+      fx.close();  // Ctrl+W again while asked: the same close
+      if (save == Save::failedThenKept) {
+        fx.coordinator->cancelQuit();
+      } else {
+        fx.coordinator->quitAnyway();
+      }
+      EXPECT_EQ(fx.closes, save == Save::failedThenKept ? 0 : 1);
+      EXPECT_FALSE(fx.coordinator->stage());
+    }
+    fx.advance(10);
+    EXPECT_EQ(fx.closes, save == Save::failedThenKept ? 0 : 1);
+    EXPECT_EQ(fx.clock->pendingCount(), 0);
+    EXPECT_TRUE(fx.replies.empty()) << "a close answered a quit";
+    EXPECT_TRUE(log.lines().isEmpty());
+  }
+}
+
+// A close kept open asks again the next time; once the save goes through, the next close goes without a question.
+TEST(QuitUploadCoordinator, AKeptProjectIsAskedAboutAgainUntilItsSaveGoesThrough) {
+  CloseFixture fx;
+  fx.fails = true;
+  fx.close();
+  ASSERT_TRUE(fx.asksToClose());
+  fx.coordinator->cancelQuit();
+  fx.close();
+  EXPECT_TRUE(fx.asksToClose()) << "the second close went without asking";
+  fx.coordinator->cancelQuit();
+  fx.fails = false;
+  fx.close();
+  EXPECT_EQ(fx.closes, 1);
+  EXPECT_FALSE(fx.coordinator->stage());
+}
+
+// While a quit asks about changes that could not be saved, a close does not go behind its question; once the person
+// keeps the application open, the close asks its own.
+TEST(QuitUploadCoordinator, ACloseWaitsForTheQuitsQuestionToBeAnswered) {
+  CloseFixture fx;
+  fx.fails = true;
+  fx.coordinator->handleTerminateRequest();
+  fx.advance(0);
+  ASSERT_TRUE(fx.coordinator->stage());
+  ASSERT_EQ(fx.coordinator->stage()->purpose, QuitUploadCoordinator::Purpose::quit);
+  fx.close();
+  EXPECT_EQ(fx.closes, 0) << "closed behind the quit's question";
+  EXPECT_EQ(fx.coordinator->stage()->purpose, QuitUploadCoordinator::Purpose::quit);
+  fx.coordinator->cancelQuit();
+  EXPECT_EQ(fx.replies, std::vector<bool>{false});
+  fx.close();
+  EXPECT_TRUE(fx.asksToClose());
+  EXPECT_EQ(fx.closes, 0);
+}
+
+// A quit, a termination signal, a sign-out or the coordinator's end while a close is decided take over from it: the
+// close never runs afterwards, and a quit asks its own question.
+TEST(QuitUploadCoordinator, AQuitOrSignOutWhileACloseIsDecidedTakesOver) {
+  enum class Over { quitAtTheQuestion, quitDuringTheSave, signalDuringTheSave, signOutAtTheQuestion, coordinatorGoes };
+  for (const Over over : {Over::quitAtTheQuestion, Over::quitDuringTheSave, Over::signalDuringTheSave,
+                          Over::signOutAtTheQuestion, Over::coordinatorGoes}) {
+    SCOPED_TRACE(int(over));
+    CloseFixture fx;
+    fx.fails = true;
+    const bool atTheQuestion = over == Over::quitAtTheQuestion || over == Over::signOutAtTheQuestion;
+    if (!atTheQuestion) fx.holdSave();
+    fx.close();
+    fx.settle();
+    ASSERT_EQ(fx.asksToClose(), atTheQuestion);
+    std::vector<bool> signOutAnswers;
+    switch (over) {
+      case Over::quitAtTheQuestion:
+      case Over::quitDuringTheSave:
+        fx.coordinator->handleTerminateRequest();
+        if (fx.save) fx.save->finish();
+        fx.advance(0);
+        fx.settle();
+        ASSERT_TRUE(fx.coordinator->stage());
+        EXPECT_EQ(fx.coordinator->stage()->purpose, QuitUploadCoordinator::Purpose::quit);
+        EXPECT_EQ(fx.coordinator->stage()->prompt.title, QStringLiteral("quit"));
+        fx.coordinator->quitAnyway();
+        fx.advance(0);
+        EXPECT_EQ(fx.replies, std::vector<bool>{true});
+        break;
+      case Over::signalDuringTheSave:
+        fx.coordinator->handleTerminationSignal();
+        fx.save->finish();
+        fx.advance(0);
+        EXPECT_EQ(fx.replies, std::vector<bool>{true});
+        break;
+      case Over::signOutAtTheQuestion:
+        fx.coordinator->closeSession([&](bool proceed, const QStringList&) { signOutAnswers.push_back(proceed); });
+        EXPECT_EQ(signOutAnswers, std::vector<bool>{true}) << "a sign-out does not ask";
+        EXPECT_FALSE(fx.coordinator->stage());
+        break;
+      case Over::coordinatorGoes:
+        // A save that went through would close the project, were the close still there to decide.
+        fx.fails = false;
+        fx.coordinator.reset();
+        EXPECT_EQ(fx.clock->pendingCount(), 0) << "the save's bound outlived the coordinator";
+        fx.save->finish();
+        break;
+    }
+    fx.advance(10);
+    EXPECT_EQ(fx.closes, 0) << "the close ran after something else took over";
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -184,25 +184,23 @@ void QuitWhileUploadingDialog::rebuildContent() {
     m_content->show();
   }
   if (m_title) m_title->setText(title);
-  // The way out without waiting names what it leads to.
-  if (m_quitAnyway) {
-    const bool signingOut = stage && stage->purpose == QuitUploadCoordinator::Purpose::signOut;
-    const QString leave = signingOut ? QStringLiteral("Sign Out Anyway") : QStringLiteral("Quit Anyway");
-    if (m_quitAnyway->options().title != leave) {
-      VornFoundation::ActionButtonOptions options = m_quitAnyway->options();
-      options.title = leave;
-      m_quitAnyway->setOptions(std::move(options));
-    }
-  }
-  if (m_finish) {
-    const bool unsaved = stage && stage->kind == QuitUploadCoordinator::Stage::Kind::unsaved;
-    const QString stay = unsaved ? QStringLiteral("Don’t Quit") : QStringLiteral("Finish Uploading");
-    if (m_finish->options().title != stay) {
-      VornFoundation::ActionButtonOptions options = m_finish->options();
-      options.title = stay;
-      m_finish->setOptions(std::move(options));
-    }
-  }
+  // The way out without waiting names what it leads to, and the way back what it keeps.
+  const QuitUploadCoordinator::Purpose purpose = stage ? stage->purpose : QuitUploadCoordinator::Purpose::quit;
+  const auto retitle = [](VornFoundation::ActionButton* button, const QString& text) {
+    if (!button || button->options().title == text) return;
+    VornFoundation::ActionButtonOptions options = button->options();
+    options.title = text;
+    button->setOptions(std::move(options));
+  };
+  const bool unsaved = stage && stage->kind == QuitUploadCoordinator::Stage::Kind::unsaved;
+  const bool closing = purpose == QuitUploadCoordinator::Purpose::close;
+  QString leave = QStringLiteral("Quit Anyway");
+  if (purpose == QuitUploadCoordinator::Purpose::signOut) leave = QStringLiteral("Sign Out Anyway");
+  if (closing) leave = QStringLiteral("Close Anyway");
+  retitle(m_quitAnyway, leave);
+  QString stay = QStringLiteral("Finish Uploading");
+  if (unsaved) stay = closing ? QStringLiteral("Don’t Close") : QStringLiteral("Don’t Quit");
+  retitle(m_finish, stay);
   VornFoundation::setAccessibility(this, QStringLiteral("quit-while-uploading-dialog"), title);
   // The card grows or shrinks with the stage's view; the shell measures and centres it again now, not on a later
   // turn, so no frame shows the old size. The sizes the card's layouts keep are dropped first, and the new texts

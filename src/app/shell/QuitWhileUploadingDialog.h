@@ -14,10 +14,11 @@ class ActionButton;
 }
 
 // The quit coordinator's question while cloud projects upload, in the design system's modal shell over its parent
-// (the root's "quit-while-uploading" layer): the question and its paragraphs while the stage is `confirm`, the
-// waiting view with the live upload list while it is `finishing`, and nothing while there is no stage. "Quit Anyway"
-// and "Finish Uploading" call the coordinator; a click on the backdrop or Escape cancels the quit. It keeps no state
-// of its own.
+// (the root's "quit-while-uploading" layer): the question and its paragraphs while the stage is `confirm` (or
+// `unsaved`, on changes a save could not write, for a quit or a close of the project), the waiting view with the live
+// upload list while it is `finishing`, and nothing while there is no stage. "Quit Anyway" and "Finish Uploading"
+// (named for what they do in the stage) call the coordinator; a click on the backdrop or Escape cancels the quit or
+// keeps the project open. It keeps no state of its own.
 class QuitWhileUploadingDialog : public VornFoundation::Surface::ModalShell {
   Q_OBJECT
  public:

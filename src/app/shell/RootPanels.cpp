@@ -404,8 +404,13 @@ QWidget* RootPanels::makeReplaceCloudCopyLayer() {
 
 QWidget* RootPanels::makeQuitLayer() {
   // The dialog's modal shell brings the dimmed backdrop, whose click cancels the quit.
+  // The layer comes with each new question, and a question about closing the project names that.
+  const auto& stage = m_services.quitGuard->stage();
+  const bool closing = stage && stage->purpose == QuitUploadCoordinator::Purpose::close;
   auto* layer = new RootSurfaceLayer(QStringLiteral("quit-while-uploading"),
-                                     QStringLiteral("Quit While Uploading Confirmation"), m_root);
+                                     closing ? QStringLiteral("Close Without Saving Confirmation")
+                                             : QStringLiteral("Quit While Uploading Confirmation"),
+                                     m_root);
   new QuitWhileUploadingDialog(m_services.quitGuard, layer);
   return layer;
 }
