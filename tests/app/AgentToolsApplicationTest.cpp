@@ -25,6 +25,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,7 +103,7 @@ TEST_F(AgentToolsApplication, AnAgentEditsTheOpenProjectThroughTheEndpointAndThe
   QDir().mkpath(home.path("projects"));
   ProjectDocumentIO::writeNewBundle(project, bundle);
   app.appState()->openProjectFile(QUrl::fromLocalFile(bundle));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->route().stub().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->route().stub().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(app.appState()->route().stub()->id, project.id);
 
   // The editor view's part: an editor state for the routed project, reachable by the agent host.
@@ -214,7 +215,7 @@ TEST_F(AgentToolsApplication, AProjectCountsAsOpenOnceItHasLoaded) {
   EXPECT_FALSE(call("canvas_add_text_card", {{"text", "Closing line"}}).value("id").toString().isEmpty());
   EXPECT_EQ(call("observe").value("canvasCardCount").toInt(), 25);
   app.appState()->closeProject();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->activeEditorState() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->activeEditorState() == nullptr; }, test::kHangMilliseconds));
 }
 
 TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsItsCanvas) {
@@ -253,7 +254,7 @@ TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsIts
 
   // Closing the project leaves the agent nothing to act on.
   app.appState()->closeProject();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->activeEditorState() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->activeEditorState() == nullptr; }, test::kHangMilliseconds));
   EXPECT_EQ(call("observe"), (QJsonObject{{"projectOpen", false}}));
 
   // File ▸ Open brings the same project back into an editor.

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "backend/VornError.h"
 #include "platform/SharedFlight.h"
+#include "support/Waits.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -147,7 +148,7 @@ TEST_F(AppStateCloudActions, AnEditorClosedDuringTheDeletionIsNotLinkedAgain) {
   const std::shared_ptr<bool> done = test::AccountFlowFixture::start(state->deleteFromCloud(kOpenProject));
   editor.reset();
   hold->finish();
-  ASSERT_TRUE(QTest::qWaitFor([done] { return *done; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([done] { return *done; }, test::kHangMilliseconds));
   EXPECT_EQ(journal, (QStringList{QStringLiteral("disconnect"), QStringLiteral("remove"), QStringLiteral("refresh")}));
 }
 

@@ -20,6 +20,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -362,7 +363,7 @@ TEST_F(ApplicationAccessibility, TheInspectorOfASelectedClipAndItsModifierPicker
   auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-modifiers-add"));
   ASSERT_NE(add, nullptr);
   QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() != nullptr; }, test::kHangMilliseconds));
   auto* picker = pane->pickerLayer()->findChild<ModifierPickerPopover*>();
   ASSERT_NE(picker, nullptr);
   QCoreApplication::processEvents();

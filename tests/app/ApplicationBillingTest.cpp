@@ -12,6 +12,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -174,7 +175,7 @@ TEST_F(ApplicationPlansDialogTest, SubscribingFromTheTableOpensTheCheckoutInTheB
   EXPECT_NE(find<QWidget>("plans-dialog-close"), nullptr);
   EXPECT_NE(find<QWidget>("plans-credit-packs-locked-reason"), nullptr);
   press(find("plans-tier-pro-checkout"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty() && !view->busyTierKey(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty() && !view->busyTierKey(); }, test::kHangMilliseconds));
   EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://checkout.stripe.invalid/c/cs_1"))});
   QApplication::processEvents();
   EXPECT_TRUE(find("plans-tier-pro-checkout")->isEnabled());
@@ -194,7 +195,8 @@ TEST_F(ApplicationPlansDialogTest, CancellingAPaidPlanAsksThenShowsTheScheduledE
   auto* confirmation = find<VornFoundation::Surface::ConfirmationModal>("plans-cancel-plan-confirmation");
   ASSERT_NE(confirmation, nullptr);
   press(confirmation->confirmButton());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isCancellingPlan() && find("plans-dialog-resume-plan"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isCancellingPlan() && find("plans-dialog-resume-plan"); },
+                              test::kHangMilliseconds));
   EXPECT_EQ(find<QWidget>("plans-cancel-plan-confirmation"), nullptr);
   EXPECT_NE(find<QWidget>("plans-cancellation-scheduled-callout"), nullptr);
   EXPECT_NE(find<QWidget>("plans-tier-free-scheduled"), nullptr);

@@ -6,6 +6,7 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -37,7 +38,7 @@ TEST_F(ApplicationCanvasDrop, FilesDroppedTogetherOrAgainOnOneSpotLieSideBySide)
   view->selectSection(EditorSection::canvas);
   auto* board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
   ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
 
   QList<QUrl> files;
   for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {

@@ -6,6 +6,7 @@
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
+#include "support/Waits.h"
 
 #include <QImage>
 #include <QTest>
@@ -33,7 +34,8 @@ TEST_F(ApplicationCanvasPlanning, ArrowsLookTheSameOnRepaintsAndWholePointPans) 
   view->selectSection(EditorSection::canvas);
   EditorCanvasArea* area = canvasArea();
   ASSERT_NE(area, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return area->board()->isActive() && area->board()->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->board()->isActive() && area->board()->isVisible(); },
+                              test::kHangMilliseconds));
   CanvasPlanningOverlay* overlay = area->board()->planningOverlay();
   ASSERT_NE(overlay, nullptr);
   CanvasState& canvas = editor()->canvasState();

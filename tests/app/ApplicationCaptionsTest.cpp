@@ -14,6 +14,7 @@
 #include "mediasupport/TestSound.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/panel/TimelineView.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -94,7 +95,7 @@ TEST_F(ApplicationCaptions, AClipWithoutSpeechSaysSoAndPlacesNoCaption) {
   auto* bar = workspace()->timelineView()->findChild<TimelineToolbar*>();
   ASSERT_NE(bar, nullptr);
   VornFoundation::GlyphButton* captions = bar->captionsButton();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return captions->options().isEnabled; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return captions->options().isEnabled; }, test::kHangMilliseconds));
   QTest::mouseClick(captions, Qt::LeftButton, {}, captions->rect().center());
   VornFoundation::ActionButton* generate = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(

@@ -19,6 +19,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -110,7 +111,7 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
     ASSERT_TRUE(state->saveNow());
     ProjectSyncEngine* engine = state->cloudLink().syncEngine();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, test::kHangMilliseconds));
     engine->flush();
     EXPECT_TRUE(QTest::qWaitFor([&] { return backend.revisions(cloudText()).size() == 2; }, 20'000))
         << "the owner's edit never reached its cloud project";

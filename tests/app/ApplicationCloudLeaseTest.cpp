@@ -8,6 +8,7 @@
 #include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -84,7 +85,8 @@ TEST_F(ApplicationCloudLeaseTest, SigningOutGivesTheEditLeaseBackBeforeTheTokens
   ASSERT_TRUE(settle([&] { return !backend.leases().contains(projectText); }));
   EXPECT_EQ(lease->status(), ProjectLeaseClient::Status::none());
   // The release's answer lands before the application goes, so its request ends as it would in use.
-  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000)) << test::runningRequests().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds))
+      << test::runningRequests().toStdString();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QDir>
@@ -67,7 +68,7 @@ TEST_F(ApplicationCloudSyncTest, AForkNoticeShowsItsBannerAndShowCopyGoesToThePr
       CloudForkNotice::separateCopy(QStringLiteral("Harbour (2)"), QUuid::createUuid()));
   CloudNoticeBanner* banner = view->cloudForkBanner();
   ASSERT_NE(banner, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, test::kHangMilliseconds));
   const QRect toolbar(view->toolbar()->mapTo(view, QPoint()), view->toolbar()->size());
   const QRect shown(banner->mapTo(view, QPoint()), banner->size());
   EXPECT_GE(shown.top(), toolbar.bottom());
@@ -92,7 +93,7 @@ class ApplicationCloudSyncOnBackendTest : public test::ApplicationEditorFixture 
     backend.answerStalled(test::FakeHttpServer::Response::dropped());
     if (EditorState* state = editor()) {
       state->close();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, test::kHangMilliseconds));
     }
     view = nullptr;
     app.reset();
@@ -164,12 +165,13 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunnin
   ProjectSyncEngine* engine = state->cloudLink().syncEngine();
   CloudSyncStatusView* glyph = cloudGlyph(view);
   ASSERT_NE(glyph, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, test::kHangMilliseconds));
   EXPECT_EQ(glyph->toolTip(), QStringLiteral("Synced to cloud"));
 
   QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
   ASSERT_TRUE(glyph->isOverlayPresented());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, 2000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, test::kHangMilliseconds));
   EXPECT_EQ(overlayTitle(glyph), QStringLiteral("Synced"));
   EXPECT_NE(overlayButton(glyph, CloudSyncOverlayModel::Action::deleteFromCloud), nullptr);
 
@@ -179,7 +181,8 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunnin
   app->commands()->action(QStringLiteral("save"))->trigger();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return ProjectDocumentIO::readProject(bundle).timeline.tracks.size() == tracks; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Changes pending"); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Changes pending"); },
+                              test::kHangMilliseconds));
   const QByteArray savedDocument = bundleFile(QStringLiteral("project.json"));
   const QByteArray picture = bundleFile(QStringLiteral("Media/still.png"));
 
@@ -187,9 +190,11 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunnin
   VornFoundation::ActionButton* syncNow = overlayButton(glyph, CloudSyncOverlayModel::Action::syncNow);
   ASSERT_NE(syncNow, nullptr);
   QTest::mouseClick(syncNow, Qt::LeftButton, {}, syncNow->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, 5000)) << "the picture's upload is held";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, test::kHangMilliseconds))
+      << "the picture's upload is held";
   EXPECT_EQ(engine->state(), SyncState::syncing);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Syncing"); }, 2000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Syncing"); }, test::kHangMilliseconds));
 
   VornFoundation::ActionButton* stop = overlayButton(glyph, CloudSyncOverlayModel::Action::stopUpload);
   ASSERT_NE(stop, nullptr);
@@ -197,10 +202,11 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunnin
   EXPECT_TRUE(stop->isVisible());
   QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
   EXPECT_EQ(engine->state(), SyncState::pausedByUser);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isRunning(); }, test::kHangMilliseconds));
   EXPECT_EQ(engine->state(), SyncState::pausedByUser) << "the stopped upload is not taken up again";
   EXPECT_TRUE(engine->isDirty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Upload paused"); }, 2000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Upload paused"); }, test::kHangMilliseconds));
   EXPECT_NE(overlayButton(glyph, CloudSyncOverlayModel::Action::resumeUpload), nullptr);
 
   // Nothing reached the cloud, and the bundle is as it was on this computer.
@@ -229,7 +235,7 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheDetailsRightAfterAPushSayItSyncedMo
     ProjectSyncEngine* engine = state->cloudLink().syncEngine();
     state->timelineState().addTrack(Track::TrackType::audio);
     app->commands()->action(QStringLiteral("save"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, test::kHangMilliseconds));
     engine->flush();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return backend.revisions(cloudText()).size() == 2 && !engine->isRunning(); }, 20'000));
@@ -249,15 +255,17 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheDetailsRightAfterAPushSayItSyncedMo
     CloudSyncStatusView* glyph = cloudGlyph(view);
     ASSERT_NE(glyph, nullptr);
     QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Synced"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, test::kHangMilliseconds));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Synced"); }, test::kHangMilliseconds));
     const auto* detail = glyph->overlay()->findChild<QLabel*>(QStringLiteral("editor.cloud-overlay.detail"));
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->text().contains(QStringLiteral("second"))) << detail->text().toStdString();
     EXPECT_FALSE(detail->text().startsWith(QStringLiteral("in ")) && detail->text() != QStringLiteral("in 0 seconds"))
         << "never a moment still to come: " << detail->text().toStdString();
     state->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, test::kHangMilliseconds));
     view = nullptr;
     app.reset();
     QDir(bundle).removeRecursively();
@@ -284,7 +292,7 @@ TEST_F(ApplicationCloudSyncOnBackendTest, SigningOutShutsTheOpenProjectsSyncEngi
   ASSERT_FALSE(app->appState()->currentUser());
   EXPECT_TRUE(engine.isNull() || engine->isShutDown());
   EXPECT_EQ(ProjectSyncEngineRegistry::shared().entryCount(), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, test::kHangMilliseconds));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -578,7 +579,7 @@ TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsIts
   EXPECT_TRUE(inCopy.contains(mine->toString(QUuid::WithoutBraces)));
   CloudNoticeBanner* banner = view->cloudForkBanner();
   ASSERT_NE(banner, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, test::kHangMilliseconds));
   const QString copyName = backend.projects().value(copyID).value(QStringLiteral("name")).toString();
   EXPECT_TRUE(copyName.contains(QStringLiteral("conflicted copy"))) << copyName.toStdString();
   EXPECT_TRUE(banner->shownDetail().contains(copyName)) << banner->shownDetail().toStdString();
@@ -643,7 +644,8 @@ TEST_F(ApplicationCloudTwoComputers, AComputerThatOpenedWithoutTheLeaseFollowsTh
   ASSERT_TRUE(state->editingMode().holder);
   EXPECT_EQ(state->editingMode().holder->deviceId, held.deviceId);
   EXPECT_GT(requestsFromHere("POST", leasePath, access), firstAsk) << "it asked again";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bannerText().contains(QStringLiteral("Desk A")); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return bannerText().contains(QStringLiteral("Desk A")); }, test::kHangMilliseconds));
   EXPECT_EQ(bannerText(),
             QStringLiteral("\u201CVorn Studio (Desk A)\u201D is editing this project. You can still play, "
                            "inspect and export it."));
@@ -669,7 +671,7 @@ TEST_F(ApplicationCloudTwoComputers, AComputerThatOpenedWithoutTheLeaseFollowsTh
   EXPECT_TRUE(inCopy.contains(mine->toString(QUuid::WithoutBraces)));
   CloudNoticeBanner* forkBanner = view->cloudForkBanner();
   ASSERT_NE(forkBanner, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([forkBanner] { return forkBanner->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([forkBanner] { return forkBanner->isVisible(); }, test::kHangMilliseconds));
   EXPECT_TRUE(
       forkBanner->shownDetail().contains(backend.projects().value(copyID).value(QStringLiteral("name")).toString()));
 

@@ -15,6 +15,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QSettings>
 #include <QTest>
@@ -65,7 +66,7 @@ class ApplicationCreditsTest : public ::testing::Test {
     view.reset(qobject_cast<EditorView*>(makeApplicationEditor(state.get(), nullptr, project, defaults)));
     view->resize(1440, 900);
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state() != nullptr; }, test::kHangMilliseconds));
   }
   CreditBalanceButton* pill() const {
     return view->findChild<CreditBalanceButton*>(QStringLiteral("editor.toolbar.credits"));
@@ -84,7 +85,8 @@ TEST_F(ApplicationCreditsTest, APaidAccountsPillShowsTheBalanceAndOpensItsHistor
   open();
   CreditBalanceButton* button = pill();
   ASSERT_NE(button, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return button->options().creditText == QStringLiteral("2,345"); }, 5000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return button->options().creditText == QStringLiteral("2,345"); }, test::kHangMilliseconds))
       << button->options().creditText.toStdString();
   EXPECT_FALSE(button->options().opensPlans);
 
@@ -115,13 +117,14 @@ TEST_F(ApplicationCreditsTest, APaidAccountsPillShowsTheBalanceAndOpensItsHistor
   EXPECT_EQ(buy->options().title, QStringLiteral("Buy credits"));
   QTest::mouseClick(buy, Qt::LeftButton);
   EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return state->plansDialogContext().has_value(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state->plansDialogContext().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(state->plansDialogSection(), PlansDialogSection::creditPacks);
 }
 
 TEST_F(ApplicationCreditsTest, AnotherAccountSigningInDoesNotSeeThePreviousBalance) {
   open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pill()->options().creditText == QStringLiteral("2,345"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pill()->options().creditText == QStringLiteral("2,345"); },
+                              test::kHangMilliseconds));
   // Signing out keeps the balance; another account signing in drops it until its own arrives.
   state->signOut();
   EXPECT_EQ(state->creditBalance().balance(), 2345);

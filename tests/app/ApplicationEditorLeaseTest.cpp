@@ -19,6 +19,7 @@
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -120,7 +121,7 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
 TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndCanBeTakenBack) {
   EditorState* state = openHeldProject();
   ASSERT_TRUE(state);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().isCloudLinked(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().isCloudLinked(); }, test::kHangMilliseconds));
 
   // The collision dialog names the other desk, and the project stays editable until the person answers.
   LeaseCollisionDialog* dialog = nullptr;
@@ -130,14 +131,16 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
 
   QTest::mouseClick(dialog->openReadOnlyButton(), Qt::LeftButton);
   ReadOnlyBanner* banner = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (banner = app->mainWindow()->findChild<ReadOnlyBanner*>()); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (banner = app->mainWindow()->findChild<ReadOnlyBanner*>()); },
+                              test::kHangMilliseconds));
   EXPECT_TRUE(state->editingMode().readOnly);
   EXPECT_EQ(banner->options().holder.deviceId, QStringLiteral("other-device"));
   EXPECT_EQ(banner->options().holder.deviceName, QStringLiteral("Studio Desk"));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return banner->isVisible() && banner->shownMessage().contains(QStringLiteral("Studio Desk")); }, 5000))
       << banner->shownMessage().toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, test::kHangMilliseconds));
 
   // The bundle holds work the cloud lacks, but without the lease nothing goes out, not even on Sync Now.
   ProjectSyncEngine* engine = state->cloudLink().syncEngine();
@@ -199,7 +202,8 @@ TEST_F(ApplicationEditorLeaseTest, ATakeOverTheCloudMissesIsAskedAgainAsATakeOve
   const int before = forcedAcquisitions();
   ASSERT_TRUE(takeOverWhileAsksAreDropped(1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return leaseIsHere(); }, 20'000)) << "the take-over was never made";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, test::kHangMilliseconds));
   EXPECT_GE(forcedAcquisitions(), before + 2);
   EXPECT_FALSE(state->editingMode().readOnly);
   EXPECT_FALSE(state->cloudLink().editsWithoutLease());
@@ -223,7 +227,8 @@ TEST_F(ApplicationEditorLeaseTest, ATakeOverThatCannotReachTheCloudSaysSoAndTake
   ASSERT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 30'000));
   EXPECT_FALSE(state->editingMode().readOnly);
   EXPECT_TRUE(state->cloudLink().takesOverWhenReachable());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return toastText() == EditorCloudLink::takeOverUnavailableText(); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return toastText() == EditorCloudLink::takeOverUnavailableText(); },
+                              test::kHangMilliseconds))
       << toastText().toStdString();
   EXPECT_FALSE(leaseIsHere());
 

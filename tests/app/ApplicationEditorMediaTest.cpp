@@ -33,6 +33,7 @@
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/panel/TimelineView.h"
 #include "timeline/tracks/TrackRowView.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -277,7 +278,7 @@ TEST_F(ApplicationEditorMedia, DropsFromTheMediaBrowserAndTheLibraryLandOnFrames
   std::unique_ptr<QMimeData> fromLibrary = row->prepareDragData();
   ASSERT_NE(fromLibrary, nullptr);
   EXPECT_TRUE(dropOnTimeline(*timeline(), *fromLibrary, pointsAfter(second.startTime + second.duration, 4)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return clipsOnTrack(state, 0).size() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clipsOnTrack(state, 0).size() == 3; }, test::kHangMilliseconds));
   const Clip third = clipsOnTrack(state, 0).last();
   EXPECT_NEAR(third.startTime, second.startTime + second.duration, 1e-9);
 
@@ -430,11 +431,11 @@ TEST_F(ApplicationEditorMedia, RecordingAVoiceOverShowsTheRecordPanelUntilTheTak
     QWidget* panel = app->mainWindow()->findChild<QWidget*>(QStringLiteral("timeline-record-hud"));
     return panel && panel->isVisible();
   };
-  EXPECT_TRUE(QTest::qWaitFor(panelShown, 2000));
+  EXPECT_TRUE(QTest::qWaitFor(panelShown, test::kHangMilliseconds));
 
   session.cancel();
   EXPECT_EQ(session.phase(), TimelineVoiceOverSession::Phase::idle);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !panelShown(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !panelShown(); }, test::kHangMilliseconds));
 }
 
 TEST_F(ApplicationEditorMedia, ShowRulersInTheViewMenuShowsAndHidesTheTimelinesRuler) {
@@ -534,7 +535,7 @@ TEST_F(ApplicationEditorMedia, ALibraryPanelRowDragCarriesItsItemAndTheTimelineP
   ASSERT_TRUE(picture.has_value());
   QFuture<LibraryItem> adding =
       LibraryService::shared().addTextSnippet(QStringLiteral("Intro"), QStringLiteral("Welcome to the show."));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return adding.isFinished(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return adding.isFinished(); }, test::kHangMilliseconds));
   const LibraryItem snippet = adding.result();
 
   ASSERT_NE(open(ApplicationEditorFixture::project(QStringLiteral("Library Drag"), {Track::TrackType::video})),
@@ -569,7 +570,7 @@ TEST_F(ApplicationEditorMedia, ALibraryPanelRowDragCarriesItsItemAndTheTimelineP
   EXPECT_FALSE(dropOnTimeline(*timeline(), *text, laneAt(0, 2.0)));
   EXPECT_TRUE(dropOnTimeline(*timeline(), *dragged, laneAt(0, 2.0)));
   // The timeline reads the item from the Library once the Library has loaded.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return clipsOnTrack(state, 0).size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clipsOnTrack(state, 0).size() == 1; }, test::kHangMilliseconds));
   EXPECT_EQ(clipsOnTrack(state, 0).first().mediaKind, CardKind::image);
 }
 

@@ -13,6 +13,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,7 +44,7 @@ class ApplicationEditorScreenTest : public ::testing::Test {
     std::unique_ptr<EditorView> view(
         qobject_cast<EditorView*>(makeApplicationEditor(state.get(), nullptr, project, defaults)));
     view->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state() != nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state() != nullptr; }, test::kHangMilliseconds));
     return view;
   }
 
@@ -56,7 +57,8 @@ class ApplicationEditorScreenTest : public ::testing::Test {
     std::unique_ptr<EditorView> view(
         qobject_cast<EditorView*>(makeApplicationEditor(state.get(), nullptr, stub, defaults)));
     view->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state() && !view->state()->isLoadingProject(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->state() && !view->state()->isLoadingProject(); }, test::kHangMilliseconds));
     return view;
   }
 
@@ -137,7 +139,7 @@ TEST_F(ApplicationEditorScreenTest, FeedbackFromASignedInSessionIsSentWithItsSto
   auto view = openScreen(QStringLiteral("Feedback"));
   FeedbackDialog* dialog = sendFeedback(*view);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->submittedResponse().has_value(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->submittedResponse().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(dialog->errorMessage(), std::nullopt);
   ASSERT_EQ(backend.requests().size(), 1);
   EXPECT_EQ(backend.requests().first().path, QStringLiteral("/v1/feedback"));
@@ -198,7 +200,7 @@ TEST_F(ApplicationEditorScreenTest, AProjectWithOverlappingClipsOpensWithThemMov
   EXPECT_EQ(opened.tracks[1].clips[0].name, QStringLiteral("Reaction"));
   EXPECT_EQ(opened.tracks[1].clips[0].startTime, 4);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->toastBanner() != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->toastBanner() != nullptr; }, test::kHangMilliseconds));
   VornFoundation::Surface::Banner* toast = view->toastBanner();
   EXPECT_TRUE(toast->isVisible());
   const QString told = toast->options().message;

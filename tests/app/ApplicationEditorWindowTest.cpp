@@ -26,6 +26,7 @@
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/panel/TimelineView.h"
 #include "timeline/tracks/TrackRowView.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -187,7 +188,8 @@ TEST_F(ApplicationEditorWindow, TheToolbarsExportButtonOpensTheExportDialog) {
   ASSERT_NE(exportButton, nullptr);
   ASSERT_TRUE(exportButton->isVisible());
   QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
   ASSERT_NE(dialog, nullptr);
   EXPECT_NE(qobject_cast<ExportOptionsScreen*>(dialog->optionsScreen()), nullptr);
@@ -201,12 +203,12 @@ TEST_F(ApplicationEditorWindow, AStartedExportShowsItsProgressCard) {
   ASSERT_TRUE(state->exports().pendingExportOptions().has_value());
   state->exports().beginExport(QUrl::fromLocalFile(home.path("Three Tracks.mp4")),
                                *state->exports().pendingExportOptions());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, test::kHangMilliseconds));
   auto* modal = qobject_cast<ExportProgressModal*>(view->exportProgressWidget());
   ASSERT_NE(modal, nullptr);
   EXPECT_NE(qobject_cast<ExportProgressView*>(modal->progressView()), nullptr);
   state->exports().cancelExport();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->exports().exportState().isRunning(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->exports().exportState().isRunning(); }, test::kHangMilliseconds));
 }
 
 TEST_F(ApplicationEditorWindow, TheLabRailStaysWholeInItsDockAsTheWindowChangesHeight) {
@@ -226,7 +228,7 @@ TEST_F(ApplicationEditorWindow, TheLabRailStaysWholeInItsDockAsTheWindowChangesH
       return rail->railScale() == area->railScale() &&
              dock->rect().contains(QRect(rail->mapTo(dock, QPoint()), rail->size()));
     };
-    EXPECT_TRUE(QTest::qWaitFor(railInDock, 2000))
+    EXPECT_TRUE(QTest::qWaitFor(railInDock, test::kHangMilliseconds))
         << "rail " << rail->height() << " in a dock " << dock->height() << " high";
   }
 }
@@ -333,7 +335,8 @@ TEST_F(ApplicationEditorWindow, TheExportScreenAtASmallWindowNamesEveryPlatformI
   auto* exportButton = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.export"));
   ASSERT_NE(exportButton, nullptr);
   QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
   ASSERT_NE(dialog, nullptr);
   QWidget* screen = dialog->optionsScreen();

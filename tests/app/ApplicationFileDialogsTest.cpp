@@ -10,6 +10,7 @@
 #include "library/views/LibraryToolbar.h"
 #include "library/views/LibraryView.h"
 #include "platform/FileDialogFolder.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -60,7 +61,7 @@ TEST_F(ApplicationFileDialogs, EveryDialogOpensAtHomeFirstThenWhereTheLastFileWa
   FileDialogVisit importMedia;
   NextFileDialog importMediaDialog(importMedia, tone.url->toLocalFile());
   runCommand("importMedia");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return importMedia.seen; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return importMedia.seen; }, test::kHangMilliseconds));
   EXPECT_EQ(importMedia.folder, home);
 
   // The Library's "Import from disk…" opens beside the tone.
@@ -80,14 +81,14 @@ TEST_F(ApplicationFileDialogs, EveryDialogOpensAtHomeFirstThenWhereTheLastFileWa
   FileDialogVisit libraryImport;
   NextFileDialog libraryImportDialog(libraryImport, std::nullopt);
   QTest::mouseClick(importFromDisk, Qt::LeftButton, {}, importFromDisk->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return libraryImport.seen; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return libraryImport.seen; }, test::kHangMilliseconds));
   EXPECT_EQ(libraryImport.folder, media);
 
   // So does File > Open Project…, though nothing was chosen in the Library.
   FileDialogVisit openProject;
   NextFileDialog openProjectDialog(openProject, std::nullopt);
   runCommand("openProject");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return openProject.seen; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openProject.seen; }, test::kHangMilliseconds));
   EXPECT_EQ(openProject.folder, media);
 }
 

@@ -17,6 +17,7 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "mediasupport/PictureDifference.h"
 #include "platform/layers/Layer.h"
+#include "support/Waits.h"
 
 #include <QImage>
 #include <QPainter>
@@ -106,7 +107,7 @@ class ApplicationGenerationCardSurface : public test::ApplicationEditorFixture {
     ASSERT_NE(open(made), nullptr);
     view->selectSection(EditorSection::canvas);
     board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
-    ASSERT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+    ASSERT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
   }
 
   CanvasCard failed;
@@ -152,8 +153,8 @@ TEST_F(ApplicationGenerationCardSurface, AFailedCardIsTheCardSurfaceAtRestAndUnd
   QWindow* window = board->window()->windowHandle();
   const QPoint inWindow = board->mapTo(board->window(), at);
   QTest::mouseMove(window, inWindow);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hoveredHostObservation() == failed.id; }, 3000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return liveEntry() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hoveredHostObservation() == failed.id; }, test::kHangMilliseconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return liveEntry() != nullptr; }, test::kHangMilliseconds));
   QCoreApplication::processEvents();
   CanvasOverlayEntryView* entry = liveEntry();
   ASSERT_NE(entry, nullptr);
@@ -214,7 +215,8 @@ TEST_F(ApplicationGenerationCardSurface, AGeneratingCardUnderThePointerTurnsItsR
   QWindow* window = board->window()->windowHandle();
   QTest::mouseMove(window, board->mapTo(board->window(), away));
   QTest::mouseMove(window, board->mapTo(board->window(), at));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hoveredHostObservation() == generating.id; }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return canvas.hoveredHostObservation() == generating.id; }, test::kHangMilliseconds));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         CanvasOverlayEntryView* entry = container->entryView(generating.id);
@@ -235,8 +237,9 @@ TEST_F(ApplicationGenerationCardSurface, AGeneratingCardUnderThePointerTurnsItsR
 
   // The pointer leaves for empty canvas: the card goes back to its layer and the overlay stops ticking.
   QTest::mouseMove(window, board->mapTo(board->window(), away));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hoveredHostObservation() != generating.id; }, 3000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !container->isRingTicking(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return canvas.hoveredHostObservation() != generating.id; }, test::kHangMilliseconds));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !container->isRingTicking(); }, test::kHangMilliseconds));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "generation/views/VideoFrameSlot.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -61,7 +62,7 @@ class ApplicationGenerationInputs : public test::ApplicationEditorFixture {
     if (!opened) return nullptr;
     opened->selectSection(EditorSection::canvas);
     board = opened->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
-    EXPECT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+    EXPECT_TRUE(board && QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
     return opened;
   }
   EditorCanvasArea* area() const { return qobject_cast<EditorCanvasArea*>(view->canvasSection()); }
@@ -74,7 +75,7 @@ class ApplicationGenerationInputs : public test::ApplicationEditorFixture {
   }
   GenerationPanel* openDraft(CardKind kind) {
     editor()->generation().openGenerationDraft(kind);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, test::kHangMilliseconds));
     return shownPanel();
   }
   // The card layer the canvas draws for `target`, when it has one.
@@ -135,38 +136,40 @@ TEST_F(ApplicationGenerationInputs, PickingReferencesOnTheCanvasAttachesThemAndA
   GenerationPanel* panel = openDraft(CardKind::image);
   ASSERT_NE(panel, nullptr);
   // The section shows once the catalog tells that the draft's model takes a reference image.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->attachmentsSlot()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->attachmentsSlot()->isVisible(); }, test::kHangMilliseconds));
   GenerationAttachmentsSection* section = panel->attachmentsSection();
   ASSERT_TRUE(section->emptyState()->isVisible());
 
   // "Add references" opens the picking: the chip shows at the canvas's foot and the panel points at the canvas.
   click(section->addReferencesButton());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chip() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chip() != nullptr; }, test::kHangMilliseconds));
   EXPECT_EQ(chipTexts(), QStringList{"Click cards to add"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return section->cue()->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->cue()->isVisible(); }, test::kHangMilliseconds));
   EXPECT_FALSE(section->emptyState()->isVisible());
 
   // The model takes one image: the second is refused, a text card still goes in.
   clickCard(harbour);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts().size() == 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts().size() == 3; }, test::kHangMilliseconds));
   EXPECT_EQ(chipTexts(), (QStringList{"1", "reference staged", "· max 1"}));
   clickCard(pier);
   EXPECT_EQ(editor()->canvasState().inputSelection()->picked, QList<QUuid>{harbour.id});
   clickCard(script);  // on its text, which the card keeps for itself outside picking
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts().value(0) == QStringLiteral("2"); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts().value(0) == QStringLiteral("2"); }, test::kHangMilliseconds));
   EXPECT_EQ(editor()->canvasState().inputSelection()->picked, (QList<QUuid>{harbour.id, script.id}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return section->cue()->countBadge()->text() == QStringLiteral("2"); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->cue()->countBadge()->text() == QStringLiteral("2"); },
+                              test::kHangMilliseconds));
   EXPECT_TRUE(editor()->generation().activeGenerationDraft()->attachedCardIDs.isEmpty())
       << "nothing is written before Done";
 
   // Done writes the picks in their order; the chip goes and the tiles show.
   click(chip()->confirmButton());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, test::kHangMilliseconds));
   EXPECT_EQ(editor()->generation().activeGenerationDraft()->attachedCardIDs, (QList<QUuid>{harbour.id, script.id}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->grid()->isVisible() && section->grid()->tiles().size() == 2; },
                               3000));
   EXPECT_FALSE(section->cue()->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return area()->inputSelectionRow() == nullptr || !chip(); }, 3000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return area()->inputSelectionRow() == nullptr || !chip(); }, test::kHangMilliseconds));
 
   // A tile's remove button takes its card out of the draft, not off the canvas.
   GenerationAttachmentTile* tile = section->grid()->tiles().first();
@@ -174,7 +177,7 @@ TEST_F(ApplicationGenerationInputs, PickingReferencesOnTheCanvasAttachesThemAndA
   click(tile->removeButton());
   EXPECT_EQ(editor()->generation().activeGenerationDraft()->attachedCardIDs, QList<QUuid>{script.id});
   EXPECT_TRUE(editor()->canvasState().findCard(harbour.id));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return section->grid()->tiles().size() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->grid()->tiles().size() == 1; }, test::kHangMilliseconds));
 }
 
 TEST_F(ApplicationGenerationInputs, AStartFramePickedOnTheCanvasFillsTheSlotAndEscapeCancelsAnother) {
@@ -182,26 +185,30 @@ TEST_F(ApplicationGenerationInputs, AStartFramePickedOnTheCanvasFillsTheSlotAndE
   GenerationPanel* panel = openDraft(CardKind::video);
   ASSERT_NE(panel, nullptr);
   GenerationAttachmentsSection* section = panel->attachmentsSection();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return section->startFrameSlot()->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->startFrameSlot()->isVisible(); }, test::kHangMilliseconds));
   EXPECT_FALSE(section->endFrameSlot()->isVisible());
 
   click(section->startFrameSlot()->tile());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chip() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chip() != nullptr; }, test::kHangMilliseconds));
   EXPECT_FALSE(section->cue()->isVisible()) << "a frame pick shows no cue";
   // The text card can be no frame: the canvas draws it grey and faint, the pictures as they are.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return drawnDimmed(script); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawnDimmed(script); }, test::kHangMilliseconds));
   ASSERT_NE(cardLayer(harbour), nullptr);
   EXPECT_FALSE(drawnDimmed(harbour));
   clickCard(script);  // a text card is no frame
   clickCard(harbour);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts() == QStringList({"1", "/ 1", "frame"}); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return chipTexts() == QStringList({"1", "/ 1", "frame"});
+      },
+      test::kHangMilliseconds));
   clickCard(pier);  // a second card moves the pick
   EXPECT_EQ(editor()->canvasState().inputSelection()->picked, QList<QUuid>{pier.id});
 
   click(chip()->confirmButton());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, test::kHangMilliseconds));
   EXPECT_EQ(editor()->generation().activeGenerationDraft()->videoStartFrameCardID, pier.id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return section->startFrameSlot()->cardID() == pier.id; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->startFrameSlot()->cardID() == pier.id; }, test::kHangMilliseconds));
   EXPECT_NE(section->startFrameSlot()->face(), VideoFrameSlot::Face::empty);
 
   // A filled slot starts nothing; removing it empties the frame.
@@ -210,17 +217,18 @@ TEST_F(ApplicationGenerationInputs, AStartFramePickedOnTheCanvasFillsTheSlotAndE
   section->startFrameSlot()->setHovered(true);
   click(section->startFrameSlot()->removeButton());
   EXPECT_EQ(editor()->generation().activeGenerationDraft()->videoStartFrameCardID, std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return section->startFrameSlot()->face() == VideoFrameSlot::Face::empty; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->startFrameSlot()->face() == VideoFrameSlot::Face::empty; },
+                              test::kHangMilliseconds));
 
   // Cancel closes another pick and leaves the draft as it was.
   click(section->startFrameSlot()->tile());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chip() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chip() != nullptr; }, test::kHangMilliseconds));
   clickCard(harbour);
   click(chip()->cancelButton());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, test::kHangMilliseconds));
   EXPECT_EQ(editor()->generation().activeGenerationDraft()->videoStartFrameCardID, std::nullopt);
   // Whatever draws the text card now, it is no longer dimmed.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !drawnDimmed(script); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !drawnDimmed(script); }, test::kHangMilliseconds));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "generation/views/PropertyValueTile.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/Waits.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -70,7 +71,7 @@ TEST_F(ApplicationGenerationPanel, AnImageDraftFromTheRailShowsItsPanelUntilClos
   const QUuid draftID = editor()->generation().activeGenerationDraft()->id;
 
   // The side panel brings the draft's panel in.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, test::kHangMilliseconds));
   GenerationPanel* panel = shownPanel();
   EXPECT_EQ(panel->draftID(), draftID);
   EXPECT_EQ(panel->headerTitle()->text(), QStringLiteral("NEW IMAGE GENERATION"));
@@ -82,7 +83,7 @@ TEST_F(ApplicationGenerationPanel, AnImageDraftFromTheRailShowsItsPanelUntilClos
   ASSERT_NE(close, nullptr);
   QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
   EXPECT_FALSE(editor()->generation().activeGenerationDraft());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() == nullptr; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() == nullptr; }, test::kHangMilliseconds));
   EXPECT_NE(area()->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail")), nullptr);
 }
 
@@ -91,7 +92,7 @@ TEST_F(ApplicationGenerationPanel, AnImageDraftFromTheRailShowsItsPanelUntilClos
 TEST_F(ApplicationGenerationPanel, APropertyTileOpensItsEditorAndThePickedOptionBecomesTheDraftsValue) {
   ASSERT_NE(openCanvas(), nullptr);
   editor()->generation().openGenerationDraft(CardKind::image);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, test::kHangMilliseconds));
   GenerationPanel* panel = shownPanel();
   // The catalog's model brings its aspect ratio parameter.
   PropertyValueTile* tile = nullptr;
@@ -136,12 +137,12 @@ TEST_F(ApplicationGenerationPanel, TheZoomControlsStayClearOfTheOpenPanel) {
   const RailAction video = RailAction::create(CardKind::video);
   rail->dragChanged(QSizeF(200, 0), QPointF(500, 300), video);
   rail->dragEnded(QPointF(500, 300), video);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, test::kHangMilliseconds));
   QWidget* zoomBar = area()->zoomBar();
   ASSERT_NE(zoomBar, nullptr);
   ASSERT_TRUE(zoomBar->isVisible());
   const QRect panel(shownPanel()->mapTo(area(), QPoint(0, 0)), shownPanel()->size());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !zoomBar->geometry().intersects(panel); }, 3000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !zoomBar->geometry().intersects(panel); }, test::kHangMilliseconds))
       << "zoom bar " << zoomBar->geometry().x() << "-" << zoomBar->geometry().right() << ", panel from "
       << panel.x() << " in an area " << area()->width() << " wide";
   EXPECT_GE(zoomBar->geometry().left(), 0);
@@ -163,12 +164,12 @@ TEST_F(ApplicationGenerationPanel, TheWindowGoesWhileADraftFieldHasTheFocus) {
     ASSERT_NE(opened, nullptr);
     opened->selectSection(EditorSection::canvas);
     editor()->generation().openGenerationDraft(CardKind::image);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, test::kHangMilliseconds));
     app->mainWindow()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
     QWidget* field = c.field(shownPanel());
     field->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, test::kHangMilliseconds));
     ASSERT_TRUE(app->mainWindow()->isVisible());
     view = nullptr;
     app.reset();

@@ -18,6 +18,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -84,7 +85,7 @@ TEST_F(ApplicationGenerationPricing, APaidAccountSeesThePriceAndGenerates) {
   QTest::keyClicks(panel->titleField(), QStringLiteral("Harbour"));
   QTest::keyClicks(panel->promptField(), QStringLiteral("a harbour at dawn"));
   // The price arrives once the typing settles; then the button takes the press.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, test::kHangMilliseconds));
   EXPECT_EQ(button->fields().estimateLabel, QStringLiteral("4 credits"));
   EXPECT_EQ(button->accessibilityValue(), QStringLiteral("4 credits"));
   const QUuid draftID = panel->draftID();
@@ -101,7 +102,7 @@ TEST_F(ApplicationGenerationPricing, AFreeAccountIsOfferedThePlansAndOpensThem) 
   ASSERT_FALSE(app->appState()->hasPaidPlan());
   auto* choose = panel->findChild<QAbstractButton*>(QStringLiteral("generation-upgrade-plan"));
   ASSERT_NE(choose, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return choose->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return choose->isVisible(); }, test::kHangMilliseconds));
   EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("generation-generate"))->isVisible(), false);
   EXPECT_EQ(choose->accessibleName(), QStringLiteral("Choose a plan"));
 
@@ -110,9 +111,9 @@ TEST_F(ApplicationGenerationPricing, AFreeAccountIsOfferedThePlansAndOpensThem) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return choose->accessibleName() == QStringLiteral("Loading generation plans"); }));
   EXPECT_FALSE(choose->isEnabled());
   AppState* state = app->appState();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->plansDialogContext().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->plansDialogContext().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(state->plansDialogContext(), std::optional(PlansDialogContext::upgrade));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return choose->isEnabled(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return choose->isEnabled(); }, test::kHangMilliseconds));
   EXPECT_EQ(choose->accessibleName(), QStringLiteral("Choose a plan"));
 }
 
@@ -138,30 +139,32 @@ TEST_F(ApplicationGenerationPricing, AVoiceIsPickedAndItsSamplePreviewed) {
   editor()->generation().generationService().setAvailableVoices(VoicesResponse{voices});
   auto* row = panel->findChild<GenerationAudioDeliveryRow*>(QStringLiteral("generation-audio-delivery-row"));
   ASSERT_NE(row, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible(); }, test::kHangMilliseconds));
   QAbstractButton* chip = row->voiceTrigger();
   EXPECT_EQ(chip->property("accessibilityValue").toString(), QStringLiteral("Kore"));
   EXPECT_EQ(row->previewButton(), nullptr);
 
   QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->menuOverlay() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->menuOverlay() != nullptr; }, test::kHangMilliseconds));
   GenerationMenuRow* puck = nullptr;
   for (GenerationMenuRow* item : panel->menuOverlay()->findChildren<GenerationMenuRow*>()) {
     if (item->options().title == QStringLiteral("Puck")) puck = item;
   }
   ASSERT_NE(puck, nullptr);
   QTest::mouseClick(puck, Qt::LeftButton, {}, puck->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return row->previewButton() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->previewButton() != nullptr; }, test::kHangMilliseconds));
   EXPECT_EQ(chip->property("accessibilityValue").toString(), QStringLiteral("Puck"));
 
   VoicePreviewButton* preview = row->previewButton();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, test::kHangMilliseconds));
   EXPECT_EQ(preview->accessibilityValue(), QStringLiteral("Ready"));
   QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return preview->accessibilityValue() == QStringLiteral("Playing"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview->accessibilityValue() == QStringLiteral("Playing"); },
+                              test::kHangMilliseconds));
   EXPECT_EQ(preview->accessibleName(), QStringLiteral("Stop voice preview"));
   // The sample ends by itself and the button is ready again.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return preview->accessibilityValue() == QStringLiteral("Ready"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return preview->accessibilityValue() == QStringLiteral("Ready"); },
+                              test::kHangMilliseconds));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "inspector/pane/InspectorPaneView.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -195,9 +196,11 @@ TEST_F(ApplicationGeneration, RefineAndARetryHandedToRefineInTheInspectorKeepThe
     InspectorPaneView* pane = inspectGeneration(c.card);
     ASSERT_NE(pane, nullptr);
     QWidget* button = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = pane->findChild<QWidget*>(c.button)) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = pane->findChild<QWidget*>(c.button)) != nullptr; },
+                                test::kHangMilliseconds));
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->generation().activeGenerationDraft().has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->generation().activeGenerationDraft().has_value(); },
+                                test::kHangMilliseconds));
     EXPECT_EQ(editor()->generation().activeGenerationDraft()->selectedSystemPromptID, std::optional<QUuid>(saved.id));
   }
 }
@@ -331,7 +334,7 @@ TEST_F(ApplicationGeneration, TheGateStepsAsideForThePlansAndItsButtonFollowsThe
   QTest::mouseClick(dialog->dismissButton(), Qt::LeftButton);
   EXPECT_EQ(view->generationGateWidget(), nullptr);
   // The load ends while the application still runs.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->billing().availableTiers().isEmpty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->billing().availableTiers().isEmpty(); }, test::kHangMilliseconds));
 }
 
 }  // namespace

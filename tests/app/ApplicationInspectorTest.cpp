@@ -33,6 +33,7 @@
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/panel/TimelineView.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -94,7 +95,8 @@ class ApplicationInspector : public ApplicationEditorFixture {
   static void pickModifier(InspectorPaneView* pane, QWidget* button, const QString& search, const QString& kindID) {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() != nullptr; }, 2000)) << "no picker opened";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() != nullptr; }, test::kHangMilliseconds))
+        << "no picker opened";
     auto* picker = pane->pickerLayer()->findChild<ModifierPickerPopover*>();
     ASSERT_NE(picker, nullptr);
     QTest::keyClicks(picker->searchField()->lineEdit(), search);
@@ -113,13 +115,15 @@ TEST_F(ApplicationInspector, APickedModifierGoesOnTheClipAndOnEverySelectedClip)
 
   // One clip: the modifier list's add button.
   timeline.selectClip(clips[0], false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorPane() && inspectorPane()->contentChild(); }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return inspectorPane() && inspectorPane()->contentChild(); }, test::kHangMilliseconds));
   InspectorPaneView* pane = inspectorPane();
   pickModifier(pane, pane->findChild<QWidget*>(QStringLiteral("inspector-modifiers-add")), QStringLiteral("Blur"),
                QStringLiteral("filter.blur"));
   EXPECT_TRUE(modifierKinds(clips[0]).contains(QStringLiteral("filter.blur")));
   EXPECT_FALSE(modifierKinds(clips[1]).contains(QStringLiteral("filter.blur")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() == nullptr; }, 2000)) << "a pick closes the picker";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() == nullptr; }, test::kHangMilliseconds))
+      << "a pick closes the picker";
 
   // Several clips of one kind: the adder's button reaches each clip that can take the kind.
   timeline.selectClip(clips[1], true);
@@ -275,13 +279,14 @@ TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsW
 
   thumbnail->setThumbnailHovered(true);
   QTest::mouseClick(thumbnail->clearHoverButton(), Qt::LeftButton, {}, thumbnail->clearHoverButton()->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !thumbnail->thumbnailImage().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !thumbnail->thumbnailImage().has_value(); }, test::kHangMilliseconds));
   EXPECT_FALSE(state.projectThumbnailURL().has_value());
   EXPECT_FALSE(QFileInfo::exists(stored));
 
   // Selecting a clip closes the page; the inspector shows the clip instead.
   state.timelineState().selectClip(clipIDs().first(), false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !state.interfaceFlags().isProjectSettingsPresented(); }, 2000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !state.interfaceFlags().isProjectSettingsPresented(); }, test::kHangMilliseconds));
 }
 
 // A dissolve between two still pictures shows no footage warning and offers no overlap to make: a picture has no
@@ -367,7 +372,7 @@ TEST_F(ApplicationInspector, ASelectedMediaCardIsInspectedInTheUnifiedContextPan
   };
 
   editor()->canvasState().setSelectedCardIDs({shot});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return contextPanel() && contextPanel()->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return contextPanel() && contextPanel()->isVisible(); }, test::kHangMilliseconds));
   EXPECT_EQ(contextPanel()->card().id, shot);
   EXPECT_EQ(contextPanel()->accessibleName(), QStringLiteral("Selected media context"));
   ASSERT_NE(contextPanel()->pane(), nullptr);
@@ -379,7 +384,7 @@ TEST_F(ApplicationInspector, ASelectedMediaCardIsInspectedInTheUnifiedContextPan
       << "the application's recipe actions in the panel's pane";
 
   editor()->canvasState().setSelectedCardIDs({text.id});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return area->rightSidePanel() && !contextPanel(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->rightSidePanel() && !contextPanel(); }, test::kHangMilliseconds));
   EXPECT_NE(area->rightSidePanel()->findChild<InspectorPaneView*>(), nullptr) << "a text card gets the inspector";
 
   editor()->canvasState().setSelectedCardIDs({text.id, shot});
@@ -393,11 +398,13 @@ TEST_F(ApplicationInspector, CtrlShiftPShowsTheCanvasReadOutFedByTheCanvas) {
   view->selectSection(EditorSection::canvas);
   EditorCanvasArea* area = canvasArea();
   ASSERT_NE(area, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return area->board()->isActive() && area->board()->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->board()->isActive() && area->board()->isVisible(); },
+                              test::kHangMilliseconds));
   EXPECT_EQ(area->perfHUD(), nullptr);
 
   QTest::keyClick(app->mainWindow(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return area->perfHUD() && area->perfHUD()->isVisible(); }, 2000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return area->perfHUD() && area->perfHUD()->isVisible(); }, test::kHangMilliseconds));
   CanvasPerfMonitor* monitor = &area->board()->perfMonitor();
   ASSERT_TRUE(monitor->isEnabled());
 
@@ -419,7 +426,7 @@ TEST_F(ApplicationInspector, CtrlShiftPShowsTheCanvasReadOutFedByTheCanvas) {
 
   QTest::keyClick(app->mainWindow(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_FALSE(monitor->isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return area->perfHUD() == nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return area->perfHUD() == nullptr; }, test::kHangMilliseconds));
 }
 
 // A title holding a very long run without a space (pasted, or sent by an agent) opens in the inspector
@@ -537,7 +544,7 @@ TEST_F(ApplicationInspector, ReadOnlyModeDisablesAndDimsTheEditingControls) {
   EditorState& state = *editor();
   state.setProjectResolution(1280, 720);
   state.timelineState().selectClip(clipIDs().first(), false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorPane() != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorPane() != nullptr; }, test::kHangMilliseconds));
   auto* undo = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.undo"));
   ASSERT_NE(undo, nullptr);
   ASSERT_TRUE(undo->isEnabled());

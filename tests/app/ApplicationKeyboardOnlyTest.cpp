@@ -35,6 +35,7 @@
 #include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
 #include "timeline/monitor/PlayerController.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -482,9 +483,10 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   press(Qt::Key_N, Qt::ControlModifier);
   ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   press(Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, test::kHangMilliseconds))
       << "Escape did not close the form: " << focusOnBus(bus).toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == earlier; }, 5000)) << heardFocus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == earlier; }, test::kHangMilliseconds))
+      << heardFocus(bus).toStdString();
   press(Qt::Key_N, Qt::ControlModifier);
   ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   type(QStringLiteral("Keys"));
@@ -508,7 +510,8 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   EXPECT_EQ(editor()->fullProject().resolution.height, 360);
   // The editor has the keyboard, at its first control.
   ASSERT_NE(keyWindow(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == QStringLiteral("push button 'Project Launch'"); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == QStringLiteral("push button 'Project Launch'"); },
+                              test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
 
   // Ctrl+I twice: each file typed into the open dialog.
@@ -610,7 +613,8 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   ASSERT_TRUE(tabTo(bus, captionsTool, 80, Qt::ShiftModifier));
   press(Qt::Key_Space);
   const QString language = QStringLiteral("combo box 'Caption Language'");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == language; }, 5000)) << focusOnBus(bus).toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == language; }, test::kHangMilliseconds))
+      << focusOnBus(bus).toStdString();
   EXPECT_EQ(tabStops(bus, 3),
             (QStringList{QStringLiteral("push button 'Cancel'"), QStringLiteral("push button 'Generate'"), language}));
   press(Qt::Key_Escape);
@@ -673,7 +677,8 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   // The export screen, from the top bar: it takes the focus, and Tab goes round its own controls only.
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
   press(Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   QWidget* dialog = view->dialogWidget();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 20000))
@@ -719,7 +724,8 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
       [&] { return editor()->exports().exportState().kind == EditorExport::ExportState::Kind::idle; }, 5000))
       << "Done did not close the card";
   // The keyboard is back on the Export button the export was started from.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == QStringLiteral("push button 'Export'"); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == QStringLiteral("push button 'Export'"); },
+                              test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
   EXPECT_EQ(heardFocus(bus), QStringLiteral("push button 'Export'"));
 }
@@ -811,8 +817,8 @@ TEST_F(ApplicationKeyboardOnly, EscapeClosesTheNewProjectFormWhereverTheKeyboard
     type(QStringLiteral("Draft"));
     ASSERT_TRUE(tabTo(bus, QString::fromLatin1(stop), 8));
     press(Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !formShown(); }, 5000)) << "Escape left the form open";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !formShown(); }, test::kHangMilliseconds)) << "Escape left the form open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, test::kHangMilliseconds))
         << "the keyboard is not back on the list: " << focusOnBus(bus).toStdString();
     EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, listSpoken));
   }
@@ -845,8 +851,10 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
       << "the new project never opened";
   ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
   const QString first = QStringLiteral("push button 'Project Launch'");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == first; }, 5000)) << focusOnBus(bus).toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == first; }, 5000)) << heardFocus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == first; }, test::kHangMilliseconds))
+      << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == first; }, test::kHangMilliseconds))
+      << heardFocus(bus).toStdString();
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the first control";
   const QStringList next = tabStops(bus, 1);
   EXPECT_NE(next, QStringList{first}) << "the first Tab stayed on the first control";
@@ -870,7 +878,8 @@ TEST_F(ApplicationKeyboardOnly, DoneOnTheExportCompleteCardGivesTheKeyboardBackT
   const QString exportButton = QStringLiteral("push button 'Export'");
   ASSERT_TRUE(tabTo(bus, exportButton));
   press(Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export…'")));
   const QString movie = QDir(home.path("home")).filePath(QStringLiteral("Finished.mp4"));
   TypeIntoNextFileDialog saveMovie{movie};
@@ -885,12 +894,15 @@ TEST_F(ApplicationKeyboardOnly, DoneOnTheExportCompleteCardGivesTheKeyboardBackT
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return editor()->exports().exportState().kind == EditorExport::ExportState::Kind::idle; }, 5000))
       << "Done did not close the card";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == exportButton; }, 5000)) << focusOnBus(bus).toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == exportButton; }, 5000)) << heardFocus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == exportButton; }, test::kHangMilliseconds))
+      << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == exportButton; }, test::kHangMilliseconds))
+      << heardFocus(bus).toStdString();
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on Export";
   // Space there opens the export screen again.
   press(Qt::Key_Space);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
 }
 
 // The timeline's two popovers, opened from the keyboard: each gives its first control the focus, Tab and Shift+Tab go
@@ -936,13 +948,14 @@ TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside)
         },
         5000))
         << "the popover did not open";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == popover.stops.constFirst(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == popover.stops.constFirst(); }, test::kHangMilliseconds))
         << focusOnBus(bus).toStdString();
     EXPECT_EQ(heardFocus(bus), popover.stops.constFirst());
     EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the popover's first control";
     expectTabCycle(*this, bus, popover.stops);
     press(Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QWidget*>(QString::fromLatin1(popover.content)); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QWidget*>(QString::fromLatin1(popover.content)); },
+                                test::kHangMilliseconds))
         << "Escape left the popover open";
     EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, opener))
         << "the keyboard is not back on the button that opened it";
@@ -965,7 +978,7 @@ TEST_F(ApplicationKeyboardOnly, AProjectOpenedWithThePointerLeavesSpaceToPlay) {
   ProjectListView* list = listShowing(1);
   ASSERT_NE(list, nullptr) << "the project is not listed";
   QWidget* card = list->resultItems().constFirst();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return card->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->isVisible(); }, test::kHangMilliseconds));
   QTest::mouseClick(app->mainWindow()->windowHandle(), Qt::LeftButton, {},
                     card->mapTo(app->mainWindow(), card->rect().center()));
   ASSERT_TRUE(QTest::qWaitFor(
@@ -988,7 +1001,8 @@ TEST_F(ApplicationKeyboardOnly, AProjectOpenedWithThePointerLeavesSpaceToPlay) {
       20000));
   press(Qt::Key_Space);
   EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::editor) << "Space left the editor";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return editor() && editor()->timelineState().isPlaying(); }, 5000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return editor() && editor()->timelineState().isPlaying(); }, test::kHangMilliseconds))
       << "Space did not play";
 }
 
@@ -1025,7 +1039,7 @@ TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichProjectTheArrowsReach) 
   EXPECT_NE(heardFocus(bus), card(order.at(1)));
   for (int i = 0; i < 40 && QApplication::focusWidget() != list; ++i) press(Qt::Key_Tab, Qt::ShiftModifier);
   ASSERT_EQ(QApplication::focusWidget(), list);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == card(order.at(1)); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == card(order.at(1)); }, test::kHangMilliseconds))
       << heardFocus(bus).toStdString();
   // Return opens the project the screen reader told.
   press(Qt::Key_Return);
@@ -1094,7 +1108,8 @@ TEST_F(ApplicationKeyboardOnly, TheExportScreenTakesTheFocusAndKeepsTabToItself)
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
   press(Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   // The header, the recipes, the preview's transport, the settings, the footer.
   const QStringList stops{QStringLiteral("push button 'Close'"),
                           QStringLiteral("push button 'Video'"),
@@ -1132,7 +1147,8 @@ TEST_F(ApplicationKeyboardOnly, TheExportScreenTakesTheFocusAndKeepsTabToItself)
                           QStringLiteral("push button 'Export…'")};
   expectTabCycle(*this, bus, stops);
   press(Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("push button 'Export'")));
 }
 
@@ -1356,7 +1372,7 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorsCurveIsReachedByTabAndShapedWithKey
     }
     return std::nullopt;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return lastPoint() && lastPoint()->y < 1.0; }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastPoint() && lastPoint()->y < 1.0; }, test::kHangMilliseconds))
       << "the clip's curve did not change";
   EXPECT_NEAR(lastPoint()->x, 1.0, 1e-9);
   EXPECT_NEAR(lastPoint()->y, 254.0 / 255, 1e-6);
@@ -1448,7 +1464,8 @@ TEST_F(ApplicationKeyboardOnly, TheTransitionInspectorAndTheModifierListScrollBa
   ASSERT_TRUE(root) << bus.error().toStdString();
   const auto expectNamedBar = [&](QScrollBar* bar, const QString& name) {
     ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000)) << name.toStdString() << " never scrolls";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, test::kHangMilliseconds))
+        << name.toStdString() << " never scrolls";
     const std::optional<AtSpiNode> node = bus.nodeOf(bar);
     ASSERT_TRUE(node);
     EXPECT_TRUE(bus.isReachable(*node, *root));
@@ -1599,7 +1616,7 @@ TEST_F(ApplicationKeyboardOnly, MediaGoesOnTheTimelineAtThePlayheadFromTheKeyboa
              bus.find(*menu, QStringLiteral("menu item"), QStringLiteral("Add to Timeline"), true, 2);
          ASSERT_TRUE(place) << bus.dump(*menu, 2).toStdString();
          ASSERT_TRUE(bus.doAction(*place, bus.actionNames(*place).value(0)));
-         EXPECT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, 2000)) << "the menu closes";
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, test::kHangMilliseconds)) << "the menu closes";
        },
        std::nullopt, 1.0},
   };
@@ -1687,7 +1704,8 @@ TEST_F(ApplicationKeyboardOnly, ADocumentThatFailsToReadSaysSoInTheEditorSection
   // The panel holds the keyboard as the editor's dialogs do: its first button has the focus, and Tab goes round its
   // two buttons and never to the dimmed editor behind.
   ASSERT_NE(keyWindow(), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isAncestorOf(QApplication::focusWidget()); }, 5000))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return panel->isAncestorOf(QApplication::focusWidget()); }, test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
   expectTabCycle(*this, bus, {QStringLiteral("push button 'Back to Projects'"), QStringLiteral("push button 'Retry'")});
 }
@@ -2020,7 +2038,8 @@ TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGi
   ASSERT_EQ(command->text(), QStringLiteral("Project Settings…"));
   ASSERT_TRUE(VornFoundation::KeyboardFocusIndicator::lastInputWasKey());
   command->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->interfaceFlags().isProjectSettingsPresented(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->interfaceFlags().isProjectSettingsPresented(); },
+                              test::kHangMilliseconds));
   const auto inPanel = [&] {
     QWidget* focus = QApplication::focusWidget();
     for (QWidget* up = focus; up; up = up->parentWidget()) {
@@ -2036,7 +2055,8 @@ TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGi
 
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Close Inspector'"), 12, Qt::ShiftModifier));
   press(Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->interfaceFlags().isProjectSettingsPresented(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->interfaceFlags().isProjectSettingsPresented(); },
+                              test::kHangMilliseconds));
   EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, exportButton));
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, exportButton));
 }

@@ -30,6 +30,7 @@
 #include "support/PrivateSecretService.h"
 
 #include "PausedMonitorFrame.h"
+#include "support/Waits.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -498,7 +499,7 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
     const auto call = [&](const QString& tool) -> QJsonObject {
       QTcpSocket socket;
       socket.connectToHost(QHostAddress::LocalHost, *server->port());
-      EXPECT_TRUE(socket.waitForConnected(5000));
+      EXPECT_TRUE(socket.waitForConnected(test::kHangMilliseconds));
       const QByteArray body =
           QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
                                     {"id", ++calls},

@@ -11,6 +11,7 @@
 #include "storage/OpeningTimeline.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -99,7 +100,7 @@ TEST_F(ApplicationLargeProject, TheEditorShowsTheRowsOnScreenAndBuildsThePreview
   EXPECT_LT(madeAtTop, kCards / 2) << "rows far off screen were made";
 
   list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return rows(*pane, *list).second >= shownAtTop - 1; }, 2000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows(*pane, *list).second >= shownAtTop - 1; }, test::kHangMilliseconds))
       << "the end of the list shows " << rows(*pane, *list).second << " rows, the top " << shownAtTop;
   const auto [madeAtEnd, shownAtEnd] = rows(*pane, *list);
   EXPECT_LT(madeAtEnd, kCards / 2);

@@ -13,6 +13,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -66,7 +67,8 @@ TEST_F(ApplicationPreferences, FileSettingsOpensTheWindowWhosePanesWork) {
   ASSERT_NE(showTab(preferences, QStringLiteral("Legal")), nullptr);
   LegalPreferencesView* legal = preferences->legalPane();
   ASSERT_NE(legal, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return legal->isVisible() && legal->documents().size() == 3; }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return legal->isVisible() && legal->documents().size() == 3; }, test::kHangMilliseconds));
 
   // Audio shows its input picker; Notifications, signed out, is there to be read.
   ASSERT_NE(showTab(preferences, QStringLiteral("Audio")), nullptr);

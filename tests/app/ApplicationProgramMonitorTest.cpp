@@ -13,6 +13,7 @@
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/bars/TimecodeReadout.h"
 #include "timeline/monitor/PlayerController.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -174,7 +175,7 @@ TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderS
     const QImage shown = stage->grab().toImage();
     return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::red); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::red); }, test::kHangMilliseconds))
       << stageCentre().name().toStdString();
   bar->options().onSeek(3);
   EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::blue); }, 10000))

@@ -20,6 +20,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 
 #include "support/QtPrinters.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -374,12 +375,12 @@ TEST(ApplicationProjectListAccount, TheAccountHeaderAndPopoverLoadTheAvatarPictu
   VornFoundation::Avatar* header = view->accountHeader()->trigger()->avatar();
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->options().imageURL, *user.avatarURL);
-  EXPECT_TRUE(QTest::qWaitFor([header] { return !header->remoteImage().isNull(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([header] { return !header->remoteImage().isNull(); }, test::kHangMilliseconds));
   std::unique_ptr<QWidget> popover(view->accountHeader()->makePopoverContent());
   ASSERT_NE(popover, nullptr);
   auto* inPopover = popover->findChild<VornFoundation::Avatar*>();
   ASSERT_NE(inPopover, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([inPopover] { return !inPopover->remoteImage().isNull(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([inPopover] { return !inPopover->remoteImage().isNull(); }, test::kHangMilliseconds));
   popover.reset();
   view.reset();
   state.reset();

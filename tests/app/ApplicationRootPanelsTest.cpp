@@ -19,6 +19,7 @@
 #include "projects/ReplaceCloudCopyConfirmationModal.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QTest>
@@ -127,7 +128,7 @@ TEST_F(ApplicationRootPanels, EachRequestShowsItsSurfaceOverTheWindowAndClosingI
       clickBackdrop(layer);
     }
     EXPECT_FALSE(c.requested());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(identifier) == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(identifier) == nullptr; }, test::kHangMilliseconds));
   }
 }
 
@@ -147,7 +148,8 @@ TEST_F(ApplicationRootPanels, AQuitWhileUploadingAsksOverTheWindowAndItsBackdrop
 
   clickBackdrop(layer);
   EXPECT_FALSE(app->quitCoordinator()->stage());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("quit-while-uploading")) == nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("quit-while-uploading")) == nullptr; },
+                              test::kHangMilliseconds));
   ProjectSyncEngineRegistry::shared().unregisterEngine(&engine);
 }
 
@@ -162,7 +164,7 @@ TEST_F(ApplicationRootPanels, AnAuthenticationOutcomeShowsAsANoticeAndClosingItC
   ASSERT_FALSE(toast->actionButtons().isEmpty());
   QAbstractButton* dismiss = toast->actionButtons().last();
   QTest::mouseClick(dismiss, Qt::LeftButton, {}, dismiss->rect().center());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->authNotice(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->authNotice(); }, test::kHangMilliseconds));
 }
 
 }  // namespace

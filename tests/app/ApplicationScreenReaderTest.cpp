@@ -28,6 +28,7 @@
 #include "inspector/sections/ModifierEditorHost.h"
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "support/AccessibilityBus.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,7 +111,8 @@ class ApplicationScreenReader : public test::ApplicationEditorFixture {
     auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-modifiers-add"));
     ASSERT_NE(add, nullptr);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() != nullptr; }, 3000)) << "no modifier picker";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() != nullptr; }, test::kHangMilliseconds))
+        << "no modifier picker";
     auto* picker = pane->pickerLayer()->findChild<ModifierPickerPopover*>();
     ASSERT_NE(picker, nullptr);
     QTest::keyClicks(picker->searchField()->lineEdit(), QStringLiteral("Blur"));
@@ -151,7 +153,7 @@ TEST_F(ApplicationScreenReader, CanvasCardsAreReachedSelectedOpenedAndTheirMenuS
   view->selectSection(EditorSection::canvas);
   app->mainWindow()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board() && board()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board() && board()->isVisible(); }, test::kHangMilliseconds));
   CanvasCARenderView* canvas = board()->rendererHost()->renderView();
   ASSERT_FALSE(board()->keyboardFocusRing()->isVisible());
 
@@ -220,7 +222,8 @@ TEST_F(ApplicationScreenReader, CanvasCardsAreReachedSelectedOpenedAndTheirMenuS
   for (QAction* action : menu->actions()) {
     if (action->text() == QStringLiteral("Export…")) action->trigger();
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
 }
 
 // On the bus a screen reader finds each picker as a combo box that tells its choice, and the blur's radius as a
@@ -299,7 +302,7 @@ TEST_F(ApplicationScreenReader, PickersTellTheirChoiceAndSlidersTheirNumberOnThe
   // The media browser's list scrolls with the design system's scroll bar, which a screen reader names.
   auto* list = view->findChild<QScrollArea*>(QStringLiteral("editor.projectItems.list"));
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->isVisible(); }, test::kHangMilliseconds));
   const std::optional<AtSpiNode> bar = bus.nodeOf(list->verticalScrollBar());
   ASSERT_TRUE(bar);
   EXPECT_TRUE(bus.isReachable(*bar, *root));
@@ -311,7 +314,8 @@ TEST_F(ApplicationScreenReader, PickersTellTheirChoiceAndSlidersTheirNumberOnThe
 
   // The export screen's.
   editor()->exports().requestExportDialog(ExportScope::project());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   auto* screen = view->findChild<ExportOptionsScreen*>();
   ASSERT_NE(screen, nullptr);
   QCoreApplication::processEvents();
@@ -325,7 +329,7 @@ TEST_F(ApplicationScreenReader, TheCardMenuIsOnTheBusAndItsExportOpensTheExportS
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside();
   ASSERT_NE(open(cardsProject()), nullptr);
   view->selectSection(EditorSection::canvas);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board() && board()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board() && board()->isVisible(); }, test::kHangMilliseconds));
   AtSpiReader bus;
   const std::optional<AtSpiNode> root = bus.application();
   ASSERT_TRUE(root) << bus.error().toStdString();
@@ -351,9 +355,10 @@ TEST_F(ApplicationScreenReader, TheCardMenuIsOnTheBusAndItsExportOpensTheExportS
   const QStringList actions = bus.actionNames(*exportRow);
   ASSERT_FALSE(actions.isEmpty());
   ASSERT_TRUE(bus.doAction(*exportRow, actions.constFirst()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   // The menu goes as a click on its row would take it, not left drawn over the export screen.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !board()->openMenu(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !board()->openMenu(); }, test::kHangMilliseconds));
   EXPECT_TRUE(bus.findAll(*root, QStringLiteral("popup menu"), {}, true, 1).isEmpty()) << bus.dump(*root, 1).toStdString();
 }
 

@@ -18,6 +18,7 @@
 #include "projects/ProjectListView.h"
 #include "projects/ProjectRow.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -150,7 +151,7 @@ TEST_F(ApplicationShell, NotificationsShowAsActivityToastsOverTheWindow) {
 
   QAbstractButton* dismiss = toast->actionButtons().first();
   QTest::mouseClick(dismiss, Qt::LeftButton, {}, dismiss->rect().center());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<ActivityToast*>() == nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<ActivityToast*>() == nullptr; }, test::kHangMilliseconds));
   EXPECT_TRUE(app->notificationCenter()->visibleNotifications().isEmpty());
 }
 
@@ -186,7 +187,7 @@ TEST_F(ApplicationShell, DeleteProjectAsksThenMovesTheBundleToTheTrashAndTheList
   EXPECT_EQ(confirmation()->options().title, QStringLiteral("Move \"Card Project\" to Trash?"));
   QTest::mouseClick(confirmation()->cancelButton(), Qt::LeftButton, {},
                     confirmation()->cancelButton()->rect().center());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return confirmation() == nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return confirmation() == nullptr; }, test::kHangMilliseconds));
   EXPECT_TRUE(QFileInfo::exists(cardBundle));
 
   card = listedItem<ProjectCard>(QStringLiteral("Card Project"));

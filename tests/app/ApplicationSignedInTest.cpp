@@ -45,6 +45,7 @@
 
 #include "editor/EditorCloudLink.h"
 #include "support/QtPrinters.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -255,7 +256,8 @@ TEST_F(ApplicationSignedIn, TheEditorShowsThePaidAccountsBalanceAndItsHistory) {
   ASSERT_NE(buy, nullptr);
   QTest::mouseClick(buy, Qt::LeftButton, {}, buy->rect().center());
   EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return app->appState()->plansDialogContext().has_value(); }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return app->appState()->plansDialogContext().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(app->appState()->plansDialogSection(), PlansDialogSection::creditPacks);
   // The plans load their tiers; nothing may still be waiting on them when the application goes.
   EXPECT_TRUE(QTest::qWaitFor(
@@ -277,12 +279,13 @@ TEST_F(ApplicationSignedIn, TheAccountPaneShowsTheAccountAndTurnsOnTwoFactor) {
   ASSERT_NE(showTab(preferences, QStringLiteral("Account")), nullptr);
   AccountPreferencesView* account = preferences->accountPane();
   ASSERT_NE(account, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return account->isVisible() && !account->isLoadingSessions(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return account->isVisible() && !account->isLoadingSessions(); }, test::kHangMilliseconds));
   EXPECT_EQ(account->sessionsError(), std::nullopt);
   EXPECT_EQ(account->sessions().size(), 2);
   auto* sessionRow = window->findChild<QWidget*>(QStringLiteral("preferences.account.session-row-ses_02"));
   ASSERT_NE(sessionRow, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sessionRow->isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sessionRow->isVisible(); }, test::kHangMilliseconds));
   auto* displayName = window->findChild<QLineEdit*>(QStringLiteral("preferences.account.displayName"));
   ASSERT_NE(displayName, nullptr);
   EXPECT_EQ(displayName->text(), QStringLiteral("Ada"));
@@ -297,7 +300,7 @@ TEST_F(ApplicationSignedIn, TheAccountPaneShowsTheAccountAndTurnsOnTwoFactor) {
   ASSERT_NE(setUp, nullptr);
   ASSERT_TRUE(setUp->isVisible());
   QTest::mouseClick(setUp, Qt::LeftButton, {}, setUp->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("preferences.account.mfa.enrollment"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("preferences.account.mfa.enrollment"); }, test::kHangMilliseconds));
   EXPECT_TRUE(shows("preferences.account.mfa.qr"));
   EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("preferences.account.mfa.secret"))->text(),
             QStringLiteral("JBSW Y3DP EHPK 3PXP"));

@@ -13,6 +13,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QTest>
 
@@ -38,7 +39,7 @@ TEST(ApplicationStarterPack, TheBarOverAPresetSectionDownloadsThePackIntoTheLibr
   Application app({QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))});
   AppState* state = app.appState();
   app.mainWindow()->show();
-  ASSERT_TRUE(QTest::qWaitFor([state] { return state->route() == AppRoute::projectList(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([state] { return state->route() == AppRoute::projectList(); }, test::kHangMilliseconds));
   state->navigate(AppRoute::library());
   LibraryView* library = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -52,7 +53,7 @@ TEST(ApplicationStarterPack, TheBarOverAPresetSectionDownloadsThePackIntoTheLibr
   ASSERT_TRUE(library->section().isPreset());
   auto* bar = qobject_cast<VornAssetsDownloadBar*>(library->downloadBar());
   ASSERT_NE(bar, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isRowShown() && bar->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isRowShown() && bar->isVisible(); }, test::kHangMilliseconds));
   EXPECT_EQ(bar->button()->options().title, QStringLiteral("Download Vorn Assets"));
 
   QTest::mouseClick(bar->button(), Qt::LeftButton, {}, bar->button()->rect().center());
@@ -68,7 +69,7 @@ TEST(ApplicationStarterPack, TheBarOverAPresetSectionDownloadsThePackIntoTheLibr
   EXPECT_EQ(packs.notice()->message, QStringLiteral("Vorn Starter Sounds added to your Library."));
   EXPECT_FALSE(root->networkActivityImpact().isAssetPackDownloading);
 
-  ASSERT_TRUE(QTest::qWaitFor([library] { return library->filteredItems().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([library] { return library->filteredItems().size() == 1; }, test::kHangMilliseconds));
   EXPECT_EQ(library->filteredItems().first().name, QStringLiteral("Whoosh"));
   EXPECT_EQ(library->filteredItems().first().origin, LibraryItem::Origin::vornPreset);
   EXPECT_EQ(bar->button()->options().title, QStringLiteral("Re-download"));

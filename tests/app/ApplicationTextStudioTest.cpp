@@ -18,6 +18,7 @@
 #include "inspector/sections/TextContentSections.h"
 #include "support/LogCapture.h"
 #include "support/LongCardTexts.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -55,7 +56,7 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
   view->selectSection(EditorSection::canvas);
   auto* board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
   ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
   CanvasState& canvas = editor()->canvasState();
   canvas.selectCard(other.id, false);
   canvas.selectCard(script.id, true);
@@ -80,7 +81,8 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
   const QPoint inWindow = board->mapTo(board->window(), at);
   QCursor::setPos(board->mapToGlobal(at));
   QTest::mouseMove(window, inWindow);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hoveredTextStudioButtonCardID() == script.id; }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return canvas.hoveredTextStudioButtonCardID() == script.id; }, test::kHangMilliseconds));
 
   test::LogCapture logs;
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow);
@@ -89,7 +91,8 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
   ASSERT_NE(studio, nullptr) << "the button did not open Text Studio";
   EXPECT_EQ(studio->cardID(), script.id);
   // The inspector's Text Studio takes the focus request: the reader is ready for typing.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !studio->wantsReaderFocus() && studio->isEditing(); }, 3000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !studio->wantsReaderFocus() && studio->isEditing(); }, test::kHangMilliseconds));
   EXPECT_EQ(canvas.selectedCardIDs(), QSet<QUuid>{script.id}) << "the card alone is selected";
   EXPECT_EQ(logs.texts(QStringLiteral("studio.vorn.editor.editor")).filter(QStringLiteral("Text editor bound")).size(),
             1);
@@ -97,7 +100,7 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
 
   // The right side panel shows the card's inspector, wider than an ordinary card's.
   EditorRightSidePanelController* panel = view->rightSidePanel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->currentTarget(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->currentTarget(); }, test::kHangMilliseconds));
   EXPECT_EQ(panel->currentTarget()->kind, EditorRightSidePanelTarget::Kind::panel);
   EXPECT_EQ(panel->currentTarget()->card.kind, EditorRightPanelCardID::Kind::inspector);
   QWidget* inspector = nullptr;
@@ -186,7 +189,8 @@ TEST_F(ApplicationTextStudioPanel, ASelectedTextCardShowsItsStudioAndANoteKeepsI
 
   QWidget* noteInspector = inspectorShowing(note.id);
   ASSERT_NE(noteInspector, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return noteInspector->findChild<TextPropertyGroup*>() != nullptr; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return noteInspector->findChild<TextPropertyGroup*>() != nullptr; },
+                              test::kHangMilliseconds));
   EXPECT_EQ(noteInspector->findChild<TextStudioPanel*>(), nullptr);
   EXPECT_EQ(editor()->textStudio(), nullptr);
 }
@@ -276,7 +280,8 @@ TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
   click(panel->findChild<QWidget*>(QStringLiteral("text-studio-edit-toggle")));
   ASSERT_TRUE(studio->isEditing());
   QTextEdit* text = panel->reader()->textView();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, 3000)) << "the reader did not take the focus";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, test::kHangMilliseconds))
+      << "the reader did not take the focus";
   QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(text, QStringLiteral(" Gulls"));
   const QString edited = QStringLiteral("The sun rose slowly over the quiet harbour. Gulls");
@@ -290,12 +295,13 @@ TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
   cursor.setPosition(4);
   cursor.setPosition(7, QTextCursor::KeepAnchor);
   text->setTextCursor(cursor);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TextStudioSelectionBar*>(panel->reader()->overlay()); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TextStudioSelectionBar*>(panel->reader()->overlay()); },
+                              test::kHangMilliseconds));
   auto* bar = qobject_cast<TextStudioSelectionBar*>(panel->reader()->overlay());
   click(bar->button());
   ASSERT_EQ(studio->phase().kind, TextStudioPhase::Kind::composing);
   ASSERT_NE(panel->strip(), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->strip()->instructionField()->hasFocus(); }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->strip()->instructionField()->hasFocus(); }, test::kHangMilliseconds))
       << "the instruction field did not take the focus";
   QTest::keyClicks(panel->strip()->instructionField(), QStringLiteral("Make it the moon"));
   EXPECT_EQ(studio->instruction(), QStringLiteral("Make it the moon"));

@@ -25,6 +25,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestData.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -584,7 +585,7 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
   QDir().mkpath(home.path("out"));
   editor->exports().beginExport(QUrl::fromLocalFile(movie), options);
   ASSERT_TRUE(editor->exports().exportState().isRunning());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, test::kHangMilliseconds));
   EXPECT_EQ(shownText(view->exportProgressWidget(), QStringLiteral("editor.export.progress.missingMedia")), warning);
   const EditorExport::ExportState end = exportEnd(*editor);
   ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
@@ -633,7 +634,8 @@ TEST_F(ExportApplication, AClipWhoseFileCannotBeReadIsNamedInTheExportScreenAndK
       QStringLiteral("Missing media: Second Take. The export is black and silent where its clip is.");
 
   editor->exports().requestExportDialog(ExportScope::project());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   auto* screen = view->findChild<ExportOptionsScreen*>();
   ASSERT_NE(screen, nullptr);
   QLabel* told = nullptr;
@@ -647,7 +649,8 @@ TEST_F(ExportApplication, AClipWhoseFileCannotBeReadIsNamedInTheExportScreenAndK
   ExportOptions options = screen->effectiveOptions();
   options.quality = ExportQuality::low;
   screen->inputs().onCancel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
 
   const QString movie = home.path("out/damaged.mp4");
   QDir().mkpath(home.path("out"));
@@ -757,7 +760,8 @@ TEST_F(ExportApplication, AnExportIntoTheProjectsOwnFolderIsRefusedWithTheReason
 
   // The save panel: a new file in the bundle, chosen as a person would.
   editor->exports().requestExportDialog(ExportScope::project());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   auto* screen = view->findChild<ExportOptionsScreen*>();
   ASSERT_NE(screen, nullptr);
   bool chosen = false;
@@ -781,7 +785,8 @@ TEST_F(ExportApplication, AnExportIntoTheProjectsOwnFolderIsRefusedWithTheReason
   EXPECT_TRUE(shown.contains(inside.arg("Home.mp4"))) << shown.join('|').toStdString();
   EXPECT_FALSE(editor->exports().exportState().isRunning());
   screen->inputs().onCancel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
 
   // The agent, over the project's document and its history, replacing allowed.
   for (const QString& name : {QStringLiteral("project.json"), QStringLiteral("history.journal")}) {
@@ -957,7 +962,7 @@ TEST_F(ExportApplication, AMovieWhoseDataEndsEarlyIsToldMissingForTheRestAndExpo
   QDir().mkpath(home.path("exports"));
   const QString out = home.path("exports/Half.mp4");
   editor->exports().beginExport(QUrl::fromLocalFile(out), options);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, test::kHangMilliseconds));
   EXPECT_EQ(shownText(view->exportProgressWidget(), QStringLiteral("editor.export.progress.missingMedia")), warning);
   const EditorExport::ExportState end = exportEnd(*editor);
   ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();

@@ -23,6 +23,7 @@
 #include "projects/DeleteFromCloudConfirmationModal.h"
 #include "projects/ReplaceCloudCopyConfirmationModal.h"
 #include "support/AssetPackFixtures.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QLabel>
@@ -112,7 +113,7 @@ class RootPanelsFixture : public ::testing::Test {
       *done = true;
     };
     static_cast<void>(refreshing(&state->cloudProjects(), &loaded));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, test::kHangMilliseconds));
   }
   // A press on the dimmed window beside every panel.
   void clickBackdrop(Surface surface) {
@@ -174,7 +175,7 @@ TEST_F(RootPanelsFixture, EachRequestShowsItsNamedSurfaceAndClearingItTakesItAwa
     QPointer<QWidget> leaving(layer);
     c.clear(*state);
     EXPECT_EQ(presented(c.surface), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, test::kHangMilliseconds));
   }
 }
 

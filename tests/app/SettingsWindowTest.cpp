@@ -25,6 +25,7 @@
 #include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -73,7 +74,8 @@ TEST(SettingsWindow, GeneralPaneDrivesTheRootStatesSwitchAndCache) {
   QTest::mouseClick(cap->segmentButtons().at(4), Qt::LeftButton);  // "10 GB"
   constexpr std::int64_t kTenGigabytes = 10737418240LL;
   EXPECT_EQ(previewDiskCacheCapBytes(false, false, settings), kTenGigabytes);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return state.previewDiskCache()->budget().cap == kTenGigabytes; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state.previewDiskCache()->budget().cap == kTenGigabytes; },
+                              test::kHangMilliseconds));
 }
 
 // The window as the application makes it, over the root state and its settings.
@@ -106,7 +108,7 @@ TEST_F(SettingsWindowFixture, TheLegalTabListsTheBackEndsDocumentsAndOpensOne) {
   LegalPreferencesView* legal = window->preferences()->legalPane();
   ASSERT_TRUE(legal);
   EXPECT_TRUE(legal->isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return legal->documents().size() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return legal->documents().size() == 3; }, test::kHangMilliseconds));
   ASSERT_EQ(backend.requests().size(), 1);
   EXPECT_EQ(backend.requests().first().path, QStringLiteral("/v1/legal"));
   QStringList titles;
@@ -168,7 +170,7 @@ TEST_F(SettingsWindowFixture, TheNotificationsTabSendsAChangedConsentForTheSigne
   EXPECT_FALSE(marketing->isOn());
   QTest::mouseClick(marketing, Qt::LeftButton, {}, marketing->trackRect().center().toPoint());
   EXPECT_TRUE(pane->isSaving());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isSaving(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isSaving(); }, test::kHangMilliseconds));
   EXPECT_TRUE(marketing->isOn());
   EXPECT_EQ(pane->errorMessage(), std::nullopt);
   ASSERT_EQ(backend.requests().size(), 1);
@@ -200,7 +202,7 @@ TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirmi
   AccountPreferencesView* account = window->preferences()->accountPane();
   ASSERT_TRUE(account);
   EXPECT_TRUE(account->isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isLoadingSessions(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isLoadingSessions(); }, test::kHangMilliseconds));
   EXPECT_EQ(account->sessionsError(), std::nullopt);
   EXPECT_EQ(account->sessions().size(), 2);
   EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("preferences.account.session-row-ses_02")));
@@ -225,7 +227,8 @@ TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirmi
         return false;
       },
       5000));
-  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000)) << qPrintable(test::runningRequests());
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds))
+      << qPrintable(test::runningRequests());
   AuthSessionCoordinator::shared().clearSession();
 }
 
@@ -254,7 +257,7 @@ TEST_F(SettingsWindowFixture, TheAccountTabTurnsOnTwoFactorAndShowsTheRecoveryCo
   ASSERT_TRUE(setUp);
   ASSERT_TRUE(setUp->isVisible());
   QTest::mouseClick(setUp, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("preferences.account.mfa.enrollment"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("preferences.account.mfa.enrollment"); }, test::kHangMilliseconds));
   EXPECT_TRUE(shows("preferences.account.mfa.qr"));
   EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("preferences.account.mfa.secret"))->text(),
             QStringLiteral("JBSW Y3DP EHPK 3PXP"));
@@ -263,7 +266,7 @@ TEST_F(SettingsWindowFixture, TheAccountTabTurnsOnTwoFactorAndShowsTheRecoveryCo
   ASSERT_TRUE(code);
   QTest::keyClicks(code, QStringLiteral("123456"));
   QTest::keyClick(code, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->isConfirmingEnrollment(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->isConfirmingEnrollment(); }, test::kHangMilliseconds));
   EXPECT_EQ(account->accountMessage(), std::optional<QString>(QStringLiteral("Two-factor authentication is on.")));
   EXPECT_TRUE(shows("preferences.account.mfa.recovery"));
   QStringList codes;

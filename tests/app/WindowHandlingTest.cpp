@@ -3,6 +3,7 @@
 #include "app/shell/WindowFullscreenDoubleClickMonitor.h"
 #include "app/shell/WindowFullscreenObserver.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -176,7 +177,7 @@ TEST(MainWindowFrame, AFrameStoredOnALargerScreenIsFittedToThisOne) {
   EXPECT_TRUE(available.contains(window.geometry()));
   window.show();
   // Once shown, its decorations count too.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 2000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, test::kHangMilliseconds))
       << window.frameGeometry().x() << "," << window.frameGeometry().y() << " " << window.frameGeometry().width()
       << "x" << window.frameGeometry().height();
   EXPECT_LE(window.width(), available.width());

@@ -5,6 +5,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/NetworkSettled.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -56,7 +57,8 @@ struct SessionFixture {
   // the requests it holds are still running.
   void settle(int count) {
     ASSERT_TRUE(backend.waitForRequests(count));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return test::requestsRunning() == backend.stalledCount(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return test::requestsRunning() == backend.stalledCount(); }, test::kHangMilliseconds));
   }
 };
 

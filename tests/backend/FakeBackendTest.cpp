@@ -1,4 +1,5 @@
 #include "support/FakeBackend.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -205,10 +206,11 @@ TEST(FakeBackend, ControlCallsPlayAnotherComputerAndBreakAnswers) {
                                             R"({"route":"GET /v1/me","fault":"stall"})")});
   ASSERT_EQ(statusOf(answer), "204") << answer.constData();
   OpenConnection held(backend, rawRequest("GET", QStringLiteral("/v1/me"), {}, "t-1"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, test::kHangMilliseconds));
   answer = exchangeRaw(backend, {rawRequest("POST", QStringLiteral("/control/answers/release"))});
   EXPECT_TRUE(answer.contains("\"released\":1")) << answer.constData();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return held.socket->state() != QAbstractSocket::ConnectedState; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return held.socket->state() != QAbstractSocket::ConnectedState; },
+                              test::kHangMilliseconds));
   EXPECT_EQ(statusOf(exchangeRaw(backend, {rawRequest("GET", QStringLiteral("/v1/me"), {}, "t-1")})), "200")
       << "one request only";
 

@@ -5,6 +5,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackendSession.h"
 #include "support/LogCapture.h"
+#include "support/Waits.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -160,7 +161,7 @@ TEST(GoogleSignIn, ApprovedInTheBrowserSignsInWithTheIssuedIDToken) {
   EXPECT_FALSE(fixture.provider->isSigningIn());
 
   // The browser was shown a page, and the listener is gone with the sign-in.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.pages.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.pages.isEmpty(); }, test::kHangMilliseconds));
   EXPECT_FALSE(accepts(QHostAddress(QHostAddress::LocalHost), redirectPort(page)));
 }
 
@@ -254,7 +255,7 @@ TEST(GoogleSignIn, ARedirectThatSignsNobodyInAnswersTheBrowserWithAPageBackToThe
     const auto outcome = test::awaitTask(fixture.service->signInWithGoogle());
     ASSERT_TRUE(outcome.succeeded());
     EXPECT_EQ(outcome.value->kind, Kind::failed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.pages.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.pages.isEmpty(); }, test::kHangMilliseconds));
     const QString page = QString::fromUtf8(fixture.pages.first());
     EXPECT_TRUE(page.contains(QString::fromLatin1(words))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("go back to Vorn Studio"))) << page.toStdString();
@@ -320,7 +321,7 @@ TEST(GoogleSignIn, LeftUnfinishedInTheBrowserItEndsAfterFiveMinutes) {
   fixture.browserVisits = false;
   // Runs up to the browser, where nobody finishes it.
   QCoro::Task<AuthResult> task = fixture.service->signInWithGoogle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.timers.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.timers.isEmpty(); }, test::kHangMilliseconds));
   ASSERT_EQ(fixture.timerDelays, QList<std::chrono::milliseconds>{std::chrono::minutes(5)});
   EXPECT_TRUE(fixture.provider->isSigningIn());
   const quint16 port = redirectPort(fixture.opened.first());
@@ -339,7 +340,7 @@ TEST(GoogleSignIn, StartingAgainEndsTheUnfinishedSignInAndTheNewOneCompletes) {
   GoogleSignInFixture fixture;
   fixture.browserVisits = false;
   QCoro::Task<AuthResult> first = fixture.service->signInWithGoogle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.opened.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.opened.size() == 1; }, test::kHangMilliseconds));
 
   fixture.browserVisits = true;
   const auto second = test::awaitTask(fixture.service->signInWithGoogle());
@@ -357,7 +358,7 @@ TEST(GoogleSignIn, CancellingEndsTheSignInQuietly) {
   GoogleSignInFixture fixture;
   fixture.browserVisits = false;
   QCoro::Task<AuthResult> task = fixture.service->signInWithGoogle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.opened.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.opened.size() == 1; }, test::kHangMilliseconds));
   fixture.provider->cancel();
   const auto outcome = test::awaitTask(std::move(task));
   ASSERT_TRUE(outcome.succeeded());

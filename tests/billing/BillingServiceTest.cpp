@@ -4,6 +4,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackendSession.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -419,7 +420,7 @@ TEST_F(BillingServiceTest, ReturnsThatEndAfterAnAccountSwitchWriteNothing) {
   }(std::move(portal), &ended);
   service->setBoundAccountID(std::nullopt);
   service->resetAccountState();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, test::kHangMilliseconds));
   EXPECT_FALSE(service->latestAccountSnapshot());
   EXPECT_EQ(service->status(), BillingStatus::idle);
   EXPECT_EQ(requestsTo("GET", kBillingSubscriptionPath), 1) << "only the load before; the return stopped";

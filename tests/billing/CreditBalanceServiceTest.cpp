@@ -6,6 +6,7 @@
 #include "backend/APIClientTransport.h"
 #include "backend/APIEnvironment.h"
 #include "backend/EntitlementsChangeMonitor.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -132,7 +133,7 @@ TEST_F(CreditBalanceRefresh, ASecondCallWhileOneRunsReturnsAtOnce) {
   EXPECT_EQ(balanceFetches, 1);
   EXPECT_TRUE(service->isLoading());
   balanceHold.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return first->finished; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->finished; }, test::kHangMilliseconds));
   EXPECT_EQ(service->balance(), 7);
   EXPECT_FALSE(service->isLoading());
 }
@@ -197,7 +198,7 @@ TEST_F(CreditLedger, ARefreshDuringALoadMoreIsNotHeldBack) {
   EXPECT_EQ(ledgerCursors.size(), 3) << "both requests are in flight";
   EXPECT_TRUE(service->isLoadingLedger());
   ledgerHold.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return more->finished && refresh->finished; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return more->finished && refresh->finished; }, test::kHangMilliseconds));
   EXPECT_FALSE(service->isLoadingLedger());
   EXPECT_FALSE(service->isLoadingMoreLedger());
 }
@@ -255,7 +256,7 @@ TEST_F(CreditLedger, AnotherAccountDoesNotSeeThePreviousAccountsCredits) {
   EXPECT_TRUE(service->ledgerEntries().isEmpty());
   EXPECT_EQ(service->nextLedgerCursor(), std::nullopt);
   ledgerHold.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return late->finished; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return late->finished; }, test::kHangMilliseconds));
   EXPECT_TRUE(service->ledgerEntries().isEmpty());
   EXPECT_EQ(service->nextLedgerCursor(), std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "canvas/playback/CanvasFrameScheduler.h"
 
 #include "platform/DisplayLink.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -73,7 +74,7 @@ TEST(CanvasFrameScheduler, MainThreadLinkRunsOnTheEventLoop) {
     received.push_back(tick);
   });
   scheduler.startCADisplayLink();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, test::kHangMilliseconds));
   scheduler.stop();
   EXPECT_TRUE(onMainThread);
   const std::size_t count = received.size();

@@ -2,6 +2,7 @@
 #include "canvas/text/TextCardSnapshotCache.h"
 
 #include "editor/CanvasState.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -262,7 +263,7 @@ TEST(CardSnapshotCache, ManyRendersRunInTurnsThatLetOtherWorkIn) {
   }
   int doneWhenOtherWorkRan = -1;
   QTimer::singleShot(0, [&] { doneWhenOtherWorkRan = fx.faceRenders; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fx.cache.pendingCount() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fx.cache.pendingCount() == 0; }, test::kHangMilliseconds));
   // The first turn ends once 12 ms have gone: three faces of 5 ms.
   EXPECT_EQ(doneWhenOtherWorkRan, 3);
   EXPECT_EQ(fx.faceRenders, 20);

@@ -11,6 +11,7 @@
 #include "editor/InputSelectionMode.h"
 #include "mediasupport/PictureDifference.h"
 #include "platform/DisplayLink.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -161,7 +162,7 @@ TEST(GenerationCardSurface, TheOverlaysRingTurnsWithTheClockAsTheSurfaceDrawsItA
   // While the camera moves the ring rests at its start, whatever the clock says.
   fixture.clock = 1'800'000'000.5;
   fixture.state.setZooming(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->showsTurningRing(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->showsTurningRing(); }, test::kHangMilliseconds));
   const QImage zooming = view->grab().toImage();
   CanvasEnvironment stillEnvironment = environment;
   stillEnvironment.canvasIsZooming = true;
@@ -230,7 +231,7 @@ TEST(GenerationCardSurface, TheOverlayStopsTickingWhenNoTurningRingIsInView) {
     Fixture fixture(card);
     ASSERT_TRUE(fixture.container->isRingTicking());
     c.change(fixture, card);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fixture.container->isRingTicking(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fixture.container->isRingTicking(); }, test::kHangMilliseconds));
   }
 
   // A failed card has no ring to turn, and an overlay that is not shown ticks for nothing.

@@ -1,6 +1,7 @@
 #include "CloudProjectsServiceFixture.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "support/NetworkSettled.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -108,7 +109,7 @@ TEST(CloudProjectsDownload, CancellingStopsTheRunningDownloadAndDoesNothingWitho
   EXPECT_TRUE(f.cloud().activeDownloads().isEmpty());
   // The head request the download left behind runs on until answered; it ends before the server goes.
   EXPECT_EQ(f.backend.answerStalled(Response::errorEnvelope(404, QStringLiteral("NOT_FOUND"))), 1);
-  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds));
 }
 
 TEST(CloudProjectsDownload, WithoutTheCloudADownloadFailsWithoutReachingAServer) {

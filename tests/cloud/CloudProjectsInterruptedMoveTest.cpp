@@ -2,6 +2,7 @@
 #include "CloudProjectsServiceFixture.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -65,13 +66,13 @@ struct InterruptedMoveFixture : CloudProjectsServiceFixture {
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=CloudProjectsInterruptedMoveChild.MovesUntilKilled")});
-    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(child.waitForStarted(test::kHangMilliseconds));
     const QDeadlineTimer deadline(15000);
     while (backend.stalledCount() == 0 && child.state() == QProcess::Running && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     ASSERT_EQ(backend.stalledCount(), 1) << child.readAllStandardError().right(2000).toStdString();
     child.kill();
-    ASSERT_TRUE(child.waitForFinished(5000));
+    ASSERT_TRUE(child.waitForFinished(test::kHangMilliseconds));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     ASSERT_EQ(journal.entries().size(), 1) << "the killed move left its record";
     EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle), std::nullopt);

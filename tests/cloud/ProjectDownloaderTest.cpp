@@ -12,6 +12,7 @@
 #include "support/AwaitTask.h"
 #include "support/LogCapture.h"
 #include "support/NetworkSettled.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -309,11 +310,11 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
   });
   auto outcome = std::make_shared<test::Awaited<Phase>>();
   test::await_detail::collect<Phase>(f.downloader.download(f.summary(), f.library), outcome);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.backend.stalledCount() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.backend.stalledCount() == 2; }, test::kHangMilliseconds));
   EXPECT_TRUE(f.downloader.isDownloading());
   EXPECT_EQ(f.downloader.phase().kind, Phase::Kind::downloading);
   f.downloader.cancel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->finished; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->finished; }, test::kHangMilliseconds));
   EXPECT_EQ(*outcome->value, failedWith(ProjectDownloadFailure::of(Kind::cancelled)));
   EXPECT_EQ(f.downloader.phase(), *outcome->value);
   EXPECT_TRUE(QFileInfo::exists(f.staging()));
@@ -321,7 +322,7 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
   // and no partial one.
   f.backend.answerStalled(Response{200, "application/octet-stream", QByteArray(104, 'e')});
   // Whatever came back has been taken in once no request is left waiting for its answer.
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds));
   EXPECT_EQ(QDir(f.staging() + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
   // The retry reuses the staging folder: only the two files still missing are fetched.

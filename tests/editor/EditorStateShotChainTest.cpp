@@ -2,6 +2,7 @@
 #include "editor/EditorGenerationFixture.h"
 #include "mediasupport/TestClip.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QFile>
 #include <QTest>
@@ -172,7 +173,7 @@ TEST_F(ShotChain, AStartFrameWhoseStillCannotBeMadeKeepsThePickingOpenAndTheDraf
   bool ended = false;
   editor->generation().confirmInputSelection([&] { ended = true; });
   scheduler->runBackground();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, test::kHangMilliseconds));
   ASSERT_TRUE(editor->canvasState().inputSelection());
   EXPECT_EQ(editor->canvasState().inputSelection()->picked, QList<QUuid>{shotID()});
   EXPECT_EQ(*editor->generation().activeGenerationDraft(), before);

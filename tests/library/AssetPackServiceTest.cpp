@@ -4,6 +4,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackendSession.h"
 #include "support/LogCapture.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -260,11 +261,11 @@ TEST_F(AssetPackInstall, CancellingTheDownloadEndsQuietlyWithoutFiles) {
   EXPECT_TRUE(notices.isEmpty());
   LogCapture log;
   service->startDownload(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return remote.backend.stalledCount() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return remote.backend.stalledCount() == 1; }, test::kHangMilliseconds));
   service->startDownload(true);  // refused while one runs
   service->cancelDownload();
   EXPECT_EQ(service->notice()->message, QStringLiteral("Cancelling Vorn Starter Sounds\u2026"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return service->phase() == PackPhase::idle; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->phase() == PackPhase::idle; }, test::kHangMilliseconds));
   EXPECT_EQ(service->notice(), std::nullopt);
   EXPECT_TRUE(folders.temporaryEntries().isEmpty());
   EXPECT_EQ(log.texts(kLibraryLog).size(), 0);
@@ -284,7 +285,7 @@ TEST_F(AssetPackInstall, CancellingWhileAddingChangesNothingAndTheInstallComplet
   service->cancelDownload();
   EXPECT_EQ(service->notice(), adding);
   sink.held->finish();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return service->phase() == PackPhase::idle; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->phase() == PackPhase::idle; }, test::kHangMilliseconds));
   EXPECT_EQ(service->notice()->kind, NoticeKind::success);
   EXPECT_EQ(folders.defaults->value(QStringLiteral("VornAssetPackInstalledVersion")).toLongLong(), 7);
 }
@@ -636,7 +637,7 @@ TEST_F(AssetPackInstall, ChecksStartedTogetherShareOneRequest) {
   await_detail::collect(service->checkAvailability(), first);
   await_detail::collect(service->checkAvailability(), second);
   EXPECT_TRUE(service->isCheckingAvailability());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return first->finished && second->finished; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->finished && second->finished; }, test::kHangMilliseconds));
   EXPECT_EQ(requestsTo(QStringLiteral("/v1/asset-packs/default")), 1);
   ASSERT_TRUE(first->value && *first->value);
   EXPECT_EQ(*first->value, *second->value);

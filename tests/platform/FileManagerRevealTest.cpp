@@ -2,6 +2,7 @@
 
 #include "DesktopUrlRecorder.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -48,7 +49,7 @@ struct PeerBus {
     client = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToPeer(server.address(), QStringLiteral("file-manager-reveal-test")));
     // The server side is set up from the event loop; calls before that would find no object.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return served != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return served != nullptr; }, test::kHangMilliseconds));
   }
   ~PeerBus() {
     client.reset();
@@ -80,12 +81,12 @@ TEST(FileManagerReveal, AsksTheFileManagerToSelectTheFile) {
   ASSERT_TRUE(bus.client->isConnected());
   const QUrl file = QUrl::fromLocalFile(QStringLiteral("/videos/Harbour Film #2.mp4"));
   revealInFileManager(file, *bus.client);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, test::kHangMilliseconds));
   // One typed argument with the file's encoded URL: the name never becomes part of a command.
   EXPECT_EQ(manager.shown.first(), QStringList{QStringLiteral("file:///videos/Harbour%20Film%20%232.mp4")});
   EXPECT_TRUE(opened.urls.isEmpty());
   // The call's watcher goes once the answer is delivered, as it does in the application's event loop.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return deletions.watchersDeleted > 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return deletions.watchersDeleted > 0; }, test::kHangMilliseconds));
 }
 
 TEST(FileManagerReveal, OpensTheFolderWhenNoFileManagerAnswers) {
@@ -96,7 +97,7 @@ TEST(FileManagerReveal, OpensTheFolderWhenNoFileManagerAnswers) {
     PeerBus bus(nullptr);
     ASSERT_TRUE(bus.client->isConnected());
     revealInFileManager(file, *bus.client);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.urls.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.urls.isEmpty(); }, test::kHangMilliseconds));
     EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/videos"))});
   }
   // No bus at all.

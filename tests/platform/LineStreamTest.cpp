@@ -4,6 +4,7 @@
 #include "platform/network/URLSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeHttpServer.h"
+#include "support/Waits.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -139,7 +140,7 @@ TEST_F(URLSessionLinesTest, ALineLongerThanTheCapFailsTheStreamAfterTheLinesBefo
   const auto read = nextLine(lines);
   ASSERT_TRUE(read.errorAs<NetworkFailure>().has_value());
   EXPECT_EQ(read.errorAs<NetworkFailure>()->code, URLErrorCode::dataLengthExceedsMaximum);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return server.openStreamCount() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server.openStreamCount() == 0; }, test::kHangMilliseconds));
   // The failure stays: no later read gives lines from the dropped stream.
   EXPECT_TRUE(nextLine(lines).errorAs<NetworkFailure>().has_value());
 }

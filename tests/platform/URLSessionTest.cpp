@@ -7,6 +7,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeHttpServer.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -448,7 +449,7 @@ TEST(CancellationToken, AWaitOnOtherWorkEndsWhenCancelled) {
   EXPECT_TRUE(outcome.errorAs<OperationCancelled>().has_value());
   EXPECT_FALSE(slowDone);
   slowWork.start(0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return slowDone; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return slowDone; }, test::kHangMilliseconds));
   auto failing = []() -> QCoro::Task<void> {
     throw std::runtime_error("no");
     co_return;

@@ -3,6 +3,7 @@
 #include "render/frame/DiskFrameCache.h"
 #include "render/frame/DiskFrameRawImage.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QImage>
 #include <QTest>
@@ -40,14 +41,14 @@ TEST(DiskFrameCacheControl, AppliesTheCapClearsAndAnswersOnTheMainThread) {
   };
 
   control.setCapBytes(5368709120LL, record);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(*answer, stored);
   EXPECT_TRUE(onMainThread);
   EXPECT_EQ(cache->budget().cap, 5368709120LL);
 
   answer.reset();
   control.clear(record);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(*answer, 0);
   EXPECT_FALSE(cache->image(key));
 }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 
 #include "support/QtPrinters.h"
+#include "support/Waits.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -349,7 +350,7 @@ TEST_F(ProjectListViewTest, AListNothingChangesDoesNotRepaint) {
   // A change still shows: the card under the pointer lifts.
   QTest::mouseMove(cards.first(), cards.first()->rect().center());
   clock.advanceBy(50);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.cardPaints > cardPaints; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.cardPaints > cardPaints; }, test::kHangMilliseconds));
 }
 
 // Standalone, the cards keep their drawn grounds on the list's own ground; whatever the presentation, the list

@@ -11,6 +11,7 @@
 #include "render/export/VideoCompositionReader.h"
 #include "render/preview/CompositionMediaFiles.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QFile>
 #include <QImage>
@@ -345,9 +346,10 @@ TEST_F(TimelineExportTest, TheSourcesAreReadOnlyAFewTimesAhead) {
   const ExportEngine::FramePlan plan = ExportEngine::framePlan(request.options.normalized(), request.duration);
   ASSERT_GT(plan.sourceTimes.size(), 4 * CompositionFrameSource::kDecodeAhead);
   const auto readsNoFurther = [&] {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frames->decodedAhead() == CompositionFrameSource::kDecodeAhead; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames->decodedAhead() == CompositionFrameSource::kDecodeAhead; },
+                                test::kHangMilliseconds));
     // Once the read-ahead is idle nothing more is read until a frame is taken, so what it holds then is all it reads.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frames->readingAheadIsIdle(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames->readingAheadIsIdle(); }, test::kHangMilliseconds));
     EXPECT_FALSE(frames->decodedAhead() > CompositionFrameSource::kDecodeAhead);
   };
 

@@ -2,6 +2,7 @@
 
 #include "StorageTestSupport.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,7 +113,7 @@ TEST(LibrarySnapshotTest, ConcurrentUpdatesKeepEveryChange) {
   constexpr int kEach = 100;
   QProcess other;
   other.start(test::helperPath(), {QStringLiteral("libraryadd"), QString::number(kEach), QStringLiteral("other")});
-  ASSERT_TRUE(other.waitForStarted(5000));
+  ASSERT_TRUE(other.waitForStarted(test::kHangMilliseconds));
   for (int n = 0; n < kEach; ++n) {
     LibrarySnapshot::update(QString(), [n](LibrarySnapshot& snapshot) {
       LibraryItem item;

@@ -1,5 +1,6 @@
 #include "platform/WorkPools.h"
 #include "storage/SaveScheduler.h"
+#include "support/Waits.h"
 
 #include <QStringList>
 #include <QThreadPool>
@@ -31,12 +32,12 @@ TEST(QtSaveSchedulerTest, TimersFireOnceUnlessCancelledAndWorkReturnsToTheMainTh
   QThread* const mainThread = QThread::currentThread();
   scheduler.runInBackground([&]() { workOffMain = QThread::currentThread() != mainThread; },
                             [&]() { doneOnMain = QThread::currentThread() == mainThread; });
-  EXPECT_TRUE(QTest::qWaitFor([&]() { return fired == 1 && doneOnMain; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return fired == 1 && doneOnMain; }, test::kHangMilliseconds));
   // Timers fire in the order they fall due: once a later one has fired, the cancelled timer, and a second firing
   // of the first, would have come before it.
   bool later = false;
   scheduler.startTimer(20ms, [&]() { later = true; });
-  EXPECT_TRUE(QTest::qWaitFor([&]() { return later; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return later; }, test::kHangMilliseconds));
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(cancelled, 0);
   EXPECT_TRUE(workOffMain);

@@ -8,6 +8,7 @@
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedSignInHost.h"
+#include "support/Waits.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -362,7 +363,7 @@ TEST_F(SignInViewTest, TheValidationHintFadesOutWithItsLastWords) {
   ASSERT_NE(label, nullptr);
   EXPECT_TRUE(label->isVisibleTo(view.get()));
   EXPECT_EQ(label->text(), QStringLiteral("Enter your email and password"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !label->isVisibleTo(view.get()); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !label->isVisibleTo(view.get()); }, test::kHangMilliseconds));
 }
 
 TEST_F(SignInViewTest, OnlyTheButtonOfTheRunningFlowIsBusyAndEveryInputWaits) {
@@ -626,7 +627,7 @@ TEST_F(SignInViewTest, AnAnimatedRevealShowsTheHeroAtOnceAndTheFormAfterAPause) 
   build(Mode::signIn, false, true);
   EXPECT_TRUE(view->brandAppeared());
   EXPECT_FALSE(view->formAppeared());
-  EXPECT_TRUE(QTest::qWaitFor([this] { return view->formAppeared(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return view->formAppeared(); }, test::kHangMilliseconds));
   EXPECT_EQ(view->formOpacity(), 1.0);
 
   // Without the animation both are there from the start.
@@ -678,7 +679,7 @@ TEST_F(SignInLegalLinksTest, TheDocumentsAreAskedForOnceOnTheFirstSwitchToCreate
   EXPECT_EQ(legalRequests(), 0);
 
   chooseMode(Mode::register_);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return legalRequests() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return legalRequests() == 1; }, test::kHangMilliseconds));
   ASSERT_NE(link("auth-terms-link"), nullptr);
   // The failure is logged and leaves both links inert.
   ASSERT_TRUE(QTest::qWaitFor(
@@ -695,7 +696,7 @@ TEST_F(SignInLegalLinksTest, TheDocumentsAreAskedForOnceOnTheFirstSwitchToCreate
 
   chooseMode(Mode::signIn);
   chooseMode(Mode::register_);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return view->legalDocuments().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return view->legalDocuments().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(legalRequests(), 2);
   EXPECT_TRUE(link("auth-terms-link")->isEnabled());
   EXPECT_TRUE(link("auth-privacy-link")->isEnabled());
@@ -710,7 +711,7 @@ TEST_F(SignInLegalLinksTest, TheDocumentsAreAskedForOnceOnTheFirstSwitchToCreate
 
 TEST_F(SignInLegalLinksTest, ALinkOpensItsDocumentInTheViewerAtItsAddressOnTheWebHost) {
   build(Mode::register_);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return view->legalDocuments().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return view->legalDocuments().has_value(); }, test::kHangMilliseconds));
   AuthLegalLink* terms = link("auth-terms-link");
   ASSERT_NE(terms, nullptr);
   EXPECT_EQ(terms->accessibleDescription(), QStringLiteral("Opens Terms of Service in Vorn Studio"));
@@ -744,7 +745,7 @@ TEST_F(SignInLegalLinksTest, ALinkWithoutAUsableDocumentIsInert) {
     SCOPED_TRACE(c.name);
     backend.script("GET", QStringLiteral("/v1/legal"), test::FakeHttpServer::Response::json(200, c.body));
     build(Mode::register_);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return view->legalDocuments().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->legalDocuments().has_value(); }, test::kHangMilliseconds));
     AuthLegalLink* terms = link("auth-terms-link");
     EXPECT_EQ(terms->isEnabled(), c.terms);
     EXPECT_EQ(link("auth-privacy-link")->isEnabled(), c.privacy);

@@ -2,6 +2,7 @@
 #include "design/ManualAnimationClock.h"
 #include "design/foundation/PresenceTransition.h"
 #include "support/ScriptedSignInHost.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -83,7 +84,8 @@ TEST_F(WaitlistViewTest, TheEntranceLastsAsLongAsTheEffectsIntensityAllows) {
       EXPECT_EQ(shownDuration, qRound(c.seconds * 1000));
     }
   }
-  EXPECT_TRUE(QTest::qWaitFor([this] { return view->content()->graphicsEffect() == nullptr; }, 2000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return view->content()->graphicsEffect() == nullptr; }, test::kHangMilliseconds));
 }
 
 TEST_F(WaitlistViewTest, OnlyTheContentColumnReachesAssistiveTechnology) {

@@ -1,6 +1,7 @@
 #include "../CloudProjectsServiceFixture.h"
 #include "cloud/ProjectListState.h"
 #include "cloud/views/MoveToCloudDialog.h"
+#include "support/Waits.h"
 
 #include <QTest>
 #include <QWidget>
@@ -43,7 +44,7 @@ TEST(MoveToCloudDialogOnFakeBackend, MeasuresTheBundleAndReportsASuccessfulMoveO
   auto* dialog = new MoveToCloudDialog(std::move(options), &window);
   window.show();
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->projectSizeBytes().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->projectSizeBytes().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(*dialog->projectSizeBytes(), 2500);
   dialog->confirm();
   EXPECT_FALSE(listState.cloudPushFailureIDs().contains(kFakeBackendMove));
@@ -55,7 +56,7 @@ TEST(MoveToCloudDialogOnFakeBackend, MeasuresTheBundleAndReportsASuccessfulMoveO
   for (const CloudProjectDTO& project : f.cloud().remoteProjects()) listed = listed || project.id == kFakeBackendMove;
   EXPECT_TRUE(listed);
   // The real timer closes the dialog a fifth of a second after confirming.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dismissals == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dismissals == 1; }, test::kHangMilliseconds));
   delete dialog;
 }
 

@@ -5,6 +5,7 @@
 #include "editor/dialogs/ExportProgressModal.h"
 #include "export/progress/ExportProgressView.h"
 #include "render/export/ExportError.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,7 +110,8 @@ TEST_F(ExportProgressModalTest, TheKeyboardStaysInTheCardAsItIsRemade) {
     QWidget* focus = QApplication::focusWidget();
     return focus ? focus->objectName() : QStringLiteral("<none>");
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("editor.export.progress.cancel"); }, 2000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("editor.export.progress.cancel"); },
+                              test::kHangMilliseconds))
       << focusName().toStdString();
   job.onProgress(0.6);
   deliver();

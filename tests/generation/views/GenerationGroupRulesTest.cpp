@@ -7,6 +7,7 @@
 #include "generation/views/GenerationStatusRules.h"
 #include "model/ModelDisplayName.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -428,7 +429,7 @@ TEST(ReferenceThumbnailSlotTest, OnlyTheLatestLoadDeliversAndAnEmptyAttemptFalls
   blue.fill(Qt::blue);
   newPicture.addResult(std::optional(blue));
   newPicture.finish();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return slot.image().has_value(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slot.image().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(slot.image()->pixelColor(0, 0), QColor(Qt::blue));
 
   QPromise<std::optional<QImage>> late;

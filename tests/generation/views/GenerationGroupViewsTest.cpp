@@ -16,6 +16,7 @@
 #include "generation/views/GenerationViewEnvironment.h"
 #include "generation/views/GenerationViewPieces.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -151,7 +152,8 @@ TEST_F(GenerationGroupViewsTest, ExpandFlipsShowFullPromptToCollapsePrompt) {
   ASSERT_NE(expand, nullptr);
   EXPECT_EQ(expand->options().systemImage, "chevron.down");
   clickCentre(expand);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return find("vorn-foundation-glyph-collapse-prompt") != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("vorn-foundation-glyph-collapse-prompt") != nullptr; },
+                              test::kHangMilliseconds));
   auto* collapse = find<VornFoundation::GlyphButton>("vorn-foundation-glyph-collapse-prompt");
   EXPECT_EQ(collapse->options().systemImage, "chevron.up");
   EXPECT_EQ(collapse->toolTip(), "Collapse prompt");
@@ -175,7 +177,7 @@ TEST_F(GenerationGroupViewsTest, SevenSettingsShowSixUntilShowMoreIsClicked) {
   EXPECT_EQ(more->text(), "Show 1 more setting");
   EXPECT_EQ(find("inspector-generation-toggle-settings")->toolTip(), "Show all settings");
   clickCentre(more);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return block->isExpanded(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block->isExpanded(); }, test::kHangMilliseconds));
   EXPECT_EQ(block->findChildren<QWidget*>(QRegularExpression("^inspector-generation-setting-")).size(), 7);
   EXPECT_EQ(find("inspector-generation-show-more-settings"), nullptr);
   EXPECT_EQ(find("inspector-generation-toggle-settings")->toolTip(), "Show fewer settings");
@@ -236,15 +238,15 @@ TEST_F(GenerationGroupViewsTest, AReferenceThumbnailShowsTheFileOfItsCurrentAsse
   CanvasCard imageCard;
   imageCard.kind = CardKind::image;
   auto* thumb = place(new GenerationAttachmentThumb({QStringLiteral("Start frame"), shown, imageCard}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->hasPicture(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->hasPicture(); }, test::kHangMilliseconds));
   // Once no decode of the thumbnail is left waiting for its answer, no picture can arrive any more.
   const auto settled = [thumb] { return thumb->findChildren<QFutureWatcherBase*>().isEmpty(); };
   thumb->setItem({QStringLiteral("Start frame"), unsaved, imageCard});
   EXPECT_FALSE(thumb->hasPicture()) << "the old picture goes at once";
-  ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(settled, test::kHangMilliseconds));
   EXPECT_FALSE(thumb->hasPicture());
   thumb->setItem({QStringLiteral("Start frame"), shown, std::nullopt});
-  ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(settled, test::kHangMilliseconds));
   EXPECT_FALSE(thumb->hasPicture()) << "a missing source loads nothing";
   EXPECT_EQ(thumb->toolTip(), QStringLiteral("Missing reference ") + shown.toString(QUuid::WithoutBraces).toUpper().left(8));
   VornFoundation::ViewEnvironment::remove(&m_window, GenerationViewEnvironment::assetURLResolver);
@@ -273,7 +275,7 @@ TEST_F(GenerationGroupViewsTest, ARecipeReferenceMadeBeforeItJoinsTheEditorsWind
   item.asset = asset;
   // As the inputs strip makes them: without a parent, then moved into the window.
   auto* thumb = place(new GenerationRecipeReferenceThumb(item));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->hasPicture() && decodes.load() > 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->hasPicture() && decodes.load() > 0; }, test::kHangMilliseconds));
   EXPECT_EQ(decodes.load(), 1);
   EXPECT_TRUE(editorCache->contains(asset.id, std::nullopt, kReferenceThumbnailMaxPixels));
   VornFoundation::ViewEnvironment::remove(&m_window, GenerationViewEnvironment::imageThumbnails);

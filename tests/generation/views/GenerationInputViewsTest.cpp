@@ -8,6 +8,7 @@
 #include "generation/views/VideoFrameSlot.h"
 #include "model/JsonCoding.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QFutureWatcher>
@@ -151,7 +152,7 @@ TEST_F(GenerationInputViews, TilesShowTheirCardsInDraftOrderNamedByTheUpperCaseI
   EXPECT_EQ(tile->geometry(), QRect(102, 0, 96, 96));
 
   // The picture comes scaled from the shared cache; a movie and a note keep their symbols.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hasPicture(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hasPicture(); }, test::kHangMilliseconds));
   QCoreApplication::processEvents();
   EXPECT_FALSE(grid->tiles()[0]->hasPicture());
   EXPECT_FALSE(grid->tiles()[2]->hasPicture());
@@ -185,15 +186,16 @@ TEST_F(GenerationInputViews, ATilesPictureFollowsItsCurrentAsset) {
   card.assetID = other.assetID;
   grid->set({card.id}, {card}, {});
   EXPECT_FALSE(tile->hasPicture());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tile->hasPicture(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile->hasPicture(); }, test::kHangMilliseconds));
   // The first asset's decode lands too, and is dropped: once no decode of the tile is left waiting for its answer,
   // nothing can replace the picture any more.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tile->findChildren<QFutureWatcherBase*>().isEmpty(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return tile->findChildren<QFutureWatcherBase*>().isEmpty(); }, test::kHangMilliseconds));
   // Read scaled to cover the widest tile (120 points, twice over for a 2:1 picture), never at full size.
   EXPECT_EQ(tile->picture()->size(), QSize(240, 240));
   card.assetID = imageOnDisk({1200, 800}).assetID;
   grid->set({card.id}, {card}, {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tile->hasPicture(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile->hasPicture(); }, test::kHangMilliseconds));
   EXPECT_EQ(tile->picture()->size(), QSize(240, 160));
   EXPECT_EQ(grid->tiles().first(), tile);
 }
@@ -217,7 +219,9 @@ TEST_F(GenerationInputViews, AFrameSlotStartsPicksOnlyWhileEmptyAndNeverSpinsFor
   } failures[] = {{"a missing card", {}}, {"a movie file", {movie}}};
   for (const auto& c : failures) {
     slot->set(movie.id, c.cards);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return slot->face() == VideoFrameSlot::Face::unavailable; }, 5000)) << c.name;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return slot->face() == VideoFrameSlot::Face::unavailable; }, test::kHangMilliseconds))
+        << c.name;
     EXPECT_FALSE(slot->findChild<QWidget*>(QStringLiteral("generation-video-frame-progress"))->isVisible()) << c.name;
     EXPECT_EQ(slot->tile()->accessibilityValue(), QStringLiteral("Attached"));
     // Clear of the remove button that a hovered, filled tile centres.
@@ -235,7 +239,7 @@ TEST_F(GenerationInputViews, AFrameSlotStartsPicksOnlyWhileEmptyAndNeverSpinsFor
   // An image shows its picture; the owner clearing the frame brings the empty face back.
   const CanvasCard image = imageOnDisk();
   slot->set(image.id, {image});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return slot->face() == VideoFrameSlot::Face::picture; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return slot->face() == VideoFrameSlot::Face::picture; }, test::kHangMilliseconds));
   slot->set(std::nullopt, {image});
   EXPECT_EQ(slot->face(), VideoFrameSlot::Face::empty);
 }
@@ -335,14 +339,14 @@ TEST_F(GenerationInputViews, TileHoversAndChipCountsEaseUnlessMotionIsReduced) {
     EXPECT_TRUE(tile->removeButton()->isVisible()) << c.reduced;
     EXPECT_EQ(tile->isHoverAnimating(), c.animates) << c.reduced;
     EXPECT_EQ(tile->hoverPresence() == 1.0, !c.animates) << c.reduced;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hoverPresence() == 1.0; }, 2000)) << c.reduced;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hoverPresence() == 1.0; }, test::kHangMilliseconds)) << c.reduced;
 
     // Leaving takes the button away at once, however long its picture takes to fade.
     tile->setHovered(false);
     EXPECT_FALSE(tile->removeButton()->isVisible()) << c.reduced;
     EXPECT_EQ(tile->isHoverAnimating(), c.animates) << c.reduced;
     EXPECT_EQ(tile->hoverPresence() == 0.0, !c.animates) << c.reduced;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hoverPresence() == 0.0; }, 2000)) << c.reduced;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hoverPresence() == 0.0; }, test::kHangMilliseconds)) << c.reduced;
     EXPECT_EQ(removals, 0);
     delete tile;
 
@@ -356,7 +360,7 @@ TEST_F(GenerationInputViews, TileHoversAndChipCountsEaseUnlessMotionIsReduced) {
     mode.picked = {image.id};
     chip->set(mode, {image});
     EXPECT_EQ(chip->isStatusAnimating(), c.animates) << c.reduced;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !chip->isStatusAnimating(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chip->isStatusAnimating(); }, test::kHangMilliseconds));
     delete chip;
   }
   VornFoundation::setReduceMotionProvider({});

@@ -6,6 +6,7 @@
 #include "generation/views/textstudio/TextStudioController.h"
 #include "support/NetworkSettled.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -258,7 +259,7 @@ TEST_F(TextStudioControllerTest, ACancelledRunWritesNothingAndNeverLeavesTheStud
     EXPECT_EQ(studio->phase(), TextStudioPhase::reading());
     EXPECT_EQ(studio->instruction(), QStringLiteral("warmer")) << "the instruction is kept";
     gate.start(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, test::kHangMilliseconds));
     QCoreApplication::processEvents();
     EXPECT_EQ(studio->phase(), TextStudioPhase::reading()) << "the late answer is dropped";
     EXPECT_EQ(creditRefreshes, 0);
@@ -306,7 +307,7 @@ TEST_F(TextStudioControllerTest, TypingAsksForOneEstimate0_32SecondsAfterTheLast
   QCoreApplication::processEvents();
   EXPECT_EQ(estimateRequests(), 0) << "still typing";
   scheduler->advance(1ms);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return studio->quotedCredits().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return studio->quotedCredits().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(studio->quotedCredits(), 7);
   EXPECT_EQ(estimateRequests(), 1);
 
@@ -327,12 +328,12 @@ TEST_F(TextStudioControllerTest, AQuoteForAnEarlierRequestIsDropped) {
   TextStudioRewriteInputs inputs = studio->inputs();
   inputs.setProperty(QStringLiteral("tone"), GenerationPropertyValue::string(QStringLiteral("calm")));
   studio->setInputs(inputs);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return estimateRequests() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return estimateRequests() == 1; }, test::kHangMilliseconds));
   // The first quote comes back before the second is asked for: its request ends with the back end's answer.
-  ASSERT_TRUE(QTest::qWaitFor([] { return noRequestRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return noRequestRunning(); }, test::kHangMilliseconds));
   backend.setEstimateCredits(9);
   scheduler->advance(320ms);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return studio->quotedCredits().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return studio->quotedCredits().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(studio->quotedCredits(), 9);
   for (const TextStudioEstimate& estimate : shown) EXPECT_NE(estimate.credits, 5) << "the old quote was shown";
 }
@@ -350,7 +351,7 @@ TEST_F(TextStudioControllerTest, ShowingThePanelPricesRegeneratingATextRequestOn
                                                  [&](CanvasCard& card) { card.metadata.pendingRequest = request; });
   backend.setEstimateCredits(6);
   controller->panelDidAppear();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return studio->regenerateCredits().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return studio->regenerateCredits().has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(studio->regenerateCredits(), 6);
   controller->panelDidAppear();
   QCoreApplication::processEvents();

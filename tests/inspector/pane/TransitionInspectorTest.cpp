@@ -4,6 +4,7 @@
 #include "inspector/pane/TimelineTransitionInspector.h"
 #include "timeline/transitions/TimelineTransitionEditor.h"
 #include "timeline/transitions/TransitionEditorOverlay.h"
+#include "support/Waits.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -89,7 +90,7 @@ TEST_F(TransitionInspectorTest, TheFootageWarningAndItsRemedyAreBroughtIntoView)
     if (!widget || !widget->isVisible()) return false;
     return viewport->rect().contains(QRect(widget->mapTo(viewport, QPoint()), widget->size()));
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return inView("transition-editor-make-overlap"); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return inView("transition-editor-make-overlap"); }, test::kHangMilliseconds));
   EXPECT_TRUE(inView("transition-editor-warning-title"));
   // What lies above stays in reach: the bar shows that the card goes on.
   EXPECT_TRUE(card.verticalScrollBar()->isVisible());

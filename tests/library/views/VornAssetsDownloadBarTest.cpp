@@ -3,6 +3,7 @@
 #include "design/controls/ActionButton.h"
 #include "support/AssetPackFixtures.h"
 #include "support/AwaitTask.h"
+#include "support/Waits.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -38,7 +39,7 @@ class DownloadBar : public ::testing::Test {
   // Runs until an install has reached `phase`.
   void reach(BarPhase phase) {
     packs.service->startDownload(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() == phase; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() == phase; }, test::kHangMilliseconds));
   }
 
   void TearDown() override {
@@ -78,10 +79,10 @@ TEST_F(DownloadBar, TheTitleAndButtonFollowThePhaseAndTheInstalledVersion) {
     packs.sink.held.reset();
     packs.make();
     show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !packs.service->isCheckingAvailability(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !packs.service->isCheckingAvailability(); }, test::kHangMilliseconds));
     if (c.phase) reach(*c.phase);
     if (c.phase == BarPhase::importing) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return packs.sink.held != nullptr; }, 5000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return packs.sink.held != nullptr; }, test::kHangMilliseconds));
     }
     EXPECT_EQ(bar->isRowShown(), c.shown);
     EXPECT_EQ(bar->button()->options().title, c.title);
@@ -103,11 +104,11 @@ TEST_F(DownloadBar, TheTitleAndButtonFollowThePhaseAndTheInstalledVersion) {
 TEST_F(DownloadBar, EachAppearanceAsksForThePackEvenWhenNothingShows) {
   packs.make();
   show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.fetches == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.fetches == 1; }, test::kHangMilliseconds));
   EXPECT_FALSE(bar->isRowShown());
   bar->hide();
   bar->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.fetches == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.fetches == 2; }, test::kHangMilliseconds));
 }
 
 TEST_F(DownloadBar, ADownloadStartedElsewhereShowsWithoutAPackOnOffer) {
@@ -122,7 +123,7 @@ TEST_F(DownloadBar, ADownloadStartedElsewhereShowsWithoutAPackOnOffer) {
   EXPECT_TRUE(bar->isRowShown());
   EXPECT_EQ(bar->button()->options().title, QStringLiteral("Downloading\u2026"));
   packs.service->cancelDownload();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() == BarPhase::idle; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() == BarPhase::idle; }, test::kHangMilliseconds));
   EXPECT_FALSE(bar->isRowShown());
 }
 
@@ -131,11 +132,11 @@ TEST_F(DownloadBar, PressingTheButtonInstallsAgainEvenWhenCurrent) {
   packs.folders.defaults->setValue(QStringLiteral("VornAssetPackInstalledVersion"), 7);
   packs.make();
   show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isRowShown(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isRowShown(); }, test::kHangMilliseconds));
   ASSERT_EQ(bar->button()->options().title, QStringLiteral("Re-download"));
   QTest::mouseClick(bar->button(), Qt::LeftButton, {}, bar->button()->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.sink.calls.size() == 1; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() == BarPhase::idle; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.sink.calls.size() == 1; }, test::kHangMilliseconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() == BarPhase::idle; }, test::kHangMilliseconds));
   EXPECT_EQ(packs.service->notice()->kind, VornFoundation::Surface::FeedbackKind::success);
   EXPECT_TRUE(bar->button()->isEnabled());
 }

@@ -3,6 +3,7 @@
 #include "design/foundation/ReduceMotion.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -140,7 +141,7 @@ TEST_F(CanvasModeShortcutsTest, TheChipSlidesInAndOutFromTheBottomEdgeUnlessMoti
           << "drawn from the area's bottom edge, just out of sight";
       EXPECT_LT(row->presence(), 1);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->presence() == 1.0; }, 2000)) << c.reduced;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->presence() == 1.0; }, test::kHangMilliseconds)) << c.reduced;
     EXPECT_EQ(row->geometry(), QRect(0, 540, 800, 40)) << c.reduced;
     EXPECT_EQ(row->graphicsEffect(), nullptr) << "no fade left once in place";
 
@@ -148,7 +149,7 @@ TEST_F(CanvasModeShortcutsTest, TheChipSlidesInAndOutFromTheBottomEdgeUnlessMoti
     row->dismiss();
     EXPECT_FALSE(press(Qt::Key_Escape)) << c.reduced;
     EXPECT_EQ(!row->isVisible(), !c.animates) << c.reduced;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row.isNull(); }, 2000)) << c.reduced;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.isNull(); }, test::kHangMilliseconds)) << c.reduced;
   }
   setReduceMotionProvider({});
   EXPECT_TRUE(ran.isEmpty());

@@ -9,6 +9,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -226,7 +227,7 @@ TEST_F(EditorCloudSyncTest, ConfirmedRemovalDeletesAndRefreshesAndAFailureIsLogg
   ASSERT_EQ(deleteRequests.size(), 1);
   const int listingsBefore = listings;
   deleteRequests[0].onConfirmed();
-  ASSERT_TRUE(QTest::qWaitFor([this, listingsBefore] { return listings > listingsBefore; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this, listingsBefore] { return listings > listingsBefore; }, test::kHangMilliseconds));
   EXPECT_EQ(deleted, QList<QUuid>{stub.id});
   EXPECT_EQ(lookups, 1);  // without a bundle the local copy is looked up by id
 
@@ -261,7 +262,7 @@ TEST_F(EditorCloudSyncTest, ReplacingWhileSignedOutRemovesNothingAndAsksForSignI
   // Signed in, the cloud copy goes and the move of this computer's version is asked for.
   signedIn = true;
   replaceConfirm();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !moveRequests.isEmpty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !moveRequests.isEmpty(); }, test::kHangMilliseconds));
   EXPECT_EQ(deleted, QList<QUuid>{stub.id});
   EXPECT_EQ(moveRequests, QList<QUuid>{stub.id});
 
@@ -269,7 +270,7 @@ TEST_F(EditorCloudSyncTest, ReplacingWhileSignedOutRemovesNothingAndAsksForSignI
   deleteFails = true;
   moveRequests.clear();
   replaceConfirm();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return deleted.size() == 2; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return deleted.size() == 2; }, test::kHangMilliseconds));
   ASSERT_TRUE(
       QTest::qWaitFor([&log] { return !linesWith(log, QStringLiteral("Cloud detach failed")).isEmpty(); }, 2000));
   settle();
