@@ -9,9 +9,11 @@
 //                                                     vorn_large_project_bundle's "Large Project") with empty caches
 //                                                     of its own, prints "first picture" with the
 //                                                     milliseconds since the probe started once the player has
-//                                                     its first frame, "first painted" once the program monitor
+//                                                     its first frame (and the colour of its middle, R,G,B),
+//                                                     "first painted" once the program monitor
 //                                                     draws a picture (the player's, or the paused still over
-//                                                     it), "first still" when the paused still comes, and quits
+//                                                     it), "first still" when the paused still comes (with the colour
+//                                                     of its middle), and quits
 //   vorn_first_picture_probe show <folder> [name]    the same, but stays open once it has shown the picture, until
 //                                                     it is ended from outside (first_picture_vs_ffplay.py watches
 //                                                     the screen for the picture, then ends it)
@@ -31,6 +33,7 @@
 #include "timeline/monitor/PlayerController.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -123,7 +126,11 @@ int open(QApplication& application, const QString& folder, const QString& name, 
       connection = QObject::connect(player, &PlayerController::frameReady, [&](const QImage& image) {
         if (image.isNull() || shown >= 0) return;
         shown = sinceStart.elapsed();
-        std::printf("first picture %lld ms\n", static_cast<long long>(shown));
+        // The colour of its middle as the monitor shows it, over black: what the screen is watched for.
+        const QColor middle =
+            image.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixelColor(image.width() / 2, image.height() / 2);
+        std::printf("first picture %lld ms %d,%d,%d\n", static_cast<long long>(shown), middle.red(), middle.green(),
+                    middle.blue());
         std::fflush(stdout);
       });
     }
@@ -133,7 +140,11 @@ int open(QApplication& application, const QString& folder, const QString& name, 
       stillConnection = QObject::connect(playback, &EditorPlayback::livePreviewFrameChanged, [&, playback] {
         if (still >= 0 || !playback->livePreviewFrame() || playback->livePreviewFrame()->isNull()) return;
         still = sinceStart.elapsed();
-        std::printf("first still %lld ms\n", static_cast<long long>(still));
+        const QImage& frame = *playback->livePreviewFrame();
+        const QColor middle =
+            frame.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixelColor(frame.width() / 2, frame.height() / 2);
+        std::printf("first still %lld ms %d,%d,%d\n", static_cast<long long>(still), middle.red(), middle.green(),
+                    middle.blue());
         std::fflush(stdout);
       });
     }

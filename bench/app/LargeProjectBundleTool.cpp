@@ -2,13 +2,17 @@
 // of 1,000 clips each (20,000 clips) with a dissolve at every tenth cut (2,000 dissolves), over 2,000
 // assets. The assets are real movies with sound (320x180 unless told otherwise: at 1080p the endpoint
 // pictures an eager build decodes for 2,000 dissolves would not fit in memory); a few are encoded and the
-// rest are hard links to them, so every asset has its own path without the bundle growing.
+// rest are hard links to them, so every asset has its own path without the bundle growing. With
+// --modified-first-clip, the first clip of the first track draws through two modifiers (opacity 0.6 and a
+// brightness of -0.2), so that its first picture is one only the modifier stack draws.
 //
 //   vorn_large_project_bundle <bundle path>.vornproj [asset count] [source count] [WIDTHxHEIGHT]
+//                             [--modified-first-clip]
 
 #include "EditedProject.h"
 #include "mediasupport/TestClip.h"
 #include "model/Clip.h"
+#include "model/Modifier.h"
 #include "model/Project.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
@@ -32,8 +36,19 @@ constexpr int kDissolveEvery = 10;
 constexpr int kCards = 5000;
 constexpr double kClipLength = 2.5;
 constexpr double kAssetSeconds = 30;
+constexpr double kFirstClipOpacity = 0.6;
+constexpr double kFirstClipBrightness = -0.2;
 
-Project largeProject(const QString& bundlePath, int assetCount, QSize frameSize) {
+void modify(Clip& clip) {
+  Clip::setBaseModifierValue(clip.modifiers, Clip::kOpacityKindID, Clip::kOpacityParameter, kFirstClipOpacity);
+  Modifier adjust;
+  adjust.id = QUuid::createUuid();
+  adjust.kindID = QStringLiteral("image.brightnessContrast");
+  adjust.parameters.setValue(QStringLiteral("brightness"), ModifierValue::makeDouble(kFirstClipBrightness));
+  clip.modifiers.append(adjust);
+}
+
+Project largeProject(const QString& bundlePath, int assetCount, QSize frameSize, bool modifiedFirstClip) {
   Project project;
   project.id = QUuid::createUuid();
   project.revisionID = QUuid::createUuid();
@@ -84,15 +99,17 @@ Project largeProject(const QString& bundlePath, int assetCount, QSize frameSize)
     }
     project.timeline.tracks.append(track);
   }
+  if (modifiedFirstClip) modify(project.timeline.tracks.first().clips.first());
 
   bench::addCanvasCards(project, kCards, frameSize);
   return project;
 }
 
-int run(const QStringList& arguments) {
+int run(QStringList arguments) {
   QTextStream err(stderr);
+  const bool modifiedFirstClip = arguments.removeAll(QStringLiteral("--modified-first-clip")) > 0;
   if (arguments.size() < 2) {
-    err << "usage: vorn_large_project_bundle <bundle>.vornproj [asset count] [source count] [WIDTHxHEIGHT]\n";
+    err << "usage: vorn_large_project_bundle <bundle>.vornproj [asset count] [source count] [WIDTHxHEIGHT] [--modified-first-clip]\n";
     return 2;
   }
   const QString bundle = QDir::cleanPath(QDir::current().absoluteFilePath(arguments.at(1)));
@@ -102,7 +119,7 @@ int run(const QStringList& arguments) {
   const QSize frameSize(size.value(0).toInt(), size.value(1).toInt());
   if (assetCount < 1 || sourceCount < 1 || frameSize.isEmpty()) return 2;
 
-  ProjectDocumentIO::writeNewBundle(largeProject(bundle, assetCount, frameSize), bundle);
+  ProjectDocumentIO::writeNewBundle(largeProject(bundle, assetCount, frameSize, modifiedFirstClip), bundle);
   const QDir assets(QDir(bundle).filePath(QString::fromLatin1(BundleFiles::kAssetsFolderName)));
   QDir().mkpath(assets.path());
   for (int s = 0; s < sourceCount && s < assetCount; ++s) {

@@ -19,6 +19,13 @@
 // (heaptrack_print -d of a short and a long run tells what grows with the edits).
 //
 //   vorn_one_clip_edit_probe [edits] [spacing ms] [present assets] [canvas cards] [settled: 1 or 0]
+//                            [rest ms before the first edit] [direct | agent]
+//
+// The first edit comes `rest` milliseconds after the editor has built the program monitor (the larger of the spacing
+// and 5 s unless told, when a window without an edit comes first): a short rest times a person's, or an agent's, first
+// edit soon after the open, while what the open started may still be under way. With "agent" every edit is a timeline_trim_clip through the agent endpoint
+// (turned on in the probe's settings), its answer awaited, as an agent makes it; the window then holds the call's own
+// work as well.
 //
 // The movies are written just before the open. A file changed less than two seconds before it is read is not taken
 // to be the same file later on the word of its size and times (a file system whose clock ticks in two seconds could
@@ -26,10 +33,13 @@
 // 1 the probe waits, before the open, until the files it wrote are two seconds old, as the media a person opens
 // are; the first edit then costs what later ones do.
 #include "BenchEventLoop.h"
+#include "ProbeAgent.h"
 #include "ProbeHome.h"
 #include "ProbeMedia.h"
 #include "ProcessMemory.h"
 #include "ProcessCpuTime.h"
+#include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentMCPServer.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
@@ -42,6 +52,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -51,6 +63,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace vorn;
@@ -93,6 +107,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (argc > 5 && std::atoi(argv[5]) != 0) bench::turnFor(2100);
+  const int rest = argc > 6 ? std::atoi(argv[6]) : std::max(spacing, 5000);
+  const bool throughAgent = argc > 7 && std::strcmp(argv[7], "agent") == 0;
+  if (throughAgent) {
+    QSettings settings(home.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
+  }
 
   Application app(Application::LaunchInputs{
       {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
@@ -102,8 +122,17 @@ int main(int argc, char** argv) {
   app.mainWindow()->show();
   EditorState* editor = bench::openedInMontage(app, project.name);
   if (!editor) return 1;
-  // Settled: the monitor built, the first saves and sweeps done.
-  bench::turnFor(std::max(spacing, 5000));
+  // Settled, unless told otherwise: the monitor built, the first saves and sweeps done.
+  bench::turnFor(rest);
+  std::optional<bench::AgentCaller> agent;
+  if (throughAgent) {
+    AgentMCPServer* server = app.appState()->agentAccess()->server();
+    if (!server || !server->port()) {
+      std::fprintf(stderr, "the agent endpoint is not running\n");
+      return 1;
+    }
+    agent.emplace(*server->port(), server->token());
+  }
 
   const qint64 residentBefore = bench::processStatusKiB("VmRSS:");
   const qint64 peakBefore = bench::processStatusKiB("VmHWM:");
@@ -111,20 +140,33 @@ int main(int argc, char** argv) {
   std::vector<double> quiet;
   std::vector<double> edited;
   int window = 0;
+  // With a rest given, the first edit comes right after it, with no window without an edit before it.
+  const bool restGiven = argc > 6;
   for (int e = 0; e < edits; ++e) {
-    mark(window++);
-    double before = bench::processCpuSeconds();
-    bench::turnFor(spacing);
-    quiet.push_back(bench::processCpuSeconds() - before);
+    double before = 0;
+    if (e > 0 || !restGiven) {
+      mark(window++);
+      before = bench::processCpuSeconds();
+      bench::turnFor(spacing);
+      quiet.push_back(bench::processCpuSeconds() - before);
+    }
 
     mark(window++);
     before = bench::processCpuSeconds();
     const Track& track = editor->timelineState().timeline().tracks[e % 6];
-    const QUuid clipID = track.clips[(e * 797 + 5) % track.clips.size()].id;
-    editor->timelineState().updateClip(clipID, [](Clip& clip) {
-      clip.duration -= 0.1;
-      clip.sourceDuration -= 0.1;
-    });
+    const Clip& clip = track.clips[(e * 797 + 5) % track.clips.size()];
+    const QUuid clipID = clip.id;
+    if (agent) {
+      const QJsonObject trim{{"clipID", clipID.toString(QUuid::WithoutBraces)},
+                             {"edge", "end"},
+                             {"time", clip.startTime + clip.duration - 0.1}};
+      if (!agent->call(QStringLiteral("timeline_trim_clip"), trim)) return 1;
+    } else {
+      editor->timelineState().updateClip(clipID, [](Clip& trimmed) {
+        trimmed.duration -= 0.1;
+        trimmed.sourceDuration -= 0.1;
+      });
+    }
     bench::turnFor(spacing);
     edited.push_back(bench::processCpuSeconds() - before);
   }
@@ -134,14 +176,20 @@ int main(int argc, char** argv) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
   };
-  std::printf("project JSON %.1f MB, %lld clips, %d of %lld assets on disk; %d edits %d ms apart\n",
+  const auto least = [](const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+  };
+  const auto most = [](const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+  };
+  std::printf("project JSON %.1f MB, %lld clips, %d of %lld assets on disk; %d edits %d ms apart%s, the first %d ms "
+              "after the monitor was built\n",
               encodeJsonText(project, false).size() / 1e6,
               static_cast<long long>(project.timeline.tracks.size() * project.timeline.tracks[0].clips.size()),
-              present, static_cast<long long>(project.assets.size()), edits, spacing);
+              present, static_cast<long long>(project.assets.size()), edits, spacing,
+              throughAgent ? " through the agent endpoint" : "", rest);
   std::printf("CPU s per window: with an edit median %.3f (min %.3f, max %.3f); without median %.3f (min %.3f, max %.3f)\n",
-              median(edited), *std::min_element(edited.begin(), edited.end()),
-              *std::max_element(edited.begin(), edited.end()), median(quiet),
-              *std::min_element(quiet.begin(), quiet.end()), *std::max_element(quiet.begin(), quiet.end()));
+              median(edited), least(edited), most(edited), median(quiet), least(quiet), most(quiet));
   std::printf("each edit window:");
   for (const double cpu : edited) std::printf(" %.3f", cpu);
   std::printf("\n");

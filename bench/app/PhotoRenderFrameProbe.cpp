@@ -25,6 +25,7 @@
 // photo costs the export over a small picture is the difference of the two runs' export figures.
 #include "BenchEventLoop.h"
 #include "EditedProject.h"
+#include "ProbeAgent.h"
 #include "ProbeHome.h"
 #include "ProbePhotos.h"
 #include "ProcessCpuTime.h"
@@ -109,63 +110,6 @@ QImage grainy(QImage image, int n) {
   }
   return image;
 }
-
-// The body of a whole HTTP answer, or none while it is still coming.
-std::optional<QByteArray> answerBody(const QByteArray& received) {
-  const qsizetype headerEnd = received.indexOf("\r\n\r\n");
-  if (headerEnd < 0) return std::nullopt;
-  const QByteArray header = received.left(headerEnd).toLower();
-  const qsizetype at = header.indexOf("content-length:");
-  if (at < 0) return std::nullopt;
-  const qsizetype lineEnd = header.indexOf("\r\n", at);
-  const qsizetype length = header.mid(at + 15, lineEnd < 0 ? -1 : lineEnd - at - 15).trimmed().toLongLong();
-  if (received.size() < headerEnd + 4 + length) return std::nullopt;
-  return received.mid(headerEnd + 4, length);
-}
-
-// Calls tools of the agent endpoint one at a time, each answer awaited with the event loop turning.
-class AgentCaller {
- public:
-  AgentCaller(quint16 port, QString token) : m_port(port), m_token(std::move(token)) {}
-
-  // The tool's structured result, or none (said on stderr) when it failed or no answer came.
-  std::optional<QJsonObject> call(const QString& name, const QJsonObject& arguments) {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                  {"id", ++m_nextID},
-                                  {"method", "tools/call"},
-                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
-            .toJson(QJsonDocument::Compact);
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, m_port);
-    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + m_token.toUtf8() +
-                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray received;
-    std::optional<QByteArray> answer;
-    bench::spinUntil(
-        [&] {
-          received += socket.readAll();
-          answer = answerBody(received);
-          return answer.has_value();
-        },
-        600'000);
-    if (!answer) {
-      std::fprintf(stderr, "%s: no answer\n", qPrintable(name));
-      return std::nullopt;
-    }
-    const QJsonObject result = QJsonDocument::fromJson(*answer).object().value("result").toObject();
-    if (result.value("isError").toBool() || result.isEmpty()) {
-      std::fprintf(stderr, "%s failed: %s\n", qPrintable(name), answer->left(600).constData());
-      return std::nullopt;
-    }
-    return result.value("structuredContent").toObject();
-  }
-
- private:
-  quint16 m_port;
-  QString m_token;
-  int m_nextID = 0;
-};
 
 // The longest time the main thread went without turning its event loop since the last reset: what a window or a
 // second connection to the endpoint waits through.
@@ -256,7 +200,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the agent endpoint is not running\n");
     return 1;
   }
-  AgentCaller agent(*server->port(), server->token());
+  bench::AgentCaller agent(*server->port(), server->token());
 
   int shown = 0;
   QObject::connect(&editor->playback(), &EditorPlayback::livePreviewFrameChanged, [&] {

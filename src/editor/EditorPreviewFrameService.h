@@ -33,7 +33,8 @@ class EditorPreviewFrameService {
   // the new plan equals the current one).
   virtual bool swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs, AssetURLResolver assetURL) = 0;
   // The still at floor(seconds × frame rate) at the resolved tier lowered by `tierReduction` steps;
-  // none when torn down, when the plan has no frame rate or the render failed.
+  // none when torn down, when the plan has no frame rate or the render failed, and before the first asset resolver
+  // (a plan whose sources name no files draws no picture of the timeline).
   virtual void pausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) = 0;
   // A newer paused still is wanted than the ones being drawn: those may finish from the movie frames their decodes
   // have reached, before the times they asked for, rather than decode on to them. A service that cannot ignores it.

@@ -142,7 +142,13 @@ void HistoryStore::push(QList<SlotPtr>& stack, SlotPtr slot) {
 
 void HistoryStore::record(const QString& label, const std::optional<QString>& section, const Project& project) {
   assertMainThread();
-  dropPreparation();
+  // A preparation under way is of the project as it stood before this step, which the step holds: the step's
+  // encoding waits for it. One not yet begun is dropped.
+  if (m_preparing) {
+    m_preparationWaiting.reset();
+  } else {
+    dropPreparation();
+  }
   m_projectID = project.id;
   SlotPtr slot = makeSlot(label, section, project);
   push(m_undoStack, slot);
@@ -196,7 +202,7 @@ HistoryStore::SlotPtr HistoryStore::nextToEncode() const {
 }
 
 void HistoryStore::encodeNext() {
-  if (m_encoding) return;
+  if (m_encoding || m_preparing) return;
   const SlotPtr slot = nextToEncode();
   if (!slot) return;
   m_encoding = true;
@@ -255,7 +261,7 @@ void HistoryStore::prepare(const Project& project) {
 void HistoryStore::startPreparing(Project project) {
   // Only while the memo is what a first step would start from: nothing encoded yet, nor waiting to be.
   const bool memoEmpty = m_memo.tracks.isEmpty() && m_memo.outer.isEmpty() && !m_memo.frame;
-  if (m_tornDown || m_encoding || nextToEncode() || !memoEmpty || m_preparedTracks) return;
+  if (m_tornDown || m_encoding || m_preparing || nextToEncode() || !memoEmpty || m_preparedTracks) return;
   QList<Track> tracks = project.timeline.tracks;
   HistorySnapshotCodec::Memo memo;
   memo.stored = m_journalBlocks;
@@ -263,6 +269,7 @@ void HistoryStore::startPreparing(Project project) {
   auto made = std::make_shared<std::optional<HistorySnapshotCodec::Memo>>();
   const std::uint64_t generation = m_preparationGeneration->load();
   QPointer<HistoryStore> self(this);
+  m_preparing = true;
   m_scheduler->runInBackground(
       [encoding, made, counter = m_preparationGeneration, generation]() {
         if (counter->load() != generation || !encoding->blocks()) return;
@@ -277,10 +284,18 @@ void HistoryStore::startPreparing(Project project) {
         if (HistorySnapshotCodec::packForJournal(memo)) *made = std::move(memo);
       },
       [self, made, generation, tracks = std::move(tracks)]() {
-        if (!self || self->m_preparationGeneration->load() != generation || !*made) return;
-        if (self->m_encoding || self->nextToEncode()) return;
-        self->m_memo = std::move(**made);
-        self->m_preparedTracks = tracks;
+        if (!self) return;
+        self->m_preparing = false;
+        if (self->m_tornDown) return;
+        // Taken while it is still what a first step starts from: nothing encoded since, by the encoder or a write.
+        const bool memoEmpty = self->m_memo.tracks.isEmpty() && self->m_memo.outer.isEmpty() && !self->m_memo.frame;
+        if (self->m_preparationGeneration->load() == generation && *made && !self->m_encoding && memoEmpty) {
+          self->m_memo = std::move(**made);
+          self->m_preparedTracks = tracks;
+        }
+        // The steps recorded while it ran.
+        self->encodeNext();
+        if (self->m_journalWaitsForEncoding && !self->m_encoding) self->writeJournal(/*afterEncoding=*/true);
       });
 }
 

@@ -83,9 +83,10 @@ class HistoryStore : public QObject, public VornCache {
   // The project as it stands while nothing has been recorded of it yet (the editor passes it once the project
   // has opened and been left alone): encoded in the background as the first step would encode it, so that a
   // first step of the same tracks takes those blocks rather than encoding the whole project while the person
-  // edits. What it makes is dropped when a step is recorded, undone or redone before it is done, and a first
-  // step whose tracks differ encodes as if nothing had been prepared; the steps and the journal come out the
-  // same either way. Asked for before the journal is read, it waits for that.
+  // edits. A step recorded while that work runs waits for it and takes it; what it makes is dropped when a step
+  // is undone or redone before it is done, and a first step whose tracks differ encodes as if nothing had been
+  // prepared; the steps and the journal come out the same either way. Asked for before the journal is read, it
+  // waits for that.
   void prepare(const Project& project);
   // A prepared encoding waits for the first step.
   bool holdsPreparedStep() const { return m_preparedTracks.has_value(); }
@@ -189,6 +190,9 @@ class HistoryStore : public QObject, public VornCache {
   // The tracks the memo was prepared of, until the first step is encoded: a first step of other tracks starts
   // from an empty memo, as it would have without the preparation.
   std::optional<QList<Track>> m_preparedTracks;
+  // A preparation's work is under way in the background: the encoder waits for it, so that a first step recorded
+  // meanwhile takes what it makes rather than encoding the whole project a second time beside it.
+  bool m_preparing = false;
   std::optional<std::uint64_t> m_writeTimer;
   // The quiet period has passed and the write waits for the encoder to finish the steps it holds.
   bool m_journalWaitsForEncoding = false;

@@ -2,12 +2,14 @@
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
+#include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/EditorViewerSurface.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "model/Modifier.h"
 #include "storage/OpeningTimeline.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
@@ -297,6 +299,86 @@ TEST_F(ApplicationLargeProject, ALargeDocumentShowsItsFirstPictureWhileItIsStill
                       std::abs(now.blue() - then.blue())}),
             2)
       << now.name().toStdString() << " against " << then.name().toStdString();
+}
+
+// A large document whose first clip draws through two modifiers (opacity 0.6, brightness -0.2) opens with that clip's
+// picture, modifiers and all, and nothing covers it while the rest of the project is built: every paused still the
+// monitor lays over the player's picture is that same picture (none a black frame drawn before the editor's files
+// reached the frame server), and once the whole timeline is built the monitor shows it.
+TEST_F(ApplicationLargeProject, AFirstClipsModifiedPictureIsNotCoveredWhileTheRestIsBuilt) {
+  constexpr int kFiles = 20;
+  constexpr int kLaterClips = 3500;
+  Project made = project(QStringLiteral("Modified Opening"), {Track::TrackType::video});
+  Track& track = made.timeline.tracks.first();
+  for (int index = 0; index < kFiles; ++index) {
+    const Asset shot = videoAsset(QStringLiteral("file-%1").arg(index), index == 0 ? Qt::red : Qt::blue);
+    made.assets.append(shot);
+    Clip clip = clipOf(shot, CardKind::video, 1);
+    clip.startTime = index;
+    track.clips.append(clip);
+  }
+  for (int index = kFiles; index < kFiles + kLaterClips; ++index) {
+    Clip clip = clipOf(made.assets[1], CardKind::video, 1);
+    clip.startTime = index;
+    clip.name = QStringLiteral("Shot %1 ").arg(index) + QString(1200, QLatin1Char('x'));
+    track.clips.append(clip);
+  }
+  Clip& first = track.clips.first();
+  Clip::setBaseModifierValue(first.modifiers, Clip::kOpacityKindID, Clip::kOpacityParameter, 0.6);
+  Modifier adjust;
+  adjust.id = QUuid::createUuid();
+  adjust.kindID = QStringLiteral("image.brightnessContrast");
+  adjust.parameters.setValue(QStringLiteral("brightness"), ModifierValue::makeDouble(-0.2));
+  first.modifiers.append(adjust);
+
+  const auto centre = [](const QImage& image) {
+    return image.isNull() ? QColor() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                           .pixelColor(image.width() / 2, image.height() / 2);
+  };
+  const auto near = [](const QColor& a, const QColor& b) {
+    return a.isValid() && b.isValid() && std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+           std::abs(a.blue() - b.blue()) <= 6;
+  };
+  QObject watcher;
+  PlayerController* player = nullptr;
+  // The player's first picture, and the centre of every paused still the monitor is handed.
+  QColor firstPicture;
+  std::vector<QColor> stills;
+  ASSERT_NE(open(made,
+                 [&] {
+                   if (player) return;
+                   const EditorView* view = app->mainWindow()->findChild<EditorView*>();
+                   EditorState* opening = view ? view->state() : nullptr;
+                   player = opening ? EditorViewObjects::of(*opening)->player() : nullptr;
+                   if (!player) return;
+                   QObject::connect(player, &PlayerController::frameReady, &watcher, [&](const QImage& image) {
+                     if (!firstPicture.isValid() && !image.isNull()) firstPicture = centre(image);
+                   });
+                   EditorPlayback* playback = &opening->playback();
+                   QObject::connect(playback, &EditorPlayback::livePreviewFrameChanged, &watcher, [&, playback] {
+                     if (playback->livePreviewFrame()) stills.push_back(centre(*playback->livePreviewFrame()));
+                   });
+                 }),
+            nullptr)
+      << "the project never opened";
+  editor()->setActiveSection(EditorSection::editor);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !stills.empty(); }, 30000))
+      << "the monitor never built the timeline or never had a still";
+  ASSERT_TRUE(firstPicture.isValid()) << "the player had no picture";
+  // The modifiers are drawn: the clip's red is darker, not the movie's own.
+  EXPECT_LT(firstPicture.red(), 225) << firstPicture.name().toStdString();
+  EXPECT_GT(firstPicture.red(), 40) << firstPicture.name().toStdString();
+  for (const QColor& still : stills) {
+    EXPECT_TRUE(near(still, firstPicture))
+        << "a still of " << still.name().toStdString() << " covered the picture " << firstPicture.name().toStdString();
+  }
+  const auto monitorCentre = [&] {
+    EditorViewerSurface* surface = workspace()->viewerSurface();
+    const QImage shown = surface && surface->isVisible() ? surface->grab().toImage() : QImage();
+    return centre(shown);
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return near(monitorCentre(), firstPicture); }, 10000))
+      << monitorCentre().name().toStdString() << " against " << firstPicture.name().toStdString();
 }
 
 }  // namespace

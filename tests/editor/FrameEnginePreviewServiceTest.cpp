@@ -3,6 +3,7 @@
 #include "media/HardwareProfile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -59,6 +60,38 @@ TEST(FrameEnginePreviewServiceTest, TheFirstAssetLookupReachesTheFrameServerEven
   service.updatePlan(timeline, {});
   EXPECT_TRUE(service.swapPlan(timeline, {}, lookup)) << "the plan's sources gained their files";
   EXPECT_FALSE(service.swapPlan(timeline, {}, lookup)) << "nothing changed since";
+  service.tearDown();
+}
+
+// Before the editor hands over its asset lookup the plan's sources name no files: a still asked for then is none,
+// not a black frame that the monitor would lay over the picture its player has.
+TEST(FrameEnginePreviewServiceTest, NoStillComesOfAPlanWhoseSourcesNameNoFilesYet) {
+  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared(),
+                                    CacheBudgetCoordinator::shared());
+  Timeline timeline;
+  Track track;
+  track.id = QUuid::createUuid();
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = QUuid::createUuid();
+  clip.mediaKind = CardKind::video;
+  clip.duration = 2;
+  clip.sourceDuration = 2;
+  track.clips = {clip};
+  timeline.tracks = {track};
+
+  service.updatePlan(timeline, {});
+  std::optional<std::optional<QImage>> answer;
+  service.pausedFrame(0, 0.5, [&](std::optional<QImage> image) {
+    EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
+    answer = std::move(image);
+  });
+  // A bound that only a hang reaches.
+  const QDeadlineTimer hang(60'000);
+  while (!answer && !hang.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(answer) << "no answer came";
+  EXPECT_FALSE(*answer) << "a still of " << answer->value().width() << "x" << answer->value().height()
+                        << " came of a plan that names no files";
   service.tearDown();
 }
 

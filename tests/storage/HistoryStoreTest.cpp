@@ -1047,7 +1047,7 @@ TEST(HistoryStoreTest, APreparedFirstStepGivesTheJournalOfAnUnpreparedOne) {
     bool beforeJournalRead;
     // The tracks change before the first step (a change no step records).
     bool changedBeforeFirstStep;
-    // The first step comes before the preparation's work has run.
+    // The first step comes before the preparation's work has run (and takes it once it has).
     bool stepWhilePreparing;
     // An undo comes first, before the preparation's work has run.
     bool undoWhilePreparing;
@@ -1123,6 +1123,34 @@ TEST(HistoryStoreTest, APreparedFirstStepGivesTheJournalOfAnUnpreparedOne) {
     EXPECT_TRUE(journals[0] == journals[1]);
     EXPECT_EQ(restored[0], restored[1]);
   }
+}
+
+// The first step, recorded while the opened project's preparation is still being encoded in the background, waits for
+// that encoding and takes it: nothing is encoded beside it (which would encode the whole project a second time while
+// the person edits), the step holds what was prepared once it has run, and undo gives the project back as it was.
+TEST(HistoryStoreTest, AFirstStepRecordedWhileThePreparationRunsTakesWhatItMakes) {
+  const Project start = longProject(2000);
+  HistoryFixture f;
+  f.dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(start)));
+  f.scheduler->inlineBackground = false;
+  HistoryStore store(50, f.scheduler);
+  store.attach(f.bundle);
+  f.scheduler->runBackground();
+  store.prepare(start);
+  ASSERT_EQ(f.scheduler->pendingBackground(), 1u) << "the preparation did not start";
+  store.record(QStringLiteral("Trim"), QStringLiteral("editor"), start);
+  EXPECT_EQ(f.scheduler->pendingBackground(), 1u) << "the step's encoding started beside the preparation";
+  ASSERT_TRUE(f.scheduler->runOneBackground());
+  EXPECT_TRUE(store.holdsPreparedStep()) << "the preparation's work was dropped";
+  f.scheduler->runBackground();
+  EXPECT_FALSE(store.holdsPreparedStep());
+  Project edited = start;
+  edited.timeline.tracks[0].clips[1000].duration -= 0.1;
+  const std::optional<HistoryStore::Restore> restore = store.undo(edited);
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->project, start);
+  store.tearDown();
+  f.scheduler->runBackground();
 }
 
 // A journal that holds many more steps than the history keeps (reopened with a smaller depth), closed right after
