@@ -9,7 +9,10 @@
 //
 //   vorn_photo_render_frame_probe [camera|drawn|large|small] [photos] [export] [clip seconds] [clips]
 //
-// `export` is 1 (the default) for a whole export, 0 for none, 2 for its start only (then it is cancelled).
+// `export` is 1 (the default) for a whole export, 0 for none, 2 for its start only (then it is cancelled), 3 for the
+// export screen alone: opened as the toolbar's Export opens it, before anything has judged a photo, with the last
+// photo's file cut short, it gives the time until the screen names that photo and the main thread's longest stall
+// meanwhile (no render_frame is asked for).
 //
 // With `clips` more than `photos` the timeline holds that many clips, the photos used in turn (605 clips over 90
 // photos is a long slide show), and the render_frames ask of the first `photos` clips, one of each photo. Beside
@@ -38,17 +41,22 @@
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "editor/view/EditorView.h"
 #include "mediasupport/TestPicture.h"
 #include "render/frame/StillPictureCache.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTimer>
@@ -158,6 +166,7 @@ int main(int argc, char** argv) {
   // 2: the export's start only, then it is cancelled.
   const bool exporting = argc <= 3 || std::atoi(argv[3]) != 0;
   const bool startOnly = argc > 3 && std::atoi(argv[3]) == 2;
+  const bool screenOnly = argc > 3 && std::atoi(argv[3]) == 3;
   const double clipSeconds = argc > 4 ? std::max(0.1, std::atof(argv[4])) : 2.5;
   const int clipCount = argc > 5 ? std::max(photos, std::atoi(argv[5])) : photos;
 
@@ -201,6 +210,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   bench::AgentCaller agent(*server->port(), server->token());
+
+  if (screenOnly) {
+    // Cut short after the opening, so that only the export screen's judgement finds it.
+    const QString cut = probe.project.assets[photos - 1].url->toLocalFile();
+    QFile(cut).resize(QFileInfo(cut).size() / 2);
+    auto* view = app.mainWindow()->findChild<EditorView*>();
+    auto* exportButton =
+        view ? view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.export")) : nullptr;
+    if (!exportButton) {
+      std::fprintf(stderr, "no Export button\n");
+      return 1;
+    }
+    MainThreadStall screenStall;
+    QElapsedTimer clock;
+    clock.start();
+    exportButton->click();
+    const auto isNamed = [&] {
+      auto* warning = view->findChild<QLabel*>(QStringLiteral("editor.export.missingMedia"));
+      return warning && warning->isVisible() && !warning->text().isEmpty();
+    };
+    bench::spinUntil(isNamed, 600'000);
+    const bool named = isNamed();
+    std::printf("export screen over %d clips of %d photos: the cut photo named after %.3f s (%s); main thread's "
+                "longest stall meanwhile %.3f s\n",
+                clipCount, photos, clock.elapsed() / 1000.0, named ? "named" : "never named",
+                screenStall.longestSeconds());
+    std::fflush(stdout);
+    return named ? 0 : 1;
+  }
 
   int shown = 0;
   QObject::connect(&editor->playback(), &EditorPlayback::livePreviewFrameChanged, [&] {

@@ -33,6 +33,15 @@ namespace vorn {
 
 namespace {
 
+// The names of the clips an export of `timeline` with `options` leaves as gaps. On any thread, with a resolver made
+// by TimelineExport::resolvedNow; a photo's file is read whole the first time it is judged.
+QStringList missingMediaGaps(const Timeline& timeline, const ExportOptions& options, const AssetURLResolver& resolve) {
+  std::vector<ExportMissingMedia> missing = TimelineExport::missingMedia(timeline, resolve);
+  double duration = timeline.duration();
+  for (const ExportMissingMedia& item : missing) duration = std::max(duration, item.end);
+  return ExportEngine::missingMediaGaps(options.normalized(), duration, missing);
+}
+
 QString outputTypeName(ExportOutputType type) {
   switch (type) {
     case ExportOutputType::video:
@@ -280,23 +289,26 @@ void EditorExport::requestExportDialog(const ExportScope& scope) {
 }
 
 void EditorExport::updateExportChannelCountHint(const Timeline& timeline) {
-  // Like any task, the mix is built after the request has returned; nothing cancels it.
+  // Like any task, the mix is built after the request has returned; nothing cancels it. Building it opens every
+  // sound file of the timeline, so it is made on a worker, with the asset files resolved here.
   later(std::chrono::milliseconds(0), [timeline](EditorExport& part) {
     const ExportChannelCounter counter =
         part.m_env.exportChannelCounter ? part.m_env.exportChannelCounter : timelineEngineChannelCounter();
-    int channels = 0;
-    try {
-      channels = counter(timeline, part.m_editor.assetURLResolver());
-    } catch (...) {
-      qCCritical(logMedia).noquote() << QStringLiteral(
-          "MasterAudioMix.make failed during beginExport — skipping channel-count hint.");
-      return;
-    }
-    // A refusal meanwhile leaves nothing to fill in.
-    if (!part.m_pendingExportOptions) return;
-    ExportOptions options = *part.m_pendingExportOptions;
-    options.projectAudioChannelCount = channels;
-    part.setPendingExportOptions(options);
+    const AssetURLResolver resolve = TimelineExport::resolvedNow(timeline, part.m_editor.assetURLResolver());
+    const QFuture<int> counted = QtConcurrent::run(&workpools::quickJobs(),
+                                                   [counter, timeline, resolve] { return counter(timeline, resolve); });
+    whenFinished(counted, &part, [&part](const QFuture<int>& ended) {
+      if (failureOf(ended) || ended.resultCount() == 0) {
+        qCCritical(logMedia).noquote() << QStringLiteral(
+            "MasterAudioMix.make failed during beginExport — skipping channel-count hint.");
+      } else if (part.m_pendingExportOptions) {
+        // A refusal meanwhile leaves nothing to fill in.
+        ExportOptions options = *part.m_pendingExportOptions;
+        options.projectAudioChannelCount = ended.result();
+        part.setPendingExportOptions(options);
+      }
+      Q_EMIT part.exportChannelCountHintEnded();
+    });
   });
 }
 
@@ -454,12 +466,8 @@ void EditorExport::startExportMediaCheck(std::uint64_t generation, const Timelin
   // The check judges the file of every clip, a photo's by reading it whole the first time it is judged: a worker
   // makes it, with the asset files resolved here, from the live editor.
   const AssetURLResolver resolve = TimelineExport::resolvedNow(timeline, m_editor.assetURLResolver());
-  const QFuture<QStringList> check = QtConcurrent::run(&workpools::quickJobs(), [timeline, options, resolve] {
-    std::vector<ExportMissingMedia> missing = TimelineExport::missingMedia(timeline, resolve);
-    double duration = timeline.duration();
-    for (const ExportMissingMedia& item : missing) duration = std::max(duration, item.end);
-    return ExportEngine::missingMediaGaps(options.normalized(), duration, missing);
-  });
+  const QFuture<QStringList> check = QtConcurrent::run(
+      &workpools::quickJobs(), [timeline, options, resolve] { return missingMediaGaps(timeline, options, resolve); });
   whenFinished(check, this, [this, generation](const QFuture<QStringList>& ended) {
     finishExportMediaCheck(generation, failureOf(ended) || ended.resultCount() == 0 ? QStringList() : ended.result());
   });
@@ -526,25 +534,20 @@ void EditorExport::finishExport(std::uint64_t generation, const std::optional<QU
   setExportState(ExportState::failed(message, options).withMissingMedia(missingMedia));
 }
 
-QStringList EditorExport::exportMissingMedia(const ExportOptions& options) {
+QFuture<QStringList> EditorExport::exportMissingMedia(const ExportOptions& options) {
   const ExportScope scope = m_pendingExportScope.value_or(ExportScope::project());
   // A card's export reads its own media, which the dialog refuses to open without.
-  if (scope.kind == ExportScope::Kind::canvasCard) return {};
+  if (scope.kind == ExportScope::Kind::canvasCard) return QtFuture::makeReadyFuture(QStringList());
   ExportOptions box = options;
   if (box.range.kind == ExportRangeKind::currentSelection) {
     const std::optional<ExportRange> covering =
         exportRangeCovering(m_editor.timelineState().selectedClipIDs(), m_editor.timelineState().timeline());
     box.range = covering.value_or(ExportRange{});
   }
-  return exportMissingMedia(m_editor.timelineState().timeline(), box);
-}
-
-QStringList EditorExport::exportMissingMedia(const Timeline& timeline, const ExportOptions& options) {
-  const ExportOptions normalized = options.normalized();
-  std::vector<ExportMissingMedia> missing = TimelineExport::missingMedia(timeline, m_editor.assetURLResolver());
-  double duration = timeline.duration();
-  for (const ExportMissingMedia& item : missing) duration = std::max(duration, item.end);
-  return ExportEngine::missingMediaGaps(normalized, duration, missing);
+  const Timeline timeline = m_editor.timelineState().timeline();
+  const AssetURLResolver resolve = TimelineExport::resolvedNow(timeline, m_editor.assetURLResolver());
+  return QtConcurrent::run(&workpools::quickJobs(),
+                           [timeline, options = box, resolve] { return missingMediaGaps(timeline, options, resolve); });
 }
 
 void EditorExport::reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const {

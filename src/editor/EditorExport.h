@@ -6,6 +6,7 @@
 #include "render/export/ExportScope.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -104,8 +105,10 @@ class EditorExport : public QObject {
   // be exported clears both and closes the request instead.
   void requestExportDialog(const ExportScope& scope);
   // The files whose clips an export of the pending scope with `options` would leave as gaps (black, silent):
-  // what the export screen warns of before the export starts.
-  QStringList exportMissingMedia(const ExportOptions& options);
+  // what the export screen warns of before the export starts. Judged on the quick jobs' pool from the timeline as it
+  // is now (a photo's file is read whole the first time it is judged); the future finishes there, hand it back with
+  // platform/FutureHandOff.h.
+  QFuture<QStringList> exportMissingMedia(const ExportOptions& options);
   // The options prepared for the export dialog.
   const std::optional<ExportOptions>& pendingExportOptions() const { return m_pendingExportOptions; }
   // The export dialog should open; the editor view sets it back once it has taken up the request.
@@ -146,6 +149,9 @@ class EditorExport : public QObject {
   void isExportDialogRequestedChanged();
   void exportTaskChanged();
   void exportMissingMediaCheckEnded();
+  // The channel count of the dialog's sound was counted (or could not be) and, where the dialog still waits for it,
+  // written into the pending options.
+  void exportChannelCountHintEnded();
 
  private:
   // The last started export: its stop flag and the number that tells its reports from a later one's.
@@ -171,8 +177,6 @@ class EditorExport : public QObject {
   void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
                     const ExportOptions& options, const QDateTime& startedAt);
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
-  // The files whose clips an export of `timeline` with `options` would leave as gaps.
-  QStringList exportMissingMedia(const Timeline& timeline, const ExportOptions& options);
   // Judges the export's media off the main thread and names its gaps once back.
   void startExportMediaCheck(std::uint64_t generation, const Timeline& timeline, const ExportOptions& options);
   void finishExportMediaCheck(std::uint64_t generation, const QStringList& names);

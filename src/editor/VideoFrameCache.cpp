@@ -2,6 +2,7 @@
 
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
+#include "platform/BackgroundPriority.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -121,9 +122,9 @@ VideoFrameCache::VideoFrameCache(Services services)
       m_coordinator(services.coordinator),
       m_pool(new QThreadPool) {
   assertMainThread();
-  // Filmstrips are background work: a couple of low-priority decoders, never the whole machine.
+  // Filmstrips are background work: a couple of decoders that give way to the rest (each job lowers its thread,
+  // as thread priorities do nothing on Linux), never the whole machine.
   m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
-  m_pool->setThreadPriority(QThread::LowPriority);
 }
 
 VideoFrameCache::~VideoFrameCache() {
@@ -195,6 +196,8 @@ void VideoFrameCache::startLoad(const CacheKey& key, double start, double end) {
   const double fps = key.fps;
   const std::shared_ptr<std::atomic<bool>> cancelled = load->cancelled;
   m_pool->start([this, source, path, still, fps, start, end, cancelled, key, load] {
+    // Before the reader opens: the decoder's own threads start from this one and are as nice.
+    lowerCurrentThreadToBackground();
     std::optional<ClipFrames> result = extractFilmstrip(*source, path, still, fps, start, end, *cancelled);
     QMetaObject::invokeMethod(
         this, [this, key, load, result = std::move(result)]() mutable { finishLoad(key, load, std::move(result)); },

@@ -5,16 +5,25 @@
 #include "AgentApplicationFixture.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "export/options/ExportOptionsScreen.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/MainThread.h"
 #include "platform/media/MediaReadability.h"
+#include "render/export/ExportEngine.h"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -26,17 +35,43 @@ constexpr int kSlideShowPhotos = 6;
 constexpr int kSlideShowClips = 60;
 constexpr double kSlideSeconds = 0.1;
 
-// Each walk of a photo's file, with whether it ran on the main thread, while it lives.
+// Each walk of a photo's file, with whether it ran on the main thread, while it lives. Held, the walks off the main
+// thread wait until they are let go (one on the main thread is only counted: nothing would let it go).
 class PhotoWalks {
  public:
   PhotoWalks() {
     MediaReadability::setPictureJudgedHook([this](const QString& path) {
-      std::lock_guard guard(m_mutex);
+      std::unique_lock guard(m_mutex);
       ++m_walks[QFileInfo(path).fileName()];
-      if (isMainThread()) m_onTheMainThread.push_back(QFileInfo(path).fileName());
+      if (isMainThread()) {
+        m_onTheMainThread.push_back(QFileInfo(path).fileName());
+        return;
+      }
+      ++m_waiting;
+      m_changed.notify_all();
+      m_changed.wait(guard, [this] { return !m_held; });
+      --m_waiting;
     });
   }
-  ~PhotoWalks() { MediaReadability::setPictureJudgedHook(nullptr); }
+  ~PhotoWalks() {
+    letGo();
+    MediaReadability::setPictureJudgedHook(nullptr);
+  }
+
+  void hold() {
+    std::lock_guard guard(m_mutex);
+    m_held = true;
+  }
+  void letGo() {
+    std::lock_guard guard(m_mutex);
+    m_held = false;
+    m_changed.notify_all();
+  }
+  // Whether a walk off the main thread waits, held, within the bound (which only stops a walk that never comes).
+  bool waitForHeldWalk() {
+    std::unique_lock guard(m_mutex);
+    return m_changed.wait_for(guard, std::chrono::seconds(60), [this] { return m_waiting > 0; });
+  }
 
   std::map<QString, int> walks() {
     std::lock_guard guard(m_mutex);
@@ -49,6 +84,9 @@ class PhotoWalks {
 
  private:
   std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_held = false;
+  int m_waiting = 0;
   std::map<QString, int> m_walks;
   std::vector<QString> m_onTheMainThread;
 };
@@ -61,8 +99,8 @@ QImage slidePhoto(int n, QSize size) {
 
 class ApplicationPhotoTimeline : public AgentProjectApplication {
  protected:
-  // A project of `kSlideShowClips` image clips end to end, the photos shown in turn.
-  EditorState* openSlideShow() {
+  // A project of `clips` image clips end to end, the photos shown in turn.
+  EditorState* openSlideShow(int clips = kSlideShowClips) {
     Project project;
     project.id = QUuid::createUuid();
     project.revisionID = QUuid::createUuid();
@@ -93,7 +131,7 @@ class ApplicationPhotoTimeline : public AgentProjectApplication {
       asset.height = 640;
       project.assets.append(asset);
     }
-    for (int c = 0; c < kSlideShowClips; ++c) {
+    for (int c = 0; c < clips; ++c) {
       Clip clip;
       clip.id = QUuid::createUuid();
       clip.assetID = project.assets[c % kSlideShowPhotos].id;
@@ -148,6 +186,56 @@ TEST_F(ApplicationPhotoTimeline, AnAgentsRendersAndExportsJudgeEachPhotoOnceAndN
   expected[QStringLiteral("photo-2.jpg")] = 2;
   EXPECT_EQ(walks.walks(), expected);
   EXPECT_EQ(walks.onTheMainThread(), std::vector<QString>());
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A person opens the export screen of a slide show of 600 photo clips. Which of them the export would leave out is
+// judged off the main thread: while that judgement is held, the window and the agent go on, and the screen says
+// nothing of missing media; once it answers, the screen names the photo cut short.
+TEST_F(ApplicationPhotoTimeline, TheExportScreenJudgesItsPhotosOffTheMainThreadAndWarnsOnceJudged) {
+  PhotoWalks walks;
+  EditorState* editor = openSlideShow(600);
+  ASSERT_NE(editor, nullptr);
+  const QString cut = home.path("photos/photo-2.jpg");
+  ASSERT_TRUE(QFile(cut).resize(QFileInfo(cut).size() / 2));
+  auto* view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+
+  walks.hold();
+  auto* exportButton = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.export"));
+  ASSERT_NE(exportButton, nullptr);
+  QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 20000));
+  auto* screen = view->findChild<ExportOptionsScreen*>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(walks.waitForHeldWalk()) << "no photo was judged off the main thread";
+  auto* told = screen->findChild<QLabel*>(QStringLiteral("editor.export.missingMedia"));
+  ASSERT_NE(told, nullptr);
+
+  // The judgement waits on a worker; the main thread answers the agent meanwhile.
+  QElapsedTimer roundTrip;
+  roundTrip.start();
+  const QJsonObject observed = call("observe");
+  std::printf("observe answered in %lld ms while the export screen's photos were judged\n",
+              static_cast<long long>(roundTrip.elapsed()));
+  EXPECT_FALSE(observed.isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(screen->isCheckingMissingMedia());
+  EXPECT_FALSE(told->isVisible()) << told->text().toStdString();
+  EXPECT_EQ(screen->missingMediaWarning(), QString());
+
+  walks.letGo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return told->isVisible() && !told->text().isEmpty(); }, 120000));
+  EXPECT_EQ(told->text(), ExportEngine::missingMediaWarning({QStringLiteral("photo-2")}));
+  EXPECT_FALSE(screen->isCheckingMissingMedia());
+  EXPECT_EQ(walks.onTheMainThread(), std::vector<QString>());
+  screen->inputs().onCancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; }, 20000));
 }
 
 }  // namespace

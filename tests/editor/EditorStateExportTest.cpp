@@ -2,6 +2,7 @@
 #include "editor/EditorExport.h"
 #include "mediasupport/TestClip.h"
 #include "platform/CrashReporter.h"
+#include "platform/MainThread.h"
 #include "platform/media/MediaFile.h"
 #include "render/export/ExportError.h"
 #include "storage/ProjectDocumentIO.h"
@@ -14,6 +15,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 namespace vorn {
@@ -172,13 +175,18 @@ TEST_F(EditorStateExportTest, AnExportWithAClipWhoseFileIsGoneNamesItFromStartTo
   const QStringList named{QStringLiteral("Gone Take")};
 
   ExportOptions options = videoOptions();
-  EXPECT_EQ(state.exports().exportMissingMedia(options), named) << "the export screen's warning";
+  const auto missing = [&](const ExportOptions& asked) {
+    const QFuture<QStringList> judged = state.exports().exportMissingMedia(asked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return judged.isFinished(); }, 60000));
+    return judged.resultCount() > 0 ? judged.result() : QStringList{QStringLiteral("no answer")};
+  };
+  EXPECT_EQ(missing(options), named) << "the export screen's warning";
   ExportOptions firstOnly = options;
   firstOnly.range = ExportRange{ExportRangeKind::custom, 0, 4};
-  EXPECT_TRUE(state.exports().exportMissingMedia(firstOnly).isEmpty());
+  EXPECT_TRUE(missing(firstOnly).isEmpty());
   ExportOptions sound = options;
   sound.outputType = ExportOutputType::audio;
-  EXPECT_EQ(state.exports().exportMissingMedia(sound), named) << "its sound is a silent gap";
+  EXPECT_EQ(missing(sound), named) << "its sound is a silent gap";
 
   state.exports().beginExport(destination(), options);
   EXPECT_EQ(state.exports().exportState().kind, Kind::preparing);
@@ -751,13 +759,31 @@ TEST_F(EditorExportDialogTest, ThePlayheadHintIsNeverNegativeOrUndefined) {
   }
 }
 
+// The mix that counts the channels opens every sound file of the timeline: it is built on a worker, never on the
+// main thread.
 TEST_F(EditorExportDialogTest, TheChannelCountHintFillsThePendingOptionsUnlessTheRequestWasRefused) {
+  std::mutex countedMutex;
   std::vector<Timeline> counted;
-  bool mixFails = false;
+  int countedOnTheMainThread = 0;
+  std::atomic<bool> mixFails = false;
   const auto counting = [&](const Timeline& timeline, const AssetURLResolver&) {
-    counted.push_back(timeline);
+    {
+      std::lock_guard lock(countedMutex);
+      counted.push_back(timeline);
+      if (isMainThread()) ++countedOnTheMainThread;
+    }
     if (mixFails) throw std::runtime_error("no mix");
     return 6;
+  };
+  const auto countedSize = [&] {
+    std::lock_guard lock(countedMutex);
+    return counted.size();
+  };
+  // The hints counted so far: each ends with the signal, on the main thread.
+  int hintsEnded = 0;
+  const auto settleHints = [&](int ended) {
+    scheduler->settle();
+    return QTest::qWaitFor([&] { return hintsEnded >= ended; }, 60000);
   };
 
   // Without an audio track no mix is built.
@@ -775,7 +801,7 @@ TEST_F(EditorExportDialogTest, TheChannelCountHintFillsThePendingOptionsUnlessTh
     scheduler->advance(400ms);
     other.exports().requestExportDialog(ExportScope::project());
     scheduler->settle();
-    EXPECT_TRUE(counted.empty());
+    EXPECT_EQ(countedSize(), 0u);
     ASSERT_TRUE(other.exports().pendingExportOptions());
     EXPECT_EQ(other.exports().pendingExportOptions()->projectAudioChannelCount, std::nullopt);
   }
@@ -788,31 +814,33 @@ TEST_F(EditorExportDialogTest, TheChannelCountHintFillsThePendingOptionsUnlessTh
   editor->startInitialLoad();
   scheduler->advance(400ms);
   EditorState& state = *editor;
+  QObject::connect(&state.exports(), &EditorExport::exportChannelCountHintEnded, [&] { ++hintsEnded; });
 
   state.exports().requestExportDialog(ExportScope::project());
   EXPECT_EQ(state.exports().pendingExportOptions()->projectAudioChannelCount, std::nullopt) << "the mix is built later";
-  scheduler->settle();
-  ASSERT_EQ(counted.size(), 1u);
+  ASSERT_TRUE(settleHints(1));
+  ASSERT_EQ(countedSize(), 1u);
   EXPECT_EQ(counted[0], state.timelineState().timeline());
   EXPECT_EQ(state.exports().pendingExportOptions()->projectAudioChannelCount, 6);
 
   // A refusal before the mix is built leaves nothing for the hint to write into.
   state.exports().requestExportDialog(ExportScope::project());
   state.exports().requestExportDialog(ExportScope::canvasCard(uuid(kTextCardID)));
-  scheduler->settle();
-  EXPECT_EQ(counted.size(), 2u);
+  ASSERT_TRUE(settleHints(2));
+  EXPECT_EQ(countedSize(), 2u);
   EXPECT_EQ(state.exports().pendingExportOptions(), std::nullopt);
 
   // A mix that cannot be built costs only the hint, and says so.
   mixFails = true;
   test::LogCapture log;
   state.exports().requestExportDialog(ExportScope::project());
-  scheduler->settle();
-  EXPECT_EQ(counted.size(), 3u);
+  ASSERT_TRUE(settleHints(3));
+  EXPECT_EQ(countedSize(), 3u);
   ASSERT_TRUE(state.exports().pendingExportOptions());
   EXPECT_EQ(state.exports().pendingExportOptions()->projectAudioChannelCount, std::nullopt);
   EXPECT_TRUE(
       log.contains(QStringLiteral("MasterAudioMix.make failed during beginExport — skipping channel-count hint.")));
+  EXPECT_EQ(countedOnTheMainThread, 0);
 }
 
 TEST_F(EditorStateExportTest, CancellingRecordsWhichOutputWasCancelled) {

@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -117,11 +119,13 @@ TEST(PreviewFrameServiceTest, APictureLeftToDrawWhenTheServiceGoesIsDrawnWithIts
   QCoreApplication::processEvents();
 }
 
-// A scrub over a movie, through the service and the renderer and decoder the editor's engine is made of: the step
-// the playhead leaves while it is drawn is hurried, and shows a frame on the way to its own that nothing keeps; the
-// step after it shows its own frame. When the scrub ends the steps' decoded pictures go, and the still of where it
-// ended is that frame, the one picture the decoder then holds.
-TEST(PreviewFrameServiceTest, AScrubsLeftStepsStopShortAndKeepNothingAndItsEndKeepsOnlyTheLastStill) {
+// A scrub over a movie, through the service and the renderer and decoder the editor's engine is made of. A step the
+// playhead leaves before its decode has begun is dropped: it decodes nothing and shows nothing, and the newer step's
+// decode goes first. The step after a drop is never dropped (on a machine where every render waits, nothing would be
+// shown): left, it shows the frame it reaches first, which nothing keeps. A step left alone shows its own frame.
+// When the scrub ends the steps' decoded pictures go, and the still of where it ended is that frame, the one picture
+// the decoder then holds.
+TEST(PreviewFrameServiceTest, AScrubDropsAStepLeftBeforeItsDecodeAndShowsTheNextOnTheWay) {
   // Frame i a flat grey of 24 + 6i.
   test::TempDir dir;
   test::TestClipRecipe recipe;
@@ -154,25 +158,35 @@ TEST(PreviewFrameServiceTest, AScrubsLeftStepsStopShortAndKeepNothingAndItsEndKe
   service.swapPlan(RenderPlanBuilder::build(timeline),
                    FrameSourceIndex(timeline, QHash<QUuid, QUrl>{{timeline.tracks[0].clips[0].assetID, url}}));
 
-  // The first step waits to be drawn while the playhead moves on.
-  test::TestGate gate;
-  service.server()->setRenderBarrierForTesting([&gate] { gate.wait(); });
-  const QFuture<std::optional<QImage>> left = service.bitmap(9 / 24.0, 1);
-  gate.waitForArrivals(1);
+  // Each step waits to be drawn, at a gate of its own, while the playhead moves on.
+  std::array<test::TestGate, 3> gates;
+  gates[2].open();
+  std::atomic<int> arrivals{0};
+  service.server()->setRenderBarrierForTesting([&] { gates[std::min(arrivals++, 2)].wait(); });
+  const QFuture<std::optional<QImage>> dropped = service.bitmap(9 / 24.0, 1);
+  gates[0].waitForArrivals(1);
   service.hurryFrames();
-  const QFuture<std::optional<QImage>> reached = service.bitmap(18 / 24.0, 1);
-  gate.open();
-  const std::optional<QImage> leftPicture = awaitOnMain(left);
-  const int leftShows = frameShown(leftPicture);
-  EXPECT_GE(leftShows, 0);
-  EXPECT_LT(leftShows, 9);
-  EXPECT_EQ(frameShown(awaitOnMain(reached)), 18);
-  EXPECT_EQ(fx.memory->count(), 1) << "the hurried step's picture was kept";
-  EXPECT_EQ(decoder.keptFrameCount(), 1) << "the hurried step's frame was kept";
+  const QFuture<std::optional<QImage>> onTheWay = service.bitmap(18 / 24.0, 1);
+  gates[0].open();
+  EXPECT_EQ(frameShown(awaitOnMain(dropped)), -1);
+  EXPECT_EQ(decoder.counters().decodesStarted, 0) << "the left step's decode started";
+  EXPECT_EQ(decoder.counters().leftBeforeDecoding, 1);
+
+  gates[1].waitForArrivals(1);
+  service.hurryFrames();
+  const QFuture<std::optional<QImage>> own = service.bitmap(30 / 24.0, 1);
+  gates[1].open();
+  const int onTheWayShows = frameShown(awaitOnMain(onTheWay));
+  EXPECT_GE(onTheWayShows, 0) << "the step after a dropped one was dropped too";
+  EXPECT_LT(onTheWayShows, 18);
+  EXPECT_EQ(frameShown(awaitOnMain(own)), 30);
+  EXPECT_EQ(decoder.counters().leftBeforeDecoding, 1);
+  EXPECT_EQ(fx.memory->count(), 1) << "a left step's picture was kept";
+  EXPECT_EQ(decoder.keptFrameCount(), 1) << "a left step's frame was kept";
 
   service.server()->setRenderBarrierForTesting({});
   service.releaseDecodedPictures();
-  EXPECT_EQ(frameShown(awaitOnMain(service.bitmap(18 / 24.0, 0))), 18);
+  EXPECT_EQ(frameShown(awaitOnMain(service.bitmap(30 / 24.0, 0))), 30);
   EXPECT_EQ(decoder.keptFrameCount(), 1);
   EXPECT_EQ(decoder.keptFrameBytes(), 64 * 48 * 4);
   awaitOnMain(service.tearDown());

@@ -73,7 +73,7 @@ ExportDialogContent exportDialogContent(EditorExport& exports, const ExportProje
   content.scopeDisplayName = exportSubjectName(exports, project);
   content.previewCard = exportCard(exports, project);
   content.missingMedia = [editorExport = QPointer<EditorExport>(&exports)](const ExportOptions& options) {
-    return editorExport ? editorExport->exportMissingMedia(options) : QStringList();
+    return editorExport ? editorExport->exportMissingMedia(options) : QtFuture::makeReadyFuture(QStringList());
   };
   if (content.previewCard && project.assetURL) content.previewCardURL = project.assetURL(content.previewCard->assetID);
   return content;

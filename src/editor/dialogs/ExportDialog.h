@@ -7,6 +7,7 @@
 #include "render/export/ExportOptions.h"
 #include "render/export/ExportScope.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -36,9 +37,9 @@ struct ExportDialogContent {
   std::optional<QUrl> previewCardURL;
   // The pending options' source channel count.
   std::optional<int> externalChannelCountHint;
-  // The files whose clips an export with the given options leaves as gaps (black, silent), read from the
-  // editor as the screen's options change; empty when none.
-  std::function<QStringList(const ExportOptions&)> missingMedia;
+  // The files whose clips an export with the given options leaves as gaps (black, silent), judged off the main
+  // thread as the screen's options change; empty when none.
+  std::function<QFuture<QStringList>(const ExportOptions&)> missingMedia;
   std::function<void()> onCancel;
   std::function<void(const ExportOptions&)> onConfirm;
 };

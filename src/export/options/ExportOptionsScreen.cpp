@@ -15,6 +15,7 @@
 #include "editor/EditorPlayer.h"
 #include "export/options/ExportDetailsColumn.h"
 #include "export/options/ExportTimelineTransport.h"
+#include "platform/FutureHandOff.h"
 #include "render/export/ExportEngine.h"
 #include "timeline/monitor/PlayerController.h"
 
@@ -1027,8 +1028,35 @@ void ExportOptionsScreen::rebuildRecipes() {
 }
 
 QString ExportOptionsScreen::missingMediaWarning() const {
-  if (!m_inputs.missingMedia) return {};
-  return ExportEngine::missingMediaWarning(m_inputs.missingMedia(effectiveOptions()));
+  if (!m_missingMediaAnswer) return {};
+  return ExportEngine::missingMediaWarning(*m_missingMediaAnswer);
+}
+
+bool ExportOptionsScreen::isCheckingMissingMedia() const {
+  return m_inputs.missingMedia && !m_missingMediaAnswer.has_value();
+}
+
+void ExportOptionsScreen::askMissingMedia() {
+  if (!m_inputs.missingMedia) return;
+  const ExportOptions effective = effectiveOptions();
+  if (m_missingMediaAskedFor == effective) return;
+  m_missingMediaAskedFor = effective;
+  // The answer for other options is no answer for these: the footer says nothing until theirs comes.
+  m_missingMediaAnswer.reset();
+  const std::uint64_t ask = ++m_missingMediaAsk;
+  whenFinished(m_inputs.missingMedia(effective), this, [this, ask](const QFuture<QStringList>& ended) {
+    if (ask != m_missingMediaAsk) return;
+    m_missingMediaAnswer = failureOf(ended) || ended.resultCount() == 0 ? QStringList() : ended.result();
+    showMissingMedia();
+  });
+}
+
+void ExportOptionsScreen::showMissingMedia() {
+  const QString missing = missingMediaWarning();
+  m_parts->missingMedia->setText(missing);
+  m_parts->missingMedia->setToolTip(missing);
+  m_parts->missingMedia->setAccessibleName(missing);
+  m_parts->missingMedia->setVisible(!missing.isEmpty());
 }
 
 void ExportOptionsScreen::refresh() {
@@ -1036,11 +1064,8 @@ void ExportOptionsScreen::refresh() {
   m_parts->chip->setItems(summaryItems());
   m_parts->destination->setText(destinationFileName());
   m_parts->destination->setToolTip(destinationFileName());
-  const QString missing = missingMediaWarning();
-  m_parts->missingMedia->setText(missing);
-  m_parts->missingMedia->setToolTip(missing);
-  m_parts->missingMedia->setAccessibleName(missing);
-  m_parts->missingMedia->setVisible(!missing.isEmpty());
+  askMissingMedia();
+  showMissingMedia();
   rebuildRecipes();
   if (m_parts->details->options() != m_options) m_parts->details->setOptions(m_options);
   const bool compatible = isCompatible();

@@ -7,12 +7,14 @@
 #include "render/export/ExportOptions.h"
 #include "render/export/ExportScope.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -44,8 +46,9 @@ struct ExportOptionsScreenInputs {
   std::function<void()> onCancel;
   std::function<void(const ExportOptions&)> onConfirm;
   std::optional<int> externalChannelCountHint;
-  // The files whose clips an export with the given options leaves as gaps; none when unset.
-  std::function<QStringList(const ExportOptions&)> missingMedia;
+  // The files whose clips an export with the given options leaves as gaps, judged off the main thread; none when
+  // unset.
+  std::function<QFuture<QStringList>(const ExportOptions&)> missingMedia;
   // The floating preview's session for the exported card; not owned. None shows the card's
   // placeholder and no card transport.
   ExportCardPreviewSource* cardPreviewSession = nullptr;
@@ -77,8 +80,11 @@ class ExportOptionsScreen final : public QWidget {
   QString title() const;
   QStringList summaryItems() const;
   QString destinationFileName() const;
-  // The warning the footer shows of media missing from what the effective options export; empty when none.
+  // The warning the footer shows of media missing from what the effective options export; empty when none, and
+  // while the check of those options has not answered.
   QString missingMediaWarning() const;
+  // The media of the effective options is being judged: the footer says nothing of it until the answer comes.
+  bool isCheckingMissingMedia() const;
 
   // Switches the output type and normalises what the new type does not allow; a still pauses the player.
   void setOutputType(ExportOutputType type);
@@ -130,12 +136,20 @@ class ExportOptionsScreen final : public QWidget {
   double timelineLength() const;
   bool timelinePlayerIsRunning() const;
   std::optional<CardKind> cardKind() const;
+  // Asks, when the effective options changed since the last ask, which media they leave out; the answer shows in the
+  // footer when it comes, unless the options changed again meanwhile.
+  void askMissingMedia();
+  void showMissingMedia();
 
   ExportOptionsScreenInputs m_inputs;
   ExportOptions m_options;
   Parts* m_parts;
   // Between show and hide the card session follows the previewed card.
   bool m_followingCard = false;
+  // The effective options last asked about, the answer for them once it came, and the number of that ask.
+  std::optional<ExportOptions> m_missingMediaAskedFor;
+  std::optional<QStringList> m_missingMediaAnswer;
+  std::uint64_t m_missingMediaAsk = 0;
 };
 
 }  // namespace vorn

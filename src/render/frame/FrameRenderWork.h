@@ -15,8 +15,16 @@ struct FrameRenderWork {
   // Told back: a source picture of the render is such an earlier frame, so the render is not the frame asked for
   // and is kept nowhere.
   bool beforeAskedTime = false;
+  // Set: the frame was left (a newer one is wanted) before any movie decode of this render began. A decode not yet
+  // begun is then never begun: the render ends with nothing, so that the newer frame's decode starts at once
+  // instead of after one whose picture nobody waits for.
+  const std::atomic<bool>* left = nullptr;
+  // Told back: a movie decode of this render has begun, and the render is no longer dropped when left.
+  bool decodeBegun = false;
+  // Told back: the render was left before its first decode began, and ends with nothing.
+  bool dropped = false;
 
-  bool isCancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
+  bool isCancelled() const { return dropped || (cancelled && cancelled->load(std::memory_order_relaxed)); }
 };
 
 }  // namespace vorn

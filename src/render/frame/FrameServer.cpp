@@ -39,6 +39,10 @@ struct FrameServer::InFlight {
   std::uint64_t generation = 0;
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::atomic<bool> hurried{false};
+  // Hurried, and dropped should its first decode not have begun (see hurryInFlight).
+  std::atomic<bool> left{false};
+  // Told by the render's own task: it was left before its first decode and made nothing.
+  bool dropped = false;
   // Requests merged into this render, answered when it ends. Guarded by the server's mutex.
   std::vector<FrameAnswer> waiters;
 };
@@ -202,8 +206,10 @@ std::optional<FrameServer::Outcome> FrameServer::renderTask(
   FrameRenderWork work;
   work.cancelled = entry->cancelled.get();
   work.hurried = &entry->hurried;
+  work.left = &entry->left;
   std::optional<Image> image = renderer->renderFrame(snapshot->plan, frameIndex, quality, snapshot->sources, work);
-  if (!image) return std::nullopt;
+  entry->dropped = work.dropped;
+  if (!image || work.dropped) return std::nullopt;
   std::optional<QImage> bitmap = renderer->rasterize(*image, renderSizeAt(snapshot->plan.renderSize, quality));
   if (!bitmap || bitmap->isNull()) {
     return Outcome{Outcome::Kind::recipe, std::move(*image), {}, false, work.beforeAskedTime};
@@ -226,6 +232,7 @@ std::optional<Image> FrameServer::finishRequest(const RenderFrameKey& key,
     if (found != m_inFlight.constEnd() && *found == entry) m_inFlight.erase(found);
     std::erase(m_hurried, entry);
     if (outcome && outcome->kind == Outcome::Kind::recipe) ++m_rasterizeFailures;
+    m_lastRenderDropped = entry->dropped;
     waiters = std::move(entry->waiters);
     entry->waiters.clear();
     current = m_planVersion == snapshot->version;
@@ -304,8 +311,13 @@ void FrameServer::setPlayheadFrame(std::int64_t frameIndex) {
 
 void FrameServer::hurryInFlight() {
   std::lock_guard lock(m_mutex);
+  // Never two drops in a row: on a machine so loaded that every render waits longer than the pointer takes to move
+  // on, each would be left before it began and nothing would ever be shown; the render after a drop is hurried
+  // instead, and shows the frame it reaches first.
+  const bool mayDrop = !m_lastRenderDropped;
   for (const std::shared_ptr<InFlight>& entry : std::as_const(m_inFlight)) {
     entry->hurried.store(true);
+    if (mayDrop) entry->left.store(true);
     m_hurried.push_back(entry);
   }
   m_inFlight.clear();

@@ -71,7 +71,8 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   void setPlayheadFrame(std::int64_t frameIndex);
   // A newer frame is wanted: the renders under way finish from the movie frames their decodes have reached (see
   // FrameRenderWork), and requests from now on start renders of their own rather than wait on those. What such a
-  // render makes goes to the requests merged into it and is kept in no cache.
+  // render makes goes to the requests merged into it and is kept in no cache. A render whose first decode has not
+  // begun yet is dropped instead (its requests hear nothing), unless the last render to end was itself dropped so.
   void hurryInFlight();
   // Cancels the renders and tears the memory cache down; the disk cache is left alone.
   void tearDown();
@@ -114,6 +115,8 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   std::int64_t m_misses = 0;
   std::int64_t m_deduped = 0;
   std::int64_t m_rasterizeFailures = 0;
+  // The last render to end was left before its first decode and dropped: the next hurry drops none.
+  bool m_lastRenderDropped = false;
   std::function<void()> m_renderBarrierForTesting;
 };
 

@@ -119,6 +119,15 @@ std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& pr
     decoder->live = decoder->reader.get();
     if (decoder->abandoned) return std::nullopt;
   }
+  // Past the waits for a decode slot and for this decoder: the last point at which a frame the playhead has left
+  // costs nothing.
+  if (!work.decodeBegun && isSet(work.left)) {
+    work.dropped = true;
+    std::lock_guard lock(m_mutex);
+    ++m_counters.leftBeforeDecoding;
+    return std::nullopt;
+  }
+  work.decodeBegun = true;
   {
     std::lock_guard lock(m_mutex);
     ++m_counters.decodesStarted;

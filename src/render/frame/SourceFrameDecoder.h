@@ -44,6 +44,7 @@ class SourceFrameDecoder {
     std::int64_t decodesStarted = 0;
     std::int64_t generatorCancellationsRequested = 0;  // decoders dropped while possibly decoding
     std::int64_t cancelHandlerFirings = 0;             // decodes ended by their caller's cancellation
+    std::int64_t leftBeforeDecoding = 0;               // requests whose frame was left before their decode began
   };
 
   SourceFrameDecoder(AssetProbeCache& probes, std::int64_t gateLimit);
@@ -59,8 +60,9 @@ class SourceFrameDecoder {
   // up with nothing.
   std::optional<QImage> frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
                               std::optional<QSizeF> maxSize, const std::atomic<bool>* cancelled = nullptr);
-  // The same for a frame's render: cancelled or hurried as `work` says. A movie's frame handed out hurried, before
-  // the asked time, is said so in `work` and is not kept.
+  // The same for a frame's render: cancelled, hurried or left as `work` says. A movie's frame handed out hurried,
+  // before the asked time, is said so in `work` and is not kept; a render left before its first decode began gets
+  // nothing, and `work` says it was dropped.
   std::optional<QImage> frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
                               std::optional<QSizeF> maxSize, FrameRenderWork& work);
 

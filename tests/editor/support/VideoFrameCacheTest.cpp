@@ -2,6 +2,7 @@
 
 #include "MediaCacheTesting.h"
 #include "mediasupport/TestClip.h"
+#include "platform/BackgroundPriority.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -33,6 +35,10 @@ class ScriptedFrameSource final : public FilmstripFrameSource {
   std::set<long long> failingMilliseconds;
   // When set, each load waits for one release of it before its first frame.
   QSemaphore* gate = nullptr;
+  // The nice value of the thread that reads the first frame, and of a thread it starts (as a decoder starts its own);
+  // -100 until read.
+  std::atomic<int> readerNiceness{-100};
+  std::atomic<int> startedNiceness{-100};
 
   std::unique_ptr<Reader> openVideo(const QString& path) override {
     ++opens;
@@ -55,6 +61,11 @@ class ScriptedFrameSource final : public FilmstripFrameSource {
         : m_source(source), m_inner(std::move(inner)) {}
     std::optional<QImage> frame(double seconds, const std::atomic<bool>& cancelled) override {
       if (m_first && m_source.gate) m_source.gate->acquire();
+      if (m_first) {
+        m_source.readerNiceness = currentThreadNiceness();
+        std::thread started([this] { m_source.startedNiceness = currentThreadNiceness(); });
+        started.join();
+      }
       m_first = false;
       if (m_source.failingMilliseconds.contains(std::llround(seconds * 1000))) return std::nullopt;
       if (m_inner) return m_inner->frame(seconds, cancelled);
@@ -127,6 +138,16 @@ TEST(VideoFrameCacheKeys, ZoomPicksTheTierAndTimePicksTheChunk) {
                              {inf, nan, 0}}) {
     EXPECT_EQ(VideoFrameCache::chunkIndexFor(c.time, c.duration), c.chunk) << c.time << " of " << c.duration;
   }
+}
+
+// A filmstrip is decoded while the monitor decodes the same movie for a person dragging the playhead: its reader, and
+// the threads the reader starts, run below the nice value of the rest of the application, so that they give way.
+TEST_F(VideoFrameCacheTest, FilmstripsAreReadBelowTheApplicationsOwnPriority) {
+  const int application = currentThreadNiceness();
+  ASSERT_TRUE(fetch(QStringLiteral("/clips/a.mov"), 0));
+  EXPECT_GT(source->readerNiceness.load(), application);
+  EXPECT_EQ(source->startedNiceness.load(), source->readerNiceness.load());
+  EXPECT_EQ(currentThreadNiceness(), application) << "the main thread was lowered";
 }
 
 TEST_F(VideoFrameCacheTest, AnInfiniteTimeLoadsTheLastChunkInsteadOfOverflowing) {
