@@ -129,11 +129,23 @@ def text_of(result):
     return (result.get("content") or [{}])[0].get("text", "") if result else ""
 
 
+def spoken_template(tool, work):
+    """A project bundle in `work` whose audio track holds a clip of about a minute of speech, and that clip's id."""
+    wav, seconds = speak(work)
+    template = os.path.join(work, "template", "Speech.vornproj")
+    clip_id = subprocess.run([tool, template, wav, "%.6f" % seconds], check=True, capture_output=True,
+                             text=True).stdout.strip()
+    return template, clip_id
+
+
 class Run:
+    # What each run's home and kept output are called.
+    name = "quit"
+
     def __init__(self, index, args, template, clip_id):
         self.index = index
         self.args = args
-        self.home = os.path.join(args.work, "quit-%d" % index)
+        self.home = os.path.join(args.work, "%s-%d" % (self.name, index))
         self.template = template
         self.clip_id = clip_id
         self.rng = random.Random(args.seed * 100003 + index)
@@ -156,6 +168,10 @@ class Run:
             time.sleep(0.005)
         return False
 
+    def display_environment(self):
+        """Where the application draws: here nowhere, offscreen."""
+        return {"QT_QPA_PLATFORM": "offscreen"}
+
     def run(self):
         os.makedirs(os.path.join(self.home, "config", "Vorn"))
         os.chmod(self.home, 0o700)
@@ -165,8 +181,8 @@ class Run:
         shutil.copytree(self.template, bundle)
         env = dict(os.environ)
         env.pop("XCTestBundlePath", None)
+        env.update(self.display_environment())
         env.update({
-            "QT_QPA_PLATFORM": "offscreen",
             "QT_LOGGING_RULES": "studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.editor.info=true",
             "XDG_DATA_HOME": os.path.join(self.home, "data"),
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
@@ -200,7 +216,7 @@ class Run:
         if good:
             shutil.rmtree(self.home, ignore_errors=True)
         elif self.args.keep_failures:
-            shutil.copy(self.log_path, os.path.join(self.args.keep_failures, "quit-%d.log" % self.index))
+            shutil.copy(self.log_path, os.path.join(self.args.keep_failures, "%s-%d.log" % (self.name, self.index)))
         outcome["good"] = good
         return outcome
 
@@ -296,10 +312,7 @@ def main():
         os.makedirs(args.keep_failures, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="vorn-quits-") as work:
         args.work = work
-        wav, seconds = speak(work)
-        template = os.path.join(work, "template", "Speech.vornproj")
-        clip_id = subprocess.run([tool, template, wav, "%.6f" % seconds], check=True, capture_output=True,
-                                 text=True).stdout.strip()
+        template, clip_id = spoken_template(tool, work)
         ended = collections.Counter()
         totals = collections.Counter()
         bad = []
