@@ -25,6 +25,7 @@ import concurrent.futures
 import ctypes
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -147,6 +148,12 @@ class XDisplay:
         self.x11.XSync(self.display, 0)
 
 
+def fault(outcome, what):
+    """Notes what went wrong in a run; the first is the run's reason, the rest follow it."""
+    outcome.setdefault("why", what)
+    outcome.setdefault("faults", []).append(what)
+
+
 def caption_clips(bundle):
     """How many caption clips the bundle's project.json holds; None when it cannot be read."""
     try:
@@ -224,7 +231,7 @@ class CloseRun(quits.Run):
         discovery = os.path.join(self.home, "data", "Vorn Studio", "agent", "mcp.json")
         if not self.wait_for(process, lambda: quits.READY in self.output() and os.path.exists(discovery),
                              quits.START_LIMIT_S):
-            outcome["why"] = "did not start"
+            fault(outcome, "did not start")
             return
         with open(discovery) as f:
             endpoint = json.load(f)
@@ -235,23 +242,22 @@ class CloseRun(quits.Run):
                 break
             time.sleep(0.05)
         else:
-            outcome["why"] = "the project did not open"
+            fault(outcome, "the project did not open")
             return
-        window = None
         if not self.wait_for(process, lambda: display.application_window() is not None, quits.START_LIMIT_S):
-            outcome["why"] = "no window was shown"
+            fault(outcome, "no window was shown")
             return
         window = display.application_window()
         if not display.focus(window):
-            outcome["why"] = "the window did not take the keyboard focus"
+            fault(outcome, "the window did not take the keyboard focus")
             return
         bundle = os.path.join(self.home, "Speech.vornproj")
         exported = None
         if self.args.cpus:
             exported = os.path.join(self.home, "exported.mp4")
-            started = quits.Call(endpoint, "export_start", {"path": exported}).result(20)
-            if not started or started.get("isError"):
-                outcome["why"] = "the export did not start"
+            refused = quits.start_export(endpoint, exported)
+            if refused:
+                fault(outcome, refused)
                 return
         captions = quits.Call(endpoint, "captions_generate", {"clipIDs": [self.clip_id], "locale": "en-US"})
         outcome["calls"] = 1
@@ -261,16 +267,29 @@ class CloseRun(quits.Run):
         if moment < 0.6:
             outcome["transcribing"] = self.wait_for(process, lambda: quits.TRANSCRIBING in self.output(),
                                                     quits.START_LIMIT_S)
-            time.sleep(self.rng.uniform(0, 1.0))
+            time.sleep(self.rng.uniform(0, 3.0))
         else:
             time.sleep(self.rng.uniform(0, 0.5))
         if process.poll() is not None:
-            outcome["why"] = "ended before the close"
+            fault(outcome, "ended before the close")
             return
         outcome["transcribing"] = quits.TRANSCRIBING in self.output()
+        if exported:
+            # Whether the export is still at work as the window closes, from its own words (the endpoint holds an
+            # export_status call behind the captions). Its file is written under another name and moved into place
+            # as it ends.
+            output = self.output()
+            outcome["exportAtClose"] = ("preparing" if "Export start" not in output else
+                                        "ended" if any(end in output for end in ("Export complete", "Export cancelled",
+                                                                                 "Export failed")) else
+                                        "exporting")
         outcome["exportedBeforeClose"] = bool(exported and os.path.exists(exported))
+        # A captions run over before the close (its answer already here) is no close during the work: it is counted
+        # apart, and the driver makes another.
+        outcome["captionsOverBeforeClose"] = bool(select.select([captions.sock], [], [], 0)[0]) if captions.sock \
+            else False
         if not display.focus(window):
-            outcome["why"] = "the window lost the keyboard focus"
+            fault(outcome, "the window lost the keyboard focus")
             return
         closed_at = time.monotonic()
         display.press_with_control(XK_W)
@@ -279,15 +298,15 @@ class CloseRun(quits.Run):
         outcome["captionsSeconds"] = round(time.monotonic() - closed_at, 3)
         if answer is None:
             outcome["unanswered"] += 1
-            outcome["why"] = "the captions call was not answered"
+            fault(outcome, "the captions call was not answered")
         outcome["captionsAnswer"] = quits.text_of(answer)[:200]
         outcome["cancelled"] = int(bool(answer and answer.get("isError") and CANCELLED in quits.text_of(answer)))
         observed = following.result(quits.QUIT_LIMIT_S)
         outcome["nextCallSeconds"] = round(time.monotonic() - closed_at, 3)
         if observed is None:
-            outcome["why"] = "the call after the close was not answered"
+            fault(outcome, "the call after the close was not answered")
         elif outcome["nextCallSeconds"] > NEXT_CALL_LIMIT_S:
-            outcome["why"] = "the call after the close waited more than %d s" % NEXT_CALL_LIMIT_S
+            fault(outcome, "the call after the close waited more than %d s" % NEXT_CALL_LIMIT_S)
         # Back on the project list: the agent sees no project open (the close may still be under way at the first
         # call).
         deadline = closed_at + quits.QUIT_LIMIT_S
@@ -297,22 +316,22 @@ class CloseRun(quits.Run):
                 break
             time.sleep(0.05)
         else:
-            outcome.setdefault("why", "the project did not close")
+            fault(outcome, "the project did not close")
         outcome["closedSeconds"] = round(time.monotonic() - closed_at, 3)
-        if not outcome["cancelled"] and not outcome.get("why"):
-            outcome["why"] = "the captions call was not answered as cancelled"
+        if answer is not None and not outcome["cancelled"] and not outcome["captionsOverBeforeClose"]:
+            fault(outcome, "the captions call was not answered as cancelled")
         if process.poll() is not None:
-            outcome["why"] = "the application ended after the close"
+            fault(outcome, "the application ended after the close")
             return
         # What work left behind after the close, read once the application has had time to write it and before the
         # quit (which cancels work itself and would hide a close that did not).
         outcome["captionClips"] = caption_clips(bundle)
-        written = outcome["captionClips"] != 0
+        written = outcome["captionClips"] != 0 and not outcome["captionsOverBeforeClose"]
         if exported and os.path.exists(exported) and not outcome["exportedBeforeClose"]:
             written = True
         outcome["writtenAfterClose"] = int(written)
         if written:
-            outcome["why"] = "work was written into the closed project"
+            fault(outcome, "work was written into the closed project")
         # Then a clean quit, from the keyboard too.
         if not display.focus(window):
             outcome["quitBy"] = "signal"
@@ -327,11 +346,13 @@ class CloseRun(quits.Run):
             outcome["hung"] = True
         outcome["quitSeconds"] = round(time.monotonic() - quit_at, 3)
         if outcome["quitSeconds"] > 10:
-            outcome["why"] = "the quit took more than 10 s"
+            fault(outcome, "the quit took more than 10 s")
         after = caption_clips(bundle)
-        if after != 0 or (exported and os.path.exists(exported) and not outcome["exportedBeforeClose"]):
+        late = ((after != 0 and not outcome["captionsOverBeforeClose"]) or
+                (exported and os.path.exists(exported) and not outcome["exportedBeforeClose"]))
+        if late and not outcome["writtenAfterClose"]:
             outcome["writtenAfterClose"] = 1
-            outcome["why"] = "work was written into the closed project"
+            fault(outcome, "work was written into the closed project")
 
 
 def main():
@@ -356,35 +377,52 @@ def main():
         template, clip_id = quits.spoken_template(tool, work)
         totals = collections.Counter()
         ended = collections.Counter()
+        exports_at_close = collections.Counter()
         bad = []
         log = open(args.log, "w") if args.log else None
         started = time.monotonic()
+        made = 0
+        over_before = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            runs = [pool.submit(CloseRun(i, args, template, clip_id).run) for i in range(args.closes)]
-            for done, future in enumerate(concurrent.futures.as_completed(runs), 1):
-                outcome = future.result()
-                ended[outcome["ended"]] += 1
-                totals["answered"] += int(outcome["calls"] > 0 and not outcome["unanswered"])
-                totals["cancelled"] += outcome.get("cancelled", 0)
-                totals["transcribing"] += int(bool(outcome.get("transcribing")))
-                totals["written"] += outcome.get("writtenAfterClose", 0)
-                totals["exportedBeforeClose"] += int(bool(outcome.get("exportedBeforeClose")))
-                totals["nextCallMs"] = max(totals["nextCallMs"], int(outcome.get("nextCallSeconds", 0) * 1000))
-                totals["closedMs"] = max(totals["closedMs"], int(outcome.get("closedSeconds", 0) * 1000))
-                totals["captionsMs"] = max(totals["captionsMs"], int(outcome.get("captionsSeconds", 0) * 1000))
-                totals["quitMs"] = max(totals["quitMs"], int(outcome.get("quitSeconds", 0) * 1000))
-                if not outcome["good"]:
-                    bad.append(outcome)
-                if log:
-                    log.write(json.dumps(outcome) + "\n")
-                    log.flush()
-                if done % 10 == 0:
-                    print("%d closes, %d went wrong, %.0f s" % (done, len(bad), time.monotonic() - started),
-                          flush=True)
+            running = set()
+            while running or (made < args.closes and over_before < 3 * args.closes):
+                # As many runs as are needed for the closes asked for, counting those still running as good.
+                while len(running) < args.jobs and made + len(running) < args.closes and over_before < 3 * args.closes:
+                    running.add(pool.submit(CloseRun(made + len(running) + over_before, args, template,
+                                                     clip_id).run))
+                finished, running = concurrent.futures.wait(running,
+                                                            return_when=concurrent.futures.FIRST_COMPLETED)
+                for future in finished:
+                    outcome = future.result()
+                    if log:
+                        log.write(json.dumps(outcome) + "\n")
+                        log.flush()
+                    if outcome.get("captionsOverBeforeClose") and outcome["good"]:
+                        over_before += 1
+                        continue
+                    made += 1
+                    ended[outcome["ended"]] += 1
+                    totals["answered"] += int(outcome["calls"] > 0 and not outcome["unanswered"])
+                    totals["cancelled"] += outcome.get("cancelled", 0)
+                    totals["transcribing"] += int(bool(outcome.get("transcribing")))
+                    totals["written"] += outcome.get("writtenAfterClose", 0)
+                    totals["exportedBeforeClose"] += int(bool(outcome.get("exportedBeforeClose")))
+                    if "exportAtClose" in outcome:
+                        exports_at_close[outcome["exportAtClose"]] += 1
+                    totals["nextCallMs"] = max(totals["nextCallMs"], int(outcome.get("nextCallSeconds", 0) * 1000))
+                    totals["closedMs"] = max(totals["closedMs"], int(outcome.get("closedSeconds", 0) * 1000))
+                    totals["captionsMs"] = max(totals["captionsMs"], int(outcome.get("captionsSeconds", 0) * 1000))
+                    totals["quitMs"] = max(totals["quitMs"], int(outcome.get("quitSeconds", 0) * 1000))
+                    if not outcome["good"]:
+                        bad.append(outcome)
+                    if made % 10 == 0:
+                        print("%d closes, %d went wrong, %.0f s" % (made, len(bad), time.monotonic() - started),
+                              flush=True)
         if log:
             log.close()
-    print("closes: %d in %.0f s (%d while the speech was recognised), %s"
-          % (args.closes, time.monotonic() - started, totals["transcribing"],
+    print("closes: %d in %.0f s (%d while the speech was recognised; %d more runs' captions were over before their "
+          "close and are left out), %s"
+          % (made, time.monotonic() - started, totals["transcribing"], over_before,
              "%d processor(s) each, an export beside the captions" % args.cpus if args.cpus else "all processors"))
     print("captions calls answered: %d, as cancelled: %d; longest wait for the captions answer: %.3f s"
           % (totals["answered"], totals["cancelled"], totals["captionsMs"] / 1000.0))
@@ -392,6 +430,8 @@ def main():
           % (totals["nextCallMs"] / 1000.0, totals["closedMs"] / 1000.0))
     print("closes after which work was written into the closed project: %d (exports done before the close: %d)"
           % (totals["written"], totals["exportedBeforeClose"]))
+    if exports_at_close:
+        print("the export as the window closed: %s" % ", ".join("%s: %d" % item for item in sorted(exports_at_close.items())))
     print("quits after the close: %s; longest %.3f s"
           % (", ".join("%s: %d" % item for item in sorted(ended.items())), totals["quitMs"] / 1000.0))
     for outcome in bad:

@@ -138,6 +138,22 @@ def spoken_template(tool, work):
     return template, clip_id
 
 
+def start_export(endpoint, path):
+    """Starts a movie export of the whole timeline to `path`: None once it runs, else why it does not. The spoken
+    project has sound only, and a movie of a timeline without a picture is refused at once ("The timeline has no
+    video to render"): a title at its start gives the export frames to draw, all of the timeline long."""
+    added = Call(endpoint, "timeline_add_text_clip", {"text": "Speech", "atTime": 0}).result(20)
+    if not added or added.get("isError"):
+        return "the title was not added: %s" % text_of(added)
+    started = Call(endpoint, "export_start", {"path": path}).result(20)
+    if not started or started.get("isError"):
+        return "the export did not start: %s" % text_of(started)
+    state = started.get("structuredContent", {})
+    if state.get("state") not in ("preparing", "exporting"):
+        return "the export did not start: %s" % (state.get("message") or state.get("state"))
+    return None
+
+
 class Run:
     # What each run's home and kept output are called.
     name = "quit"
@@ -242,9 +258,9 @@ class Run:
         if self.args.cpus and work in ("captions", "all"):
             # Started first: it runs on its own, while the agent's calls wait for the captions, an edit.
             exported = os.path.join(self.home, "exported.mp4")
-            started = Call(endpoint, "export_start", {"path": exported}).result(20)
-            if not started or started.get("isError"):
-                outcome["why"] = "the export did not start"
+            refused = start_export(endpoint, exported)
+            if refused:
+                outcome["why"] = refused
                 return
         if work in ("captions", "all"):
             captions = Call(endpoint, "captions_generate", {"clipIDs": [self.clip_id], "locale": "en-US"})
