@@ -15,7 +15,7 @@ With --cpus N each application is pinned to N processors and also exports the ti
 close must leave no exported file. After each close the application, back on the project list, is quit with Ctrl+Q
 and must exit 0.
 
-Needs Xvfb, libX11 and libXtst (scripts/install-deps installs them), flite, ffprobe and a build configured with
+Needs Xvfb (scripts/install-deps installs it, and libX11 and libXtst with the packages it installs), flite, ffprobe and a build configured with
 -DVORN_BUILD_BENCH=ON. Exits 1 when a close went wrong.
 """
 
