@@ -15,8 +15,8 @@ With --cpus N each application is pinned to N processors and also exports the ti
 close must leave no exported file. After each close the application, back on the project list, is quit with Ctrl+Q
 and must exit 0.
 
-Needs Xvfb (scripts/install-deps installs it, and libX11 and libXtst with the packages it installs), flite, ffprobe and a build configured with
--DVORN_BUILD_BENCH=ON. Exits 1 when a close went wrong.
+Needs Xvfb (scripts/install-deps installs it, and libX11 and libXtst with the packages it installs), flite, ffprobe
+and a build configured with -DVORN_BUILD_BENCH=ON. Exits 1 when a close went wrong.
 """
 
 import argparse
@@ -323,14 +323,22 @@ class CloseRun(quits.Run):
         if process.poll() is not None:
             fault(outcome, "the application ended after the close")
             return
-        # What work left behind after the close, read once the application has had time to write it and before the
-        # quit (which cancels work itself and would hide a close that did not).
+        # What work left behind after the close, read before the quit (which cancels work itself and would hide a
+        # close that did not): the captions' clip is written, if at all, before the close is done; the export must
+        # end as the close ends, cancelled, and leave no file.
         outcome["captionClips"] = caption_clips(bundle)
-        written = outcome["captionClips"] != 0 and not outcome["captionsOverBeforeClose"]
-        if exported and os.path.exists(exported) and not outcome["exportedBeforeClose"]:
-            written = True
-        outcome["writtenAfterClose"] = int(written)
-        if written:
+        outcome["captionClipAfterClose"] = int(outcome["captionClips"] != 0 and not outcome["captionsOverBeforeClose"])
+        if exported:
+            ends = ("Export complete", "Export cancelled", "Export failed")
+            if self.wait_for(process, lambda: any(end in self.output() for end in ends), quits.QUIT_LIMIT_S):
+                outcome["exportEnd"] = next(end for end in ends if end in self.output())
+            else:
+                outcome["exportEnd"] = "never began" if "Export start" not in self.output() else "went on"
+            if outcome["exportEnd"] in ("Export complete", "went on") and outcome["exportAtClose"] != "ended":
+                fault(outcome, "the export went on after the close")
+            outcome["exportFileAfterClose"] = int(os.path.exists(exported) and not outcome["exportedBeforeClose"])
+        outcome["writtenAfterClose"] = int(outcome["captionClipAfterClose"] or outcome.get("exportFileAfterClose", 0))
+        if outcome["writtenAfterClose"]:
             fault(outcome, "work was written into the closed project")
         # Then a clean quit, from the keyboard too.
         if not display.focus(window):
@@ -347,12 +355,11 @@ class CloseRun(quits.Run):
         outcome["quitSeconds"] = round(time.monotonic() - quit_at, 3)
         if outcome["quitSeconds"] > 10:
             fault(outcome, "the quit took more than 10 s")
-        after = caption_clips(bundle)
-        late = ((after != 0 and not outcome["captionsOverBeforeClose"]) or
-                (exported and os.path.exists(exported) and not outcome["exportedBeforeClose"]))
-        if late and not outcome["writtenAfterClose"]:
-            outcome["writtenAfterClose"] = 1
-            fault(outcome, "work was written into the closed project")
+        if caption_clips(bundle) != outcome["captionClips"] or (
+                exported and os.path.exists(exported) and not outcome["exportedBeforeClose"]):
+            if not outcome["writtenAfterClose"]:
+                outcome["writtenAfterClose"] = 1
+                fault(outcome, "work was written into the closed project")
 
 
 def main():
@@ -378,6 +385,7 @@ def main():
         totals = collections.Counter()
         ended = collections.Counter()
         exports_at_close = collections.Counter()
+        export_ends = collections.Counter()
         bad = []
         log = open(args.log, "w") if args.log else None
         started = time.monotonic()
@@ -406,6 +414,10 @@ def main():
                     totals["cancelled"] += outcome.get("cancelled", 0)
                     totals["transcribing"] += int(bool(outcome.get("transcribing")))
                     totals["written"] += outcome.get("writtenAfterClose", 0)
+                    totals["captionClipsWritten"] += outcome.get("captionClipAfterClose", 0)
+                    totals["exportFilesWritten"] += outcome.get("exportFileAfterClose", 0)
+                    if "exportEnd" in outcome:
+                        export_ends[outcome["exportEnd"]] += 1
                     totals["exportedBeforeClose"] += int(bool(outcome.get("exportedBeforeClose")))
                     if "exportAtClose" in outcome:
                         exports_at_close[outcome["exportAtClose"]] += 1
@@ -428,10 +440,13 @@ def main():
           % (totals["answered"], totals["cancelled"], totals["captionsMs"] / 1000.0))
     print("longest wait for the next call after the close: %.3f s; for the project list: %.3f s"
           % (totals["nextCallMs"] / 1000.0, totals["closedMs"] / 1000.0))
-    print("closes after which work was written into the closed project: %d (exports done before the close: %d)"
-          % (totals["written"], totals["exportedBeforeClose"]))
+    print("closes after which work was written into the closed project: %d (a caption clip: %d, an exported file: %d; "
+          "exports done before the close: %d)" % (totals["written"], totals["captionClipsWritten"],
+                                                  totals["exportFilesWritten"], totals["exportedBeforeClose"]))
     if exports_at_close:
-        print("the export as the window closed: %s" % ", ".join("%s: %d" % item for item in sorted(exports_at_close.items())))
+        print("the export as the window closed: %s; how it ended: %s"
+              % (", ".join("%s: %d" % item for item in sorted(exports_at_close.items())),
+                 ", ".join("%s: %d" % item for item in sorted(export_ends.items()))))
     print("quits after the close: %s; longest %.3f s"
           % (", ".join("%s: %d" % item for item in sorted(ended.items())), totals["quitMs"] / 1000.0))
     for outcome in bad:
