@@ -1,5 +1,6 @@
 // Writes a project bundle whose audio track holds one clip of all of a recording, for driving the application from
-// outside (quit_during_work.py captions the clip, edits the project and asks the agent for frames while it quits).
+// outside (quit_during_work.py captions the clip, edits the project and asks the agent for frames while it quits;
+// close_during_work.py captions it while it closes the project).
 //
 //   vorn_spoken_project_bundle <bundle path>.vornproj <recording> <seconds>
 

@@ -129,11 +129,39 @@ def text_of(result):
     return (result.get("content") or [{}])[0].get("text", "") if result else ""
 
 
+def spoken_template(tool, work):
+    """A project bundle in `work` whose audio track holds a clip of about a minute of speech, and that clip's id."""
+    wav, seconds = speak(work)
+    template = os.path.join(work, "template", "Speech.vornproj")
+    clip_id = subprocess.run([tool, template, wav, "%.6f" % seconds], check=True, capture_output=True,
+                             text=True).stdout.strip()
+    return template, clip_id
+
+
+def start_export(endpoint, path):
+    """Starts a movie export of the whole timeline to `path`: None once it runs, else why it does not. The spoken
+    project has sound only, and a movie of a timeline without a picture is refused at once ("The timeline has no
+    video to render"): a title at its start gives the export frames to draw, all of the timeline long."""
+    added = Call(endpoint, "timeline_add_text_clip", {"text": "Speech", "atTime": 0}).result(20)
+    if not added or added.get("isError"):
+        return "the title was not added: %s" % text_of(added)
+    started = Call(endpoint, "export_start", {"path": path}).result(20)
+    if not started or started.get("isError"):
+        return "the export did not start: %s" % text_of(started)
+    state = started.get("structuredContent", {})
+    if state.get("state") not in ("preparing", "exporting"):
+        return "the export did not start: %s" % (state.get("message") or state.get("state"))
+    return None
+
+
 class Run:
+    # What each run's home and kept output are called.
+    name = "quit"
+
     def __init__(self, index, args, template, clip_id):
         self.index = index
         self.args = args
-        self.home = os.path.join(args.work, "quit-%d" % index)
+        self.home = os.path.join(args.work, "%s-%d" % (self.name, index))
         self.template = template
         self.clip_id = clip_id
         self.rng = random.Random(args.seed * 100003 + index)
@@ -156,6 +184,10 @@ class Run:
             time.sleep(0.005)
         return False
 
+    def display_environment(self):
+        """Where the application draws: here nowhere, offscreen."""
+        return {"QT_QPA_PLATFORM": "offscreen"}
+
     def run(self):
         os.makedirs(os.path.join(self.home, "config", "Vorn"))
         os.chmod(self.home, 0o700)
@@ -165,8 +197,8 @@ class Run:
         shutil.copytree(self.template, bundle)
         env = dict(os.environ)
         env.pop("XCTestBundlePath", None)
+        env.update(self.display_environment())
         env.update({
-            "QT_QPA_PLATFORM": "offscreen",
             "QT_LOGGING_RULES": "studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.editor.info=true",
             "XDG_DATA_HOME": os.path.join(self.home, "data"),
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
@@ -200,7 +232,7 @@ class Run:
         if good:
             shutil.rmtree(self.home, ignore_errors=True)
         elif self.args.keep_failures:
-            shutil.copy(self.log_path, os.path.join(self.args.keep_failures, "quit-%d.log" % self.index))
+            shutil.copy(self.log_path, os.path.join(self.args.keep_failures, "%s-%d.log" % (self.name, self.index)))
         outcome["good"] = good
         return outcome
 
@@ -226,9 +258,9 @@ class Run:
         if self.args.cpus and work in ("captions", "all"):
             # Started first: it runs on its own, while the agent's calls wait for the captions, an edit.
             exported = os.path.join(self.home, "exported.mp4")
-            started = Call(endpoint, "export_start", {"path": exported}).result(20)
-            if not started or started.get("isError"):
-                outcome["why"] = "the export did not start"
+            refused = start_export(endpoint, exported)
+            if refused:
+                outcome["why"] = refused
                 return
         if work in ("captions", "all"):
             captions = Call(endpoint, "captions_generate", {"clipIDs": [self.clip_id], "locale": "en-US"})
@@ -296,10 +328,7 @@ def main():
         os.makedirs(args.keep_failures, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="vorn-quits-") as work:
         args.work = work
-        wav, seconds = speak(work)
-        template = os.path.join(work, "template", "Speech.vornproj")
-        clip_id = subprocess.run([tool, template, wav, "%.6f" % seconds], check=True, capture_output=True,
-                                 text=True).stdout.strip()
+        template, clip_id = spoken_template(tool, work)
         ended = collections.Counter()
         totals = collections.Counter()
         bad = []
