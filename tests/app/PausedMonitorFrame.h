@@ -4,6 +4,7 @@
 #include "editor/EditorState.h"
 #include "editor/PausedPreviewFramePipeline.h"
 #include "editor/TimelineState.h"
+#include "support/Waits.h"
 
 #include <QImage>
 #include <QTest>
@@ -19,11 +20,14 @@ inline QImage pausedMonitorFrame(EditorState& state, double time) {
   const int before = pipeline->deliveredCount + pipeline->missCount;
   state.timelineState().pause();
   state.timelineState().seek(time, false);
+  // A still asked for before the editor has told the preview where its files are comes back empty; the one drawn
+  // once it knows follows.
   const bool shown = QTest::qWaitFor(
       [&] {
-        return pipeline->deliveredCount + pipeline->missCount > before && !pipeline->isDriving() && !pipeline->pending;
+        return pipeline->deliveredCount + pipeline->missCount > before && !pipeline->isDriving() && !pipeline->pending &&
+               state.playback().livePreviewFrame();
       },
-      10000);
+      test::kHangMilliseconds);
   if (!shown || !state.playback().livePreviewFrame()) return {};
   return *state.playback().livePreviewFrame();
 }
