@@ -29,6 +29,17 @@ inline std::optional<QByteArray> answerBody(const QByteArray& received) {
   return received.mid(headerEnd + 4, length);
 }
 
+// The whole HTTP request of a call of the tool `name` with `arguments`, under the endpoint's `token`.
+inline QByteArray toolCallRequest(const QString& token, int id, const QString& name, const QJsonObject& arguments) {
+  const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                                    {"id", id},
+                                                    {"method", "tools/call"},
+                                                    {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
+                              .toJson(QJsonDocument::Compact);
+  return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() +
+         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 // Calls tools of the agent endpoint one at a time, each answer awaited with the event loop turning.
 class AgentCaller {
  public:
@@ -36,16 +47,9 @@ class AgentCaller {
 
   // The tool's structured result, or none (said on stderr) when it failed or no answer came.
   std::optional<QJsonObject> call(const QString& name, const QJsonObject& arguments) {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                  {"id", ++m_nextID},
-                                  {"method", "tools/call"},
-                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
-            .toJson(QJsonDocument::Compact);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_port);
-    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + m_token.toUtf8() +
-                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket.write(toolCallRequest(m_token, ++m_nextID, name, arguments));
     QByteArray received;
     std::optional<QByteArray> answer;
     spinUntil(

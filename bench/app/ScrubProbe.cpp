@@ -17,6 +17,7 @@
 // of pictures (two seconds) of the step's time: a nearby keyframe or a frame at a reduced tier counts. After the
 // last step the exact frame must come; its time is counted from the last request.
 #include "BenchEventLoop.h"
+#include "ProbeAgent.h"
 #include "ProbeHome.h"
 #include "ProcessMemory.h"
 #include "agent/AgentAccessCoordinator.h"
@@ -132,21 +133,14 @@ struct Shown {
 
 // Calls a tool of the agent endpoint without waiting for its answer (an answer that is slow to come is the
 // application's main thread being busy, which the pictures show anyway).
-class AgentCaller {
+class AgentSender {
  public:
-  AgentCaller(quint16 port, QString token) : m_port(port), m_token(std::move(token)) {}
+  AgentSender(quint16 port, QString token) : m_port(port), m_token(std::move(token)) {}
 
   void call(const QString& name, const QJsonObject& arguments) {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                  {"id", ++m_nextID},
-                                  {"method", "tools/call"},
-                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
-            .toJson(QJsonDocument::Compact);
     auto socket = std::make_shared<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, m_port);
-    socket->write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + m_token.toUtf8() +
-                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->write(bench::toolCallRequest(m_token, ++m_nextID, name, arguments));
     QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(), [raw = socket.get()] { raw->readAll(); });
     m_sockets.push_back(std::move(socket));
   }
@@ -173,7 +167,7 @@ class Scrub {
       }
     });
     AgentMCPServer* server = app.appState()->agentAccess()->server();
-    if (server && server->port()) m_agent = std::make_unique<AgentCaller>(*server->port(), server->token());
+    if (server && server->port()) m_agent = std::make_unique<AgentSender>(*server->port(), server->token());
   }
 
   bool hasAgent() const { return m_agent != nullptr; }
@@ -311,7 +305,7 @@ class Scrub {
   EditorState& m_editor;
   QElapsedTimer m_clock;
   std::vector<Shown> m_shown;
-  std::unique_ptr<AgentCaller> m_agent;
+  std::unique_ptr<AgentSender> m_agent;
 };
 
 int open(const QString& folder, bool drag, int steps, int intervalMs) {

@@ -19,7 +19,6 @@ Needs Xvfb (scripts/install-deps installs it, and libX11 and libXtst with the pa
 and a build configured with -DVORN_BUILD_BENCH=ON. Exits 1 when a close went wrong.
 """
 
-import argparse
 import collections
 import concurrent.futures
 import ctypes
@@ -363,22 +362,7 @@ class CloseRun(quits.Run):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default="build", help="the build folder (its bin/ holds the programs)")
-    parser.add_argument("--closes", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=4, help="applications running at once")
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--cpus", type=int, default=0, help="processors each application is pinned to (0: all)")
-    parser.add_argument("--log", help="one JSON line per close")
-    parser.add_argument("--keep-failures", help="a folder for the output of every close that went wrong")
-    args = parser.parse_args()
-    args.binary = os.path.abspath(os.path.join(args.build, "bin", "vorn-studio"))
-    tool = os.path.abspath(os.path.join(args.build, "bin", "vorn_spoken_project_bundle"))
-    for program in (args.binary, tool):
-        if not os.access(program, os.X_OK):
-            sys.exit("%s is not built (configure the build with -DVORN_BUILD_BENCH=ON)" % program)
-    if args.keep_failures:
-        os.makedirs(args.keep_failures, exist_ok=True)
+    args, tool = quits.driver_arguments(__doc__, "closes", 100, "close")
     with tempfile.TemporaryDirectory(prefix="vorn-closes-") as work:
         args.work = work
         template, clip_id = quits.spoken_template(tool, work)

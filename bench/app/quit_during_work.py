@@ -309,15 +309,17 @@ class Run:
             outcome["why"] = "the export left its file"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def driver_arguments(description, count, default, what):
+    """The options of a driver that ends `count` runs of the application (`what` names one), and the spoken project
+    tool's path; exits when either program is not built."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build", help="the build folder (its bin/ holds the programs)")
-    parser.add_argument("--quits", type=int, default=500)
+    parser.add_argument("--" + count, type=int, default=default)
     parser.add_argument("--jobs", type=int, default=4, help="applications running at once")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--cpus", type=int, default=0, help="processors each application is pinned to (0: all)")
-    parser.add_argument("--log", help="one JSON line per quit")
-    parser.add_argument("--keep-failures", help="a folder for the output of every quit that went wrong")
+    parser.add_argument("--log", help="one JSON line per %s" % what)
+    parser.add_argument("--keep-failures", help="a folder for the output of every %s that went wrong" % what)
     args = parser.parse_args()
     args.binary = os.path.abspath(os.path.join(args.build, "bin", "vorn-studio"))
     tool = os.path.abspath(os.path.join(args.build, "bin", "vorn_spoken_project_bundle"))
@@ -326,6 +328,11 @@ def main():
             sys.exit("%s is not built (configure the build with -DVORN_BUILD_BENCH=ON)" % program)
     if args.keep_failures:
         os.makedirs(args.keep_failures, exist_ok=True)
+    return args, tool
+
+
+def main():
+    args, tool = driver_arguments(__doc__, "quits", 500, "quit")
     with tempfile.TemporaryDirectory(prefix="vorn-quits-") as work:
         args.work = work
         template, clip_id = spoken_template(tool, work)

@@ -76,6 +76,28 @@ class ApplicationLargeProject : public ApplicationEditorFixture {
     }
     return {made, onScreen};
   }
+
+  // A video track of `files` one-second clips, each of a movie of its own (the first red, the rest blue), then the
+  // rest of a long edit: 3,500 more clips of the second movie, named at length, a document of several megabytes.
+  static constexpr int kLaterClips = 3500;
+  Project longDocument(const QString& name, int files) {
+    Project made = project(name, {Track::TrackType::video});
+    Track& track = made.timeline.tracks.first();
+    for (int index = 0; index < files; ++index) {
+      const Asset shot = videoAsset(QStringLiteral("file-%1").arg(index), index == 0 ? Qt::red : Qt::blue);
+      made.assets.append(shot);
+      Clip clip = clipOf(shot, CardKind::video, 1);
+      clip.startTime = index;
+      track.clips.append(clip);
+    }
+    for (int index = files; index < files + kLaterClips; ++index) {
+      Clip clip = clipOf(made.assets[1], CardKind::video, 1);
+      clip.startTime = index;
+      clip.name = QStringLiteral("Shot %1 ").arg(index) + QString(1200, QLatin1Char('x'));
+      track.clips.append(clip);
+    }
+    return made;
+  }
 };
 
 // The editor is usable while the preview of the timeline builds, the media browser makes rows only for the part of
@@ -196,23 +218,7 @@ TEST_F(ApplicationLargeProject, ATimelineOfManyFilesOpensWithThePictureAtThePlay
 // the whole document's.
 TEST_F(ApplicationLargeProject, ALargeDocumentShowsItsFirstPictureWhileItIsStillBeingRead) {
   constexpr int kFiles = 20;
-  constexpr int kLaterClips = 3500;
-  Project made = project(QStringLiteral("Large Document"), {Track::TrackType::video});
-  Track& track = made.timeline.tracks.first();
-  for (int index = 0; index < kFiles; ++index) {
-    const Asset shot = videoAsset(QStringLiteral("file-%1").arg(index), index == 0 ? Qt::red : Qt::blue);
-    made.assets.append(shot);
-    Clip clip = clipOf(shot, CardKind::video, 1);
-    clip.startTime = index;
-    track.clips.append(clip);
-  }
-  // The rest of a long edit, its clips named at length: a document of several megabytes.
-  for (int index = kFiles; index < kFiles + kLaterClips; ++index) {
-    Clip clip = clipOf(made.assets[1], CardKind::video, 1);
-    clip.startTime = index;
-    clip.name = QStringLiteral("Shot %1 ").arg(index) + QString(1200, QLatin1Char('x'));
-    track.clips.append(clip);
-  }
+  Project made = longDocument(QStringLiteral("Large Document"), kFiles);
   const auto centre = [](const QImage& image) {
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
   };
@@ -307,23 +313,8 @@ TEST_F(ApplicationLargeProject, ALargeDocumentShowsItsFirstPictureWhileItIsStill
 // reached the frame server), and once the whole timeline is built the monitor shows it.
 TEST_F(ApplicationLargeProject, AFirstClipsModifiedPictureIsNotCoveredWhileTheRestIsBuilt) {
   constexpr int kFiles = 20;
-  constexpr int kLaterClips = 3500;
-  Project made = project(QStringLiteral("Modified Opening"), {Track::TrackType::video});
-  Track& track = made.timeline.tracks.first();
-  for (int index = 0; index < kFiles; ++index) {
-    const Asset shot = videoAsset(QStringLiteral("file-%1").arg(index), index == 0 ? Qt::red : Qt::blue);
-    made.assets.append(shot);
-    Clip clip = clipOf(shot, CardKind::video, 1);
-    clip.startTime = index;
-    track.clips.append(clip);
-  }
-  for (int index = kFiles; index < kFiles + kLaterClips; ++index) {
-    Clip clip = clipOf(made.assets[1], CardKind::video, 1);
-    clip.startTime = index;
-    clip.name = QStringLiteral("Shot %1 ").arg(index) + QString(1200, QLatin1Char('x'));
-    track.clips.append(clip);
-  }
-  Clip& first = track.clips.first();
+  Project made = longDocument(QStringLiteral("Modified Opening"), kFiles);
+  Clip& first = made.timeline.tracks.first().clips.first();
   Clip::setBaseModifierValue(first.modifiers, Clip::kOpacityKindID, Clip::kOpacityParameter, 0.6);
   Modifier adjust;
   adjust.id = QUuid::createUuid();

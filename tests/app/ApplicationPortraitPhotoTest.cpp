@@ -135,6 +135,57 @@ class ApplicationPortraitPhoto : public AgentProjectApplication {
         << state.exports().exportState().message.toStdString();
     return QImage(path).convertToFormat(QImage::Format_RGB32);
   }
+
+  // Opens the pictures, one a second, and checks that the card, render_frame, the paused monitor, playback and the
+  // export show each as `read` (the picture as read upright), all from the paused monitor's one decode.
+  void expectEveryPathShows(std::vector<Photo>& photos, const std::vector<QImage>& read) {
+    EditorState* state = openPhotos(photos);
+    ASSERT_NE(state, nullptr);
+    state->setActiveSection(EditorSection::editor);
+    PlayerController* player = EditorViewObjects::of(*state)->player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
+    auto* quality =
+        app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+    ASSERT_NE(quality, nullptr);
+    quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      const Photo& photo = photos[i];
+      const QImage& upright = read[i];
+      SCOPED_TRACE(photo.format);
+      const double time = double(i) + 0.5;
+      const QImage paused = test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32);
+      const std::int64_t decodes = StillPictureCache::shared().counters().decodes;
+      // render_frame's picture is drawn at the project's output size, twice the picture's, and averaged back down.
+      const struct {
+        const char* path;
+        QImage shown;
+        double least;
+      } seen[] = {
+          {"card", cardFace(photo, 640), 45},
+          {"render_frame", renderedFrame(time), 36},
+          {"paused monitor", paused, 50},
+          {"playback", playedFrame(*state, time), 50},
+          {"export", exportedFrame(*state, time), 50},
+      };
+      for (const auto& shown : seen) {
+        SCOPED_TRACE(shown.path);
+        ASSERT_EQ(shown.shown.size(), upright.size());
+        const double psnr = test::picturePSNR(shown.shown, upright);
+        RecordProperty(QStringLiteral("psnr_%1_%2")
+                           .arg(QLatin1String(photo.format), QLatin1String(shown.path))
+                           .replace(QLatin1Char(' '), QLatin1Char('_'))
+                           .toStdString(),
+                       std::to_string(psnr));
+        EXPECT_GE(psnr, shown.least) << psnr << " dB";
+      }
+      // The card's reduced face is the same picture, reduced.
+      EXPECT_GE(test::picturePSNR(cardFace(photo, 160), test::boxScaled(upright, 4)), 30.0);
+      EXPECT_EQ(StillPictureCache::shared().counters().decodes, decodes)
+          << "render_frame, the player and the export drew the picture from the paused monitor's decode";
+    }
+  }
 };
 
 // A Display P3 JPEG, PNG and WebP stored in each of the eight Exif orientations (5 to 8 are what a phone writes for
@@ -278,52 +329,7 @@ TEST_F(ApplicationPortraitPhoto, ARawFileAndACmykJpegShowOnEveryPathFromOneDecod
   RecordProperty("psnr_cmyk_jpeg_against_littlecms", std::to_string(printed));
   EXPECT_GE(printed, 40.0);
 
-  EditorState* state = openPhotos(photos);
-  ASSERT_NE(state, nullptr);
-  state->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*state)->player();
-  ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
-  auto* quality =
-      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
-  ASSERT_NE(quality, nullptr);
-  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
-
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    const Photo& photo = photos[i];
-    const QImage& upright = read[i];
-    SCOPED_TRACE(photo.format);
-    const double time = double(i) + 0.5;
-    const QImage paused = test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32);
-    const std::int64_t decodes = StillPictureCache::shared().counters().decodes;
-    // render_frame's picture is drawn at the project's output size, twice the picture's, and averaged back down.
-    const struct {
-      const char* path;
-      QImage shown;
-      double least;
-    } seen[] = {
-        {"card", cardFace(photo, 640), 45},
-        {"render_frame", renderedFrame(time), 36},
-        {"paused monitor", paused, 50},
-        {"playback", playedFrame(*state, time), 50},
-        {"export", exportedFrame(*state, time), 50},
-    };
-    for (const auto& shown : seen) {
-      SCOPED_TRACE(shown.path);
-      ASSERT_EQ(shown.shown.size(), upright.size());
-      const double psnr = test::picturePSNR(shown.shown, upright);
-      RecordProperty(QStringLiteral("psnr_%1_%2")
-                         .arg(QLatin1String(photo.format), QLatin1String(shown.path))
-                         .replace(QLatin1Char(' '), QLatin1Char('_'))
-                         .toStdString(),
-                     std::to_string(psnr));
-      EXPECT_GE(psnr, shown.least) << psnr << " dB";
-    }
-    // The card's reduced face is the same picture, reduced.
-    EXPECT_GE(test::picturePSNR(cardFace(photo, 160), test::boxScaled(upright, 4)), 30.0);
-    EXPECT_EQ(StillPictureCache::shared().counters().decodes, decodes)
-        << "render_frame, the player and the export drew the picture from the paused monitor's decode";
-  }
+  expectEveryPathShows(photos, read);
 }
 
 // `inks` (four a pixel, as inksOf gives them) widened to 16 bits, each value repeated in the low byte.
@@ -370,50 +376,7 @@ TEST_F(ApplicationPortraitPhoto, ACmykTiffAnUntaggedCmykJpegAndAnHdrPngShowOnEve
   EXPECT_GE(test::picturePSNR(read[0], test::littleCmsCmykToSRgb(inks, kUpright, test::lutCmykProfile())), 45.0);
   EXPECT_GE(test::picturePSNR(read[1], scene.convertToFormat(QImage::Format_RGB32)), 40.0);
 
-  EditorState* state = openPhotos(photos);
-  ASSERT_NE(state, nullptr);
-  state->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*state)->player();
-  ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
-  auto* quality =
-      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
-  ASSERT_NE(quality, nullptr);
-  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
-
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    const Photo& photo = photos[i];
-    const QImage& upright = read[i];
-    SCOPED_TRACE(photo.format);
-    const double time = double(i) + 0.5;
-    const QImage paused = test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32);
-    const std::int64_t decodes = StillPictureCache::shared().counters().decodes;
-    const struct {
-      const char* path;
-      QImage shown;
-      double least;
-    } seen[] = {
-        {"card", cardFace(photo, 640), 45},
-        {"render_frame", renderedFrame(time), 36},
-        {"paused monitor", paused, 50},
-        {"playback", playedFrame(*state, time), 50},
-        {"export", exportedFrame(*state, time), 50},
-    };
-    for (const auto& shown : seen) {
-      SCOPED_TRACE(shown.path);
-      ASSERT_EQ(shown.shown.size(), upright.size());
-      const double psnr = test::picturePSNR(shown.shown, upright);
-      RecordProperty(QStringLiteral("psnr_%1_%2")
-                         .arg(QLatin1String(photo.format), QLatin1String(shown.path))
-                         .replace(QLatin1Char(' '), QLatin1Char('_'))
-                         .toStdString(),
-                     std::to_string(psnr));
-      EXPECT_GE(psnr, shown.least) << psnr << " dB";
-    }
-    EXPECT_GE(test::picturePSNR(cardFace(photo, 160), test::boxScaled(upright, 4)), 30.0);
-    EXPECT_EQ(StillPictureCache::shared().counters().decodes, decodes)
-        << "render_frame, the player and the export drew the picture from the paused monitor's decode";
-  }
+  expectEveryPathShows(photos, read);
 }
 
 }  // namespace

@@ -12,6 +12,22 @@
 namespace vorn {
 namespace {
 
+// A timeline of one two-second video clip.
+Timeline oneVideoClip() {
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = QUuid::createUuid();
+  clip.mediaKind = CardKind::video;
+  clip.duration = 2;
+  clip.sourceDuration = 2;
+  Track track;
+  track.id = QUuid::createUuid();
+  track.clips = {clip};
+  Timeline timeline;
+  timeline.tracks = {track};
+  return timeline;
+}
+
 TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThreadAndStopAtTearDown) {
   FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared(),
                                     CacheBudgetCoordinator::shared());
@@ -43,17 +59,7 @@ TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThread
 TEST(FrameEnginePreviewServiceTest, TheFirstAssetLookupReachesTheFrameServerEvenForAnUnchangedPlan) {
   FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared(),
                                     CacheBudgetCoordinator::shared());
-  Timeline timeline;
-  Track track;
-  track.id = QUuid::createUuid();
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = QUuid::createUuid();
-  clip.mediaKind = CardKind::video;
-  clip.duration = 2;
-  clip.sourceDuration = 2;
-  track.clips = {clip};
-  timeline.tracks = {track};
+  const Timeline timeline = oneVideoClip();
   const auto lookup = [](const QUuid&) { return std::optional(QUrl::fromLocalFile(QStringLiteral("/media/clip.mov"))); };
 
   // The editor's first plan is built before it hands over its asset lookup.
@@ -68,17 +74,7 @@ TEST(FrameEnginePreviewServiceTest, TheFirstAssetLookupReachesTheFrameServerEven
 TEST(FrameEnginePreviewServiceTest, NoStillComesOfAPlanWhoseSourcesNameNoFilesYet) {
   FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{}, HardwareProfile::shared(),
                                     CacheBudgetCoordinator::shared());
-  Timeline timeline;
-  Track track;
-  track.id = QUuid::createUuid();
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = QUuid::createUuid();
-  clip.mediaKind = CardKind::video;
-  clip.duration = 2;
-  clip.sourceDuration = 2;
-  track.clips = {clip};
-  timeline.tracks = {track};
+  const Timeline timeline = oneVideoClip();
 
   service.updatePlan(timeline, {});
   std::optional<std::optional<QImage>> answer;
