@@ -943,7 +943,7 @@ TEST_F(EndpointFixture, ALongToolCallKeepsTheConnectionAliveUntilItsAnswer) {
         received += caller.readAll();
         return received.count("1\r\n\n\r\n") >= 3;
       },
-      5000));
+      test::kHangMilliseconds));
   EXPECT_EQ(test::httpAnswerBody(received), std::nullopt) << "kept alive is not answered";
   EXPECT_TRUE(
       received.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"))
@@ -955,7 +955,7 @@ TEST_F(EndpointFixture, ALongToolCallKeepsTheConnectionAliveUntilItsAnswer) {
         received += caller.readAll();
         return caller.state() == QAbstractSocket::UnconnectedState;
       },
-      5000));
+      test::kHangMilliseconds));
   received += caller.readAll();
   const QJsonObject answer = QJsonDocument::fromJson(test::httpAnswerBody(received).value_or("<bad chunks>")).object();
   EXPECT_EQ(answer.value("id"), 1);
@@ -985,14 +985,14 @@ TEST_F(EndpointFixture, ACallTheMainThreadHasNotTakenUpIsNotKeptAlive) {
         received += caller.readAll();
         return bool(slowReply) && received.count("1\r\n\n\r\n") >= 2;
       },
-      5000));
+      test::kHangMilliseconds));
   slowReply(AgentToolOutcome::success({QJsonObject{{"done", true}}, {}}));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         received += caller.readAll();
         return caller.state() == QAbstractSocket::UnconnectedState;
       },
-      5000));
+      test::kHangMilliseconds));
   received += caller.readAll();
   const QJsonObject answer = QJsonDocument::fromJson(test::httpAnswerBody(received).value_or("<bad chunks>")).object();
   EXPECT_EQ(answer.value("result").toObject().value("structuredContent"), (QJsonObject{{"done", true}}));

@@ -95,7 +95,7 @@ class GenerationToolsEndpoint : public test::AgentEndpointFixture<test::EditorGe
           received += socket.readAll();
           return test::isWholeAnswer(received);
         },
-        10000));
+        test::kHangMilliseconds));
     return test::mcpResultOf(received);
   }
 
@@ -390,7 +390,7 @@ TEST_F(GenerationToolsEndpoint, BackEndRefusalsKeepTheirReason) {
         status = call("generation_status", {{"cardID", cardID}});
         return status["phase"] == "failed";
       },
-      10000));
+      test::kHangMilliseconds));
   EXPECT_EQ(status["failureCode"], "MODEL_NOT_FOUND");
   EXPECT_EQ(status["failureDetail"], "Unknown model 'no-such-model'");
   EXPECT_EQ(status["failureMessage"], "This model is no longer available. Use Refine to pick a current model.");

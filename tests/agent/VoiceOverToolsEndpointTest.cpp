@@ -309,7 +309,7 @@ TEST_F(VoiceOverToolsEndpoint, BusyRecordersAndMissingTakesAreRefused) {
         response += pending.readAll();
         return response.contains("\"recording\":true");
       },
-      5000));
+      test::kHangMilliseconds));
   EXPECT_TRUE(resultOf(response).value("structuredContent").toObject().value("countInSeconds") == 10);
   EXPECT_TRUE(failure("record_voiceover_start").contains("a voice-over take is already in flight"));
   call("record_voiceover_stop");

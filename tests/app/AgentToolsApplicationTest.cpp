@@ -400,7 +400,7 @@ TEST_F(AgentToolsApplication, ProjectGetReportsTheSyncOfACloudProject) {
           return state && !state->isLoadingProject() && state->cloudLink().syncEngine() &&
                  state->cloudLink().leaseClient() && state->cloudLink().leaseClient()->holdsLease();
         },
-        10'000));
+        test::kHangMilliseconds));
     ASSERT_TRUE(*test::awaitTask(app.appState()->cloudProjects().refresh()).value);
 
     const QJsonObject cloud = call("project_get").value("cloud").toObject();
@@ -413,14 +413,14 @@ TEST_F(AgentToolsApplication, ProjectGetReportsTheSyncOfACloudProject) {
 
     // Another computer takes the lease: still synced, now read-only.
     backend.takeLeaseAsOtherDevice(cloudText);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, test::kHangMilliseconds));
     const QJsonObject readOnly = call("project_get").value("cloud").toObject();
     EXPECT_TRUE(readOnly.value("enabled").toBool());
     EXPECT_TRUE(readOnly.value("readOnly").toBool());
     EXPECT_EQ(readOnly.value("bytesUsed").toDouble(), 4096);
     EXPECT_EQ(readOnly.value("lease").toObject().value("status").toString(), "heldElsewhere");
     state->close();
-    EXPECT_TRUE(QTest::qWaitFor([state] { return test::editorCloseHasEnded(*state); }, 10'000))
+    EXPECT_TRUE(QTest::qWaitFor([state] { return test::editorCloseHasEnded(*state); }, test::kHangMilliseconds))
         << test::whatEditorCloseAwaits(*state);
   }
   AuthSessionCoordinator::shared().clearSession();

@@ -250,7 +250,7 @@ TEST_F(ApplicationAccessibility, TheProjectListNamesEveryControlAndCountsItsProj
         list = app->mainWindow()->findChild<ProjectListView*>();
         return list && list->isVisible();
       },
-      5000));
+      test::kHangMilliseconds));
   QCoreApplication::processEvents();
   // The first list after launch already says how many projects it shows.
   QAccessibleInterface* listElement = QAccessible::queryAccessibleInterface(list);
@@ -292,7 +292,7 @@ TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCard
           QWidget* shown = section == EditorSection::canvas ? view->canvasSection() : view->assemblyWorkspace();
           return shown && shown->isVisible();
         },
-        5000));
+        test::kHangMilliseconds));
     QCoreApplication::processEvents();
     const AccessibleWalk walk = walkWindow(app->mainWindow());
     EXPECT_EQ(walk.unnamed, QStringList{});
@@ -355,7 +355,7 @@ TEST_F(ApplicationAccessibility, TheInspectorOfASelectedClipAndItsModifierPicker
         pane = column ? qobject_cast<InspectorPaneView*>(column->contentWidget()) : nullptr;
         return pane && pane->contentChild();
       },
-      3000));
+      test::kHangMilliseconds));
   const AccessibleWalk inspectorWalk = walkWindow(app->mainWindow());
   EXPECT_EQ(inspectorWalk.unnamed, QStringList{});
   EXPECT_EQ(otherPlatformTexts(app->mainWindow(), inspectorWalk), QStringList{});

@@ -59,7 +59,8 @@ TEST_F(ApplicationCanvasDrop, FilesDroppedTogetherOrAgainOnOneSpotLieSideBySide)
     QDropEvent event(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(board, &event);
     ASSERT_TRUE(event.isAccepted()) << "the canvas refused the drop at " << spot.x() << "," << spot.y();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->canvasState().cards().size() == before + 2 * drop; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->canvasState().cards().size() == before + 2 * drop; },
+                                test::kHangMilliseconds))
         << "drop " << drop << ": " << editor()->canvasState().cards().size() << " cards";
   }
 

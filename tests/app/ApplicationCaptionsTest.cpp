@@ -104,7 +104,7 @@ TEST_F(ApplicationCaptions, AClipWithoutSpeechSaysSoAndPlacesNoCaption) {
             QStringLiteral("captions.language.confirm"));
         return generate && generate->isVisible() && generate->isEnabled();
       },
-      5000))
+      test::kHangMilliseconds))
       << "the language chooser never offered Generate";
   QTest::mouseClick(generate, Qt::LeftButton, {}, generate->rect().center());
 

@@ -53,7 +53,7 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
             const std::string awaited = whatEditorCloseAwaits(*state);
             return awaited.empty() || awaited == "requests still running: " + backendEvents;
           },
-          10'000))
+          test::kHangMilliseconds))
           << whatEditorCloseAwaits(*state);
     }
     view = nullptr;

@@ -251,7 +251,7 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheDetailsRightAfterAPushSayItSyncedMo
           }
           return false;
         },
-        5000));
+        test::kHangMilliseconds));
     CloudSyncStatusView* glyph = cloudGlyph(view);
     ASSERT_NE(glyph, nullptr);
     QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());

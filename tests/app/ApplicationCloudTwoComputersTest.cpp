@@ -421,7 +421,7 @@ TEST_F(ApplicationCloudTwoComputers, HandingEditingOverAndBackTwiceKeepsEveryEdi
   ASSERT_NE(launch(here, kProjectName), nullptr);
   EditorState* state = editor();
   ASSERT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().syncEngine() && backend.leases().contains(cloudText()); },
-                              10'000));
+                              test::kHangMilliseconds));
   EXPECT_FALSE(state->cloudLink().syncEngine()->isDirty()) << "the bundle opens as the cloud holds it";
 
   const QString there = otherHome.path(QStringLiteral("projects/Harbour.vornproj"));
@@ -434,7 +434,7 @@ TEST_F(ApplicationCloudTwoComputers, HandingEditingOverAndBackTwiceKeepsEveryEdi
     SCOPED_TRACE(round);
     // The other computer takes over and adds a note; this one, read-only, follows it.
     ASSERT_EQ(other.ask(round == 0 ? QStringLiteral("take-over") : QStringLiteral("take-back")), QStringLiteral("ok"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, test::kHangMilliseconds));
     QString answer = other.ask(QStringLiteral("note %1").arg(2 * round));
     ASSERT_TRUE(answer.startsWith(QStringLiteral("ok "))) << answer.toStdString();
     notes.append(answer.mid(3));
@@ -444,7 +444,7 @@ TEST_F(ApplicationCloudTwoComputers, HandingEditingOverAndBackTwiceKeepsEveryEdi
 
     // This computer takes editing back with Take Back Editing and adds its own; the other one follows.
     ASSERT_TRUE(clickWhenShown(QStringLiteral("editor.read-only.take-back")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, test::kHangMilliseconds));
     ASSERT_EQ(other.ask(QStringLiteral("wait-read-only")), QStringLiteral("ok"));
     const std::optional<QUuid> mine = addNote(*app, 2 * round + 1);
     ASSERT_TRUE(mine);
@@ -520,7 +520,7 @@ TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsIts
   ASSERT_NE(launch(here, kProjectName), nullptr);
   EditorState* state = editor();
   ASSERT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().syncEngine() && backend.leases().contains(cloudText()); },
-                              10'000));
+                              test::kHangMilliseconds));
   const QString there = otherHome.path(QStringLiteral("projects/Harbour.vornproj"));
   writeLinkedBundle(there);
   OtherComputer other(otherHome.path(), there, backend.issueTokenPair(), backend.url());
@@ -543,7 +543,7 @@ TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsIts
           .toJson(QJsonDocument::Compact)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 15'000));
   ProjectSyncEngine* engine = state->cloudLink().syncEngine();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isRunning(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isRunning(); }, test::kHangMilliseconds));
   EXPECT_TRUE(engine->isDirty()) << "the note is on this computer only";
   EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
   const int pushesBeforeReadOnly = pushesFromHere();
@@ -557,7 +557,8 @@ TEST_F(ApplicationCloudTwoComputers, AReadOnlyComputerFollowsTheCloudAndKeepsIts
   const QString theirs = answer.mid(3);
   const QUuid head = QUuid::fromString(headText());
   ASSERT_TRUE(QTest::qWaitFor([&] { return state->fullProject().baseRevisionID == head; }, 20'000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().cloudForkNotice().has_value(); }, 10'000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return state->cloudLink().cloudForkNotice().has_value(); }, test::kHangMilliseconds));
   const QStringList shown = cardIDs(*app);
   EXPECT_TRUE(shown.contains(theirs));
   EXPECT_FALSE(shown.contains(mine->toString(QUuid::WithoutBraces)));
@@ -600,7 +601,7 @@ TEST_F(ApplicationCloudTwoComputers, AComputerThatOpenedWithoutTheLeaseFollowsTh
   backend.nameDeviceOfToken(otherTokens.first, QStringLiteral("Vorn Studio (Desk A)"));
   OtherComputer other(otherHome.path(), there, otherTokens, backend.url());
   ASSERT_EQ(other.reply(), QStringLiteral("ready"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.leases().contains(cloudText()); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.leases().contains(cloudText()); }, test::kHangMilliseconds));
   const test::FakeBackend::ProjectLease held = backend.leases().value(cloudText());
 
   const auto [access, refresh] = backend.issueTokenPair();
@@ -694,7 +695,7 @@ TEST_F(ApplicationCloudTwoComputers, EveryComputerNamesWhoeverTookTheLeaseLast) 
   backend.nameDeviceOfToken(tokensA.first, deskA);
   OtherComputer a(otherHome.path(), thereA, tokensA, backend.url());
   ASSERT_EQ(a.reply(), QStringLiteral("ready"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.leases().contains(cloudText()); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.leases().contains(cloudText()); }, test::kHangMilliseconds));
 
   const auto [access, refresh] = backend.issueTokenPair();
   backend.nameDeviceOfToken(access, QStringLiteral("Vorn Studio (Desk B)"));
@@ -704,7 +705,7 @@ TEST_F(ApplicationCloudTwoComputers, EveryComputerNamesWhoeverTookTheLeaseLast) 
   ASSERT_NE(launch(here, kProjectName), nullptr);
   EditorState* state = editor();
   ASSERT_TRUE(clickWhenShown(QStringLiteral("editor.lease-collision.open-read-only")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, test::kHangMilliseconds));
   const auto names = [&](const QString& desk) {
     return QTest::qWaitFor(
         [&] {

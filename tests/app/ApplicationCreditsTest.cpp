@@ -103,7 +103,7 @@ TEST_F(ApplicationCreditsTest, APaidAccountsPillShowsTheBalanceAndOpensItsHistor
           rows += section->rowViews().size();
         return rows == 2;
       },
-      5000));
+      test::kHangMilliseconds));
   EXPECT_EQ(history->balanceLabel()->text(), QStringLiteral("2,345"));
   EXPECT_TRUE(button->options().isSelected);
   const QList<CreditHistorySectionView*> days = history->listView()->madeSections();

@@ -40,7 +40,7 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
     // The editor's last save and its closing push and lease release end while the application still runs.
     if (EditorState* state = editor()) {
       state->close();
-      EXPECT_TRUE(QTest::qWaitFor([state] { return editorCloseHasEnded(*state); }, 10'000))
+      EXPECT_TRUE(QTest::qWaitFor([state] { return editorCloseHasEnded(*state); }, test::kHangMilliseconds))
           << whatEditorCloseAwaits(*state);
     }
     view = nullptr;
@@ -125,7 +125,8 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
 
   // The collision dialog names the other desk, and the project stays editable until the person answers.
   LeaseCollisionDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = app->mainWindow()->findChild<LeaseCollisionDialog*>()); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = app->mainWindow()->findChild<LeaseCollisionDialog*>()); },
+                              test::kHangMilliseconds));
   EXPECT_EQ(dialog->options().holder.deviceName, QStringLiteral("Studio Desk"));
   EXPECT_FALSE(state->editingMode().readOnly);
 
@@ -148,7 +149,7 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
   ASSERT_TRUE(engine->isDirty());
   bool flushed = false;
   engine->flush([&] { flushed = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return flushed; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flushed; }, test::kHangMilliseconds));
   EXPECT_EQ(pushRequests(), 0);
   EXPECT_TRUE(engine->isDirty());
 
@@ -156,7 +157,7 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
   const int before = forcedAcquisitions();
   QTest::mouseClick(banner->takeBackButton(), Qt::LeftButton);
   QTest::mouseClick(banner->takeBackButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, test::kHangMilliseconds));
   EXPECT_EQ(forcedAcquisitions(), before + 1);
   EXPECT_NE(backend.leases().value(cloudText()).deviceId, QStringLiteral("other-device"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->isDirty() && !engine->isRunning(); }, 10000))
@@ -164,7 +165,7 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
   EXPECT_GE(pushRequests(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<ReadOnlyBanner*>() ||
                                            !app->mainWindow()->findChild<ReadOnlyBanner*>()->isVisible(); },
-                              5000));
+                              test::kHangMilliseconds));
 }
 
 // "Take Over" pressed while the back end drops every request for a moment: the take-over is asked again while the
@@ -188,7 +189,7 @@ TEST_F(ApplicationEditorLeaseTest, TheCollisionDialogReadsTheHoldersTimeAgainstT
                              "editing at once is how a version gets lost, so Vorn asks first."));
     QTest::mouseClick(dialog->openReadOnlyButton(), Qt::LeftButton);
     state->close();
-    EXPECT_TRUE(QTest::qWaitFor([state] { return editorCloseHasEnded(*state); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([state] { return editorCloseHasEnded(*state); }, test::kHangMilliseconds));
     view = nullptr;
     app.reset();
     QDir(home.path(QStringLiteral("projects/Harbour.vornproj"))).removeRecursively();

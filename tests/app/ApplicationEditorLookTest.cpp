@@ -17,6 +17,7 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "export/options/ExportScreenRules.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -80,7 +81,7 @@ TEST_F(ApplicationEditorLook, TheCanvasSearchHintStandsSixteenPointsInsideTheDia
         open = view->findChild<QAbstractButton*>(QStringLiteral("canvas.search.open"));
         return open && open->isVisible();
       },
-      10000));
+      test::kHangMilliseconds));
   QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
   QWidget* dialog = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -88,7 +89,7 @@ TEST_F(ApplicationEditorLook, TheCanvasSearchHintStandsSixteenPointsInsideTheDia
         dialog = view->findChild<QWidget*>(QStringLiteral("canvas.search.dialog"));
         return dialog && dialog->isVisible();
       },
-      10000));
+      test::kHangMilliseconds));
   QLabel* hint = nullptr;
   for (QLabel* label : dialog->findChildren<QLabel*>()) {
     if (label->isVisible() && label->text().startsWith(QStringLiteral("Type to search cards"))) hint = label;
@@ -137,7 +138,7 @@ TEST_F(ApplicationEditorLook, TheInspectorSumsUpSeveralClipsInRowsWithTheirSymbo
         }
         return shown.size() == int(std::size(rows));
       },
-      10000));
+      test::kHangMilliseconds));
   QWidget* grid = shown.first()->parentWidget();
   const QImage picture = grid->grab().toImage();
   const QColor surface = Palette::background();
@@ -176,7 +177,8 @@ TEST_F(ApplicationEditorLook, TheExportScreensPlatformVersionsLightWhileTheOptio
   auto* exportButton = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.export"));
   ASSERT_NE(exportButton, nullptr);
   QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
   auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
   ASSERT_NE(dialog, nullptr);
   auto* screen = qobject_cast<ExportOptionsScreen*>(dialog->optionsScreen());
@@ -187,7 +189,7 @@ TEST_F(ApplicationEditorLook, TheExportScreensPlatformVersionsLightWhileTheOptio
         group = screen->findChild<QWidget*>(QStringLiteral("editor.export.platformPresets"));
         return group && group->isVisible();
       },
-      10000));
+      test::kHangMilliseconds));
   const auto text = [&](const char* name) {
     auto* label = group->findChild<QLabel*>(QString::fromLatin1(name));
     return label && label->isVisible() ? label->text() : QString();
@@ -244,14 +246,14 @@ TEST_F(ApplicationEditorLook, TheLibraryIsACardBesideTheCanvasWithItsBorderAndSh
         panel = area->findChild<QWidget*>(QStringLiteral("library.panel"));
         return panel && panel->isVisible() && area->rightSidePanel() && area->rightSidePanel()->x() < area->width();
       },
-      10000));
+      test::kHangMilliseconds));
   // Once it has slid in and its entrance has ended: mid-way it is drawn moved and faded.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return area->rightSidePanel()->geometry().right() == area->width() - 1 &&
                !VornFoundation::isPresenceAnimating(area->rightSidePanel());
       },
-      10000));
+      test::kHangMilliseconds));
   const QRect card(panel->mapTo(area, QPoint()), panel->size());
   EXPECT_EQ(card, QRect(area->width() - 8 - 360, 8, 360, area->height() - 16));
 
@@ -292,7 +294,7 @@ TEST_F(ApplicationEditorLook, TheLibraryCardsShadowComesInWithTheCard) {
         return panel && panel->isVisible() && area->rightSidePanel() &&
                VornFoundation::isPresenceAnimating(area->rightSidePanel());
       },
-      10000));
+      test::kHangMilliseconds));
   const QRect card(panel->mapTo(area, QPoint()), panel->size());
   const int middle = card.center().y();
   const auto shadowBeside = [&] {

@@ -309,7 +309,7 @@ TEST_F(ApplicationEditorMedia, CanvasCardsShowTheirMediaWithoutHoverOrSelection)
 
   for (const CanvasCard& card : {videoCard, stillCard, toneCard, musicCard}) {
     SCOPED_TRACE(toStoredText(card.kind).toStdString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaSnapshot(card.id) != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaSnapshot(card.id) != nullptr; }, test::kHangMilliseconds));
     const CardSnapshotCache::Entry* entry = mediaSnapshot(card.id);
     if (card.kind == CardKind::audio || card.kind == CardKind::music) {
       ASSERT_TRUE(entry->media->waveformEnvelope.has_value());
@@ -395,7 +395,7 @@ TEST_F(ApplicationEditorMedia, TheCanvasRecordersTakeReviewDrawsTheTakesWaveform
         panel = side ? side->findChild<CanvasRecorderPanel*>() : nullptr;
         return panel != nullptr;
       },
-      3000));
+      test::kHangMilliseconds));
 
   // No microphone records here, so the review is shown the take's file as a finished take would show it.
   CanvasRecorderTakeWaveform* waveform = panel->takeWaveform();
@@ -405,7 +405,7 @@ TEST_F(ApplicationEditorMedia, TheCanvasRecordersTakeReviewDrawsTheTakesWaveform
         const std::optional<WaveformEnvelope> envelope = waveform->envelope();
         return envelope && envelope->hasPeaks();
       },
-      10000));
+      test::kHangMilliseconds));
   // The envelope is the editor's own, so the canvas and the timeline draw that file without reading it again.
   EXPECT_TRUE(state.waveformCache().envelopes().contains(*take.url));
   state.canvasRecordingSession().cancel();
@@ -549,7 +549,7 @@ TEST_F(ApplicationEditorMedia, ALibraryPanelRowDragCarriesItsItemAndTheTimelineP
         panel = canvasArea()->findChild<LibraryPanelView*>();
         return panel && panel->rowFor(picture->id) && panel->rowFor(snippet.id);
       },
-      5000));
+      test::kHangMilliseconds));
 
   // The picture carries what the timeline reads and its file for everything else.
   std::unique_ptr<QMimeData> dragged(panel->rowFor(picture->id)->dragContents());
@@ -590,7 +590,8 @@ TEST_F(ApplicationEditorMedia, TheProgramMonitorShowsTheFrameUnderThePausedPlayh
     if (!frame || frame->isNull()) return QColor();
     return frame->pixelColor(frame->width() / 2, frame->height() / 2);
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return alike(liveCentre(), Qt::green); }, 10000)) << describe(liveCentre());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alike(liveCentre(), Qt::green); }, test::kHangMilliseconds))
+      << describe(liveCentre());
   EXPECT_EQ(state.timelineState().playheadTime(), 0);
 }
 
@@ -624,7 +625,7 @@ TEST_F(ApplicationEditorMedia, ACroppedAndTurnedCardShowsOnTheCanvasWhatItsStill
   view->selectSection(EditorSection::canvas);
   EditorState& state = *editor();
   state.canvasState().setSelectedCardIDs({});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return mediaSnapshot(card.id) != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mediaSnapshot(card.id) != nullptr; }, test::kHangMilliseconds));
   const QImage face = mediaSnapshot(card.id)->image;
 
   state.exports().requestExportDialog(ExportScope::canvasCard(card.id));

@@ -7,6 +7,7 @@
 #include "editor/EditorState.h"
 #include "platform/ProcessKeeps.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ TEST_F(ApplicationEnding, AnEditJustBeforeTheEndIsOnDiskOnceTheApplicationHasGon
   EditorState* state = editor();
   // Edits are recorded and saved once the opened project is wired up, a moment after it opens: the canvas drawing its
   // thousands of notes takes turns with the editor's own steps, not the main thread for as long as they take.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->suppressHistoryRecord(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->suppressHistoryRecord(); }, test::kHangMilliseconds));
   state->canvasState().renameCard(note.id, QStringLiteral("After"));
   ASSERT_EQ(state->canvasState().card(note.id)->label, QStringLiteral("After"));
   ASSERT_EQ(state->historyStore().undoCount(), 1) << "the rename is an edit";

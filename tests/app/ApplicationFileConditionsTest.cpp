@@ -156,7 +156,7 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     LibraryView* screen = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (screen = app->mainWindow()->findChild<LibraryView*>()) != nullptr && screen->isVisible(); },
-        5000));
+        test::kHangMilliseconds));
     screen->toolbar()->setAddMenuShown(true);
     QAbstractButton* importFromDisk = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -165,7 +165,7 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
               app->mainWindow()->findChild<QAbstractButton*>(QStringLiteral("library.toolbar.add.import"));
           return importFromDisk && importFromDisk->isVisible();
         },
-        5000));
+        test::kHangMilliseconds));
     test::FileDialogVisit visit;
     test::NextFileDialog dialog(visit, file);
     QTest::mouseClick(importFromDisk, Qt::LeftButton, {}, importFromDisk->rect().center());
@@ -183,7 +183,7 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
           auto* toast = app->mainWindow()->findChild<VornFoundation::Surface::ActivityToast*>(noticeID);
           return toast && toast->isVisible();
         },
-        5000))
+        test::kHangMilliseconds))
         << "the notice is shown";
       const QDir media(disk + QStringLiteral("/Library/media"));
     EXPECT_EQ(media.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << "no half copy stays";
@@ -237,7 +237,7 @@ TEST_F(ApplicationFileConditions, ABundleWhoseAssetsIsAFileSavesItsDocumentAndNa
         toast = view ? view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast")) : nullptr;
         return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
       },
-      10000))
+      test::kHangMilliseconds))
       << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));
 
   // An edit, then the save a person makes (Ctrl+S): the document on disk holds it, and "assets" is still the file.

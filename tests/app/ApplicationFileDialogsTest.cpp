@@ -69,7 +69,7 @@ TEST_F(ApplicationFileDialogs, EveryDialogOpensAtHomeFirstThenWhereTheLastFileWa
   LibraryView* library = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return (library = app->mainWindow()->findChild<LibraryView*>()) != nullptr && library->isVisible(); },
-      5000));
+      test::kHangMilliseconds));
   library->toolbar()->setAddMenuShown(true);
   QAbstractButton* importFromDisk = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -77,7 +77,7 @@ TEST_F(ApplicationFileDialogs, EveryDialogOpensAtHomeFirstThenWhereTheLastFileWa
         importFromDisk = app->mainWindow()->findChild<QAbstractButton*>(QStringLiteral("library.toolbar.add.import"));
         return importFromDisk && importFromDisk->isVisible();
       },
-      2000));
+      test::kHangMilliseconds));
   FileDialogVisit libraryImport;
   NextFileDialog libraryImportDialog(libraryImport, std::nullopt);
   QTest::mouseClick(importFromDisk, Qt::LeftButton, {}, importFromDisk->rect().center());

@@ -119,7 +119,7 @@ TEST_F(ApplicationGenerationCardSurface, AFailedCardIsTheCardSurfaceAtRestAndUnd
   if (HasFatalFailure()) return;
 
   // At rest: the layer's picture is the idle surface, drawn at the raster size of one of the fidelities.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !layerPicture().isNull(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !layerPicture().isNull(); }, test::kHangMilliseconds));
   const QImage atRest = layerPicture();
   // The card as the editor holds it (its size may have been settled on loading).
   const std::optional<CanvasCard> shown = editor()->canvasState().card(failed.id);
@@ -197,7 +197,7 @@ TEST_F(ApplicationGenerationCardSurface, AGeneratingCardUnderThePointerTurnsItsR
         return host && host->coordinator().generationReconciler() &&
                host->coordinator().generationReconciler()->mountedLayer(generating.id);
       },
-      10000));
+      test::kHangMilliseconds));
   QCoreApplication::processEvents();
   EXPECT_FALSE(container->isRingTicking());
 
@@ -222,7 +222,7 @@ TEST_F(ApplicationGenerationCardSurface, AGeneratingCardUnderThePointerTurnsItsR
         CanvasOverlayEntryView* entry = container->entryView(generating.id);
         return entry && entry->isVisible();
       },
-      5000));
+      test::kHangMilliseconds));
   QCoreApplication::processEvents();
   CanvasOverlayEntryView* entry = container->entryView(generating.id);
   ASSERT_NE(entry, nullptr);

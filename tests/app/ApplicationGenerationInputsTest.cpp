@@ -166,7 +166,7 @@ TEST_F(ApplicationGenerationInputs, PickingReferencesOnTheCanvasAttachesThemAndA
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, test::kHangMilliseconds));
   EXPECT_EQ(editor()->generation().activeGenerationDraft()->attachedCardIDs, (QList<QUuid>{harbour.id, script.id}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->grid()->isVisible() && section->grid()->tiles().size() == 2; },
-                              3000));
+                              test::kHangMilliseconds));
   EXPECT_FALSE(section->cue()->isVisible());
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return area()->inputSelectionRow() == nullptr || !chip(); }, test::kHangMilliseconds));

@@ -101,7 +101,7 @@ TEST_F(ApplicationGenerationPanel, APropertyTileOpensItsEditorAndThePickedOption
         tile = panel->tileGrid()->tileFor(QStringLiteral("aspectRatio"));
         return tile && tile->isVisible();
       },
-      5000));
+      test::kHangMilliseconds));
   EXPECT_EQ(tile->objectName(), QStringLiteral("generation-property-tile-aspect-ratio"));
   QTest::mouseClick(tile->face(), Qt::LeftButton, {}, tile->face()->rect().center());
   PropertyTileEditor* tileEditor = nullptr;
@@ -111,7 +111,7 @@ TEST_F(ApplicationGenerationPanel, APropertyTileOpensItsEditorAndThePickedOption
             QStringLiteral("generation-property-editor-aspect-ratio"));
         return tileEditor && tileEditor->isVisible();
       },
-      3000));
+      test::kHangMilliseconds));
   PropertyChip* wide = nullptr;
   for (PropertyChip* chip : tileEditor->findChildren<PropertyChip*>()) {
     if (chip->text() == QStringLiteral("16:9")) wide = chip;

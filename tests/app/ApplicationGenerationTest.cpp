@@ -128,14 +128,14 @@ TEST_F(ApplicationGeneration, AGeneratedCardShowsItsRecipeAndItsDockInTheInspect
   QWidget* dock = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return (dock = pane->findChild<GenerationRecipeActionDock*>("inspector-generation-actions")) != nullptr; },
-      3000));
+      test::kHangMilliseconds));
   EXPECT_NE(dock->findChild<QWidget*>("inspector-generation-refine"), nullptr);
   EXPECT_NE(dock->findChild<QWidget*>("inspector-generation-regenerate"), nullptr);
   EXPECT_EQ(pane->dock()->findChildren<GenerationRecipeActionDock*>().size(), 1);
   QWidget* model = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return (model = pane->findChild<QWidget*>("inspector-generation-provenance-chip-model")) != nullptr; },
-      3000));
+      test::kHangMilliseconds));
   EXPECT_TRUE(QTest::qWaitFor([&] {
     model = pane->findChild<QWidget*>("inspector-generation-provenance-chip-model");
     return model && model->property("accessibilityValue").toString() == QStringLiteral("Fast Image");
@@ -185,7 +185,7 @@ TEST_F(ApplicationGeneration, RefineAndARetryHandedToRefineInTheInspectorKeepThe
       [&] {
         return !editor()->generation().generationService().modelOptions(GenerationRequest::Kind::image).isEmpty();
       },
-      5000));
+      test::kHangMilliseconds));
   struct Case {
     QUuid card;
     const char* button;

@@ -134,7 +134,7 @@ TEST_F(ApplicationInspector, APickedModifierGoesOnTheClipAndOnEverySelectedClip)
         addToAll = pane ? pane->findChild<QWidget*>(QStringLiteral("vorn-icon-add-modifier-to-all")) : nullptr;
         return addToAll != nullptr;
       },
-      3000));
+      test::kHangMilliseconds));
   EXPECT_EQ(addToAll->accessibleName(), QStringLiteral("Add Modifier to all"));
   pickModifier(pane, addToAll, QStringLiteral("Film"), QStringLiteral("filter.filmGrain"));
   for (const QUuid& clip : clips) {
@@ -185,7 +185,7 @@ TEST_F(ApplicationInspector, TheSpeedSliderLeavesNoClipShorterThanAFrame) {
         if (expand && expand->isVisible()) QTest::mouseClick(expand, Qt::LeftButton, {}, expand->rect().center());
         return false;
       },
-      3000));
+      test::kHangMilliseconds));
   auto* readout = workspace()->findChild<QLabel*>(QStringLiteral("video-speed-readout"));
   ASSERT_NE(readout, nullptr);
   const auto clipNow = [&](const QUuid& id) { return state.clip(id).value_or(Clip{}); };
@@ -226,7 +226,7 @@ TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsW
         page = inspectorPane() ? inspectorPane()->findChild<inspector::ProjectSettingsView*>() : nullptr;
         return page && page->isVisible();
       },
-      3000));
+      test::kHangMilliseconds));
   const auto rowValue = [&](auto* row) { return row ? row->value() : QStringLiteral("<none>"); };
   auto* status = page->findChild<inspector::ProjectInfoSettingsSection*>()
                      ->findChild<inspector::ProjectSettingsStatusRow*>();
@@ -265,10 +265,11 @@ TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsW
   inspector::ProjectThumbnailSettingsSection* thumbnail = page->thumbnail();
   ASSERT_TRUE(thumbnail->useFrameButton()->isVisible());
   PlayerController* player = EditorViewObjects::of(state)->player();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, 10000)) << "the monitor never built the timeline";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, test::kHangMilliseconds))
+      << "the monitor never built the timeline";
   state.timelineState().seek(1.0, false);
   QTest::mouseClick(thumbnail->useFrameButton(), Qt::LeftButton, {}, thumbnail->useFrameButton()->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail->thumbnailImage().has_value(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail->thumbnailImage().has_value(); }, test::kHangMilliseconds));
   ASSERT_TRUE(state.projectThumbnailURL().has_value());
   const QString stored = state.projectThumbnailURL()->toLocalFile();
   EXPECT_TRUE(QFileInfo::exists(stored)) << stored.toStdString();
@@ -328,7 +329,7 @@ TEST_F(ApplicationInspector, ABlendBetweenTwoPicturesWarnsOfNoMissingFrames) {
           card = view->findChild<QWidget*>(QStringLiteral("transition-editor"));
           return card && card->isVisible();
         },
-        5000))
+        test::kHangMilliseconds))
         << "no transition inspector";
     auto* title = card->findChild<QLabel*>(QStringLiteral("transition-editor-warning-title"));
     auto* overlap = card->findChild<QWidget*>(QStringLiteral("transition-editor-make-overlap"));
@@ -380,7 +381,7 @@ TEST_F(ApplicationInspector, ASelectedMediaCardIsInspectedInTheUnifiedContextPan
   contextPanel()->pane()->selectTab(InspectorSelectionTab::generation);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return contextPanel()->pane()->findChild<QWidget*>(QStringLiteral("inspector-generation-actions")); },
-      3000))
+      test::kHangMilliseconds))
       << "the application's recipe actions in the panel's pane";
 
   editor()->canvasState().setSelectedCardIDs({text.id});
@@ -657,7 +658,7 @@ TEST_F(ApplicationInspector, EveryTimecodeCountsTheProjectsOwnFrames) {
                                       : nullptr;
             return details && details->text() == header;
           },
-          3000))
+          test::kHangMilliseconds))
           << (details ? details->text().toStdString() : "no header");
       state.timelineState().selectTrack(item.track.id);
       EditorWorkspaceTrackInspectorPane* pane = nullptr;
@@ -666,7 +667,7 @@ TEST_F(ApplicationInspector, EveryTimecodeCountsTheProjectsOwnFrames) {
             pane = qobject_cast<EditorWorkspaceTrackInspectorPane*>(columnContent());
             return pane && pane->titleText() == item.track.name;
           },
-          3000));
+          test::kHangMilliseconds));
       EXPECT_EQ(pane->rowValue(QStringLiteral("Duration")), item.trackLength);
     }
     view = nullptr;

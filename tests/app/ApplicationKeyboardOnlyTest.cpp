@@ -155,7 +155,8 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     app->mainWindow()->show();
     app->mainWindow()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->hasCompletedInitialSessionValidation(); },
+                                test::kHangMilliseconds));
     ASSERT_EQ(app->appState()->route(), AppRoute::signIn());
   }
 
@@ -713,7 +714,7 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   ASSERT_NE(keyWindow(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return focusOnBus(bus) == QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager()); },
-      5000))
+      test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
   EXPECT_EQ(tabStops(bus, 2),
             (QStringList{QStringLiteral("push button 'Done'"),
@@ -946,7 +947,7 @@ TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside)
           content = view->findChild<QWidget*>(QString::fromLatin1(popover.content));
           return content && content->isVisible();
         },
-        5000))
+        test::kHangMilliseconds))
         << "the popover did not open";
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == popover.stops.constFirst(); }, test::kHangMilliseconds))
         << focusOnBus(bus).toStdString();
@@ -1221,7 +1222,8 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     SCOPED_TRACE(row.where);
     row.open();
     QWidget* slider = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (slider = row.slider()) != nullptr; }, 10000)) << "not shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (slider = row.slider()) != nullptr; }, test::kHangMilliseconds))
+        << "not shown";
     ASSERT_TRUE(QTest::qWaitFor(row.settled, 30000)) << "its preview is not built";
     slider = row.slider();
     ASSERT_NE(slider, nullptr);
@@ -1423,7 +1425,7 @@ TEST_F(ApplicationKeyboardOnly, TheEditMenuAddsATransitionAtThePlayheadAndTrimsT
         auto* card = view->findChild<QWidget*>(QStringLiteral("inspector-transition-card"));
         return card && card->isVisible();
       },
-      5000))
+      test::kHangMilliseconds))
       << "the inspector does not show the transition";
 
   // The second clip selected from the keyboard (its lane's Space), then the keys trim it from the transport.
@@ -1482,7 +1484,7 @@ TEST_F(ApplicationKeyboardOnly, TheTransitionInspectorAndTheModifierListScrollBa
         card = view->findChild<QScrollArea*>(QStringLiteral("inspector-transition-card"));
         return card && card->isVisible();
       },
-      5000))
+      test::kHangMilliseconds))
       << "no transition inspector";
   expectNamedBar(card->verticalScrollBar(), QStringLiteral("Transition inspector"));
   editor()->timelineState().setEditingTransition(std::nullopt);
@@ -1496,7 +1498,7 @@ TEST_F(ApplicationKeyboardOnly, TheTransitionInspectorAndTheModifierListScrollBa
         picker = view->findChild<ModifierPickerPopover*>();
         return picker && picker->isVisible();
       },
-      3000))
+      test::kHangMilliseconds))
       << "no modifier picker";
   auto* list = picker->findChild<QScrollArea*>();
   ASSERT_NE(list, nullptr);
@@ -1583,7 +1585,7 @@ TEST_F(ApplicationKeyboardOnly, MediaGoesOnTheTimelineAtThePlayheadFromTheKeyboa
                return (row = rowOf(QStringLiteral("editor.libraryItem.") +
                                    item->id.toString(QUuid::WithoutBraces).toUpper())) != nullptr;
              },
-             5000));
+             test::kHangMilliseconds));
          row->setFocus(Qt::TabFocusReason);
          press(Qt::Key_E);
        },
@@ -1676,7 +1678,7 @@ TEST_F(ApplicationKeyboardOnly, ADocumentThatFailsToReadSaysSoInTheEditorSection
         auto* list = app->mainWindow()->findChild<ProjectListView*>();
         return list && !list->listState()->projects().isEmpty();
       },
-      10000))
+      test::kHangMilliseconds))
       << "the project is not listed";
   auto* list = app->mainWindow()->findChild<ProjectListView*>();
   list->setFocus(Qt::TabFocusReason);
@@ -1699,7 +1701,7 @@ TEST_F(ApplicationKeyboardOnly, ADocumentThatFailsToReadSaysSoInTheEditorSection
         }
         return panel != nullptr;
       },
-      5000))
+      test::kHangMilliseconds))
       << "no recovery panel in the editor section";
   // The panel holds the keyboard as the editor's dialogs do: its first button has the focus, and Tab goes round its
   // two buttons and never to the dimmed editor behind.
@@ -1738,8 +1740,9 @@ TEST_F(ApplicationKeyboardOnly, ARefusedSignInGivesTheKeyboardBackToThePasswordF
                          QStringLiteral("push button 'Continue with Google'")}));
   ASSERT_TRUE(tabTo(bus, QStringLiteral("text 'Password'"), 4));
   press(Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->authError().has_value(); }, 10000)) << "not refused";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->authError().has_value(); }, test::kHangMilliseconds))
+      << "not refused";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, test::kHangMilliseconds));
   EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Password'")));
   // The correction goes where the keyboard is.
   type(QStringLiteral("!"));
@@ -1809,7 +1812,7 @@ TEST_F(ApplicationKeyboardOnly, TheSignInFormsTabRingComesRoundToItsSegmentsAndG
         auto* name = app->mainWindow()->findChild<VornFoundation::TextField*>(QStringLiteral("auth-name-field"));
         return name && name->isVisible();
       },
-      5000))
+      test::kHangMilliseconds))
       << "no name field";
   expectTabCycle(*this, bus,
                  {QStringLiteral("push button 'Create account'"), QStringLiteral("push button 'Continue with Google'"),
@@ -1837,7 +1840,7 @@ TEST_F(ApplicationKeyboardOnly, EachRailTileTabReachesShowsTheFocusRing) {
         }
         return tiles.size() == 10;
       },
-      5000))
+      test::kHangMilliseconds))
       << tiles.size() << " rail tiles";
   // The rail as the screen shows it.
   const auto railPicture = [&] {
@@ -1960,7 +1963,7 @@ TEST_F(ApplicationKeyboardOnly, AfterGenerateTheKeyboardIsBackOnGenerateCaptions
         QWidget* chooser = view->findChild<QWidget*>(QStringLiteral("captions.language.chooser"));
         return chooser && chooser->isVisible();
       },
-      5000))
+      test::kHangMilliseconds))
       << "Space did not open the popover again: " << focusOnBus(bus).toStdString();
   EXPECT_EQ(editor()->timelineState().timeline().tracks.first().clips.size(), clips) << "Space split the clip";
   press(Qt::Key_Escape);
@@ -2047,7 +2050,8 @@ TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGi
     }
     return false;
   };
-  EXPECT_TRUE(QTest::qWaitFor(inPanel, 10000)) << "the keyboard stayed behind: " << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor(inPanel, test::kHangMilliseconds))
+      << "the keyboard stayed behind: " << focusOnBus(bus).toStdString();
   const QString first = focusOnBus(bus);
   EXPECT_FALSE(first.startsWith(QLatin1Char('<'))) << first.toStdString();
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, first));
@@ -2095,9 +2099,10 @@ TEST_F(ApplicationKeyboardOnly, TheGenerationPanelOpenedByKeysTakesTheKeyboard) 
           }
           return shown != nullptr;
         },
-        10000))
+        test::kHangMilliseconds))
         << "the command showed no " << panel.panel;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && shown->isAncestorOf(QApplication::focusWidget()); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && shown->isAncestorOf(QApplication::focusWidget()); },
+                                test::kHangMilliseconds))
         << "the keyboard stayed behind: " << focusOnBus(bus).toStdString();
     const QString spoken = focusOnBus(bus);
     EXPECT_FALSE(spoken.startsWith(QLatin1Char('<'))) << spoken.toStdString();

@@ -417,7 +417,7 @@ TEST(ApplicationKeyringSession, AKeyringThatNeverAnswersNeitherHidesTheFormNorHo
     auto* screen = root->authLayer() ? qobject_cast<SignInView*>(root->authLayer()->content()) : nullptr;
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(state->hasCompletedInitialSessionValidation());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loadingStatus()->isVisible(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loadingStatus()->isVisible(); }, test::kHangMilliseconds));
 
     waitIsUp();
     auto* email = screen->findChild<VornFoundation::TextField*>(QStringLiteral("auth-email-field"));
@@ -427,7 +427,7 @@ TEST(ApplicationKeyringSession, AKeyringThatNeverAnswersNeitherHidesTheFormNorHo
           return !screen->loadingStatus()->isVisible() && screen->formCard()->isVisible() &&
                  email->lineEdit()->isVisible() && email->lineEdit()->isEnabled();
         },
-        10'000))
+        test::kHangMilliseconds))
         << "the form shows once the wait is up, whatever the keyring does";
     EXPECT_FALSE(screen->contentColumn()->testAttribute(Qt::WA_TransparentForMouseEvents));
     email->lineEdit()->setFocus();
@@ -516,7 +516,7 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
             answer = httpAnswerBody(received);
             return answer.has_value();
           },
-          10'000))
+          test::kHangMilliseconds))
           << "the agent's call waited: " << tool.toStdString();
       return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
     };

@@ -118,7 +118,7 @@ TEST_F(ApplicationLargeProject, TheEditorShowsTheRowsOnScreenAndBuildsThePreview
                    kCards * MediaBrowserItemRow::kHeight &&
                rows(*pane, *list).second > 0;
       },
-      10000))
+      test::kHangMilliseconds))
       << "the list is " << list->verticalScrollBar()->maximum() + list->viewport()->height() << " high";
   const auto [madeAtTop, shownAtTop] = rows(*pane, *list);
   EXPECT_LT(madeAtTop, kCards / 2) << "rows far off screen were made";
@@ -141,7 +141,8 @@ TEST_F(ApplicationLargeProject, TheEditorShowsTheRowsOnScreenAndBuildsThePreview
     return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
   };
   const auto isRed = [](const QColor& c) { return c.isValid() && c.red() > 200 && c.green() < 60 && c.blue() < 60; };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(monitorCentre()); }, 10000)) << monitorCentre().name().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(monitorCentre()); }, test::kHangMilliseconds))
+      << monitorCentre().name().toStdString();
 }
 
 // A timeline of many files opens with the program monitor's picture of the clip at the playhead: before the player
@@ -207,7 +208,7 @@ TEST_F(ApplicationLargeProject, ATimelineOfManyFilesOpensWithThePictureAtThePlay
   for (const QColor& shown : beforeWhole) EXPECT_TRUE(isRed(shown)) << shown.name().toStdString();
   PreviewPlayerLayer* layer = workspace()->viewerSurface()->playerLayer();
   ASSERT_NE(layer, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(centre(layer->image())); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(centre(layer->image())); }, test::kHangMilliseconds))
       << centre(layer->image()).name().toStdString();
 }
 
@@ -282,7 +283,7 @@ TEST_F(ApplicationLargeProject, ALargeDocumentShowsItsFirstPictureWhileItIsStill
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, 20000)) << "the monitor never built the timeline";
   EXPECT_NEAR(player->duration(), kFiles + kLaterClips, 0.1);
   PreviewPlayerLayer* layer = workspace()->viewerSurface()->playerLayer();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return isRed(centre(layer->image())); }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return isRed(centre(layer->image())); }, test::kHangMilliseconds))
       << centre(layer->image()).name().toStdString();
   // The early picture and the whole timeline's picture there, frame for frame and on the monitor.
   const QImage early = beforeWhole.front().image;
@@ -368,7 +369,7 @@ TEST_F(ApplicationLargeProject, AFirstClipsModifiedPictureIsNotCoveredWhileTheRe
     const QImage shown = surface && surface->isVisible() ? surface->grab().toImage() : QImage();
     return centre(shown);
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return near(monitorCentre(), firstPicture); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return near(monitorCentre(), firstPicture); }, test::kHangMilliseconds))
       << monitorCentre().name().toStdString() << " against " << firstPicture.name().toStdString();
 }
 

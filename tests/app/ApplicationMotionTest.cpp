@@ -30,6 +30,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "storage/SaveScheduler.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -102,7 +103,8 @@ class ApplicationMotionTest : public ::testing::Test {
     view->resize(1280, 820);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state() && !view->state()->isLoadingProject(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->state() && !view->state()->isLoadingProject(); }, test::kHangMilliseconds));
     clock.advanceBy(2000);
     ASSERT_NE(area(), nullptr);
   }

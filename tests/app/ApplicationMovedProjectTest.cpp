@@ -10,6 +10,7 @@
 #include "editor/view/EditorView.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/Trash.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QDir>
@@ -83,7 +84,8 @@ TEST_F(ApplicationMovedProject, AFolderMovedWhileOpenIsFollowed) {
 
     const std::optional<QUuid> note = addNoteAndSave();
     ASSERT_TRUE(note);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsCard(moved, *note); }, 10'000)) << "the edit is in the moved folder";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsCard(moved, *note); }, test::kHangMilliseconds))
+        << "the edit is in the moved folder";
     EXPECT_FALSE(QFileInfo::exists(bundle)) << "nothing was made at the old place";
     EXPECT_EQ(state->projectPath(), moved);
     EXPECT_EQ(view->project().url, QUrl::fromLocalFile(moved));
@@ -115,7 +117,8 @@ TEST_F(ApplicationMovedProject, AFolderGoneWhileOpenStopsSavingAndSaysSo) {
 
     ASSERT_TRUE(addNoteAndSave());
     const QString told = EditorState::bundleMissingMessage(QStringLiteral("Harbour.vornproj"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toastText() == told; }, 10'000)) << toastText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toastText() == told; }, test::kHangMilliseconds))
+        << toastText().toStdString();
     EXPECT_TRUE(state->isBundleMissing());
     // Another edit: nothing was left to write later either (the saves were refused, not put off).
     ASSERT_TRUE(addNoteAndSave());

@@ -16,6 +16,7 @@
 #include "render/export/ExportOptions.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
+#include "support/Waits.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -156,7 +157,7 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
                  !(editor()->playback().pausedFramePipeline() &&
                    editor()->playback().pausedFramePipeline()->isDriving());
         },
-        10000);
+        test::kHangMilliseconds);
     EXPECT_TRUE(shown) << seconds;
     if (!shown || !editor()->playback().livePreviewFrame()) return {};
     return editor()->playback().livePreviewFrame()->convertToFormat(QImage::Format_RGB32);

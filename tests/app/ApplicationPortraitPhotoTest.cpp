@@ -22,6 +22,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
+#include "support/Waits.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -115,7 +116,7 @@ class ApplicationPortraitPhoto : public AgentProjectApplication {
     PlayerController* player = EditorViewObjects::of(state)->player();
     std::optional<std::optional<QImage>> answer;
     player->captureFrame(time, [&](std::optional<QImage> image) { answer = std::move(image); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) << time;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, test::kHangMilliseconds)) << time;
     return answer && *answer ? (*answer)->convertToFormat(QImage::Format_RGB32) : QImage();
   }
 

@@ -79,12 +79,12 @@ TEST_F(ApplicationProgramMonitor, APausedMonitorShowsTheClipUnderThePlayheadAfte
   editor()->setActiveSection(EditorSection::editor);
   PlayerController* player = EditorViewObjects::of(*editor())->player();
   ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, test::kHangMilliseconds));
   EXPECT_FALSE(editor()->timelineState().isPlaying());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::green); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::green); }, test::kHangMilliseconds))
       << monitorCentre().name().toStdString();
   // Nothing arriving later paints over it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, test::kHangMilliseconds));
   QCoreApplication::processEvents();
   EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::green)) << monitorCentre().name().toStdString();
   EXPECT_EQ(editor()->timelineState().playheadTime(), 0);
@@ -99,8 +99,9 @@ TEST_F(ApplicationProgramMonitor, PausedSeeksMoveThePlayerUnderTheStillWithoutIt
   editor()->setActiveSection(EditorSection::editor);
   PlayerController* player = EditorViewObjects::of(*editor())->player();
   ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded() && editor()->playback().livePreviewFrame(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, test::kHangMilliseconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded() && editor()->playback().livePreviewFrame(); },
+                              test::kHangMilliseconds));
   const QImage under = player->currentFrame();
   ASSERT_FALSE(under.isNull());
 
@@ -108,7 +109,7 @@ TEST_F(ApplicationProgramMonitor, PausedSeeksMoveThePlayerUnderTheStillWithoutIt
   editor()->timelineState().seek(3.0, false);
   EXPECT_FALSE(player->isSeekInFlight());
   EXPECT_DOUBLE_EQ(player->currentTime(), 3.0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, test::kHangMilliseconds))
       << monitorCentre().name().toStdString();
   EXPECT_EQ(player->currentFrame().cacheKey(), under.cacheKey());
 
@@ -119,7 +120,7 @@ TEST_F(ApplicationProgramMonitor, PausedSeeksMoveThePlayerUnderTheStillWithoutIt
         return shown.cacheKey() != under.cacheKey() &&
                monitorColorsAlike(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::blue);
       },
-      10000));
+      test::kHangMilliseconds));
   EXPECT_GE(player->currentTime(), 3.0);
   editor()->timelineState().pause();
 }
@@ -133,17 +134,17 @@ TEST_F(ApplicationProgramMonitor, GoToEndShowsTheLastFrame) {
   editor()->setActiveSection(EditorSection::editor);
   PlayerController* player = EditorViewObjects::of(*editor())->player();
   ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, test::kHangMilliseconds))
       << monitorCentre().name().toStdString();
 
   QAction* goToEnd = app->mainWindow()->menuBar()->findChild<QAction*>(QStringLiteral("vorn-menu-goToEnd"));
   ASSERT_NE(goToEnd, nullptr);
   goToEnd->trigger();
   EXPECT_DOUBLE_EQ(editor()->timelineState().playheadTime(), 3);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, test::kHangMilliseconds))
       << monitorCentre().name().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, test::kHangMilliseconds));
   QCoreApplication::processEvents();
   EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::blue)) << monitorCentre().name().toStdString();
 }
@@ -157,8 +158,8 @@ TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderS
   editor()->setActiveSection(EditorSection::editor);
   PlayerController* player = EditorViewObjects::of(*editor())->player();
   ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, test::kHangMilliseconds));
 
   editor()->exports().requestExportDialog(ExportScope::project());
   QWidget* stage = nullptr;
@@ -170,7 +171,7 @@ TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderS
             QStringLiteral("editor.export.preview.bar"));
         return stage && bar && stage->isVisible();
       },
-      5000));
+      test::kHangMilliseconds));
   const auto stageCentre = [&] {
     const QImage shown = stage->grab().toImage();
     return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
@@ -178,7 +179,7 @@ TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderS
   EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::red); }, test::kHangMilliseconds))
       << stageCentre().name().toStdString();
   bar->options().onSeek(3);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::blue); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::blue); }, test::kHangMilliseconds))
       << stageCentre().name().toStdString();
 }
 
@@ -192,8 +193,8 @@ TEST_F(ApplicationProgramMonitor, StepForwardTwentyFourFramesFromTheStartStandsO
   editor()->setActiveSection(EditorSection::editor);
   PlayerController* player = EditorViewObjects::of(*editor())->player();
   ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, test::kHangMilliseconds))
       << monitorCentre().name().toStdString();
   MainWindow* window = app->mainWindow();
   window->activateWindow();
@@ -211,9 +212,9 @@ TEST_F(ApplicationProgramMonitor, StepForwardTwentyFourFramesFromTheStartStandsO
     ASSERT_EQ(readout->currentText(), QString::asprintf("00:00:%02d:%02d", step / 24, step % 24)) << "step " << step;
   }
   EXPECT_EQ(editor()->timelineState().playheadTime(), 1.0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, test::kHangMilliseconds))
       << monitorCentre().name().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previewWorkEnded(); }, test::kHangMilliseconds));
   QCoreApplication::processEvents();
   EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::blue)) << monitorCentre().name().toStdString();
   EXPECT_EQ(readout->currentText(), QStringLiteral("00:00:01:00"));

@@ -332,7 +332,7 @@ TEST(ApplicationProjectListAccount, TheCreditsColumnShowsTheBalanceReadForThePai
       [&] {
         return view->accountStatusStrip()->credits()->model().detail == QStringLiteral("2,345 available");
       },
-      5000))
+      test::kHangMilliseconds))
       << view->accountStatusStrip()->credits()->model().detail.toStdString();
   EXPECT_EQ(view->accountStatusStrip()->credits()->model().aux, QStringLiteral("Cancels Mar 5"));
   EXPECT_EQ(view->accountHeader()->trigger()->accessibilityValue(),

@@ -18,6 +18,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
 #include "storage/SaveScheduler.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,7 +125,7 @@ TEST_F(ApplicationProjectLoading, TheLoadingCardComesInAndLeavesThroughTheTopEdg
         clock.advanceBy(16);
         return false;
       },
-      10000));
+      test::kHangMilliseconds));
   ASSERT_TRUE(presenceWhenShown.has_value()) << "no loading card while the project opened";
   EXPECT_EQ(card ? card->projectName() : QString(), QStringLiteral("Harbour"));
   EXPECT_LT(*presenceWhenShown, 1) << "it comes in from the top edge rather than standing there";
@@ -165,7 +166,7 @@ TEST_F(ApplicationProjectLoading, TheEditorOpensTheProjectWhileItsScreenIsStillF
         EditorState* state = shown ? shown->state() : nullptr;
         return state && !state->isLoadingProject() && state->fullProject().name == QStringLiteral("Harbour");
       },
-      10000))
+      test::kHangMilliseconds))
       << "the editor waited for its screen's fade before reading the project";
   EditorView* view = editorView();
   auto* layer = app->mainWindow()->findChild<RouteLayer*>(QStringLiteral("route-editor-layer"));
@@ -253,7 +254,7 @@ TEST_F(ApplicationProjectLoading, TheEditorIsMadeAndWaitsForTheReadThatOpensTheP
         return library.holds() && editorState() &&
                editorState()->projectLoadPhase() == EditorState::ProjectLoadPhase::readingFile;
       },
-      10000))
+      test::kHangMilliseconds))
       << "the editor came only once the bundle had been read";
   QCoreApplication::processEvents();
   EditorState* state = editorState();
@@ -265,7 +266,7 @@ TEST_F(ApplicationProjectLoading, TheEditorIsMadeAndWaitsForTheReadThatOpensTheP
   EXPECT_TRUE(app->appState()->projectStorage().holdsOpenedDocument());
 
   library.release();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isLoadingProject(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isLoadingProject(); }, test::kHangMilliseconds));
   EXPECT_EQ(editorState(), state) << "the editor shown from the listing is the one that opens the project";
   EXPECT_FALSE(state->projectLoadErrorMessage());
   EXPECT_FALSE(app->appState()->projectStorage().holdsOpenedDocument()) << "the editor took the open's read";
@@ -302,7 +303,7 @@ TEST_F(ApplicationProjectLoading, AnEditorShownForADocumentThatCannotBeReadGoesA
   app->mainWindow()->show();
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return library.holds() && app->mainWindow()->findChild<EditorView*>() != nullptr; },
-                              10000));
+                              test::kHangMilliseconds));
   QPointer<EditorView> shown = app->mainWindow()->findChild<EditorView*>();
   library.release();
   const auto notice = [&]() -> std::optional<AppNotification> {
@@ -311,7 +312,7 @@ TEST_F(ApplicationProjectLoading, AnEditorShownForADocumentThatCannotBeReadGoesA
     }
     return std::nullopt;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return notice().has_value() && !shown; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice().has_value() && !shown; }, test::kHangMilliseconds));
   EXPECT_TRUE(notice()->message.startsWith(QStringLiteral("\u201cHarbour.vornproj\u201d could not be opened: ")))
       << notice()->message.toStdString();
   EXPECT_EQ(app->appState()->route(), before);

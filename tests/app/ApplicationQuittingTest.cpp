@@ -27,6 +27,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
 #include "support/NetworkSettled.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QDir>
@@ -251,7 +252,7 @@ TEST_F(ApplicationQuitting, ANoteQuittingCouldNotPushIsPushedAtTheNextLaunchWith
       return std::nullopt;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice() && notice()->message == WaitingCloudChanges::waitingText(name); },
-                                10'000));
+                                test::kHangMilliseconds));
     const QString last =
         movedElsewhere ? WaitingCloudChanges::stillWaitingText(name) : WaitingCloudChanges::pushedText(name);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice() && notice()->message == last; }, 20'000))
@@ -265,7 +266,7 @@ TEST_F(ApplicationQuitting, ANoteQuittingCouldNotPushIsPushedAtTheNextLaunchWith
       EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
     }
     EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, test::kHangMilliseconds))
         << "the lease taken to push goes back";
     EXPECT_EQ(QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
                   .value(QLatin1String(WaitingCloudChanges::kSettingsKey))
@@ -287,7 +288,7 @@ TEST_F(ApplicationQuitting, AComputerThatOnlyWatchedLeavesNothingWaiting) {
   ASSERT_TRUE(openCloudProject());
   EditorState* state = editor();
   backend.takeLeaseAsOtherDevice(cloudText(), QStringLiteral("other-device"), QStringLiteral("Studio Desk"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, test::kHangMilliseconds));
   const QString head = backend.pushRevisionAsOtherDevice(
       cloudText(), backend.revisions(cloudText()).last().value(QStringLiteral("documentGzipBase64")).toString());
   ASSERT_TRUE(QTest::qWaitFor(
@@ -353,7 +354,7 @@ TEST_F(ApplicationQuittingWaiting, QuitAnywayDuringAMoveToCloudIsToldAsAMoveThat
   AuthSessionCoordinator::shared().storeTokens(access, refresh);
   ASSERT_TRUE(launch(bundle, local.name, {}, true));
   AppState* state = app->appState();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value(); }, test::kHangMilliseconds));
   backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), Response::stalled(), 10);
   state->requestMoveToCloud(*state->route().stub(), {});
   MoveToCloudDialog* dialog = nullptr;
@@ -362,9 +363,9 @@ TEST_F(ApplicationQuittingWaiting, QuitAnywayDuringAMoveToCloudIsToldAsAMoveThat
         dialog = app->mainWindow()->findChild<MoveToCloudDialog*>();
         return dialog && dialog->projectSizeBytes().has_value();
       },
-      10'000));
+      test::kHangMilliseconds));
   dialog->confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, test::kHangMilliseconds));
   // The question about the upload comes up; the person quits anyway.
   bool answered = false;
   EXPECT_LT(quit(Quit::menu,

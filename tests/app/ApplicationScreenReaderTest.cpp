@@ -106,7 +106,7 @@ class ApplicationScreenReader : public test::ApplicationEditorFixture {
           pane = column ? qobject_cast<InspectorPaneView*>(column->contentWidget()) : nullptr;
           return pane && pane->contentChild();
         },
-        5000))
+        test::kHangMilliseconds))
         << "no inspector";
     auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-modifiers-add"));
     ASSERT_NE(add, nullptr);
@@ -127,7 +127,7 @@ class ApplicationScreenReader : public test::ApplicationEditorFixture {
           host = pane->findChild<ModifierEditorHost*>();
           return host && host->expandButton() && host->expandButton()->isVisible();
         },
-        5000))
+        test::kHangMilliseconds))
         << "no modifier row";
     QTest::mouseClick(host->expandButton(), Qt::LeftButton, {}, host->expandButton()->rect().center());
     QStringList sliders;
@@ -141,7 +141,7 @@ class ApplicationScreenReader : public test::ApplicationEditorFixture {
           }
           return radius != nullptr;
         },
-        5000))
+        test::kHangMilliseconds))
         << "sliders: " << sliders.join(u',').toStdString();
   }
 };

@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 
 #include "support/QtPrinters.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -201,9 +202,10 @@ TEST(ApplicationKeyringTest, ASignInTheKeyringRefusesIsToldInTheWindow) {
     Application app({QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))});
     AppState* state = app.appState();
     app.mainWindow()->show();
-    ASSERT_TRUE(QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([state] { return state->hasCompletedInitialSessionValidation(); }, test::kHangMilliseconds));
     state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
-    ASSERT_TRUE(QTest::qWaitFor([state] { return !state->isAuthenticating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([state] { return !state->isAuthenticating(); }, test::kHangMilliseconds));
     ASSERT_TRUE(state->currentUser());
     EXPECT_EQ(state->route(), AppRoute::projectList());
     const QString noticeID = QString::fromLatin1(Application::kKeyringUnavailableNoticeID);
@@ -214,7 +216,7 @@ TEST(ApplicationKeyringTest, ASignInTheKeyringRefusesIsToldInTheWindow) {
           toast = app.mainWindow()->notificationHost()->findChild<ActivityToast*>(noticeID);
           return toast && toast->isVisible();
         },
-        10000));
+        test::kHangMilliseconds));
     const QList<AppNotification> visible = app.notificationCenter()->visibleNotifications();
     ASSERT_EQ(visible.size(), 1);
     EXPECT_EQ(visible.front().id(), noticeID);
@@ -231,7 +233,7 @@ TEST(ApplicationKeyringTest, ASignInTheKeyringRefusesIsToldInTheWindow) {
           notCleared = app.mainWindow()->notificationHost()->findChild<ActivityToast*>(notClearedID);
           return notCleared && notCleared->isVisible();
         },
-        10000));
+        test::kHangMilliseconds));
     bool told = false;
     for (const AppNotification& notice : app.notificationCenter()->visibleNotifications()) {
       if (notice.id() != notClearedID) continue;

@@ -197,7 +197,7 @@ TEST_F(ApplicationShell, DeleteProjectAsksThenMovesTheBundleToTheTrashAndTheList
   QTest::mouseClick(confirmation()->confirmButton(), Qt::LeftButton, {},
                     confirmation()->confirmButton()->rect().center());
   EXPECT_EQ(confirmation(), nullptr) << "the confirmation closes at once";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !isListed(QStringLiteral("Card Project")); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !isListed(QStringLiteral("Card Project")); }, test::kHangMilliseconds));
   EXPECT_FALSE(QFileInfo::exists(cardBundle));
   EXPECT_TRUE(QFileInfo::exists(trashed(cardBundle)));
   EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral("data/Trash/info/")) + QFileInfo(cardBundle).fileName() +
@@ -216,7 +216,7 @@ TEST_F(ApplicationShell, DeleteProjectAsksThenMovesTheBundleToTheTrashAndTheList
   ASSERT_NE(confirmation(), nullptr);
   QTest::mouseClick(confirmation()->confirmButton(), Qt::LeftButton, {},
                     confirmation()->confirmButton()->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !isListed(QStringLiteral("Row Project")); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !isListed(QStringLiteral("Row Project")); }, test::kHangMilliseconds));
   EXPECT_TRUE(QFileInfo::exists(trashed(rowBundle)));
   QCoreApplication::processEvents();
   for (QWidget* item : projectList()->resultItems()) {

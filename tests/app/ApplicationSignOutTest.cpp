@@ -35,6 +35,7 @@
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -164,7 +165,8 @@ class ApplicationSignOut : public ApplicationEditorFixture {
   // The waiting change goes up at the next sign-in of the same account, on the head it was made on.
   // The change is said not to have reached the cloud, and recorded as waiting for the signed-out account.
   void expectRecordedAsWaitingAndSaid(const char* unsaid) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); },
+                                test::kHangMilliseconds))
         << unsaid;
     EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
               WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
@@ -209,7 +211,7 @@ TEST_F(ApplicationSignOut, AnEditMadeWhileTheQuestionIsUpReachesTheCloudBeforeTh
   EXPECT_EQ(revisions.last().value(QStringLiteral("parentRevisionId")).toString(),
             firstHead.toString(QUuid::WithoutBraces).toLower());
   EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, test::kHangMilliseconds))
       << "the lease went back";
   EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
   EXPECT_FALSE(notice(WaitingCloudChanges::kNotUploadedNoticeID)) << "nothing is said to wait";
@@ -242,7 +244,8 @@ TEST_F(ApplicationSignOut, AChangeTheCloudDidNotTakeIsSaidToWaitAndGoesUpAtTheNe
   ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
   EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "nothing reached the cloud";
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(WaitingCloudChanges::kNotUploadedNoticeID).has_value(); },
+                              test::kHangMilliseconds));
   EXPECT_EQ(notice(WaitingCloudChanges::kNotUploadedNoticeID)->message,
             WaitingCloudChanges::signedOutText({QStringLiteral("Harbour")}, QStringLiteral("ada@example.com")));
   const QSettings stored(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -267,9 +270,10 @@ TEST_F(ApplicationSignOut, AChangeTheCloudDidNotTakeIsSaidToWaitAndGoesUpAtTheNe
             firstHead.toString(QUuid::WithoutBraces).toLower());
   EXPECT_TRUE(headCardIDs().contains(note->toString(QUuid::WithoutBraces)));
   EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 10'000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, test::kHangMilliseconds));
   // What the sign-out said is no longer true: its warning goes.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !notice(WaitingCloudChanges::kNotUploadedNoticeID); }, 10'000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !notice(WaitingCloudChanges::kNotUploadedNoticeID); }, test::kHangMilliseconds))
       << "the warning that the change had not reached the cloud stays up after it did";
 }
 
@@ -303,7 +307,7 @@ TEST_F(ApplicationSignOut, AnEditTheEndedSessionCouldNotPushWaitsForTheAccountAn
   app->commands()->action(QStringLiteral("save"))->trigger();
   ProjectSyncEngine* engine = editor()->cloudLink().syncEngine();
   ASSERT_NE(engine, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, test::kHangMilliseconds));
   engine->flush();
   ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
   EXPECT_EQ(app->appState()->authError(), kSessionExpired);
@@ -326,7 +330,7 @@ TEST_F(ApplicationSignOut, SigningOutDuringAMoveToCloudSaysItDidNotFinishAndLets
   AuthSessionCoordinator::shared().storeTokens(access, refresh);
   ASSERT_TRUE(launch(bundle, local.name, {}, true));
   AppState* state = app->appState();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value(); }, test::kHangMilliseconds));
   const std::optional<ProjectStub> stub = state->route().stub();
   ASSERT_TRUE(stub);
   const QString projectText = local.id.toString(QUuid::WithoutBraces).toLower();
@@ -341,13 +345,13 @@ TEST_F(ApplicationSignOut, SigningOutDuringAMoveToCloudSaysItDidNotFinishAndLets
           dialog = app->mainWindow()->findChild<MoveToCloudDialog*>();
           return dialog && dialog->projectSizeBytes().has_value();
         },
-        10'000));
+        test::kHangMilliseconds));
     if (dialog) dialog->confirm();
   };
   move();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.projects().contains(projectText); }, 10'000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.projects().contains(projectText); }, test::kHangMilliseconds))
       << "the move reserved its storage";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, test::kHangMilliseconds));
   signOutFromSettings({});
   // The push the sign-out waits for never lands: the person signs out without waiting.
   QuitWhileUploadingDialog* finishing = nullptr;
@@ -376,7 +380,8 @@ TEST_F(ApplicationSignOut, SigningOutDuringAMoveToCloudSaysItDidNotFinishAndLets
   backend.answerStalled(Response::dropped());
   backend.unscript("PUT", kFinalize);
   state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value() && !state->isAuthenticating(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value() && !state->isAuthenticating(); },
+                              test::kHangMilliseconds));
   move();
   ASSERT_TRUE(QTest::qWaitFor([&] { return CloudProjectsService::readCloudLinkage(bundle).has_value(); }, 20'000))
       << "moved again";
@@ -412,7 +417,7 @@ TEST_F(ApplicationSignOut, SigningOutDuringAMoveStartedFromTheProjectListSaysItD
         }
         return stub.has_value();
       },
-      10'000));
+      test::kHangMilliseconds));
   const QString projectText = local.id.toString(QUuid::WithoutBraces).toLower();
 
   backend.script("PUT", kFinalize, Response::stalled(), 2 * APIClient::kMaxAttempts);
@@ -423,9 +428,9 @@ TEST_F(ApplicationSignOut, SigningOutDuringAMoveStartedFromTheProjectListSaysItD
         dialog = qobject_cast<MoveToCloudDialog*>(list->moveToCloudDialog());
         return dialog && dialog->projectSizeBytes().has_value();
       },
-      10'000));
+      test::kHangMilliseconds));
   dialog->confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, test::kHangMilliseconds));
 
   signOutFromSettings({});
   QuitWhileUploadingDialog* finishing = nullptr;
@@ -478,7 +483,7 @@ TEST_F(ApplicationSignOut, NothingGoesOutWithTheEndedSessionsTokensButItsRevocat
         }
         return ended >= 0;
       },
-      10'000))
+      test::kHangMilliseconds))
       << "the session's refresh token was never revoked";
   const QString refresh = QJsonDocument::fromJson(backend.requests().at(ended).body)
                               .object()

@@ -95,7 +95,7 @@ class ApplicationSignedIn : public test::ApplicationEditorFixture {
           return state->hasCompletedInitialSessionValidation() && state->currentUser() &&
                  state->route() == AppRoute::projectList();
         },
-        10'000));
+        test::kHangMilliseconds));
   }
 
   QString projectsFolder() const { return home.path(QStringLiteral("data/Vorn Studio/Projects")); }
@@ -171,7 +171,7 @@ TEST_F(ApplicationSignedIn, TheAccountMenuGrowsFromItsCornerAsItFadesInAndShrink
   ASSERT_NE(list, nullptr);
   auto* trigger = list->findChild<ProjectAccountTrigger*>(QStringLiteral("project-account-settings-button"));
   ASSERT_NE(trigger, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return trigger->isVisible(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return trigger->isVisible(); }, test::kHangMilliseconds));
   // What the menu is drawn through as it comes and goes: the surface that holds it.
   const auto surface = [&]() -> QWidget* {
     QWidget* widget = app->mainWindow()->findChild<QWidget*>(QStringLiteral("account-profile-popover"));
@@ -227,7 +227,7 @@ TEST_F(ApplicationSignedIn, TheEditorShowsThePaidAccountsBalanceAndItsHistory) {
   auto* pill = view->findChild<CreditBalanceButton*>(QStringLiteral("editor.toolbar.credits"));
   ASSERT_NE(pill, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return pill->isVisible() && pill->options().creditText == QStringLiteral("2,345"); },
-                              10'000))
+                              test::kHangMilliseconds))
       << pill->options().creditText.toStdString();
   EXPECT_FALSE(pill->options().opensPlans) << "a paid account's pill opens its history, not the plans";
 
@@ -243,7 +243,7 @@ TEST_F(ApplicationSignedIn, TheEditorShowsThePaidAccountsBalanceAndItsHistory) {
     for (CreditHistorySectionView* section : history->listView()->madeSections()) rows += section->rowViews().size();
     return rows;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rowCount() == 2; }, 10'000)) << rowCount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rowCount() == 2; }, test::kHangMilliseconds)) << rowCount();
   EXPECT_EQ(history->balanceLabel()->text(), QStringLiteral("2,345"));
   EXPECT_TRUE(pill->options().isSelected);
   const QList<CreditHistorySectionView*> days = history->listView()->madeSections();
@@ -265,7 +265,7 @@ TEST_F(ApplicationSignedIn, TheEditorShowsThePaidAccountsBalanceAndItsHistory) {
         return !app->appState()->isLoadingPlansDialog() && !app->appState()->billing().isLoading() &&
                !app->appState()->billing().isLoadingPacks();
       },
-      5000));
+      test::kHangMilliseconds));
 }
 
 // File > Settings… on the Account tab shows the signed-in account and its sessions from the back end, and turns
@@ -402,7 +402,7 @@ TEST_F(ApplicationSignedIn, ACloudOnlyProjectDownloadsFromTheListOpensWithItsMed
         return state->fullProject().baseRevisionID == QUuid::fromString(newHead) &&
                !state->cloudLink().syncEngine()->isRunning();
       },
-      10'000));
+      test::kHangMilliseconds));
   EXPECT_EQ(backend.projects().size(), 1) << "no copy was made in the cloud";
   EXPECT_FALSE(state->cloudLink().cloudForkNotice().has_value());
 }
@@ -435,7 +435,7 @@ TEST_F(ApplicationSignedIn, LeavingTheProjectAfterTheSessionExpiredShowsTheSignI
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return (back = visibleInAuthLayer(QStringLiteral("auth-back-to-project-button"))) != nullptr; }, 10'000));
   QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->route() == opened; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->route() == opened; }, test::kHangMilliseconds));
   QWidget* chevron = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -443,7 +443,7 @@ TEST_F(ApplicationSignedIn, LeavingTheProjectAfterTheSessionExpiredShowsTheSignI
         chevron = editorView ? editorView->findChild<QWidget*>(QStringLiteral("editor.toolbar.back")) : nullptr;
         return chevron && chevron->isVisible() && chevron->isEnabled();
       },
-      10'000));
+      test::kHangMilliseconds));
   EXPECT_EQ(chevron->accessibleName(), QStringLiteral("Project Launch"));
 
   QTest::mouseClick(chevron, Qt::LeftButton, {}, chevron->rect().center());
@@ -491,7 +491,7 @@ TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDown
     // The account menu opens, is read, and closes while it is read.
     auto* trigger = list->findChild<ProjectAccountTrigger*>(QStringLiteral("project-account-settings-button"));
     ASSERT_NE(trigger, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trigger->isVisible(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trigger->isVisible(); }, test::kHangMilliseconds));
     QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
     ASSERT_TRUE(list->isAccountPopoverPresented());
     QWidget* popover = nullptr;
@@ -500,7 +500,7 @@ TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDown
           popover = app->mainWindow()->findChild<QWidget*>(QStringLiteral("account-profile-popover"));
           return popover && popover->isVisible();
         },
-        10'000));
+        test::kHangMilliseconds));
     const std::optional<test::AtSpiNode> popoverNode = reader.nodeOf(popover);
     ASSERT_TRUE(popoverNode);
     ASSERT_TRUE(screenReader.waitForReaching(*popoverNode)) << "the reader reads the account menu";
@@ -534,7 +534,8 @@ TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDown
     ASSERT_NE(showTab(window->preferences(), QStringLiteral("Account")), nullptr);
     AccountPreferencesView* account = window->preferences()->accountPane();
     ASSERT_NE(account, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return account->isVisible() && !account->isLoadingSessions(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account->isVisible() && !account->isLoadingSessions(); },
+                                test::kHangMilliseconds));
     const std::optional<test::AtSpiNode> settings = reader.nodeOf(window);
     ASSERT_TRUE(settings);
     screenReader.readFrom(*settings);
@@ -571,7 +572,7 @@ TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDown
     state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !state->isAuthenticating() && state->currentUser() && state->route() == AppRoute::projectList(); },
-        10'000));
+        test::kHangMilliseconds));
     ASSERT_TRUE(screenReader.waitForRounds(1));
   }
 }

@@ -44,7 +44,7 @@ TEST(ApplicationStarterPack, TheBarOverAPresetSectionDownloadsThePackIntoTheLibr
   LibraryView* library = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return (library = app.mainWindow()->findChild<LibraryView*>()) != nullptr && library->isVisible(); },
-      5000));
+      test::kHangMilliseconds));
   EXPECT_EQ(library->downloadBar(), nullptr);  // not over All
 
   QWidget* presetRow = library->sidebar()->rowFor(LibrarySection::preset(LibraryItem::Kind::audio));
@@ -64,7 +64,7 @@ TEST(ApplicationStarterPack, TheBarOverAPresetSectionDownloadsThePackIntoTheLibr
   EXPECT_TRUE(root->networkActivityImpact().isAssetPackDownloading);
   EXPECT_EQ(bar->button()->options().title, QStringLiteral("Downloading\u2026"));
   EXPECT_FALSE(bar->button()->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.phase() == AssetPackService::Phase::idle; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.phase() == AssetPackService::Phase::idle; }, test::kHangMilliseconds));
   ASSERT_TRUE(packs.notice());
   EXPECT_EQ(packs.notice()->message, QStringLiteral("Vorn Starter Sounds added to your Library."));
   EXPECT_FALSE(root->networkActivityImpact().isAssetPackDownloading);

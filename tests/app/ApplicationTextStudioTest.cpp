@@ -109,7 +109,7 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
         inspector = view->findChild<QWidget*>(QStringLiteral("editor.panel.inspector"));
         return inspector && inspector->isVisible() && inspector->width() > EditorSideDocks::kCardPanelWidth;
       },
-      3000))
+      test::kHangMilliseconds))
       << "the inspector is " << (inspector ? inspector->width() : 0) << " wide";
 }
 

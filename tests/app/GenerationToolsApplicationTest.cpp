@@ -12,6 +12,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/Waits.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -106,7 +107,7 @@ TEST_F(GenerationToolsApplication, AnAgentStartsAGenerationInTheOpenProjectBehin
         editor = editorStateOfActiveEditor(app.appState()->activeEditorState());
         return editor && !editor->isLoadingProject() && call("observe").value("projectOpen").toBool();
       },
-      10000));
+      test::kHangMilliseconds));
 
   // The catalog and the balance are the application's own, as the toolbar and the panel read them.
   test::awaitTask(app.appState()->modelCatalog()->refresh());
@@ -132,7 +133,7 @@ TEST_F(GenerationToolsApplication, AnAgentStartsAGenerationInTheOpenProjectBehin
   const std::optional<CanvasCard> card = editor->canvasState().card(cardID);
   ASSERT_TRUE(card);
   EXPECT_EQ(card->label, "GENERATING_IMAGE.JPG");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.generationJobs().isEmpty(); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.generationJobs().isEmpty(); }, test::kHangMilliseconds))
       << "the job reaches the back end";
   EXPECT_EQ(call("generation_status", {{"cardID", started.value("cardID")}}).value("model"), "img-fast");
 }

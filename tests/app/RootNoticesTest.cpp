@@ -11,6 +11,7 @@
 #include "billing/BillingService.h"
 #include "library/service/assetpacks/AssetPackService.h"
 #include "support/AssetPackFixtures.h"
+#include "support/Waits.h"
 
 #include <QLocale>
 #include <QTest>
@@ -67,7 +68,7 @@ class RootNoticesFixture : public ::testing::Test {
     return titles;
   }
   void waitForPhase(PackPhase phase) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() == phase; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() == phase; }, test::kHangMilliseconds));
   }
 
   ErrorReportingBilling* billing = nullptr;
@@ -209,7 +210,7 @@ TEST_F(RootNoticesFixture, ImportingShowsAnIndeterminateBarThenSuccessOffersTheL
   EXPECT_TRUE(notice->actions().isEmpty());
   EXPECT_FALSE(notice->isUserDismissible());
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.sink.held != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return packs.sink.held != nullptr; }, test::kHangMilliseconds));
   packs.sink.held->finish();
   waitForPhase(PackPhase::idle);
   notice = shown(RootNotices::kAssetPackNoticeID);

@@ -226,7 +226,7 @@ TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirmi
         }
         return false;
       },
-      5000));
+      test::kHangMilliseconds));
   EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds))
       << qPrintable(test::runningRequests());
   AuthSessionCoordinator::shared().clearSession();

@@ -5,6 +5,7 @@
 #include "platform/SecretStore.h"
 #include "support/AwaitTask.h"
 #include "support/InMemorySecretStore.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -587,7 +588,7 @@ TEST(BackgroundSessionTokenStoreTest, ARemovalTheLockedKeyringRefusesIsReportedA
   keyring->items().isLocked = true;
   EXPECT_EQ(store.clear(), std::nullopt) << "answered from memory at once";
   EXPECT_EQ(store.loadAccessToken(), std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reported.has_value(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reported.has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(reported, (SessionTokenStoring::TokenRefusal{QStringLiteral("access"), true, true}));
 }
 
@@ -599,7 +600,7 @@ TEST(BackgroundSessionTokenStoreTest, ARefusedWriteIsReportedOnceTheKeyringHasAn
   QCoreApplication::processEvents();
   EXPECT_TRUE(f.failures.isEmpty()) << "nothing is known while the keyring has not answered";
   f.keyring->open();
-  EXPECT_TRUE(QTest::qWaitFor([&f] { return f.failures.size() == 2; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&f] { return f.failures.size() == 2; }, test::kHangMilliseconds));
   EXPECT_EQ(f.failures, (QStringList{QStringLiteral("access"), QStringLiteral("refresh")}));
   // The session goes on from memory.
   EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("access-1"));
@@ -615,7 +616,7 @@ TEST(BackgroundSessionTokenStoreTest, ThePairIsOneWriteReportedOnce) {
   EXPECT_EQ(f.store->loadRefreshToken(), QStringLiteral("refresh-1"));
   f.keyring->open();
   ASSERT_TRUE(f.store->waitForPersistentStore(10000));
-  EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.failures.isEmpty(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.failures.isEmpty(); }, test::kHangMilliseconds));
   QCoreApplication::processEvents();
   EXPECT_EQ(f.failures, QStringList{QStringLiteral("refresh")});
   EXPECT_TRUE(f.keyring->items().items.isEmpty());
@@ -643,7 +644,7 @@ TEST(BackgroundSessionTokenStoreTest, APreloadReadsInTheBackgroundAndLaterLoadsC
   QCoreApplication::processEvents();
   EXPECT_FALSE(preloaded) << "the main thread goes on while the keyring waits";
   f.keyring->open();
-  ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, test::kHangMilliseconds));
   const int reads = f.keyring->items().reads;
   EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("stored-access"));
   EXPECT_EQ(f.store->loadRefreshToken(), QStringLiteral("stored-refresh"));
@@ -707,7 +708,7 @@ TEST(BackgroundSessionTokenStoreTest, APreloadAsksALockedKeyringOnceAndRestoresT
       preloaded = true;
     };
     QCoro::Task<void> task = preloading();
-    ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, test::kHangMilliseconds));
     EXPECT_EQ(keyring->prompts, 1);
     EXPECT_EQ(store.loadAccessToken(),
               row.restored ? std::optional<QString>(QStringLiteral("stored-access")) : std::nullopt);
@@ -723,7 +724,7 @@ TEST(BackgroundSessionTokenStoreTest, ARefusalByALockedKeyringIsReportedAsLocked
   f.keyring->items().isLocked = true;
   f.store->saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1"));
   f.keyring->open();
-  ASSERT_TRUE(QTest::qWaitFor([&f] { return !f.failures.isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&f] { return !f.failures.isEmpty(); }, test::kHangMilliseconds));
   EXPECT_EQ(f.failures, QStringList{QStringLiteral("access")});
   EXPECT_EQ(f.lockedFailures, 1);
 }
@@ -739,7 +740,7 @@ TEST(BackgroundSessionTokenStoreTest, ASaveDuringAPreloadWinsOverWhatWasRead) {
   QCoro::Task<void> task = preloading();
   f.store->saveAccessToken(QStringLiteral("new-access"));
   f.keyring->open();
-  ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, test::kHangMilliseconds));
   EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("new-access"));
 }
 

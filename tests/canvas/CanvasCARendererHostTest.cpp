@@ -3,6 +3,7 @@
 #include "canvas/layers/CanvasGenerationCardsReconciler.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "editor/CanvasState.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -87,7 +88,7 @@ TEST(CanvasCARendererHost, AnInactiveHostPreparingAheadShowsEveryCardInItsFirstP
   EXPECT_FALSE(made(fx.card)) << "nothing is made ahead unless asked";
 
   fx.host->setPreparesWhileInactive(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return made(fx.card) && cache.pendingCount() == 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return made(fx.card) && cache.pendingCount() == 0; }, test::kHangMilliseconds));
   fx.settle();
   EXPECT_FALSE(made(farAway)) << "only what the view would show";
   EXPECT_EQ(fx.coordinator().passCount(), 0);
@@ -118,10 +119,10 @@ TEST(CanvasCARendererHost, RastersDrawnBeforeTheResolversArriveAreDrawnAgainWith
     if (layer == mounted.constEnd() || (*layer)->contents().isNull()) return QColor();
     return QColor((*layer)->contents().pixel(0, 0));
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::red); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::red); }, test::kHangMilliseconds));
 
   fx.host->setAssetResolvers([](const QUuid&) { return std::optional(QUrl::fromLocalFile("/media/card.png")); }, {});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::green); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::green); }, test::kHangMilliseconds));
 }
 
 TEST(CanvasCARendererHost, ZoomGesturesReconcileOnlyWhenTheViewLeavesTheLastCullOrGenerationStarts) {
@@ -244,7 +245,8 @@ TEST(CanvasCARendererHost, WhileInputsArePickedCardsThePickCannotTakeAreGreyAndF
   picking.videoFrameTarget = InputSelectionMode::VideoFrameTarget::startFrame;
   fx.state.setInputSelection(picking);
   const auto& mounted = fx.coordinator().reconciler()->mounted();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return mounted.contains(still.id) && mounted.contains(voice.id); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mounted.contains(still.id) && mounted.contains(voice.id); },
+                              test::kHangMilliseconds));
   fx.settle();
   EXPECT_DOUBLE_EQ(mounted.value(voice.id)->opacity(), InputSelectionMode::kDimmedOpacity);
   EXPECT_TRUE(mounted.value(voice.id)->isGrayscale());

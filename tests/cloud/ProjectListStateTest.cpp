@@ -3,6 +3,7 @@
 
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -429,7 +430,7 @@ TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {
                         EXPECT_FALSE(stub);
                         failure = error;
                       });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, test::kHangMilliseconds));
   EXPECT_FALSE(failure->isEmpty());
   EXPECT_TRUE(QFileInfo(failing.toLocalFile()).isDir());
   EXPECT_EQ(listings, 1);
@@ -443,7 +444,7 @@ TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {
                         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
                         created = stub;
                       });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return created.has_value(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return created.has_value(); }, test::kHangMilliseconds));
   EXPECT_EQ(created->name, QStringLiteral("Harbour"));
   EXPECT_EQ(created->tone, Project::ProjectTone::ember);
   EXPECT_EQ(created->resolution, (ProjectResolution{1280, 720}));
@@ -463,7 +464,7 @@ TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {
   direct.reload();
   std::optional<std::optional<QString>> deleteResult;
   direct.deleteProject(bundle, [&](std::optional<QString> error) { deleteResult = error; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return deleteResult.has_value(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return deleteResult.has_value(); }, test::kHangMilliseconds));
   EXPECT_FALSE(deleteResult->has_value()) << deleteResult->value_or(QString()).toStdString();
   EXPECT_EQ(direct.projects(), kept);
   EXPECT_FALSE(QFileInfo::exists(bundle.toLocalFile()));
@@ -471,7 +472,7 @@ TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {
   deleteResult.reset();
   direct.deleteProject(QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Missing.vornproj"))),
                        [&](std::optional<QString> error) { deleteResult = error; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return deleteResult.has_value(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return deleteResult.has_value(); }, test::kHangMilliseconds));
   EXPECT_TRUE(deleteResult->has_value());
   EXPECT_EQ(direct.projects(), kept);
   qputenv("XDG_DATA_HOME", previousDataHome);

@@ -279,7 +279,7 @@ TEST_F(AssetPackInstall, CancellingWhileAddingChangesNothingAndTheInstallComplet
   sink.holdNext = true;
   make();
   service->startDownload(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sink.held != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sink.held != nullptr; }, test::kHangMilliseconds));
   EXPECT_EQ(service->phase(), PackPhase::importing);
   const std::optional<AssetPackNotice> adding = service->notice();
   service->cancelDownload();

@@ -4,6 +4,7 @@
 #include "support/ChildTestRun.h"
 #include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -231,7 +232,7 @@ TEST(KeychainSecretStoreTest, TheEndOfTheProcessesWorkEndsTheProcessStoresThread
       EXPECT_EQ(KeychainSecretStore::shared()->read(kTestService, kTestAccount), std::nullopt);
       // A thread the keyring library has just started from the keychain thread carries its name until it is first
       // scheduled and names itself, which on a busy machine can take a moment.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return keychainThreads() == 1; }, 10'000))
+      ASSERT_TRUE(QTest::qWaitFor([&] { return keychainThreads() == 1; }, test::kHangMilliseconds))
           << "round " << round << ": " << keychainThreads() << " keychain threads";
       EXPECT_TRUE(processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
       EXPECT_EQ(keychainThreads(), 0) << "round " << round << ": the keychain thread was still there";

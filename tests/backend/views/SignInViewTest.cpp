@@ -689,7 +689,7 @@ TEST_F(SignInLegalLinksTest, TheDocumentsAreAskedForOnceOnTheFirstSwitchToCreate
         }
         return false;
       },
-      5000));
+      test::kHangMilliseconds));
   EXPECT_FALSE(view->legalDocuments());
   EXPECT_FALSE(link("auth-terms-link")->isEnabled());
   EXPECT_FALSE(link("auth-privacy-link")->isEnabled());

@@ -48,7 +48,7 @@ TEST(MoveToCloudDialogOnFakeBackend, MeasuresTheBundleAndReportsASuccessfulMoveO
   EXPECT_EQ(*dialog->projectSizeBytes(), 2500);
   dialog->confirm();
   EXPECT_FALSE(listState.cloudPushFailureIDs().contains(kFakeBackendMove));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.isEmpty() && reloads > 0; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.isEmpty() && reloads > 0; }, test::kHangMilliseconds));
   EXPECT_EQ(outcomes, QList<MoveToCloudOutcome>{MoveToCloudOutcome::succeeded()});
   EXPECT_FALSE(listState.cloudPushFailureIDs().contains(kFakeBackendMove));
   // The service was listed again after the move: the new project and its bytes are in.

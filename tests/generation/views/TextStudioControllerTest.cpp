@@ -116,7 +116,8 @@ class TextStudioControllerTest : public EditorGenerationFixture {
   void submitAndSettle() {
     controller->submitRewrite(*studio->phase().scope);
     ASSERT_EQ(studio->phase().kind, Kind::running);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRewriteRunning(); }, 10000)) << "the run never ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRewriteRunning(); }, test::kHangMilliseconds))
+        << "the run never ended";
   }
   QJsonObject status(const QString& jobID, const QString& text, std::optional<qint64> settled = std::nullopt,
                      bool withOutput = false) const {
@@ -221,13 +222,13 @@ TEST_F(TextStudioControllerTest, RetryReusesAProposalsSummaryButRetitlesAFailure
 
   studio->setInstruction(QStringLiteral("second"));
   controller->retryRewrite();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRewriteRunning(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRewriteRunning(); }, test::kHangMilliseconds));
   ASSERT_EQ(studio->phase().kind, Kind::proposing);
   EXPECT_EQ(studio->phase().proposal->summary, QStringLiteral("Rewrite — second"));
 
   studio->setInstruction(QStringLiteral("third"));
   controller->retryRewrite();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRewriteRunning(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRewriteRunning(); }, test::kHangMilliseconds));
   ASSERT_EQ(studio->phase().kind, Kind::proposing);
   EXPECT_EQ(studio->phase().proposal->replacement, QStringLiteral("rose at once"));
   EXPECT_EQ(studio->phase().proposal->summary, QStringLiteral("Rewrite — second"));
@@ -285,7 +286,8 @@ TEST_F(TextStudioControllerTest, TheApplicationsRewriteAsksWithTheEditorsGenerat
   };
   compose(QStringLiteral("warmer"));
   controller->submitRewrite(*studio->phase().scope);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return jobSubmissions() > 0 || !controller->isRewriteRunning(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobSubmissions() > 0 || !controller->isRewriteRunning(); },
+                              test::kHangMilliseconds));
   EXPECT_EQ(jobSubmissions(), 1) << "the rewrite reached the back end with the editor's client";
   EXPECT_EQ(studio->phase().kind, Kind::running);
   controller->escape();

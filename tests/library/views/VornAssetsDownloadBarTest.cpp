@@ -96,7 +96,7 @@ TEST_F(DownloadBar, TheTitleAndButtonFollowThePhaseAndTheInstalledVersion) {
         [&] {
           return packs.service->phase() != BarPhase::downloading && packs.service->phase() != BarPhase::importing;
         },
-        5000));
+        test::kHangMilliseconds));
     window.reset();
   }
 }
