@@ -239,10 +239,7 @@ void AgentMCPServer::listenerFailed(QTcpServer* listener) {
   }
   qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer listener failed: %1").arg(listener->errorString());
   listener->close();
-  for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
-  m_lobbyArrivals.clear();
-  m_lobbyWithToken.clear();
-  m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
+  emptyLobby();
   listener->deleteLater();
   for (QTcpSocket* socket : open) closeConnection(socket);
   dropDisplaced();
@@ -285,10 +282,7 @@ void AgentMCPServer::stop() {
     if (listener) listener->close();
     answerAndCloseTaken();
     // Any left in the lobby go with the listener.
-    for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
-    m_lobbyArrivals.clear();
-    m_lobbyWithToken.clear();
-    m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
+    emptyLobby();
     dropDisplaced();
     if (m_roomCheck) m_roomCheck->stop();
     // Last: the connections it took up, and those still waiting to be taken up, are its children, and would go
@@ -391,14 +385,17 @@ void AgentMCPServer::takeWaitingConnections() {
     fillLobby(listener);
     // Before the lobby is looked at: its room goes to those behind it that can be looked at only once inside.
     if (!m_takingIn && thinLobby(listener)) fillLobby(listener);
-    // What the lobby's clients have sent by now is looked at before a place is given: a head with the token that
-    // the system holds but whose arrival has not been told yet still goes first.
-    if (!m_takingIn) readLobbyHeads();
     if (m_lobby.empty()) return;
     // A full table where no request can give its place up leaves the rest waiting where they are; the end of a
     // served connection, a slow request's next bytes or the end of a grace looks again. As the endpoint stops the
     // rest wait for the next round.
     if (full && (m_takingIn || !makeRoom())) return;
+    // Unless a head with the token is known already, what the lobby's clients have sent by now is looked at before
+    // the place is given: one that the system holds but whose arrival has not been told yet still goes first.
+    if (!m_takingIn && m_lobbyWithToken.isEmpty()) {
+      readLobbyHeads();
+      if (m_lobby.empty()) return;
+    }
     acceptConnection(takeFromLobby(!m_takingIn));
   }
 }
@@ -444,13 +441,25 @@ void AgentMCPServer::readLobbyHeads() {
   }
 }
 
+void AgentMCPServer::emptyLobby() {
+  // Its connections go with the listener, their children.
+  for (QTcpSocket* socket : std::exchange(m_lobby, {})) socket->disconnect(m_queueContext);
+  m_lobbyArrivals.clear();
+  m_lobbyWithToken.clear();
+  m_lobbyTokenHeads.store(0);
+}
+
+void AgentMCPServer::forgetLobbyEntry(QTcpSocket* socket) {
+  m_lobbyArrivals.remove(socket);
+  m_lobbyWithToken.remove(socket);
+  m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
+}
+
 void AgentMCPServer::leaveLobby(QTcpSocket* socket, bool gone) {
   const auto it = std::find(m_lobby.begin(), m_lobby.end(), socket);
   if (it == m_lobby.end()) return;
   m_lobby.erase(it);
-  m_lobbyArrivals.remove(socket);
-  m_lobbyWithToken.remove(socket);
-  m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
+  forgetLobbyEntry(socket);
   if (!gone) return;
   socket->disconnect(m_queueContext);
   socket->abort();
@@ -466,9 +475,7 @@ QTcpSocket* AgentMCPServer::takeFromLobby(bool tokenFirst) {
   }
   QTcpSocket* socket = *chosen;
   m_lobby.erase(chosen);
-  m_lobbyArrivals.remove(socket);
-  m_lobbyWithToken.remove(socket);
-  m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
+  forgetLobbyEntry(socket);
   socket->disconnect(m_queueContext);
   return socket;
 }
@@ -501,9 +508,7 @@ bool AgentMCPServer::thinLobby(QTcpServer* listener) {
     const auto it = std::find(m_lobby.begin(), m_lobby.end(), socket);
     if (it == m_lobby.end()) continue;
     m_lobby.erase(it);
-    m_lobbyArrivals.remove(socket);
-    m_lobbyWithToken.remove(socket);
-    m_lobbyTokenHeads.store(static_cast<int>(m_lobbyWithToken.size()));
+    forgetLobbyEntry(socket);
     socket->disconnect(m_queueContext);
     socket->setParent(m_queueContext);
     answerAndLetGo(socket, statusResponse(408, "Request Timeout"));

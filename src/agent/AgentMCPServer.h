@@ -166,6 +166,10 @@ class AgentMCPServer : public QObject {
   // Reads into the lobby's connections what their clients have sent and the system holds, so that a head with the
   // token is known before the next place is given.
   void readLobbyHeads();
+  // Lets every lobby connection go with the listener.
+  void emptyLobby();
+  // Drops what the lobby knew of a connection taken out of it.
+  void forgetLobbyEntry(QTcpSocket* socket);
   // A lobby connection's client went (`gone`: it closes too) or the socket is being destroyed.
   void leaveLobby(QTcpSocket* socket, bool gone);
   // Answers 408 to the lobby's connections past their grace whose head does not carry the token, while more wait
