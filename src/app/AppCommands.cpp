@@ -59,7 +59,7 @@ AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMe
           [this] { m_appState->presentOpenProjectPanel(); });
   file->addSeparator();
   addItem(file, QStringLiteral("viewLibrary"), QStringLiteral("View Library"), keys(ctrl | shift | Qt::Key_L),
-          [this] { m_appState->navigate(AppRoute::library()); });
+          [this] { m_appState->showLibrary(); });
   file->addSeparator();
   addItem(file, QStringLiteral("closeProject"), QStringLiteral("Close Project"), keys(ctrl | Qt::Key_W),
           [this, editor] {

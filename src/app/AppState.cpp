@@ -501,20 +501,49 @@ ProjectsLibrary& AppState::projectStorage() const {
 
 void AppState::openProject(const ProjectStub& stub) {
   assertMainThread();
-  if (stub.url) projectsLibrary()->recordRecentProject(*stub.url);
-  VornObservability::record(observability::ProjectSelected{stub.id.toString(QUuid::WithoutBraces).toUpper()});
-  navigate(AppRoute::editor(stub));
+  const auto open = [self = QPointer<AppState>(this), stub] {
+    if (!self) return;
+    if (stub.url) self->projectsLibrary()->recordRecentProject(*stub.url);
+    VornObservability::record(observability::ProjectSelected{stub.id.toString(QUuid::WithoutBraces).toUpper()});
+    self->navigate(AppRoute::editor(stub));
+  };
+  // The project already open stays as it is; another one closes first.
+  if (m_route.kind() == AppRoute::Case::editor && m_route != AppRoute::editor(stub)) {
+    leaveEditor(open);
+    return;
+  }
+  open();
+}
+
+void AppState::showLibrary() {
+  assertMainThread();
+  leaveEditor([self = QPointer<AppState>(this)] {
+    if (self) self->navigate(AppRoute::library());
+  });
 }
 
 bool AppState::hasProjectListToShow() const {
   return m_currentUser.has_value() || m_launchConfiguration.isVerification();
 }
 
-void AppState::closeProject(std::function<void()> afterClosing) {
+void AppState::leaveEditor(std::function<void()> go) {
   assertMainThread();
-  const auto close = [self = QPointer<AppState>(this), from = m_route, afterClosing = std::move(afterClosing)] {
+  const auto leave = [self = QPointer<AppState>(this), from = m_route, go = std::move(go)] {
     // Somewhere else by the time the editor may go (signed out, another project opened): that route stays.
     if (!self || self->m_route != from) return;
+    if (go) go();
+  };
+  if (m_projectCloser && m_route.kind() == AppRoute::Case::editor && m_activeEditor) {
+    m_projectCloser(leave);
+    return;
+  }
+  leave();
+}
+
+void AppState::closeProject(std::function<void()> afterClosing) {
+  assertMainThread();
+  leaveEditor([self = QPointer<AppState>(this), afterClosing = std::move(afterClosing)] {
+    if (!self) return;
     // The project list holds nothing for a signed-out person (a session that expired in the editor): the entry flow
     // shows them the sign-in instead of an empty canvas.
     if (!self->hasProjectListToShow()) {
@@ -524,12 +553,7 @@ void AppState::closeProject(std::function<void()> afterClosing) {
       self->navigate(AppRoute::projectList());
     }
     if (self && afterClosing) afterClosing();
-  };
-  if (m_projectCloser && m_route.kind() == AppRoute::Case::editor && m_activeEditor) {
-    m_projectCloser(close);
-    return;
-  }
-  close();
+  });
 }
 
 void AppState::closeLibrary() {

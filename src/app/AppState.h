@@ -451,7 +451,11 @@ class AppState : public PaidPlanSource {
   }
   // The message for a bundle that could not be opened: its name and the reason.
   static QString projectOpenFailureMessage(const QUrl& url, const QString& failure);
+  // Opens `stub` in the editor. From another open project, that one closes first as `closeProject` closes it (its
+  // save, and the question when that save could not write everything); kept open, the other project does not open.
   void openProject(const ProjectStub& stub);
+  // Shows the Library; from an open project, once it has closed as `openProject` closes one.
+  void showLibrary();
   // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode). With a
   // project closer, the editor goes once it says so, and `afterClosing` runs then; the closer may keep the editor
   // open, and then neither happens.
@@ -556,6 +560,9 @@ class AppState : public PaidPlanSource {
   // An `openProjectFile` of the bundle at `bundlePath` ended: when it was the last one under way, whoever waits for
   // it is called.
   void endProjectFileOpen(const QString& bundlePath);
+  // Runs `go` once the open project may be left: at once outside the editor or without a project closer, otherwise
+  // when the closer lets the editor go and only while the route is still the one it was left from.
+  void leaveEditor(std::function<void()> go);
 
   AppLaunchConfiguration m_launchConfiguration;
   std::int64_t m_previewDiskCacheCapBytes;

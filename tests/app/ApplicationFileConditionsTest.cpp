@@ -122,6 +122,34 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     }
   }
 
+  // The quit's or close's question, while it is up.
+  QuitWhileUploadingDialog* shownQuestion() const {
+    auto* dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+  }
+
+  // A key as a person presses it, to the widget that has the keyboard in the active window.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    app->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : app->mainWindow(), key, modifiers);
+  }
+
+  bool onTheProjectList() const {
+    return app->appState()->route().kind() == AppRoute::Case::projectList && !app->appState()->activeEditorState();
+  }
+
+  // The disk `filler` lies on fills up, a note is added to the open project, and its save fails for want of room.
+  void addNoteThatCannotBeSaved(const QString& filler) {
+    fillTheDiskWith(filler);
+    EditorState* state = editor();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+    state->saveNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->unsavedChangesFailure().has_value(); }, 30000));
+  }
+
   void enableAgentAccess() {
     QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
     settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
@@ -350,39 +378,15 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
         return -1;
       }
     };
-    // The disk fills up, a note is added, and its save fails for want of room.
-    const auto addNoteThatCannotBeSaved = [&] {
-      fillTheDiskWith(fillerPath);
-      EditorState* state = editor();
-      ASSERT_NE(state, nullptr);
-      ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
-      state->saveNow();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return state->unsavedChangesFailure().has_value(); }, 30000));
-    };
-    const auto closeQuestion = [&]() -> QuitWhileUploadingDialog* {
-      auto* dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
-      return dialog && dialog->isVisible() ? dialog : nullptr;
-    };
-    // Keys as a person presses them, to the widget that has the keyboard in the active window.
-    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-      app->mainWindow()->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-      QWidget* focus = QApplication::focusWidget();
-      QTest::keyClick(focus ? focus : app->mainWindow(), key, modifiers);
-    };
-    const auto onTheProjectList = [&] {
-      return app->appState()->route().kind() == AppRoute::Case::projectList && !app->appState()->activeEditorState();
-    };
-
     ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
-    addNoteThatCannotBeSaved();
+    addNoteThatCannotBeSaved(fillerPath);
     const qsizetype cards = editor()->canvasState().cards().size();
     ASSERT_LT(savedCards(), cards);
 
     // Ctrl+W asks, and the keyboard is on the question: Tab reaches both buttons, Escape keeps the editor.
     press(Qt::Key_W, Qt::ControlModifier);
     QuitWhileUploadingDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = closeQuestion()) != nullptr || onTheProjectList(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || onTheProjectList(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the project closed without asking";
     EXPECT_EQ(dialog->title()->text(), QStringLiteral("Close without saving \u201cFull\u201d?"));
     QString paragraphs;
@@ -424,44 +428,119 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
     EXPECT_TRUE(reached.contains(dialog->quitAnywayButton())) << "Tab never reaches Close Anyway";
     for (QWidget* each : reached) EXPECT_TRUE(dialog->isAncestorOf(each)) << "Tab left the question";
     press(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !closeQuestion(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
     EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::editor);
     ASSERT_NE(editor(), nullptr) << "Escape closed the editor";
     EXPECT_EQ(editor()->canvasState().cards().size(), cards);
 
     // Asked again, "Don’t Close" keeps it too.
     press(Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = closeQuestion()) != nullptr || onTheProjectList(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || onTheProjectList(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the second close went without asking";
     dialog->finishButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !closeQuestion(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
     ASSERT_NE(editor(), nullptr) << "Don\u2019t Close closed the editor";
     EXPECT_EQ(editor()->canvasState().cards().size(), cards);
 
     // Room again on the disk: the close saves the note and goes without a question.
     ASSERT_TRUE(QFile::remove(fillerPath));
     press(Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closeQuestion() != nullptr || onTheProjectList(); }, 60000));
-    EXPECT_EQ(closeQuestion(), nullptr) << "asked though the save went through";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownQuestion() != nullptr || onTheProjectList(); }, 60000));
+    EXPECT_EQ(shownQuestion(), nullptr) << "asked though the save went through";
     EXPECT_EQ(savedCards(), cards) << "the note kept open was not saved";
 
     // Opened again, filled again: "Close Anyway" closes without the new note.
     view = nullptr;
     app.reset();
     ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
-    addNoteThatCannotBeSaved();
+    addNoteThatCannotBeSaved(fillerPath);
     press(Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = closeQuestion()) != nullptr || onTheProjectList(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || onTheProjectList(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the project closed without asking";
     dialog->quitAnywayButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor(onTheProjectList, 20000)) << "Close Anyway kept the editor";
-    EXPECT_EQ(closeQuestion(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onTheProjectList(); }, 20000)) << "Close Anyway kept the editor";
+    EXPECT_EQ(shownQuestion(), nullptr);
     EXPECT_EQ(savedCards(), cards);
     view = nullptr;
     app.reset();
     return;
   }
   runOnASmallProjectDisk(QStringLiteral("project-full-close"));
+}
+
+// The same failed save, and the person leaves the project another way than Ctrl+W: for the Library (Ctrl+Shift+L) or
+// for another project (Ctrl+O). Each asks before the note is lost; "Don’t Close" keeps the editor and the note, and
+// "Close Anyway" goes where the person asked.
+TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFailedSaveAsksToo) {
+  if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-leave")) {
+    const QString disk = qEnvironmentVariable(kMountVariable);
+    ASSERT_FALSE(disk.isEmpty());
+    const QString bundle = disk + QStringLiteral("/Full.vornproj");
+    const QString fillerPath = disk + QStringLiteral("/filler");
+    ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Full"), {Track::TrackType::audio}), bundle);
+    // The other project lies on the ordinary disk.
+    const QString other = home.path(QStringLiteral("Other.vornproj"));
+    ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Other"), {Track::TrackType::audio}), other);
+    const auto inFull = [&] {
+      ActiveEditor* open = app->appState()->activeEditorState();
+      return app->appState()->route().kind() == AppRoute::Case::editor && open &&
+             open->projectName() == QStringLiteral("Full");
+    };
+    const auto elsewhere = [&] { return !inFull(); };
+
+    struct Way {
+      const char* name;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      // Where "Close Anyway" leads.
+      std::function<bool()> arrived;
+    };
+    const std::vector<Way> ways = {
+        Way{"View Library", Qt::Key_L, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
+         [&] {
+           auto* library = app->mainWindow()->findChild<LibraryView*>();
+           return app->appState()->route().kind() == AppRoute::Case::library && library && library->isVisible();
+         }},
+        Way{"Open Project", Qt::Key_O, Qt::KeyboardModifiers(Qt::ControlModifier),
+         [&] {
+           ActiveEditor* open = app->appState()->activeEditorState();
+           return app->appState()->route().kind() == AppRoute::Case::editor && open &&
+                  open->projectName() == QStringLiteral("Other");
+         }},
+    };
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
+      app->appState()->setOpenPanelRunner([other](const ProjectOpenPanelRequest&) { return QUrl::fromLocalFile(other); });
+      addNoteThatCannotBeSaved(fillerPath);
+      const qsizetype cards = editor()->canvasState().cards().size();
+
+      // Asked, and kept open.
+      press(way.key, way.modifiers);
+      QuitWhileUploadingDialog* dialog = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || elsewhere(); }, 60000));
+      ASSERT_NE(dialog, nullptr) << "the project was left without asking";
+      EXPECT_EQ(dialog->title()->text(), QStringLiteral("Close without saving \u201cFull\u201d?"));
+      dialog->finishButton()->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
+      ASSERT_TRUE(inFull()) << "Don\u2019t Close left the project";
+      EXPECT_EQ(editor()->canvasState().cards().size(), cards);
+
+      // Asked again: "Close Anyway" goes where the person asked.
+      press(way.key, way.modifiers);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || elsewhere(); }, 60000));
+      ASSERT_NE(dialog, nullptr) << "the second time the project was left without asking";
+      dialog->quitAnywayButton()->click();
+      EXPECT_TRUE(QTest::qWaitFor(way.arrived, test::kHangMilliseconds)) << "Close Anyway did not go on";
+      EXPECT_EQ(shownQuestion(), nullptr);
+
+      view = nullptr;
+      app.reset();
+      ASSERT_TRUE(QFile::remove(fillerPath));
+    }
+    return;
+  }
+  runOnASmallProjectDisk(QStringLiteral("project-full-leave"));
 }
 
 }  // namespace

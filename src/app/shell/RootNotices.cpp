@@ -160,7 +160,7 @@ void RootNotices::syncAssetPackNotice() {
   } else if (succeeded) {
     actions.append({QStringLiteral("open-library"), QStringLiteral("Open Library"),
                     AppNotification::Action::Role::primary, true, [state] {
-                      if (state) state->navigate(AppRoute::library());
+                      if (state) state->showLibrary();
                     }});
   }
   AppNotification posted(QString::fromLatin1(kAssetPackNoticeID), actions, !busy,
