@@ -180,6 +180,7 @@ void AgentMCPServer::startOnQueue() {
   {
     QMutexLocker locker(&m_stateLock);
     if (m_listener) return;
+    m_stopping = false;
     makeRoomForConnections();
     listener = new BoundedListener(m_queueContext);
     // Room in the accept queue for a burst of calls well beyond the connections served at once: they wait there.
@@ -266,6 +267,7 @@ void AgentMCPServer::stop() {
       bool more = false;
       onQueue([this, &more] { more = takeInWhatHasArrived(); });
       QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+      if (m_afterStopRound) m_afterStopRound();
       if (!more) break;
       onQueue([this] { answerAndCloseTaken(); });
     }
@@ -298,6 +300,9 @@ void AgentMCPServer::refuseNewConnections() {
     QMutexLocker locker(&m_stateLock);
     listener = m_listener;
   }
+  // From here a place that frees waits for the stop's next round: a connection taken up in between would have its
+  // call handed to the main thread after the stop last let it answer, and be closed unanswered.
+  m_stopping = true;
   if (!listener || listener->socketDescriptor() < 0) return;
   // A filter that drops every packet: a connection's first packet never reaches the listener, so no connection
   // completes after this (closing the listener would reset every one the system completed meanwhile).
@@ -315,15 +320,16 @@ void AgentMCPServer::answerAndCloseTaken() {
     QMutexLocker locker(&m_stateLock);
     open = m_connections.keys();
   }
-  // A request still incomplete now is no longer waited for, yet its client hears why rather than a reset.
+  // A request still incomplete now is no longer waited for, nor one whose answer has not come (its bytes arrived
+  // after the round read them), yet its client hears why rather than a silent close.
   for (QTcpSocket* socket : open) {
-    bool incomplete = false;
+    bool unanswered = false;
     {
       QMutexLocker locker(&m_stateLock);
       const auto it = m_connections.constFind(socket);
-      incomplete = it != m_connections.constEnd() && it->isAwaitingBytes && it->drainLeft < 0;
+      unanswered = it != m_connections.constEnd() && !it->answered && !it->answerStarted && it->drainLeft < 0;
     }
-    if (incomplete) send(socket, statusResponse(503, "Service Unavailable"));
+    if (unanswered) send(socket, statusResponse(503, "Service Unavailable"));
   }
   writeHandedAnswers(open);
   for (QTcpSocket* socket : open) closeConnection(socket);
@@ -373,6 +379,7 @@ void AgentMCPServer::removeDiscoveryFile() {
 
 void AgentMCPServer::takeWaitingConnections() {
   m_takeQueued = false;
+  if (m_stopping && !m_takingIn) return;
   while (true) {
     QTcpServer* listener = nullptr;
     bool full = false;
@@ -968,6 +975,7 @@ void AgentMCPServer::send(QTcpSocket* socket, const QByteArray& bytes) {
     const auto it = m_connections.find(socket);
     if (it == m_connections.end()) return;
     it->isAwaitingBytes = false;
+    it->answered = true;
   }
   m_buffers.remove(socket);
   socket->write(bytes);

@@ -115,6 +115,9 @@ class AgentMCPServer : public QObject {
   int connectionCount() const;
   // How many connections wait for a place with a head that carries the token (for tests).
   int waitingCallsWithToken() const;
+  // Called by stop() on its own thread after each round has taken in and handed on what waited, before that round's
+  // connections are answered and closed (for tests).
+  void setAfterStopRound(std::function<void()> hook) { m_afterStopRound = std::move(hook); }
   // Empty when no data folder could be found for the file.
   QString discoveryFilePath() const { return m_discoveryFilePath; }
 
@@ -131,6 +134,7 @@ class AgentMCPServer : public QObject {
     bool isAwaitingBytes = true;
     QTimer* keepAliveTimer = nullptr;
     bool answerStarted = false;  // the head of a chunked answer has gone out
+    bool answered = false;       // an answer has been handed to the socket
     // After a 413: how many more bytes are read and dropped before the connection closes; -1 otherwise.
     qint64 drainLeft = -1;
   };
@@ -234,6 +238,8 @@ class AgentMCPServer : public QObject {
   QTimer* m_roomCheck = nullptr;             // server thread only: when a silent connection's grace ends
   bool m_takeQueued = false;                 // server thread only: a look at the waiting connections is queued
   bool m_takingIn = false;                   // server thread only: the endpoint stops and takes in what waits
+  bool m_stopping = false;                   // server thread only: connections are taken in by the stop's rounds alone
+  std::function<void()> m_afterStopRound;
 };
 
 }  // namespace vorn

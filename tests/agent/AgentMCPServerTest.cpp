@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -634,7 +637,8 @@ TEST_F(EndpointFixture, StopClosesConnectionsAndRemovesTheDiscoveryFile) {
   EXPECT_FALSE(failureReported);
 }
 
-// A tool still running when the endpoint stops finishes on its own; its answer has nowhere to go.
+// A tool still running when the endpoint stops (one the registry did not cancel) finishes on its own; its answer has
+// nowhere to go. Its caller was told at the stop that the call was not served.
 TEST_F(EndpointFixture, StopDuringAToolCallDropsTheAnswer) {
   QTcpSocket caller;
   caller.connectToHost(QHostAddress::LocalHost, port());
@@ -646,7 +650,10 @@ TEST_F(EndpointFixture, StopDuringAToolCallDropsTheAnswer) {
       test::kHangMilliseconds));
   slowReply(AgentToolOutcome::success({QJsonObject(), {}}));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(caller.readAll().isEmpty());
+  // The caller hears that the call was not served, never a reset or the tool's late answer.
+  const QByteArray received = caller.readAll();
+  EXPECT_TRUE(received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << received.toStdString();
+  EXPECT_EQ(test::httpAnswerBody(received), QByteArray("Service Unavailable"));
 }
 
 // An answer handed to the endpoint just before it stops (a call answered as cancelled because the application quits)
@@ -776,6 +783,49 @@ TEST_F(EndpointFixture, EveryCallWaitingWhenTheEndpointStopsIsAnsweredHoweverMan
   EXPECT_EQ(answered, AgentMCPServer::kMaxConnections + kBeyond);
   EXPECT_EQ(reset, 0);
   EXPECT_EQ(whereCalls, 0) << "a call taken in as the endpoint stopped ran its tool";
+  slowReply = {};
+}
+
+// A place that frees while the endpoint stops waits for the stop's next round. It went to a waiting connection at
+// once, whose call then reached the main thread only after the round had closed the connection unanswered. Here the
+// calls held in the first round are cancelled while it answers them, and the main thread lets no call through until
+// every connection of the round has closed.
+TEST_F(EndpointFixture, APlaceThatFreesWhileTheEndpointStopsWaitsForTheStopsNextRound) {
+  constexpr int kBeyond = 100;
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
+    clients.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(clients.back()->connected());
+    ASSERT_TRUE(clients.back()->send(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})")));
+  }
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return bool(slowReply) && server->connectionCount() == AgentMCPServer::kMaxConnections; }, 20000));
+  for (int i = 0; i < kBeyond; ++i) {
+    clients.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(clients.back()->connected());
+    ASSERT_TRUE(
+        clients.back()->send(post(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"where"}})")));
+  }
+  QTest::qWait(50);
+  ASSERT_EQ(server->connectionCount(), AgentMCPServer::kMaxConnections) << "the calls beyond do not wait";
+
+  bool looked = false;
+  server->setAfterStopRound([&] {
+    if (std::exchange(looked, true)) return;
+    registry->cancelAll(QStringLiteral("the program quit"));
+    const QDeadlineTimer hang(test::kHangMilliseconds);
+    while (server->connectionCount() > 0 && !hang.hasExpired()) QThread::msleep(1);
+    EXPECT_EQ(server->connectionCount(), 0) << "waiting connections were taken up between the stop's rounds";
+  });
+  server->stop();
+  server->setAfterStopRound({});
+  EXPECT_TRUE(looked);
+  int answered = 0;
+  for (const std::unique_ptr<RawClient>& client : clients) {
+    answered += answeredCancelled(client->receive(5000).bytes, QStringLiteral("Cancelled: the program quit")) ? 1 : 0;
+  }
+  EXPECT_EQ(answered, AgentMCPServer::kMaxConnections + kBeyond);
+  EXPECT_EQ(whereCalls, 0);
   slowReply = {};
 }
 
