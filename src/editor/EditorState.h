@@ -638,8 +638,9 @@ class EditorState : public QObject {
   void copyLiveStatesIntoProject();
   // The project with the live states in it, as copyLiveStatesIntoProject leaves it, without changing it.
   Project projectWithLiveStates() const;
-  // Once the opened project has been left alone for the quiet window, the history prepares its first step.
-  void prepareHistoryWhenQuiet();
+  // In the turn after the opened project is wired, unless it has been changed by then, the history prepares its first
+  // step.
+  void prepareHistory();
   void setSuppressHistoryRecord(bool value);
   // The cloud link's way to make a revision (none: no revision) the project's base: no undo step, no save of its own.
   void setBaseRevisionWithoutHistory(std::optional<QUuid> revisionID);

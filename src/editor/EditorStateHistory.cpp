@@ -168,8 +168,11 @@ void EditorState::copyLiveStatesIntoProject() {
   Q_EMIT fullProjectChanged();
 }
 
-void EditorState::prepareHistoryWhenQuiet() {
-  startWait(&EditorState::m_historyPreparation, Autosaver::kQuietWindow,
+void EditorState::prepareHistory() {
+  // Begun in the next turn rather than after a quiet spell: an edit made soon after the open (an agent's, at once)
+  // then finds the whole project encoded, or waits for it off this thread, instead of encoding it all in its own
+  // moments. An edit before that turn cancels it, and its step encodes as if nothing had been prepared.
+  startWait(&EditorState::m_historyPreparation, std::chrono::milliseconds(0),
             [generation = m_editGeneration](EditorState& editor) {
               if (editor.m_isClosed || editor.m_isLoadingProject || editor.m_projectLoadErrorMessage ||
                   editor.m_editingMode.readOnly || editor.m_editGeneration != generation) {

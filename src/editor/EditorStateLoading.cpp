@@ -434,7 +434,11 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
     editor.m_playback->rebuildPlayback();
     editor.armSaveLoop();
     editor.startFollowUpTasks(true);
-    editor.prepareHistoryWhenQuiet();
+    editor.prepareHistory();
+    // What the read left (its text and parse tree) goes back now, beside the history's preparation and the saver's
+    // text of the document, rather than at the end of the hydration cooldown: a first edit soon after the open
+    // otherwise paid for freeing it in its own moments.
+    editor.releaseFreedMemoryNow();
     // Until this runs, what applying changed is neither recorded nor saved.
     editor.later(std::chrono::milliseconds(0), [](EditorState& e) { e.setSuppressHistoryRecord(false); });
   });

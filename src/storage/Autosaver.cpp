@@ -103,7 +103,7 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   std::optional<std::uint64_t> timer;
   // Runs from the first change not yet handed to a write; ends with the next save that takes it.
   std::optional<std::uint64_t> deadline;
-  // Ends the quiet window after a project was opened; then the text memo is filled.
+  // The next turn after a project was opened; then the text memo is filled.
   std::optional<std::uint64_t> fillTimer;
   std::optional<PendingSave> debounced;
   bool writing = false;
@@ -161,11 +161,13 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
     timer.reset();
   }
 
-  // After the quiet window, unless a change or a save comes first (a save fills the memo itself).
+  // In the next turn, unless a change or a save comes first (a save fills the memo itself). Not after a quiet spell:
+  // a first change soon after the open would find the memo empty and its save would write the whole document anew
+  // in the change's own moments.
   void fillTextMemoLater(const Project& project, const QString& bundlePath) {
     cancelFill();
     auto self = shared_from_this();
-    fillTimer = scheduler->startTimer(kQuietWindow, [self, project, bundlePath]() {
+    fillTimer = scheduler->startTimer(std::chrono::milliseconds(0), [self, project, bundlePath]() {
       self->fillTimer.reset();
       if (self->writing || self->queued || self->debounced || self->savedChange < self->latestChange) return;
       self->scheduler->runInBackground(

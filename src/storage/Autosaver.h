@@ -64,8 +64,8 @@ class Autosaver {
   // write already put this very project in that bundle and nothing has changed since.
   QFuture<void> flush(const Project& project, const QString& bundlePath);
   // The bundle holds `project` as it was just read from it, unrepaired: a flush of an equal project
-  // writes nothing, as after a write of it. Ignored while a save waits or runs. Once the quiet window
-  // passes with no change, the text a save of it writes is made in the background and kept (nothing is
+  // writes nothing, as after a write of it. Ignored while a save waits or runs. In the next turn, unless a
+  // change comes first, the text a save of it writes is made in the background and kept (nothing is
   // written), so that the first save after opening writes again only what that change touched.
   void noteHeld(const Project& project, const QString& bundlePath);
 

@@ -6,6 +6,7 @@
 #include "storage/HistoryStore.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ChildTestRun.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,6 +99,26 @@ class ApplicationHistoryJournal : public ApplicationEditorFixture {
     test::expectCurrentTestPassesInChild(environment, 120'000);
   }
 };
+
+// A clip trimmed as soon as the opened project takes edits, while what the open started may still run: the first step
+// takes the opened project as the history prepared it in the background, and undo shows the timeline as it was
+// opened, redo the trim again.
+TEST_F(ApplicationHistoryJournal, AnEditRightAfterTheOpenIsUndoneToTheOpenedTimeline) {
+  ASSERT_NE(open(sessionsProject()), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->historyStore().holdsPreparedStep(); }, test::kHangMilliseconds))
+      << "the opened project was never prepared";
+  const Timeline opened = editor()->timelineState().timeline();
+  trimInEditor(1);
+  const Timeline trimmed = editor()->timelineState().timeline();
+  ASSERT_NE(trimmed, opened);
+  ASSERT_TRUE(editor()->historyStore().canUndo());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->historyStore().holdsPreparedStep(); }, test::kHangMilliseconds))
+      << "the first step never took the preparation";
+  editor()->undo();
+  EXPECT_EQ(editor()->timelineState().timeline(), opened);
+  editor()->redo();
+  EXPECT_EQ(editor()->timelineState().timeline(), trimmed);
+}
 
 // A project of a few hundred clips and cards edited in one session, then reopened in five later sessions, each a
 // process of its own that undoes once or trims once and quits: each session adds to the journal about what it

@@ -238,17 +238,19 @@ TEST_F(EditorReopenedHistoryTest, TheJournalOfTheOpenedProjectIsOfferedOnceThePr
 
 class EditorHistoryPreparationTest : public EditorStateFixture {};
 
-TEST_F(EditorHistoryPreparationTest, TheOpenedProjectIsPreparedOnceLeftAloneAndAChangeWithinTheWindowCancelsIt) {
+// The opened project is prepared as soon as it is wired, not after a quiet spell: a change made right after the open
+// (an agent's, at once) finds the first step encoded in the background and takes it, and undo and redo of that change
+// give the opened project back and then the changed one.
+TEST_F(EditorHistoryPreparationTest, TheOpenedProjectIsPreparedAtOnceAndAChangeRightAfterTheOpenTakesIt) {
   struct Case {
     const char* name;
     std::optional<std::chrono::milliseconds> changeAt;
-    bool preparedBeforeTheChange;
   };
   const Case cases[] = {
-      {"left alone", std::nullopt, true},
-      {"a change within the quiet window", 1000ms, false},
-      {"a change just before the window ends", Autosaver::kQuietWindow - 100ms, false},
-      {"a change after the window", Autosaver::kQuietWindow + 500ms, true},
+      {"left alone", std::nullopt},
+      {"a change right after the open", 100ms},
+      {"a change within the quiet window", 1000ms},
+      {"a change after the window", Autosaver::kQuietWindow + 500ms},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -257,20 +259,21 @@ TEST_F(EditorHistoryPreparationTest, TheOpenedProjectIsPreparedOnceLeftAloneAndA
     writeBundle(sampleProject());
     EditorState& editor = openEditor(sampleProject());
     scheduler->settle();
-    EXPECT_FALSE(editor.historyStore().holdsPreparedStep()) << "not before the window has passed";
-    const std::chrono::milliseconds until = c.changeAt.value_or(Autosaver::kQuietWindow * 2);
-    scheduler->advance(until - 100ms);
-    EXPECT_EQ(editor.historyStore().holdsPreparedStep(), c.preparedBeforeTheChange);
-    scheduler->advance(100ms);
+    EXPECT_TRUE(editor.historyStore().holdsPreparedStep()) << "not prepared once the open was wired";
+    const Project opened = editor.fullProject();
+    scheduler->advance(c.changeAt.value_or(Autosaver::kQuietWindow * 2));
+    EXPECT_TRUE(editor.historyStore().holdsPreparedStep()) << "the preparation was dropped before any change";
     if (c.changeAt) {
       editor.canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
       scheduler->settle();
+      EXPECT_FALSE(editor.historyStore().holdsPreparedStep()) << "the first step did not take the preparation";
       scheduler->advance(Autosaver::kQuietWindow * 2);
-      EXPECT_FALSE(editor.historyStore().holdsPreparedStep()) << "taken by the first step, or never made";
       editor.undo();
       EXPECT_EQ(editor.canvasState().cards().first().label, sampleProject().canvas.cards.first().label);
-    } else {
-      EXPECT_TRUE(editor.historyStore().holdsPreparedStep());
+      EXPECT_EQ(editor.fullProject().canvas.cards, opened.canvas.cards);
+      EXPECT_EQ(editor.fullProject().timeline, opened.timeline);
+      editor.redo();
+      EXPECT_EQ(editor.canvasState().cards().first().label, QStringLiteral("Renamed"));
     }
     editor.close();
     scheduler->settle();

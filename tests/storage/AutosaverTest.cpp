@@ -209,9 +209,10 @@ TEST(AutosaverTest, ReleasingTheAutosaverKeepsAPendingSaveAndLeavesNothingBehind
   }
 }
 
-// A project just opened has its text made in the background once the quiet window passes with no change, and
-// nothing is written; a change or a save within the window makes the save's own text instead.
-TEST(AutosaverTest, AnOpenedProjectHasItsTextMadeAfterTheQuietWindowWithoutAWrite) {
+// A project just opened has its text made in the background in the next turn, not after a quiet spell, and nothing
+// is written: a change soon after the open is saved with that text. A change or a save in the open's own turn makes
+// the save's own text instead.
+TEST(AutosaverTest, AnOpenedProjectHasItsTextMadeInTheNextTurnWithoutAWrite) {
   struct CountingScheduler : test::ManualSaveScheduler {
     int background = 0;
     void runInBackground(std::function<void()> work, std::function<void()> done) override {
@@ -219,21 +220,26 @@ TEST(AutosaverTest, AnOpenedProjectHasItsTextMadeAfterTheQuietWindowWithoutAWrit
       test::ManualSaveScheduler::runInBackground(std::move(work), std::move(done));
     }
   };
+  const auto edit = [](Autosaver& saver, Project& project, const QString& bundle) {
+    project.name = QStringLiteral("Edited");
+    saver.schedule(project, bundle);
+  };
+  const auto save = [](Autosaver& saver, Project& project, const QString& bundle) {
+    project.name = QStringLiteral("Saved");
+    saver.flush(project, bundle);
+  };
   const struct {
     const char* what;
-    std::function<void(Autosaver&, Project&, const QString&)> within;
+    std::function<void(Autosaver&, Project&, const QString&)> change;
+    bool inTheOpensTurn;
+    // The text made, the save, or both.
+    int backgroundJobs;
   } cases[] = {
-      {"left alone", [](Autosaver&, Project&, const QString&) {}},
-      {"edited",
-       [](Autosaver& saver, Project& project, const QString& bundle) {
-         project.name = QStringLiteral("Edited");
-         saver.schedule(project, bundle);
-       }},
-      {"edited and saved at once",
-       [](Autosaver& saver, Project& project, const QString& bundle) {
-         project.name = QStringLiteral("Saved");
-         saver.flush(project, bundle);
-       }},
+      {"left alone", [](Autosaver&, Project&, const QString&) {}, false, 1},
+      {"edited in the open's turn", edit, true, 1},
+      {"saved in the open's turn", save, true, 1},
+      {"edited soon after", edit, false, 2},
+      {"saved soon after", save, false, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,11 +251,16 @@ TEST(AutosaverTest, AnOpenedProjectHasItsTextMadeAfterTheQuietWindowWithoutAWrit
     auto scheduler = std::make_shared<CountingScheduler>();
     Autosaver saver(scheduler);
     saver.noteHeld(project, bundle);
-    scheduler->advance(500ms);
-    c.within(saver, project, bundle);
+    if (c.inTheOpensTurn) {
+      c.change(saver, project, bundle);
+    } else {
+      scheduler->advance(0ms);
+      EXPECT_EQ(scheduler->background, 1) << "the text was not made in the turn after the open";
+      scheduler->advance(100ms);
+      c.change(saver, project, bundle);
+    }
     scheduler->advance(1500ms);
-    // One job in the background: the text made, or the save.
-    EXPECT_EQ(scheduler->background, 1);
+    EXPECT_EQ(scheduler->background, c.backgroundJobs);
     EXPECT_EQ(scheduler->pendingTimers(), 0u);
     if (project.name == test::sampleProject().name) {
       EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), stored);
