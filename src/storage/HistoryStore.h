@@ -81,11 +81,11 @@ class HistoryStore : public QObject, public VornCache {
   std::optional<Restore> undo(const Project& current);
   std::optional<Restore> redo(const Project& current);
   // The project as it stands while nothing has been recorded of it yet (the editor passes it as soon as the
-  // opened project is wired, unless it has been changed by then): encoded in the background as the first step would encode it, so that a
-  // first step of the same tracks takes those blocks rather than encoding the whole project while the person
-  // edits. A step recorded while that work runs waits for it and takes it; what it makes is dropped when a step
-  // is undone or redone before it is done, and a first step whose tracks differ encodes as if nothing had been
-  // prepared; the steps and the journal come out the same either way. Asked for before the journal is read, it
+  // opened project is wired, unless it has been changed by then): encoded in the background as the first step
+  // would encode it, so that a first step of the same tracks takes those blocks rather than encoding the whole
+  // project while the person edits. A step recorded while that work runs waits for it and takes it; what it makes
+  // is dropped when a step is undone or redone before it is done, and a first step whose tracks differ encodes as
+  // if nothing had been prepared; the steps and the journal come out the same either way. Asked for before the journal is read, it
   // waits for that.
   void prepare(const Project& project);
   // A prepared encoding waits for the first step.

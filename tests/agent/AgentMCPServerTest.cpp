@@ -796,7 +796,8 @@ TEST_F(EndpointFixture, APlaceThatFreesWhileTheEndpointStopsWaitsForTheStopsNext
   for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
     clients.push_back(std::make_unique<RawClient>(port()));
     ASSERT_TRUE(clients.back()->connected());
-    ASSERT_TRUE(clients.back()->send(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})")));
+    ASSERT_TRUE(
+        clients.back()->send(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})")));
   }
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return bool(slowReply) && server->connectionCount() == AgentMCPServer::kMaxConnections; }, 20000));
