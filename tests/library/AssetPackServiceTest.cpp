@@ -63,6 +63,10 @@ class AssetPackInstall : public ::testing::Test {
   std::vector<std::pair<observability::AssetPackInstallFailed, std::exception_ptr>> events;
   int breadcrumbs = 0;
   std::unique_ptr<AssetPackService> service;
+  // What the disk the pack unpacks to has free, as the next make() tells its service.
+  std::function<std::optional<qint64>(const QString&)> freeSpace = [](const QString&) {
+    return std::optional<qint64>(qint64(1) << 40);
+  };
   QList<std::optional<AssetPackNotice>> notices;
   QList<std::optional<double>> progress;
 
@@ -77,6 +81,8 @@ class AssetPackInstall : public ::testing::Test {
     environment.library = &sink;
     environment.maxAttempts = maxAttempts;
     environment.temporaryFolder = folders.temporary;
+    // The machine's own free space is not what these installs are about: a nearly full disk would refuse them.
+    environment.freeSpace = freeSpace;
     environment.reportFailure = [this](const VornObservabilityEvent& event, const std::exception_ptr& error) {
       events.emplace_back(std::get<observability::AssetPackInstallFailed>(event), error);
     };
@@ -335,6 +341,47 @@ TEST_F(AssetPackInstall, BrokenArchivesFailWithTheirErrorAndLeaveNothingBehind) 
     EXPECT_FALSE(QFileInfo::exists(folders.root.path(QStringLiteral("evil"))));
     EXPECT_TRUE(folders.mediaFiles().isEmpty());
     EXPECT_TRUE(sink.calls.isEmpty());
+  }
+}
+
+// A disk without room for the pack refuses it for that reason, not as an archive too large for "0 bytes"; a disk
+// whose free space cannot be told sets no bound of its own.
+TEST_F(AssetPackInstall, ADiskWithoutRoomForThePackRefusesItForWantOfSpace) {
+  struct Case {
+    const char* name;
+    std::optional<qint64> free;
+    bool installs;
+  };
+  const QList<Case> cases{
+      {"room to spare", qint64(1) << 40, true},
+      {"free space unknown", std::nullopt, true},
+      {"only the kept room free", AssetPackService::kFreeSpaceReserve + 10, false},
+      {"less than the kept room free", AssetPackService::kFreeSpaceReserve / 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    sink.calls.clear();
+    offer(starterZip(7));
+    const auto mediaBefore = folders.mediaFiles();
+    freeSpace = [free = c.free](const QString&) { return free; };
+    make(1);
+    installAndWait(true);
+    if (c.installs) {
+      EXPECT_EQ(service->phase(), PackPhase::idle);
+      EXPECT_TRUE(events.empty());
+      continue;
+    }
+    EXPECT_EQ(service->phase(), PackPhase::failed);
+    ASSERT_EQ(events.size(), 1u);
+    const std::optional<AssetPackError> error = assetPackErrorOf(events[0].second);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), AssetPackError::Kind::extractionFailed);
+    const QString what = QString::fromStdString(error->what());
+    EXPECT_TRUE(what.contains(QStringLiteral("the disk has too little free space to unpack the archive")))
+        << what.toStdString();
+    EXPECT_TRUE(folders.temporaryEntries().isEmpty());
+    EXPECT_EQ(folders.mediaFiles(), mediaBefore) << "the refused pack left media behind";
   }
 }
 

@@ -139,6 +139,12 @@ struct ExtractionBudget {
   // `more` bytes on top of what the entries wrote so far (sparse gaps count: the file is that long).
   void countBytes(const QString& entry, qint64 more) {
     if (more > limits.maxTotalBytes - bytes) {
+      if (limits.limitedByFreeSpace) {
+        refuse(entry, QStringLiteral("the disk has too little free space to unpack the archive (room for %1 bytes "
+                                     "while keeping %2 MiB free)")
+                          .arg(limits.maxTotalBytes)
+                          .arg(AssetPackService::kFreeSpaceReserve / (1024 * 1024)));
+      }
       refuse(entry, QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maxTotalBytes));
     }
     bytes += more;

@@ -111,6 +111,10 @@ AssetPackService::Environment AssetPackService::Environment::live() {
   environment.library = &LibraryService::shared();
   environment.maxAttempts = 2;
   environment.temporaryFolder = QDir::tempPath();
+  environment.freeSpace = [](const QString& folder) -> std::optional<qint64> {
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() >= 0 ? std::optional<qint64>(disk.bytesAvailable()) : std::nullopt;
+  };
   environment.reportFailure = [](const VornObservabilityEvent& event, const std::exception_ptr& error) {
     VornObservability::capture(event, error);
   };
@@ -495,12 +499,11 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
   files.folder =
       QDir(environment.temporaryFolder)
           .filePath(QStringLiteral("vorn-pack-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-  const QStorageInfo disk(environment.temporaryFolder);
   const std::optional<qint64> freeBytes =
-      disk.isValid() && disk.bytesAvailable() >= 0 ? std::optional<qint64>(disk.bytesAvailable()) : std::nullopt;
-  QCoro::Task<void> extracting =
-      unzipInBackground(files.archive, files.folder,
-                        ExtractionLimits{kMaxArchiveEntries, extractedBytesLimit(pack.zip.sizeBytes, freeBytes)});
+      environment.freeSpace ? environment.freeSpace(environment.temporaryFolder) : std::nullopt;
+  ExtractionLimits limits{kMaxArchiveEntries, extractedBytesLimit(pack.zip.sizeBytes, freeBytes)};
+  limits.limitedByFreeSpace = limits.maxTotalBytes < extractedBytesLimit(pack.zip.sizeBytes);
+  QCoro::Task<void> extracting = unzipInBackground(files.archive, files.folder, limits);
   co_await extracting;
   stillAlive(alive);
   cancel.throwIfCancelled();

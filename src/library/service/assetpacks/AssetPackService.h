@@ -37,6 +37,9 @@ struct AssetPackExtractionLimits {
   static constexpr qint64 kMaxTotalBytes = qint64(2) * 1024 * 1024 * 1024;
   qint64 maxEntries = kMaxEntries;
   qint64 maxTotalBytes = kMaxTotalBytes;
+  // Set when maxTotalBytes is the room the disk it unpacks to leaves (less what an install keeps free), below what
+  // the archive itself is allowed: a pack that outgrows it is refused for the disk's want of space.
+  bool limitedByFreeSpace = false;
 };
 
 // The one message the starter pack shows the user at a time; the root shows it with its kind.
@@ -82,6 +85,8 @@ class AssetPackService : public QObject {
     AssetPackLibrarySink* library = nullptr;
     int maxAttempts = 2;
     QString temporaryFolder;
+    // The bytes free on the disk that holds a folder; none when that cannot be told (no bound from the disk then).
+    std::function<std::optional<qint64>(const QString& folder)> freeSpace;
     std::function<void(const VornObservabilityEvent&, const std::exception_ptr&)> reportFailure;
     std::function<void(const VornObservabilityBreadcrumb&)> recordBreadcrumb;
 
