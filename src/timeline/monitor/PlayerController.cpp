@@ -191,7 +191,7 @@ std::optional<QImage> PlayerController::drawLook(const FirstLook& look, const As
   if (!item || !*item || cancelled.load()) return std::nullopt;
   // Drawn here rather than on a decode thread of its own: the main thread is still busy with the project just
   // opened, and the whole build waits only for this one picture.
-  std::unique_ptr<PlayerFrameSource> source = (*item)->makeFrameSource();
+  std::unique_ptr<PlayerFrameSource> source = (*item)->makeStillSource();
   const double rate = (*item)->frameRate();
   std::optional<QImage> image =
       source ? source->frame(frameStartTime(frameIndexAt(look.seconds, rate), rate)) : std::nullopt;
