@@ -144,6 +144,10 @@ class EditorState : public QObject {
     // while the rest of the document is decoded. Unset: the first picture waits for the load.
     std::function<void(const QString& bundlePath, std::function<void(std::optional<OpeningTimeline>)> then)>
         openingTimeline;
+    // Calls `then` on the main thread once the editor's entrance on the screen has come to rest (at once when it
+    // has): applying a loaded project holds the main thread for a good part of a second on a busy machine, which
+    // would stop the entrance's motion midway, and the first picture it brings with it. Unset waits for nothing.
+    std::function<void(std::function<void()> then)> afterEntrance;
     // Hands back to the system what the allocator holds freed (called off the main thread, at rest after
     // changes); unset means the platform's releaseFreedMemory.
     std::function<void()> releaseFreedMemory;
@@ -692,6 +696,8 @@ class EditorState : public QObject {
   std::shared_ptr<BundleRead> m_readAhead;
   // The player has the opened timeline whole (read ahead, or loaded): an opening's picture of part of it comes late.
   bool m_hasWholeOpeningTimeline = false;
+  // Whether the editor's entrance came to rest before a load was applied (Environment::afterEntrance).
+  bool m_entranceAtRest = false;
   // The opening's picture chose the section the load chooses, before the load: a failed load goes back.
   bool m_sectionChosenByOpening = false;
   // Bumped by every load attempt and by closing; a result of an older attempt is dropped.

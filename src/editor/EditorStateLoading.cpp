@@ -356,6 +356,17 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
 
 void EditorState::waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents) {
   if (!loadIsCurrent(loadID)) return;
+  if (!m_entranceAtRest && m_env.afterEntrance) {
+    // Waited for once: a later load (a retry) finds the entrance over.
+    QPointer<EditorState> self(this);
+    auto held = std::make_shared<BundleContents>(std::move(contents));
+    m_env.afterEntrance([self, loadID, held] {
+      if (!self) return;
+      self->m_entranceAtRest = true;
+      self->waitForCanvasGesturesThenApply(loadID, std::move(*held));
+    });
+    return;
+  }
   if (m_canvasState->isPanning() || m_canvasState->isZooming()) {
     later(kCanvasGesturePoll, [loadID, contents = std::move(contents)](EditorState& editor) mutable {
       editor.waitForCanvasGesturesThenApply(loadID, std::move(contents));
