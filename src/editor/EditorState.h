@@ -208,6 +208,8 @@ class EditorState : public QObject {
   static constexpr std::chrono::milliseconds kInitialLoadDelay{340};
   static constexpr std::chrono::milliseconds kCanvasGesturePoll{120};
   static constexpr std::chrono::milliseconds kWiringDelay{16};
+  // The longest a load waits to be applied for the opening's picture still being drawn.
+  static constexpr std::chrono::milliseconds kOpeningLookWaitLimit{1500};
   // What the work after a change frees (the history's encoding, the save's text, the journal's write, the
   // re-rendered pictures: several times a large project's size, on many threads) goes back to the system once
   // the project has been left alone this long, by which time its save is written; while changes keep coming,
@@ -696,8 +698,10 @@ class EditorState : public QObject {
   std::shared_ptr<BundleRead> m_readAhead;
   // The player has the opened timeline whole (read ahead, or loaded): an opening's picture of part of it comes late.
   bool m_hasWholeOpeningTimeline = false;
-  // Whether the editor's entrance came to rest before a load was applied (Environment::afterEntrance).
+  // Whether the editor's entrance came to rest before a load was applied (Environment::afterEntrance), and whether
+  // the load waited for the opening's picture to be drawn.
   bool m_entranceAtRest = false;
+  bool m_awaitedOpeningLook = false;
   // The opening's picture chose the section the load chooses, before the load: a failed load goes back.
   bool m_sectionChosenByOpening = false;
   // Bumped by every load attempt and by closing; a result of an older attempt is dropped.

@@ -367,6 +367,26 @@ void EditorState::waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleCon
     });
     return;
   }
+  if (!m_awaitedOpeningLook) {
+    // Applying holds the main thread for a good part of a second on a busy machine: the opening's picture, nearly
+    // drawn, would reach the screen only after it. The load waits for that picture, and for the frame that shows
+    // it, but not beyond a bound.
+    m_awaitedOpeningLook = true;
+    auto held = std::make_shared<std::optional<BundleContents>>(std::move(contents));
+    const auto resume = [held, loadID](EditorState& editor) {
+      if (std::optional<BundleContents> taken = std::exchange(*held, std::nullopt)) {
+        editor.waitForCanvasGesturesThenApply(loadID, std::move(*taken));
+      }
+    };
+    QPointer<EditorState> self(this);
+    if (m_playback->afterOpeningLook([self, resume] {
+          if (self) self->later(kWiringDelay, resume);
+        })) {
+      later(kOpeningLookWaitLimit, resume);
+      return;
+    }
+    contents = std::move(**held);
+  }
   if (m_canvasState->isPanning() || m_canvasState->isZooming()) {
     later(kCanvasGesturePoll, [loadID, contents = std::move(contents)](EditorState& editor) mutable {
       editor.waitForCanvasGesturesThenApply(loadID, std::move(contents));

@@ -1127,5 +1127,48 @@ TEST(PlayerControllerFirstLook, TheFirstLookIsDrawnByTheItemsStillSource) {
   }
 }
 
+// While an opening's look is being drawn for the screen, a caller can wait for it: it hears once the picture is
+// shown, or once the look is taken away before; a held look, or none, has no one wait.
+TEST(PlayerControllerFirstLook, AWaitForAnOpeningsLookEndsOnceItIsShownOrTakenAway) {
+  enum class Then { shown, dropped, held, none };
+  for (const Then then : {Then::shown, Then::dropped, Then::held, Then::none}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    auto builds = std::make_shared<LookBuilds>();
+    builds->hold = true;
+    builds->wholeClips = 1;
+    auto clock = std::make_shared<FakeClock>();
+    auto player = lookPlayer(builds, clock);
+    const Timeline whole = longTimeline(40);
+    Timeline opening = whole;
+    opening.tracks[0].clips = {whole.tracks[0].clips[10], whole.tracks[0].clips[11]};
+    player->seek(1.05, PreviewSeekPrecision::exact);
+    if (then != Then::none) {
+      player->showOpeningLook(opening, everyFile(), 1.05,
+                              then == Then::held ? EditorPlayer::PreparedPicture::held
+                                                 : EditorPlayer::PreparedPicture::shown);
+      ASSERT_TRUE(waitUntil([&] { return builds->count() == 1; }));
+    }
+    int heard = 0;
+    QImage shownWhenHeard;
+    const bool waits = player->afterOpeningLook([&] {
+      ++heard;
+      shownWhenHeard = player->currentFrame();
+    });
+    EXPECT_EQ(waits, then == Then::shown || then == Then::dropped);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 0) << "heard before the picture was drawn";
+    if (then == Then::dropped) player->dropOpeningLook();
+    builds->release();
+    if (waits) {
+      ASSERT_TRUE(waitUntil([&] { return heard > 0; }));
+      EXPECT_EQ(shownWhenHeard.isNull(), then == Then::dropped);
+    }
+    // Drawn for good: the player has nothing left to draw for anyone.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, waits ? 1 : 0);
+    EXPECT_FALSE(player->afterOpeningLook([] {}));
+  }
+}
+
 }  // namespace
 }  // namespace vorn
