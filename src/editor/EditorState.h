@@ -145,8 +145,9 @@ class EditorState : public QObject {
     std::function<void(const QString& bundlePath, std::function<void(std::optional<OpeningTimeline>)> then)>
         openingTimeline;
     // Calls `then` on the main thread once the editor's entrance on the screen has come to rest (at once when it
-    // has): applying a loaded project holds the main thread for a good part of a second on a busy machine, which
-    // would stop the entrance's motion midway, and the first picture it brings with it. Unset waits for nothing.
+    // has). The load of a project whose first picture showed ahead of it (a large one) waits so: applying it holds the
+    // main thread for a good part of a second on a busy machine, which would stop the entrance's motion midway, and
+    // the first picture it brings with it. Unset waits for nothing.
     std::function<void(std::function<void()> then)> afterEntrance;
     // Hands back to the system what the allocator holds freed (called off the main thread, at rest after
     // changes); unset means the platform's releaseFreedMemory.
@@ -701,6 +702,8 @@ class EditorState : public QObject {
   // Whether the editor's entrance came to rest before a load was applied (Environment::afterEntrance), and whether
   // the load waited for the opening's picture to be drawn.
   bool m_entranceAtRest = false;
+  // An opening's picture was shown ahead of the load (see openingTimelineDidArrive).
+  bool m_openingPictureAhead = false;
   bool m_awaitedOpeningLook = false;
   // The opening's picture chose the section the load chooses, before the load: a failed load goes back.
   bool m_sectionChosenByOpening = false;

@@ -159,6 +159,7 @@ void EditorState::openingTimelineDidArrive(const OpeningTimeline& opening) {
     setFullscreenPreviewCardID(std::nullopt);
     m_sectionChosenByOpening = old != m_activeSection;
   }
+  if (!held && opening.holdsClips) m_openingPictureAhead = true;
   m_playback->showOpeningLook(opening.timeline, opening.assets, opening.seconds, held);
 }
 
@@ -356,7 +357,9 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
 
 void EditorState::waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents) {
   if (!loadIsCurrent(loadID)) return;
-  if (!m_entranceAtRest && m_env.afterEntrance) {
+  // A project whose picture showed ahead of its load is a large one, whose apply is long: a small one is applied at
+  // once, its project on screen while the entrance still moves.
+  if (!m_entranceAtRest && m_openingPictureAhead && m_env.afterEntrance) {
     // Waited for once: a later load (a retry) finds the entrance over.
     QPointer<EditorState> self(this);
     auto held = std::make_shared<BundleContents>(std::move(contents));

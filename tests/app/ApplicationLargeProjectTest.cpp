@@ -374,11 +374,11 @@ TEST_F(ApplicationLargeProject, AFirstClipsModifiedPictureIsNotCoveredWhileTheRe
       << monitorCentre().name().toStdString() << " against " << firstPicture.name().toStdString();
 }
 
-// Applying an opened project holds the main thread for a good part of a second on a busy machine: it waits while the
-// editor's screen still fades in (here made to fade again just as the load begins), so that the fade, and the first
-// picture it brings, are not stopped midway.
-TEST_F(ApplicationLargeProject, TheOpenedProjectIsAppliedOnceTheEditorHasFadedIn) {
-  const Project made = manyCards();
+// Applying a large opened project holds the main thread for a good part of a second on a busy machine: while its
+// first picture shows ahead of the load, the load waits while the editor's screen still fades in (here made to fade
+// again just as the load begins), so that the fade, and the picture it brings, are not stopped midway.
+TEST_F(ApplicationLargeProject, ALargeProjectIsAppliedOnceTheEditorHasFadedIn) {
+  const Project made = longDocument(QStringLiteral("Faded Document"), 20);
   QObject watcher;
   EditorState* opening = nullptr;
   QPointer<RouteLayer> layer;
