@@ -702,9 +702,9 @@ class EditorState : public QObject {
   // Whether the editor's entrance came to rest before a load was applied (Environment::afterEntrance), and whether
   // the load waited for the opening's picture to be drawn.
   bool m_entranceAtRest = false;
+  bool m_awaitedOpeningLook = false;
   // An opening's picture was shown ahead of the load (see openingTimelineDidArrive).
   bool m_openingPictureAhead = false;
-  bool m_awaitedOpeningLook = false;
   // The opening's picture chose the section the load chooses, before the load: a failed load goes back.
   bool m_sectionChosenByOpening = false;
   // Bumped by every load attempt and by closing; a result of an older attempt is dropped.
