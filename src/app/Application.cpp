@@ -400,7 +400,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     return makeApplicationProjectList(appState, root, connectivity);
   };
   std::shared_ptr<QSettings> editorDefaults(m_defaults.get(), [](QSettings*) {});
-  const ApplicationEditorLinks editorLinks{m_connectivity.get(), m_systemPrompts.get()};
+  ApplicationEditorLinks editorLinks;
+  editorLinks.connectivity = m_connectivity.get();
+  editorLinks.systemPrompts = m_systemPrompts.get();
   screens.editor = [appState, editorDefaults, editorLinks](RootView* root, const ProjectStub& project) -> QWidget* {
     return makeApplicationEditor(appState, root, project, editorDefaults, editorLinks);
   };

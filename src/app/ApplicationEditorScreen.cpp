@@ -9,6 +9,7 @@
 #include "app/InstanceHandoff.h"
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/shell/RootView.h"
+#include "app/shell/RouteLayer.h"
 #include "billing/CreditBalanceService.h"
 #include "design/foundation/ControlConventions.h"
 #include "editor/EditorCloudLink.h"
@@ -83,10 +84,11 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
   // lock beside the other users of the runtime folder: an export never writes over them (a replaced socket leaves
   // every later launch unanswered until a restart).
   const QString settingsFile = defaults ? defaults->fileName() : QSettings().fileName();
-  services.makeEditorState = [weakState, connectivity, settingsFile](const ProjectStub& stub,
-                                                                     const EditorWorkspaceSectionStore& sections) {
+  services.makeEditorState = [weakState, connectivity, settingsFile, afterEntrance = links.afterEntrance](
+                                 const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
     if (!weakState) return std::unique_ptr<EditorState>();
     EditorState::Environment environment = makeEditorEnvironment(*weakState);
+    environment.afterEntrance = afterEntrance;
     environment.moreApplicationFiles = [settingsFile] {
       QStringList files{settingsFile, InstanceHandoff::serverName(), InstanceHandoff::lockFileName()};
       if (const std::optional<QString> discovery = discovery::defaultDiscoveryFileURL()) files.append(*discovery);
@@ -177,11 +179,23 @@ EditorViewServices makeApplicationEditorServices(AppState* appState, std::shared
 QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
                                std::shared_ptr<QSettings> defaults, ApplicationEditorLinks links) {
   QPointer<NetworkConnectivityMonitor> connectivity(links.connectivity);
+  // The editor comes on screen inside a route layer that fades it in: its load is applied once that has ended.
+  auto shown = std::make_shared<QPointer<QWidget>>();
+  links.afterEntrance = [shown](std::function<void()> then) {
+    RouteLayer* layer = nullptr;
+    for (QWidget* widget = *shown ? (*shown)->parentWidget() : nullptr; widget && !layer;
+         widget = widget->parentWidget()) {
+      layer = qobject_cast<RouteLayer*>(widget);
+    }
+    if (!layer) return then();
+    layer->afterRest(std::move(then));
+  };
   EditorViewServices services = makeApplicationEditorServices(appState, std::move(defaults), links);
   EditorViewFactories factories = makeApplicationEditorFactories(appState, links.systemPrompts);
 
   const EditorEntryTransition entry = EditorEntryTransition::staged(root ? root->isEditorLayerVisible() : true);
   auto* view = new EditorView(project, entry, true, std::move(services), std::move(factories));
+  *shown = view;
   if (root) {
     QObject::connect(root, &RootView::editorLayerVisibilityChanged, view, [view, root] {
       view->setEntryTransition(EditorEntryTransition::staged(root->isEditorLayerVisible()));

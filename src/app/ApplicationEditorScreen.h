@@ -23,6 +23,9 @@ struct ApplicationEditorLinks {
   NetworkConnectivityMonitor* connectivity = nullptr;
   // The saved system prompts, matched when a generated card is refined or regenerated.
   SystemPromptsStore* systemPrompts = nullptr;
+  // The editor's wait for its entrance on the screen to come to rest (EditorState::Environment::afterEntrance);
+  // unset waits for nothing.
+  std::function<void(std::function<void()> then)> afterEntrance;
 };
 
 // What the editor screen's view is given of the application (see makeApplicationEditor); `defaults` absent: the

@@ -245,6 +245,11 @@ void EditorPlayback::dropOpeningLook() {
   if (m_env.player) m_env.player->dropOpeningLook();
 }
 
+bool EditorPlayback::afterOpeningLook(std::function<void()> then) {
+  assertMainThread();
+  return !isClosed() && m_env.player && m_env.player->afterOpeningLook(std::move(then));
+}
+
 // ---- Solo clip and media ------------------------------------------------------------------------------------
 
 void EditorPlayback::soloProgramClip(const std::optional<QUuid>& clipID) {

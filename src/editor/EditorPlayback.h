@@ -89,6 +89,8 @@ class EditorPlayback : public QObject {
   void showOpeningLook(const Timeline& timeline, const QList<Asset>& assets, double seconds, bool held);
   // The opening's picture leaves the program monitor (the load failed).
   void dropOpeningLook();
+  // See EditorPlayer::afterOpeningLook.
+  bool afterOpeningLook(std::function<void()> then);
   Timeline programTimeline() const;
   bool computePlayheadInVideoGap() const;
   bool isPlayheadInVideoGap() const { return m_isPlayheadInVideoGap; }

@@ -56,6 +56,12 @@ class EditorPlayer {
   // The opening's picture is not of what the editor opened (its load failed): it leaves the screen, unless a build
   // of the whole timeline has replaced it already.
   virtual void dropOpeningLook() {}
+  // Whether a shown opening's picture is still being drawn: if so, `then` is called on the main thread once it is on
+  // screen or will not be (it failed, or it was taken away); if not, never.
+  virtual bool afterOpeningLook(std::function<void()> then) {
+    (void)then;
+    return false;
+  }
   // A still of the timeline at the current time through the live compositor; none when nothing renders.
   virtual void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) = 0;
   // A still of the current item at the given time.

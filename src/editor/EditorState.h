@@ -144,6 +144,11 @@ class EditorState : public QObject {
     // while the rest of the document is decoded. Unset: the first picture waits for the load.
     std::function<void(const QString& bundlePath, std::function<void(std::optional<OpeningTimeline>)> then)>
         openingTimeline;
+    // Calls `then` on the main thread once the editor's entrance on the screen has come to rest (at once when it
+    // has). The load of a project whose first picture showed ahead of it (a large one) waits so: applying it holds the
+    // main thread for a good part of a second on a busy machine, which would stop the entrance's motion midway, and
+    // the first picture it brings with it. Unset waits for nothing.
+    std::function<void(std::function<void()> then)> afterEntrance;
     // Hands back to the system what the allocator holds freed (called off the main thread, at rest after
     // changes); unset means the platform's releaseFreedMemory.
     std::function<void()> releaseFreedMemory;
@@ -204,6 +209,8 @@ class EditorState : public QObject {
   static constexpr std::chrono::milliseconds kInitialLoadDelay{340};
   static constexpr std::chrono::milliseconds kCanvasGesturePoll{120};
   static constexpr std::chrono::milliseconds kWiringDelay{16};
+  // The longest a load waits to be applied for the opening's picture still being drawn.
+  static constexpr std::chrono::milliseconds kOpeningLookWaitLimit{1500};
   // What the work after a change frees (the history's encoding, the save's text, the journal's write, the
   // re-rendered pictures: several times a large project's size, on many threads) goes back to the system once
   // the project has been left alone this long, by which time its save is written; while changes keep coming,
@@ -693,6 +700,12 @@ class EditorState : public QObject {
   std::shared_ptr<BundleRead> m_readAhead;
   // The player has the opened timeline whole (read ahead, or loaded): an opening's picture of part of it comes late.
   bool m_hasWholeOpeningTimeline = false;
+  // Whether the editor's entrance came to rest before a load was applied (Environment::afterEntrance), and whether
+  // the load waited for the opening's picture to be drawn.
+  bool m_entranceAtRest = false;
+  bool m_awaitedOpeningLook = false;
+  // An opening's picture was shown ahead of the load (see openingTimelineDidArrive).
+  bool m_openingPictureAhead = false;
   // The opening's picture chose the section the load chooses, before the load: a failed load goes back.
   bool m_sectionChosenByOpening = false;
   // Bumped by every load attempt and by closing; a result of an older attempt is dropped.

@@ -159,6 +159,7 @@ void EditorState::openingTimelineDidArrive(const OpeningTimeline& opening) {
     setFullscreenPreviewCardID(std::nullopt);
     m_sectionChosenByOpening = old != m_activeSection;
   }
+  if (!held && opening.holdsClips) m_openingPictureAhead = true;
   m_playback->showOpeningLook(opening.timeline, opening.assets, opening.seconds, held);
 }
 
@@ -356,6 +357,39 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
 
 void EditorState::waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents) {
   if (!loadIsCurrent(loadID)) return;
+  // A project whose picture showed ahead of its load is a large one, whose apply is long: a small one is applied at
+  // once, its project on screen while the entrance still moves.
+  if (!m_entranceAtRest && m_openingPictureAhead && m_env.afterEntrance) {
+    // Waited for once: a later load (a retry) finds the entrance over.
+    QPointer<EditorState> self(this);
+    auto held = std::make_shared<BundleContents>(std::move(contents));
+    m_env.afterEntrance([self, loadID, held] {
+      if (!self) return;
+      self->m_entranceAtRest = true;
+      self->waitForCanvasGesturesThenApply(loadID, std::move(*held));
+    });
+    return;
+  }
+  if (!m_awaitedOpeningLook) {
+    // Applying holds the main thread for a good part of a second on a busy machine: the opening's picture, nearly
+    // drawn, would reach the screen only after it. The load waits for that picture, and for the frame that shows
+    // it, but not beyond a bound.
+    m_awaitedOpeningLook = true;
+    auto held = std::make_shared<std::optional<BundleContents>>(std::move(contents));
+    const auto resume = [held, loadID](EditorState& editor) {
+      if (std::optional<BundleContents> taken = std::exchange(*held, std::nullopt)) {
+        editor.waitForCanvasGesturesThenApply(loadID, std::move(*taken));
+      }
+    };
+    QPointer<EditorState> self(this);
+    if (m_playback->afterOpeningLook([self, resume] {
+          if (self) self->later(kWiringDelay, resume);
+        })) {
+      later(kOpeningLookWaitLimit, resume);
+      return;
+    }
+    contents = std::move(**held);
+  }
   if (m_canvasState->isPanning() || m_canvasState->isZooming()) {
     later(kCanvasGesturePoll, [loadID, contents = std::move(contents)](EditorState& editor) mutable {
       editor.waitForCanvasGesturesThenApply(loadID, std::move(contents));

@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
+#include "app/shell/RouteLayer.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -371,6 +372,48 @@ TEST_F(ApplicationLargeProject, AFirstClipsModifiedPictureIsNotCoveredWhileTheRe
   };
   EXPECT_TRUE(QTest::qWaitFor([&] { return near(monitorCentre(), firstPicture); }, test::kHangMilliseconds))
       << monitorCentre().name().toStdString() << " against " << firstPicture.name().toStdString();
+}
+
+// Applying a large opened project holds the main thread for a good part of a second on a busy machine: while its
+// first picture shows ahead of the load, the load waits while the editor's screen still fades in (here made to fade
+// again just as the load begins), so that the fade, and the picture it brings, are not stopped midway.
+TEST_F(ApplicationLargeProject, ALargeProjectIsAppliedOnceTheEditorHasFadedIn) {
+  const Project made = longDocument(QStringLiteral("Faded Document"), 20);
+  QObject watcher;
+  EditorState* opening = nullptr;
+  QPointer<RouteLayer> layer;
+  bool refaded = false;
+  std::optional<double> opacityWhenApplied;
+  std::optional<bool> movingWhenApplied;
+  ASSERT_NE(open(made,
+                 [&] {
+                   if (opening) return;
+                   const EditorView* view = app->mainWindow()->findChild<EditorView*>();
+                   opening = view ? view->state() : nullptr;
+                   if (!opening) return;
+                   for (QWidget* widget = view->parentWidget(); widget && !layer; widget = widget->parentWidget()) {
+                     layer = qobject_cast<RouteLayer*>(widget);
+                   }
+                   QObject::connect(opening, &EditorState::projectLoadPhaseChanged, &watcher, [&] {
+                     if (!layer) return;
+                     if (opening->projectLoadPhase() == EditorState::ProjectLoadPhase::readingFile && !refaded) {
+                       refaded = true;
+                       layer->setAppearance(1, 0.5, layer->acceptsInput(), 0);
+                       layer->setAppearance(1, 1, layer->acceptsInput(), RouteLayer::kAnimationSeconds);
+                     } else if (opening->projectLoadPhase() == EditorState::ProjectLoadPhase::restoringState &&
+                                !opacityWhenApplied) {
+                       opacityWhenApplied = layer->layerOpacity();
+                       movingWhenApplied = layer->isMoving();
+                     }
+                   });
+                 }),
+            nullptr)
+      << "the project never opened";
+  ASSERT_TRUE(layer) << "the editor is in no route layer";
+  ASSERT_TRUE(refaded) << "the load began before the test saw the editor";
+  ASSERT_TRUE(opacityWhenApplied);
+  EXPECT_DOUBLE_EQ(*opacityWhenApplied, 1) << "the project was applied while the editor faded in";
+  EXPECT_FALSE(*movingWhenApplied);
 }
 
 }  // namespace

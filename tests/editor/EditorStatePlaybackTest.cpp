@@ -466,5 +466,66 @@ TEST_F(EditorOpeningPictureTest, AnOpeningsPictureShowsInTheSectionTheLoadChoose
   }
 }
 
+// The load of an opened project is applied, a long stretch of the main thread, only once the editor's entrance has
+// come to rest and the opening's picture being drawn is on the screen (a frame after the player has it), or once the
+// bound for that picture has passed: the picture and the entrance's motion do not wait behind it.
+TEST_F(EditorOpeningPictureTest, TheLoadIsAppliedOnceTheEntranceAndTheOpeningsPictureAreThere) {
+  enum class Then { pictureDrawn, pictureNeverDrawn };
+  for (const Then then : {Then::pictureDrawn, Then::pictureNeverDrawn}) {
+    SCOPED_TRACE(then == Then::pictureDrawn ? "the picture is drawn" : "the picture never comes");
+    settings->clear();
+    player = std::make_shared<FakePlayer>();
+    player->drawsOpeningLook = true;
+    editor.reset();
+    QDir(bundlePath).removeRecursively();
+    const Project project = sampleProject();
+    writeBundle(project);
+    std::function<void(std::optional<OpeningTimeline>)> arrive;
+    std::vector<std::function<void()>> entranceWaiters;
+    EditorState::Environment env = environment();
+    env.openingTimeline = [&](const QString&, std::function<void(std::optional<OpeningTimeline>)> done) {
+      arrive = std::move(done);
+    };
+    env.afterEntrance = [&](std::function<void()> done) { entranceWaiters.push_back(std::move(done)); };
+    editor = std::make_unique<EditorState>(stubFor(project), EditorWorkspaceSectionStore{settings}, env);
+    editor->startInitialLoad();
+    ASSERT_TRUE(arrive);
+    OpeningTimeline opening;
+    opening.timeline = project.timeline;
+    opening.assets = project.assets;
+    opening.holdsClips = true;
+    arrive(opening);
+    ASSERT_EQ(player->openingLooks.size(), 1u);
+
+    // Read, and long past the wait before the load: the entrance still moves.
+    for (int step = 0; step < 100; ++step) {
+      if (!scheduler->runNextBackground()) scheduler->advance(10ms);
+    }
+    EXPECT_TRUE(editor->isLoadingProject()) << "the load was applied during the entrance";
+    ASSERT_EQ(entranceWaiters.size(), 1u);
+    for (const std::function<void()>& done : std::exchange(entranceWaiters, {})) done();
+    EXPECT_TRUE(editor->isLoadingProject()) << "the load was applied before the opening's picture";
+    ASSERT_EQ(player->openingLookWaiters.size(), 1u);
+    if (then == Then::pictureDrawn) {
+      scheduler->advance(200ms);
+      EXPECT_TRUE(editor->isLoadingProject());
+      for (const std::function<void()>& done : std::exchange(player->openingLookWaiters, {})) done();
+      EXPECT_TRUE(editor->isLoadingProject()) << "the load was applied before the frame that shows the picture";
+      scheduler->advance(EditorState::kWiringDelay);
+    } else {
+      scheduler->advance(EditorState::kOpeningLookWaitLimit - 10ms);
+      EXPECT_TRUE(editor->isLoadingProject());
+      scheduler->advance(10ms);
+    }
+    EXPECT_FALSE(editor->isLoadingProject()) << "the load waited on";
+    EXPECT_EQ(editor->timelineState().timeline(), project.timeline);
+    // The waits are over for good: the picture drawn late changes nothing.
+    for (const std::function<void()>& done : std::exchange(player->openingLookWaiters, {})) done();
+    scheduler->advance(EditorState::kOpeningLookWaitLimit);
+    EXPECT_EQ(editor->timelineState().timeline(), project.timeline);
+    editor.reset();
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -281,7 +281,8 @@ TEST_F(TimelineExportTest, ThreadsSharingOneDecodeMakeTheSameMovieAsThreadsDecod
 
 // A reader that decodes a dissolve's two files side by side hands the compositor the same pictures, with the same
 // decoder's pictures, as one decoding them one after the other, frame by frame through the dissolve; where both
-// sides are cut from one file, its one decoder is asked in order either way.
+// sides are cut from one file, or a track below shows the first file again, that file's one decoder is asked in order
+// either way, beside the other file's.
 TEST_F(TimelineExportTest, DecodingTheSourcesOfAFrameAtOnceGivesThePicturesOfDecodingThemInTurn) {
   test::TestClipRecipe desc;
   desc.size = {64, 36};
@@ -298,10 +299,17 @@ TEST_F(TimelineExportTest, DecodingTheSourcesOfAFrameAtOnceGivesThePicturesOfDec
   Track track =
       makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2)}, {makeTransition(10, 1, 2, 1)});
   track.clips[1].sourceStartTime = 0.5;
-  Timeline timeline = makeTimeline({track});
-  timeline.settings.resolution = {64, 36};
-  for (const bool oneFile : {false, true}) {
-    SCOPED_TRACE(oneFile ? "both clips from one file" : "a file for each clip");
+  Track below = makeTrack(2, Track::TrackType::video, {makeClip(3, 0, 4)});
+  below.clips[0].assetID = fixedId(1001);
+  below.clips[0].sourceStartTime = 0.25;
+  enum class Files { twoFiles, oneFile, twoFilesAndTheFirstBelow };
+  for (const Files files : {Files::twoFiles, Files::oneFile, Files::twoFilesAndTheFirstBelow}) {
+    SCOPED_TRACE(files == Files::oneFile    ? "both clips from one file"
+                 : files == Files::twoFiles ? "a file for each clip"
+                                            : "a file for each clip, the first again on a track below");
+    const bool oneFile = files == Files::oneFile;
+    Timeline timeline = files == Files::twoFilesAndTheFirstBelow ? makeTimeline({track, below}) : makeTimeline({track});
+    timeline.settings.resolution = {64, 36};
     m_paths.insert(fixedId(1001), first);
     m_paths.insert(fixedId(1002), oneFile ? first : second);
     auto built = PreviewEngine::buildComposition(timeline, resolver());
@@ -324,7 +332,7 @@ TEST_F(TimelineExportTest, DecodingTheSourcesOfAFrameAtOnceGivesThePicturesOfDec
         EXPECT_EQ(pixelsOf(pictures[i].source), pixelsOf(expectedPictures[i].source)) << "picture " << i;
         EXPECT_EQ(pictures[i].matrix, expectedPictures[i].matrix);
       }
-      if (expected.sourceFrames.size() == 2) ++twoPictureFrames;
+      if (expected.sourceFrames.size() == (files == Files::twoFilesAndTheFirstBelow ? 3u : 2u)) ++twoPictureFrames;
       EXPECT_EQ(inTurn.frame(request), inTurn.frame(expected));
     }
     EXPECT_GE(twoPictureFrames, 29) << "the dissolve draws from both sides";

@@ -47,6 +47,12 @@ class FakePlayer : public EditorPlayer {
     openingLooks.push_back({timeline, std::move(assetURL), seconds, picture});
   }
   void dropOpeningLook() override { ++openingLookDrops; }
+  // While `drawsOpeningLook`, an opening's picture is being drawn until the test calls the waiters.
+  bool afterOpeningLook(std::function<void()> then) override {
+    if (!drawsOpeningLook) return false;
+    openingLookWaiters.push_back(std::move(then));
+    return true;
+  }
 
   void finishRebuilds() {
     auto pending = std::move(m_pendingRebuilds);
@@ -73,6 +79,8 @@ class FakePlayer : public EditorPlayer {
   };
   std::vector<OpeningLook> openingLooks;
   int openingLookDrops = 0;
+  bool drawsOpeningLook = false;
+  std::vector<std::function<void()>> openingLookWaiters;
   int liveFrameRenders = 0;
   int pauses = 0;
   int tearDowns = 0;

@@ -1,4 +1,5 @@
 #include "mediasupport/TestClip.h"
+#include "model/Modifier.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "render/preview/CompositionMediaFiles.h"
 #include "support/TempDir.h"
@@ -225,6 +226,79 @@ TEST(CompositionPlaybackTest, TheFirstPictureOfManyFilesWaitsOnlyForTheFilesAtTh
   EXPECT_EQ(ends, 1);
   EXPECT_DOUBLE_EQ(updates.back(), kClips * 0.25);
   CompositionMediaFiles::forgetRemembered();
+}
+
+// The still source draws the very picture playback draws at the same time, pixel for pixel: for a stack of tracks
+// whose files repeat (each decoded once, beside the others), under a clip drawn plainly or through opacity and
+// brightness, at the movie's own size (its pictures converted only where they show) and scaled down.
+TEST(CompositionPlaybackTest, TheStillSourceDrawsThePicturePlaybackDraws) {
+  test::TempDir dir;
+  test::TestClipRecipe desc;
+  desc.size = QSize(64, 36);
+  desc.framesPerSecond = 30;
+  desc.frameCount = 60;
+  desc.keyframeInterval = 60;
+  QStringList movies;
+  for (int f = 0; f < 2; ++f) {
+    movies.append(dir.path(QStringLiteral("movie-%1.mp4").arg(f)));
+    desc.pixel = [f](int index, int x, int) { return QColor((index * 7 + x) % 256, f ? 200 : 40, (index * 13) % 256); };
+    ASSERT_EQ(test::writeTestClip(movies.last(), desc), QString());
+  }
+  for (const bool modified : {false, true}) {
+    for (const QSize render : {QSize(64, 36), QSize(32, 18)}) {
+      SCOPED_TRACE(QStringLiteral("%1, %2x%3")
+                       .arg(modified ? QStringLiteral("modified top clip") : QStringLiteral("plain top clip"))
+                       .arg(render.width())
+                       .arg(render.height())
+                       .toStdString());
+      Timeline timeline;
+      timeline.settings.resolution = {render.width(), render.height()};
+      timeline.settings.frameRate = FrameRate::fps30;
+      for (int t = 0; t < 4; ++t) {
+        Clip clip;
+        clip.id = uuid(100 + t);
+        clip.assetID = uuid(t % 2 + 1);
+        clip.kind = ClipKind::media;
+        clip.mediaKind = CardKind::video;
+        clip.startTime = 0;
+        clip.duration = 1;
+        clip.sourceStartTime = 0.5;
+        clip.sourceDuration = 1;
+        Track track;
+        track.id = uuid(200 + t);
+        track.type = Track::TrackType::video;
+        track.clips = {clip};
+        timeline.tracks.append(track);
+      }
+      if (modified) {
+        Clip& top = timeline.tracks[0].clips[0];
+        Clip::setBaseModifierValue(top.modifiers, Clip::kOpacityKindID, Clip::kOpacityParameter, 0.6);
+        Modifier adjust;
+        adjust.id = uuid(300);
+        adjust.kindID = QStringLiteral("image.brightnessContrast");
+        adjust.parameters.setValue(QStringLiteral("brightness"), ModifierValue::makeDouble(-0.2));
+        top.modifiers.append(adjust);
+      }
+      const auto built = CompositionPlayerItem::build(
+          timeline,
+          [&](const QUuid& id) { return std::optional<QUrl>(QUrl::fromLocalFile(movies.value(id == uuid(1) ? 0 : 1))); },
+          std::atomic<bool>(false));
+      const auto* item = std::get_if<std::shared_ptr<const PlayerItem>>(&built);
+      ASSERT_TRUE(item && *item);
+      std::unique_ptr<PlayerFrameSource> still = (*item)->makeStillSource();
+      std::unique_ptr<PlayerFrameSource> playback = (*item)->makeFrameSource();
+      ASSERT_TRUE(still && playback);
+      for (const double seconds : {0.0, 0.4, 0.1}) {
+        SCOPED_TRACE(seconds);
+        const std::optional<QImage> drawn = still->frame(seconds);
+        const std::optional<QImage> played = playback->frame(seconds);
+        ASSERT_TRUE(drawn && played);
+        EXPECT_EQ(drawn->size(), render);
+        EXPECT_EQ(drawn->convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  played->convertToFormat(QImage::Format_ARGB32_Premultiplied));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1061,5 +1061,114 @@ TEST(PlayerControllerFirstLook, OnlyALongTimelineWithNothingWholeOnScreenBuildsA
   }
 }
 
+// The one picture drawn before the whole timeline is built (a long timeline's first look, an opening's look) comes
+// from the item's still source, which may spend threads on it; the pictures of the whole build, and what plays, from
+// its playback source.
+TEST(PlayerControllerFirstLook, TheFirstLookIsDrawnByTheItemsStillSource) {
+  // Its still source draws the picture its playback source draws with green 1.
+  class StillMarkedItem : public ClipCountItem {
+   public:
+    using ClipCountItem::ClipCountItem;
+    std::unique_ptr<PlayerFrameSource> makeStillSource() const override {
+      class Marked : public PlayerFrameSource {
+       public:
+        explicit Marked(std::unique_ptr<PlayerFrameSource> plain) : m_plain(std::move(plain)) {}
+        std::optional<QImage> frame(double seconds) override {
+          std::optional<QImage> image = m_plain->frame(seconds);
+          if (image) {
+            QColor colour = image->pixelColor(0, 0);
+            colour.setGreen(1);
+            image->fill(colour);
+          }
+          return image;
+        }
+
+       private:
+        std::unique_ptr<PlayerFrameSource> m_plain;
+      };
+      return std::make_unique<Marked>(makeFrameSource());
+    }
+  };
+  for (const bool opening : {false, true}) {
+    SCOPED_TRACE(opening ? "an opening's look" : "a long timeline's first look");
+    auto builds = std::make_shared<LookBuilds>();
+    builds->hold = true;
+    builds->wholeClips = 41;
+    auto clock = std::make_shared<FakeClock>();
+    PlayerController::Options options;
+    options.clock = clock;
+    options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
+    options.itemBuilder = [builds](const Timeline& timeline, const AssetURLResolver&,
+                                   const std::atomic<bool>& cancelled) {
+      std::unique_lock lock(builds->mutex);
+      builds->asked.push_back(timeline);
+      builds->changed.notify_all();
+      while (builds->hold && timeline.allClips().size() >= builds->wholeClips && !cancelled.load()) {
+        builds->changed.wait_for(lock, std::chrono::milliseconds(2));
+      }
+      return std::variant<std::shared_ptr<const PlayerItem>, QString>(std::make_shared<StillMarkedItem>(timeline));
+    };
+    PlayerController player(options);
+    const Timeline whole = longTimeline(40);
+    player.seek(1.05, PreviewSeekPrecision::exact);
+    if (opening) {
+      Timeline read = whole;
+      read.tracks[0].clips = {whole.tracks[0].clips[10], whole.tracks[0].clips[11]};
+      player.showOpeningLook(read, everyFile(), 1.05, EditorPlayer::PreparedPicture::shown);
+      ASSERT_TRUE(waitUntil([&] { return !player.currentFrame().isNull(); }));
+    }
+    bool done = false;
+    player.rebuild(whole, everyFile(), [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return !player.currentFrame().isNull(); }));
+    EXPECT_EQ(player.currentFrame().pixelColor(0, 0), QColor(31, 1, 3));
+    builds->release();
+    ASSERT_TRUE(waitUntil([&] { return done && player.isReady() && !player.isSeekInFlight(); }));
+    EXPECT_EQ(player.currentFrame().pixelColor(0, 0), QColor(31, 0, 41));
+  }
+}
+
+// While an opening's look is being drawn for the screen, a caller can wait for it: it hears once the picture is
+// shown, or once the look is taken away before; a held look, or none, has no one wait.
+TEST(PlayerControllerFirstLook, AWaitForAnOpeningsLookEndsOnceItIsShownOrTakenAway) {
+  enum class Then { shown, dropped, held, none };
+  for (const Then then : {Then::shown, Then::dropped, Then::held, Then::none}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    auto builds = std::make_shared<LookBuilds>();
+    builds->hold = true;
+    builds->wholeClips = 1;
+    auto clock = std::make_shared<FakeClock>();
+    auto player = lookPlayer(builds, clock);
+    const Timeline whole = longTimeline(40);
+    Timeline opening = whole;
+    opening.tracks[0].clips = {whole.tracks[0].clips[10], whole.tracks[0].clips[11]};
+    player->seek(1.05, PreviewSeekPrecision::exact);
+    if (then != Then::none) {
+      player->showOpeningLook(opening, everyFile(), 1.05,
+                              then == Then::held ? EditorPlayer::PreparedPicture::held
+                                                 : EditorPlayer::PreparedPicture::shown);
+      ASSERT_TRUE(waitUntil([&] { return builds->count() == 1; }));
+    }
+    int heard = 0;
+    QImage shownWhenHeard;
+    const bool waits = player->afterOpeningLook([&] {
+      ++heard;
+      shownWhenHeard = player->currentFrame();
+    });
+    EXPECT_EQ(waits, then == Then::shown || then == Then::dropped);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 0) << "heard before the picture was drawn";
+    if (then == Then::dropped) player->dropOpeningLook();
+    builds->release();
+    if (waits) {
+      ASSERT_TRUE(waitUntil([&] { return heard > 0; }));
+      EXPECT_EQ(shownWhenHeard.isNull(), then == Then::dropped);
+    }
+    // Drawn for good: the player has nothing left to draw for anyone.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, waits ? 1 : 0);
+    EXPECT_FALSE(player->afterOpeningLook([] {}));
+  }
+}
+
 }  // namespace
 }  // namespace vorn

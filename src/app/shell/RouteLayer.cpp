@@ -9,6 +9,8 @@
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace vorn {
 namespace {
 
@@ -48,6 +50,7 @@ RouteLayer::RouteLayer(const QString& identifier, const QString& label, QWidget*
     m_opacity.current = m_opacity.from + (m_opacity.to - m_opacity.from) * t;
     apply();
   });
+  connect(m_animation, &QAbstractAnimation::finished, this, &RouteLayer::cameToRest);
   if (m_content) {
     m_content->setParent(this);
     m_content->setGeometry(rect());
@@ -77,6 +80,22 @@ void RouteLayer::finishAnimation() {
   m_scale.current = m_scale.to;
   m_opacity.current = m_opacity.to;
   apply();
+  cameToRest();
+}
+
+bool RouteLayer::isMoving() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+void RouteLayer::afterRest(std::function<void()> then) {
+  if (!then) return;
+  if (!isMoving()) return then();
+  m_afterRest.push_back(std::move(then));
+}
+
+void RouteLayer::cameToRest() {
+  if (isMoving()) return;
+  // Taken out first: what runs may set the layer moving again, and wait once more.
+  std::vector<std::function<void()>> waiting = std::exchange(m_afterRest, {});
+  for (std::function<void()>& then : waiting) then();
 }
 
 void RouteLayer::apply() {

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QVariantAnimation;
 
 namespace vorn {
@@ -36,6 +39,11 @@ class RouteLayer : public QWidget {
   // Animates to `scale` and `opacity` over `seconds` (at once when not above zero) and switches input.
   void setAppearance(double scale, double opacity, bool acceptsInput, double seconds);
   void finishAnimation();
+  // Whether the layer is changing its scale or opacity now.
+  bool isMoving() const;
+  // Calls `then` once the layer is at rest (at once when it is); dropped if the layer goes first, together with
+  // what it shows.
+  void afterRest(std::function<void()> then);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,6 +59,7 @@ class RouteLayer : public QWidget {
 
   void apply();
   void applyInput();
+  void cameToRest();
 
   QPointer<QWidget> m_content;
   Value m_scale;
@@ -58,6 +67,7 @@ class RouteLayer : public QWidget {
   bool m_acceptsInput = true;
   QPixmap m_snapshot;
   QVariantAnimation* m_animation;
+  std::vector<std::function<void()>> m_afterRest;
 };
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include "platform/media/VideoFrameReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <thread>
@@ -92,32 +93,41 @@ VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time, s
   const auto decodeWanted = [&](Wanted& item) {
     item.image = decode(*item.reader, item.sourceSeconds, decoded ? &item.pictures : nullptr);
   };
-  // At once only where every picture comes from a decoder of its own: one decoder is asked in order.
-  bool atOnce = m_decodesSourcesAtOnce && wanted.size() > 1;
-  for (std::size_t i = 0; atOnce && i < wanted.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) atOnce = atOnce && wanted[i].reader != wanted[j].reader;
+  // At once, a thread for each file: a file that several tracks show (one movie stacked on itself, or a stack of
+  // hard links decoded as one) is asked for its pictures in order on one thread, since one decoder serves them.
+  std::vector<std::vector<std::size_t>> byReader;
+  if (m_decodesSourcesAtOnce && wanted.size() > 1) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      auto same = std::find_if(byReader.begin(), byReader.end(),
+                               [&](const std::vector<std::size_t>& group) { return wanted[group.front()].reader == wanted[i].reader; });
+      if (same == byReader.end()) {
+        byReader.push_back({i});
+      } else {
+        same->push_back(i);
+      }
+    }
   }
-  if (atOnce) {
-    std::vector<std::exception_ptr> failures(wanted.size());
+  if (byReader.size() > 1) {
+    std::vector<std::exception_ptr> failures(byReader.size());
     std::vector<std::thread> threads;
-    threads.reserve(wanted.size() - 1);
-    const auto decodeKeepingFailure = [&](std::size_t i) {
+    threads.reserve(byReader.size() - 1);
+    const auto decodeKeepingFailure = [&](std::size_t group) {
       try {
-        decodeWanted(wanted[i]);
+        for (const std::size_t i : byReader[group]) decodeWanted(wanted[i]);
       } catch (...) {
-        failures[i] = std::current_exception();
+        failures[group] = std::current_exception();
       }
     };
-    for (std::size_t i = 1; i < wanted.size(); ++i) {
-      // A thread that cannot be started leaves its picture, and those after it, to this one.
+    for (std::size_t group = 1; group < byReader.size(); ++group) {
+      // A thread that cannot be started leaves its pictures, and those after it, to this one.
       try {
-        threads.emplace_back(decodeKeepingFailure, i);
+        threads.emplace_back(decodeKeepingFailure, group);
       } catch (...) {
         break;
       }
     }
     decodeKeepingFailure(0);
-    for (std::size_t i = threads.size() + 1; i < wanted.size(); ++i) decodeKeepingFailure(i);
+    for (std::size_t group = threads.size() + 1; group < byReader.size(); ++group) decodeKeepingFailure(group);
     for (std::thread& thread : threads) thread.join();
     for (const std::exception_ptr& failure : failures) {
       if (failure) std::rethrow_exception(failure);

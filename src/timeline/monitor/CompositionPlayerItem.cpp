@@ -13,11 +13,21 @@ constexpr std::int32_t kFrameTimescale = 60000;
 
 class CompositionFrameSource : public PlayerFrameSource {
  public:
-  explicit CompositionFrameSource(const CompositionResult& result)
-      : m_reader(result),
+  enum class Use { playback, still };
+
+  CompositionFrameSource(const CompositionResult& result, Use use)
+      : m_reader(result, use == Use::still),
         m_transitionIDs(QSet<QUuid>(result.compositorConfig->transitionResources.keyBegin(),
                                     result.compositorConfig->transitionResources.keyEnd())),
-        m_clipIDs(result.compositorConfig->renderableClipIDs) {}
+        m_clipIDs(result.compositorConfig->renderableClipIDs) {
+    if (use == Use::still) {
+      // The one picture the monitor waits for, with nothing else decoding yet: each file of a stack is decoded on a
+      // thread of its own, and a picture is converted only where the frame shows it, so the tracks an opaque
+      // picture above them hides cost no conversion.
+      m_reader.setDecodesSourcesAtOnce(true);
+      m_reader.setConvertsWhenRead(true);
+    }
+  }
 
   // On the export's fine timescale, where every frame of the project rates starts on a tick.
   std::optional<QImage> frame(double seconds) override {
@@ -60,7 +70,12 @@ double CompositionPlayerItem::duration() const {
 
 std::unique_ptr<PlayerFrameSource> CompositionPlayerItem::makeFrameSource() const {
   if (!m_result.videoComposition || !m_result.compositorConfig) return nullptr;
-  return std::make_unique<CompositionFrameSource>(m_result);
+  return std::make_unique<CompositionFrameSource>(m_result, CompositionFrameSource::Use::playback);
+}
+
+std::unique_ptr<PlayerFrameSource> CompositionPlayerItem::makeStillSource() const {
+  if (!m_result.videoComposition || !m_result.compositorConfig) return nullptr;
+  return std::make_unique<CompositionFrameSource>(m_result, CompositionFrameSource::Use::still);
 }
 
 std::unique_ptr<AudioMixReader> CompositionPlayerItem::makeAudioReader(int sampleRate) const {

@@ -20,6 +20,7 @@ class CompositionPlayerItem : public PlayerItem {
   double duration() const override;
   double frameRate() const override { return m_frameRate; }
   std::unique_ptr<PlayerFrameSource> makeFrameSource() const override;
+  std::unique_ptr<PlayerFrameSource> makeStillSource() const override;
   std::unique_ptr<AudioMixReader> makeAudioReader(int sampleRate) const override;
   QSet<QUuid> preparedTransitionIDs() const override;
 

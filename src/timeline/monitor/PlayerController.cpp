@@ -191,7 +191,7 @@ std::optional<QImage> PlayerController::drawLook(const FirstLook& look, const As
   if (!item || !*item || cancelled.load()) return std::nullopt;
   // Drawn here rather than on a decode thread of its own: the main thread is still busy with the project just
   // opened, and the whole build waits only for this one picture.
-  std::unique_ptr<PlayerFrameSource> source = (*item)->makeFrameSource();
+  std::unique_ptr<PlayerFrameSource> source = (*item)->makeStillSource();
   const double rate = (*item)->frameRate();
   std::optional<QImage> image =
       source ? source->frame(frameStartTime(frameIndexAt(look.seconds, rate), rate)) : std::nullopt;
@@ -237,23 +237,35 @@ void PlayerController::showOpeningLook(const Timeline& timeline, AssetURLResolve
   m_buildPool.start([this, opening, builder = m_options.itemBuilder] {
     const std::optional<QImage> image =
         drawLook(opening->look, answering(opening->answers), *opening->cancelled, builder);
-    if (!image) return;
     // The player waits for its build thread before it goes, so it is still here to receive this.
     QMetaObject::invokeMethod(
-        this, [this, opening, image = *image] { openingLookDidDraw(opening, image); }, Qt::QueuedConnection);
+        this, [this, opening, image] { openingLookDidDraw(opening, image); }, Qt::QueuedConnection);
   });
 }
 
-void PlayerController::openingLookDidDraw(const std::shared_ptr<OpeningLook>& opening, const QImage& image) {
-  if (opening != m_openingLook || opening->cancelled->load() || m_item || m_currentTime != opening->look.seconds) {
-    return;
+void PlayerController::openingLookDidDraw(const std::shared_ptr<OpeningLook>& opening,
+                                          const std::optional<QImage>& image) {
+  opening->drawn = true;
+  const std::vector<std::function<void()>> waiting = std::exchange(opening->afterDrawn, {});
+  if (image && opening == m_openingLook && !opening->cancelled->load() && !m_item &&
+      m_currentTime == opening->look.seconds) {
+    if (opening->held) {
+      opening->heldPicture = *image;
+    } else {
+      opening->shown = true;
+      present(*image);
+    }
   }
-  if (opening->held) {
-    opening->heldPicture = image;
-    return;
+  for (const std::function<void()>& then : waiting) then();
+}
+
+bool PlayerController::afterOpeningLook(std::function<void()> then) {
+  assertMainThread();
+  if (!then || !m_openingLook || m_openingLook->held || m_openingLook->drawn || m_openingLook->cancelled->load()) {
+    return false;
   }
-  opening->shown = true;
-  present(image);
+  m_openingLook->afterDrawn.push_back(std::move(then));
+  return true;
 }
 
 bool PlayerController::meetOpeningLook(const Timeline& timeline, const AssetAnswers& answers, bool show) {
@@ -280,9 +292,21 @@ void PlayerController::withdrawOpeningLook() {
   const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
   if (!opening) return;
   opening->cancelled->store(true);
+  releaseOpeningLookWaiters(*opening);
   if (!opening->shown || m_item) return;
   m_currentFrame = QImage();
   Q_EMIT frameReady(m_currentFrame);
+}
+
+void PlayerController::releaseOpeningLookWaiters(OpeningLook& opening) {
+  // In a later turn: the look is taken away in the middle of a build or a load.
+  if (opening.afterDrawn.empty()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [waiting = std::exchange(opening.afterDrawn, {})] {
+        for (const std::function<void()>& then : waiting) then();
+      },
+      Qt::QueuedConnection);
 }
 
 void PlayerController::dropOpeningLook() {
@@ -369,7 +393,11 @@ void PlayerController::finishBuild(std::uint64_t generation, BuildResult built, 
   m_buildCancelled.reset();
   // The build's own pictures follow; a failed build leaves the picture the opening showed, as it leaves a first
   // look's.
-  if (m_openingLook) std::exchange(m_openingLook, nullptr)->cancelled->store(true);
+  if (m_openingLook) {
+    const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
+    opening->cancelled->store(true);
+    releaseOpeningLookWaiters(*opening);
+  }
   // Seeks asked for while the build ran still count.
   const double resumeAt = m_pendingSeek ? m_pendingSeek->seconds : m_currentTime;
   const std::optional<float> rateToResume = std::exchange(m_rateToResumeAfterBuild, std::nullopt);
@@ -427,7 +455,11 @@ void PlayerController::setItem(std::shared_ptr<const PlayerItem> item) {
   ++m_buildGeneration;
   cancelBuild();
   cancelPreparedBuild();
-  if (m_openingLook) std::exchange(m_openingLook, nullptr)->cancelled->store(true);
+  if (m_openingLook) {
+    const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
+    opening->cancelled->store(true);
+    releaseOpeningLookWaiters(*opening);
+  }
   dropItem();
   m_liveTimeline.reset();
   if (!item) {
@@ -472,7 +504,11 @@ void PlayerController::tearDown() {
   ++m_buildGeneration;
   cancelBuild();
   cancelPreparedBuild();
-  if (m_openingLook) std::exchange(m_openingLook, nullptr)->cancelled->store(true);
+  if (m_openingLook) {
+    const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
+    opening->cancelled->store(true);
+    releaseOpeningLookWaiters(*opening);
+  }
   dropItem();
   setReady(false);
 }

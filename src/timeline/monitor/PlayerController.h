@@ -74,6 +74,7 @@ class PlayerController : public QObject, public EditorPlayer {
   void showOpeningLook(const Timeline& timeline, AssetURLResolver assetURL, double seconds,
                        PreparedPicture picture) override;
   void dropOpeningLook() override;
+  bool afterOpeningLook(std::function<void()> then) override;
   void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) override;
   void captureFrame(double seconds, std::function<void(std::optional<QImage>)> done) override;
   QSet<QUuid> preparedTransitionIDs() const override;
@@ -171,6 +172,10 @@ class PlayerController : public QObject, public EditorPlayer {
     std::optional<QImage> heldPicture;
     // Its picture is the one on screen.
     bool shown = false;
+    // Its drawing has ended, with a picture or without.
+    bool drawn = false;
+    // Called once it is drawn (afterOpeningLook).
+    std::vector<std::function<void()>> afterDrawn;
   };
 
   // What a build of this timeline shows first: none while an item is in, or when the whole is about as quick.
@@ -179,7 +184,8 @@ class PlayerController : public QObject, public EditorPlayer {
   // fails or is cancelled.
   static std::optional<QImage> drawLook(const FirstLook& look, const AssetURLResolver& assetURL,
                                         const std::atomic<bool>& cancelled, const PlayerItemBuilder& builder);
-  void openingLookDidDraw(const std::shared_ptr<OpeningLook>& opening, const QImage& image);
+  void openingLookDidDraw(const std::shared_ptr<OpeningLook>& opening, const std::optional<QImage>& image);
+  void releaseOpeningLookWaiters(OpeningLook& opening);
   // A preparation or build of `timeline` meets the opening's look: true when its picture at the look's time comes
   // from the same clips and files, so that the look stands for its first look (shown now when `show`, if it was
   // held); otherwise the look is taken off the screen, and false.

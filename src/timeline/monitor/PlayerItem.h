@@ -36,6 +36,9 @@ class PlayerItem {
   virtual bool canPlayFastForward() const { return true; }
   // A new picture renderer for one thread; null when the item has no pictures.
   virtual std::unique_ptr<PlayerFrameSource> makeFrameSource() const = 0;
+  // A renderer of the one picture a thread waits for before anything plays (the monitor's first look at a
+  // timeline): it may spend threads to have that picture sooner. Null when the item has no pictures.
+  virtual std::unique_ptr<PlayerFrameSource> makeStillSource() const { return makeFrameSource(); }
   // A new reader of the item's sound at `sampleRate`; null when it is silent.
   virtual std::unique_ptr<AudioMixReader> makeAudioReader(int sampleRate) const {
     (void)sampleRate;
