@@ -923,7 +923,9 @@ TEST(PlayerControllerFirstLook, AHeldFirstLookShowsOnlyWhenTheLoadAsksForItsTime
     }
     EXPECT_FALSE(player->isReady());
     builds->release();
-    if (c.byRebuild) ASSERT_TRUE(waitUntil([&] { return done && player->isReady(); }));
+    if (c.byRebuild) {
+      ASSERT_TRUE(waitUntil([&] { return done && player->isReady(); }));
+    }
   }
 }
 
@@ -1014,7 +1016,9 @@ TEST(PlayerControllerFirstLook, AnOpeningsLookShowsUntilTheLoadOpensOtherClipsOr
     // An opening's look that comes after the whole timeline has reached the player is not drawn.
     player->showOpeningLook(opening, everyFile(), 1.05, EditorPlayer::PreparedPicture::shown);
     builds->release();
-    if (c.byRebuild) ASSERT_TRUE(waitUntil([&] { return done && player->isReady(); }));
+    if (c.byRebuild) {
+      ASSERT_TRUE(waitUntil([&] { return done && player->isReady(); }));
+    }
     QCoreApplication::processEvents();
     EXPECT_EQ(builds->count(), c.then == Then::loadSame ? 2u : 3u);
   }
