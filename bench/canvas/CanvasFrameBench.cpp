@@ -275,7 +275,8 @@ void CanvasFrameColdMount(benchmark::State& state) {
     state.PauseTiming();
     s.cache.trim(0);
     s.reconciler = std::make_unique<CanvasCardsReconciler>(
-        s.cards, s.proxy, s.cache, s.pool, CanvasCardsReconciler::Policies{{}, {}, [](auto) { return false; }, {}, {}, {}});
+        s.cards, s.proxy, s.cache, s.pool,
+        CanvasCardsReconciler::Policies{{}, {}, [](auto) { return false; }, {}, {}, {}});
     s.cull = {};
     s.prepaintedFaces = false;
     state.ResumeTiming();
