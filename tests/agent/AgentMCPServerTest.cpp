@@ -745,40 +745,46 @@ bool answeredCancelled(const QByteArray& received, const QString& message) {
   return result.value("isError").toBool() && error.value("message").toString() == message;
 }
 
+// Fills every place of the fixture's endpoint with `slow` calls (one runs, the rest wait for it in the registry) and
+// sends `beyond` more calls behind them, which wait unread; `clients` holds them all in that order.
+void holdEveryPlaceAndQueue(EndpointFixture& fixture, int beyond, std::vector<std::unique_ptr<RawClient>>& clients) {
+  for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
+    clients.push_back(std::make_unique<RawClient>(fixture.port()));
+    ASSERT_TRUE(clients.back()->connected());
+    const QByteArray call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})";
+    ASSERT_TRUE(clients.back()->send(fixture.post(call)));
+  }
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return bool(fixture.slowReply) && fixture.server->connectionCount() == AgentMCPServer::kMaxConnections;
+      },
+      20000));
+  for (int i = 0; i < beyond; ++i) {
+    clients.push_back(std::make_unique<RawClient>(fixture.port()));
+    ASSERT_TRUE(clients.back()->connected());
+    const QByteArray call = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"where"}})";
+    ASSERT_TRUE(clients.back()->send(fixture.post(call)));
+  }
+  QTest::qWait(50);
+  ASSERT_EQ(fixture.server->connectionCount(), AgentMCPServer::kMaxConnections) << "the calls beyond do not wait";
+}
+
 // Calls waiting, unread, beyond the connections served at a time when the endpoint stops are answered as cancelled
 // too: the stop used to take them up only while the table had room, and closed the listener with the rest still in
 // the system's queue, which reset them unanswered.
 TEST_F(EndpointFixture, EveryCallWaitingWhenTheEndpointStopsIsAnsweredHoweverManyWait) {
   constexpr int kBeyond = 100;
-  std::vector<std::unique_ptr<RawClient>> held;
-  // Edits hold every place: one runs and the rest wait for it in the registry.
-  for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
-    held.push_back(std::make_unique<RawClient>(port()));
-    ASSERT_TRUE(held.back()->connected());
-    ASSERT_TRUE(held.back()->send(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})")));
-  }
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return bool(slowReply) && server->connectionCount() == AgentMCPServer::kMaxConnections; }, 20000));
-  std::vector<std::unique_ptr<RawClient>> waiting;
-  for (int i = 0; i < kBeyond; ++i) {
-    waiting.push_back(std::make_unique<RawClient>(port()));
-    ASSERT_TRUE(waiting.back()->connected());
-    ASSERT_TRUE(
-        waiting.back()->send(post(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"where"}})")));
-  }
-  QTest::qWait(50);
-  ASSERT_EQ(server->connectionCount(), AgentMCPServer::kMaxConnections) << "the calls beyond do not wait";
+  std::vector<std::unique_ptr<RawClient>> clients;
+  ASSERT_NO_FATAL_FAILURE(holdEveryPlaceAndQueue(*this, kBeyond, clients));
 
   registry->cancelAll(QStringLiteral("the program quit"));
   server->stop();
   int answered = 0;
   int reset = 0;
-  for (const auto* group : {&held, &waiting}) {
-    for (const std::unique_ptr<RawClient>& client : *group) {
-      const RawClient::Received received = client->receive(5000);
-      reset += received.reset ? 1 : 0;
-      answered += answeredCancelled(received.bytes, QStringLiteral("Cancelled: the program quit")) ? 1 : 0;
-    }
+  for (const std::unique_ptr<RawClient>& client : clients) {
+    const RawClient::Received received = client->receive(5000);
+    reset += received.reset ? 1 : 0;
+    answered += answeredCancelled(received.bytes, QStringLiteral("Cancelled: the program quit")) ? 1 : 0;
   }
   EXPECT_EQ(answered, AgentMCPServer::kMaxConnections + kBeyond);
   EXPECT_EQ(reset, 0);
@@ -793,22 +799,7 @@ TEST_F(EndpointFixture, EveryCallWaitingWhenTheEndpointStopsIsAnsweredHoweverMan
 TEST_F(EndpointFixture, APlaceThatFreesWhileTheEndpointStopsWaitsForTheStopsNextRound) {
   constexpr int kBeyond = 100;
   std::vector<std::unique_ptr<RawClient>> clients;
-  for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
-    clients.push_back(std::make_unique<RawClient>(port()));
-    ASSERT_TRUE(clients.back()->connected());
-    ASSERT_TRUE(
-        clients.back()->send(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})")));
-  }
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return bool(slowReply) && server->connectionCount() == AgentMCPServer::kMaxConnections; }, 20000));
-  for (int i = 0; i < kBeyond; ++i) {
-    clients.push_back(std::make_unique<RawClient>(port()));
-    ASSERT_TRUE(clients.back()->connected());
-    ASSERT_TRUE(
-        clients.back()->send(post(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"where"}})")));
-  }
-  QTest::qWait(50);
-  ASSERT_EQ(server->connectionCount(), AgentMCPServer::kMaxConnections) << "the calls beyond do not wait";
+  ASSERT_NO_FATAL_FAILURE(holdEveryPlaceAndQueue(*this, kBeyond, clients));
 
   bool looked = false;
   server->setAfterStopRound([&] {

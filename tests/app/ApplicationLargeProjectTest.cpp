@@ -78,10 +78,8 @@ class ApplicationLargeProject : public ApplicationEditorFixture {
     return {made, onScreen};
   }
 
-  // A video track of `files` one-second clips, each of a movie of its own (the first red, the rest blue), then the
-  // rest of a long edit: 3,500 more clips of the second movie, named at length, a document of several megabytes.
-  static constexpr int kLaterClips = 3500;
-  Project longDocument(const QString& name, int files) {
+  // A video track of `files` one-second clips, each of a movie of its own (the first red, the rest blue).
+  Project clipsOfManyFiles(const QString& name, int files) {
     Project made = project(name, {Track::TrackType::video});
     Track& track = made.timeline.tracks.first();
     for (int index = 0; index < files; ++index) {
@@ -91,6 +89,15 @@ class ApplicationLargeProject : public ApplicationEditorFixture {
       clip.startTime = index;
       track.clips.append(clip);
     }
+    return made;
+  }
+
+  // The same, then the rest of a long edit: 3,500 more clips of the second movie, named at length, a document of
+  // several megabytes.
+  static constexpr int kLaterClips = 3500;
+  Project longDocument(const QString& name, int files) {
+    Project made = clipsOfManyFiles(name, files);
+    Track& track = made.timeline.tracks.first();
     for (int index = files; index < files + kLaterClips; ++index) {
       Clip clip = clipOf(made.assets[1], CardKind::video, 1);
       clip.startTime = index;
@@ -151,15 +158,7 @@ TEST_F(ApplicationLargeProject, TheEditorShowsTheRowsOnScreenAndBuildsThePreview
 // the project), and the whole, once built, lasts every clip and shows that picture too.
 TEST_F(ApplicationLargeProject, ATimelineOfManyFilesOpensWithThePictureAtThePlayhead) {
   constexpr int kFiles = 20;
-  Project made = project(QStringLiteral("Many Files"), {Track::TrackType::video});
-  Track& track = made.timeline.tracks.first();
-  for (int index = 0; index < kFiles; ++index) {
-    const Asset shot = videoAsset(QStringLiteral("file-%1").arg(index), index == 0 ? Qt::red : Qt::blue);
-    made.assets.append(shot);
-    Clip clip = clipOf(shot, CardKind::video, 1);
-    clip.startTime = index;
-    track.clips.append(clip);
-  }
+  Project made = clipsOfManyFiles(QStringLiteral("Many Files"), kFiles);
   const auto centre = [](const QImage& image) {
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
   };

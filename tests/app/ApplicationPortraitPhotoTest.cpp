@@ -137,19 +137,28 @@ class ApplicationPortraitPhoto : public AgentProjectApplication {
     return QImage(path).convertToFormat(QImage::Format_RGB32);
   }
 
-  // Opens the pictures, one a second, and checks that the card, render_frame, the paused monitor, playback and the
-  // export show each as `read` (the picture as read upright), all from the paused monitor's one decode.
-  void expectEveryPathShows(std::vector<Photo>& photos, const std::vector<QImage>& read) {
-    EditorState* state = openPhotos(photos);
-    ASSERT_NE(state, nullptr);
-    state->setActiveSection(EditorSection::editor);
-    PlayerController* player = EditorViewObjects::of(*state)->player();
+  // Opens the pictures as openPhotos does, in the Editor section once its monitor is ready, previewing at full
+  // quality; `state` stays null when that fails.
+  void openPhotosAtFullQuality(std::vector<Photo>& photos, EditorState*& state) {
+    state = nullptr;
+    EditorState* opened = openPhotos(photos);
+    ASSERT_NE(opened, nullptr);
+    opened->setActiveSection(EditorSection::editor);
+    PlayerController* player = EditorViewObjects::of(*opened)->player();
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
     auto* quality =
         app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
     ASSERT_NE(quality, nullptr);
     quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+    state = opened;
+  }
+
+  // Opens the pictures, one a second, and checks that the card, render_frame, the paused monitor, playback and the
+  // export show each as `read` (the picture as read upright), all from the paused monitor's one decode.
+  void expectEveryPathShows(std::vector<Photo>& photos, const std::vector<QImage>& read) {
+    EditorState* state = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(photos, state));
 
     for (std::size_t i = 0; i < photos.size(); ++i) {
       const Photo& photo = photos[i];
@@ -223,16 +232,8 @@ TEST_F(ApplicationPortraitPhoto, EveryOrientationKeepsItsColoursOnEveryPath) {
         .convertToFormat(QImage::Format_RGB32);
   };
 
-  EditorState* state = openPhotos(photos);
-  ASSERT_NE(state, nullptr);
-  state->setActiveSection(EditorSection::editor);
-  PlayerController* player = EditorViewObjects::of(*state)->player();
-  ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 20000));
-  auto* quality =
-      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
-  ASSERT_NE(quality, nullptr);
-  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(photos, state));
 
   for (std::size_t i = 0; i < photos.size(); ++i) {
     const Photo& photo = photos[i];
