@@ -17,6 +17,7 @@
 #include "media/HardwareProfile.h"
 #include "media/VornObservability.h"
 #include "media/devices/AudioDeviceStore.h"
+#include "platform/AwaitLatch.h"
 #include "platform/CrashReporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -538,6 +539,34 @@ void AppState::leaveEditor(std::function<void()> go) {
     return;
   }
   leave();
+}
+
+QCoro::Task<bool> AppState::editorLeft() {
+  assertMainThread();
+  if (!(m_projectCloser && m_route.kind() == AppRoute::Case::editor && m_activeEditor)) co_return true;
+  const AwaitLatch latch;
+  auto left = std::make_shared<bool>(false);
+  // The closer drops its callback when the person keeps the project (or goes itself): the wait ends then too.
+  struct OpensWhenDropped {
+    AwaitLatch latch;
+    ~OpensWhenDropped() { latch.open(Resumption::queued); }
+  };
+  auto dropped = std::make_shared<OpensWhenDropped>();
+  dropped->latch = latch;
+  leaveEditor([left, latch, dropped] {
+    *left = true;
+    latch.open();
+  });
+  dropped.reset();
+  co_await latch;
+  co_return *left;
+}
+
+void AppState::signInFromEditor() {
+  assertMainThread();
+  leaveEditor([self = QPointer<AppState>(this)] {
+    if (self) self->navigate(AppRoute::signIn());
+  });
 }
 
 void AppState::closeProject(std::function<void()> afterClosing) {

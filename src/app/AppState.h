@@ -456,6 +456,8 @@ class AppState : public PaidPlanSource {
   void openProject(const ProjectStub& stub);
   // Shows the Library; from an open project, once it has closed as `openProject` closes one.
   void showLibrary();
+  // The sign-in asked for from an open project, once the project may be left.
+  void signInFromEditor();
   // Leave for the project list, or for the sign-in when no account is signed in (outside verification mode). With a
   // project closer, the editor goes once it says so, and `afterClosing` runs then; the closer may keep the editor
   // open, and then neither happens.
@@ -563,6 +565,8 @@ class AppState : public PaidPlanSource {
   // Runs `go` once the open project may be left: at once outside the editor or without a project closer, otherwise
   // when the closer lets the editor go and only while the route is still the one it was left from.
   void leaveEditor(std::function<void()> go);
+  // `leaveEditor` awaited: true once the editor may go (or none was open), false when the person kept it open.
+  QCoro::Task<bool> editorLeft();
 
   AppLaunchConfiguration m_launchConfiguration;
   std::int64_t m_previewDiskCacheCapBytes;

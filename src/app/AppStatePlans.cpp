@@ -389,16 +389,22 @@ QCoro::Task<void> AppState::refreshAfterActivation() {
 QCoro::Task<void> AppState::handleBillingDeepLinkDestination(std::optional<BillingDeepLinkDestination> destination) {
   assertMainThread();
   if (!destination) co_return;
+  if (*destination == BillingDeepLinkDestination::billing && m_currentUser && hasPaidPlan() && m_activeEditor) {
+    m_activeEditor->requestCreditsDialog();
+    co_return;
+  }
+  // Every other destination is shown outside the editor: an open project is left as Close Project leaves it, and
+  // stays open when the person keeps it.
+  const QPointer<AppState> self(this);
+  QCoro::Task<bool> leaving = editorLeft();
+  const bool left = co_await leaving;
+  if (!self || !left) co_return;
   if (!m_currentUser) {
     setDeferredBillingDeepLinkDestination(destination);
     navigate(AppRoute::signIn());
     co_return;
   }
   if (*destination == BillingDeepLinkDestination::billing) {
-    if (hasPaidPlan() && m_activeEditor) {
-      m_activeEditor->requestCreditsDialog();
-      co_return;
-    }
     navigate(AppRoute::projectList());
     QCoro::Task<void> opening = openPlansDialog(PlansDialogSection::creditPacks, std::nullopt);
     co_await opening;

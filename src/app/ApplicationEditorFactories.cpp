@@ -112,7 +112,7 @@ EditorCloudServices applicationCloudServices(QPointer<AppState> appState) {
     if (appState) appState->openPlansDialog();
   };
   cloud.signIn = [appState] {
-    if (appState) appState->navigate(AppRoute::signIn());
+    if (appState) appState->signInFromEditor();
   };
   cloud.showProjectList = [appState] {
     if (appState) appState->closeProject();

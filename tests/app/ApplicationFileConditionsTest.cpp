@@ -468,8 +468,8 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
   runOnASmallProjectDisk(QStringLiteral("project-full-close"));
 }
 
-// The same failed save, and the person leaves the project another way than Ctrl+W: for the Library (Ctrl+Shift+L) or
-// for another project (Ctrl+O). Each asks before the note is lost; "Don’t Close" keeps the editor and the note, and
+// The same failed save, and the person leaves the project another way than Ctrl+W: for the Library (Ctrl+Shift+L), for
+// another project (Ctrl+O) or for the plans a billing return link shows. Each asks before the note is lost; "Don’t Close" keeps the editor and the note, and
 // "Close Anyway" goes where the person asked.
 TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFailedSaveAsksToo) {
   if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-leave")) {
@@ -490,23 +490,31 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
 
     struct Way {
       const char* name;
-      Qt::Key key;
-      Qt::KeyboardModifiers modifiers;
+      std::function<void()> leave;
       // Where "Close Anyway" leads.
       std::function<bool()> arrived;
     };
+    const auto keys = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+      return [&, key, modifiers] { press(key, modifiers); };
+    };
     const std::vector<Way> ways = {
-        Way{"View Library", Qt::Key_L, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
+        Way{"View Library", keys(Qt::Key_L, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)),
          [&] {
            auto* library = app->mainWindow()->findChild<LibraryView*>();
            return app->appState()->route().kind() == AppRoute::Case::library && library && library->isVisible();
          }},
-        Way{"Open Project", Qt::Key_O, Qt::KeyboardModifiers(Qt::ControlModifier),
+        Way{"Open Project", keys(Qt::Key_O, Qt::KeyboardModifiers(Qt::ControlModifier)),
          [&] {
            ActiveEditor* open = app->appState()->activeEditorState();
            return app->appState()->route().kind() == AppRoute::Case::editor && open &&
                   open->projectName() == QStringLiteral("Other");
          }},
+        // The browser hands back a cancelled checkout; its plans are shown after a sign-in, off the editor.
+        Way{"A billing return link",
+         [&] {
+           ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://billing/cancelled"))));
+         },
+         [&] { return app->appState()->route() == AppRoute::signIn(); }},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
@@ -516,7 +524,7 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       const qsizetype cards = editor()->canvasState().cards().size();
 
       // Asked, and kept open.
-      press(way.key, way.modifiers);
+      way.leave();
       QuitWhileUploadingDialog* dialog = nullptr;
       ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || elsewhere(); }, 60000));
       ASSERT_NE(dialog, nullptr) << "the project was left without asking";
@@ -527,7 +535,7 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       EXPECT_EQ(editor()->canvasState().cards().size(), cards);
 
       // Asked again: "Close Anyway" goes where the person asked.
-      press(way.key, way.modifiers);
+      way.leave();
       ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || elsewhere(); }, 60000));
       ASSERT_NE(dialog, nullptr) << "the second time the project was left without asking";
       dialog->quitAnywayButton()->click();
