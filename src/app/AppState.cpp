@@ -543,7 +543,7 @@ void AppState::leaveEditor(std::function<void()> go) {
 
 QCoro::Task<bool> AppState::editorLeft() {
   assertMainThread();
-  if (!(m_projectCloser && m_route.kind() == AppRoute::Case::editor && m_activeEditor)) co_return true;
+  // Outside the editor leaveEditor goes at once, and the latch is open before it is awaited.
   const AwaitLatch latch;
   auto left = std::make_shared<bool>(false);
   // The closer drops its callback when the person keeps the project (or goes itself): the wait ends then too.

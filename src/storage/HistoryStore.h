@@ -85,8 +85,8 @@ class HistoryStore : public QObject, public VornCache {
   // would encode it, so that a first step of the same tracks takes those blocks rather than encoding the whole
   // project while the person edits. A step recorded while that work runs waits for it and takes it; what it makes
   // is dropped when a step is undone or redone before it is done, and a first step whose tracks differ encodes as
-  // if nothing had been prepared; the steps and the journal come out the same either way. Asked for before the journal is read, it
-  // waits for that.
+  // if nothing had been prepared; the steps and the journal come out the same either way. Asked for before the journal
+  // is read, it waits for that.
   void prepare(const Project& project);
   // A prepared encoding waits for the first step.
   bool holdsPreparedStep() const { return m_preparedTracks.has_value(); }

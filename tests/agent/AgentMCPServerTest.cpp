@@ -755,9 +755,7 @@ void holdEveryPlaceAndQueue(EndpointFixture& fixture, int beyond, std::vector<st
     ASSERT_TRUE(clients.back()->send(fixture.post(call)));
   }
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return bool(fixture.slowReply) && fixture.server->connectionCount() == AgentMCPServer::kMaxConnections;
-      },
+      [&] { return bool(fixture.slowReply) && fixture.server->connectionCount() == AgentMCPServer::kMaxConnections; },
       20000));
   for (int i = 0; i < beyond; ++i) {
     clients.push_back(std::make_unique<RawClient>(fixture.port()));

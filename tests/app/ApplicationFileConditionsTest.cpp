@@ -469,8 +469,8 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
 }
 
 // The same failed save, and the person leaves the project another way than Ctrl+W: for the Library (Ctrl+Shift+L), for
-// another project (Ctrl+O) or for the plans a billing return link shows. Each asks before the note is lost; "Don’t Close" keeps the editor and the note, and
-// "Close Anyway" goes where the person asked.
+// another project (Ctrl+O) or for the plans a billing return link shows. Each asks before the note is lost; "Don’t
+// Close" keeps the editor and the note, and "Close Anyway" goes where the person asked.
 TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFailedSaveAsksToo) {
   if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-leave")) {
     const QString disk = qEnvironmentVariable(kMountVariable);
@@ -499,27 +499,28 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
     };
     const std::vector<Way> ways = {
         Way{"View Library", keys(Qt::Key_L, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)),
-         [&] {
-           auto* library = app->mainWindow()->findChild<LibraryView*>();
-           return app->appState()->route().kind() == AppRoute::Case::library && library && library->isVisible();
-         }},
+            [&] {
+              auto* library = app->mainWindow()->findChild<LibraryView*>();
+              return app->appState()->route().kind() == AppRoute::Case::library && library && library->isVisible();
+            }},
         Way{"Open Project", keys(Qt::Key_O, Qt::KeyboardModifiers(Qt::ControlModifier)),
-         [&] {
-           ActiveEditor* open = app->appState()->activeEditorState();
-           return app->appState()->route().kind() == AppRoute::Case::editor && open &&
-                  open->projectName() == QStringLiteral("Other");
-         }},
+            [&] {
+              ActiveEditor* open = app->appState()->activeEditorState();
+              return app->appState()->route().kind() == AppRoute::Case::editor && open &&
+                     open->projectName() == QStringLiteral("Other");
+            }},
         // The browser hands back a cancelled checkout; its plans are shown after a sign-in, off the editor.
         Way{"A billing return link",
-         [&] {
-           ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://billing/cancelled"))));
-         },
-         [&] { return app->appState()->route() == AppRoute::signIn(); }},
+            [&] {
+              ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://billing/cancelled"))));
+            },
+            [&] { return app->appState()->route() == AppRoute::signIn(); }},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
       ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
-      app->appState()->setOpenPanelRunner([other](const ProjectOpenPanelRequest&) { return QUrl::fromLocalFile(other); });
+      app->appState()->setOpenPanelRunner(
+          [other](const ProjectOpenPanelRequest&) { return QUrl::fromLocalFile(other); });
       addNoteThatCannotBeSaved(fillerPath);
       const qsizetype cards = editor()->canvasState().cards().size();
 

@@ -12,9 +12,9 @@
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "model/Modifier.h"
 #include "storage/OpeningTimeline.h"
+#include "support/Waits.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
-#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

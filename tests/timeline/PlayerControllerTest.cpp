@@ -1147,9 +1147,9 @@ TEST(PlayerControllerFirstLook, AWaitForAnOpeningsLookEndsOnceItIsShownOrTakenAw
     opening.tracks[0].clips = {whole.tracks[0].clips[10], whole.tracks[0].clips[11]};
     player->seek(1.05, PreviewSeekPrecision::exact);
     if (then != Then::none) {
-      player->showOpeningLook(opening, everyFile(), 1.05,
-                              then == Then::held ? EditorPlayer::PreparedPicture::held
-                                                 : EditorPlayer::PreparedPicture::shown);
+      player->showOpeningLook(
+          opening, everyFile(), 1.05,
+          then == Then::held ? EditorPlayer::PreparedPicture::held : EditorPlayer::PreparedPicture::shown);
       ASSERT_TRUE(waitUntil([&] { return builds->count() == 1; }));
     }
     int heard = 0;

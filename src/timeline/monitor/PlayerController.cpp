@@ -289,24 +289,26 @@ bool PlayerController::meetOpeningLook(const Timeline& timeline, const AssetAnsw
 }
 
 void PlayerController::withdrawOpeningLook() {
-  const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
-  if (!opening) return;
-  opening->cancelled->store(true);
-  releaseOpeningLookWaiters(*opening);
-  if (!opening->shown || m_item) return;
+  const std::shared_ptr<OpeningLook> opening = takeOpeningLook();
+  if (!opening || !opening->shown || m_item) return;
   m_currentFrame = QImage();
   Q_EMIT frameReady(m_currentFrame);
 }
 
-void PlayerController::releaseOpeningLookWaiters(OpeningLook& opening) {
-  // In a later turn: the look is taken away in the middle of a build or a load.
-  if (opening.afterDrawn.empty()) return;
-  QMetaObject::invokeMethod(
-      this,
-      [waiting = std::exchange(opening.afterDrawn, {})] {
-        for (const std::function<void()>& then : waiting) then();
-      },
-      Qt::QueuedConnection);
+std::shared_ptr<PlayerController::OpeningLook> PlayerController::takeOpeningLook() {
+  const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
+  if (!opening) return nullptr;
+  opening->cancelled->store(true);
+  // Its waiters hear in a later turn: the look is taken away in the middle of a build or a load.
+  if (!opening->afterDrawn.empty()) {
+    QMetaObject::invokeMethod(
+        this,
+        [waiting = std::exchange(opening->afterDrawn, {})] {
+          for (const std::function<void()>& then : waiting) then();
+        },
+        Qt::QueuedConnection);
+  }
+  return opening;
 }
 
 void PlayerController::dropOpeningLook() {
@@ -393,11 +395,7 @@ void PlayerController::finishBuild(std::uint64_t generation, BuildResult built, 
   m_buildCancelled.reset();
   // The build's own pictures follow; a failed build leaves the picture the opening showed, as it leaves a first
   // look's.
-  if (m_openingLook) {
-    const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
-    opening->cancelled->store(true);
-    releaseOpeningLookWaiters(*opening);
-  }
+  takeOpeningLook();
   // Seeks asked for while the build ran still count.
   const double resumeAt = m_pendingSeek ? m_pendingSeek->seconds : m_currentTime;
   const std::optional<float> rateToResume = std::exchange(m_rateToResumeAfterBuild, std::nullopt);
@@ -455,11 +453,7 @@ void PlayerController::setItem(std::shared_ptr<const PlayerItem> item) {
   ++m_buildGeneration;
   cancelBuild();
   cancelPreparedBuild();
-  if (m_openingLook) {
-    const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
-    opening->cancelled->store(true);
-    releaseOpeningLookWaiters(*opening);
-  }
+  takeOpeningLook();
   dropItem();
   m_liveTimeline.reset();
   if (!item) {
@@ -504,11 +498,7 @@ void PlayerController::tearDown() {
   ++m_buildGeneration;
   cancelBuild();
   cancelPreparedBuild();
-  if (m_openingLook) {
-    const std::shared_ptr<OpeningLook> opening = std::exchange(m_openingLook, nullptr);
-    opening->cancelled->store(true);
-    releaseOpeningLookWaiters(*opening);
-  }
+  takeOpeningLook();
   dropItem();
   setReady(false);
 }

@@ -185,7 +185,8 @@ class PlayerController : public QObject, public EditorPlayer {
   static std::optional<QImage> drawLook(const FirstLook& look, const AssetURLResolver& assetURL,
                                         const std::atomic<bool>& cancelled, const PlayerItemBuilder& builder);
   void openingLookDidDraw(const std::shared_ptr<OpeningLook>& opening, const std::optional<QImage>& image);
-  void releaseOpeningLookWaiters(OpeningLook& opening);
+  // Takes the opening's look away (cancelled, its waiters told in a later turn); the look taken, if there was one.
+  std::shared_ptr<OpeningLook> takeOpeningLook();
   // A preparation or build of `timeline` meets the opening's look: true when its picture at the look's time comes
   // from the same clips and files, so that the look stands for its first look (shown now when `show`, if it was
   // held); otherwise the look is taken off the screen, and false.
