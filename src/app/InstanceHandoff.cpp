@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,7 +19,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -32,13 +38,15 @@ const QByteArray kTaken = QByteArrayLiteral("taken");
 const QByteArray kGoing = QByteArrayLiteral("going");
 const QByteArray kDropped = QByteArrayLiteral("dropped");
 
-}  // namespace
+// A socket's address holds its path and the terminating zero. The server, open to its user only, is made in a private
+// folder beside its name (the name, "-", six letters) as "s" and moved into place, and that path has to fit too.
+constexpr qsizetype kMaximumSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1 - 9;
 
-InstanceHandoff::InstanceHandoff(QObject* parent) : QObject(parent) {}
+bool fitsASocketAddress(const QString& path) { return QFile::encodeName(path).size() <= kMaximumSocketPathBytes; }
 
-InstanceHandoff::~InstanceHandoff() = default;
-
-QString InstanceHandoff::serverName() {
+// Where the instance has always listened and keeps its lock: in the runtime folder, named after the user and the data
+// folder.
+QString runtimeSocketPath() {
   const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   const QByteArray identity = QByteArray::number(static_cast<qulonglong>(::getuid())) + '\n' + dataFolder.toUtf8();
   const QString digest =
@@ -48,7 +56,51 @@ QString InstanceHandoff::serverName() {
   return QDir(folder).filePath(QStringLiteral("vorn-studio-") + digest + QStringLiteral(".sock"));
 }
 
-QString InstanceHandoff::lockFileName() { return serverName() + QStringLiteral(".lock"); }
+// The folder of this user's own that holds the socket when the runtime folder's path is too long for one: in the
+// temporary folder, or in /tmp when that one's path is long too (as a test runner's may be).
+QString shortSocketFolder() {
+  const QString name = QStringLiteral("vorn-studio-%1").arg(static_cast<qulonglong>(::getuid()));
+  const QString temporary = QDir(QDir::tempPath()).filePath(name);
+  // The socket's own name within it: a separator, 16 digits and ".sock".
+  if (QFile::encodeName(temporary).size() + 22 <= kMaximumSocketPathBytes) return temporary;
+  return QStringLiteral("/tmp/") + name;
+}
+
+// Makes `folder` unless it is there, and says whether it is this user's own and closed to everyone else: a folder of
+// that name in a shared temporary folder may have been made by another user, who would then hear what a later launch
+// hands over (a reset link's token among it), or could put a socket of theirs in its place.
+bool isPrivateFolder(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) return false;
+  struct stat info {};
+  if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.constData(), S_IRWXU) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+InstanceHandoff::InstanceHandoff(QObject* parent) : QObject(parent) {}
+
+InstanceHandoff::~InstanceHandoff() = default;
+
+QString InstanceHandoff::serverName() {
+  // Where an instance of an earlier version listens too, whenever the path fits.
+  const QString runtime = runtimeSocketPath();
+  if (fitsASocketAddress(runtime)) return runtime;
+  // Named after the whole runtime path, so that instances with different runtime folders never meet here either.
+  const QString digest = QString::fromLatin1(
+      QCryptographicHash::hash(QFile::encodeName(runtime), QCryptographicHash::Sha256).toHex().left(16));
+  return QDir(shortSocketFolder()).filePath(digest + QStringLiteral(".sock"));
+}
+
+bool InstanceHandoff::socketFolderIsPrivate() {
+  const QString name = serverName();
+  return name == runtimeSocketPath() || isPrivateFolder(QFileInfo(name).absolutePath());
+}
+
+// In the runtime folder even when the socket is not: the lock is what keeps one instance, whatever version it is.
+QString InstanceHandoff::lockFileName() { return runtimeSocketPath() + QStringLiteral(".lock"); }
 
 bool InstanceHandoff::acquire() {
   if (m_lock && m_lock->isLocked()) return true;
@@ -58,6 +110,7 @@ bool InstanceHandoff::acquire() {
 }
 
 InstanceHandoff::Answer InstanceHandoff::offer(const QStringList& arguments, int connectMs, int timeoutMs) {
+  if (!socketFolderIsPrivate()) return Answer::none;
   QLocalSocket socket;
   socket.connectToServer(serverName());
   if (!socket.waitForConnected(std::max(connectMs, 1))) return Answer::none;
@@ -118,6 +171,12 @@ bool InstanceHandoff::listen() {
   m_server = new QLocalServer(this);
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
   const QString name = serverName();
+  if (!socketFolderIsPrivate()) {
+    logNonFatal(
+        logRuntime(), QStringLiteral("Instance hand-off unavailable"),
+        QStringLiteral("the folder of its socket, %1, is not this user's own").arg(QFileInfo(name).absolutePath()));
+    return false;
+  }
   // Holding the lock, any socket file already there was left by an instance that died.
   QLocalServer::removeServer(name);
   if (!m_server->listen(name)) {

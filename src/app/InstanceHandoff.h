@@ -14,7 +14,8 @@ namespace vorn {
 // Keeps one running instance per user and data folder, so two processes never edit the same
 // projects. The instance holds a lock file in the user's private runtime folder for its whole life;
 // a later launch that finds the lock taken hands its arguments to the running instance over a local
-// socket beside it, and exits once the instance answers that it took them. The running instance then
+// socket beside it (in a short folder of the user's own where the runtime folder's path leaves no room for a
+// socket's), and exits once the instance answers that it took them. The running instance then
 // reopens its window and takes the URLs among the arguments as if they had been opened on it. An
 // instance on its way out answers that it is going instead (or closes the connection unanswered once its
 // loop has ended); the later launch then waits for its lock and starts on its own, so what it was asked to
@@ -26,9 +27,10 @@ class InstanceHandoff : public QObject {
   ~InstanceHandoff() override;
 
   // The socket path: in the runtime folder, named after the user and the data folder, so instances
-  // with different data folders (such as tests) never meet.
+  // with different data folders (such as tests) never meet. When that path is too long for a socket's address, in a
+  // folder of the user's own under the temporary folder (or /tmp), named after it.
   static QString serverName();
-  // The lock file beside the socket.
+  // The lock file, in the runtime folder whichever path the socket has.
   static QString lockFileName();
 
   // Takes the instance lock; false while another live process holds it. A lock left by a process
@@ -70,6 +72,8 @@ class InstanceHandoff : public QObject {
  private:
   enum class Answer { taken, going, none };
   static Answer offer(const QStringList& arguments, int connectMs, int timeoutMs);
+  // Whether the socket's folder is the runtime folder, or one this user made and alone may enter.
+  static bool socketFolderIsPrivate();
   bool isGoing() const { return m_refusing || (m_going && m_going()); }
   void onNewConnection();
 

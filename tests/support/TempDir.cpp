@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,19 @@
 
 namespace vorn::test {
 
-TempDir::TempDir() {
+namespace {
+
+// Where QTemporaryDir makes its folders unless told otherwise.
+QString templateFor(TempDir::Place place) {
+  if (place == TempDir::Place::shortPath) return QStringLiteral("/tmp/vorn-XXXXXX");
+  const QString name = QCoreApplication::applicationName();
+  return QDir::tempPath() + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("qt_temp") : name) +
+         QStringLiteral("-XXXXXX");
+}
+
+}  // namespace
+
+TempDir::TempDir(Place place) : m_dir(templateFor(place)) {
   if (!m_dir.isValid()) throw std::runtime_error("cannot create a temporary folder");
 }
 
