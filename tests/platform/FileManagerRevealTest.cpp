@@ -56,7 +56,8 @@ struct PeerBus {
     QDBusConnection::disconnectFromPeer(QStringLiteral("file-manager-reveal-test"));
   }
 
-  test::TempDir dir;
+  // The socket's path fits a socket's address whatever TMPDIR is.
+  test::TempDir dir{test::TempDir::Place::shortPath};
   QDBusServer server;
   std::unique_ptr<QDBusConnection> served;
   std::unique_ptr<QDBusConnection> client;
