@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace vorn::test {
 
 // The filter that runs the test being run, and nothing else, in another run of this program.
@@ -17,7 +22,8 @@ inline QString currentTestFilter() {
 }
 
 // Runs `program` (which runs one test) with `environment` and fails the calling test unless it ends well within
-// `finishMilliseconds` and says its test passed; what it printed goes with the failure.
+// `finishMilliseconds` and says its test passed; what it printed goes with the failure. The child leads a process
+// group of its own, and what is left of the group once it has ended (a bus, a service the bus started) is ended too.
 inline void expectChildPasses(const QString& program, const QStringList& arguments,
                               const QProcessEnvironment& environment, int finishMilliseconds = 60'000) {
   // A sharded run's shard would filter the one test out of the child.
@@ -28,13 +34,16 @@ inline void expectChildPasses(const QString& program, const QStringList& argumen
   QProcess child;
   child.setProcessEnvironment(own);
   child.setProcessChannelMode(QProcess::MergedChannels);
+  child.setChildProcessModifier([] { ::setpgid(0, 0); });
   child.start(program, arguments);
   ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
+  const pid_t group = static_cast<pid_t>(child.processId());
   const bool finished = child.waitForFinished(finishMilliseconds);
   if (!finished) {
     child.kill();
     child.waitForFinished(5'000);
   }
+  if (group > 0) ::kill(-group, SIGKILL);
   const QByteArray output = child.readAll();
   ASSERT_TRUE(finished) << "the child did not finish:\n" << output.toStdString();
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();

@@ -2,12 +2,14 @@
 
 #include "support/ChildTestRun.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -16,6 +18,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,29 @@ class PrivateSecretService {
                              QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                              QStringLiteral("sh"), QCoreApplication::applicationFilePath(), test::currentTestFilter()},
                             environment, finishMilliseconds);
+    // Nothing the bus started is left waiting at the gate, or running the keyring, once the run has ended.
+    QStringList left = processesNaming(m_home.path());
+    for (QDeadlineTimer deadline(test::kHangMilliseconds); !left.isEmpty() && !deadline.hasExpired();
+         left = processesNaming(m_home.path())) {
+      QThread::msleep(10);
+    }
+    EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(QStringLiteral("; ")).toStdString();
+  }
+
+  // The command lines of the processes that name `text`, this process aside.
+  static QStringList processesNaming(const QString& text) {
+    QStringList found;
+    const QByteArray wanted = text.toUtf8();
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      if (pid == own || pid.toLongLong() == 0) continue;
+      QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+      if (!commandLine.open(QIODevice::ReadOnly)) continue;
+      QByteArray line = commandLine.readAll();
+      if (!line.contains(wanted)) continue;
+      found << pid + QLatin1Char(' ') + QString::fromUtf8(line.replace('\0', ' ')).trimmed();
+    }
+    return found;
   }
 
   // In a child: the folder the parent made for this run (settings files and the like go there).
@@ -157,15 +183,20 @@ class PrivateSecretService {
   void writeBusFiles() {
     QFile starter(m_home.path(QStringLiteral("start-keyring.sh")));
     starter.open(QIODevice::WriteOnly);
+    // The gate may never open (a keyring that never answers): the script ends by itself once the test's folder has
+    // gone or whoever started it (the bus) has, rather than wait for ever.
     starter.write(QStringLiteral("#!/bin/sh\n"
-                                 "while [ ! -e '%1' ]; do sleep 0.05; done\n"
+                                 "while [ ! -e '%1' ]; do\n"
+                                 "  [ -d '%3' ] && kill -0 \"$PPID\" 2>/dev/null || exit 1\n"
+                                 "  sleep 0.05\n"
+                                 "done\n"
                                  "if [ -e '%2' ]; then\n"
                                  "  printf '%s' vorn-test | gnome-keyring-daemon --foreground --unlock "
                                  "--components=secrets\n"
                                  "  exit $?\n"
                                  "fi\n"
                                  "exec gnome-keyring-daemon --foreground --components=secrets\n")
-                      .arg(gate(), unlockFlag())
+                      .arg(gate(), unlockFlag(), m_home.path())
                       .toUtf8());
     starter.close();
     starter.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
