@@ -30,10 +30,13 @@
 #include "support/Waits.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -180,21 +183,41 @@ TEST_F(ApplicationQuitting, GivesTheEditLeaseBackAndWaitsBoundedForTheAnswer) {
 
 // A note added a moment before quitting, inside the autosave's quiet window: quitting saves it, pushes it (its
 // progress shown while the back end takes its time to answer) and only then gives the lease back. The cloud's head
-// holds the note, built on the head the bundle was opened at.
+// holds the note, built on the head the bundle was opened at. The finalise reaches the back end before the progress
+// shows, or (as on a busy machine) only after it, behind a slow preparation.
 TEST_F(ApplicationQuitting, PushesANoteAddedJustBeforeWithItsProgressShown) {
-  for (const Quit how : {Quit::menu, Quit::signal}) {
-    SCOPED_TRACE(quitName(how));
+  const struct {
+    Quit how;
+    bool preparedSlowly;
+  } cases[] = {{Quit::menu, false}, {Quit::signal, false}, {Quit::menu, true}, {Quit::signal, true}};
+  for (const auto& [how, preparedSlowly] : cases) {
+    SCOPED_TRACE(std::string(quitName(how)) + (preparedSlowly ? ", the push prepared slowly" : ""));
     ASSERT_TRUE(openCloudProject());
     const std::optional<QUuid> note = addNote();
     ASSERT_TRUE(note);
     backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), Response::stalled());
+    if (preparedSlowly) {
+      // Nothing to upload (the project has no media), answered well after the progress shows.
+      Response prepared = Response::json(
+          200, QJsonDocument(QJsonObject{{QStringLiteral("missing"), QJsonArray{}},
+                                         {QStringLiteral("expiresAt"),
+                                          QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate)}})
+                   .toJson(QJsonDocument::Compact));
+      prepared.delayMilliseconds = int(QuitUploadCoordinator::kShowClosingPushAfterSeconds * 1000) + 1000;
+      backend.script("POST", QStringLiteral("/v1/projects/{id}/push/prepare"), prepared);
+    }
     QString shownTitle;
+    bool finaliseAnswered = false;
     const qint64 took = quit(how, [&] {
-      // The finalise is held until the progress has been seen.
+      // The finalise is held until the progress has been seen, and answered once it has reached the back end: on a
+      // busy machine it may come only after the progress shows, behind the push's preparation (the files' digests
+      // written down, the upload asked for, the revision noted in the bundle).
       if (auto* dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
           dialog && dialog->isVisible() && shownTitle.isEmpty()) {
         shownTitle = dialog->title()->text();
-        backend.answerStalled(Response::dropped());
+      }
+      if (!shownTitle.isEmpty() && !finaliseAnswered) {
+        finaliseAnswered = backend.answerStalled(Response::dropped()) > 0;
       }
     });
     EXPECT_LT(took, kQuitHangsAfterMilliseconds);
