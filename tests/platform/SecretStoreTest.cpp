@@ -262,7 +262,9 @@ TEST(KeychainSecretStoreTest, AKeyringThatNeverAnswersHoldsTheEndOfTheWorkOnlyBr
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the call answers";
     EXPECT_EQ(reading.get(), std::nullopt);
     EXPECT_FALSE(store.endThread(std::chrono::steady_clock::now() + std::chrono::seconds(60))) << "a job was given up";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, KeychainSecretStore::kEndJobsBound + std::chrono::seconds(5));
+    // Given up after its bound (a few seconds on a busy machine, with the thread's clean-up), not after the job's own
+    // wait for the keyring, which the end of the work would otherwise sit out.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, KeychainSecretStore::kDefaultTimeout / 2);
     return;
   }
   if (const std::optional<QString> missing = test::PrivateSecretService::missingTools())
