@@ -63,7 +63,8 @@ void runWithPrivateSecretService(const char* mode, bool unlocked = true) {
                     "which scripts/install-deps installs)";
   }
   libsecret.unload();
-  test::TempDir home;
+  // Short: the keyring's control socket goes in the runtime folder inside it.
+  test::TempDir home(test::TempDir::Place::shortPath);
   // A private session bus with a keyring on it; the daemon is stopped before the bus goes away. A locked keyring is
   // one made (unlocked) by a first daemon and opened again by a second one without its password, whose unlock prompt
   // cannot be shown and so ends as a cancelled one does.

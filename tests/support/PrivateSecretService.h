@@ -202,7 +202,7 @@ class PrivateSecretService {
     starter.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile service(m_home.path(QStringLiteral("services/org.freedesktop.secrets.service")));
     service.open(QIODevice::WriteOnly);
-    // Quoted: the folder's name holds spaces.
+    // Quoted, should the folder's name hold spaces.
     service.write(
         QStringLiteral("[D-BUS Service]\nName=org.freedesktop.secrets\nExec='%1'\n").arg(starter.fileName()).toUtf8());
     service.close();
@@ -228,7 +228,8 @@ class PrivateSecretService {
   }
 
   const char* m_variable;
-  test::TempDir m_home;
+  // Short: the bus's and the keyring's sockets go in the runtime folder inside it.
+  test::TempDir m_home{test::TempDir::Place::shortPath};
   QString m_script;
 };
 
