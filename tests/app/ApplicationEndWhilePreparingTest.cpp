@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -57,9 +58,9 @@ const char* endingName(Ending ending) {
 constexpr qint64 kEndHangsAfterMilliseconds = 30'000;
 
 // Holds cancellable work at one of its steps until that work's own cancel comes, and counts the steps it takes after
-// the cancel. The step reports the flag that cancels its work (null when nothing can: that work is left alone). One
-// step is held at a time, the `holdAt`-th one counted; a step taken once its flag is set is counted as taken after
-// the cancel.
+// the cancel. The step reports the flag that cancels its work (null when nothing can: that work is left alone). Each
+// piece of work (each flag) is held once, at its first step from the `holdAt`-th one counted on; a step taken once
+// its flag is set is counted as taken after the cancel.
 class HeldSteps {
  public:
   explicit HeldSteps(int holdAt) : m_holdAt(holdAt) {}
@@ -72,19 +73,21 @@ class HeldSteps {
       return;
     }
     ++m_steps;
-    if (!m_holding || m_held || m_steps < m_holdAt) return;
-    m_held = true;
+    if (!m_holding || m_steps < m_holdAt || m_heldWork.contains(cancelled)) return;
+    m_heldWork.insert(cancelled);
+    ++m_heldNow;
     m_changed.notify_all();
     // Polled: the flag is an atomic of the work's own. The bound only lets go of work nothing ever cancels.
     for (int i = 0; i < 6000 && !cancelled->load(); ++i) m_changed.wait_for(guard, 10ms);
-    m_held = false;
+    --m_heldNow;
     m_changed.notify_all();
   }
 
-  // Whether a step is held now, waiting until one is (the bound only stops work that never comes so far).
-  bool waitUntilHeld() {
+  // Whether `count` pieces of work are held now, waiting until they are (the bound only stops work that never comes
+  // so far).
+  bool waitUntilHeld(int count = 1) {
     std::unique_lock guard(m_mutex);
-    return m_changed.wait_for(guard, 60s, [this] { return m_held; });
+    return m_changed.wait_for(guard, 60s, [this, count] { return m_heldNow >= count; });
   }
   // No step is held from now on.
   void stopHolding() {
@@ -105,7 +108,8 @@ class HeldSteps {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_holding = true;
-  bool m_held = false;
+  QSet<const std::atomic<bool>*> m_heldWork;
+  int m_heldNow = 0;
   int m_steps = 0;
   int m_afterCancel = 0;
 };
@@ -140,6 +144,32 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
     track.type = Track::TrackType::video;
     track.name = QStringLiteral("VIDEO 1");
     project.timeline.tracks.append(track);
+    return project;
+  }
+
+  // A project whose one track holds a caption clip of `lines` lines of `wordsPerLine` words.
+  static Project lecture(const QString& name, int lines, int wordsPerLine) {
+    Project project = emptyProject(name);
+    CaptionTranscript transcript;
+    transcript.locale = QStringLiteral("en-US");
+    const QStringList spoken{QStringLiteral("the"), QStringLiteral("lecture"), QStringLiteral("goes"),
+                             QStringLiteral("on")};
+    for (int l = 0; l < lines; ++l) {
+      CaptionLine line;
+      line.id = QUuid::createUuid();
+      for (int w = 0; w < wordsPerLine; ++w) {
+        const double start = (l * wordsPerLine + w) * 0.4;
+        line.words.append({spoken[w % spoken.size()], start, start + 0.35, w == 1});
+      }
+      transcript.lines.append(line);
+    }
+    Clip captions;
+    captions.id = QUuid::createUuid();
+    captions.kind = ClipKind::caption;
+    captions.name = QStringLiteral("Captions");
+    captions.duration = lines * wordsPerLine * 0.4;
+    captions.captionTranscript = transcript;
+    project.timeline.tracks[0].clips.append(captions);
     return project;
   }
 
@@ -180,28 +210,7 @@ TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipsDrawingStopsAtTheEndOfTheP
   constexpr int kWordsPerLine = 4;
   for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
     SCOPED_TRACE(endingName(ending));
-    Project project = emptyProject(QStringLiteral("Lecture %1").arg(int(ending)));
-    CaptionTranscript transcript;
-    transcript.locale = QStringLiteral("en-US");
-    const QStringList spoken{QStringLiteral("the"), QStringLiteral("lecture"), QStringLiteral("goes"),
-                             QStringLiteral("on")};
-    for (int l = 0; l < kLines; ++l) {
-      CaptionLine line;
-      line.id = QUuid::createUuid();
-      for (int w = 0; w < kWordsPerLine; ++w) {
-        const double start = (l * kWordsPerLine + w) * 0.4;
-        line.words.append({spoken[w], start, start + 0.35, w == 1});
-      }
-      transcript.lines.append(line);
-    }
-    Clip captions;
-    captions.id = QUuid::createUuid();
-    captions.kind = ClipKind::caption;
-    captions.name = QStringLiteral("Captions");
-    captions.duration = kLines * kWordsPerLine * 0.4;
-    captions.captionTranscript = transcript;
-    project.timeline.tracks[0].clips.append(captions);
-
+    const Project project = lecture(QStringLiteral("Lecture %1").arg(int(ending)), kLines, kWordsPerLine);
     HeldSteps words(1);
     CaptionFrameComposer::setWordDrawnHook([&words](const std::atomic<bool>* cancelled) { words.step(cancelled); });
     const HookRemoval removal([this, &words] {
@@ -221,6 +230,39 @@ TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipsDrawingStopsAtTheEndOfTheP
     EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
     EXPECT_LE(words.stepsAfterCancel(), 2) << "of " << kLines * kWordsPerLine << " words";
     EXPECT_LT(words.steps() + words.stepsAfterCancel(), kLines * kWordsPerLine);
+  }
+}
+
+// The same long caption clip exported through the agent: the export draws every word again, at its own frame size,
+// before its first frame. Closed or quit while both the player's drawing and the export's are held at a word, both
+// stop there, and the end waits for neither.
+TEST_F(ApplicationEndWhilePreparing, AnExportOfALongCaptionClipStopsDrawingItAtTheEnd) {
+  constexpr int kLines = 300;
+  constexpr int kWordsPerLine = 4;
+  for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
+    SCOPED_TRACE(endingName(ending));
+    const Project project = lecture(QStringLiteral("Exported Lecture %1").arg(int(ending)), kLines, kWordsPerLine);
+    HeldSteps words(1);
+    CaptionFrameComposer::setWordDrawnHook([&words](const std::atomic<bool>* cancelled) { words.step(cancelled); });
+    const HookRemoval removal([this, &words] {
+      words.stopHolding();
+      app.reset();
+      workpools::waitForDone(kEndHangsAfterMilliseconds);
+      CaptionFrameComposer::setWordDrawnHook(nullptr);
+    });
+    ASSERT_NE(launchOn(project), nullptr);
+    ASSERT_TRUE(words.waitUntilHeld()) << "the player never drew the captions";
+    call("export_start", {{"path", home.path(QStringLiteral("lecture-%1.mp4").arg(int(ending)))}});
+    ASSERT_TRUE(words.waitUntilHeld(2)) << "the export never drew the captions";
+
+    const qint64 took = end(ending);
+    words.stopHolding();
+    std::printf("%s while an export's captions were drawn ended in %lld ms\n", endingName(ending),
+                static_cast<long long>(took));
+    EXPECT_LT(took, kEndHangsAfterMilliseconds);
+    EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
+    // Each drawing may still end the word it was drawing.
+    EXPECT_LE(words.stepsAfterCancel(), 4) << "of " << 2 * kLines * kWordsPerLine << " words";
   }
 }
 
