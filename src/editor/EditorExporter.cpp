@@ -47,7 +47,15 @@ ExportChannelCounter timelineEngineChannelCounter() {
   return [](const Timeline& timeline, const AssetURLResolver& resolveAssetURL) {
     ExportOptions options;
     options.outputType = ExportOutputType::audio;
-    const TimelineExport mix(timeline, options, resolveAssetURL);
+    // Only the sound is counted, by a build nothing cancels: a caption clip's words, which for a long talk take
+    // seconds to draw, are left undrawn.
+    Timeline heard = timeline;
+    for (Track& track : heard.tracks) {
+      for (Clip& clip : track.clips) {
+        if (clip.captionTranscript) clip.captionTranscript->lines.clear();
+      }
+    }
+    const TimelineExport mix(heard, options, resolveAssetURL);
     const ExportRequest request = mix.request(QString());
     return request.audio ? request.audio->sourceChannelCount() : 0;
   };
