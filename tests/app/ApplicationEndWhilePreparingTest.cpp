@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -147,7 +148,7 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
     return project;
   }
 
-  // A project whose one track holds a caption clip of `lines` lines of `wordsPerLine` words.
+  // A project whose one track holds a caption clip of `lines` lines of `wordsPerLine` words->
   static Project lecture(const QString& name, int lines, int wordsPerLine) {
     Project project = emptyProject(name);
     CaptionTranscript transcript;
@@ -211,25 +212,26 @@ TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipsDrawingStopsAtTheEndOfTheP
   for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
     SCOPED_TRACE(endingName(ending));
     const Project project = lecture(QStringLiteral("Lecture %1").arg(int(ending)), kLines, kWordsPerLine);
-    HeldSteps words(1);
-    CaptionFrameComposer::setWordDrawnHook([&words](const std::atomic<bool>* cancelled) { words.step(cancelled); });
-    const HookRemoval removal([this, &words] {
-      words.stopHolding();
+    // Shared with the hook, which a drawing thread may still hold for a moment after it is removed.
+    const auto words = std::make_shared<HeldSteps>(1);
+    CaptionFrameComposer::setWordDrawnHook([words](const std::atomic<bool>* cancelled) { words->step(cancelled); });
+    const HookRemoval removal([this, words] {
+      words->stopHolding();
       app.reset();
       CaptionFrameComposer::setWordDrawnHook(nullptr);
     });
     ASSERT_NE(launchOn(project), nullptr);
-    ASSERT_TRUE(words.waitUntilHeld()) << "the captions were never drawn";
+    ASSERT_TRUE(words->waitUntilHeld()) << "the captions were never drawn";
 
     const qint64 took = end(ending);
-    words.stopHolding();
+    words->stopHolding();
     std::printf("%s while the captions were drawn ended in %lld ms\n", endingName(ending),
                 static_cast<long long>(took));
     EXPECT_LT(took, kEndHangsAfterMilliseconds);
     // What was still drawing when the end came has stopped; a word in the middle of being drawn may still end.
     EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
-    EXPECT_LE(words.stepsAfterCancel(), 2) << "of " << kLines * kWordsPerLine << " words";
-    EXPECT_LT(words.steps() + words.stepsAfterCancel(), kLines * kWordsPerLine);
+    EXPECT_LE(words->stepsAfterCancel(), 2) << "of " << kLines * kWordsPerLine << " words";
+    EXPECT_LT(words->steps() + words->stepsAfterCancel(), kLines * kWordsPerLine);
   }
 }
 
@@ -242,27 +244,28 @@ TEST_F(ApplicationEndWhilePreparing, AnExportOfALongCaptionClipStopsDrawingItAtT
   for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
     SCOPED_TRACE(endingName(ending));
     const Project project = lecture(QStringLiteral("Exported Lecture %1").arg(int(ending)), kLines, kWordsPerLine);
-    HeldSteps words(1);
-    CaptionFrameComposer::setWordDrawnHook([&words](const std::atomic<bool>* cancelled) { words.step(cancelled); });
-    const HookRemoval removal([this, &words] {
-      words.stopHolding();
+    // Shared with the hook, which a drawing thread may still hold for a moment after it is removed.
+    const auto words = std::make_shared<HeldSteps>(1);
+    CaptionFrameComposer::setWordDrawnHook([words](const std::atomic<bool>* cancelled) { words->step(cancelled); });
+    const HookRemoval removal([this, words] {
+      words->stopHolding();
       app.reset();
       workpools::waitForDone(kEndHangsAfterMilliseconds);
       CaptionFrameComposer::setWordDrawnHook(nullptr);
     });
     ASSERT_NE(launchOn(project), nullptr);
-    ASSERT_TRUE(words.waitUntilHeld()) << "the player never drew the captions";
+    ASSERT_TRUE(words->waitUntilHeld()) << "the player never drew the captions";
     call("export_start", {{"path", home.path(QStringLiteral("lecture-%1.mp4").arg(int(ending)))}});
-    ASSERT_TRUE(words.waitUntilHeld(2)) << "the export never drew the captions";
+    ASSERT_TRUE(words->waitUntilHeld(2)) << "the export never drew the captions";
 
     const qint64 took = end(ending);
-    words.stopHolding();
+    words->stopHolding();
     std::printf("%s while an export's captions were drawn ended in %lld ms\n", endingName(ending),
                 static_cast<long long>(took));
     EXPECT_LT(took, kEndHangsAfterMilliseconds);
     EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
     // Each drawing may still end the word it was drawing.
-    EXPECT_LE(words.stepsAfterCancel(), 4) << "of " << 2 * kLines * kWordsPerLine << " words";
+    EXPECT_LE(words->stepsAfterCancel(), 4) << "of " << 2 * kLines * kWordsPerLine << " words";
   }
 }
 
@@ -302,10 +305,11 @@ TEST_F(ApplicationEndWhilePreparing, ASlideShowsExportStopsDecodingItsPhotosAtTh
       project.timeline.tracks[0].clips.append(clip);
     }
 
-    HeldSteps photos(kHeldAt);
-    TimelineExport::setPicturePreparedHook([&photos](const std::atomic<bool>* cancelled) { photos.step(cancelled); });
-    const HookRemoval removal([this, &photos] {
-      photos.stopHolding();
+    // Shared with the hook, which a drawing thread may still hold for a moment after it is removed.
+    const auto photos = std::make_shared<HeldSteps>(kHeldAt);
+    TimelineExport::setPicturePreparedHook([photos](const std::atomic<bool>* cancelled) { photos->step(cancelled); });
+    const HookRemoval removal([this, photos] {
+      photos->stopHolding();
       app.reset();
       workpools::waitForDone(kEndHangsAfterMilliseconds);
       TimelineExport::setPicturePreparedHook(nullptr);
@@ -317,7 +321,7 @@ TEST_F(ApplicationEndWhilePreparing, ASlideShowsExportStopsDecodingItsPhotosAtTh
     EXPECT_TRUE(QStringList({QStringLiteral("preparing"), QStringLiteral("exporting")})
                     .contains(started.value("state").toString()))
         << QJsonDocument(started).toJson().toStdString();
-    ASSERT_TRUE(photos.waitUntilHeld()) << "the export never decoded its photos";
+    ASSERT_TRUE(photos->waitUntilHeld()) << "the export never decoded its photos";
 
     // Half the photos decoded: the export says so, as a part of its progress.
     QJsonObject status;
@@ -332,13 +336,13 @@ TEST_F(ApplicationEndWhilePreparing, ASlideShowsExportStopsDecodingItsPhotosAtTh
                 1e-6);
 
     const qint64 took = end(ending);
-    photos.stopHolding();
+    photos->stopHolding();
     std::printf("%s while the export's photos were decoded ended in %lld ms\n", endingName(ending),
                 static_cast<long long>(took));
     EXPECT_LT(took, kEndHangsAfterMilliseconds);
     EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
-    EXPECT_EQ(photos.stepsAfterCancel(), 0) << "of " << kPhotos << " photos";
-    EXPECT_EQ(photos.steps(), kHeldAt);
+    EXPECT_EQ(photos->stepsAfterCancel(), 0) << "of " << kPhotos << " photos";
+    EXPECT_EQ(photos->steps(), kHeldAt);
   }
 }
 
