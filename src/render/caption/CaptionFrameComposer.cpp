@@ -389,14 +389,15 @@ std::optional<Image> CaptionFrameComposer::composeLine(const CaptionRasterSet& s
   return stack->compositedOver(Image::constantColor(0, 0, 0, 0)).cropped({0, 0, width, height});
 }
 
-std::optional<Image> CaptionFrameComposer::captionImage(const Clip& clip, double time, double width, double height) {
+std::optional<Image> CaptionFrameComposer::captionImage(const Clip& clip, double time, double width, double height,
+                                                        const std::atomic<bool>* cancelled) {
   if (!clip.captionTranscript || clip.captionTranscript->lines.isEmpty() || !(width > 0) || !(height > 0)) {
     return std::nullopt;
   }
   const CaptionFrameState state = CaptionFrameState::at(*clip.captionTranscript, time);
   if (!state.lineID) return std::nullopt;
   const CaptionStyleModifier::ResolvedStyle style = resolvedCaptionStyle(clip);
-  const QHash<QUuid, CaptionRasterSet> sets = rasterSets(clip, style, width, height);
+  const QHash<QUuid, CaptionRasterSet> sets = rasterSets(clip, style, width, height, cancelled);
   const auto it = sets.constFind(*state.lineID);
   if (it == sets.constEnd()) return std::nullopt;
   return composeLine(*it, state, it->effect, it->intensity, width, height);

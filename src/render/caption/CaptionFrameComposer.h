@@ -51,8 +51,9 @@ class CaptionFrameComposer {
   // The frame-size picture of the line at an instant; nothing when no word is visible.
   static std::optional<Image> composeLine(const CaptionRasterSet& set, const CaptionFrameState& state,
                                           CaptionEffect effect, double intensity, double width, double height);
-  // All of the above for one clip at a time of its transcript.
-  static std::optional<Image> captionImage(const Clip& clip, double time, double width, double height);
+  // All of the above for one clip at a time of its transcript; nothing once `cancelled` is set.
+  static std::optional<Image> captionImage(const Clip& clip, double time, double width, double height,
+                                           const std::atomic<bool>* cancelled = nullptr);
   static Image fading(const Image& image, double opacity);
 
   // How many keys the raster cache holds (for tests).
