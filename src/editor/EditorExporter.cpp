@@ -17,20 +17,21 @@ EditorExporter timelineEngineExporter() {
         TimelineExport::resolvedNow(job.timeline, job.resolveAssetURL);
     job.resolveAssetURL = nullptr;
     (void)QtConcurrent::run(&workpools::longRuns(), [resolveAssetURL, job = std::move(job)] {
+      // The composition's captions are drawn and its photos decoded before the first frame, which takes seconds:
+      // both stop at the cancel, as the frames do.
       std::optional<TimelineExport> work;
+      ExportRequest request;
       try {
-        work.emplace(job.timeline, job.options, resolveAssetURL);
+        work.emplace(job.timeline, job.options, resolveAssetURL, job.cancelled.get());
+        request = work->request(job.destination.toLocalFile(), job.cancelled.get(), job.onProgress);
       } catch (...) {
         job.onFinished(std::nullopt, std::current_exception());
         return;
       }
-      ExportRequest request = work->request(job.destination.toLocalFile());
       if (job.onMissingMedia) {
         job.onMissingMedia(
             ExportEngine::missingMediaGaps(request.options.normalized(), request.duration, request.missingMedia));
       }
-      request.onProgress = job.onProgress;
-      request.cancelled = job.cancelled.get();
       try {
         ExportEngine::run(request);
       } catch (...) {
@@ -46,7 +47,15 @@ ExportChannelCounter timelineEngineChannelCounter() {
   return [](const Timeline& timeline, const AssetURLResolver& resolveAssetURL) {
     ExportOptions options;
     options.outputType = ExportOutputType::audio;
-    const TimelineExport mix(timeline, options, resolveAssetURL);
+    // Only the sound is counted, by a build nothing cancels: a caption clip's words, which for a long talk take
+    // seconds to draw, are left undrawn.
+    Timeline heard = timeline;
+    for (Track& track : heard.tracks) {
+      for (Clip& clip : track.clips) {
+        if (clip.captionTranscript) clip.captionTranscript->lines.clear();
+      }
+    }
+    const TimelineExport mix(heard, options, resolveAssetURL);
     const ExportRequest request = mix.request(QString());
     return request.audio ? request.audio->sourceChannelCount() : 0;
   };

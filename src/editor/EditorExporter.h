@@ -26,7 +26,8 @@ struct EditorExportJob {
   std::function<void(double)> onProgress;
   // The files whose clips the export leaves as gaps, as the export itself finds them once it has read its media
   // (a picture that reads as one but does not decode is among them, which the check before the export cannot
-  // see). Called at most once, before the first progress, from any thread.
+  // see). Called at most once, from any thread, once the export's pictures are decoded (which reports progress)
+  // and before any frame's progress.
   std::function<void(QStringList names)> onMissingMedia;
   // Called exactly once, from any thread: the written file, or what stopped the export
   // (ExportError::cancelled after `cancelled` was set).

@@ -16,6 +16,7 @@
 #include "design/controls/ActionButton.h"
 #include "design/surfaces/ActivityToast.h"
 #include "design/surfaces/Banner.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "library/views/LibraryToolbar.h"

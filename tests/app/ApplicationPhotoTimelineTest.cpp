@@ -168,7 +168,10 @@ TEST_F(ApplicationPhotoTimeline, AnAgentsRendersAndExportsJudgeEachPhotoOnceAndN
   EXPECT_FALSE(first.value("path").toString().isEmpty());
   call("render_frame", {{"time", 2.55}});
   const QJsonObject started = call("export_start", {{"path", home.path("slides.mp4")}});
-  EXPECT_EQ(started.value("state").toString(), QStringLiteral("preparing"));
+  // Answered once the check of its media is back, by when the export may have reported its first photos decoded.
+  EXPECT_TRUE(QStringList({QStringLiteral("preparing"), QStringLiteral("exporting")})
+                  .contains(started.value("state").toString()))
+      << QJsonDocument(started).toJson().toStdString();
   EXPECT_FALSE(started.contains("missingMedia"));
   EXPECT_EQ(exportEnd().value("state").toString(), QStringLiteral("finished"));
   std::map<QString, int> expected;

@@ -1,4 +1,6 @@
+#include "render/caption/CaptionFrameComposer.h"
 #include "render/frame/DiskFrameCache.h"
+#include "render/frame/FrameRenderWork.h"
 #include "render/frame/FrameRenderer.h"
 #include "render/frame/PersistableFrameIdentity.h"
 #include "render/frame/PreviewFrameCache.h"
@@ -14,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -177,6 +180,48 @@ TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
   ASSERT_FALSE(spoken.isEmpty());
   EXPECT_GT(spoken.front(), 180 / 2);                                                // drawn in the lower half
   EXPECT_TRUE(litRows(raster(renderer, plan, 30, PreviewQuality::full)).isEmpty());  // 2.5 s: nothing spoken
+}
+
+// A frame over a long caption clip draws every word of it the first time (seconds for a long talk): a frame no
+// longer wanted stops that drawing at the next word, keeps none of it, and the next frame draws the words whole.
+TEST_F(FrameRendererTest, ACancelledFrameStopsDrawingACaptionClipsWords) {
+  FrameRenderer renderer(m_probes, m_decoder);
+  Clip captions = clipAt(0, 120).withID(QUuid::createUuid()).withAsset(fixedId(0)).withSource(0, 120);
+  captions.kind = ClipKind::caption;
+  CaptionTranscript transcript;
+  for (int l = 0; l < 100; ++l) {
+    CaptionLine line;
+    line.id = QUuid::createUuid();
+    for (int w = 0; w < 3; ++w) line.words.append({QStringLiteral("WORD"), l * 1.2 + w * 0.4, l * 1.2 + w * 0.4 + 0.3});
+    transcript.lines.append(line);
+  }
+  captions.captionTranscript = transcript;
+  const RenderPlan plan = planOf({{{0, 1440},
+                                   {RenderLayer(RenderLayerSource::still(fixedId(902), captions.id), captions,
+                                                RenderGeometry::standard(), false, false)}}},
+                                 12, QSizeF(320, 180));
+  std::atomic<bool> cancelled = false;
+  std::atomic<int> drawn = 0;
+  std::atomic<int> drawnAfterCancel = 0;
+  CaptionFrameComposer::setWordDrawnHook([&](const std::atomic<bool>* flag) {
+    if (flag != &cancelled) return;
+    ++(cancelled.load() ? drawnAfterCancel : drawn);
+    // No longer wanted once its first word is drawn.
+    cancelled = true;
+  });
+  FrameRenderWork work;
+  work.cancelled = &cancelled;
+  const std::optional<Image> stopped = renderer.render(plan, 6, PreviewQuality::full, m_sources, work);
+  CaptionFrameComposer::setWordDrawnHook(nullptr);
+  EXPECT_FALSE(stopped);
+  EXPECT_EQ(drawn.load(), 1);
+  EXPECT_EQ(drawnAfterCancel.load(), 0);
+
+  const QImage whole = raster(renderer, plan, 6, PreviewQuality::full);
+  bool lit = false;
+  for (int y = 0; y < whole.height() && !lit; ++y)
+    for (int x = 0; x < whole.width() && !lit; ++x) lit = qRed(whole.pixel(x, y)) > 128;
+  EXPECT_TRUE(lit) << "the words drawn before the cancel were kept as the whole clip's";
 }
 
 TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {

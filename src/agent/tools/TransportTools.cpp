@@ -627,21 +627,19 @@ AgentTool renderFrame() {
           race->startedAt = clock->elapsed();
           if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled before it started")};
           std::optional<TimelineExport> job;
+          ExportRequest request;
           try {
-            job.emplace(timeline, options, resolveAssetURL);
+            job.emplace(timeline, options, resolveAssetURL, &race->cancelled);
+            request = job->request(path, &race->cancelled);
           } catch (const ExportError& error) {
+            if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
             return {RenderOutcome::Kind::notBuilt, error.description()};
           }
-          {
-            const ExportRequest asked = job->request(QString());
-            if (const std::optional<QString> problem =
-                    ExportEngine::missingMediaProblem(asked.options.normalized(), asked)) {
-              return {RenderOutcome::Kind::missingMedia, *problem};
-            }
+          if (const std::optional<QString> problem =
+                  ExportEngine::missingMediaProblem(request.options.normalized(), request)) {
+            return {RenderOutcome::Kind::missingMedia, *problem};
           }
           if (race->cancelled) return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
-          ExportRequest request = job->request(path);
-          request.cancelled = &race->cancelled;
           std::optional<BlackFrames> black;
           if (!request.frames) request.frames = &black.emplace(request.renderSize);
           try {

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace vorn {
 
@@ -61,6 +63,28 @@ struct RasterCache {
     order.append(key);
   }
 };
+
+using WordDrawnHook = std::function<void(const std::atomic<bool>*)>;
+
+struct WordDrawnHookSlot {
+  std::mutex mutex;
+  std::shared_ptr<const WordDrawnHook> hook;
+};
+
+WordDrawnHookSlot& wordDrawnHookSlot() {
+  static WordDrawnHookSlot slot;
+  return slot;
+}
+
+std::shared_ptr<const WordDrawnHook> wordDrawnHook() {
+  WordDrawnHookSlot& slot = wordDrawnHookSlot();
+  std::lock_guard lock(slot.mutex);
+  return slot.hook;
+}
+
+bool drawingCancelled(const std::atomic<bool>* cancelled) {
+  return cancelled && cancelled->load(std::memory_order_relaxed);
+}
 
 RasterCache& rasterCache() {
   static RasterCache cache;
@@ -224,24 +248,29 @@ CaptionFrameComposer::LineLayout CaptionFrameComposer::layoutLine(const CaptionL
 }
 
 CaptionRasterSet CaptionFrameComposer::rasterizeLine(const CaptionLine& line, const LineLayout& layout,
-                                                     const CaptionStyleModifier::ResolvedStyle& style) {
+                                                     const CaptionStyleModifier::ResolvedStyle& style,
+                                                     const std::atomic<bool>* cancelled) {
   CaptionRasterSet set;
   set.lineID = line.id;
   set.effect = style.effect;
   set.intensity = style.intensity;
+  const std::shared_ptr<const WordDrawnHook> drawn = wordDrawnHook();
   for (int i = 0; i < line.words.size() && i < layout.rects.size(); ++i) {
+    if (drawingCancelled(cancelled)) break;
     const CaptionWord& word = line.words[i];
     const QRectF& box = layout.rects[i];
     set.words.append({renderWord(word.text, box, layout.font, style, layout.strokeRadius, style.fillColor),
                       renderWord(word.text, box, layout.font, style, layout.strokeRadius, style.activeFillColor), box,
                       word.isEmphasized});
+    if (drawn) (*drawn)(cancelled);
   }
   return set;
 }
 
 QHash<QUuid, CaptionRasterSet> CaptionFrameComposer::rasterSets(const Clip& clip,
                                                                 const CaptionStyleModifier::ResolvedStyle& style,
-                                                                double width, double height) {
+                                                                double width, double height,
+                                                                const std::atomic<bool>* cancelled) {
   if (!clip.captionTranscript || !std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0)) {
     return {};
   }
@@ -269,9 +298,12 @@ QHash<QUuid, CaptionRasterSet> CaptionFrameComposer::rasterSets(const Clip& clip
   // Drawn outside the lock; a second render of the same key simply replaces the first.
   QHash<QUuid, CaptionRasterSet> sets;
   for (const CaptionLine& line : clip.captionTranscript->lines) {
+    if (drawingCancelled(cancelled)) return {};
     if (line.words.isEmpty()) continue;
-    sets.insert(line.id, rasterizeLine(line, layoutLine(line, style, width, height), style));
+    sets.insert(line.id, rasterizeLine(line, layoutLine(line, style, width, height), style, cancelled));
   }
+  // A drawing cut short is nobody's to keep.
+  if (drawingCancelled(cancelled)) return {};
   {
     std::lock_guard lock(cache.mutex);
     if (!cache.entries.contains(key) && cache.entries.size() >= kCacheCapacity && !cache.order.isEmpty()) {
@@ -357,17 +389,24 @@ std::optional<Image> CaptionFrameComposer::composeLine(const CaptionRasterSet& s
   return stack->compositedOver(Image::constantColor(0, 0, 0, 0)).cropped({0, 0, width, height});
 }
 
-std::optional<Image> CaptionFrameComposer::captionImage(const Clip& clip, double time, double width, double height) {
+std::optional<Image> CaptionFrameComposer::captionImage(const Clip& clip, double time, double width, double height,
+                                                        const std::atomic<bool>* cancelled) {
   if (!clip.captionTranscript || clip.captionTranscript->lines.isEmpty() || !(width > 0) || !(height > 0)) {
     return std::nullopt;
   }
   const CaptionFrameState state = CaptionFrameState::at(*clip.captionTranscript, time);
   if (!state.lineID) return std::nullopt;
   const CaptionStyleModifier::ResolvedStyle style = resolvedCaptionStyle(clip);
-  const QHash<QUuid, CaptionRasterSet> sets = rasterSets(clip, style, width, height);
+  const QHash<QUuid, CaptionRasterSet> sets = rasterSets(clip, style, width, height, cancelled);
   const auto it = sets.constFind(*state.lineID);
   if (it == sets.constEnd()) return std::nullopt;
   return composeLine(*it, state, it->effect, it->intensity, width, height);
+}
+
+void CaptionFrameComposer::setWordDrawnHook(std::function<void(const std::atomic<bool>* cancelled)> hook) {
+  WordDrawnHookSlot& slot = wordDrawnHookSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.hook = hook ? std::make_shared<const WordDrawnHook>(std::move(hook)) : nullptr;
 }
 
 int CaptionFrameComposer::cachedKeyCount() {

@@ -13,6 +13,8 @@
 #include <QRectF>
 #include <QUuid>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 namespace vorn {
@@ -33,24 +35,32 @@ class CaptionFrameComposer {
   // The last enabled "caption.style" of the clip, resolved; the default style without one.
   static CaptionStyleModifier::ResolvedStyle resolvedCaptionStyle(const Clip& clip);
   // The raster set of every line of the clip's transcript that has words, by line id; empty when
-  // there is nothing to draw. Effect and intensity always come from `style`.
+  // there is nothing to draw. Effect and intensity always come from `style`. Drawing a long transcript takes
+  // seconds: once `cancelled` is set it stops at the next word and answers nothing (nor keeps what it drew).
   static QHash<QUuid, CaptionRasterSet> rasterSets(const Clip& clip, const CaptionStyleModifier::ResolvedStyle& style,
-                                                   double width, double height);
+                                                   double width, double height,
+                                                   const std::atomic<bool>* cancelled = nullptr);
   // Word boxes of one line at 78 % of the frame height, shrunk to fit between the side margins.
   static LineLayout layoutLine(const CaptionLine& line, const CaptionStyleModifier::ResolvedStyle& style, double width,
                                double height);
   static QRectF lineBounds(const QList<QRectF>& rects);
+  // Stops at the next word once `cancelled` is set, the set then holding only the words drawn before.
   static CaptionRasterSet rasterizeLine(const CaptionLine& line, const LineLayout& layout,
-                                        const CaptionStyleModifier::ResolvedStyle& style);
+                                        const CaptionStyleModifier::ResolvedStyle& style,
+                                        const std::atomic<bool>* cancelled = nullptr);
   // The frame-size picture of the line at an instant; nothing when no word is visible.
   static std::optional<Image> composeLine(const CaptionRasterSet& set, const CaptionFrameState& state,
                                           CaptionEffect effect, double intensity, double width, double height);
-  // All of the above for one clip at a time of its transcript.
-  static std::optional<Image> captionImage(const Clip& clip, double time, double width, double height);
+  // All of the above for one clip at a time of its transcript; nothing once `cancelled` is set.
+  static std::optional<Image> captionImage(const Clip& clip, double time, double width, double height,
+                                           const std::atomic<bool>* cancelled = nullptr);
   static Image fading(const Image& image, double opacity);
 
   // How many keys the raster cache holds (for tests).
   static int cachedKeyCount();
+  // For tests: called on the drawing thread after each word is drawn, with the flag that cancels the drawing (null
+  // when nothing can), so that a test can hold the drawing at a known word. Null to remove.
+  static void setWordDrawnHook(std::function<void(const std::atomic<bool>* cancelled)> hook);
 };
 
 }  // namespace vorn

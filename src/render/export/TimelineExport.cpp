@@ -8,8 +8,11 @@
 #include "render/frame/FrameSourceIndex.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace vorn {
 
@@ -55,10 +58,39 @@ std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
   return missing;
 }
 
+using PicturePreparedHook = std::function<void(const std::atomic<bool>*)>;
+
+struct PicturePreparedHookSlot {
+  std::mutex mutex;
+  std::shared_ptr<const PicturePreparedHook> hook;
+};
+
+PicturePreparedHookSlot& picturePreparedHookSlot() {
+  static PicturePreparedHookSlot slot;
+  return slot;
+}
+
+std::shared_ptr<const PicturePreparedHook> picturePreparedHook() {
+  PicturePreparedHookSlot& slot = picturePreparedHookSlot();
+  std::lock_guard lock(slot.mutex);
+  return slot.hook;
+}
+
+bool preparationCancelled(const std::atomic<bool>* cancelled) {
+  return cancelled && cancelled->load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
+void TimelineExport::setPicturePreparedHook(std::function<void(const std::atomic<bool>* cancelled)> hook) {
+  PicturePreparedHookSlot& slot = picturePreparedHookSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.hook = hook ? std::make_shared<const PicturePreparedHook>(std::move(hook)) : nullptr;
+}
+
 TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& options,
-                               const PreviewEngine::AssetURLResolver& resolveAssetURL)
+                               const PreviewEngine::AssetURLResolver& resolveAssetURL,
+                               const std::atomic<bool>* cancelled)
     : m_options(options) {
   // The composition is built at the export's own frame size, not the project's, so that every layer is
   // placed and conformed for the frame that is written.
@@ -66,7 +98,8 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
   m_renderSize = normalized.outputDimensions();
   Timeline sized = timeline;
   sized.settings.resolution = {m_renderSize.width(), m_renderSize.height()};
-  auto built = PreviewEngine::buildComposition(sized, resolveAssetURL);
+  auto built = PreviewEngine::buildComposition(sized, resolveAssetURL, cancelled);
+  if (preparationCancelled(cancelled)) throw ExportError::cancelled();
   if (auto* error = std::get_if<CompositionError>(&built)) throw ExportError::exportFailed(error->description);
   m_result = std::move(std::get<CompositionResult>(built));
   if (!m_options.projectFrameRate) m_options.projectFrameRate = framesPerSecond(timeline.settings.frameRate);
@@ -111,8 +144,11 @@ PreviewEngine::AssetURLResolver TimelineExport::resolvedNow(const Timeline& time
       };
 }
 
-ExportRequest TimelineExport::request(const QString& outputPath) const {
+ExportRequest TimelineExport::request(const QString& outputPath, const std::atomic<bool>* cancelled,
+                                      std::function<void(double)> onProgress) const {
   ExportRequest request;
+  request.cancelled = cancelled;
+  request.onProgress = onProgress;
   request.options = m_options;
   request.outputPath = outputPath;
   // The end of what the export draws and plays, in the timeline's seconds rather than the composition's ticks, so
@@ -130,9 +166,29 @@ ExportRequest TimelineExport::request(const QString& outputPath) const {
     const std::optional<double> only = m_options.outputType == ExportOutputType::image
                                            ? std::optional<double>(ExportEngine::stillTime(m_options, request.duration))
                                            : std::nullopt;
+    std::vector<const StillClip*> drawn;
+    QSet<StillPictureCache::Key> pictures;
     for (const StillClip& still : m_stillClips) {
       if (only && !(still.named.start <= *only && *only < still.named.end)) continue;
-      if (!StillPictureCache::shared().picture(still.picture)) request.missingMedia.push_back(still.named);
+      drawn.push_back(&still);
+      pictures.insert(still.picture);
+    }
+    const std::shared_ptr<const PicturePreparedHook> prepared = picturePreparedHook();
+    QSet<StillPictureCache::Key> decoded;
+    for (const StillClip* still : drawn) {
+      if (preparationCancelled(cancelled)) throw ExportError::cancelled();
+      const bool first = !decoded.contains(still->picture);
+      if (!StillPictureCache::shared().picture(still->picture)) request.missingMedia.push_back(still->named);
+      if (!first) continue;
+      decoded.insert(still->picture);
+      if (onProgress) onProgress(kPicturesShareOfProgress * double(decoded.size()) / double(pictures.size()));
+      if (prepared) (*prepared)(cancelled);
+    }
+    if (preparationCancelled(cancelled)) throw ExportError::cancelled();
+    if (onProgress && !pictures.isEmpty()) {
+      request.onProgress = [onProgress](double fraction) {
+        onProgress(kPicturesShareOfProgress + (1 - kPicturesShareOfProgress) * fraction);
+      };
     }
   }
   return request;

@@ -5,6 +5,8 @@
 #include "render/preview/CompositionResult.h"
 #include "render/preview/PreviewEngine.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,14 +23,27 @@ class CompositionFrameSource;
 class TimelineExport {
  public:
   // On the thread the resolver may be called on. The frame size is the options' output size (the timeline's own
-  // resolution is replaced by it). Throws ExportError when the composition cannot be built.
+  // resolution is replaced by it). Throws ExportError when the composition cannot be built, ExportError::cancelled()
+  // once `cancelled` is set (the build, its captions' drawing among it, stops at its next step).
   TimelineExport(const Timeline& timeline, const ExportOptions& options,
-                 const PreviewEngine::AssetURLResolver& resolveAssetURL);
+                 const PreviewEngine::AssetURLResolver& resolveAssetURL, const std::atomic<bool>* cancelled = nullptr);
   ~TimelineExport();
 
+  // Of the export's progress, the part its still pictures' decoding takes when there are any.
+  static constexpr double kPicturesShareOfProgress = 0.1;
+
   // Any thread. The still pictures the export draws are decoded here (the still cache keeps them for the frames
-  // that draw them): a picture file that reads as one but does not decode is missing media, named by its clip.
-  ExportRequest request(const QString& outputPath) const;
+  // that draw them): a picture file that reads as one but does not decode is missing media, named by its clip. A
+  // slide show of camera photos takes seconds to decode: once `cancelled` is set it stops before the next picture
+  // with ExportError::cancelled(), and `onProgress` hears each distinct picture decoded as the first part of the
+  // export's progress (kPicturesShareOfProgress); the request carries both, its own progress following on from
+  // there.
+  ExportRequest request(const QString& outputPath, const std::atomic<bool>* cancelled = nullptr,
+                        std::function<void(double)> onProgress = {}) const;
+
+  // For tests: called on the preparing thread after each distinct picture `request` decodes, with the flag that
+  // cancels the preparation (null when nothing can), so that a test can hold it at a known picture. Null to remove.
+  static void setPicturePreparedHook(std::function<void(const std::atomic<bool>* cancelled)> hook);
 
   // The media clips of the timeline that an export would draw or mix whose file is not there. On the thread the
   // resolver may be called on.

@@ -105,7 +105,9 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
     case ClipKind::caption: {
       // The transcript's words are timed in source seconds.
       const double sourceSeconds = clip.sourceStartTime + (time - clip.startTime) * rateOf(clip);
-      return CaptionFrameComposer::captionImage(clip, sourceSeconds, renderSize.width(), renderSize.height());
+      // A long transcript's words take seconds to draw the first time: they stop with the frame.
+      return CaptionFrameComposer::captionImage(clip, sourceSeconds, renderSize.width(), renderSize.height(),
+                                                work.cancelled);
     }
     case ClipKind::media:
     case ClipKind::adjustment:

@@ -453,7 +453,9 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
         case ClipKind::caption: {
           if (!videoEnabled) break;
           const auto style = CaptionFrameComposer::resolvedCaptionStyle(clip);
-          auto rasters = CaptionFrameComposer::rasterSets(clip, style, renderSize.width(), renderSize.height());
+          auto rasters =
+              CaptionFrameComposer::rasterSets(clip, style, renderSize.width(), renderSize.height(), cancelled);
+          if (state.isCancelled()) return cancellation;
           if (rasters.isEmpty()) break;
           overlayIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
           captionRasters.insert(clip.id, std::move(rasters));

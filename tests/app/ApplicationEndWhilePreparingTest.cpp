@@ -1,0 +1,350 @@
+// Closing the project (Ctrl+W) or quitting (Ctrl+Q, SIGTERM) while work that takes seconds before anything is shown
+// is under way: the drawing of a long caption clip's words as the project opens, and the decoding of a slide show's
+// photos as its export starts. Each stops where it is and the end comes at once, however many words or photos are
+// left.
+
+#include "AgentApplicationFixture.h"
+#include "app/AppCommands.h"
+#include "app/ApplicationEditorScreen.h"
+#include "editor/EditorState.h"
+#include "mediasupport/TestPicture.h"
+#include "model/CaptionTranscript.h"
+#include "platform/WorkPools.h"
+#include "render/caption/CaptionFrameComposer.h"
+#include "render/export/TimelineExport.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Ending { closeProject, quitMenu, quitSignal };
+
+const char* endingName(Ending ending) {
+  switch (ending) {
+    case Ending::closeProject:
+      return "Ctrl+W";
+    case Ending::quitMenu:
+      return "Ctrl+Q";
+    case Ending::quitSignal:
+      return "SIGTERM";
+  }
+  return "";
+}
+
+// Long enough for what an end may wait for besides the work under test (the last save, the end of the other
+// pools' work, each bounded), so that it trips only when the end waits for the rest of that work.
+constexpr qint64 kEndHangsAfterMilliseconds = 30'000;
+
+// Holds cancellable work at one of its steps until that work's own cancel comes, and counts the steps it takes after
+// the cancel. The step reports the flag that cancels its work (null when nothing can: that work is left alone). Each
+// piece of work (each flag) is held once, at its first step from the `holdAt`-th one counted on; a step taken once
+// its flag is set is counted as taken after the cancel.
+class HeldSteps {
+ public:
+  explicit HeldSteps(int holdAt) : m_holdAt(holdAt) {}
+
+  void step(const std::atomic<bool>* cancelled) {
+    if (!cancelled) return;
+    std::unique_lock guard(m_mutex);
+    if (cancelled->load()) {
+      ++m_afterCancel;
+      return;
+    }
+    ++m_steps;
+    if (!m_holding || m_steps < m_holdAt || m_heldWork.contains(cancelled)) return;
+    m_heldWork.insert(cancelled);
+    ++m_heldNow;
+    m_changed.notify_all();
+    // Polled: the flag is an atomic of the work's own. The bound only lets go of work nothing ever cancels.
+    for (int i = 0; i < 6000 && !cancelled->load(); ++i) m_changed.wait_for(guard, 10ms);
+    --m_heldNow;
+    m_changed.notify_all();
+  }
+
+  // Whether `count` pieces of work are held now, waiting until they are (the bound only stops work that never comes
+  // so far).
+  bool waitUntilHeld(int count = 1) {
+    std::unique_lock guard(m_mutex);
+    return m_changed.wait_for(guard, 60s, [this, count] { return m_heldNow >= count; });
+  }
+  // No step is held from now on.
+  void stopHolding() {
+    std::lock_guard guard(m_mutex);
+    m_holding = false;
+  }
+  int steps() {
+    std::lock_guard guard(m_mutex);
+    return m_steps;
+  }
+  int stepsAfterCancel() {
+    std::lock_guard guard(m_mutex);
+    return m_afterCancel;
+  }
+
+ private:
+  const int m_holdAt;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_holding = true;
+  QSet<const std::atomic<bool>*> m_heldWork;
+  int m_heldNow = 0;
+  int m_steps = 0;
+  int m_afterCancel = 0;
+};
+
+// Removes a hook however the test ends, before what it holds on to goes.
+class HookRemoval {
+ public:
+  explicit HookRemoval(std::function<void()> remove) : m_remove(std::move(remove)) {}
+  ~HookRemoval() { m_remove(); }
+  HookRemoval(const HookRemoval&) = delete;
+  HookRemoval& operator=(const HookRemoval&) = delete;
+
+ private:
+  std::function<void()> m_remove;
+};
+
+class ApplicationEndWhilePreparing : public AgentProjectApplication {
+ protected:
+  static Project emptyProject(const QString& name) {
+    Project project;
+    project.id = QUuid::createUuid();
+    project.revisionID = QUuid::createUuid();
+    project.name = name;
+    project.shortID = QStringLiteral("EP-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.resolution = {320, 180};
+    project.timeline.settings.resolution = {320, 180};
+    project.timeline.settings.frameRate = FrameRate::fps24;
+    Track track;
+    track.id = QUuid::createUuid();
+    track.type = Track::TrackType::video;
+    track.name = QStringLiteral("VIDEO 1");
+    project.timeline.tracks.append(track);
+    return project;
+  }
+
+  // A project whose one track holds a caption clip of `lines` lines of `wordsPerLine` words->
+  static Project lecture(const QString& name, int lines, int wordsPerLine) {
+    Project project = emptyProject(name);
+    CaptionTranscript transcript;
+    transcript.locale = QStringLiteral("en-US");
+    const QStringList spoken{QStringLiteral("the"), QStringLiteral("lecture"), QStringLiteral("goes"),
+                             QStringLiteral("on")};
+    for (int l = 0; l < lines; ++l) {
+      CaptionLine line;
+      line.id = QUuid::createUuid();
+      for (int w = 0; w < wordsPerLine; ++w) {
+        const double start = (l * wordsPerLine + w) * 0.4;
+        line.words.append({spoken[w % spoken.size()], start, start + 0.35, w == 1});
+      }
+      transcript.lines.append(line);
+    }
+    Clip captions;
+    captions.id = QUuid::createUuid();
+    captions.kind = ClipKind::caption;
+    captions.name = QStringLiteral("Captions");
+    captions.duration = lines * wordsPerLine * 0.4;
+    captions.captionTranscript = transcript;
+    project.timeline.tracks[0].clips.append(captions);
+    return project;
+  }
+
+  // Ends the way `ending` says and answers how long the end took: for Ctrl+W until the editor has gone, for a quit
+  // until the application's run has returned and the application has gone, its end of work with it.
+  qint64 end(Ending ending) {
+    QElapsedTimer elapsed;
+    if (ending == Ending::closeProject) {
+      QPointer<EditorState> closing = editor();
+      QAction* close = app->mainWindow()->menuBar()->findChild<QAction*>(QStringLiteral("vorn-menu-closeProject"));
+      EXPECT_NE(close, nullptr);
+      if (!close) return -1;
+      EXPECT_TRUE(close->isEnabled());
+      elapsed.start();
+      close->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !closing; }, kEndHangsAfterMilliseconds));
+      return elapsed.elapsed();
+    }
+    QTimer::singleShot(0, app->mainWindow(), [this, ending] {
+      if (ending == Ending::quitMenu) {
+        app->commands()->action(QStringLiteral("quit"))->trigger();
+      } else {
+        ::kill(::getpid(), SIGTERM);
+      }
+    });
+    elapsed.start();
+    EXPECT_EQ(app->run(), 0);
+    app.reset();
+    return elapsed.elapsed();
+  }
+};
+
+// A project whose caption clip holds a long talk's 300 lines: as it opens, the player draws every word of them before
+// its first picture. Closed or quit while that drawing is held at a word, the drawing stops there: the end does not
+// wait for the words left (the window was frozen until every one was drawn), and no word is drawn after it.
+TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipsDrawingStopsAtTheEndOfTheProject) {
+  constexpr int kLines = 300;
+  constexpr int kWordsPerLine = 4;
+  for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
+    SCOPED_TRACE(endingName(ending));
+    const Project project = lecture(QStringLiteral("Lecture %1").arg(int(ending)), kLines, kWordsPerLine);
+    // Shared with the hook, which a drawing thread may still hold for a moment after it is removed.
+    const auto words = std::make_shared<HeldSteps>(1);
+    CaptionFrameComposer::setWordDrawnHook([words](const std::atomic<bool>* cancelled) { words->step(cancelled); });
+    const HookRemoval removal([this, words] {
+      words->stopHolding();
+      app.reset();
+      CaptionFrameComposer::setWordDrawnHook(nullptr);
+    });
+    ASSERT_NE(launchOn(project), nullptr);
+    ASSERT_TRUE(words->waitUntilHeld()) << "the captions were never drawn";
+
+    const qint64 took = end(ending);
+    words->stopHolding();
+    std::printf("%s while the captions were drawn ended in %lld ms\n", endingName(ending),
+                static_cast<long long>(took));
+    EXPECT_LT(took, kEndHangsAfterMilliseconds);
+    // What was still drawing when the end came has stopped; a word in the middle of being drawn may still end.
+    EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
+    EXPECT_LE(words->stepsAfterCancel(), 2) << "of " << kLines * kWordsPerLine << " words";
+    EXPECT_LT(words->steps() + words->stepsAfterCancel(), kLines * kWordsPerLine);
+  }
+}
+
+// The same long caption clip exported through the agent: the export draws every word again, at its own frame size,
+// before its first frame. Closed or quit while both the player's drawing and the export's are held at a word, both
+// stop there, and the end waits for neither.
+TEST_F(ApplicationEndWhilePreparing, AnExportOfALongCaptionClipStopsDrawingItAtTheEnd) {
+  constexpr int kLines = 300;
+  constexpr int kWordsPerLine = 4;
+  for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
+    SCOPED_TRACE(endingName(ending));
+    const Project project = lecture(QStringLiteral("Exported Lecture %1").arg(int(ending)), kLines, kWordsPerLine);
+    // Shared with the hook, which a drawing thread may still hold for a moment after it is removed.
+    const auto words = std::make_shared<HeldSteps>(1);
+    CaptionFrameComposer::setWordDrawnHook([words](const std::atomic<bool>* cancelled) { words->step(cancelled); });
+    const HookRemoval removal([this, words] {
+      words->stopHolding();
+      app.reset();
+      workpools::waitForDone(kEndHangsAfterMilliseconds);
+      CaptionFrameComposer::setWordDrawnHook(nullptr);
+    });
+    ASSERT_NE(launchOn(project), nullptr);
+    ASSERT_TRUE(words->waitUntilHeld()) << "the player never drew the captions";
+    call("export_start", {{"path", home.path(QStringLiteral("lecture-%1.mp4").arg(int(ending)))}});
+    ASSERT_TRUE(words->waitUntilHeld(2)) << "the export never drew the captions";
+
+    const qint64 took = end(ending);
+    words->stopHolding();
+    std::printf("%s while an export's captions were drawn ended in %lld ms\n", endingName(ending),
+                static_cast<long long>(took));
+    EXPECT_LT(took, kEndHangsAfterMilliseconds);
+    EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
+    // Each drawing may still end the word it was drawing.
+    EXPECT_LE(words->stepsAfterCancel(), 4) << "of " << 2 * kLines * kWordsPerLine << " words";
+  }
+}
+
+// A slide show of 24 distinct photos exported through the agent: before its first frame the export decodes every
+// photo, which for camera photos takes seconds, and says how far it has got through the export's progress. Closed or
+// quit while that is held at the twelfth photo, the export stops there: no photo is decoded after the end, which
+// waits for none of them.
+TEST_F(ApplicationEndWhilePreparing, ASlideShowsExportStopsDecodingItsPhotosAtTheEnd) {
+  constexpr int kPhotos = 24;
+  constexpr int kHeldAt = 12;
+  for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
+    SCOPED_TRACE(endingName(ending));
+    Project project = emptyProject(QStringLiteral("Slide Show %1").arg(int(ending)));
+    QDir().mkpath(home.path("photos"));
+    for (int p = 0; p < kPhotos; ++p) {
+      Asset asset;
+      asset.id = QUuid::createUuid();
+      asset.type = Asset::AssetType::image;
+      asset.name = QStringLiteral("photo-%1").arg(p);
+      const QString path = home.path(QStringLiteral("photos/photo-%1-%2.jpg").arg(int(ending)).arg(p));
+      QImage picture(640, 480, QImage::Format_RGB32);
+      picture.fill(qRgb(10 * p % 256, 200 - 5 * p, 90));
+      ASSERT_EQ(test::writeTestPicture(path, picture, test::TestPictureFormat::jpeg), QString());
+      asset.url = QUrl::fromLocalFile(path);
+      asset.createdAt = project.createdAt;
+      asset.fileSize = QFileInfo(path).size();
+      asset.width = 640;
+      asset.height = 480;
+      project.assets.append(asset);
+      Clip clip;
+      clip.id = QUuid::createUuid();
+      clip.assetID = asset.id;
+      clip.mediaKind = CardKind::image;
+      clip.name = asset.name;
+      clip.startTime = p * 0.5;
+      clip.duration = 0.5;
+      project.timeline.tracks[0].clips.append(clip);
+    }
+
+    // Shared with the hook, which a drawing thread may still hold for a moment after it is removed.
+    const auto photos = std::make_shared<HeldSteps>(kHeldAt);
+    TimelineExport::setPicturePreparedHook([photos](const std::atomic<bool>* cancelled) { photos->step(cancelled); });
+    const HookRemoval removal([this, photos] {
+      photos->stopHolding();
+      app.reset();
+      workpools::waitForDone(kEndHangsAfterMilliseconds);
+      TimelineExport::setPicturePreparedHook(nullptr);
+    });
+    ASSERT_NE(launchOn(project), nullptr);
+    const QJsonObject started =
+        call("export_start", {{"path", home.path(QStringLiteral("slides-%1.mp4").arg(int(ending)))}});
+    // Answered once the check of its media is back, by when the export may have reported its first photos decoded.
+    EXPECT_TRUE(QStringList({QStringLiteral("preparing"), QStringLiteral("exporting")})
+                    .contains(started.value("state").toString()))
+        << QJsonDocument(started).toJson().toStdString();
+    ASSERT_TRUE(photos->waitUntilHeld()) << "the export never decoded its photos";
+
+    // Half the photos decoded: the export says so, as a part of its progress.
+    QJsonObject status;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          status = call("export_status");
+          return status.value("state").toString() == QStringLiteral("exporting");
+        },
+        test::kHangMilliseconds))
+        << QJsonDocument(status).toJson().toStdString();
+    EXPECT_NEAR(status.value("progress").toDouble(), TimelineExport::kPicturesShareOfProgress * kHeldAt / kPhotos,
+                1e-6);
+
+    const qint64 took = end(ending);
+    photos->stopHolding();
+    std::printf("%s while the export's photos were decoded ended in %lld ms\n", endingName(ending),
+                static_cast<long long>(took));
+    EXPECT_LT(took, kEndHangsAfterMilliseconds);
+    EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
+    EXPECT_EQ(photos->stepsAfterCancel(), 0) << "of " << kPhotos << " photos";
+    EXPECT_EQ(photos->steps(), kHeldAt);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
