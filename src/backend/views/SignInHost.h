@@ -42,6 +42,8 @@ class SignInHost : public QObject {
   virtual void clearAuthNotice() = 0;
   virtual void clearPendingMFAToken() = 0;
   virtual void clearPendingPasswordResetToken() = 0;
+  // The person typed into one of the screen's fields: they have begun to sign in themselves.
+  virtual void noteFormEdited();
 
   // The flows; each does nothing while another runs or without what it needs.
   virtual void signIn(const QString& email, const QString& password) = 0;
