@@ -121,8 +121,8 @@ class AgentMCPServer : public QObject {
   int connectionCount() const;
   // How many connections wait for a place with a head that carries the token (for tests).
   int waitingCallsWithToken() const;
-  // Called by stop() on its own thread after each round has taken in and handed on what waited, before that round's
-  // connections are answered and closed (for tests).
+  // Called by stop() on its own thread after each round has taken in and handed on what waited, before the rest of
+  // the requests still arriving is waited for and that round's connections are answered and closed (for tests).
   void setAfterStopRound(std::function<void()> hook) { m_afterStopRound = std::move(hook); }
   // Empty when no data folder could be found for the file.
   QString discoveryFilePath() const { return m_discoveryFilePath; }
