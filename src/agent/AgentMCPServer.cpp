@@ -261,7 +261,7 @@ void AgentMCPServer::stop() {
     listening = m_isRunning && m_listener;
   }
   if (listening) {
-    const QDeadlineTimer restOfRequests(kRestOfRequestWait);
+    std::optional<QDeadlineTimer> restOfRequests;
     // The system completes no new connection from here on, so every one it accepted is in the listener's queue; a
     // client that connects now meets the closed port on its retry, and is refused.
     onQueue([this] { refuseNewConnections(); });
@@ -273,10 +273,11 @@ void AgentMCPServer::stop() {
       QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
       if (m_afterStopRound) m_afterStopRound();
       // A request whose last bytes come just after the round read it is still a call that reached the endpoint: its
-      // rest is waited for a moment, and what comes whole goes to the registry as the others did.
-      bool completed = false;
-      onQueue([this, &completed, &restOfRequests] { completed = awaitRestOfRequests(restOfRequests); });
-      if (completed) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+      // rest is waited for a moment, and what came whole since the round read, here or in the server thread's own
+      // turns meanwhile, goes to the registry as the others did.
+      if (!restOfRequests) restOfRequests = QDeadlineTimer(m_options.restOfRequestWait);
+      onQueue([this, &restOfRequests] { awaitRestOfRequests(*restOfRequests); });
+      QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
       if (!more) break;
       onQueue([this] { answerAndCloseTaken(); });
     }
@@ -323,8 +324,7 @@ void AgentMCPServer::refuseNewConnections() {
   }
 }
 
-bool AgentMCPServer::awaitRestOfRequests(const QDeadlineTimer& deadline) {
-  bool completed = false;
+void AgentMCPServer::awaitRestOfRequests(const QDeadlineTimer& deadline) {
   // Connections whose client ended with its request incomplete: nothing more comes from them.
   QSet<QTcpSocket*> ended;
   do {
@@ -355,12 +355,8 @@ bool AgentMCPServer::awaitRestOfRequests(const QDeadlineTimer& deadline) {
         continue;
       }
       readWhatHasArrived(socket);
-      QMutexLocker locker(&m_stateLock);
-      const auto it = m_connections.constFind(socket);
-      if (it == m_connections.constEnd() || !it->isAwaitingBytes) completed = true;
     }
   } while (!deadline.hasExpired());
-  return completed;
 }
 
 void AgentMCPServer::answerAndCloseTaken() {
