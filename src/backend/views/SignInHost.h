@@ -42,7 +42,9 @@ class SignInHost : public QObject {
   virtual void clearAuthNotice() = 0;
   virtual void clearPendingMFAToken() = 0;
   virtual void clearPendingPasswordResetToken() = 0;
-  // The person typed into one of the screen's fields: they have begun to sign in themselves.
+
+  // Told each time the person types into one of the screen's fields: they have begun to sign in themselves. Nothing
+  // by default.
   virtual void noteFormEdited();
 
   // The flows; each does nothing while another runs or without what it needs.
