@@ -18,8 +18,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include <linux/filter.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -258,6 +261,7 @@ void AgentMCPServer::stop() {
     listening = m_isRunning && m_listener;
   }
   if (listening) {
+    std::optional<QDeadlineTimer> restOfRequests;
     // The system completes no new connection from here on, so every one it accepted is in the listener's queue; a
     // client that connects now meets the closed port on its retry, and is refused.
     onQueue([this] { refuseNewConnections(); });
@@ -268,6 +272,12 @@ void AgentMCPServer::stop() {
       onQueue([this, &more] { more = takeInWhatHasArrived(); });
       QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
       if (m_afterStopRound) m_afterStopRound();
+      // A request whose last bytes come just after the round read it is still a call that reached the endpoint: its
+      // rest is waited for a moment, and what came whole since the round read, here or in the server thread's own
+      // turns meanwhile, goes to the registry as the others did.
+      if (!restOfRequests) restOfRequests = QDeadlineTimer(m_options.restOfRequestWait);
+      onQueue([this, &restOfRequests] { awaitRestOfRequests(*restOfRequests); });
+      QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
       if (!more) break;
       onQueue([this] { answerAndCloseTaken(); });
     }
@@ -312,6 +322,41 @@ void AgentMCPServer::refuseNewConnections() {
                    sizeof(program)) != 0) {
     qCWarning(logAgent).noquote() << QStringLiteral("The agent endpoint could not refuse new connections as it stops");
   }
+}
+
+void AgentMCPServer::awaitRestOfRequests(const QDeadlineTimer& deadline) {
+  // Connections whose client ended with its request incomplete: nothing more comes from them.
+  QSet<QTcpSocket*> ended;
+  do {
+    QList<QTcpSocket*> arriving;
+    {
+      QMutexLocker locker(&m_stateLock);
+      for (const ConnectionEntry& entry : std::as_const(m_connections)) {
+        if (entry.isAwaitingBytes && entry.drainLeft < 0 && !entry.answered && !entry.answerStarted &&
+            entry.socket->socketDescriptor() >= 0 && !ended.contains(entry.socket)) {
+          arriving.append(entry.socket);
+        }
+      }
+    }
+    if (arriving.isEmpty()) break;
+    std::vector<pollfd> ready;
+    ready.reserve(static_cast<size_t>(arriving.size()));
+    for (QTcpSocket* socket : std::as_const(arriving))
+      ready.push_back(pollfd{static_cast<int>(socket->socketDescriptor()), POLLIN, 0});
+    const int waited = ::poll(ready.data(), static_cast<nfds_t>(ready.size()),
+                              static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)));
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited <= 0) break;
+    for (qsizetype i = 0; i < arriving.size(); ++i) {
+      if (ready[static_cast<size_t>(i)].revents == 0) continue;
+      QTcpSocket* socket = arriving[i];
+      if (!hasUnreadBytes(socket)) {
+        ended.insert(socket);
+        continue;
+      }
+      readWhatHasArrived(socket);
+    }
+  } while (!deadline.hasExpired());
 }
 
 void AgentMCPServer::answerAndCloseTaken() {

@@ -3,6 +3,7 @@
 #include "agent/MCPDispatcher.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -37,7 +38,8 @@ struct HTTPRequestHead;
 // incomplete request that has waited longest with nothing more to read goes to it (that request is answered 408),
 // a request that sent part of itself before one that sent nothing yet, which keeps its place for a grace; a request
 // whose head is in and carries the token keeps its place until its deadline. As it stops, every connection the
-// system accepted for it is taken in, past the places if need be, and answered. A
+// system accepted for it is taken in, past the places if need be, and answered, a request still arriving once its
+// rest has come (within restOfRequestWait). A
 // connection whose client has gone, here or while it waited, leaves the table at once. Sockets live on the
 // server's own thread "studio.vorn.agent-mcp"; tool calls hop to the main thread and their answers hop
 // back. Once listening it writes the discovery file, and it removes that file when it stops.
@@ -78,6 +80,11 @@ class AgentMCPServer : public QObject {
   // this machine's loopback that takes no time, so only a caller that stopped reading while its answer was large
   // holds the stop this long.
   static constexpr std::chrono::milliseconds kAnswerDeliveryLimit{5000};
+  // How long the stop waits, in all, for the rest of the requests it took in while they still arrive, counted from
+  // its first look at them: a client writes a head and its body apart, or connects and then writes, and its process
+  // may be held up in between. A call that comes whole within it is answered as cancelled, as the others are; one
+  // that does not hears 503.
+  static constexpr std::chrono::milliseconds kRestOfRequestWait{250};
   // How long going waits for the server's thread to leave the process once it ended: the clean-ups of its
   // thread-local state take moments.
   static constexpr std::chrono::milliseconds kThreadLeaveLimit{5000};
@@ -95,6 +102,8 @@ class AgentMCPServer : public QObject {
     std::chrono::milliseconds requestDeadline = kRequestDeadline;
     // How long a connection that has sent nothing keeps its place while another waits for one.
     std::chrono::milliseconds firstBytesGrace = kFirstBytesGrace;
+    // How long the stop waits for the rest of the requests still arriving.
+    std::chrono::milliseconds restOfRequestWait = kRestOfRequestWait;
   };
 
   AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry);
@@ -115,8 +124,8 @@ class AgentMCPServer : public QObject {
   int connectionCount() const;
   // How many connections wait for a place with a head that carries the token (for tests).
   int waitingCallsWithToken() const;
-  // Called by stop() on its own thread after each round has taken in and handed on what waited, before that round's
-  // connections are answered and closed (for tests).
+  // Called by stop() on its own thread after each round has taken in and handed on what waited, before the rest of
+  // the requests still arriving is waited for and that round's connections are answered and closed (for tests).
   void setAfterStopRound(std::function<void()> hook) { m_afterStopRound = std::move(hook); }
   // Empty when no data folder could be found for the file.
   QString discoveryFilePath() const { return m_discoveryFilePath; }
@@ -204,6 +213,9 @@ class AgentMCPServer : public QObject {
   bool takeInWhatHasArrived();
   // As it stops: no connection completes from now on; those the system completed stay in the listener's queue.
   void refuseNewConnections();
+  // As it stops: reads the rest of the requests taken in as it arrives, until each is whole, its client has ended or
+  // `deadline` has passed (a last look at what the system holds then).
+  void awaitRestOfRequests(const QDeadlineTimer& deadline);
   // As it stops: answers what was taken in (503 for a request still incomplete), writes the answers, closes them.
   void answerAndCloseTaken();
   // Writes what `open` still has to send, waiting for it at most kAnswerDeliveryLimit in all.

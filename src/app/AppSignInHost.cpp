@@ -40,6 +40,7 @@ void AppSignInHost::clearAuthError() { m_appState->clearAuthError(); }
 void AppSignInHost::clearAuthNotice() { m_appState->setAuthNotice(std::nullopt); }
 void AppSignInHost::clearPendingMFAToken() { m_appState->setPendingMFAToken(std::nullopt); }
 void AppSignInHost::clearPendingPasswordResetToken() { m_appState->setPendingPasswordResetToken(std::nullopt); }
+void AppSignInHost::noteFormEdited() { m_appState->noteSignInFormEdited(); }
 
 void AppSignInHost::signIn(const QString& email, const QString& password) { m_appState->signIn(email, password); }
 void AppSignInHost::registerAccount(const QString& email, const QString& password, const QString& displayName) {

@@ -29,6 +29,7 @@ class AppSignInHost : public SignInHost {
   void clearAuthNotice() override;
   void clearPendingMFAToken() override;
   void clearPendingPasswordResetToken() override;
+  void noteFormEdited() override;
 
   void signIn(const QString& email, const QString& password) override;
   void registerAccount(const QString& email, const QString& password, const QString& displayName) override;

@@ -339,6 +339,8 @@ class AppState : public PaidPlanSource {
   // The new password for the pending reset link.
   void resetPassword(const QString& newPassword);
   void clearAuthError();
+  // The person typed into the sign-in form: a stored session the keyring hands over late is no longer applied.
+  void noteSignInFormEdited();
 
   // --- Plans (AppStatePlans.cpp) -------------------------------------------------------------------------------
   QCoro::Task<void> openPlansDialog() override;
@@ -580,6 +582,7 @@ class AppState : public PaidPlanSource {
   UnpushedAtSessionEnd m_unpushedAtSessionEnd;
   bool m_hasCompletedInitialSessionValidation;
   bool m_hasStartedInitialSessionValidation = false;
+  bool m_hasTypedInSignInForm = false;
   std::optional<UserDTO> m_currentUser;
   bool m_feedbackRequested = false;
   bool m_showNewProjectSheet = false;

@@ -177,4 +177,9 @@ QCoro::Task<void> AppState::runPasswordReset(QString token, QString newPassword)
 
 void AppState::clearAuthError() { setAuthError(std::nullopt); }
 
+void AppState::noteSignInFormEdited() {
+  assertMainThread();
+  m_hasTypedInSignInForm = true;
+}
+
 }  // namespace vorn

@@ -13,6 +13,10 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
+#include <QPointer>
+
+#include <functional>
+
 namespace vorn {
 namespace {
 
@@ -47,7 +51,13 @@ QCoro::Task<void> AppState::handlePendingDeepLink() {
       co_await verifying;
       co_return;
     }
-    case AppDeepLink::Kind::authPasswordReset:
+    case AppDeepLink::Kind::authPasswordReset: {
+      // The sign-in is off the editor: an open project is left as Close Project leaves it, and when the person keeps
+      // it open (its last save failed) the link is dropped with the sign-in it leads to.
+      const QPointer<AppState> self(this);
+      QCoro::Task<bool> leaving = editorLeft();
+      const bool left = co_await leaving;
+      if (!self || !left) co_return;
       if (link.value && !link.value->isEmpty()) {
         setPendingPasswordResetToken(link.value);
         setAuthError(std::nullopt);
@@ -59,6 +69,7 @@ QCoro::Task<void> AppState::handlePendingDeepLink() {
       }
       navigate(AppRoute::signIn());
       co_return;
+    }
     case AppDeepLink::Kind::billingSuccess: {
       QCoro::Task<void> confirming = runBillingSuccessLink(link.value);
       co_await confirming;
@@ -82,35 +93,54 @@ QCoro::Task<void> AppState::runEmailVerificationLink(std::optional<QString> toke
   const bool exchanges = token.has_value();
   setAuthError(std::nullopt);
   setAuthenticating(true);
-  const auto failWith = [this, exchanges](const std::exception_ptr& failure) {
-    setAuthError(exchanges && isClientError(failure) ? kInvalidVerificationLink
-                                                     : userFacingMessage(failure, ErrorMessageContext::auth));
-    navigate(AppRoute::signIn());
+  const QPointer<AppState> self(this);
+  // The sign-in is off the editor: an open project is left as Close Project leaves it first, and what the link would
+  // tell there goes with it when the person keeps the project open (its last save failed).
+  const auto toSignIn = [this, self](std::function<void()> tell) -> QCoro::Task<void> {
+    QCoro::Task<bool> leaving = editorLeft();
+    const bool left = co_await leaving;
+    if (!self) co_return;
+    if (left) {
+      tell();
+      navigate(AppRoute::signIn());
+    }
     setAuthenticating(false);
   };
+  const auto failureOf = [this, exchanges](std::exception_ptr failure) -> std::function<void()> {
+    return [this, exchanges, failure = std::move(failure)] {
+      setAuthError(exchanges && isClientError(failure) ? kInvalidVerificationLink
+                                                       : userFacingMessage(failure, ErrorMessageContext::auth));
+    };
+  };
   if (!m_auth) {
-    failWith(std::make_exception_ptr(VornError::notAuthenticated()));
+    QCoro::Task<void> failing = toSignIn(failureOf(std::make_exception_ptr(VornError::notAuthenticated())));
+    co_await failing;
     co_return;
   }
   if (exchanges) {
     QCoro::Task<TaskEnd> sending = endOf(m_auth->dependencies().verifyEmailExchange(*token));
     const TaskEnd end = co_await sending;
+    if (!self) co_return;
     if (end.failure) {
-      failWith(end.failure);
+      QCoro::Task<void> failing = toSignIn(failureOf(end.failure));
+      co_await failing;
       co_return;
     }
   }
   if (!m_auth->session().accessToken()) {
-    setAuthNotice(AuthNotice::of(exchanges ? AuthNotice::Kind::emailVerified
-                                           : AuthNotice::Kind::emailVerifiedSignInRequired));
-    navigate(AppRoute::signIn());
-    setAuthenticating(false);
+    QCoro::Task<void> telling = toSignIn([this, exchanges] {
+      setAuthNotice(
+          AuthNotice::of(exchanges ? AuthNotice::Kind::emailVerified : AuthNotice::Kind::emailVerifiedSignInRequired));
+    });
+    co_await telling;
     co_return;
   }
   QCoro::Task<TaskEnd> reloading = endOf(reloadSignedInUser());
   const TaskEnd reloaded = co_await reloading;
+  if (!self) co_return;
   if (reloaded.failure) {
-    failWith(reloaded.failure);
+    QCoro::Task<void> failing = toSignIn(failureOf(reloaded.failure));
+    co_await failing;
     co_return;
   }
   if (!m_currentUser) {
@@ -122,7 +152,6 @@ QCoro::Task<void> AppState::runEmailVerificationLink(std::optional<QString> toke
   // written back afterwards, whatever happened to it in between.
   const bool suppressed = m_shouldSuppressNextStoredSessionRouteForDeepLink;
   setShouldSuppressNextStoredSessionRouteForDeepLink(false);
-  const QPointer<AppState> self(this);
   QCoro::Task<void> completing = completeAuthentication(*m_currentUser, true);
   co_await completing;
   // The window may have closed while the routing waited on the billing services.

@@ -86,12 +86,19 @@ QCoro::Task<void> AppState::restoreStoredSession() {
       if (!self) co_return;
       *keyringAnswered = true;
     }
-    // A late answer: the person signed in, or is signing in, meanwhile; theirs is the session now.
-    if (*waitEnded && (m_currentUser || m_isAuthenticating)) co_return;
+    // A late answer: the person signed in, or began to (typed into the form, or pressed Return), meanwhile; theirs
+    // is the session now, and the form they type into stays theirs.
+    const auto leftToThePerson = [this, waitEnded] {
+      if (!*waitEnded || !(m_currentUser || m_isAuthenticating || m_hasTypedInSignInForm)) return false;
+      qCInfo(logAuth).noquote() << QStringLiteral(
+          "The keyring answered after the person began to sign in; the stored session is not restored");
+      return true;
+    };
+    if (leftToThePerson()) co_return;
     QCoro::Task<std::optional<AuthResult>> restoring = m_auth->restoreSession();
     result = co_await restoring;
     if (!self) co_return;
-    if (*waitEnded && (m_currentUser || m_isAuthenticating)) co_return;
+    if (leftToThePerson()) co_return;
   }
   if (result) {
     // Offline at launch the stored tokens stay and the user is told why the sign-in screen shows; every other

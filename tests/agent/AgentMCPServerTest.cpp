@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -100,7 +101,8 @@ struct EndpointFixture : ::testing::Test {
   void startServer(std::chrono::milliseconds idleTimeout,
                    std::chrono::milliseconds keepAlive = AgentMCPServer::kKeepAliveInterval,
                    std::chrono::milliseconds requestDeadline = AgentMCPServer::kRequestDeadline,
-                   std::chrono::milliseconds firstBytesGrace = AgentMCPServer::kFirstBytesGrace) {
+                   std::chrono::milliseconds firstBytesGrace = AgentMCPServer::kFirstBytesGrace,
+                   std::chrono::milliseconds restOfRequestWait = AgentMCPServer::kRestOfRequestWait) {
     test::ListProvider provider(
         {test::makeTool("where", true,
                         AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue& arguments) {
@@ -118,9 +120,10 @@ struct EndpointFixture : ::testing::Test {
                         }))});
     server.reset();
     registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&provider});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(),
-        AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive, requestDeadline, firstBytesGrace});
+    server =
+        std::make_unique<AgentMCPServer>(&host, registry.get(),
+                                         AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive,
+                                                                 requestDeadline, firstBytesGrace, restOfRequestWait});
     server->start();
     ASSERT_TRUE(server->port());
   }
@@ -743,6 +746,86 @@ bool answeredCancelled(const QByteArray& received, const QString& message) {
       QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
           .object();
   return result.value("isError").toBool() && error.value("message").toString() == message;
+}
+
+// A request whose last bytes reach the endpoint just after the stop's round read it (its head, then its body a few
+// milliseconds later; or no bytes yet) is answered as cancelled with its own id once the rest has come, as a call
+// read whole is: it heard a bare 503. Each split is sent before the stop and its rest just after the round has read
+// what there was (the wait for it as long as a hang here, so that a loaded machine's slow loopback is waited for).
+// Then, at the endpoint's own bound, a request whose rest never comes hears 503, and the stop waits for it only a
+// moment.
+TEST_F(EndpointFixture, ARequestWhoseRestComesJustAfterTheStopReadItIsAnsweredAsCancelledWithItsId) {
+  struct Split {
+    const char* name;
+    // Where the request is cut: before the stop, what there is up to here; after the round has read it, the rest.
+    std::function<qsizetype(const QByteArray& whole, const QByteArray& body)> cut;
+    bool restComes = true;
+  };
+  const auto headOnly = [](const QByteArray& whole, const QByteArray& body) { return whole.size() - body.size(); };
+  // Sends the first parts, stops the endpoint with the rests sent once its first round has read, and checks what
+  // each caller heard; how long the stop took.
+  const auto stopAmong = [&](const std::vector<Split>& splits) {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<QByteArray> rests;
+    for (size_t i = 0; i < splits.size(); ++i) {
+      const QByteArray body = R"({"jsonrpc":"2.0","id":)" + QByteArray::number(100 + i) +
+                              R"(,"method":"tools/call","params":{"name":"where"}})";
+      const QByteArray whole = post(body);
+      const qsizetype cut = splits[i].cut(whole, body);
+      clients.push_back(std::make_unique<RawClient>(port()));
+      EXPECT_TRUE(clients.back()->connected());
+      if (cut > 0) {
+        EXPECT_TRUE(clients.back()->send(whole.left(cut)));
+      }
+      rests.push_back(whole.mid(cut));
+    }
+    bool restSent = false;
+    server->setAfterStopRound([&] {
+      if (std::exchange(restSent, true)) return;
+      for (size_t i = 0; i < splits.size(); ++i) {
+        if (splits[i].restComes) {
+          EXPECT_TRUE(clients[i]->send(rests[i])) << splits[i].name;
+        }
+      }
+    });
+    registry->cancelAll(QStringLiteral("the program quit"));
+    const auto stopStarted = std::chrono::steady_clock::now();
+    server->stop();
+    const auto stopTook = std::chrono::steady_clock::now() - stopStarted;
+    server->setAfterStopRound({});
+    EXPECT_TRUE(restSent);
+    for (size_t i = 0; i < splits.size(); ++i) {
+      const RawClient::Received received = clients[i]->receive(5000);
+      EXPECT_FALSE(received.reset) << splits[i].name;
+      if (!splits[i].restComes) {
+        EXPECT_TRUE(received.bytes.startsWith("HTTP/1.1 503 Service Unavailable\r\n"))
+            << splits[i].name << ": " << received.bytes.left(80).constData();
+        continue;
+      }
+      EXPECT_TRUE(answeredCancelled(received.bytes, QStringLiteral("Cancelled: the program quit")))
+          << splits[i].name << ": " << received.bytes.left(80).constData();
+      const std::optional<QByteArray> answer = test::httpAnswerBody(received.bytes);
+      EXPECT_EQ(QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("id"), int(100 + i))
+          << splits[i].name;
+    }
+    return stopTook;
+  };
+
+  startServer(AgentMCPServer::kIdleTimeout, AgentMCPServer::kKeepAliveInterval, AgentMCPServer::kRequestDeadline,
+              AgentMCPServer::kFirstBytesGrace, std::chrono::milliseconds(test::kHangMilliseconds));
+  stopAmong({
+      {"head, then the body", headOnly},
+      {"part of the head, then the rest", [](const QByteArray&, const QByteArray&) { return qsizetype(20); }},
+      {"the head and part of the body, then the rest",
+       [](const QByteArray& whole, const QByteArray& body) { return whole.size() - body.size() / 2; }},
+      {"nothing, then the whole request", [](const QByteArray&, const QByteArray&) { return qsizetype(0); }},
+  });
+  EXPECT_EQ(whereCalls, 0) << "a call read as the endpoint stopped ran its tool";
+
+  startServer(AgentMCPServer::kIdleTimeout);
+  const auto stopTook = stopAmong({{"the head, and a body that never comes", headOnly, false}});
+  // It held the stop for a moment, not for its deadline or the idle close.
+  EXPECT_LT(stopTook, AgentMCPServer::kRequestDeadline);
 }
 
 // Fills every place of the fixture's endpoint with `slow` calls (one runs, the rest wait for it in the registry) and

@@ -13,6 +13,7 @@
 #include "app/LibraryFileNotices.h"
 #include "app/MainWindow.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/ActionButton.h"
 #include "design/surfaces/ActivityToast.h"
 #include "design/surfaces/Banner.h"
@@ -25,6 +26,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
 #include "support/ChildTestRun.h"
+#include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
@@ -470,7 +472,8 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
 }
 
 // The same failed save, and the person leaves the project another way than Ctrl+W: for the Library (Ctrl+Shift+L), for
-// another project (Ctrl+O) or for the plans a billing return link shows. Each asks before the note is lost; "Don’t
+// another project (Ctrl+O), for the plans a billing return link shows, or for the sign-in a password-reset link or a
+// verification link whose account cannot be read leads to. Each asks before the note is lost; "Don’t
 // Close" keeps the editor and the note, and "Close Anyway" goes where the person asked.
 TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFailedSaveAsksToo) {
   if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-leave")) {
@@ -494,7 +497,12 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       std::function<void()> leave;
       // Where "Close Anyway" leads.
       std::function<bool()> arrived;
+      // Launched with a stored session, which the fake back end issued.
+      bool withASession = false;
     };
+    // The back end the application talks to, for the links that read the account.
+    test::FakeBackend backend;
+    test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
     const auto keys = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
       return [&, key, modifiers] { press(key, modifiers); };
     };
@@ -516,9 +524,37 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
               ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://billing/cancelled"))));
             },
             [&] { return app->appState()->route() == AppRoute::signIn(); }},
+        // A reset e-mail's link: the sign-in asks for the new password.
+        Way{"A password-reset link",
+            [&] {
+              ASSERT_TRUE(app->appState()->receiveDeepLink(
+                  QUrl(QStringLiteral("razovadodo://auth/password-reset?token=reset-7"))));
+            },
+            [&] {
+              return app->appState()->route() == AppRoute::signIn() &&
+                     app->appState()->pendingPasswordResetToken() == QStringLiteral("reset-7");
+            }},
+        // A verified address's link with a session whose account cannot be read now: the sign-in says why.
+        Way{"A verification link whose account reload fails",
+            [&] {
+              backend.script("GET", QStringLiteral("/v1/me"),
+                             test::FakeHttpServer::Response::json(500, R"({"error":{"code":"X","message":"down"}})"),
+                             8);
+              ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://auth/verified"))));
+            },
+            [&] {
+              return app->appState()->route() == AppRoute::signIn() && app->appState()->authError().has_value() &&
+                     !app->appState()->isAuthenticating();
+            },
+            true},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
+      AuthSessionCoordinator::shared().clearSession();
+      if (way.withASession) {
+        const auto [access, refresh] = backend.issueTokenPair();
+        AuthSessionCoordinator::shared().storeTokens(access, refresh);
+      }
       ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
       app->appState()->setOpenPanelRunner(
           [other](const ProjectOpenPanelRequest&) { return QUrl::fromLocalFile(other); });
@@ -535,6 +571,9 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
       ASSERT_TRUE(inFull()) << "Don\u2019t Close left the project";
       EXPECT_EQ(editor()->canvasState().cards().size(), cards);
+      // A link kept from leading off the editor leaves nothing behind for a later sign-in.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, test::kHangMilliseconds));
+      EXPECT_FALSE(app->appState()->pendingPasswordResetToken());
 
       // Asked again: "Close Anyway" goes where the person asked.
       way.leave();
@@ -546,6 +585,7 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
 
       view = nullptr;
       app.reset();
+      AuthSessionCoordinator::shared().clearSession();
       ASSERT_TRUE(QFile::remove(fillerPath));
     }
     return;

@@ -27,6 +27,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
+#include "support/LogCapture.h"
 #include "support/PrivateSecretService.h"
 
 #include "PausedMonitorFrame.h"
@@ -448,6 +449,83 @@ TEST(ApplicationKeyringSession, AKeyringThatNeverAnswersNeitherHidesTheFormNorHo
   PrivateSecretService keyring(kPartVariable);
   // The gate stays shut: asked for, the keyring never starts.
   keyring.child(QStringLiteral("never-answers"));
+  keyring.run();
+}
+
+// The keyring starts slowly and the launch's wait for it is up, so the sign-in form shows; the person types another
+// account's address and password into it, and only then does the keyring hand the stored session over. It is not
+// signed in over the form: the person stays on it with what they typed, and their Return signs in the account they
+// typed (the stored one was signed in, the form gone, every time).
+TEST(ApplicationKeyringSession, AStoredSessionTheKeyringHandsOverWhileThePersonTypesInTheFormLeavesTheFormToThem) {
+  if (isPart("prepare")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> signedIn = launchInstall("a");
+    signIn(*signedIn);
+    return;
+  }
+  if (isPart("types-while-it-starts")) {
+    launchAsAPerson();
+    FakeBackend backend;
+    backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    LogCapture log;
+    std::function<void()> waitIsUp;
+    AppState::setStoredSessionWaitBound([&](QObject*, std::function<void()> expire) { waitIsUp = std::move(expire); });
+    std::unique_ptr<Application> app = launchInstall("a");
+    AppState* state = app->appState();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(waitIsUp); }, 30'000)) << "the launch waits for the keyring";
+    waitIsUp();
+    auto* root = app->mainWindow()->findChild<RootView*>();
+    ASSERT_NE(root, nullptr);
+    auto* screen = root->authLayer() ? qobject_cast<SignInView*>(root->authLayer()->content()) : nullptr;
+    ASSERT_NE(screen, nullptr);
+    const auto field = [&](const char* name) {
+      return screen->findChild<VornFoundation::TextField*>(QLatin1String(name));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          VornFoundation::TextField* email = field("auth-email-field");
+          return screen->formCard()->isVisible() && email && email->lineEdit()->isVisible() &&
+                 email->lineEdit()->isEnabled();
+        },
+        test::kHangMilliseconds))
+        << "the form shows once the wait is up";
+    field("auth-email-field")->lineEdit()->setFocus();
+    QTest::keyClicks(field("auth-email-field")->lineEdit(), QStringLiteral("grace@example.com"));
+    ASSERT_NE(field("auth-password-field"), nullptr);
+    field("auth-password-field")->lineEdit()->setFocus();
+    QTest::keyClicks(field("auth-password-field")->lineEdit(), QStringLiteral("another horse"));
+    EXPECT_FALSE(sessionStore() && sessionStore()->isLoaded()) << "the keyring answered before the person typed";
+
+    // The keyring answers at last, with Ada's session.
+    const QString dropped =
+        QStringLiteral("The keyring answered after the person began to sign in; the stored session is not restored");
+    QFile(PrivateSecretService::childHome() + QStringLiteral("/keyring-gate")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser() || log.contains(dropped); }, 60'000))
+        << "the keyring's answer was never taken up";
+    EXPECT_FALSE(state->currentUser()) << "the stored account was signed in over the form";
+    EXPECT_EQ(state->route(), AppRoute::signIn());
+    EXPECT_EQ(field("auth-email-field")->lineEdit()->text(), QStringLiteral("grace@example.com"));
+
+    // Their Return signs in the account they typed.
+    QTest::keyClick(field("auth-password-field")->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser() && !state->isAuthenticating(); }, 60'000));
+    EXPECT_EQ(state->currentUser()->id, QStringLiteral("usr_02"));
+    EXPECT_EQ(state->route(), AppRoute::projectList());
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    AppState::setStoredSessionWaitBound({});
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("prepare"));
+  // The next launch finds no keyring running: the bus starts it when asked, and it takes until the gate opens.
+  keyring.stopKeyring();
+  keyring.child(QStringLiteral("types-while-it-starts"));
   keyring.run();
 }
 

@@ -4,4 +4,6 @@ namespace vorn {
 
 SignInHost::~SignInHost() = default;
 
+void SignInHost::noteFormEdited() {}
+
 }  // namespace vorn

@@ -43,6 +43,10 @@ class SignInHost : public QObject {
   virtual void clearPendingMFAToken() = 0;
   virtual void clearPendingPasswordResetToken() = 0;
 
+  // Told each time the person types into one of the screen's fields: they have begun to sign in themselves. Nothing
+  // by default.
+  virtual void noteFormEdited();
+
   // The flows; each does nothing while another runs or without what it needs.
   virtual void signIn(const QString& email, const QString& password) = 0;
   virtual void registerAccount(const QString& email, const QString& password, const QString& displayName) = 0;

@@ -914,6 +914,7 @@ VornFoundation::TextFieldOptions SignInView::fieldOptions(Field field, QString* 
   options.text = VornFoundation::Binding<QString>([value] { return *value; },
                                                   [self, value](const QString& text) {
                                                     *value = text;
+                                                    self->m_host->noteFormEdited();
                                                     self->clearAuthError();
                                                     self->refresh();
                                                   });
