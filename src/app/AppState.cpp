@@ -170,6 +170,7 @@ void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   std::optional<std::int64_t> limit;
   if (user && user->tier) limit = user->tier->storageBytes;
   m_cloudProjects->setStorageLimitBytes(limit);
+  m_cloudProjects->setAccountID(user ? std::optional<QString>(user->id) : std::nullopt);
 }
 
 void AppState::setAuthError(const std::optional<QString>& text) {

@@ -76,6 +76,9 @@ TEST(ApplicationCloudProjects, CloudOnlyAndLinkedProjectsShowTheirBadgesAndAClou
   EXPECT_EQ(QFileInfo(opened->url->toLocalFile()).absolutePath(), QFileInfo(f.libraryRoot).absoluteFilePath());
   EXPECT_TRUE(QFileInfo::exists(QDir(opened->url->toLocalFile()).filePath(QStringLiteral("project.json"))));
   EXPECT_TRUE(f.state->cloudProjects().activeDownloads().isEmpty());
+  const std::optional<CloudLinkage> downloaded = CloudProjectsService::readCloudLinkage(opened->url->toLocalFile());
+  ASSERT_TRUE(downloaded);
+  EXPECT_EQ(downloaded->accountID, QStringLiteral("usr_01")) << "the download's link names no account";
 }
 
 TEST(ApplicationCloudProjects, SigningInSettlesAMoveThatAnEarlierSessionLeftUnfinished) {
@@ -136,6 +139,33 @@ TEST(ApplicationCloudProjects, AFailedMoveFromTheListMarksItsCardAndIsToldOnce) 
   EXPECT_FALSE(f.state->moveToCloudRequest());
   EXPECT_TRUE(f.settle([&] { return reloaded.count() > 0; })) << "the list is read again";
   EXPECT_TRUE(f.settle([&] { return !f.view->moveToCloudCandidate(); })) << "the dialog closes after confirming";
+}
+
+// A project moved to the cloud from the list is linked to the signed-in account's cloud project, and its link says
+// whose it is from the start: another account signed in later on this computer tells it apart before it asks the
+// cloud anything.
+TEST(ApplicationCloudProjects, AProjectMovedFromTheListIsLinkedToTheAccountThatMovedIt) {
+  CloudListFixture f;
+  const QString bundle = QDir(f.libraryRoot).filePath(QStringLiteral("Local.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLocal, QStringLiteral("Local")), bundle);
+  f.make();
+  f.storeSession();
+  f.signInAs(test::account("usr_01"));
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(kLocal) != nullptr; }));
+  f.card(kLocal)->inputs().onMoveToCloud();
+  auto* dialog = qobject_cast<MoveToCloudDialog*>(f.view->moveToCloudDialog());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(f.settle([&] { return dialog->projectSizeBytes().has_value(); }));
+  dialog->confirm();
+  // The move's engine links the bundle as it pushes; the move ends by writing the link it keeps.
+  ASSERT_TRUE(f.settle([&] {
+    return CloudProjectsService::readCloudLinkage(bundle) && f.state->cloudProjects().moveProgress().isEmpty() &&
+           f.state->cloudProjects().movingBundlePaths().isEmpty();
+  })) << "the move never ended";
+  EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle)->accountID, QStringLiteral("usr_01"))
+      << "the moved project's link names no account";
+  EXPECT_TRUE(f.settle([&] { return !f.view->moveToCloudCandidate(); }));
 }
 
 const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");

@@ -68,6 +68,16 @@ QWidget* buildBanner(bool takingBack, int width) {
   return banner;
 }
 
+// Another account's cloud project: no holder, and "Save a Copy" in place of the take-back.
+QWidget* buildAnotherAccountsBanner(bool savingCopy) {
+  ReadOnlyBanner::Options options;
+  options.anotherAccounts = true;
+  options.isSavingCopy = savingCopy;
+  auto* banner = new ReadOnlyBanner(std::move(options));
+  banner->resize(900, banner->sizeHint().height());
+  return banner;
+}
+
 void addEditorSupport(QList<DesignGallery::Entry>& entries) {
   entries.append({QStringLiteral("work-indicator"),
                   QStringLiteral("idle"),
@@ -93,6 +103,14 @@ void addEditorSupport(QList<DesignGallery::Entry>& entries) {
   entries.append({QStringLiteral("read-only-banner"),
                   QStringLiteral("narrow-taking-back"),
                   [] { return buildBanner(true, 420); },
+                  {}});
+  entries.append({QStringLiteral("read-only-banner"),
+                  QStringLiteral("another-account"),
+                  [] { return buildAnotherAccountsBanner(false); },
+                  {}});
+  entries.append({QStringLiteral("read-only-banner"),
+                  QStringLiteral("another-account-saving-copy"),
+                  [] { return buildAnotherAccountsBanner(true); },
                   {}});
 }
 
