@@ -174,6 +174,8 @@ class CloudProjectsService : public QObject {
 
  Q_SIGNALS:
   void remoteProjectsChanged();
+  // A refresh found the project deleted from the cloud elsewhere and unlinked this computer's bundle of it.
+  void projectDetachedElsewhere(QUuid projectID, QString projectName);
   void accountBytesUsedChanged();
   void storageLimitBytesChanged();
   void moveProgressChanged();

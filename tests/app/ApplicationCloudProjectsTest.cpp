@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/ProjectsLibraryAccess.h"
+#include "cloud/CloudDetachNotice.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/views/MoveToCloudDialog.h"
@@ -166,6 +167,35 @@ TEST(ApplicationCloudProjects, AProjectMovedFromTheListIsLinkedToTheAccountThatM
   EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle)->accountID, QStringLiteral("usr_01"))
       << "the moved project's link names no account";
   EXPECT_TRUE(f.settle([&] { return !f.view->moveToCloudCandidate(); }));
+}
+
+// The owner deleted its cloud project on another computer: at this computer's next sign-in the list finds the
+// deletion, unlinks the bundle here (every byte of it kept), shows its card as local and says so as the editor says
+// it when it finds a deletion itself.
+TEST(ApplicationCloudProjects, AProjectDeletedOnAnotherComputerTurnsLocalHereAndIsSaidSo) {
+  CloudListFixture f;
+  const QString bundle = QDir(f.libraryRoot).filePath(QStringLiteral("Linked.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLinked, QStringLiteral("Linked")), bundle);
+  const QString head = f.backend.addProjectWithHead(kLinked.toString(QUuid::WithoutBraces), QStringLiteral("Linked"),
+                                                    QJsonArray{}, QString());
+  CloudProjectsService::writeCloudLinkage(QUuid::fromString(head), kLinked, std::nullopt, bundle,
+                                          QStringLiteral("usr_01"));
+  f.backend.deleteProjectAsOtherDevice(kLinked.toString(QUuid::WithoutBraces));
+  QStringList said;
+  f.make();
+  f.state->setCloudNoticeReporter(
+      [&said](const QUuid&, const CloudDetachNotice& notice) { said << notice.title + u'|' + notice.detail; });
+  f.storeSession();
+  f.signInAs(test::account("usr_01"));
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(kLinked) && !CloudProjectsService::readCloudLinkage(bundle); }))
+      << "the bundle of the deleted project is still linked";
+  EXPECT_TRUE(QFileInfo::exists(QDir(bundle).filePath(QStringLiteral("project.json"))));
+  EXPECT_TRUE(f.settle([&] {
+    return f.card(kLinked) && f.card(kLinked)->inputs().badge().kind == ProjectCloudBadge::Kind::local;
+  })) << "the card still shows the cloud";
+  const CloudDetachNotice expected = CloudDetachNotice::removedElsewhere(QStringLiteral("Linked"));
+  EXPECT_EQ(said, QStringList{expected.title + u'|' + expected.detail});
 }
 
 const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");
