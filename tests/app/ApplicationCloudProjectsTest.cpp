@@ -11,6 +11,7 @@
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/views/MoveToCloudDialog.h"
 #include "design/controls/ActionButton.h"
+#include "projects/DeleteFromCloudConfirmationModal.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListSections.h"
 #include "projects/ProjectListView.h"
@@ -196,6 +197,45 @@ TEST(ApplicationCloudProjects, AProjectDeletedOnAnotherComputerTurnsLocalHereAnd
   })) << "the card still shows the cloud";
   const CloudDetachNotice expected = CloudDetachNotice::removedElsewhere(QStringLiteral("Linked"));
   EXPECT_EQ(said, QStringList{expected.title + u'|' + expected.detail});
+}
+
+// Signed in as another account, a bundle linked to the first account's cloud project offers nothing of the cloud: the
+// back end does not know that project for this account. A removal that fails all the same (an older link that names
+// no account) is said on the list's line, and the project stays as it was, here and in the cloud.
+TEST(ApplicationCloudProjects, AnotherAccountsProjectOffersNoRemovalAndAFailedRemovalIsSaid) {
+  CloudListFixture f;
+  const QString named = QDir(f.libraryRoot).filePath(QStringLiteral("Named.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLinked, QStringLiteral("Named")), named);
+  const QString namedHead = f.backend.addProjectWithHead(kLinked.toString(QUuid::WithoutBraces),
+                                                         QStringLiteral("Named"), QJsonArray{}, QString());
+  CloudProjectsService::writeCloudLinkage(QUuid::fromString(namedHead), kLinked, std::nullopt, named,
+                                          QStringLiteral("usr_01"));
+  const QString older = QDir(f.libraryRoot).filePath(QStringLiteral("Older.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kCloudOnly, QStringLiteral("Older")), older);
+  const QString olderHead = f.backend.addProjectWithHead(kCloudOnly.toString(QUuid::WithoutBraces),
+                                                         QStringLiteral("Older"), QJsonArray{}, QString());
+  CloudProjectsService::writeCloudLinkage(QUuid::fromString(olderHead), kCloudOnly, std::nullopt, older);
+  f.backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
+  f.make();
+  const auto [access, refresh] = f.backend.issueTokenPair(QStringLiteral("usr_02"));
+  f.session.storeTokens(access, refresh);
+  f.signInAs(test::account("usr_02"));
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(kLinked) && f.card(kCloudOnly); }));
+  EXPECT_FALSE(f.card(kLinked)->accessibilityActionNames().contains(QStringLiteral("Remove from Cloud")))
+      << f.card(kLinked)->accessibilityActionNames().join(u',').toStdString();
+  EXPECT_TRUE(f.card(kCloudOnly)->accessibilityActionNames().contains(QStringLiteral("Remove from Cloud")));
+
+  f.card(kCloudOnly)->inputs().onDeleteFromCloud();
+  auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
+  ASSERT_NE(modal, nullptr);
+  modal->confirmButton()->click();
+  EXPECT_TRUE(f.settle([&] {
+    return f.view->openErrorMessage() == ProjectListView::removeFromCloudFailedText(QStringLiteral("Older"));
+  })) << (f.view->openErrorMessage() ? f.view->openErrorMessage()->toStdString() : std::string("nothing said"));
+  EXPECT_TRUE(CloudProjectsService::readCloudLinkage(older)) << "the bundle was unlinked";
+  EXPECT_FALSE(
+      f.backend.projects().value(kCloudOnly.toString(QUuid::WithoutBraces)).contains(QStringLiteral("deletedAt")));
 }
 
 const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");

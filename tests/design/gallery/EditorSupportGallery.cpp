@@ -62,8 +62,10 @@ QWidget* buildLeaseDialog(bool takingOver, const QString& deviceName) {
 }
 
 QWidget* buildBanner(bool takingBack, int width) {
-  auto* banner = new ReadOnlyBanner(
-      {LeaseHolder{QStringLiteral("device-1"), QStringLiteral("Studio iMac"), kGalleryNow}, takingBack, {}});
+  ReadOnlyBanner::Options options;
+  options.holder = LeaseHolder{QStringLiteral("device-1"), QStringLiteral("Studio iMac"), kGalleryNow};
+  options.isTakingBack = takingBack;
+  auto* banner = new ReadOnlyBanner(std::move(options));
   banner->resize(width, banner->sizeHint().height());
   return banner;
 }
