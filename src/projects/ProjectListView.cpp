@@ -1308,6 +1308,9 @@ void ProjectListView::refreshAccount() {
   if (m_shownAccount != account) {
     m_shownAccount = account;
     rebuildAccountParts(account);
+  } else if (m_accountHeader) {
+    // The same record read again (the account's events ask for it) may come with a new picture at its address.
+    m_accountHeader->refreshPicture();
   }
   // The strip's refresh runs when it first shows and again whenever the paid-plan flag changes; the refresh
   // itself runs at most once per list.
