@@ -6,10 +6,13 @@
 #include "ApplicationEditorFixture.h"
 #include "EditorCloseSettled.h"
 
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/WaitingCloudChanges.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudDetachNotice.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/HeadDocument.h"
@@ -273,6 +276,45 @@ TEST_F(ApplicationCloudAccounts, ARefusedProjectOpensReadOnlyWithNoLeasePushOrWa
   EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)->accountID) << "the other account was named the owner";
 
   expectOwnerSyncsItAgain();
+}
+
+// The owner deletes its cloud project on another computer while this one has it closed. At this computer's next
+// launch the account's list (read as the project list reads it) unlinks the bundle here, every byte of it kept, and
+// the window says so as the editor says it when it finds a deletion itself.
+TEST_F(ApplicationCloudAccounts, AProjectDeletedOnAnotherComputerIsSaidToHaveBeenRemovedFromTheCloud) {
+  writeLinkedBundle(kOwner);
+  ASSERT_TRUE(openAs(kOwner));
+  quitApp();
+  backend.deleteProjectAsOtherDevice(cloudText());
+  const QByteArray document = readDocument();
+  // In the projects library's folder, where this computer looks for a cloud project's bundle.
+  const QString projects = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  const QString linked = projects + QStringLiteral("/Shared Desk Film.vornproj");
+  QDir().mkpath(projects);
+  ASSERT_TRUE(QDir().rename(bundle, linked));
+  bundle = home.path(QStringLiteral("projects/Another Film.vornproj"));
+  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Another Film"), {Track::TrackType::video}), bundle);
+  const auto [access, refresh] = backend.issueTokenPair(kOwner);
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  ASSERT_TRUE(launch(bundle, QStringLiteral("Another Film"), {}, true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, 10'000));
+  app->appState()->cloudProjects().refresh();
+  const QString noticeID = QStringLiteral("cloud.removedElsewhere.") + cloudID.toString(QUuid::WithoutBraces);
+  const auto notice = [&]() -> std::optional<AppNotification> {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.id() == noticeID) return shown;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice().has_value(); }, test::kHangMilliseconds)) << "nothing was said";
+  const CloudDetachNotice expected = CloudDetachNotice::removedElsewhere(kName);
+  EXPECT_EQ(notice()->title, expected.title);
+  EXPECT_EQ(notice()->message, expected.detail);
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(linked)) << "the deleted project's bundle is still linked";
+  QFile kept(BundleFiles::filePath(linked, BundleFiles::kProjectFileName));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(ProjectDocumentIO::projectDecoder(kept.readAll()).canvas.cards,
+            ProjectDocumentIO::projectDecoder(document).canvas.cards);
 }
 
 }  // namespace
