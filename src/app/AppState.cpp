@@ -103,6 +103,11 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
   };
   connect(m_billing.get(), &BillingService::stateChanged, this, planInputs);
   connect(this, &AppState::currentUserChanged, this, planInputs);
+  // A project deleted from the cloud on another computer is said as the editor says it when it finds that itself.
+  connect(m_cloudProjects.get(), &CloudProjectsService::projectDetachedElsewhere, this,
+          [this](const QUuid& projectID, const QString& name) {
+            if (m_cloudNoticeReporter) m_cloudNoticeReporter(projectID, CloudDetachNotice::removedElsewhere(name));
+          });
   // Views that hold only the plan interface follow the plans dialog's preparation through it.
   connect(this, &AppState::loadingPlansDialogContextChanged, this, &PaidPlanSource::plansDialogLoadingChanged);
 }
@@ -170,6 +175,7 @@ void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   std::optional<std::int64_t> limit;
   if (user && user->tier) limit = user->tier->storageBytes;
   m_cloudProjects->setStorageLimitBytes(limit);
+  m_cloudProjects->setAccountID(user ? std::optional<QString>(user->id) : std::nullopt);
 }
 
 void AppState::setAuthError(const std::optional<QString>& text) {

@@ -12,6 +12,7 @@
 #include "backend/push/PushNotificationPayload.h"
 #include "backend/records/AccountRecords.h"
 #include "billing/BillingRecords.h"
+#include "cloud/CloudDetachNotice.h"
 #include "cloud/MoveToCloudOutcome.h"
 #include "editor/PaidPlanSource.h"
 #include "platform/CancellationToken.h"
@@ -451,6 +452,11 @@ class AppState : public PaidPlanSource {
   void setProjectOpenFailureReporter(std::function<void(const QString& message)> reporter) {
     m_projectOpenFailureReporter = std::move(reporter);
   }
+  // Tells the person that a refresh of the account's cloud projects unlinked this computer's bundle of a project
+  // deleted from the cloud elsewhere (the application shows it as a notice); nothing is shown while none is set.
+  void setCloudNoticeReporter(std::function<void(const QUuid& projectID, const CloudDetachNotice& notice)> reporter) {
+    m_cloudNoticeReporter = std::move(reporter);
+  }
   // The message for a bundle that could not be opened: its name and the reason.
   static QString projectOpenFailureMessage(const QUrl& url, const QString& failure);
   // Opens `stub` in the editor. From another open project, that one closes first as `closeProject` closes it (its
@@ -645,6 +651,7 @@ class AppState : public PaidPlanSource {
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   ProjectOpenPanelRunner m_openPanelRunner;
   std::function<void(const QString&)> m_projectOpenFailureReporter;
+  std::function<void(const QUuid&, const CloudDetachNotice&)> m_cloudNoticeReporter;
   QPointer<QObject> m_projectFileOpenerOwner;
   ProjectFileOpener m_projectFileOpener;
 };

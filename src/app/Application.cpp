@@ -346,6 +346,14 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     notice.message = message;
     notices->post(notice);
   });
+  m_appState->setCloudNoticeReporter(
+      [notices = m_notificationCenter.get()](const QUuid& projectID, const CloudDetachNotice& detached) {
+        AppNotification notice(QStringLiteral("cloud.removedElsewhere.") + projectID.toString(QUuid::WithoutBraces));
+        notice.kind = AppNotification::Kind::info;
+        notice.title = detached.title;
+        notice.message = detached.detail;
+        notices->post(notice);
+      });
   // A project bundle given on the command line or handed over by a later launch opens in the editor; a deep link
   // becomes the root state's pending link (the root view carries it out); anything else is offered to Google
   // sign-in.

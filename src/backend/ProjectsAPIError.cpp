@@ -111,6 +111,19 @@ ProjectsAPIError ProjectsAPIError::mapping(const std::exception_ptr& error) {
   return transport(error);
 }
 
+bool ProjectsAPIError::isRefusal(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& vornError) {
+    return vornError.kind() == VornError::Kind::http && vornError.statusCode() == 403;
+  } catch (const ProjectsAPIError& apiError) {
+    return apiError.kind() == Kind::transport && apiError.underlying() != error && isRefusal(apiError.underlying());
+  } catch (...) {
+  }
+  return false;
+}
+
 const char* ProjectsAPIError::what() const noexcept {
   switch (m_kind) {
     case Kind::headConflict:

@@ -36,6 +36,9 @@ class ProjectsAPIError : public std::exception {
   // (compared exactly; the status is not consulted) and its details; everything else becomes `transport`. A
   // "PROJECT_LEASE_HELD" whose details name no complete holder is `transport` too. Never throws.
   static ProjectsAPIError mapping(const std::exception_ptr& error);
+  // Whether the back end refused the request outright (HTTP 403), as it answers for a project of another account or
+  // one this account may not reach; seen through a `transport` that keeps it. Never throws.
+  static bool isRefusal(const std::exception_ptr& error);
 
   static ProjectsAPIError simple(Kind kind);
   static ProjectsAPIError headConflict(std::optional<QUuid> currentHead);

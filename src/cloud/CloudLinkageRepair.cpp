@@ -22,7 +22,7 @@ QString upperLinkageID(const QUuid& id) { return id.toString(QUuid::WithoutBrace
 
 CloudLinkage CloudProjectsService::writeCloudLinkage(QUuid baseRevisionID, QUuid projectID,
                                                      std::optional<QDateTime> lastPushedModifiedAt,
-                                                     const QString& bundlePath) {
+                                                     const QString& bundlePath, std::optional<QString> accountID) {
   const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   Project project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);
   project.baseRevisionID = baseRevisionID;
@@ -30,9 +30,10 @@ CloudLinkage CloudProjectsService::writeCloudLinkage(QUuid baseRevisionID, QUuid
   // A metadata file that does not decode is rebuilt from the document, without the caches it may have held.
   ProjectListingMetadata listing =
       BundleFiles::readListing(bundlePath).value_or(ProjectDocumentIO::listingFor(project));
-  // The link keeps the account it names.
-  const std::optional<QString> owner =
+  // The link keeps the account it names; a new one names the account that wrote it.
+  std::optional<QString> owner =
       listing.cloud && listing.cloud->projectID == projectID ? listing.cloud->accountID : std::nullopt;
+  if (!owner) owner = std::move(accountID);
   const CloudLinkage linkage{projectID, baseRevisionID, std::move(lastPushedModifiedAt), owner};
   listing.cloud = linkage;
   BundleFiles::writeListing(bundlePath, listing);
@@ -41,13 +42,14 @@ CloudLinkage CloudProjectsService::writeCloudLinkage(QUuid baseRevisionID, QUuid
 
 QCoro::Task<void> CloudProjectsService::persistCloudLinkage(QUuid baseRevisionID, QUuid projectID,
                                                             std::optional<QDateTime> lastPushedModifiedAt,
-                                                            QString bundlePath) {
+                                                            QString bundlePath, std::optional<QString> accountID) {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
   std::exception_ptr lastFailure;
   for (int attempt = 1; attempt <= kLinkageAttempts; ++attempt) {
     try {
-      const CloudLinkage linkage = writeCloudLinkage(baseRevisionID, projectID, lastPushedModifiedAt, bundlePath);
+      const CloudLinkage linkage =
+          writeCloudLinkage(baseRevisionID, projectID, lastPushedModifiedAt, bundlePath, accountID);
       if (self) m_exchanges.updateCachedCloudLinkage(linkage, projectID);
       co_return;
     } catch (...) {
@@ -135,7 +137,7 @@ QCoro::Task<CloudLinkageReconciliation> CloudProjectsService::reconcileCloudLink
     } else if (head && bundleExists) {
       std::exception_ptr failure;
       try {
-        QCoro::Task<void> adopting = persistCloudLinkage(*head, id, std::nullopt, bundlePath);
+        QCoro::Task<void> adopting = persistCloudLinkage(*head, id, std::nullopt, bundlePath, m_accountID);
         co_await adopting;
       } catch (...) {
         failure = std::current_exception();

@@ -32,6 +32,7 @@ QCoro::Task<QUrl> CloudProjectsService::download(RemoteProjectSummary summary) {
   if (!run) {
     run = std::make_shared<DownloadRun>();
     run->downloader = m_exchanges.makeDownloader(projectID);
+    run->downloader->setAccountID(m_accountID);
     ProjectDownloader* downloader = run->downloader.get();
     connect(downloader, &ProjectDownloader::phaseChanged, this, &CloudProjectsService::downloadProgressChanged);
     m_activeDownloads.insert(projectID, downloader);

@@ -101,6 +101,8 @@ QCoro::Task<void> CloudProjectsService::trackMoveProgress(QPointer<CloudProjects
 
 QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QString name, QString bundlePath) {
   QPointer<CloudProjectsService> self(this);
+  // The project goes into the cloud of the account signed in as the move starts: its link names that account.
+  const std::optional<QString> account = m_accountID;
   QCoro::Task<LoadedProject> loading =
       runOnPool<LoadedProject>([bundlePath] { return loadProjectForMove(bundlePath); });
   const LoadedProject loaded = co_await loading;
@@ -160,7 +162,7 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
     throw CloudProjectsServiceError::pushDidNotComplete(engine->state());
   }
   try {
-    QCoro::Task<void> linking = persistCloudLinkage(**pushedRevision, projectID, copy.modifiedAt, bundlePath);
+    QCoro::Task<void> linking = persistCloudLinkage(**pushedRevision, projectID, copy.modifiedAt, bundlePath, account);
     co_await linking;
   } catch (...) {
     if (self) m_inFlightMoveEngines.remove(projectID);

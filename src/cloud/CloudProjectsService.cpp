@@ -227,6 +227,7 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
                                      "Cloud project %1 was deleted elsewhere; detached this computer's local bundle "
                                      "and left every byte of it in place.")
                                      .arg(upperID(project.id));
+    Q_EMIT projectDetachedElsewhere(project.id, project.name);
   }
 }
 

@@ -92,6 +92,10 @@ class CloudProjectsService : public QObject {
   // The plan's cloud storage limit; none while unknown. The application copies it from the signed-in user.
   std::optional<std::int64_t> storageLimitBytes() const { return m_storageLimitBytes; }
   void setStorageLimitBytes(std::optional<std::int64_t> limit);
+  // The account signed in, whose cloud the service reaches; the links its moves and downloads write name it. The
+  // application copies it from the signed-in user.
+  const std::optional<QString>& accountID() const { return m_accountID; }
+  void setAccountID(std::optional<QString> accountID) { m_accountID = std::move(accountID); }
   // The upload fraction of each move in progress.
   const QHash<QUuid, double>& moveProgress() const { return m_moveProgress; }
   // The engine pushing the first revision of a move in progress; none without one. The editor's Stop reaches a
@@ -117,12 +121,16 @@ class CloudProjectsService : public QObject {
   // a process-wide lock. Any thread.
   static QString cloudDeviceID(QSettings& defaults);
 
-  // The bundle's linkage, written under its lock: the document's base revision, then metadata.json's `cloud`.
+  // The bundle's linkage, written under its lock: the document's base revision, then metadata.json's `cloud`. The
+  // link keeps the account an existing link to the project names, else names `accountID` (the account whose session
+  // wrote it).
   static CloudLinkage writeCloudLinkage(QUuid baseRevisionID, QUuid projectID,
-                                        std::optional<QDateTime> lastPushedModifiedAt, const QString& bundlePath);
+                                        std::optional<QDateTime> lastPushedModifiedAt, const QString& bundlePath,
+                                        std::optional<QString> accountID = std::nullopt);
   // writeCloudLinkage in up to three attempts 60 ms apart; then linkagePersistFailed with the last error.
   QCoro::Task<void> persistCloudLinkage(QUuid baseRevisionID, QUuid projectID,
-                                        std::optional<QDateTime> lastPushedModifiedAt, QString bundlePath);
+                                        std::optional<QDateTime> lastPushedModifiedAt, QString bundlePath,
+                                        std::optional<QString> accountID = std::nullopt);
   // None when metadata.json is missing, unreadable or carries no linkage. Takes no lock.
   static std::optional<CloudLinkage> readCloudLinkage(const QString& bundlePath);
   // Clears `cloud` and the document's base revision under the bundle's lock; answers the project id of the
@@ -166,6 +174,8 @@ class CloudProjectsService : public QObject {
 
  Q_SIGNALS:
   void remoteProjectsChanged();
+  // A refresh found the project deleted from the cloud elsewhere and unlinked this computer's bundle of it.
+  void projectDetachedElsewhere(QUuid projectID, QString projectName);
   void accountBytesUsedChanged();
   void storageLimitBytesChanged();
   void moveProgressChanged();
@@ -197,6 +207,7 @@ class CloudProjectsService : public QObject {
   QList<CloudProjectDTO> m_remoteProjects;
   qint64 m_accountBytesUsed = 0;
   std::optional<std::int64_t> m_storageLimitBytes;
+  std::optional<QString> m_accountID;
   QHash<QUuid, double> m_moveProgress;
   QHash<QUuid, std::shared_ptr<ProjectSyncEngine>> m_inFlightMoveEngines;
   // What each move in progress waits on for its first push; finishing it ends the wait.

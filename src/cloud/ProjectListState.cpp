@@ -9,6 +9,7 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QFuture>
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QTimeZone>
@@ -139,6 +140,20 @@ ProjectListState::ProjectListState(Actions actions, ProjectsLibrary* library, QL
   connect(this, &QObject::destroyed, [unanswered = m_unanswered] {
     for (const std::shared_ptr<Done>& kept : std::exchange(*unanswered, {})) answerListingCaller(*kept);
   });
+  // A link the cloud side changed in the library's listing (a project deleted elsewhere and unlinked here, a push
+  // that linked one) shows at once, without a listing of its own.
+  if (m_library) {
+    connect(m_library, &ProjectsLibrary::cachedProjectStubsChanged, this, [this] {
+      QHash<QUuid, const ProjectStub*> cachedByID;
+      for (const ProjectStub& cached : m_library->cachedProjectStubs()) cachedByID.insert(cached.id, &cached);
+      QList<ProjectStub> projects = m_projects;
+      for (ProjectStub& stub : projects) {
+        const ProjectStub* cached = cachedByID.value(stub.id);
+        if (cached && cached->libraryID == stub.libraryID) stub.cloudLinkage = cached->cloudLinkage;
+      }
+      setProjects(std::move(projects));
+    });
+  }
 }
 
 std::shared_ptr<ProjectListState::Done> ProjectListState::keepAnswer(Done done) {

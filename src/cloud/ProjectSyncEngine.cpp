@@ -1287,6 +1287,13 @@ ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::outcomeFor(const std::excep
     qCInfo(logSync) << "Push stopped: this device's session is no longer valid. Sync is paused until sign-in.";
     return rest(SyncState::signedOut);
   }
+  if (const std::optional<QString> refused = refusalCode(error)) {
+    // The back end answered, and refused the push: the upload reached it, and waiting does not change its answer.
+    // The engine rests with the refusal, the edits kept in the bundle, until the person tries again or edits.
+    qCInfo(logSync).noquote()
+        << QStringLiteral("Push refused by the server (%1); sync is paused until it is tried again.").arg(*refused);
+    return rest(SyncState::failed(SyncFailure::server(*refused)));
+  }
   try {
     std::rethrow_exception(error);
   } catch (const ProjectsAPIError& api) {
@@ -1358,6 +1365,19 @@ bool ProjectSyncEngine::hasSameContent(const Project& a, const Project& b) {
   left.baseRevisionID.reset();
   right.baseRevisionID.reset();
   return left == right;
+}
+
+std::optional<QString> ProjectSyncEngine::refusalCode(const std::exception_ptr& error) {
+  if (!ProjectsAPIError::isRefusal(error)) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& vorn) {
+    if (vorn.body() && !vorn.body()->error.code.isEmpty()) return vorn.body()->error.code;
+  } catch (const ProjectsAPIError& api) {
+    if (api.underlying() && api.underlying() != error) return refusalCode(api.underlying());
+  } catch (...) {
+  }
+  return std::nullopt;
 }
 
 QString ProjectSyncEngine::serverCode(const ProjectsAPIError& error) {

@@ -211,6 +211,9 @@ class ProjectSyncEngine : public QObject {
   static bool hasSameContent(const Project& a, const Project& b);
   // The back end's code for each kind of failure; "TRANSPORT" for everything without one.
   static QString serverCode(const ProjectsAPIError& error);
+  // The back end's code when it refused a request outright (HTTP 403 with its error body); none for anything else,
+  // a storage link's 403 included (an expired upload link is mended by the next push's fresh one).
+  static std::optional<QString> refusalCode(const std::exception_ptr& error);
   // The device's sign-in is gone: session ended, nobody signed in or expired, also when wrapped.
   static bool isSessionInvalid(const std::exception_ptr& error);
 

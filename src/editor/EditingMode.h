@@ -9,16 +9,21 @@
 namespace vorn {
 
 // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`. Two read-only
-// modes are equal only when their holders agree in device id, name and expiry, so a renewed lease notifies.
+// modes are equal only when their holders agree in device id, name and expiry, so a renewed lease notifies. A
+// bundle linked to another account's cloud project is read-only too, with no holder: what the account signed in
+// does to it would reach the owner's cloud at the owner's next open, so it makes a copy of its own instead.
 struct EditingMode {
   // The device that holds the lease while read-only; none while editable.
   std::optional<LeaseHolder> holder;
   bool readOnly = false;
+  // Read-only because the project is another account's cloud project, not because of a lease.
+  bool anotherAccounts = false;
 
   static EditingMode editable() { return {}; }
   static EditingMode readOnlyHeldBy(const LeaseHolder& holder) { return {holder, true}; }
   // A holder known only by its name (pictures and tests that need no lease).
   static EditingMode readOnlyHeldBy(const QString& deviceName) { return {LeaseHolder{{}, deviceName, {}}, true}; }
+  static EditingMode readOnlyForAnotherAccount() { return {std::nullopt, true, true}; }
   friend bool operator==(const EditingMode&, const EditingMode&) = default;
 };
 

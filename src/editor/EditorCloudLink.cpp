@@ -132,17 +132,70 @@ void EditorCloudLink::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
 
 QString EditorCloudLink::anotherAccountsProjectText(const QString& projectName) {
   return QStringLiteral(
-             "\u201c%1\u201d is a cloud project of another account, not of the one signed in. It opens as it is on this "
-             "computer and stays that account's: nothing of it goes to this account's cloud. Sign in as that account "
-             "to sync it.")
+             "\u201c%1\u201d is a cloud project of another account, not of the one signed in. It opens read-only and "
+             "stays that account's: nothing of it goes to either cloud. Save a copy to edit it as your own, or sign in "
+             "as that account to edit and sync it.")
       .arg(projectName);
 }
 
 QString EditorCloudLink::notThisAccountsProjectText(const QString& projectName) {
   return QStringLiteral(
              "\u201c%1\u201d isn't in the cloud of the account signed in: it belongs to another account, or was "
-             "removed from the cloud. It opens as it is on this computer, still linked to its cloud project.")
+             "removed from the cloud. It opens read-only on this computer, still linked to its cloud project. Save a "
+             "copy to edit it as your own.")
       .arg(projectName);
+}
+
+QString EditorCloudLink::refusedProjectText(const QString& projectName) {
+  return QStringLiteral(
+             "The cloud refused \u201c%1\u201d to the account signed in: it belongs to another account, or this "
+             "account may not open it. It opens read-only on this computer, still linked to its cloud project, and "
+             "nothing of it goes to the cloud. Save a copy to edit it as your own.")
+      .arg(projectName);
+}
+
+QString EditorCloudLink::savedCopyText(const QString& copyName) {
+  return QStringLiteral("Saved \u201c%1\u201d, a copy of your own on this computer. Open it from your projects.")
+      .arg(copyName);
+}
+
+QString EditorCloudLink::copyFailedText(const QString& projectName) {
+  return QStringLiteral("Couldn't save a copy of \u201c%1\u201d. The project is unchanged.").arg(projectName);
+}
+
+void EditorCloudLink::saveCopyForThisAccount() {
+  assertMainThread();
+  if (m_isSavingCopy || m_editor.isClosed() || m_editor.isLoadingProject() || !m_editor.projectPath()) return;
+  m_isSavingCopy = true;
+  Q_EMIT isSavingCopyChanged();
+  runSaveCopy();
+}
+
+QCoro::Task<void> EditorCloudLink::runSaveCopy() {
+  QPointer<EditorCloudLink> self(this);
+  const QString name = m_editor.fullProject().name;
+  std::shared_ptr<ProjectForkService> service(m_env.cloud.makeForkService ? m_env.cloud.makeForkService() : nullptr);
+  std::optional<QString> copied;
+  if (service) {
+    try {
+      QCoro::Task<ProjectForkService::Copy> copying = service->saveLocalCopy(*m_editor.projectPath());
+      copied = (co_await copying).project.name;
+    } catch (const std::exception& error) {
+      logNonFatal(logSync(), QStringLiteral("Could not copy another account's project"),
+                  QString::fromUtf8(error.what()));
+    }
+  }
+  if (!self) co_return;
+  self->m_isSavingCopy = false;
+  Q_EMIT self->isSavingCopyChanged();
+  if (self->m_editor.isClosed()) co_return;
+  if (copied) {
+    self->m_editor.showTransientMessage(savedCopyText(*copied), EditorState::TransientMessage::Kind::success,
+                                        kSavedCopyToastTime);
+  } else {
+    self->m_editor.showTransientMessage(copyFailedText(name), EditorState::TransientMessage::Kind::error,
+                                        kSavedCopyToastTime);
+  }
 }
 
 QCoro::Task<ProjectPuller::Outcome> EditorCloudLink::pullOnOpen(const QString& bundlePath, const CloudLinkage& linkage,
@@ -348,7 +401,7 @@ QCoro::Task<void> EditorCloudLink::keepEditsOverRemoteHead(CloudLinkage linkage,
     try {
       QCoro::Task<> writing = inBackground(*m_env.scheduler, [bundlePath, linkage] {
         CloudProjectsService::writeCloudLinkage(*linkage.baseRevisionID, linkage.projectID,
-                                                linkage.lastPushedModifiedAt, bundlePath);
+                                                linkage.lastPushedModifiedAt, bundlePath, linkage.accountID);
       });
       co_await writing;
     } catch (...) {

@@ -151,6 +151,14 @@ class EditorCloudLink : public QObject {
   // does not know a project whose link names no account.
   static QString anotherAccountsProjectText(const QString& projectName);
   static QString notThisAccountsProjectText(const QString& projectName);
+  static QString refusedProjectText(const QString& projectName);
+  // Another account's cloud project opens read-only; the banner's "Save a Copy" makes one of the signed-in account's
+  // own on this computer, linked to no cloud project, and says where it went (or that it failed). One at a time.
+  void saveCopyForThisAccount();
+  bool isSavingCopy() const { return m_isSavingCopy; }
+  static constexpr std::chrono::milliseconds kSavedCopyToastTime{10000};
+  static QString savedCopyText(const QString& copyName);
+  static QString copyFailedText(const QString& projectName);
   // The pull before a linked bundle opens.
   QCoro::Task<ProjectPuller::Outcome> pullOnOpen(const QString& bundlePath, const CloudLinkage& linkage,
                                                  const QDateTime& localModifiedAt);
@@ -221,8 +229,10 @@ class EditorCloudLink : public QObject {
   void cloudForkNoticeChanged();
   void leaseClientChanged();
   void pendingLeaseCollisionChanged();
+  void isSavingCopyChanged();
 
  private:
+  QCoro::Task<void> runSaveCopy();
   void setPendingLeaseCollision(const std::optional<LeaseHolder>& holder);
   // Only the holder of the edit lease pushes: the engine keeps changes while this computer waits for the lease or
   // is read-only.
@@ -286,6 +296,7 @@ class EditorCloudLink : public QObject {
   bool m_isAskingForLease = false;
   bool m_asksAgainAfterAnswer = false;
   bool m_isTurningReadOnly = false;
+  bool m_isSavingCopy = false;
   QMetaObject::Connection m_engineRefusals;
 };
 

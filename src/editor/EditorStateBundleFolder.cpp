@@ -139,6 +139,8 @@ void EditorState::setBundleMissing(bool missing) {
 std::optional<QFuture<void>> EditorState::writeProjectNow() {
   assertMainThread();
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return std::nullopt;
+  // Another account's cloud project opens read-only and is never written (see scheduleSave).
+  if (m_editingMode.anotherAccounts) return std::nullopt;
   if (!locateBundle()) return std::nullopt;
   return m_autosaver->flush(m_fullProject, *m_projectPath);
 }

@@ -259,6 +259,9 @@ std::optional<QFuture<void>> EditorState::saveNow() {
 void EditorState::scheduleSave() {
   assertMainThread();
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return;
+  // Another account's cloud project is never written: its owner's next open would take the bundle's new modification
+  // time for unpushed edits of its own.
+  if (m_editingMode.anotherAccounts) return;
   // A bundle whose folder is gone is not written (its loss is told); the cloud still gets what changed.
   if (locateBundle()) m_autosaver->schedule(m_fullProject, *m_projectPath);
   m_cloudLink->handSnapshotToSyncEngine();

@@ -266,12 +266,15 @@ void EditorState::continueLoadAfterRead(std::uint64_t loadID, const QString& bun
   if (const std::optional<QString> account = m_cloudLink->currentAccountID();
       contents.cloudLinkage && account && contents.cloudLinkage->belongsToAnotherAccount(*account)) {
     // Another account's cloud project: it opens as it is, and its link stays on disk as it was. Nothing of it is
-    // pulled, pushed, leased or detached under this account, whose cloud does not hold it.
-    qCInfo(logSync).noquote() << QStringLiteral("The bundle %1 is linked to another account's cloud project; it opens "
-                                                "unlinked for this account")
+    // pulled, pushed, leased or detached under this account, whose cloud does not hold it; and it opens read-only,
+    // since what this account saved into the bundle would go up as the owner's own at the owner's next open.
+    qCInfo(logSync).noquote() << QStringLiteral(
+                                     "The bundle %1 is linked to another account's cloud project; it opens "
+                                     "unlinked and read-only for this account")
                                      .arg(QFileInfo(bundlePath).fileName());
     contents.cloudLinkage.reset();
     const QString name = contents.project.name;
+    setEditingMode(EditingMode::readOnlyForAnotherAccount());
     waitForCanvasGesturesThenApply(loadID, std::move(contents));
     showTransientMessage(EditorCloudLink::anotherAccountsProjectText(name), TransientMessage::Kind::warning,
                          kUntilDismissed);
@@ -312,18 +315,28 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
     if (!self || !self->loadIsCurrent(loadID)) co_return;
     if (recorded && contents.cloudLinkage) contents.cloudLinkage = contents.cloudLinkage->ownedBy(account);
   }
-  if (outcome.kind == ProjectPuller::Outcome::Kind::tombstoned && account && !linkage.accountID) {
+  const bool unknownToThisAccount =
+      outcome.kind == ProjectPuller::Outcome::Kind::tombstoned && account && !linkage.accountID;
+  const bool refusedToThisAccount = outcome.kind == ProjectPuller::Outcome::Kind::refused && !linkage.accountID;
+  if (unknownToThisAccount || refusedToThisAccount) {
     // A link that names no account may be another account's project, which this account's cloud does not know
-    // either: the bundle is not unlinked on that answer alone. It opens as it is without the cloud; a project this
+    // either, or refuses it: the bundle is not unlinked on that answer alone. It opens as it is without the cloud,
+    // and read-only, as another account's project does: no lease, push or waiting change is made under this
+    // account's session, and nothing it did would go up as the owner's at the owner's next open. A project this
     // account did delete is unlinked by its own list, whose tombstones the refresh below reads.
-    qCInfo(logSync).noquote() << QStringLiteral("The cloud project of %1 is unknown to this account; the bundle keeps "
-                                                "its link")
-                                     .arg(QFileInfo(bundlePath).fileName());
+    qCInfo(logSync).noquote() << QStringLiteral(
+                                     "The cloud project of %1 is %2 this account; the bundle keeps its "
+                                     "link and opens read-only")
+                                     .arg(QFileInfo(bundlePath).fileName(), unknownToThisAccount
+                                                                                ? QStringLiteral("unknown to")
+                                                                                : QStringLiteral("refused to"));
     const QString name = contents.project.name;
     contents.cloudLinkage.reset();
+    self->setEditingMode(EditingMode::readOnlyForAnotherAccount());
     self->waitForCanvasGesturesThenApply(loadID, std::move(contents));
-    self->showTransientMessage(EditorCloudLink::notThisAccountsProjectText(name), TransientMessage::Kind::warning,
-                               kUntilDismissed);
+    self->showTransientMessage(unknownToThisAccount ? EditorCloudLink::notThisAccountsProjectText(name)
+                                                    : EditorCloudLink::refusedProjectText(name),
+                               TransientMessage::Kind::warning, kUntilDismissed);
     if (CloudProjectsService* list = self->m_cloudLink->cloudProjects()) list->refresh();
     co_return;
   }
@@ -350,6 +363,9 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
     case ProjectPuller::Outcome::Kind::upToDate:
     case ProjectPuller::Outcome::Kind::noCloudCopy:
     case ProjectPuller::Outcome::Kind::unavailable:
+    // This account's own project, which the cloud refuses for now: it opens linked, and the engine says so when its
+    // pushes are refused too.
+    case ProjectPuller::Outcome::Kind::refused:
       self->waitForCanvasGesturesThenApply(loadID, contents);
       co_return;
   }

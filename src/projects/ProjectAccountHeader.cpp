@@ -246,6 +246,8 @@ ProjectAccountTrigger::Inputs ProjectAccountSummaryHeader::triggerInputs() const
   return trigger;
 }
 
+void ProjectAccountSummaryHeader::refreshPicture() { m_trigger->avatar()->refreshPicture(); }
+
 void ProjectAccountSummaryHeader::setInputs(Inputs inputs) {
   m_inputs = std::move(inputs);
   m_trigger->setInputs(triggerInputs());

@@ -116,6 +116,9 @@ class ProjectAccountSummaryHeader : public QWidget {
   void setInputs(Inputs inputs);
   const Inputs& inputs() const { return m_inputs; }
   ProjectAccountTrigger* trigger() const { return m_trigger; }
+  // The account record was read again unchanged: its address may serve a new picture, which the avatar loads once
+  // the loader has dropped the old one.
+  void refreshPicture();
 
   // The trigger's action: flips the popover for a signed-in user, nothing otherwise.
   void toggle();

@@ -154,6 +154,7 @@ ProjectCardCloudContext cloudContext(const ProjectItemInputs& item, const Projec
   cloud.badge = syncBadge(badge);
   cloud.isCloudLinked = item.project.cloudLinkage.has_value();
   cloud.isServerHeldWithoutLink = item.isServerHeldWithoutLink;
+  cloud.isAnotherAccounts = item.isAnotherAccounts;
   cloud.isDownloaded = item.project.isDownloaded();
   cloud.leaseHolderName = item.project.remote ? item.project.remote->leaseHolderName() : std::nullopt;
   cloud.routesMoveToUpgrade = item.routesMoveToCloudToUpgrade;

@@ -27,6 +27,8 @@ struct ProjectItemInputs {
   // Asked every time the item needs the badge; never cached.
   std::function<ProjectCloudBadge()> cloudBadgeSource;
   bool isServerHeldWithoutLink = false;
+  // The project's link names another account than the one signed in.
+  bool isAnotherAccounts = false;
   bool routesMoveToCloudToUpgrade = false;
   std::function<void()> onOpen;
   std::function<void()> onEdit;

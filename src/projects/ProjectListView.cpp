@@ -439,6 +439,11 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.project = project;
   inputs.isKeyboardFocused = m_keyboardFocusedID == project.libraryID;
   inputs.isOpening = m_openingID == project.libraryID;
+  // Another account's cloud project is that account's to remove: the back end would not know it for this one.
+  if (const std::optional<QString> account = m_host ? m_host->currentUserID() : std::nullopt;
+      account && project.cloudLinkage) {
+    inputs.isAnotherAccounts = project.cloudLinkage->belongsToAnotherAccount(*account);
+  }
   QPointer<ProjectListView> self(this);
   inputs.onOpen = [self, project] {
     if (self) self->open(project);
@@ -1237,19 +1242,27 @@ void ProjectListView::setDeleteFromCloudCandidate(std::optional<ProjectStub> pro
   if (changed) Q_EMIT deleteFromCloudCandidateChanged();
 }
 
+QString ProjectListView::removeFromCloudFailedText(const QString& projectName) {
+  return tr("\u201C%1\u201D couldn't be removed from the cloud. It is as it was, here and in the cloud.")
+      .arg(projectName);
+}
+
 void ProjectListView::deleteFromCloud(const ProjectStub& project) {
   setDeleteFromCloudCandidate(std::nullopt);
   if (!m_host) return;
   // The work outlives the confirmation: it holds the host and the list state, not the dialog.
   QPointer<ProjectListHost> host(m_host.data());
   QPointer<ProjectListState> listState(m_listState.data());
+  QPointer<ProjectListView> self(this);
   const QString name = project.name;
   m_host->removeFromCloud(project.id, DetachTarget::fromBundleURL(project.url),
-                          [host, listState, name](std::optional<QString> error) {
+                          [self, host, listState, name](std::optional<QString> error) {
                             if (error) {
                               logNonFatal(logLibrary(),
                                           QStringLiteral("Failed to delete ") + name + QStringLiteral(" from cloud"),
                                           *error);
+                              // Said on the list's line: the card stays as it was, and nothing else tells why.
+                              if (self) self->setOpenErrorMessage(removeFromCloudFailedText(name));
                             }
                             // Refreshed and reloaded either way, so the list shows the cloud as it now is.
                             if (!host) return;
@@ -1295,6 +1308,9 @@ void ProjectListView::refreshAccount() {
   if (m_shownAccount != account) {
     m_shownAccount = account;
     rebuildAccountParts(account);
+  } else if (m_accountHeader) {
+    // The same record read again (the account's events ask for it) may come with a new picture at its address.
+    m_accountHeader->refreshPicture();
   }
   // The strip's refresh runs when it first shows and again whenever the paid-plan flag changes; the refresh
   // itself runs at most once per list.

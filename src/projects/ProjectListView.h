@@ -177,6 +177,8 @@ class ProjectListView : public QWidget {
   void deleteFromCloud(const ProjectStub& project);
   // The first cloud project listed with `id`.
   std::optional<CloudProjectDTO> remoteProject(const QUuid& id) const;
+  // What the list's line says when a removal from the cloud failed.
+  static QString removeFromCloudFailedText(const QString& projectName);
   // The failure dialog's Remove from Cloud: the dialog makes way for the removal's confirmation.
   void removeFailedDownloadFromCloud();
 

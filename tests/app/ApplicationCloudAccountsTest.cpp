@@ -6,15 +6,23 @@
 #include "ApplicationEditorFixture.h"
 #include "EditorCloseSettled.h"
 
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/WaitingCloudChanges.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudDetachNotice.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "cloud/sync/pull/ProjectForkService.h"
+#include "design/controls/ActionButton.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
+#include "editor/support/ReadOnlyBanner.h"
+#include "editor/view/EditorView.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
@@ -22,7 +30,10 @@
 #include "support/Waits.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,6 +100,10 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     return QTest::qWaitFor([&] { return app->appState()->currentUser() && !editor()->isLoadingProject(); }, 10'000) &&
            app->appState()->currentUser()->id == account;
   }
+  QByteArray readDocument() const {
+    QFile file(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
   QString cloudText() const { return cloudID.toString(QUuid::WithoutBraces).toLower(); }
   // Requests the other account sent about the owner's project since `from`.
   QStringList projectRequestsSince(qsizetype from) const {
@@ -136,14 +151,62 @@ TEST_F(ApplicationCloudAccounts, AnotherAccountOpeningTheOwnersProjectNeitherUnl
   EXPECT_EQ(state->transientMessage()->text, EditorCloudLink::anotherAccountsProjectText(kName));
   EXPECT_FALSE(state->cloudLink().cloudDetachNotice()) << "told it was removed from the cloud";
   EXPECT_FALSE(state->cloudLink().syncEngine()) << "linked to a cloud project of another account";
-  ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
-  ASSERT_TRUE(state->saveNow());
+  // Read-only: what it added would go up as the owner's own at the owner's next open.
+  EXPECT_FALSE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+  EXPECT_FALSE(state->saveNow()) << "another account's project was written";
   quitApp();
   EXPECT_EQ(projectRequestsSince(before), QStringList{}) << "the other account asked about the owner's project";
   const std::optional<CloudLinkage> link = CloudProjectsService::readCloudLinkage(bundle);
   ASSERT_TRUE(link) << "the bundle was unlinked from its owner's cloud";
   EXPECT_EQ(link->projectID, cloudID);
   EXPECT_EQ(link->accountID, kOwner);
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+
+  expectOwnerSyncsItAgain();
+}
+
+// What the other account does to the owner's project never reaches the owner's cloud: the project opens read-only,
+// says whose it is, and "Save a Copy" makes a project of the signed-in account's own on this computer, which it
+// edits as it likes. The owner's next open and push carry nothing of the other account's.
+TEST_F(ApplicationCloudAccounts, AnotherAccountsOpenIsReadOnlyAndItsCopyIsItsOwn) {
+  writeLinkedBundle(kOwner);
+  const QByteArray documentBefore = readDocument();
+  ASSERT_TRUE(openAs(kOther));
+  EditorState* state = editor();
+  EXPECT_TRUE(state->editingMode().readOnly);
+  const int cardsBefore = static_cast<int>(state->canvasState().cards().size());
+  EXPECT_FALSE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)))
+      << "another account's project took an edit";
+  EXPECT_EQ(state->canvasState().cards().size(), cardsBefore);
+  EXPECT_FALSE(state->saveNow()) << "another account's project was written";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->readOnlyBanner() && view->readOnlyBanner()->isVisible(); },
+                              test::kHangMilliseconds));
+  ReadOnlyBanner* banner = view->readOnlyBanner();
+  EXPECT_EQ(banner->accessibleName(),
+            ReadOnlyBanner::titleText() + QStringLiteral(". ") + ReadOnlyBanner::anotherAccountsMessageText());
+  VornFoundation::ActionButton* saveCopy = banner->actionButton();
+  EXPECT_EQ(saveCopy->objectName(), QStringLiteral("editor.read-only.save-copy"));
+  QTest::mouseClick(saveCopy, Qt::LeftButton);
+  const QString copyName = ProjectForkService::copyName(kName);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !state->cloudLink().isSavingCopy() && state->transientMessage() &&
+               state->transientMessage()->text == EditorCloudLink::savedCopyText(copyName);
+      },
+      test::kHangMilliseconds))
+      << (state->transientMessage() ? state->transientMessage()->text.toStdString() : std::string("no message"));
+  QString copy;
+  for (QDirIterator found(home.path(), {copyName + QStringLiteral(".vornproj")}, QDir::Dirs,
+                          QDirIterator::Subdirectories);
+       found.hasNext();) {
+    copy = found.next();
+  }
+  ASSERT_FALSE(copy.isEmpty()) << "no copy on this computer";
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(copy)) << "the copy is linked to the owner's cloud project";
+  EXPECT_NE(ProjectDocumentIO::readProject(copy).id, cloudID);
+  quitApp();
+  EXPECT_EQ(readDocument(), documentBefore) << "the other account wrote into the owner's bundle";
+  EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle)->accountID, kOwner);
   EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
 
   expectOwnerSyncsItAgain();
@@ -179,6 +242,79 @@ TEST_F(ApplicationCloudAccounts, ALinkThatNamesNoAccountIsNotUnlinkedByAnotherAc
     quitApp();
     QDir(bundle).removeRecursively();
   }
+}
+
+// A link that names no account, and a back end that refuses another account's project (403) on every route: the other
+// account's open is told that the cloud refused it and opens read-only. It asks nothing more of the owner's project
+// (no lease, events or push), and its sign-out records nothing as waiting for it. The owner's next open syncs as
+// before and names the owner in the link.
+TEST_F(ApplicationCloudAccounts, ARefusedProjectOpensReadOnlyWithNoLeasePushOrWaitingChangeOfTheOtherAccount) {
+  backend.setRefusesAnotherAccountsProjects(true);
+  writeLinkedBundle(std::nullopt);
+  const QByteArray documentBefore = readDocument();
+  const qsizetype before = backend.requests().size();
+  ASSERT_TRUE(openAs(kOther));
+  EditorState* state = editor();
+  ASSERT_TRUE(state->transientMessage());
+  EXPECT_EQ(state->transientMessage()->text, EditorCloudLink::refusedProjectText(kName));
+  EXPECT_TRUE(state->editingMode().readOnly);
+  EXPECT_FALSE(state->cloudLink().syncEngine()) << "linked to a cloud project the cloud refuses this account";
+  EXPECT_FALSE(state->cloudLink().leaseClient());
+  EXPECT_FALSE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+  EXPECT_FALSE(state->saveNow()) << "another account's project was written";
+  app->appState()->signOut();
+  // Signing out closes the project.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->currentUser() && !view; }, test::kHangMilliseconds));
+  const QSettings settings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  EXPECT_FALSE(settings.value(WaitingCloudChanges::kSettingsKey).toStringList().contains(bundle))
+      << "the owner's project was recorded as waiting for the other account";
+  quitApp();
+  EXPECT_EQ(projectRequestsSince(before),
+            QStringList{QStringLiteral("GET /v1/projects/") + cloudText() + QStringLiteral("/revisions/head")})
+      << "the other account asked more of the owner's project than its head";
+  EXPECT_EQ(readDocument(), documentBefore) << "the other account wrote into the owner's bundle";
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)->accountID) << "the other account was named the owner";
+
+  expectOwnerSyncsItAgain();
+}
+
+// The owner deletes its cloud project on another computer while this one has it closed. At this computer's next
+// launch the account's list (read as the project list reads it) unlinks the bundle here, every byte of it kept, and
+// the window says so as the editor says it when it finds a deletion itself.
+TEST_F(ApplicationCloudAccounts, AProjectDeletedOnAnotherComputerIsSaidToHaveBeenRemovedFromTheCloud) {
+  writeLinkedBundle(kOwner);
+  ASSERT_TRUE(openAs(kOwner));
+  quitApp();
+  backend.deleteProjectAsOtherDevice(cloudText());
+  const QByteArray document = readDocument();
+  // In the projects library's folder, where this computer looks for a cloud project's bundle.
+  const QString projects = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  const QString linked = projects + QStringLiteral("/Shared Desk Film.vornproj");
+  QDir().mkpath(projects);
+  ASSERT_TRUE(QDir().rename(bundle, linked));
+  bundle = home.path(QStringLiteral("projects/Another Film.vornproj"));
+  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Another Film"), {Track::TrackType::video}), bundle);
+  const auto [access, refresh] = backend.issueTokenPair(kOwner);
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  ASSERT_TRUE(launch(bundle, QStringLiteral("Another Film"), {}, true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, 10'000));
+  app->appState()->cloudProjects().refresh();
+  const QString noticeID = QStringLiteral("cloud.removedElsewhere.") + cloudID.toString(QUuid::WithoutBraces);
+  const auto notice = [&]() -> std::optional<AppNotification> {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.id() == noticeID) return shown;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice().has_value(); }, test::kHangMilliseconds)) << "nothing was said";
+  const CloudDetachNotice expected = CloudDetachNotice::removedElsewhere(kName);
+  EXPECT_EQ(notice()->title, expected.title);
+  EXPECT_EQ(notice()->message, expected.detail);
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(linked)) << "the deleted project's bundle is still linked";
+  QFile kept(BundleFiles::filePath(linked, BundleFiles::kProjectFileName));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(ProjectDocumentIO::projectDecoder(kept.readAll()).canvas.cards,
+            ProjectDocumentIO::projectDecoder(document).canvas.cards);
 }
 
 }  // namespace

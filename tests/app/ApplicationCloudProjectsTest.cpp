@@ -6,10 +6,12 @@
 #include "app/AppState.h"
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/ProjectsLibraryAccess.h"
+#include "cloud/CloudDetachNotice.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/views/MoveToCloudDialog.h"
 #include "design/controls/ActionButton.h"
+#include "projects/DeleteFromCloudConfirmationModal.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListSections.h"
 #include "projects/ProjectListView.h"
@@ -76,6 +78,9 @@ TEST(ApplicationCloudProjects, CloudOnlyAndLinkedProjectsShowTheirBadgesAndAClou
   EXPECT_EQ(QFileInfo(opened->url->toLocalFile()).absolutePath(), QFileInfo(f.libraryRoot).absoluteFilePath());
   EXPECT_TRUE(QFileInfo::exists(QDir(opened->url->toLocalFile()).filePath(QStringLiteral("project.json"))));
   EXPECT_TRUE(f.state->cloudProjects().activeDownloads().isEmpty());
+  const std::optional<CloudLinkage> downloaded = CloudProjectsService::readCloudLinkage(opened->url->toLocalFile());
+  ASSERT_TRUE(downloaded);
+  EXPECT_EQ(downloaded->accountID, QStringLiteral("usr_01")) << "the download's link names no account";
 }
 
 TEST(ApplicationCloudProjects, SigningInSettlesAMoveThatAnEarlierSessionLeftUnfinished) {
@@ -136,6 +141,101 @@ TEST(ApplicationCloudProjects, AFailedMoveFromTheListMarksItsCardAndIsToldOnce) 
   EXPECT_FALSE(f.state->moveToCloudRequest());
   EXPECT_TRUE(f.settle([&] { return reloaded.count() > 0; })) << "the list is read again";
   EXPECT_TRUE(f.settle([&] { return !f.view->moveToCloudCandidate(); })) << "the dialog closes after confirming";
+}
+
+// A project moved to the cloud from the list is linked to the signed-in account's cloud project, and its link says
+// whose it is from the start: another account signed in later on this computer tells it apart before it asks the
+// cloud anything.
+TEST(ApplicationCloudProjects, AProjectMovedFromTheListIsLinkedToTheAccountThatMovedIt) {
+  CloudListFixture f;
+  const QString bundle = QDir(f.libraryRoot).filePath(QStringLiteral("Local.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLocal, QStringLiteral("Local")), bundle);
+  f.make();
+  f.storeSession();
+  f.signInAs(test::account("usr_01"));
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(kLocal) != nullptr; }));
+  f.card(kLocal)->inputs().onMoveToCloud();
+  auto* dialog = qobject_cast<MoveToCloudDialog*>(f.view->moveToCloudDialog());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(f.settle([&] { return dialog->projectSizeBytes().has_value(); }));
+  dialog->confirm();
+  // The move's engine links the bundle as it pushes; the move ends by writing the link it keeps.
+  ASSERT_TRUE(f.settle([&] {
+    return CloudProjectsService::readCloudLinkage(bundle) && f.state->cloudProjects().moveProgress().isEmpty() &&
+           f.state->cloudProjects().movingBundlePaths().isEmpty();
+  })) << "the move never ended";
+  EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle)->accountID, QStringLiteral("usr_01"))
+      << "the moved project's link names no account";
+  EXPECT_TRUE(f.settle([&] { return !f.view->moveToCloudCandidate(); }));
+}
+
+// The owner deleted its cloud project on another computer: at this computer's next sign-in the list finds the
+// deletion, unlinks the bundle here (every byte of it kept), shows its card as local and says so as the editor says
+// it when it finds a deletion itself.
+TEST(ApplicationCloudProjects, AProjectDeletedOnAnotherComputerTurnsLocalHereAndIsSaidSo) {
+  CloudListFixture f;
+  const QString bundle = QDir(f.libraryRoot).filePath(QStringLiteral("Linked.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLinked, QStringLiteral("Linked")), bundle);
+  const QString head = f.backend.addProjectWithHead(kLinked.toString(QUuid::WithoutBraces), QStringLiteral("Linked"),
+                                                    QJsonArray{}, QString());
+  CloudProjectsService::writeCloudLinkage(QUuid::fromString(head), kLinked, std::nullopt, bundle,
+                                          QStringLiteral("usr_01"));
+  f.backend.deleteProjectAsOtherDevice(kLinked.toString(QUuid::WithoutBraces));
+  QStringList said;
+  f.make();
+  f.state->setCloudNoticeReporter(
+      [&said](const QUuid&, const CloudDetachNotice& notice) { said << notice.title + u'|' + notice.detail; });
+  f.storeSession();
+  f.signInAs(test::account("usr_01"));
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(kLinked) && !CloudProjectsService::readCloudLinkage(bundle); }))
+      << "the bundle of the deleted project is still linked";
+  EXPECT_TRUE(QFileInfo::exists(QDir(bundle).filePath(QStringLiteral("project.json"))));
+  EXPECT_TRUE(f.settle([&] {
+    return f.card(kLinked) && f.card(kLinked)->inputs().badge().kind == ProjectCloudBadge::Kind::local;
+  })) << "the card still shows the cloud";
+  const CloudDetachNotice expected = CloudDetachNotice::removedElsewhere(QStringLiteral("Linked"));
+  EXPECT_EQ(said, QStringList{expected.title + u'|' + expected.detail});
+}
+
+// Signed in as another account, a bundle linked to the first account's cloud project offers nothing of the cloud: the
+// back end does not know that project for this account. A removal that fails all the same (an older link that names
+// no account) is said on the list's line, and the project stays as it was, here and in the cloud.
+TEST(ApplicationCloudProjects, AnotherAccountsProjectOffersNoRemovalAndAFailedRemovalIsSaid) {
+  CloudListFixture f;
+  const QString named = QDir(f.libraryRoot).filePath(QStringLiteral("Named.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLinked, QStringLiteral("Named")), named);
+  const QString namedHead = f.backend.addProjectWithHead(kLinked.toString(QUuid::WithoutBraces),
+                                                         QStringLiteral("Named"), QJsonArray{}, QString());
+  CloudProjectsService::writeCloudLinkage(QUuid::fromString(namedHead), kLinked, std::nullopt, named,
+                                          QStringLiteral("usr_01"));
+  const QString older = QDir(f.libraryRoot).filePath(QStringLiteral("Older.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kCloudOnly, QStringLiteral("Older")), older);
+  const QString olderHead = f.backend.addProjectWithHead(kCloudOnly.toString(QUuid::WithoutBraces),
+                                                         QStringLiteral("Older"), QJsonArray{}, QString());
+  CloudProjectsService::writeCloudLinkage(QUuid::fromString(olderHead), kCloudOnly, std::nullopt, older);
+  f.backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
+  f.make();
+  const auto [access, refresh] = f.backend.issueTokenPair(QStringLiteral("usr_02"));
+  f.session.storeTokens(access, refresh);
+  f.signInAs(test::account("usr_02"));
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(kLinked) && f.card(kCloudOnly); }));
+  EXPECT_FALSE(f.card(kLinked)->accessibilityActionNames().contains(QStringLiteral("Remove from Cloud")))
+      << f.card(kLinked)->accessibilityActionNames().join(u',').toStdString();
+  EXPECT_TRUE(f.card(kCloudOnly)->accessibilityActionNames().contains(QStringLiteral("Remove from Cloud")));
+
+  f.card(kCloudOnly)->inputs().onDeleteFromCloud();
+  auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
+  ASSERT_NE(modal, nullptr);
+  modal->confirmButton()->click();
+  EXPECT_TRUE(f.settle([&] {
+    return f.view->openErrorMessage() == ProjectListView::removeFromCloudFailedText(QStringLiteral("Older"));
+  })) << (f.view->openErrorMessage() ? f.view->openErrorMessage()->toStdString() : std::string("nothing said"));
+  EXPECT_TRUE(CloudProjectsService::readCloudLinkage(older)) << "the bundle was unlinked";
+  EXPECT_FALSE(
+      f.backend.projects().value(kCloudOnly.toString(QUuid::WithoutBraces)).contains(QStringLiteral("deletedAt")));
 }
 
 const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");

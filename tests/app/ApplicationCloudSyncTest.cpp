@@ -273,6 +273,66 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheDetailsRightAfterAPushSayItSyncedMo
   }
 }
 
+// The back end refuses this account's push outright (403): the details say the server turned the upload down and
+// that the edit is kept here, not that the upload didn't reach the server, and the engine rests with the refusal
+// instead of asking again and again; Try Again asks once more.
+TEST_F(ApplicationCloudSyncOnBackendTest, APushTheServerRefusesIsSaidAsARefusalAndNotRetriedOnItsOwn) {
+  ASSERT_NE(openSyncedProject(), nullptr);
+  EditorState* state = editor();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return state->cloudLink().isCloudLinked() && state->cloudLink().syncEngine(); }, 5000));
+  ProjectSyncEngine* engine = state->cloudLink().syncEngine();
+  const QString prepare = QStringLiteral("/v1/projects/{id}/push/prepare");
+  backend.script("POST", prepare,
+                 test::FakeHttpServer::Response::errorEnvelope(403, QStringLiteral("PROJECT_FORBIDDEN"),
+                                                               QStringLiteral("Not allowed")),
+                 50);
+  const auto prepares = [&] {
+    int sent = 0;
+    for (const auto& request : backend.requests()) {
+      sent += request.method == "POST" && request.path.endsWith(QStringLiteral("/push/prepare")) ? 1 : 0;
+    }
+    return sent;
+  };
+  state->timelineState().addTrack(Track::TrackType::audio);
+  const qsizetype tracks = state->timelineState().timeline().tracks.size();
+  app->commands()->action(QStringLiteral("save"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, test::kHangMilliseconds));
+  engine->flush();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->state().kind() != SyncState::Kind::syncing && prepares() > 0; },
+                              test::kHangMilliseconds));
+  ASSERT_EQ(engine->state().kind(), SyncState::Kind::failed) << "a refusal taken for a failure to reach the server";
+  EXPECT_EQ(engine->state().failure()->kind(), SyncFailure::Kind::server);
+  EXPECT_FALSE(engine->isRunning()) << "the engine waits to ask again";
+
+  CloudSyncStatusView* glyph = cloudGlyph(view);
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, test::kHangMilliseconds));
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Sync failed"); }, test::kHangMilliseconds))
+      << overlayTitle(glyph).toStdString();
+  QStringList paragraphs;
+  for (const QLabel* paragraph :
+       glyph->overlay()->findChildren<QLabel*>(QStringLiteral("editor.cloud-overlay.paragraph")))
+    paragraphs << paragraph->text();
+  EXPECT_EQ(paragraphs, (QStringList{SyncFailure::server(QStringLiteral("PROJECT_FORBIDDEN")).userMessage(),
+                                     QStringLiteral("Nothing was lost. Your work is saved on this computer.")}));
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundle).timeline.tracks.size(), tracks) << "the edit is not kept here";
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+
+  const int asked = prepares();
+  VornFoundation::ActionButton* tryAgain = overlayButton(glyph, CloudSyncOverlayModel::Action::tryAgain);
+  ASSERT_NE(tryAgain, nullptr);
+  QTest::mouseClick(tryAgain, Qt::LeftButton, {}, tryAgain->rect().center());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return prepares() == asked + 1 && !engine->isRunning(); }, test::kHangMilliseconds));
+  EXPECT_EQ(engine->state().kind(), SyncState::Kind::failed);
+  backend.unscript("POST", prepare);
+}
+
 // Signing out with a synced project open stops its sync engine (it leaves the registry the quit flow reads), once the
 // sign-out's closing work has ended, and gives its edit lease back while the account's tokens are still there.
 TEST_F(ApplicationCloudSyncOnBackendTest, SigningOutShutsTheOpenProjectsSyncEngineDown) {

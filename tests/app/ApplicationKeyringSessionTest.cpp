@@ -626,5 +626,99 @@ TEST_F(ApplicationSlowKeyring, NothingAPersonSeesWaitsForAKeyringSlowToStart) {
   keyring.run();
 }
 
+// The real keyring, with a hook that runs once the store has asked it for its n-th removal (with 0: once armed, after
+// its next read).
+class RemovalHookStore final : public SecretStore {
+ public:
+  RemovalHookStore(std::shared_ptr<SecretStore> keyring, int hookAfter, std::function<void()> hook)
+      : m_keyring(std::move(keyring)), m_hookAfter(hookAfter), m_hook(std::move(hook)) {}
+  // Reads before this go by without the hook (the launch's own).
+  void arm() { m_armed = true; }
+  std::optional<QByteArray> read(const QString& service, const QString& account) override {
+    std::optional<QByteArray> secret = m_keyring->read(service, account);
+    if (m_armed && m_hookAfter == 0) runHook();
+    return secret;
+  }
+  Lookup lookup(const QString& service, const QString& account) override {
+    Lookup found = m_keyring->lookup(service, account);
+    if (m_armed && m_hookAfter == 0) runHook();
+    return found;
+  }
+  Write write(const QString& service, const QString& account, const QByteArray& secret) override {
+    return m_keyring->write(service, account, secret);
+  }
+  Removal remove(const QString& service, const QString& account) override {
+    const Removal removal = m_keyring->remove(service, account);
+    if (m_armed && ++m_removals == m_hookAfter) runHook();
+    return removal;
+  }
+  // Whether the hook ran.
+  bool hooked() const { return !m_hook; }
+
+ private:
+  void runHook() {
+    if (std::function<void()> hook = std::exchange(m_hook, {})) hook();
+  }
+  std::shared_ptr<SecretStore> m_keyring;
+  bool m_armed = false;
+  int m_removals = 0;
+  int m_hookAfter;
+  std::function<void()> m_hook;
+};
+
+// Two installs of one account renew its session at the same moment: the back end answers one renewal and refuses the
+// other (the refresh token was spent a millisecond before), so the refused install ends the session while the other
+// writes the renewed pair. Wherever among the removals the renewed pair lands, the keyring keeps it whole, and the
+// install that renewed opens signed in with it: only the ended pair goes.
+TEST(ApplicationKeyringSession, ARenewalLandingWhileAnotherInstallEndsTheSameSessionStaysInTheKeyring) {
+  if (isPart("renew-as-the-other-ends")) {
+    const std::shared_ptr<SecretStore> keyring = KeychainSecretStore::shared();
+    const QString service = QString::fromLatin1(KeychainSessionTokenStore::kService);
+    const QString access = QString::fromLatin1(KeychainSessionTokenStore::kAccessTokenAccount);
+    const QString session = QString::fromLatin1(KeychainSessionTokenStore::kSessionIDAccount);
+    // Where the renewal lands in the ended install's removal: after its read of the session the keyring holds (0), or
+    // after its removal of the access token's current and legacy items (1, 2), the refresh token's (3, 4) or the
+    // session id's current item (5).
+    for (const int landsAfter : {0, 1, 2, 3, 4, 5}) {
+      SCOPED_TRACE(landsAfter);
+      // The install that ends the session keeps its mark in settings of its own.
+      launchAsAPerson("a");
+      QSettings().clear();
+      KeychainSessionTokenStore(keyring).saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0"));
+      const std::optional<QByteArray> sessionID = keyring->read(service, session);
+      ASSERT_TRUE(sessionID);
+      // Both installs restored the stored session.
+      auto renewing = std::make_shared<KeychainSessionTokenStore>(keyring);
+      ASSERT_TRUE(renewing->loadSession().tokens);
+      const auto hooked = std::make_shared<RemovalHookStore>(keyring, landsAfter, [renewing] {
+        EXPECT_FALSE(renewing->saveRenewedTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1"),
+                                                 QStringLiteral("refresh-0")));
+      });
+      KeychainSessionTokenStore ending(hooked);
+      ASSERT_TRUE(ending.loadSession().tokens);
+      hooked->arm();
+      EXPECT_FALSE(ending.endSession(QStringLiteral("refresh-0")));
+      ASSERT_TRUE(hooked->hooked()) << "the removals ended before the renewal landed";
+      EXPECT_EQ(keyring->read(service, kRefreshAccount), QByteArray("refresh-1")) << "the renewed session went";
+      EXPECT_EQ(keyring->read(service, access), QByteArray("access-1")) << "the renewed pair is not whole";
+      EXPECT_EQ(keyring->read(service, session), sessionID) << "the renewed session lost its id";
+      // The install that renewed, at its next launch, over its own settings.
+      launchAsAPerson("b");
+      const std::optional<SessionTokenStoring::TokenPair> restored =
+          KeychainSessionTokenStore(keyring).loadSession().tokens;
+      ASSERT_TRUE(restored) << "the install that renewed opens signed out";
+      EXPECT_EQ(restored->refreshToken, QStringLiteral("refresh-1"));
+      for (const QString& account : {access, kRefreshAccount, session}) keyring->remove(service, account);
+    }
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("renew-as-the-other-ends"));
+  keyring.run();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -386,5 +386,52 @@ TEST(ApplicationProjectListAccount, TheAccountHeaderAndPopoverLoadTheAvatarPictu
   state.reset();
 }
 
+// The account's picture changes behind the same address: once the account record is read again (as the account's
+// events have it read), the header shows the new picture.
+TEST(ApplicationProjectListAccount, TheAccountHeaderShowsANewPictureBehindTheSameAddressOnceTheAccountIsReadAgain) {
+  test::FakeBackend backend;
+  const auto pictureOf = [](Qt::GlobalColor color) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+  };
+  const QString path = QStringLiteral("/avatars/changing.png");
+  backend.route("GET", path, test::FakeHttpServer::Response{200, "image/png", pictureOf(Qt::red)});
+  AppLaunchConfiguration configuration;
+  configuration.mode = AppLaunchMode::verification;
+  auto state = std::make_unique<AppState>(configuration, 0);
+  UserDTO user = test::account("user-avatar-changes", true, "free");
+  user.avatarURL = backend.url(path);
+  state->setCurrentUser(user);
+  ApplicationProjectListParts parts;
+  ProjectListState::Actions actions;
+  actions.seedSampleProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+  actions.seedDemoProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+  actions.listProjects = [](ProjectListState::Listed done) { done({}); };
+  parts.listState = new ProjectListState(std::move(actions), nullptr, {});
+  parts.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+  std::unique_ptr<ProjectListView> view(makeApplicationProjectList(state.get(), nullptr, std::move(parts)));
+  view->resize(1200, 800);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  ASSERT_NE(view->accountHeader(), nullptr);
+  VornFoundation::Avatar* header = view->accountHeader()->trigger()->avatar();
+  const auto shows = [header](Qt::GlobalColor color) {
+    return !header->remoteImage().isNull() && header->remoteImage().pixelColor(4, 4) == QColor(color);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows(Qt::red); }, test::kHangMilliseconds));
+
+  backend.route("GET", path, test::FakeHttpServer::Response{200, "image/png", pictureOf(Qt::blue)});
+  state->setCurrentUser(user);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows(Qt::blue); }, test::kHangMilliseconds))
+      << "the header still shows the old picture";
+  view.reset();
+  state.reset();
+}
+
 }  // namespace
 }  // namespace vorn

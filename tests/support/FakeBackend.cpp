@@ -831,6 +831,10 @@ void FakeBackend::routeContract(const QByteArray& method, const QString& path, H
   route(method, path, [this, onOneProject, handler = std::move(handler)](const Request& request) {
     if (onOneProject && hasBearerToken(request) &&
         ownerOf(request.parameters.value(QStringLiteral("id"))) != accountOf(request)) {
+      if (m_refusesAnotherAccountsProjects) {
+        return withEntitlements(Response::errorEnvelope(403, QStringLiteral("PROJECT_FORBIDDEN"),
+                                                        QStringLiteral("Not this account's project")));
+      }
       return withEntitlements(Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND"),
                                                       QStringLiteral("No such project")));
     }

@@ -88,6 +88,8 @@ class FakeBackend : public FakeHttpServer {
   // of another account is answered 404 "PROJECT_NOT_FOUND", as the back end answers it.
   static constexpr char kFirstAccountID[] = "usr_01";
   void addAccount(const QString& accountID, const QString& email) { m_accountsByEmail.insert(email, accountID); }
+  // A back end that tells another account's project apart answers it 403 "PROJECT_FORBIDDEN" instead.
+  void setRefusesAnotherAccountsProjects(bool refuses) { m_refusesAnotherAccountsProjects = refuses; }
   // The account a request's bearer token belongs to.
   QString accountOf(const Request& request) const;
   // Refresh tokens already exchanged (or signed out).
@@ -335,6 +337,7 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, QString> m_accountsByEmail;
   QMap<QString, QString> m_tokenAccounts;
   QMap<QString, QString> m_projectOwners;
+  bool m_refusesAnotherAccountsProjects = false;
   QSet<QString> m_spentRefreshTokens;
   QMap<QString, QJsonObject> m_projects;
   QMap<QString, QByteArray> m_heads;

@@ -103,6 +103,12 @@ SessionTokenStoring::PairSave KeychainSessionTokenStore::saveRenewedTokens(const
     remove(refresh);
     return TokenRefusal{QStringLiteral("refresh"), refreshWrite == SecretStore::Write::locked};
   }
+  // An install that ended this session as it was renewed here may have taken the access token between the two
+  // writes, seeing the old refresh token still there: the pair is made whole again.
+  if (readItem(access, currentService(), Keyring::primary) != accessToken &&
+      readItem(access, currentService(), Keyring::fallback) != accessToken) {
+    save(accessToken, access);
+  }
   // A pair an earlier version stored had no id: its chain starts here.
   if (sessionID.isEmpty()) sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces);
   if (heldSessionID() != sessionID) writeSessionID(sessionID);
@@ -184,12 +190,43 @@ KeychainSessionTokenStore::EndedRemoval KeychainSessionTokenStore::removeEndedSe
       return {std::nullopt, true};
     }
   }
+  // Another install of the account may renew the session at this very moment (its renewal answered, this one's
+  // refused, a few milliseconds apart) and write its new pair between this read and the removals: each removal goes
+  // only while the keyring's refresh token, which names the session, is still the ended one's (or gone). An access
+  // token taken between the other install's two writes is written again by its renewal (saveRenewedTokens).
+  const auto holdsOnlyTheEndedSession = [this, &refreshAccount, &ended] {
+    const SecretStore::Lookup now = lookupItem(refreshAccount, currentService(), Keyring::primary);
+    if (now.status != SecretStore::Lookup::Status::found) return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString token = decoder(now.secret);
+    return decoder.hasError() || sessionDigest(token) == ended;
+  };
+  const auto renewedMeanwhile = [] {
+    qCInfo(logAuth).noquote() << QStringLiteral(
+        "Another install renewed the ended session while it was being removed; its new pair stays");
+  };
+  if (!holdsOnlyTheEndedSession()) {
+    renewedMeanwhile();
+    return {};
+  }
   const ItemsRemoval access = removeItems(QLatin1String(kAccessTokenAccount));
+  if (!access.refusal && !holdsOnlyTheEndedSession()) {
+    renewedMeanwhile();
+    return {};
+  }
   // A keyring that stayed locked is not asked again.
   const ItemsRemoval refresh =
       access.refusal == SecretStore::Removal::locked ? ItemsRemoval{} : removeItems(refreshAccount);
-  // The id names nothing once the pair has gone; what it answers changes nothing.
-  if (!access.refusal && !refresh.refusal) removeItems(QLatin1String(kSessionIDAccount));
+  // The id names nothing once the pair has gone; what it answers changes nothing. A renewal that landed as it went
+  // is of the same session, whose id it gets back.
+  if (!access.refusal && !refresh.refusal && holdsOnlyTheEndedSession()) {
+    removeItems(QLatin1String(kSessionIDAccount));
+    if (!holdsOnlyTheEndedSession()) {
+      renewedMeanwhile();
+      if (const QString endedID = endedSessionID(); !endedID.isEmpty()) writeSessionID(endedID);
+      return {};
+    }
+  }
   // A keyring that removed nothing may be one that answers so while it keeps them: the mark stays until one is seen
   // to go.
   if (!access.refusal && !refresh.refusal) {

@@ -222,6 +222,7 @@ QCoro::Task<QUrl> ProjectDownloader::performDownload(QPointer<ProjectDownloader>
   auto setPhase = [&self](const Phase& phase) {
     if (self) self->setPhase(phase);
   };
+  const std::optional<QString> account = self ? self->m_accountID : std::nullopt;
   setPhase(Phase::fetchingHead());
   HeadRevisionDTO head;
   try {
@@ -299,6 +300,7 @@ QCoro::Task<QUrl> ProjectDownloader::performDownload(QPointer<ProjectDownloader>
   linkage.projectID = summary.projectID;
   linkage.baseRevisionID = head.revisionId;
   linkage.lastPushedModifiedAt = project.modifiedAt;
+  linkage.accountID = account;
   writeBundle(project, head.manifest, linkage, stagingPath);
   lock->release();
 

@@ -92,6 +92,8 @@ class ProjectDownloader : public QObject {
   // Replaces the live calls (tests).
   void setExchangesOverride(ExchangesSource source) { m_exchangesOverride = std::move(source); }
   void setRegisterInLibrary(RegisterInLibrary registerInLibrary) { m_registerInLibrary = std::move(registerInLibrary); }
+  // The account whose cloud the project is downloaded from: the bundle's link names it.
+  void setAccountID(std::optional<QString> accountID) { m_accountID = std::move(accountID); }
   void setCapacityProbe(CapacityProbe probe) { m_capacityProbe = std::move(probe); }
   // The largest head document taken (Gzip::kMaxDecodedBytes unless a test sets a lower one).
   void setMaxDocumentBytes(qint64 bytes) { m_maxDocumentBytes = bytes; }
@@ -141,6 +143,7 @@ class ProjectDownloader : public QObject {
   Phase m_phase;
   ExchangesSource m_exchangesOverride;
   RegisterInLibrary m_registerInLibrary;
+  std::optional<QString> m_accountID;
   CapacityProbe m_capacityProbe = &ProjectDownloader::volumeCapacity;
   qint64 m_maxDocumentBytes = Gzip::kMaxDecodedBytes;
   ProjectAssetFetcher::Clock m_clock = &ContinuousClock::now;

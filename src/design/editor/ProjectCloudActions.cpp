@@ -28,6 +28,7 @@ QVector<ProjectCardCloudAccessibilityAction> ProjectCardCloudContext::accessibil
     return ProjectCardCloudAccessibilityAction{QStringLiteral("delete-from-cloud"), QStringLiteral("Remove from Cloud"),
                                                onDeleteFromCloud};
   };
+  if (isAnotherAccounts) return actions;
   if (!isDownloaded) {
     const bool downloading = badge.kind() == ProjectSyncBadge::Kind::Downloading;
     actions.append({QStringLiteral("download"),
@@ -89,6 +90,7 @@ ProjectCloudActionRows::ProjectCloudActionRows(ProjectCardCloudContext cloud, co
   const ProjectCardCloudContext& c = m_cloud;
   const QString remove = QStringLiteral("Remove from Cloud…");
   const QString removeSymbol = QStringLiteral("xmark.icloud");
+  if (c.isAnotherAccounts) return;
   if (!c.isDownloaded) {
     if (c.badge.kind() == ProjectSyncBadge::Kind::Downloading) {
       addRow(QStringLiteral("Stop Downloading"), QStringLiteral("stop.circle"), c.onCancelDownload,

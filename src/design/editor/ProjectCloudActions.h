@@ -22,6 +22,9 @@ struct ProjectCardCloudAccessibilityAction {
 struct ProjectCardCloudContext {
   ProjectSyncBadge badge = ProjectSyncBadge::local();
   bool isCloudLinked = false;
+  // Linked to another account's cloud project: the account signed in can do nothing to it in the cloud, so no cloud
+  // choice is offered.
+  bool isAnotherAccounts = false;
   bool isServerHeldWithoutLink = false;
   bool isDownloaded = true;
   std::optional<QString> leaseHolderName;

@@ -405,8 +405,10 @@ void PresenceEffect::drawAgain(const QRect& area) const {
   if (area.isEmpty() || !widget || !widget->isVisible()) return;
   QWidget* parent = widget->parentWidget();
   if (!parent || widget->isWindow()) return;
-  // What it was and is drawn over, and what is drawn over it; never beyond its parent, which clips it.
+  // What it was and is drawn over, and what is drawn over it; never beyond its parent, which clips it. A window that
+  // is hidden, or being closed and hiding its children one by one, draws nothing and takes no new child.
   QWidget* window = parent->window();
+  if (!window->isVisible()) return;
   WindowRedraw::redraw(window, (area & parent->rect()).translated(parent->mapTo(window, QPoint())));
 }
 

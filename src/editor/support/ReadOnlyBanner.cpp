@@ -64,15 +64,36 @@ QString ReadOnlyBanner::messageText(const QString& deviceName) {
          QStringLiteral("\u201D is editing this project. You can still play, inspect and export it.");
 }
 
+QString ReadOnlyBanner::anotherAccountsMessageText() {
+  return QStringLiteral(
+      "This is another account's cloud project. You can still play, inspect and export it, or save a copy of your "
+      "own to edit.");
+}
+
+QString ReadOnlyBanner::message() const {
+  return m_options.anotherAccounts ? anotherAccountsMessageText() : messageText(m_options.holder.deviceName);
+}
+
 void ReadOnlyBanner::apply() {
   assertMainThread();
-  const QString message = messageText(m_options.holder.deviceName);
-  setAccessibleName(titleText() + QStringLiteral(". ") + message);
-  ActionButtonOptions takeBack = m_takeBack->options();
-  takeBack.isEnabled = !m_options.isTakingBack;
-  takeBack.isLoading = m_options.isTakingBack;
-  takeBack.action = m_options.onTakeBack;
-  m_takeBack->setOptions(takeBack);
+  setAccessibleName(titleText() + QStringLiteral(". ") + message());
+  ActionButtonOptions action = m_takeBack->options();
+  if (m_options.anotherAccounts) {
+    action.title = QStringLiteral("Save a Copy");
+    action.systemImage = QStringLiteral("doc.on.doc");
+    action.accessibilityIdentifier = QStringLiteral("editor.read-only.save-copy");
+    action.isEnabled = !m_options.isSavingCopy;
+    action.isLoading = m_options.isSavingCopy;
+    action.action = m_options.onSaveCopy;
+  } else {
+    action.title = QStringLiteral("Take Back Editing");
+    action.systemImage = QStringLiteral("arrow.uturn.backward");
+    action.accessibilityIdentifier = QStringLiteral("editor.read-only.take-back");
+    action.isEnabled = !m_options.isTakingBack;
+    action.isLoading = m_options.isTakingBack;
+    action.action = m_options.onTakeBack;
+  }
+  m_takeBack->setOptions(action);
   updateGeometry();
   resizeEvent(nullptr);
   update();
@@ -101,8 +122,7 @@ QRectF ReadOnlyBanner::messageRect() const {
 }
 
 QString ReadOnlyBanner::shownMessage() const {
-  return QFontMetricsF(kBannerMessageRole.font())
-      .elidedText(messageText(m_options.holder.deviceName), Qt::ElideRight, messageRect().width());
+  return QFontMetricsF(kBannerMessageRole.font()).elidedText(message(), Qt::ElideRight, messageRect().width());
 }
 
 void ReadOnlyBanner::paintEvent(QPaintEvent*) {

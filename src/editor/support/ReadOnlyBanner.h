@@ -13,8 +13,9 @@ class ActionButton;
 }
 
 // The full-width strip the editor view shows while the project is read-only because another computer holds its edit
-// lease: a lock, "Read-only", who is editing, and "Take Back Editing". It keeps no state; the editor view runs the
-// take-back and owns its busy flag. The whole strip takes clicks so nothing under it reacts. Main thread.
+// lease: a lock, "Read-only", who is editing, and "Take Back Editing". For another account's cloud project it says
+// whose it is and offers "Save a Copy" instead. It keeps no state; the editor view runs the take-back and the copy
+// and owns their busy flags. The whole strip takes clicks so nothing under it reacts. Main thread.
 class ReadOnlyBanner : public QWidget {
   Q_OBJECT
 
@@ -23,6 +24,10 @@ class ReadOnlyBanner : public QWidget {
     LeaseHolder holder;
     bool isTakingBack = false;
     std::function<void()> onTakeBack;
+    // Another account's cloud project: no holder, and the one action saves a copy of the signed-in account's own.
+    bool anotherAccounts = false;
+    bool isSavingCopy = false;
+    std::function<void()> onSaveCopy;
   };
 
   explicit ReadOnlyBanner(Options options, QWidget* parent = nullptr);
@@ -33,9 +38,12 @@ class ReadOnlyBanner : public QWidget {
 
   static QString titleText() { return QStringLiteral("Read-only"); }
   static QString messageText(const QString& deviceName);
+  static QString anotherAccountsMessageText();
   // The message as drawn now: on one line, cut at its end when the strip is too narrow.
   QString shownMessage() const;
+  // The strip's one action: "Take Back Editing", or "Save a Copy" for another account's project.
   VornFoundation::ActionButton* takeBackButton() const { return m_takeBack; }
+  VornFoundation::ActionButton* actionButton() const { return m_takeBack; }
 
   QSize sizeHint() const override;
 
@@ -47,6 +55,7 @@ class ReadOnlyBanner : public QWidget {
  private:
   void apply();
   QRectF messageRect() const;
+  QString message() const;
 
   Options m_options;
   VornFoundation::ActionButton* m_takeBack;

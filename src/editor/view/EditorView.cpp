@@ -371,6 +371,7 @@ void EditorView::observeState() {
   EditorState* state = m_state.get();
   connect(state, &EditorState::activeSectionChanged, this, &EditorView::applySection);
   connect(state, &EditorState::editingModeChanged, this, &EditorView::refreshReadOnlyBanner);
+  connect(&state->cloudLink(), &EditorCloudLink::isSavingCopyChanged, this, &EditorView::refreshReadOnlyBanner);
   connect(&state->cloudLink(), &EditorCloudLink::cloudDetachNoticeChanged, this, &EditorView::refreshCloudBanners);
   connect(&state->cloudLink(), &EditorCloudLink::cloudForkNoticeChanged, this, &EditorView::refreshCloudBanners);
   connect(state, &EditorState::transientMessageChanged, this, &EditorView::refreshToast);
@@ -652,6 +653,12 @@ void EditorView::refreshReadOnlyBanner() {
   options.holder = mode.holder.value_or(LeaseHolder());
   options.isTakingBack = m_isTakingBackLease;
   options.onTakeBack = [this] { takeBackLease(); };
+  options.anotherAccounts = mode.anotherAccounts;
+  options.isSavingCopy = m_state->cloudLink().isSavingCopy();
+  QPointer<EditorState> state(m_state.get());
+  options.onSaveCopy = [state] {
+    if (state) state->cloudLink().saveCopyForThisAccount();
+  };
   if (m_readOnlyBanner) {
     m_readOnlyBanner->setOptions(std::move(options));
     return;

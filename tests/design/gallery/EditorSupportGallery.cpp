@@ -62,9 +62,21 @@ QWidget* buildLeaseDialog(bool takingOver, const QString& deviceName) {
 }
 
 QWidget* buildBanner(bool takingBack, int width) {
-  auto* banner = new ReadOnlyBanner(
-      {LeaseHolder{QStringLiteral("device-1"), QStringLiteral("Studio iMac"), kGalleryNow}, takingBack, {}});
+  ReadOnlyBanner::Options options;
+  options.holder = LeaseHolder{QStringLiteral("device-1"), QStringLiteral("Studio iMac"), kGalleryNow};
+  options.isTakingBack = takingBack;
+  auto* banner = new ReadOnlyBanner(std::move(options));
   banner->resize(width, banner->sizeHint().height());
+  return banner;
+}
+
+// Another account's cloud project: no holder, and "Save a Copy" in place of the take-back.
+QWidget* buildAnotherAccountsBanner(bool savingCopy) {
+  ReadOnlyBanner::Options options;
+  options.anotherAccounts = true;
+  options.isSavingCopy = savingCopy;
+  auto* banner = new ReadOnlyBanner(std::move(options));
+  banner->resize(900, banner->sizeHint().height());
   return banner;
 }
 
@@ -93,6 +105,14 @@ void addEditorSupport(QList<DesignGallery::Entry>& entries) {
   entries.append({QStringLiteral("read-only-banner"),
                   QStringLiteral("narrow-taking-back"),
                   [] { return buildBanner(true, 420); },
+                  {}});
+  entries.append({QStringLiteral("read-only-banner"),
+                  QStringLiteral("another-account"),
+                  [] { return buildAnotherAccountsBanner(false); },
+                  {}});
+  entries.append({QStringLiteral("read-only-banner"),
+                  QStringLiteral("another-account-saving-copy"),
+                  [] { return buildAnotherAccountsBanner(true); },
                   {}});
 }
 

@@ -98,7 +98,10 @@ TEST(ReadOnlyBanner, NamesTheEditingMacAndCutsALongMessage) {
             QStringLiteral("Another computer is editing this project. You can still play, inspect and export it."));
 
   int takeBacks = 0;
-  ReadOnlyBanner banner({holderNamed(QStringLiteral("Demo")), false, [&] { ++takeBacks; }});
+  ReadOnlyBanner::Options options;
+  options.holder = holderNamed(QStringLiteral("Demo"));
+  options.onTakeBack = [&] { ++takeBacks; };
+  ReadOnlyBanner banner(std::move(options));
   banner.resize(360, banner.sizeHint().height());
   banner.show();
   EXPECT_EQ(banner.objectName(), QStringLiteral("editor.read-only-banner"));

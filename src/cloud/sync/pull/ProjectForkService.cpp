@@ -251,4 +251,40 @@ QCoro::Task<ProjectFork> ProjectForkService::fork(QString bundlePath, QString de
   throw ProjectForkError::repointFailed(outcome.description());
 }
 
+QString ProjectForkService::copyName(const QString& projectName) {
+  const QString trimmed = projectName.trimmed();
+  return (trimmed.isEmpty() ? QStringLiteral("Untitled Project") : trimmed) + QStringLiteral(" (copy)");
+}
+
+QCoro::Task<ProjectForkService::Copy> ProjectForkService::saveLocalCopy(QString bundlePath) {
+  assertMainThread();
+  Project source;
+  try {
+    QCoro::Task<Project> reading = runOnPool<Project>([bundlePath] { return readProject(bundlePath); });
+    source = co_await reading;
+  } catch (...) {
+    throw ProjectForkError::originalUnreadable(describeError(std::current_exception()));
+  }
+  const QString name = copyName(source.name);
+  const QString folder = m_libraryDirectory();
+  const ProjectDownloader::RegisterInLibrary registerInLibrary = m_registerInLibrary;
+  Copy copy;
+  try {
+    QCoro::Task<Copy> copying =
+        runOnPool<Copy>([bundlePath, name, folder] { return copyBundle(bundlePath, name, folder); });
+    copy = co_await copying;
+  } catch (const ProjectForkError&) {
+    throw;
+  } catch (...) {
+    throw ProjectForkError::copyFailed(describeError(std::current_exception()));
+  }
+  {
+    QCoro::Task<void> registering = registerInLibrary(QUrl::fromLocalFile(copy.bundlePath));
+    co_await registering;
+  }
+  qCInfo(logSync).noquote() << QStringLiteral("Copied %1 into %2 on this computer, linked to no cloud project.")
+                                   .arg(logUUID(source.id), logUUID(copy.project.id));
+  co_return copy;
+}
+
 }  // namespace vorn

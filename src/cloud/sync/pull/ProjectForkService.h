@@ -85,6 +85,13 @@ class ProjectForkService {
 
   // Throws ProjectForkError, or what createAndPush throws.
   QCoro::Task<ProjectFork> fork(QString bundlePath, QString deviceName, QDateTime now);
+  // A copy of the bundle on this computer alone, named copyName(), with a new identity and no cloud linkage, registered
+  // with the library: another account's cloud project becomes one of the signed-in account's own this way. Nothing
+  // goes to the cloud. Throws ProjectForkError.
+  QCoro::Task<Copy> saveLocalCopy(QString bundlePath);
+
+  // "<name> (copy)"; a blank name is "Untitled Project".
+  static QString copyName(const QString& projectName);
 
   // "<name> (conflicted copy - <device>, d MMM yyyy)", the date in `zone` (the system's by default); a blank name
   // is "Untitled Project", a blank device leaves its part out.

@@ -1,5 +1,6 @@
 #include "cloud/sync/pull/ProjectPuller.h"
 
+#include "backend/ProjectsAPIError.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/projects/LiveProjectsAPI.h"
@@ -62,6 +63,8 @@ QString ProjectPuller::Outcome::description() const {
       return QStringLiteral("noCloudCopy");
     case Kind::tombstoned:
       return QStringLiteral("tombstoned");
+    case Kind::refused:
+      return QStringLiteral("refused");
     case Kind::unavailable:
       break;
   }
@@ -128,6 +131,12 @@ QCoro::Task<ProjectPuller::Outcome> ProjectPuller::pull(QString bundlePath, Clou
     QCoro::Task<HeadRevisionDTO> reading = readHead();
     head = co_await reading;
   } catch (...) {
+    if (ProjectsAPIError::isRefusal(std::current_exception())) {
+      qCInfo(logSync).noquote()
+          << QStringLiteral("The cloud refused the head of %1 to this account; opening the local copy unchanged.")
+                 .arg(projectText);
+      co_return Outcome::of(Outcome::Kind::refused);
+    }
     const ProjectDownloadFailure failure = ProjectDownloadFailure::mapping(std::current_exception());
     if (failure.kind == ProjectDownloadFailure::Kind::noCloudCopy) co_return Outcome::of(Outcome::Kind::noCloudCopy);
     if (failure.kind == ProjectDownloadFailure::Kind::notFound) {

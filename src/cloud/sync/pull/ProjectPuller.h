@@ -30,7 +30,8 @@ namespace vorn {
 class ProjectPuller {
  public:
   struct Outcome {
-    enum class Kind { pulled, diverged, upToDate, noCloudCopy, tombstoned, unavailable };
+    // refused: the back end refused this account the project (another account's, or one it may not reach).
+    enum class Kind { pulled, diverged, upToDate, noCloudCopy, tombstoned, unavailable, refused };
     Kind kind = Kind::unavailable;
     // pulled: the head the bundle now holds; diverged: the server's head (others than the puller may leave it out).
     std::optional<QUuid> head;
