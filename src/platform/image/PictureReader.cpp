@@ -236,7 +236,7 @@ QImage PictureReader::read() {
     // The chunk names the picture's colours whatever profile the file also holds.
     QImage mapped = HdrStill::toneMapped(
         m_hdrPng->fullRange ? picture : HdrStill::fullRange(picture, m_hdrPng->bitsPerSample), m_hdrPng->primaries,
-        m_hdrPng->transfer);
+        m_hdrPng->transfer, m_hdrPng->peakNits);
     if (mapped.isNull()) m_error = QStringLiteral("out of memory");
     return mapped;
   }
