@@ -127,6 +127,8 @@ const PictureStructure& PictureReader::structure() {
   return *m_structure;
 }
 
+bool PictureReader::isCameraRaw() { return canRead() && m_rawFile; }
+
 bool PictureReader::holdsWholePicture() {
   if (!canRead()) return false;
   // libheif reads every box, and where the coded data lie, as it opens the file.

@@ -54,6 +54,8 @@ class PictureReader {
   // known by walking the file's structure where its format names every byte (PictureStructure; HEIF through
   // libheif), by decoding it otherwise. read() refuses a picture that is not whole.
   bool holdsWholePicture();
+  // Whether the file is a camera's raw file that LibRaw opens (its sensor data may still be cut short).
+  bool isCameraRaw();
   // The picture's size as stored, before its orientation; invalid when it cannot be read.
   QSize size();
   // The turn the picture's orientation tag asks for.
