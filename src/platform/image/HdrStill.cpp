@@ -41,6 +41,18 @@ QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer, 
   return mapped;
 }
 
+QImage HdrStill::withLightKept(const QImage& signals, int primaries, int transfer) {
+  if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
+  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer);
+  const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
+  QImage kept(signals.size(), QImage::Format_RGBA32FPx4_Premultiplied);
+  if (!mapper || deep.isNull() || kept.isNull()) return {};
+  mapper->mapKeepingLight(reinterpret_cast<const std::uint16_t*>(deep.constBits()),
+                          std::size_t(deep.bytesPerLine() / 2), 4, deep.width(), deep.height(), kept);
+  kept.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return kept;
+}
+
 std::optional<HdrStill::CodingTags> HdrStill::pngCodingTags(QIODevice& device) {
   if (!device.isOpen() || device.isSequential()) return std::nullopt;
   const qint64 start = device.pos();

@@ -69,6 +69,9 @@ class PictureReader {
 
   // Whether read() turns the picture upright (false by default, as Qt's readers).
   void setAutoTransform(bool enabled);
+  // A PQ or HLG picture (a PNG's cICP chunk or a HEIF's colour box says so) is read with its light kept, for an HDR
+  // output: float RGBA (HdrStill::withLightKept) instead of tone-mapped to 8-bit SDR. Off by default.
+  void setKeepsHdrLight(bool keeps) { m_keepsHdrLight = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
 
@@ -108,6 +111,7 @@ class PictureReader {
   bool m_inspected = false;
   bool m_heifFile = false;
   bool m_rawFile = false;
+  bool m_keepsHdrLight = false;
   std::optional<bool> m_rawWhole;
   // A TIFF of inks, and its layout; a JPEG of four colours; a PNG whose cICP chunk names PQ or HLG, and its tags.
   std::optional<CmykTiff::Layout> m_cmykTiff;

@@ -130,32 +130,39 @@ VideoColorMapper::VideoColorMapper(int primaries, int transfer, double peakNits)
   }
 }
 
-void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
-                           QImage& out) const {
-  // HLG's display gain follows the picture's luminance, weighed in its own primaries: BT.709's luminance row taken
-  // back through the matrix.
+std::array<float, 3> VideoColorMapper::sourceLuminance() const {
   constexpr std::array<float, 3> kBt709Luminance{0.2126f, 0.7152f, 0.0722f};
   std::array<float, 3> luminance{};
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) luminance[j] += kBt709Luminance[i] * m_matrix[i][j];
   }
+  return luminance;
+}
+
+std::array<float, 3> VideoColorMapper::lightOf(const std::uint16_t* in, const std::array<float, 3>& luminance) const {
+  float r = m_toLinear[in[0]], g = m_toLinear[in[1]], b = m_toLinear[in[2]];
+  if (m_hlg) {
+    // HLG is scene-referred: its display (OOTF) gain depends on the pixel's luminance, for a 1000 cd/m² display.
+    const float light = luminance[0] * r + luminance[1] * g + luminance[2] * b;
+    const float gain = light > 0 ? kHlgPeakNits / float(kReferenceWhiteNits) * std::pow(light, 0.2f) : 0.0f;
+    r *= gain;
+    g *= gain;
+    b *= gain;
+  }
   const auto& m = m_matrix;
+  return {std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f),
+          std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f),
+          std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f)};
+}
+
+void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
+                           QImage& out) const {
+  const std::array<float, 3> luminance = sourceLuminance();
   for (int y = 0; y < height; ++y) {
     const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;
     std::uint8_t* row = out.scanLine(y);
     for (int x = 0; x < width; ++x, in += channels, row += 4) {
-      float r = m_toLinear[in[0]], g = m_toLinear[in[1]], b = m_toLinear[in[2]];
-      if (m_hlg) {
-        // HLG is scene-referred: its display (OOTF) gain depends on the pixel's luminance, for a 1000 cd/m² display.
-        const float light = luminance[0] * r + luminance[1] * g + luminance[2] * b;
-        const float gain = light > 0 ? kHlgPeakNits / float(kReferenceWhiteNits) * std::pow(light, 0.2f) : 0.0f;
-        r *= gain;
-        g *= gain;
-        b *= gain;
-      }
-      const float r709 = std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f);
-      const float g709 = std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f);
-      const float b709 = std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f);
+      const auto [r709, g709, b709] = lightOf(in, luminance);
       float scale = 1.0f;
       if (m_hdr) {
         const float peak = std::max({r709, g709, b709});
@@ -165,6 +172,25 @@ void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, 
       row[1] = encode(g709 * scale);
       row[2] = encode(b709 * scale);
       row[3] = channels == 4 ? static_cast<std::uint8_t>((in[3] * 255u + 32767u) / 65535u) : 255;
+    }
+  }
+}
+
+void VideoColorMapper::mapKeepingLight(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width,
+                                       int height, QImage& out) const {
+  const std::array<float, 3> luminance = sourceLuminance();
+  const auto srgb = [](float light) {
+    return light <= 0.0031308f ? 12.92f * light : 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
+  };
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;
+    auto* row = reinterpret_cast<float*>(out.scanLine(y));
+    for (int x = 0; x < width; ++x, in += channels, row += 4) {
+      const auto [r709, g709, b709] = lightOf(in, luminance);
+      row[0] = srgb(r709);
+      row[1] = srgb(g709);
+      row[2] = srgb(b709);
+      row[3] = 1.0f;
     }
   }
 }

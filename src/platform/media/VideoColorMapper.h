@@ -45,9 +45,20 @@ class VideoColorMapper {
   // `pixels` holds rows of `channels` 16-bit samples a pixel (RGB, or RGBA with straight alpha), `width` × `height`
   // of them, `rowSamples` apart; writes RGBA8888 rows into `out`, opaque from RGB.
   void map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height, QImage& out) const;
+  // For an HDR mapping, the same pixels with their light kept, for an HDR output: linear light relative to HDR
+  // reference white in BT.709 primaries, not tone-mapped, encoded with the sRGB curve extended past 1 (so SDR white
+  // is 1 and 1000 cd/m² about 1.95), opaque. Writes RGBA32FPx4_Premultiplied rows into `out`.
+  void mapKeepingLight(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
+                       QImage& out) const;
+  bool isHdr() const { return m_hdr; }
 
  private:
   VideoColorMapper(int primaries, int transfer, double peakNits);
+  // A pixel's light in BT.709 primaries relative to reference white, before any tone mapping.
+  std::array<float, 3> lightOf(const std::uint16_t* in, const std::array<float, 3>& luminance) const;
+  // HLG's display gain weighs the picture's luminance in its own primaries: BT.709's luminance row taken back
+  // through the matrix.
+  std::array<float, 3> sourceLuminance() const;
 
   static constexpr int kEncodeSteps = 16384;
   static constexpr int kShoulderSteps = 4096;

@@ -128,6 +128,7 @@ struct VideoFrameReader::Decoder {
   int rotation = 0;  // clockwise quarter turns applied to every picture, in degrees
   bool keepDecoded = false;
   bool convertLater = false;
+  bool keepHdrLight = false;
   std::atomic<bool> abandoned{false};
 
   ffmpeg::PacketPtr packet{av_packet_alloc()};
@@ -474,7 +475,8 @@ struct VideoFrameReader::Decoder {
     QImage image;
     if (mapped) {
       const int channels = keepsAlpha ? 4 : 3;
-      image = QImage(target, QImage::Format_RGBA8888);
+      const bool keepsLight = keepHdrLight && colorMapper->isHdr();
+      image = QImage(target, keepsLight ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888);
       // swscale may store past the end of each row: the layout leaves it room.
       const ffmpeg::ScaledPictureLayout layout =
           ffmpeg::scaledPictureLayout(target.width(), target.height(), 2 * channels);
@@ -483,8 +485,13 @@ struct VideoFrameReader::Decoder {
       uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(mappedPixels.data()), nullptr, nullptr, nullptr};
       const int strides[4] = {layout.stride, 0, 0, 0};
       sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
-      colorMapper->map(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels, target.width(),
-                       target.height(), image);
+      if (keepsLight) {
+        colorMapper->mapKeepingLight(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels,
+                                     target.width(), target.height(), image);
+      } else {
+        colorMapper->map(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels, target.width(),
+                         target.height(), image);
+      }
     } else {
       image = ffmpeg::scaleToImage(scaler, frame, target, QImage::Format_RGBA8888);
       if (image.isNull()) return failure(MediaError::Kind::decodeFailed, outOfMemory);
@@ -573,6 +580,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;
   decoder->keepDecoded = options.keepDecodedPicture;
   decoder->convertLater = options.keepDecodedPicture && options.convertLater;
+  decoder->keepHdrLight = options.keepHdrLight;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
 }
