@@ -1445,6 +1445,8 @@ TEST_F(ExportApplication, AnHdrExportOfHdrFootageKeepsItsLight) {
     movie.size = size;
     movie.framesPerSecond = 30;
     movie.frameCount = 30;
+    // Without reordered frames: x265 then hands the muxer every packet with its time.
+    movie.bFrames = 0;
     movie.bitDepth = 10;
     movie.transfer = test::TestClipRecipe::Transfer::pq;
     movie.pixelCodes = [&](int, int x, int) {

@@ -248,6 +248,8 @@ TEST(VideoFrameColour, APqMovieKeepsItsHighlightsShapeInSdr) {
     desc.codec = QStringLiteral("libx265");
     desc.size = QSize(kWidth, 32);
     desc.frameCount = 2;
+    // Without reordered frames: x265 then hands the muxer every packet with its time.
+    desc.bFrames = 0;
     desc.bitDepth = 10;
     desc.transfer = test::TestClipRecipe::Transfer::pq;
     desc.contentLightLevel = c.contentLightLevel;
@@ -255,7 +257,8 @@ TEST(VideoFrameColour, APqMovieKeepsItsHighlightsShapeInSdr) {
     const auto codeAt = [&](int x) { return int(std::lround(64 + 876 * test::pqInverseEotf(nitsAt(x)))); };
     desc.pixelCodes = [&](int, int x, int) { return std::array<int, 3>{codeAt(x), 512, 512}; };
     const QString path = dir.path(QStringLiteral("pq-ramp-%1.mov").arg(&c - cases));
-    ASSERT_EQ(test::writeTestClip(path, desc), QString());
+    const QString written = test::writeTestClip(path, desc);
+    ASSERT_TRUE(written.isEmpty()) << written.toStdString();
     ASSERT_EQ(test::probeFile(path).video.at(0).maxCLL, c.contentLightLevel);
     auto reader = VideoFrameReader::open(path).take();
     const QImage image = reader->frame(RationalTime(0, desc.framesPerSecond)).value().image;

@@ -70,6 +70,8 @@ class HdrExportTest : public ::testing::Test {
     if (!test::hasEncoder(desc.codec)) return {};
     desc.size = kBandSize;
     desc.frameCount = 12;
+    // Without reordered frames: x265 then hands the muxer every packet with its time.
+    desc.bFrames = 0;
     desc.bitDepth = 10;
     desc.transfer = test::TestClipRecipe::Transfer::pq;
     desc.pixelCodes = [](int, int x, int) {
