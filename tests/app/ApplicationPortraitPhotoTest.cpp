@@ -12,6 +12,7 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "mediasupport/HdrReference.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
@@ -20,9 +21,9 @@
 #include "render/export/ExportOptions.h"
 #include "render/frame/StillPictureCache.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/Waits.h"
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
-#include "support/Waits.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -379,6 +380,62 @@ TEST_F(ApplicationPortraitPhoto, ACmykTiffAnUntaggedCmykJpegAndAnHdrPngShowOnEve
   EXPECT_GE(test::picturePSNR(read[1], scene.convertToFormat(QImage::Format_RGB32)), 40.0);
 
   expectEveryPathShows(photos, read);
+}
+
+// An HDR photograph's highlights, a grey band rising evenly from reference white (203 cd/m²) to 1000 cd/m² as a
+// 16-bit PQ PNG, keep their shape in the agent's render_frame and the export's still: the band rises all the way
+// across and at most a tenth of it is white, as the standards' curves (ST 2084, BT.2390's shoulder, BT.1886) compute
+// it. Four fifths of it were white, clipped from 354 cd/m² on.
+TEST_F(ApplicationPortraitPhoto, AnHdrPhotosHighlightsKeepTheirShapeInRenderFrameAndTheExportedStill) {
+  QDir().mkpath(home.path("media"));
+  QImage ramp(kUpright, QImage::Format_RGBX64);
+  std::vector<int> expected(std::size_t(kUpright.width()));
+  for (int x = 0; x < kUpright.width(); ++x) {
+    const double nits = 203.0 + (1000.0 - 203.0) * x / (kUpright.width() - 1);
+    const auto code = std::uint16_t(std::lround(test::pqInverseEotf(nits) * 65535.0));
+    expected[std::size_t(x)] = test::sdrLevelOfGrey(test::pqEotf(code / 65535.0), 1000.0);
+    for (int y = 0; y < kUpright.height(); ++y) {
+      auto* pixel = reinterpret_cast<std::uint16_t*>(ramp.scanLine(y)) + x * 4;
+      pixel[0] = pixel[1] = pixel[2] = code;
+      pixel[3] = 0xFFFF;
+    }
+  }
+  const QString png = home.path(QStringLiteral("media/ramp.png"));
+  constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
+  ASSERT_EQ(test::writeTestPicture(png, ramp, test::TestPictureFormat::png16, 1, {{}, kBt2020Primaries, kPqTransfer}),
+            QString());
+  std::vector<Photo> photos{{"hdr ramp", 1, png, png, {}}};
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(photos, state));
+  const std::vector<std::pair<const char*, QImage>> shown = {{"render_frame", renderedFrame(0.5)},
+                                                             {"the exported still", exportedFrame(*state, 0.5)}};
+  for (const auto& [path, picture] : shown) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(picture.size(), kUpright);
+    const int y = kUpright.height() / 2;
+    const int width = kUpright.width();
+    // The picture's outermost columns are blended with the black around it as the frame is drawn.
+    constexpr int kEdge = 2;
+    int white = 0, off = 0;
+    for (int x = kEdge; x < width - kEdge; ++x) {
+      const int level = qGreen(picture.pixel(x, y));
+      if (level == 255) ++white;
+      if (std::abs(level - expected[std::size_t(x)]) > 2) ++off;
+    }
+    RecordProperty(std::string("ramp ") + path, QStringLiteral("%1 → %2, %3 of %4 columns white")
+                                                    .arg(qGreen(picture.pixel(kEdge, y)))
+                                                    .arg(qGreen(picture.pixel(width - 1 - kEdge, y)))
+                                                    .arg(white)
+                                                    .arg(width)
+                                                    .toStdString());
+    EXPECT_EQ(off, 0) << "columns off the standards' curve";
+    EXPECT_LE(white, width / 10);
+    for (int tenth = 0; tenth < 10; ++tenth) {
+      EXPECT_LT(qGreen(picture.pixel(tenth * width / 10 + kEdge, y)),
+                qGreen(picture.pixel((tenth + 1) * width / 10 - 1 - kEdge, y)))
+          << "tenth " << tenth << " does not rise";
+    }
+  }
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "export/options/ExportOptionsScreen.h"
 #include "export/progress/ExportProgressView.h"
 #include "mediasupport/DamagedMedia.h"
+#include "mediasupport/HdrReference.h"
 #include "mediasupport/MediaProbe.h"
 #include "mediasupport/NamedPipe.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestPicture.h"
 #include "model/ProjectDocumentCoder.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/VideoFrameReader.h"
@@ -1407,6 +1409,102 @@ TEST_F(ExportApplication, MatchProjectOnASmallProjectNamesTheSizeItWritesAndTheF
   const test::ProbedFile file = test::probeFile(out);
   ASSERT_EQ(file.video.size(), 1u);
   EXPECT_EQ(QSize(file.video[0].width, file.video[0].height), QSize(1280, 720));
+}
+
+// A person exports a project of HDR footage as "Rec. 2020 PQ (HDR)", 10-bit HEVC: a PQ photograph and a PQ movie of a
+// band from reference white (203 cd/m²) to 920 cd/m², then an SDR picture of white. The file's band holds the
+// sources' cd/m² within a few percent, read back through ST 2084's curve, and the SDR white is at 203 cd/m². With the
+// sources tone-mapped to SDR as they were read, the band stayed below SDR white (150 … 206 cd/m²).
+TEST_F(ExportApplication, AnHdrExportOfHdrFootageKeepsItsLight) {
+  constexpr std::array<double, 8> kBandNits{203, 300, 400, 500, 600, 700, 800, 920};
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  const QSize size(320, 180);
+  const int block = size.width() / int(kBandNits.size());
+  const auto nitsAt = [&](int x) { return kBandNits[std::size_t(std::min(x / block, int(kBandNits.size()) - 1))]; };
+  QImage band(size, QImage::Format_RGBX64);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(band.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] =
+          std::uint16_t(std::lround(test::pqInverseEotf(nitsAt(x)) * 65535.0));
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
+  ASSERT_EQ(test::writeTestPicture(media + "/band.png", band, test::TestPictureFormat::png16, 1,
+                                   {{}, kBt2020Primaries, kPqTransfer}),
+            QString());
+  QImage white(size, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  ASSERT_TRUE(white.save(media + "/white.png"));
+  const bool withMovie = test::hasEncoder(QStringLiteral("libx265"));
+  if (withMovie) {
+    test::TestClipRecipe movie;
+    movie.codec = QStringLiteral("libx265");
+    movie.size = size;
+    movie.framesPerSecond = 30;
+    movie.frameCount = 30;
+    // Without reordered frames: x265 then hands the muxer every packet with its time.
+    movie.bFrames = 0;
+    movie.bitDepth = 10;
+    movie.transfer = test::TestClipRecipe::Transfer::pq;
+    movie.pixelCodes = [&](int, int x, int) {
+      return std::array<int, 3>{int(std::lround(64 + 876 * test::pqInverseEotf(nitsAt(x)))), 512, 512};
+    };
+    ASSERT_EQ(test::writeTestClip(media + "/band.mov", movie), QString());
+  }
+  SmallProject made(QStringLiteral("HDR Band"), media, {Track::TrackType::video});
+  struct Shown {
+    const char* name;
+    QString file;
+    bool picture;
+    bool sdr;
+  };
+  std::vector<Shown> shown = {{"the PQ photograph", "band.png", true, false}};
+  if (withMovie) shown.push_back({"the PQ movie", "band.mov", false, false});
+  shown.push_back({"the SDR picture", "white.png", true, true});
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    made.add(0, shown[i].file, double(i), 1.0);
+    if (!shown[i].picture) continue;
+    made.project.assets.last().type = Asset::AssetType::image;
+    made.project.assets.last().width = size.width();
+    made.project.assets.last().height = size.height();
+    made.project.timeline.tracks[0].clips.last().mediaKind = CardKind::image;
+  }
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  ExportOptions options(editor->fullProject().resolution, ExportRange{});
+  options.colorSpace = ExportColorSpace::rec2020PQ;
+  options.encoding = ExportEncoding::hevc;
+  options.bitDepth = ExportBitDepth::ten;
+  options.container = ExportContainer::mov;
+  const QString path = home.path("out/hdr.mov");
+  QDir().mkpath(home.path("out"));
+  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  const test::ProbedFile probed = test::probeFile(path);
+  ASSERT_EQ(probed.video.size(), 1u);
+  EXPECT_EQ(probed.video[0].transfer, QStringLiteral("smpte2084"));
+
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(shown[i].name);
+    // The export's frame is its own size, the band scaled to it.
+    const std::vector<int> lumas = test::lumaRow(path, double(i) + 0.5, probed.video[0].height / 2);
+    ASSERT_EQ(int(lumas.size()), probed.video[0].width);
+    const double scale = double(probed.video[0].width) / size.width();
+    QStringList read;
+    for (int b = 0; b < int(kBandNits.size()); ++b) {
+      const double nits = test::pqEotf((lumas[std::size_t(std::lround((b * block + block / 2) * scale))] - 64) / 876.0);
+      const double wanted = shown[i].sdr ? test::kReferenceWhiteNits : kBandNits[std::size_t(b)];
+      read << QString::number(std::lround(nits));
+      EXPECT_NEAR(nits / wanted, 1.0, 0.05) << "block " << b << ": " << nits << " cd/m² for " << wanted;
+    }
+    RecordProperty(std::string("band of ") + shown[i].name, read.join(QStringLiteral(", ")).toStdString());
+  }
 }
 
 }  // namespace

@@ -81,4 +81,57 @@ ProbedFile probeFile(const QString& path) {
   return result;
 }
 
+std::vector<int> lumaRow(const QString& path, double seconds, int y) {
+  std::vector<int> row;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return row;
+  avformat_find_stream_info(format, nullptr);
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (index >= 0) {
+    const AVStream* stream = format->streams[index];
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto shownAt = [&](const AVFrame* decoded) {
+      const std::int64_t pts =
+          decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp : decoded->pts;
+      return pts != AV_NOPTS_VALUE && pts * av_q2d(stream->time_base) >= seconds - 1e-6;
+    };
+    bool done = false;
+    bool draining = false;
+    while (!done) {
+      if (!draining) {
+        if (av_read_frame(format, packet) < 0) {
+          draining = true;
+          avcodec_send_packet(decoder, nullptr);
+        } else {
+          if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
+          av_packet_unref(packet);
+        }
+      }
+      bool received = false;
+      while (!done && avcodec_receive_frame(decoder, frame) >= 0) {
+        received = true;
+        if (shownAt(frame) && y >= 0 && y < frame->height) {
+          const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+          const std::uint8_t* line = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+          const bool deep = descriptor && descriptor->comp[0].depth > 8;
+          for (int x = 0; x < frame->width; ++x)
+            row.push_back(deep ? reinterpret_cast<const std::uint16_t*>(line)[x] : line[x]);
+          done = true;
+        }
+      }
+      if (draining && !received) break;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+  }
+  avformat_close_input(&format);
+  return row;
+}
+
 }  // namespace vorn::test

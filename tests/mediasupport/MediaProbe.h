@@ -37,4 +37,8 @@ struct ProbedFile {
 };
 ProbedFile probeFile(const QString& path);
 
+// The luma codes of row `y` of the first video frame shown at or after `seconds`, as libavcodec decodes it (10-bit
+// codes for 10-bit video); empty when nothing decodes there.
+std::vector<int> lumaRow(const QString& path, double seconds, int y);
+
 }  // namespace vorn::test

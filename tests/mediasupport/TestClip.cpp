@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/opt.h>
 }
 
@@ -219,6 +220,17 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
   avcodec_parameters_from_context(stream->codecpar, encoder.get());
   stream->time_base = encoder->time_base;
   stream->sample_aspect_ratio = encoder->sample_aspect_ratio;
+  if (desc.transfer != TestClipRecipe::Transfer::sdr && desc.contentLightLevel > 0) {
+    std::size_t bytes = 0;
+    AVContentLightMetadata* levels = av_content_light_metadata_alloc(&bytes);
+    if (!levels) return QStringLiteral("out of memory");
+    levels->MaxCLL = unsigned(desc.contentLightLevel);
+    if (av_stream_add_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, reinterpret_cast<uint8_t*>(levels), bytes) <
+        0) {
+      av_free(levels);
+      return QStringLiteral("out of memory");
+    }
+  }
   if (desc.rotation != 0) {
     auto* matrix =
         reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));

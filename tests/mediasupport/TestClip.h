@@ -47,6 +47,9 @@ struct TestClipRecipe {
   // PQ and HLG tag the stream as BT.2020 HDR (the codes then come from `pixelCodes`).
   Transfer transfer = Transfer::sdr;
   int bitDepth = 8;  // 8 or 10
+  // With PQ or HLG, the brightest light of the clip in cd/m² (MaxCLL) as the container's static HDR metadata says;
+  // 0 writes none.
+  int contentLightLevel = 0;
   // 4:4:4 with `pixel` or `pixelCodes`: every pixel keeps its own colour, for tests of colour alone.
   bool fullChroma = false;
   // Clockwise quarter turn of the display matrix: 0, 90, 180 or 270.

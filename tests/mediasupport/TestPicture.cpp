@@ -133,15 +133,25 @@ QString addPNGExif(QByteArray& png, int orientation) {
 
 // The PNG with a cICP chunk naming its H.273 primaries and transfer (RGB, full range or narrow) right after its
 // header, where the chunk belongs.
-QString addPNGCodingTags(QByteArray& png, int primaries, int transfer, bool narrow) {
+// With a content light level, a cLLi chunk after it saying so (in 0.0001 cd/m², the average level left unsaid).
+QString addPNGCodingTags(QByteArray& png, int primaries, int transfer, bool narrow, int contentLightLevel) {
   constexpr qsizetype kAfterHeader = 8 + 8 + 13 + 4;
   if (png.size() < kAfterHeader || png.mid(12, 4) != "IHDR") return QStringLiteral("not a PNG file");
   QByteArray chunk;
-  appendBE(chunk, 4);
+  const auto append = [&chunk](const QByteArray& typed) {
+    appendBE(chunk, std::uint32_t(typed.size() - 4));
+    chunk.append(typed);
+    appendBE(chunk, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+  };
   QByteArray typed("cICP");
   typed.append(char(primaries)).append(char(transfer)).append(char(0)).append(char(narrow ? 0 : 1));
-  chunk.append(typed);
-  appendBE(chunk, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+  append(typed);
+  if (contentLightLevel > 0) {
+    QByteArray levels("cLLi");
+    appendBE(levels, std::uint32_t(contentLightLevel) * 10000u);
+    appendBE(levels, 0);
+    append(levels);
+  }
   png.insert(kAfterHeader, chunk);
   return {};
 }
@@ -240,7 +250,8 @@ QString writeWithQt(const QString& path, const QImage& stored, const QImage& upr
   buffer.close();
   if (colour.nclxPrimaries) {
     if (kind != "png") return QStringLiteral("coding tags are HEIF's and PNG's");
-    if (QString failed = addPNGCodingTags(bytes, colour.nclxPrimaries, colour.nclxTransfer, colour.narrowRange);
+    if (QString failed = addPNGCodingTags(bytes, colour.nclxPrimaries, colour.nclxTransfer, colour.narrowRange,
+                                          colour.contentLightLevel);
         !failed.isEmpty()) {
       return failed;
     }
@@ -329,6 +340,10 @@ QString writeWithLibheif(const QString& path, const QImage& stored, TestPictureF
     nclx->full_range_flag = 1;
     // The box written is the picture's own; the encoder's converts its pixels alike.
     if (heif_image_set_nclx_color_profile(image.get(), nclx).code != heif_error_Ok) return QStringLiteral("no box");
+    if (colour.contentLightLevel > 0) {
+      const heif_content_light_level levels{std::uint16_t(colour.contentLightLevel), 0};
+      heif_image_set_content_light_level(image.get(), &levels);
+    }
     options->output_nclx_profile = nclx;
     // The colour box itself, as HDR cameras write it: libheif leaves it out of HEIC files by default, for older
     // macOS readers, keeping the tags in the coded stream alone.

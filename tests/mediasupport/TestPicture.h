@@ -37,6 +37,9 @@ struct TestPictureColour {
   int nclxTransfer = 0;
   // A PNG's signals in the narrow range (16 to 235, scaled to its depth), as its cICP chunk then says.
   bool narrowRange = false;
+  // With nclx tags, the brightest light of the picture in cd/m² (MaxCLL) as its cLLi chunk or clli box says;
+  // 0 writes none.
+  int contentLightLevel = 0;
 };
 
 // The picture's file name suffix ("tif", "webp", "heic", "avif", "png").

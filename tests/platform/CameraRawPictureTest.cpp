@@ -167,7 +167,8 @@ TEST(CameraRawPicture, ARawFileDevelopsOnTheReadingThreadAlone) {
 }
 
 // A raw file LibRaw cannot read, one cut short, and one whose header names a picture far past what may be decoded
-// are refused by the reader and the readability check alike, in the import's words.
+// are refused by the reader and the readability check alike, in the import's words: the one cut short, of a kind
+// this build reads, as damaged or incomplete.
 TEST(CameraRawPicture, ARawFileLibRawCannotReadIsRefusedByName) {
   const QByteArray dng = test::testDng(rawScene());
   QByteArray jpeg;
@@ -177,7 +178,8 @@ TEST(CameraRawPicture, ARawFileLibRawCannotReadIsRefusedByName) {
   buffer.close();
   const QString unreadable = QStringLiteral("not a picture this build can read");
   const std::vector<std::tuple<QString, QByteArray, QString>> cases = {
-      {QStringLiteral("CUT.DNG"), dng.left(dng.size() * 3 / 4), unreadable},
+      {QStringLiteral("CUT.DNG"), dng.left(dng.size() * 3 / 4), QStringLiteral("the file is damaged or incomplete")},
+      {QStringLiteral("HALF.DNG"), dng.left(dng.size() / 2), QStringLiteral("the file is damaged or incomplete")},
       {QStringLiteral("HUGE.DNG"), test::testDng(rawScene(), 1, QSize(60000, 60000)),
        QStringLiteral("picture larger than %1 million pixels (it is 60000 \u00d7 60000)")
            .arg(std::llround(double(PictureReader::maximumPixels(QImage::Format_RGBX64)) / 1e6))},

@@ -1,3 +1,4 @@
+#include "mediasupport/HdrReference.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/image/PictureReader.h"
@@ -19,28 +20,10 @@ constexpr int kStillBt2020Primaries = 9;
 constexpr int kStillPqTransfer = 16;
 constexpr int kStillHlgTransfer = 18;
 
-// SMPTE ST 2084: signal to cd/m², and back.
-double pqEotf(double signal) {
-  constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
-  constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
-  const double p = std::pow(std::clamp(signal, 0.0, 1.0), 1.0 / m2);
-  return 10000.0 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1.0 / m1);
-}
-double pqInverseEotf(double nits) {
-  constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
-  constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
-  const double y = std::pow(std::clamp(nits / 10000.0, 0.0, 1.0), m1);
-  return std::pow((c1 + c2 * y) / (1 + c3 * y), m2);
-}
-// ARIB STD-B67 (BT.2100 HLG): signal to scene light, and back.
-double hlgInverseOetf(double signal) {
-  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
-  return signal <= 0.5 ? signal * signal / 3.0 : (std::exp((signal - c) / a) + b) / 12.0;
-}
-double hlgOetf(double light) {
-  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
-  return light <= 1.0 / 12.0 ? std::sqrt(3.0 * light) : a * std::log(12.0 * light - b) + c;
-}
+using test::hlgInverseOetf;
+using test::hlgOetf;
+using test::pqEotf;
+using test::pqInverseEotf;
 
 // An HDR photograph's numbers: bands of grey and of colours in BT.2020, each a ramp from black to 1000 cd/m², a
 // phone's highlights, as 16-bit signals in `transfer`.
@@ -67,12 +50,12 @@ QImage hdrNumbers(QSize size, int transfer) {
 
 // The SDR picture the stored signals map to, computed here from the standards: the signal to light (PQ's EOTF, or
 // HLG's inverse OETF and its OOTF for a 1000 cd/m² display, gain 1000 · Ys^0.2), HDR reference white (203 cd/m²,
-// BT.2408) at SDR white, BT.2020 to BT.709 primaries (BT.2087's matrix), the editor's HDR shoulder (light above 0.75
-// of white rolled off exponentially towards 1, the peak channel scaling all three so hues hold), and encoded for an
-// SDR display, BT.1886's gamma 2.4. It is the curve HDR video is shown with, so a phone's HDR photograph and its HDR
-// clip look alike side by side.
-QImage toneMappedReference(const QImage& signals, int transfer) {
-  constexpr double kWhite = 203.0, kKnee = 0.75;
+// BT.2408) at SDR white, BT.2020 to BT.709 primaries (BT.2087's matrix), the content's peak brought down to white by
+// BT.2390's shoulder (sdrShoulder; the peak channel scaling all three so hues hold), and encoded for an SDR display,
+// BT.1886's gamma 2.4. It is the curve HDR video is shown with, so a phone's HDR photograph and its HDR clip look alike
+// side by side.
+QImage toneMappedReference(const QImage& signals, int transfer, double peakNits = 1000.0) {
+  constexpr double kWhite = 203.0;
   constexpr double kToBt709[3][3] = {
       {1.6605, -0.5876, -0.0728}, {-0.1246, 1.1329, -0.0083}, {-0.0182, -0.1006, 1.1187}};
   const QImage deep = signals.convertToFormat(QImage::Format_RGBX64);
@@ -96,7 +79,7 @@ QImage toneMappedReference(const QImage& signals, int transfer) {
       }
       const double peak = std::max({mapped[0], mapped[1], mapped[2]});
       const double scale =
-          peak > kKnee ? (kKnee + (1 - kKnee) * (1 - std::exp(-(peak - kKnee) / (1 - kKnee)))) / peak : 1.0;
+          peak > 0 ? test::sdrShoulder(peak, transfer == kStillPqTransfer ? peakNits : 1000.0) / peak : 1.0;
       int value[3];
       for (int c = 0; c < 3; ++c)
         value[c] = int(std::lround(255.0 * std::pow(std::min(mapped[c] * scale, 1.0), 1 / 2.4)));
@@ -151,6 +134,95 @@ TEST(HdrStill, APqOrHlgStillIsToneMappedToSdr) {
     EXPECT_GE(psnr, 45.0);
     EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
     EXPECT_EQ(read.format(), reader.imageFormat());
+  }
+}
+
+// A grey band of HDR light rising evenly from reference white (203 cd/m²) to `peakNits` across `size`, as 16-bit
+// signals in `transfer`: PQ codes the light itself, HLG the scene light its 1000 cd/m² display shows as it
+// (Ld = 1000 · Ys^1.2).
+QImage hdrRamp(QSize size, int transfer, double peakNits) {
+  QImage ramp(size, QImage::Format_RGBX64);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(ramp.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const double nits = 203.0 + (peakNits - 203.0) * x / (size.width() - 1);
+      const double signal =
+          transfer == kStillPqTransfer ? pqInverseEotf(nits) : hlgOetf(std::pow(nits / 1000.0, 1 / 1.2));
+      const auto code = std::uint16_t(std::lround(std::clamp(signal, 0.0, 1.0) * 65535.0));
+      row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = code;
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  return ramp;
+}
+
+struct HdrRampCase {
+  const char* name;
+  test::TestPictureFormat format;
+  int transfer;
+  // The ramp's top, and the content light level the file says (0: none, the peak then taken as 1000 cd/m²).
+  double peakNits;
+  int contentLightLevel = 0;
+};
+
+// A band of highlights from reference white up to the picture's peak, shown as SDR, stays a band: the shoulder brings
+// the peak (the file's content light level, else 1000 cd/m², HLG's display peak) down to white, so the band rises
+// all the way across and at most a tenth of it is at white, as the standards' curves compute it; a roll-off that
+// reaches white at 1.75 times reference white leaves four fifths of it white.
+TEST(HdrStill, HighlightsAboveReferenceWhiteKeepTheirShapeInSdr) {
+  const std::vector<HdrRampCase> cases = {
+      {"a PQ PNG of 16 bits, 203 to 1000 cd/m²", test::TestPictureFormat::png16, kStillPqTransfer, 1000.0},
+      {"an HLG PNG of 16 bits, 203 to 1000 cd/m²", test::TestPictureFormat::png16, kStillHlgTransfer, 1000.0},
+      {"a PQ HEIC of 10 bits, 203 to 1000 cd/m²", test::TestPictureFormat::heic10, kStillPqTransfer, 1000.0},
+      {"a PQ PNG of 16 bits to 4000 cd/m², its cLLi chunk saying so", test::TestPictureFormat::png16, kStillPqTransfer,
+       4000.0, 4000},
+      {"a PQ HEIC of 10 bits to 4000 cd/m², its clli box saying so", test::TestPictureFormat::heic10, kStillPqTransfer,
+       4000.0, 4000},
+  };
+  test::TempDir dir;
+  for (const HdrRampCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage ramp = hdrRamp(QSize(640, 16), c.transfer, c.peakNits);
+    const QString suffix = test::testPictureSuffix(c.format);
+    const QString path = dir.path(QStringLiteral("ramp-%1.%2").arg(&c - cases.data()).arg(suffix));
+    test::TestPictureColour colour;
+    colour.nclxPrimaries = kStillBt2020Primaries;
+    colour.nclxTransfer = c.transfer;
+    colour.contentLightLevel = c.contentLightLevel;
+    ASSERT_EQ(test::writeTestPicture(path, ramp, c.format, 1, colour), QString());
+    const QString plain = dir.path(QStringLiteral("ramp-signals-%1.%2").arg(&c - cases.data()).arg(suffix));
+    ASSERT_EQ(test::writeTestPicture(plain, ramp, c.format), QString());
+    const QImage stored = PictureReader(plain).read();
+    ASSERT_FALSE(stored.isNull());
+    const QImage reference = toneMappedReference(stored, c.transfer, c.peakNits);
+    PictureReader reader(path);
+    const QImage read = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
+
+    const int y = ramp.height() / 2;
+    const int width = ramp.width();
+    int white = 0, off = 0, fallsBack = 0;
+    for (int x = 0; x < width; ++x) {
+      const int level = qGreen(read.pixel(x, y));
+      if (level == 255) ++white;
+      if (std::abs(level - qGreen(reference.pixel(x, y))) > 2) ++off;
+      if (x > 0 && level < qGreen(read.pixel(x - 1, y)) - 1) ++fallsBack;
+    }
+    RecordProperty(QStringLiteral("ramp_%1").arg(&c - cases.data()).toStdString(),
+                   QStringLiteral("%1 → %2, %3 of %4 columns white")
+                       .arg(qGreen(read.pixel(0, y)))
+                       .arg(qGreen(read.pixel(width - 1, y)))
+                       .arg(white)
+                       .arg(width)
+                       .toStdString());
+    EXPECT_EQ(off, 0) << "columns off the standards' curve";
+    EXPECT_LE(white, width / 10);
+    EXPECT_EQ(fallsBack, 0);
+    for (int tenth = 0; tenth < 10; ++tenth) {
+      EXPECT_LT(qGreen(read.pixel(tenth * width / 10, y)), qGreen(read.pixel((tenth + 1) * width / 10 - 1, y)))
+          << "tenth " << tenth << " does not rise";
+    }
+    EXPECT_EQ(qGreen(read.pixel(width - 1, y)), 255) << "the peak is white";
   }
 }
 

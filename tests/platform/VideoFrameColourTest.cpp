@@ -2,6 +2,8 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include "mediasupport/FfmpegReference.h"
+#include "mediasupport/HdrReference.h"
+#include "mediasupport/MediaProbe.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "support/TempDir.h"
@@ -162,8 +164,9 @@ TEST(VideoFrameColour, OtherPrimariesAreConvertedAsFfmpegConvertsThem) {
 }
 
 // PQ codes for 0, 100, 203 (HDR reference white) and 1000 cd/m², one a frame. Shown as SDR they
-// must keep their contrast: reference white near white, 100 cd/m² at about BT.1886 half light, not
-// the flat grey a gamma decode of the PQ signal gives (about 130 for 100 cd/m²).
+// must keep their contrast: reference white bright, below the highlights the shoulder keeps above it,
+// 100 cd/m² at about BT.1886 half light, not the flat grey a gamma decode of the PQ signal gives
+// (about 130 for 100 cd/m²), and the 1000 cd/m² peak white.
 TEST(VideoFrameColour, TenBitPqIsToneMappedNotWashedOut) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
   const double signals[] = {0.0, 0.5081, 0.5807, 0.7518};
@@ -190,14 +193,14 @@ TEST(VideoFrameColour, TenBitPqIsToneMappedNotWashedOut) {
   }
   EXPECT_LE(levels[0], 3);
   EXPECT_NEAR(levels[1], 190, 12);
-  EXPECT_GE(levels[2], 235);
-  EXPECT_GE(levels[3], 250);
-  EXPECT_LT(levels[2], levels[3]);
+  EXPECT_NEAR(levels[2], test::sdrLevelOfGrey(203, 1000), 3);
+  EXPECT_GE(levels[3], 253);
+  EXPECT_LT(levels[2] + 20, levels[3]);
 }
 
-// HLG is scene-referred: its reference white (signal 0.75) is shown as SDR white after the
+// HLG is scene-referred: its reference white (signal 0.75) is shown as 203 cd/m² of PQ is after the
 // display gain for a 1000 cd/m² screen, and black stays black.
-TEST(VideoFrameColour, HlgReferenceWhiteIsWhite) {
+TEST(VideoFrameColour, HlgReferenceWhiteIsShownAsPqReferenceWhite) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
   const double signals[] = {0.0, 0.5, 0.75};
   test::TestClipRecipe desc;
@@ -219,7 +222,71 @@ TEST(VideoFrameColour, HlgReferenceWhiteIsWhite) {
   }
   EXPECT_LE(levels[0], 3);
   EXPECT_NEAR(levels[1], 143, 12);
-  EXPECT_GE(levels[2], 235);
+  EXPECT_NEAR(levels[2], test::sdrLevelOfGrey(203, 1000), 3);
+}
+
+// A 10-bit PQ HEVC movie of a grey band rising evenly from reference white to its peak, shown as SDR, stays a band as
+// the standards' curves compute it: rising all the way across, at most a tenth of it at white, the peak (the
+// container's content light level where it says one, else 1000 cd/m²) brought down to white. A roll-off reaching
+// white at 1.75 times reference white left four fifths of it white.
+TEST(VideoFrameColour, APqMovieKeepsItsHighlightsShapeInSdr) {
+  if (!test::hasEncoder(QStringLiteral("libx265"))) GTEST_SKIP() << "encoder missing";
+  struct Case {
+    const char* name;
+    double peakNits;
+    int contentLightLevel;
+  };
+  const Case cases[] = {
+      {"203 to 1000 cd/m², no light level said", 1000, 0},
+      {"203 to 4000 cd/m², its MaxCLL saying so", 4000, 4000},
+  };
+  constexpr int kWidth = 640;
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestClipRecipe desc;
+    desc.codec = QStringLiteral("libx265");
+    desc.size = QSize(kWidth, 32);
+    desc.frameCount = 2;
+    // Without reordered frames: x265 then hands the muxer every packet with its time.
+    desc.bFrames = 0;
+    desc.bitDepth = 10;
+    desc.transfer = test::TestClipRecipe::Transfer::pq;
+    desc.contentLightLevel = c.contentLightLevel;
+    const auto nitsAt = [&](int x) { return 203.0 + (c.peakNits - 203.0) * x / (kWidth - 1); };
+    const auto codeAt = [&](int x) { return int(std::lround(64 + 876 * test::pqInverseEotf(nitsAt(x)))); };
+    desc.pixelCodes = [&](int, int x, int) { return std::array<int, 3>{codeAt(x), 512, 512}; };
+    const QString path = dir.path(QStringLiteral("pq-ramp-%1.mov").arg(&c - cases));
+    const QString written = test::writeTestClip(path, desc);
+    ASSERT_TRUE(written.isEmpty()) << written.toStdString();
+    ASSERT_EQ(test::probeFile(path).video.at(0).maxCLL, c.contentLightLevel);
+    auto reader = VideoFrameReader::open(path).take();
+    const QImage image = reader->frame(RationalTime(0, desc.framesPerSecond)).value().image;
+    ASSERT_EQ(image.width(), kWidth);
+    const int y = image.height() / 2;
+    int white = 0, off = 0, fallsBack = 0;
+    for (int x = 0; x < kWidth; ++x) {
+      const int level = qGreen(image.pixel(x, y));
+      if (level == 255) ++white;
+      const double coded = test::pqEotf((codeAt(x) - 64) / 876.0);
+      if (std::abs(level - test::sdrLevelOfGrey(coded, c.peakNits)) > 3) ++off;
+      if (x > 0 && level < qGreen(image.pixel(x - 1, y)) - 2) ++fallsBack;
+    }
+    RecordProperty(QStringLiteral("ramp_%1").arg(&c - cases).toStdString(),
+                   QStringLiteral("%1 → %2, %3 of %4 columns white")
+                       .arg(qGreen(image.pixel(0, y)))
+                       .arg(qGreen(image.pixel(kWidth - 1, y)))
+                       .arg(white)
+                       .arg(kWidth)
+                       .toStdString());
+    EXPECT_EQ(off, 0) << "columns off the standards' curve";
+    EXPECT_LE(white, kWidth / 10);
+    EXPECT_EQ(fallsBack, 0);
+    for (int tenth = 0; tenth < 10; ++tenth) {
+      EXPECT_LT(qGreen(image.pixel(tenth * kWidth / 10 + 4, y)), qGreen(image.pixel((tenth + 1) * kWidth / 10 - 5, y)))
+          << "tenth " << tenth << " does not rise";
+    }
+  }
 }
 
 TEST(VideoFrameColour, TenBitSdrDecodesLikeEightBit) {

@@ -1,6 +1,7 @@
 #include "ExportTestSupport.h"
 #include "TimelineFixtures.h"
 #include "ToneFile.h"
+#include "mediasupport/HdrReference.h"
 #include "mediasupport/TestClip.h"
 #include "platform/image/SourceImageNode.h"
 #include "platform/media/VideoFrameReader.h"
@@ -592,13 +593,17 @@ TEST_F(TimelineExportTest, MoviesAreEncodedInTheirColourSpace) {
     int clip;
     int luma;  // the written luma code at the centre
     QColor read;
-    int readTolerance;  // the reader's tone mapping rolls HDR highlights off a little
+    int readTolerance;
   };
+  // The reader shows HDR reference white as its tone map does, below the highlights above it.
+  const int hdrWhite = test::sdrLevelOfGrey(test::kReferenceWhiteNits, 1000);
   const Case cases[] = {
       {ExportColorSpace::rec709, ExportEncoding::h264, ExportBitDepth::eight, 1, 235, QColor(255, 255, 255), 6},
       // 64 + 876 × 0.5807 (203 cd/m² on the PQ curve) and 64 + 876 × 0.75 (the HLG reference level).
-      {ExportColorSpace::rec2020PQ, ExportEncoding::hevc, ExportBitDepth::ten, 1, 573, QColor(255, 255, 255), 16},
-      {ExportColorSpace::rec2020HLG, ExportEncoding::hevc, ExportBitDepth::ten, 1, 721, QColor(255, 255, 255), 16},
+      {ExportColorSpace::rec2020PQ, ExportEncoding::hevc, ExportBitDepth::ten, 1, 573,
+       QColor(hdrWhite, hdrWhite, hdrWhite), 6},
+      {ExportColorSpace::rec2020HLG, ExportEncoding::hevc, ExportBitDepth::ten, 1, 721,
+       QColor(hdrWhite, hdrWhite, hdrWhite), 6},
       // Display P3 stores sRGB red as (0.918, 0.200, 0.139), luma 16 + 219 × 0.348; the reader takes the P3-tagged
       // codes back to the red they were.
       {ExportColorSpace::displayP3, ExportEncoding::h264, ExportBitDepth::eight, 2, 92, QColor(255, 0, 0), 8},

@@ -29,9 +29,9 @@ std::uint32_t pngNumber(const QByteArray& bytes, qsizetype at) {
 
 bool HdrStill::isHdr(const CodingTags& tags) { return VideoColorMapper::isHdrTransfer(tags.transfer); }
 
-QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer) {
+QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer, double peakNits) {
   if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
-  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer);
+  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer, peakNits);
   const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
   QImage mapped(signals.size(), QImage::Format_RGBA8888);
   if (!mapper || deep.isNull() || mapped.isNull()) return {};
@@ -41,11 +41,26 @@ QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer) 
   return mapped;
 }
 
+QImage HdrStill::withLightKept(const QImage& signals, int primaries, int transfer) {
+  if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
+  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer);
+  const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
+  QImage kept(signals.size(), QImage::Format_RGBA32FPx4_Premultiplied);
+  if (!mapper || deep.isNull() || kept.isNull()) return {};
+  mapper->mapKeepingLight(reinterpret_cast<const std::uint16_t*>(deep.constBits()),
+                          std::size_t(deep.bytesPerLine() / 2), 4, deep.width(), deep.height(), kept);
+  kept.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return kept;
+}
+
 std::optional<HdrStill::CodingTags> HdrStill::pngCodingTags(QIODevice& device) {
   if (!device.isOpen() || device.isSequential()) return std::nullopt;
   const qint64 start = device.pos();
   std::optional<CodingTags> found;
   int bits = 8;
+  // Both in 0.0001 cd/m², as the chunks store them.
+  double contentLightLevel = 0;
+  double masteringPeak = 0;
   qint64 at = 8;
   for (int chunk = 0; chunk < kMostPngChunks && device.seek(at); ++chunk) {
     const QByteArray head = device.read(8);
@@ -62,11 +77,19 @@ std::optional<HdrStill::CodingTags> HdrStill::pngCodingTags(QIODevice& device) {
       if (length == 4 && tags.size() == 4 && tags[2] == 0 && (tags[3] == 0 || tags[3] == 1)) {
         found = CodingTags{std::uint8_t(tags[0]), std::uint8_t(tags[1]), tags[3] == 1, 8};
       }
-      break;
+    } else if (type == "cLLi" && length == 8) {
+      const QByteArray levels = device.read(8);
+      if (levels.size() == 8) contentLightLevel = pngNumber(levels, 0) / 10000.0;
+    } else if (type == "mDCv" && length == 24) {
+      const QByteArray volume = device.read(24);
+      if (volume.size() == 24) masteringPeak = pngNumber(volume, 16) / 10000.0;
     }
     at += 12 + length;
   }
-  if (found) found->bitsPerSample = std::clamp(bits, 1, 16);
+  if (found) {
+    found->bitsPerSample = std::clamp(bits, 1, 16);
+    found->peakNits = VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak);
+  }
   device.seek(start);
   return found;
 }

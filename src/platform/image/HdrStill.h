@@ -22,17 +22,26 @@ struct CodingTags {
   bool fullRange = true;
   // The PNG's bits a sample, the depth the narrow range is scaled to.
   int bitsPerSample = 8;
+  // The brightest light a PQ picture holds, in cd/m², as its content light level or mastering display says
+  // (VideoColorMapper::contentPeakNits).
+  double peakNits = 1000.0;
 };
 
 // Whether the tags name PQ or HLG signals.
 bool isHdr(const CodingTags& tags);
 
-// `signals` tone-mapped to SDR in the working space: RGBA8888 tagged sRGB, alpha kept. The signals as the picture
-// stores them, full range; null when the tags name no HDR transfer.
-QImage toneMapped(const QImage& signals, int primaries, int transfer);
+// `signals` tone-mapped to SDR in the working space: RGBA8888 tagged sRGB, alpha kept, a PQ picture's `peakNits`
+// brought down to SDR white. The signals as the picture stores them, full range; null when the tags name no HDR
+// transfer.
+QImage toneMapped(const QImage& signals, int primaries, int transfer, double peakNits = 1000.0);
+// `signals` with their light kept, for an HDR output: RGBA32FPx4_Premultiplied tagged sRGB, opaque, in the working
+// space's curve carried on past SDR white (VideoColorMapper::mapKeepingLight); null when the tags name no HDR
+// transfer.
+QImage withLightKept(const QImage& signals, int primaries, int transfer);
 
-// The tags of the PNG `device` holds, from its cICP chunk before its pixels; none when it has none, or one that does
-// not name RGB signals. The device is left where it was.
+// The tags of the PNG `device` holds, from its cICP chunk before its pixels, with the peak its cLLi (content light
+// level) or mDCv (mastering display) chunk gives; none when it has no cICP chunk, or one that does not name RGB
+// signals. The device is left where it was.
 std::optional<CodingTags> pngCodingTags(QIODevice& device);
 
 // `picture`'s narrow-range signals of `bitsPerSample`, as its reader widened them to 16 bits, over the full range:

@@ -80,7 +80,8 @@ struct DeviceReader {
 // profile itself, of any kind, is PictureReader's to convert), or taken to the working space as its nclx box says,
 // as a video's are: SDR in other primaries through CodedColor, PQ and HLG tone-mapped to SDR by the mapping HDR
 // video is shown with.
-QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByteArray& icc) {
+QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByteArray& icc, double peakNits,
+                     bool keepsHdrLight) {
   if (!icc.isEmpty()) {
     const QColorSpace space = QColorSpace::fromIccProfile(icc);
     if (space.isValid()) picture.setColorSpace(space);
@@ -91,7 +92,9 @@ QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByt
   if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) return picture;
   const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
   if (VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics)) {
-    QImage mapped = HdrStill::toneMapped(picture, nclx->color_primaries, nclx->transfer_characteristics);
+    QImage mapped =
+        keepsHdrLight ? HdrStill::withLightKept(picture, nclx->color_primaries, nclx->transfer_characteristics)
+                      : HdrStill::toneMapped(picture, nclx->color_primaries, nclx->transfer_characteristics, peakNits);
     return mapped.isNull() ? picture : mapped;
   }
   const std::optional<CodedColor::Conversion> conversion =
@@ -333,8 +336,9 @@ std::unique_ptr<HeifPicture> HeifPicture::open(QIODevice& device, QString& error
 }
 
 QImage::Format HeifPicture::imageFormat() const {
-  // Tone-mapped as HDR video is, to 8-bit SDR.
-  return m_hdr ? QImage::Format_RGBA8888 : codedFormat();
+  // Tone-mapped as HDR video is, to 8-bit SDR, or with its light kept in floats.
+  if (m_hdr) return m_keepsHdrLight ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888;
+  return codedFormat();
 }
 
 QImage::Format HeifPicture::codedFormat() const {
@@ -367,6 +371,20 @@ QImage HeifPicture::decode(QString& error) const {
     return {};
   }
   const std::unique_ptr<const heif_image, ImageRelease> image(decoded);
+  // The brightest light an HDR picture holds, as its clli or mdcv box says (the latter in 0.0001 cd/m²).
+  double contentLightLevel = 0;
+  double masteringPeak = 0;
+  if (heif_image_has_content_light_level(image.get())) {
+    heif_content_light_level levels{};
+    heif_image_get_content_light_level(image.get(), &levels);
+    contentLightLevel = levels.max_content_light_level;
+  }
+  if (heif_image_has_mastering_display_colour_volume(image.get())) {
+    heif_mastering_display_colour_volume volume{};
+    heif_image_get_mastering_display_colour_volume(image.get(), &volume);
+    masteringPeak = volume.max_display_mastering_luminance / 10000.0;
+  }
+  const double peakNits = VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak);
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int width = heif_image_get_primary_width(image.get());
@@ -416,7 +434,7 @@ QImage HeifPicture::decode(QString& error) const {
       return {};
     }
   }
-  return withColourBox(std::move(picture), m_handle->primary.get(), iccProfile());
+  return withColourBox(std::move(picture), m_handle->primary.get(), iccProfile(), peakNits, m_keepsHdrLight);
 }
 
 QByteArray HeifPicture::iccProfile() const {

@@ -127,6 +127,8 @@ const PictureStructure& PictureReader::structure() {
   return *m_structure;
 }
 
+bool PictureReader::isCameraRaw() { return canRead() && m_rawFile; }
+
 bool PictureReader::holdsWholePicture() {
   if (!canRead()) return false;
   // libheif reads every box, and where the coded data lie, as it opens the file.
@@ -169,12 +171,15 @@ QSize PictureReader::uprightSize() {
 
 QImage::Format PictureReader::imageFormat() {
   inspect();
-  if (m_heif) return m_heif->imageFormat();
+  if (m_heif) {
+    m_heif->setKeepsHdrLight(m_keepsHdrLight);
+    return m_heif->imageFormat();
+  }
   if (m_raw) return QImage::Format_RGBX64;
   if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
   if (m_cmykJpeg) return QImage::Format_RGB888;
-  // Tone-mapped as HDR video is, to 8-bit SDR.
-  if (m_hdrPng) return QImage::Format_RGBA8888;
+  // Tone-mapped as HDR video is, to 8-bit SDR, or with its light kept in floats.
+  if (m_hdrPng) return m_keepsHdrLight ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888;
   return m_qt ? m_qt->imageFormat() : QImage::Format_Invalid;
 }
 
@@ -197,6 +202,7 @@ QImage PictureReader::read() {
       return {};
     }
     if (m_heif) {
+      m_heif->setKeepsHdrLight(m_keepsHdrLight);
       QImage picture = m_heif->decode(m_error);
       if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile());
       return scaledAsAsked(std::move(picture));
@@ -234,9 +240,10 @@ QImage PictureReader::read() {
   picture = PictureOrientation::applied(std::move(picture), turn);
   if (m_hdrPng) {
     // The chunk names the picture's colours whatever profile the file also holds.
-    QImage mapped = HdrStill::toneMapped(
-        m_hdrPng->fullRange ? picture : HdrStill::fullRange(picture, m_hdrPng->bitsPerSample), m_hdrPng->primaries,
-        m_hdrPng->transfer);
+    const QImage signals = m_hdrPng->fullRange ? picture : HdrStill::fullRange(picture, m_hdrPng->bitsPerSample);
+    QImage mapped = m_keepsHdrLight
+                        ? HdrStill::withLightKept(signals, m_hdrPng->primaries, m_hdrPng->transfer)
+                        : HdrStill::toneMapped(signals, m_hdrPng->primaries, m_hdrPng->transfer, m_hdrPng->peakNits);
     if (mapped.isNull()) m_error = QStringLiteral("out of memory");
     return mapped;
   }

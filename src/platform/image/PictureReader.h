@@ -54,6 +54,8 @@ class PictureReader {
   // known by walking the file's structure where its format names every byte (PictureStructure; HEIF through
   // libheif), by decoding it otherwise. read() refuses a picture that is not whole.
   bool holdsWholePicture();
+  // Whether the file is a camera's raw file that LibRaw opens (its sensor data may still be cut short).
+  bool isCameraRaw();
   // The picture's size as stored, before its orientation; invalid when it cannot be read.
   QSize size();
   // The turn the picture's orientation tag asks for.
@@ -67,6 +69,9 @@ class PictureReader {
 
   // Whether read() turns the picture upright (false by default, as Qt's readers).
   void setAutoTransform(bool enabled);
+  // A PQ or HLG picture (a PNG's cICP chunk or a HEIF's colour box says so) is read with its light kept, for an HDR
+  // output: float RGBA (HdrStill::withLightKept) instead of tone-mapped to 8-bit SDR. Off by default.
+  void setKeepsHdrLight(bool keeps) { m_keepsHdrLight = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
 
@@ -106,6 +111,7 @@ class PictureReader {
   bool m_inspected = false;
   bool m_heifFile = false;
   bool m_rawFile = false;
+  bool m_keepsHdrLight = false;
   std::optional<bool> m_rawWhole;
   // A TIFF of inks, and its layout; a JPEG of four colours; a PNG whose cICP chunk names PQ or HLG, and its tags.
   std::optional<CmykTiff::Layout> m_cmykTiff;

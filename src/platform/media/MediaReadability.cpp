@@ -87,7 +87,9 @@ std::optional<QString> stillPictureProblem(PictureReader& reader, const QString&
         .arg(size.width())
         .arg(size.height());
   }
-  if (!reader.holdsWholePicture()) return unreadable;
+  // A raw file LibRaw opens is one this build reads: sensor data that do not unpack are damaged or cut short.
+  if (!reader.holdsWholePicture())
+    return reader.isCameraRaw() ? QStringLiteral("the file is damaged or incomplete") : unreadable;
   return std::nullopt;
 }
 

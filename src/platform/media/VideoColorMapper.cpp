@@ -15,13 +15,24 @@ constexpr int kBt2020Primaries = 9;
 
 constexpr double kReferenceWhiteNits = 203.0;
 constexpr float kHlgPeakNits = 1000.0f;
-constexpr float kKnee = 0.75f;
+// The slope the shoulder ends with at the content's peak, on BT.2390's normalised PQ scale. BT.2390's own spline
+// ends flat, its curvature nought there too, so in 8 bits everything from some 750 of a 1000 cd/m² picture's
+// cd/m² up would be white; a slope of a tenth keeps the light rising up to the peak (a 203 … 1000 cd/m² ramp has
+// one twentieth of it at white) and lowers the knee from 88 to 66 cd/m². Its knee is placed as BT.2390's is (the
+// published curve being the one of slope nought): where the shoulder's curvature comes to nought at the peak.
+constexpr double kShoulderEndSlope = 0.1;
+
+constexpr double kPqM1 = 2610.0 / 16384.0, kPqM2 = 2523.0 / 4096.0 * 128.0;
+constexpr double kPqC1 = 3424.0 / 4096.0, kPqC2 = 2413.0 / 4096.0 * 32.0, kPqC3 = 2392.0 / 4096.0 * 32.0;
 
 double pqToNits(double signal) {
-  constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
-  constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
-  const double power = std::pow(signal, 1.0 / m2);
-  return 10000.0 * std::pow(std::max(power - c1, 0.0) / (c2 - c3 * power), 1.0 / m1);
+  const double power = std::pow(std::clamp(signal, 0.0, 1.0), 1.0 / kPqM2);
+  return 10000.0 * std::pow(std::max(power - kPqC1, 0.0) / (kPqC2 - kPqC3 * power), 1.0 / kPqM1);
+}
+
+double nitsToPq(double nits) {
+  const double power = std::pow(std::clamp(nits / 10000.0, 0.0, 1.0), kPqM1);
+  return std::pow((kPqC1 + kPqC2 * power) / (1 + kPqC3 * power), kPqM2);
 }
 
 double hlgToSceneLinear(double signal) {
@@ -33,13 +44,33 @@ double hlgToSceneLinear(double signal) {
 
 bool VideoColorMapper::isHdrTransfer(int transfer) { return transfer == kPqTransfer || transfer == kHlgTransfer; }
 
-std::unique_ptr<VideoColorMapper> VideoColorMapper::forTags(int primaries, int transfer) {
-  if (!isHdrTransfer(transfer) && !CodedColor::toWorkingSpace(primaries, transfer)) return nullptr;
-  return std::unique_ptr<VideoColorMapper>(new VideoColorMapper(primaries, transfer));
+double VideoColorMapper::contentPeakNits(double contentLightLevel, double masteringPeak) {
+  if (std::isfinite(contentLightLevel) && contentLightLevel > 0) return std::min(contentLightLevel, 10000.0);
+  if (std::isfinite(masteringPeak) && masteringPeak > 0) return std::min(masteringPeak, 10000.0);
+  return kDefaultPeakNits;
 }
 
-VideoColorMapper::VideoColorMapper(int primaries, int transfer)
-    : m_primaries(primaries), m_transfer(transfer), m_hdr(isHdrTransfer(transfer)), m_hlg(transfer == kHlgTransfer) {
+std::unique_ptr<VideoColorMapper> VideoColorMapper::forTags(int primaries, int transfer, double peakNits) {
+  if (!isHdrTransfer(transfer) && !CodedColor::toWorkingSpace(primaries, transfer)) return nullptr;
+  return std::unique_ptr<VideoColorMapper>(new VideoColorMapper(primaries, transfer, peakNits));
+}
+
+float VideoColorMapper::toneMapped(float light) const {
+  if (!m_hdr || light <= m_knee) return light;
+  if (light >= m_peak) return 1.0f;
+  const float at = (light - m_knee) / (m_peak - m_knee) * kShoulderSteps;
+  const int step = std::min(static_cast<int>(at), kShoulderSteps - 1);
+  const float share = at - float(step);
+  const auto i = static_cast<std::size_t>(step);
+  return m_shoulder[i] + (m_shoulder[i + 1] - m_shoulder[i]) * share;
+}
+
+VideoColorMapper::VideoColorMapper(int primaries, int transfer, double peakNits)
+    : m_primaries(primaries),
+      m_transfer(transfer),
+      m_hdr(isHdrTransfer(transfer)),
+      m_hlg(transfer == kHlgTransfer),
+      m_peakNits(m_hlg ? double(kHlgPeakNits) : contentPeakNits(peakNits, 0)) {
   CodedColor::Curve from = CodedColor::Curve::bt709;
   CodedColor::Curve to = CodedColor::Curve::bt709;
   CodedColor::Matrix matrix{};
@@ -69,6 +100,28 @@ VideoColorMapper::VideoColorMapper(int primaries, int transfer)
     }
     m_toLinear[static_cast<std::size_t>(code)] = static_cast<float>(light);
   }
+  if (m_hdr && m_peakNits > kReferenceWhiteNits) {
+    // BT.2390's shoulder on the PQ scale normalised to the peak: light up to the knee KS is kept, above it a Hermite
+    // spline leaves the knee at slope 1 and reaches SDR white (reference white's PQ level) at the peak.
+    const double scale = nitsToPq(m_peakNits);
+    const double white = nitsToPq(kReferenceWhiteNits) / scale;
+    const double secant = (1 + 2 * kShoulderEndSlope) / 3;
+    const double knee = (white - secant) / (1 - secant);
+    m_knee = static_cast<float>(pqToNits(knee * scale) / kReferenceWhiteNits);
+    m_peak = static_cast<float>(m_peakNits / kReferenceWhiteNits);
+    for (int i = 0; i <= kShoulderSteps; ++i) {
+      const double light = m_knee + (m_peak - m_knee) * double(i) / kShoulderSteps;
+      const double t = std::clamp((nitsToPq(light * kReferenceWhiteNits) / scale - knee) / (1 - knee), 0.0, 1.0);
+      const double t2 = t * t, t3 = t2 * t;
+      const double shaped = (2 * t3 - 3 * t2 + 1) * knee + (t3 - 2 * t2 + t) * (1 - knee) + (-2 * t3 + 3 * t2) * white +
+                            (t3 - t2) * (1 - knee) * kShoulderEndSlope;
+      m_shoulder[static_cast<std::size_t>(i)] = static_cast<float>(pqToNits(shaped * scale) / kReferenceWhiteNits);
+    }
+  } else if (m_hdr) {
+    // Content no brighter than reference white needs no shoulder.
+    m_knee = 1.0f;
+    m_peak = 1.0f;
+  }
   for (int i = 0; i < kEncodeSteps; ++i) {
     const double light = i / double(kEncodeSteps - 1);
     const double signal = m_hdr ? std::pow(light, 1 / 2.4) : CodedColor::fromLinear(to, light);
@@ -77,41 +130,67 @@ VideoColorMapper::VideoColorMapper(int primaries, int transfer)
   }
 }
 
-void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
-                           QImage& out) const {
-  // HLG's display gain follows the picture's luminance, weighed in its own primaries: BT.709's luminance row taken
-  // back through the matrix.
+std::array<float, 3> VideoColorMapper::sourceLuminance() const {
   constexpr std::array<float, 3> kBt709Luminance{0.2126f, 0.7152f, 0.0722f};
   std::array<float, 3> luminance{};
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) luminance[j] += kBt709Luminance[i] * m_matrix[i][j];
   }
+  return luminance;
+}
+
+std::array<float, 3> VideoColorMapper::lightOf(const std::uint16_t* in, const std::array<float, 3>& luminance) const {
+  float r = m_toLinear[in[0]], g = m_toLinear[in[1]], b = m_toLinear[in[2]];
+  if (m_hlg) {
+    // HLG is scene-referred: its display (OOTF) gain depends on the pixel's luminance, for a 1000 cd/m² display.
+    const float light = luminance[0] * r + luminance[1] * g + luminance[2] * b;
+    const float gain = light > 0 ? kHlgPeakNits / float(kReferenceWhiteNits) * std::pow(light, 0.2f) : 0.0f;
+    r *= gain;
+    g *= gain;
+    b *= gain;
+  }
   const auto& m = m_matrix;
+  return {std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f),
+          std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f),
+          std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f)};
+}
+
+void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
+                           QImage& out) const {
+  const std::array<float, 3> luminance = sourceLuminance();
   for (int y = 0; y < height; ++y) {
     const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;
     std::uint8_t* row = out.scanLine(y);
     for (int x = 0; x < width; ++x, in += channels, row += 4) {
-      float r = m_toLinear[in[0]], g = m_toLinear[in[1]], b = m_toLinear[in[2]];
-      if (m_hlg) {
-        // HLG is scene-referred: its display (OOTF) gain depends on the pixel's luminance, for a 1000 cd/m² display.
-        const float light = luminance[0] * r + luminance[1] * g + luminance[2] * b;
-        const float gain = light > 0 ? kHlgPeakNits / float(kReferenceWhiteNits) * std::pow(light, 0.2f) : 0.0f;
-        r *= gain;
-        g *= gain;
-        b *= gain;
-      }
-      const float r709 = std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f);
-      const float g709 = std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f);
-      const float b709 = std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f);
+      const auto [r709, g709, b709] = lightOf(in, luminance);
       float scale = 1.0f;
       if (m_hdr) {
         const float peak = std::max({r709, g709, b709});
-        if (peak > kKnee) scale = (kKnee + (1 - kKnee) * (1 - std::exp(-(peak - kKnee) / (1 - kKnee)))) / peak;
+        if (peak > m_knee) scale = toneMapped(peak) / peak;
       }
       row[0] = encode(r709 * scale);
       row[1] = encode(g709 * scale);
       row[2] = encode(b709 * scale);
       row[3] = channels == 4 ? static_cast<std::uint8_t>((in[3] * 255u + 32767u) / 65535u) : 255;
+    }
+  }
+}
+
+void VideoColorMapper::mapKeepingLight(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width,
+                                       int height, QImage& out) const {
+  const std::array<float, 3> luminance = sourceLuminance();
+  const auto srgb = [](float light) {
+    return light <= 0.0031308f ? 12.92f * light : 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
+  };
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;
+    auto* row = reinterpret_cast<float*>(out.scanLine(y));
+    for (int x = 0; x < width; ++x, in += channels, row += 4) {
+      const auto [r709, g709, b709] = lightOf(in, luminance);
+      row[0] = srgb(r709);
+      row[1] = srgb(g709);
+      row[2] = srgb(b709);
+      row[3] = 1.0f;
     }
   }
 }

@@ -15,27 +15,53 @@ namespace vorn {
 // tags say they lie elsewhere. An SDR picture in other primaries (Display P3, BT.2020, the BT.601 primaries of
 // 525 and 625 lines) is taken to BT.709's in linear light and back to its signal curve (CodedColor says which);
 // a PQ or HLG picture is tone-mapped: to linear light with HDR reference white (203 cd/m², BT.2408) at SDR white,
-// to BT.709 primaries, rolled off above a knee so highlights keep some detail, and encoded for an SDR display
-// (BT.1886, gamma 2.4), since shown as SDR it looks flat and grey. VideoFrameReader maps the pictures whose tags
-// ask for it; it works on 16-bit RGB as swscale gives it and writes RGBA8888. Not thread-safe.
+// to BT.709 primaries, its content's peak brought down to SDR white by BT.2390's shoulder (a Hermite spline on the
+// PQ scale from a knee below reference white, the brightest channel scaling all three so hues hold), and encoded
+// for an SDR display (BT.1886, gamma 2.4), since shown as SDR it looks flat and grey. VideoFrameReader maps the
+// pictures whose tags ask for it; it works on 16-bit RGB as swscale gives it and writes RGBA8888. Not thread-safe.
 class VideoColorMapper {
  public:
+  // The peak a PQ picture is taken to hold when it says none, and the one HLG's display light reaches.
+  static constexpr double kDefaultPeakNits = 1000.0;
+
   // The mapping a picture tagged with these H.273 primaries and transfer needs; none when its values are the
-  // working space's as they are.
-  static std::unique_ptr<VideoColorMapper> forTags(int primaries, int transfer);
+  // working space's as they are. `peakNits` is the brightest light a PQ picture holds (contentPeakNits); HLG's peak
+  // is its 1000 cd/m² display's.
+  static std::unique_ptr<VideoColorMapper> forTags(int primaries, int transfer, double peakNits = kDefaultPeakNits);
   static bool isHdrTransfer(int transfer);
+  // The peak a PQ picture's static metadata gives, in cd/m²: its content light level (MaxCLL) where it names one,
+  // else its mastering display's peak, else kDefaultPeakNits; 0 stands for a level not given.
+  static double contentPeakNits(double contentLightLevel, double masteringPeak);
 
   // Whether this mapping is the one for these tags.
-  bool serves(int primaries, int transfer) const { return primaries == m_primaries && transfer == m_transfer; }
+  bool serves(int primaries, int transfer, double peakNits = kDefaultPeakNits) const {
+    return primaries == m_primaries && transfer == m_transfer && (m_hlg || !m_hdr || peakNits == m_peakNits);
+  }
+
+  // The tone curve of an HDR mapping: light relative to HDR reference white (1 = 203 cd/m²) to SDR light (1 = SDR
+  // white), for the brightest of a pixel's BT.709 channels; the light itself for an SDR mapping.
+  float toneMapped(float light) const;
 
   // `pixels` holds rows of `channels` 16-bit samples a pixel (RGB, or RGBA with straight alpha), `width` × `height`
   // of them, `rowSamples` apart; writes RGBA8888 rows into `out`, opaque from RGB.
   void map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height, QImage& out) const;
+  // For an HDR mapping, the same pixels with their light kept, for an HDR output: linear light relative to HDR
+  // reference white in BT.709 primaries, not tone-mapped, encoded with the sRGB curve extended past 1 (so SDR white
+  // is 1 and 1000 cd/m² about 1.95), opaque. Writes RGBA32FPx4_Premultiplied rows into `out`.
+  void mapKeepingLight(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
+                       QImage& out) const;
+  bool isHdr() const { return m_hdr; }
 
  private:
-  VideoColorMapper(int primaries, int transfer);
+  VideoColorMapper(int primaries, int transfer, double peakNits);
+  // A pixel's light in BT.709 primaries relative to reference white, before any tone mapping.
+  std::array<float, 3> lightOf(const std::uint16_t* in, const std::array<float, 3>& luminance) const;
+  // HLG's display gain weighs the picture's luminance in its own primaries: BT.709's luminance row taken back
+  // through the matrix.
+  std::array<float, 3> sourceLuminance() const;
 
   static constexpr int kEncodeSteps = 16384;
+  static constexpr int kShoulderSteps = 4096;
 
   std::uint8_t encode(float linear) const {
     const int index = static_cast<int>(std::min(linear, 1.0f) * (kEncodeSteps - 1) + 0.5f);
@@ -46,6 +72,12 @@ class VideoColorMapper {
   int m_transfer = 0;
   bool m_hdr = false;
   bool m_hlg = false;
+  double m_peakNits = kDefaultPeakNits;
+  // The shoulder: light below m_knee is kept, light from there to m_peak (both relative to reference white) is read
+  // from m_shoulder, light above m_peak is white.
+  float m_knee = 1.0f;
+  float m_peak = 1.0f;
+  std::array<float, kShoulderSteps + 1> m_shoulder{};
   std::array<std::array<float, 3>, 3> m_matrix{};
   // Light for every 16-bit signal value.
   std::vector<float> m_toLinear;

@@ -5,6 +5,7 @@
 #include "platform/media/VideoColorMapper.h"
 
 extern "C" {
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -15,6 +16,7 @@ extern "C" {
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -126,6 +128,7 @@ struct VideoFrameReader::Decoder {
   int rotation = 0;  // clockwise quarter turns applied to every picture, in degrees
   bool keepDecoded = false;
   bool convertLater = false;
+  bool keepHdrLight = false;
   std::atomic<bool> abandoned{false};
 
   ffmpeg::PacketPtr packet{av_packet_alloc()};
@@ -144,6 +147,9 @@ struct VideoFrameReader::Decoder {
   // The mapping of the colours of the last picture whose tags ask for one, and the 16-bit pictures it maps from.
   std::unique_ptr<VideoColorMapper> colorMapper;
   std::vector<std::uint16_t> mappedPixels;
+  // The brightest light of an HDR stream as its static metadata says, from the last frame or the stream that
+  // carried it (an encoder sends it with its key frames only); 0 until a picture is read.
+  double peakNits = 0;
 
   ~Decoder() { sws_freeContext(scaler); }
 
@@ -399,6 +405,29 @@ struct VideoFrameReader::Decoder {
     return std::shared_ptr<const AVFrame>(planes.release(), ffmpeg::FrameFreer());
   }
 
+  // The content light level (MaxCLL) or the mastering display's peak, in cd/m², from `frame`'s side data or else the
+  // stream's; 0 for each one not given.
+  std::pair<double, double> lightLevelsOf(const AVFrame* frame) const {
+    double content = 0, mastering = 0;
+    const AVStream* stream = format->streams[streamIndex];
+    if (const AVFrameSideData* data = av_frame_get_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL)) {
+      if (data->size >= sizeof(AVContentLightMetadata))
+        content = reinterpret_cast<const AVContentLightMetadata*>(data->data)->MaxCLL;
+    } else if (const std::uint8_t* level = av_stream_get_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, nullptr)) {
+      content = reinterpret_cast<const AVContentLightMetadata*>(level)->MaxCLL;
+    }
+    const AVMasteringDisplayMetadata* display = nullptr;
+    if (const AVFrameSideData* data = av_frame_get_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA)) {
+      if (data->size >= sizeof(AVMasteringDisplayMetadata))
+        display = reinterpret_cast<const AVMasteringDisplayMetadata*>(data->data);
+    } else if (const std::uint8_t* bytes =
+                   av_stream_get_side_data(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, nullptr)) {
+      display = reinterpret_cast<const AVMasteringDisplayMetadata*>(bytes);
+    }
+    if (display && display->has_luminance && display->max_luminance.den > 0) mastering = av_q2d(display->max_luminance);
+    return {content, mastering};
+  }
+
   MediaResult<VideoFrame> convert(const AVFrame* frame, QSize maxSize) {
     const QSize source(frame->width, frame->height);
     if (source.isEmpty())
@@ -408,8 +437,13 @@ struct VideoFrameReader::Decoder {
     const QSize shown = presentationSize(source, stream.pixelAspectWidth, stream.pixelAspectHeight);
     const QSize target = rotated(fittedSize(rotated(shown, rotation), maxSize), rotation);
     // A picture whose tags place its colours outside the working space is mapped there from a 16-bit conversion.
-    if (!colorMapper || !colorMapper->serves(frame->color_primaries, frame->color_trc)) {
-      colorMapper = VideoColorMapper::forTags(frame->color_primaries, frame->color_trc);
+    if (VideoColorMapper::isHdrTransfer(frame->color_trc)) {
+      const auto [content, mastering] = lightLevelsOf(frame);
+      if (content > 0 || mastering > 0 || peakNits == 0)
+        peakNits = VideoColorMapper::contentPeakNits(content, mastering);
+    }
+    if (!colorMapper || !colorMapper->serves(frame->color_primaries, frame->color_trc, peakNits)) {
+      colorMapper = VideoColorMapper::forTags(frame->color_primaries, frame->color_trc, peakNits);
     }
     const bool mapped = colorMapper != nullptr;
     const bool hdr = VideoColorMapper::isHdrTransfer(frame->color_trc);
@@ -441,7 +475,8 @@ struct VideoFrameReader::Decoder {
     QImage image;
     if (mapped) {
       const int channels = keepsAlpha ? 4 : 3;
-      image = QImage(target, QImage::Format_RGBA8888);
+      const bool keepsLight = keepHdrLight && colorMapper->isHdr();
+      image = QImage(target, keepsLight ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888);
       // swscale may store past the end of each row: the layout leaves it room.
       const ffmpeg::ScaledPictureLayout layout =
           ffmpeg::scaledPictureLayout(target.width(), target.height(), 2 * channels);
@@ -450,8 +485,13 @@ struct VideoFrameReader::Decoder {
       uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(mappedPixels.data()), nullptr, nullptr, nullptr};
       const int strides[4] = {layout.stride, 0, 0, 0};
       sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
-      colorMapper->map(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels, target.width(),
-                       target.height(), image);
+      if (keepsLight) {
+        colorMapper->mapKeepingLight(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels,
+                                     target.width(), target.height(), image);
+      } else {
+        colorMapper->map(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels, target.width(),
+                         target.height(), image);
+      }
     } else {
       image = ffmpeg::scaleToImage(scaler, frame, target, QImage::Format_RGBA8888);
       if (image.isNull()) return failure(MediaError::Kind::decodeFailed, outOfMemory);
@@ -540,6 +580,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;
   decoder->keepDecoded = options.keepDecodedPicture;
   decoder->convertLater = options.keepDecodedPicture && options.convertLater;
+  decoder->keepHdrLight = options.keepHdrLight;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
 }

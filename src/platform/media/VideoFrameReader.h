@@ -80,6 +80,9 @@ class VideoFrameReader {
     // caller makes it with a DecodedPictureConverter where it needs the pixels. An export that writes most
     // pictures unchanged then never converts them.
     bool convertLater = false;
+    // PQ and HLG pictures keep their light, for an HDR export: floats in the working space's curve, extended past
+    // SDR white (VideoColorMapper::mapKeepingLight), rather than tone-mapped to SDR.
+    bool keepHdrLight = false;
   };
 
   static MediaResult<std::unique_ptr<VideoFrameReader>> open(const QString& path, const Options& options);

@@ -2,6 +2,7 @@
 
 #include "render/color/ColorGradingPipeline.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -69,6 +70,39 @@ Image convertPrimaries(const Image& image, const char* name, const Matrix& matri
                      }});
 }
 
+// The sRGB curve's inverse carried on past 1, where an HDR source's light above SDR white lies (an HDR export's
+// decoders keep it there).
+inline float extendedToLinear(const CurveTable& toLinear, float value) {
+  return value > 1.0f ? std::pow((value + 0.055f) / 1.055f, 2.4f) : toLinear(value);
+}
+
+// For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept. For HLG,
+// light brighter than SDR white is taken back through the display's OOTF (a 1000 cd/m² display, system gamma 1.2,
+// reference white meeting the plain scale at SDR white), so the display shows it at the cd/m² it had.
+Image toHdrLight(const Image& image, const char* name, float referenceWhite, bool hlg) {
+  const CurveTable& toLinear = toLinearTable();
+  return image.applyingPixelOperation(
+      PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied,
+                     [&toLinear, referenceWhite, hlg](const PixelSpan& span) {
+                       float* p = span.rgba;
+                       for (int i = 0; i < span.count; ++i, p += 4) {
+                         const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
+                                     b = extendedToLinear(toLinear, p[2]);
+                         float wide[3];
+                         for (int c = 0; c < 3; ++c) {
+                           const auto& row = kRec709ToRec2020[std::size_t(c)];
+                           wide[c] = std::max(row[0] * r + row[1] * g + row[2] * b, 0.0f);
+                         }
+                         float scale = referenceWhite;
+                         if (hlg) {
+                           const float luminance = 0.2627f * wide[0] + 0.6780f * wide[1] + 0.0593f * wide[2];
+                           if (luminance > 1.0f) scale *= std::pow(luminance, -1.0f / 6.0f);
+                         }
+                         for (int c = 0; c < 3; ++c) p[c] = wide[c] * scale;
+                       }
+                     }});
+}
+
 }  // namespace
 
 float ExportColorEncoding::srgbToLinear(float value) { return toLinearTable()(value); }
@@ -82,13 +116,9 @@ Image ExportColorEncoding::render(const Image& stacked, ExportColorSpace colorSp
     case ExportColorSpace::displayP3:
       return convertPrimaries(stacked, "exportColor.displayP3", kRec709ToDisplayP3, 1.0f, true);
     case ExportColorSpace::rec2020HLG:
-      return encodeHDR(
-          convertPrimaries(stacked, "exportColor.rec2020HLG", kRec709ToRec2020, float(kHLGReferenceWhite), false),
-          colorSpace);
+      return encodeHDR(toHdrLight(stacked, "exportColor.rec2020HLG", float(kHLGReferenceWhite), true), colorSpace);
     case ExportColorSpace::rec2020PQ:
-      return encodeHDR(
-          convertPrimaries(stacked, "exportColor.rec2020PQ", kRec709ToRec2020, float(kPQReferenceWhite), false),
-          colorSpace);
+      return encodeHDR(toHdrLight(stacked, "exportColor.rec2020PQ", float(kPQReferenceWhite), false), colorSpace);
   }
   return stacked;
 }

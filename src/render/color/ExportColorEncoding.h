@@ -9,8 +9,10 @@ namespace vorn {
 // works in device RGB: sRGB-encoded values with BT.709 primaries, where 1.0 is SDR white. For an SDR
 // export in sRGB or Rec. 709 that is already the output; Display P3 takes the colours to P3 primaries so
 // they look the same once tagged as P3; the two HDR spaces take the picture to linear BT.2020 light with
-// SDR white at the BT.2408 reference level and then apply the HDR transfer (encodeHDR). Builds recipes
-// only; every step runs on straight colour with alpha kept.
+// SDR white at the BT.2408 reference level and then apply the HDR transfer (encodeHDR). An HDR export's
+// picture holds its HDR sources' light above SDR white, values past 1 in the sRGB curve carried on
+// (VideoColorMapper::mapKeepingLight); they reach the transfer as that light, HLG's through its display's
+// inverse OOTF. Builds recipes only; every step runs on straight colour with alpha kept.
 class ExportColorEncoding {
  public:
   // SDR reference white on the PQ scale (203 cd/m² of the 10,000 cd/m² peak).

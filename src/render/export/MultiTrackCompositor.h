@@ -86,6 +86,8 @@ class MultiTrackCompositor {
   std::optional<std::int32_t> compositionTrackID(const QUuid& timelineTrackID) const;
 
  private:
+  // An HDR export's picture files keep their HDR light (their movies' decoders are told so by their reader).
+  bool keepsHdrLight() const { return m_exportRenderConfig && isHDR(m_exportRenderConfig->colorSpace); }
   struct HeldFrame {
     double bucketTime = 0;
     Image image;

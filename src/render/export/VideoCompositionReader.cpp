@@ -27,6 +27,7 @@ VideoFrameReader* VideoCompositionReader::reader(const QString& path) {
     options.keepDecodedPicture = m_keepDecodedPictures;
     options.convertLater = m_keepDecodedPictures && m_convertsWhenRead;
     options.threadMultiple = m_decoderThreadMultiple;
+    options.keepHdrLight = m_keepsHdrLight;
     auto opened = VideoFrameReader::open(path, options);
     // A file that cannot be opened is remembered as such and not tried on every frame.
     it = m_readers.insert(path, opened ? std::shared_ptr<VideoFrameReader>(opened.take()) : nullptr);
@@ -58,7 +59,8 @@ std::optional<Image> VideoCompositionReader::decode(VideoFrameReader& reader, do
   QImage picture = std::move(frame.value().image);
   // An opaque picture says so in its format: it is then drawn from as it is, premultiplied without a
   // pass over its pixels, and an export frame that shows it unchanged goes to the encoder without a copy.
-  if (frame.value().opaque) picture.reinterpretAsFormat(QImage::Format_RGBX8888);
+  if (frame.value().opaque && picture.format() == QImage::Format_RGBA8888)
+    picture.reinterpretAsFormat(QImage::Format_RGBX8888);
   Image source = Image::fromQImage(picture);
   if (decoded && frame.value().decoded && !source.isEmpty())
     decoded->push_back({source, frame.value().decoded, frame.value().decodedMatrix});

@@ -64,6 +64,9 @@ class VideoCompositionReader {
   // Set before its first request: the decoders it opens get this many times the threads their pictures' size gives
   // (VideoFrameReader::Options::threadMultiple).
   void setDecoderThreadMultiple(int multiple) { m_decoderThreadMultiple = multiple; }
+  // Set before its first request, for an HDR export: PQ and HLG sources keep their light above SDR white
+  // (VideoFrameReader::Options::keepHdrLight) instead of being tone-mapped to SDR.
+  void setKeepsHdrLight(bool keeps) { m_keepsHdrLight = keeps; }
 
  private:
   // The file's decoder, opened when first asked for; null when it cannot be opened.
@@ -78,6 +81,7 @@ class VideoCompositionReader {
   bool m_decodesSourcesAtOnce = false;
   bool m_convertsWhenRead = false;
   int m_decoderThreadMultiple = 1;
+  bool m_keepsHdrLight = false;
 };
 
 }  // namespace vorn

@@ -17,6 +17,11 @@ constexpr qsizetype kMostFailuresKept = 4096;
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
+  if (key.keepsHdrLight) {
+    reader.setKeepsHdrLight(true);
+    // Four floats a pixel take four times the bytes: a picture past the limit so is tone-mapped instead.
+    if (!reader.fitsAllocationLimit()) reader.setKeepsHdrLight(false);
+  }
   // Decoded straight to the size it is held at: JPEG's reader scales as it decodes, at a fraction of a whole
   // decode's cost, and the other readers scale once as they read. The reader is asked in the picture's stored
   // orientation, and keeps its colour conversion and its turn upright.
@@ -55,7 +60,7 @@ std::optional<QSizeF> StillPictureCache::Key::limit() const {
 }
 
 std::size_t qHash(const StillPictureCache::Key& key, std::size_t seed) {
-  return qHashMulti(seed, key.path, key.file, key.maxWidth, key.maxHeight);
+  return qHashMulti(seed, key.path, key.file, key.maxWidth, key.maxHeight, key.keepsHdrLight);
 }
 
 StillPictureCache& StillPictureCache::shared() { return *sharedPointer(); }

@@ -35,6 +35,9 @@ class StillPictureCache final : public VornCache {
     // The size the picture is scaled down to fit within; (0, 0) for its full size.
     double maxWidth = 0;
     double maxHeight = 0;
+    // For an HDR export: a PQ or HLG picture with its light kept (PictureReader::setKeepsHdrLight), where it fits
+    // the decode limit in floats; tone-mapped otherwise, as for every other path.
+    bool keepsHdrLight = false;
 
     // The key of a picture of `natural` size held within `limit`: a limit the picture fits already asks for the
     // full size, so every path that draws the picture whole shares one decode.

@@ -10,9 +10,11 @@ CompositionStill CompositionStill::picture(StillPictureCache::Key key) {
   return still;
 }
 
-Image CompositionStill::image() const {
+Image CompositionStill::image(bool keepsHdrLight) const {
   if (!m_key) return m_made;
-  const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(*m_key);
+  StillPictureCache::Key key = *m_key;
+  key.keepsHdrLight = keepsHdrLight;
+  const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(key);
   return picture ? picture->drawn : Image();
 }
 

@@ -18,8 +18,9 @@ class CompositionStill {
   // The picture of a file, as the still cache holds it for `key`.
   static CompositionStill picture(StillPictureCache::Key key);
 
-  // The picture to draw; the empty image when the file does not decode.
-  Image image() const;
+  // The picture to draw; the empty image when the file does not decode. With `keepsHdrLight` (an HDR export), a
+  // PQ or HLG picture file's keeps its light above SDR white (StillPictureCache::Key::keepsHdrLight).
+  Image image(bool keepsHdrLight = false) const;
   // The file's picture and its size, none for a picture made already.
   const std::optional<StillPictureCache::Key>& pictureKey() const { return m_key; }
 

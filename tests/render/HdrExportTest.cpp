@@ -1,0 +1,158 @@
+// An HDR export of HDR sources holds their light: what a PQ or HLG export writes, read back through the standards'
+// curves, against the cd/m² of the pictures and movies it was made from.
+
+#include "ExportTestSupport.h"
+#include "TimelineFixtures.h"
+#include "mediasupport/HdrReference.h"
+#include "mediasupport/TestClip.h"
+#include "mediasupport/TestPicture.h"
+#include "render/export/ExportEngine.h"
+#include "render/export/TimelineExport.h"
+#include "support/TempDir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using test::fixedId;
+using test::makeClip;
+using test::makeTimeline;
+using test::makeTrack;
+
+constexpr QSize kBandSize(128, 32);
+constexpr int kBlock = 16;
+// The band's blocks, left to right: HDR reference white and highlights above it, to near the 1000 cd/m² the HLG
+// display peaks at.
+constexpr std::array<double, 8> kBandNits{203, 300, 400, 500, 600, 700, 800, 920};
+constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
+
+double bandNitsAt(int x) { return kBandNits[std::size_t(std::min(x / kBlock, int(kBandNits.size()) - 1))]; }
+
+// The light a 10-bit narrow-range luma code of a grey shows, by the export's transfer: ST 2084's EOTF, or HLG's
+// inverse OETF and its OOTF on a 1000 cd/m² display (a grey's luminance is its channels').
+double nitsOfLuma(int luma, ExportColorSpace space) {
+  const double signal = std::clamp((luma - 64) / 876.0, 0.0, 1.0);
+  if (space == ExportColorSpace::rec2020PQ) return test::pqEotf(signal);
+  return 1000.0 * std::pow(test::hlgInverseOetf(signal), 1.2);
+}
+
+class HdrExportTest : public ::testing::Test {
+ protected:
+  // The band as a 16-bit PQ PNG, its cICP chunk naming BT.2020 and PQ.
+  QString pqStill() {
+    QImage band(kBandSize, QImage::Format_RGBX64);
+    for (int y = 0; y < kBandSize.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(band.scanLine(y));
+      for (int x = 0; x < kBandSize.width(); ++x) {
+        const auto code = std::uint16_t(std::lround(test::pqInverseEotf(bandNitsAt(x)) * 65535.0));
+        row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = code;
+        row[x * 4 + 3] = 0xFFFF;
+      }
+    }
+    const QString path = m_dir.path(QStringLiteral("band-pq.png"));
+    EXPECT_EQ(
+        test::writeTestPicture(path, band, test::TestPictureFormat::png16, 1, {{}, kBt2020Primaries, kPqTransfer}),
+        QString());
+    return path;
+  }
+
+  // The band as a 10-bit PQ HEVC movie; empty when this FFmpeg has no HEVC encoder.
+  QString pqMovie() {
+    test::TestClipRecipe desc;
+    desc.codec = QStringLiteral("libx265");
+    if (!test::hasEncoder(desc.codec)) return {};
+    desc.size = kBandSize;
+    desc.frameCount = 12;
+    // Without reordered frames: x265 then hands the muxer every packet with its time.
+    desc.bFrames = 0;
+    desc.bitDepth = 10;
+    desc.transfer = test::TestClipRecipe::Transfer::pq;
+    desc.pixelCodes = [](int, int x, int) {
+      return std::array<int, 3>{int(std::lround(64 + 876 * test::pqInverseEotf(bandNitsAt(x)))), 512, 512};
+    };
+    const QString path = m_dir.path(QStringLiteral("band-pq.mov"));
+    EXPECT_EQ(test::writeTestClip(path, desc), QString());
+    return path;
+  }
+
+  // An SDR picture of white, which an HDR export places at HDR reference white.
+  QString sdrWhite() {
+    QImage white(kBandSize, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString path = m_dir.path(QStringLiteral("white.png"));
+    EXPECT_TRUE(white.save(path));
+    return path;
+  }
+
+  // Exports a second of `source` (a picture or a movie) in `space` as 10-bit HEVC; the written file.
+  QString exported(const QString& source, bool picture, ExportColorSpace space) {
+    m_paths.insert(fixedId(1001), source);
+    const Timeline timeline = [&] {
+      Timeline made =
+          makeTimeline({makeTrack(1, Track::TrackType::video,
+                                  {makeClip(1, 0, 1, ClipKind::media, picture ? CardKind::image : CardKind::video)})});
+      made.settings.resolution = {kBandSize.width(), kBandSize.height()};
+      return made;
+    }();
+    ExportOptions options;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(kBandSize);
+    options.encoding = ExportEncoding::hevc;
+    options.container = ExportContainer::mov;
+    options.colorSpace = space;
+    options.bitDepth = ExportBitDepth::ten;
+    TimelineExport movie(timeline, options, [paths = m_paths](const QUuid& id) -> std::optional<QUrl> {
+      if (!paths.contains(id)) return std::nullopt;
+      return QUrl::fromLocalFile(paths.value(id));
+    });
+    const QString path = m_dir.path(QStringLiteral("out-%1.mov").arg(m_made++));
+    ExportEngine::run(movie.request(path));
+    return path;
+  }
+
+  test::TempDir m_dir;
+  QHash<QUuid, QString> m_paths;
+  int m_made = 0;
+};
+
+// A PQ still and a PQ movie of a band from 203 to 920 cd/m², exported as Rec. 2020 PQ or HLG, 10-bit HEVC: the file's
+// band shows the source's cd/m² within a few percent, as the standards' curves read it back, and an SDR picture's
+// white is HDR reference white, 203 cd/m². Tone-mapped to SDR as it was read, the band was flat near 203 cd/m².
+TEST_F(HdrExportTest, AnHdrExportKeepsTheLightOfItsHdrSources) {
+  struct Source {
+    const char* name;
+    QString path;
+    bool picture;
+    bool sdr;
+  };
+  std::vector<Source> sources = {{"a PQ PNG", pqStill(), true, false}, {"an SDR PNG of white", sdrWhite(), true, true}};
+  if (const QString movie = pqMovie(); !movie.isEmpty()) sources.push_back({"a PQ HEVC movie", movie, false, false});
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG}) {
+    for (const Source& source : sources) {
+      SCOPED_TRACE(testing::Message() << source.name << (space == ExportColorSpace::rec2020PQ ? " to PQ" : " to HLG"));
+      const QString path = exported(source.path, source.picture, space);
+      QStringList band;
+      for (int block = 0; block < int(kBandNits.size()); ++block) {
+        const int x = block * kBlock + kBlock / 2;
+        const int luma = test::firstFrameLuma(path, x, kBandSize.height() / 2);
+        ASSERT_GE(luma, 0);
+        const double nits = nitsOfLuma(luma, space);
+        const double wanted = source.sdr ? test::kReferenceWhiteNits : kBandNits[std::size_t(block)];
+        band << QString::number(std::lround(nits));
+        EXPECT_NEAR(nits / wanted, 1.0, 0.04) << "block " << block << ": " << nits << " cd/m² for " << wanted;
+      }
+      RecordProperty(std::string("band ") + source.name + (space == ExportColorSpace::rec2020PQ ? " PQ" : " HLG"),
+                     band.join(QStringLiteral(", ")).toStdString());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn
