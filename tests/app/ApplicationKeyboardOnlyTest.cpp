@@ -2102,6 +2102,8 @@ TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGi
   EXPECT_FALSE(first.startsWith(QLatin1Char('<'))) << first.toStdString();
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, first));
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus shown on " << first.toStdString();
+  // The control is in view as it takes the keyboard, not only after the first Tab scrolls to it.
+  EXPECT_TRUE(focusInView(bus));
 
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Close Inspector'"), 12, Qt::ShiftModifier));
   press(Qt::Key_Space);
