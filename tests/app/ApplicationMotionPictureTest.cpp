@@ -349,6 +349,26 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
   }
   // The window drawn afresh now, every widget in it painted again.
   QImage drawnAfresh() const { return window()->grab().toImage(); }
+  // The window drawn afresh with `view` drawing only itself, none of the widgets it holds (its rows, the picture of
+  // its old look). A row is left out by a clip to nothing, which keeps the view's layout as it is.
+  QImage drawnWithoutTheRowsOf(QWidget* view) const {
+    QList<std::pair<QPointer<QWidget>, QRegion>> rows;
+    for (QWidget* row : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!row->isVisible()) continue;
+      rows.append({row, row->mask()});
+      row->setMask(QRegion(-2, -2, 1, 1));
+    }
+    const QImage alone = drawnAfresh();
+    for (const auto& [row, mask] : rows) {
+      if (!row) continue;
+      if (mask.isEmpty()) {
+        row->clearMask();
+      } else {
+        row->setMask(mask);
+      }
+    }
+    return alone;
+  }
   // Lets the events and the zero-length steps run without moving the clock.
   void events() {
     for (int i = 0; i < 3; ++i) advanceBy(0);
@@ -718,7 +738,8 @@ const Motion kMotions[] = {
        return t.contextPanel()->findChildren<QWidget*>(QStringLiteral("vornFormerLook"));
      },
      [](ApplicationMotionPicture& t) -> QWidget* { return t.shown<PromptRow>(t.contextPanel()); }},
-    {"ForgotPasswordStep", [](ApplicationMotionPicture& t) { return t.openSignIn(); },
+    {"ForgotPasswordStep",
+     [](ApplicationMotionPicture& t) { return t.openSignIn(); },
      [](ApplicationMotionPicture& t) {
        t.click(t.window(), QStringLiteral("auth-forgot-password-button"));
        t.events();
@@ -749,13 +770,25 @@ const Motion kMotions[] = {
      [](ApplicationMotionPicture& t) -> QWidget* {
        auto* screen = t.window()->findChild<SignInView*>();
        return screen ? screen->formCard() : nullptr;
-     }},
-    {"CreateAccountMode", [](ApplicationMotionPicture& t) { return t.openSignIn(); },
+     },
+     {},
+     {},
+     0.25,
+     {},
+     signInCardDrawn},
+    {"CreateAccountMode",
+     [](ApplicationMotionPicture& t) { return t.openSignIn(); },
      [](ApplicationMotionPicture& t) {
        t.click(t.window(), QStringLiteral("vorn-foundation-segment-create-account"));
        t.events();
      },
-     formerLooks, signInCard},
+     formerLooks,
+     signInCard,
+     {},
+     {},
+     0.25,
+     {},
+     signInCardDrawn},
     {"SignInMode",
      [](ApplicationMotionPicture& t) {
        if (!t.openSignIn()) return false;
@@ -941,6 +974,11 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     keepDifference(name + QStringLiteral(" 2 midway outside the card"), withoutOld, midway);
     ASSERT_FALSE(below.isEmpty());
     EXPECT_LT(differingShare(midway, withoutOld, below), 0.005) << "nothing of the old look is drawn outside the card";
+    // Nor anything of the new one: the card drawn by itself, every row it holds (and the old look) left out, is what
+    // the page shows below it.
+    const QImage cardAlone = drawnWithoutTheRowsOf(resizing);
+    keepDifference(name + QStringLiteral(" 2 midway outside the card, the card alone"), cardAlone, midway);
+    EXPECT_LT(differingShare(midway, cardAlone, below), 0.005) << "nothing of the new look is drawn outside the card";
   }
   QRect placeAfterMotion;
   if (resizing) {
@@ -1040,6 +1078,78 @@ TEST_F(ApplicationSurfaceAtRest, TheToastHidesWhatLiesUnderIt) {
   const int corner = 8;
   const QRect body = QRect(QPoint(), toast->size()).adjusted(corner, corner, -corner, -corner);
   EXPECT_LT(differingShare(onBlack, onWhite, body, 2), 0.001) << "nothing beneath the toast shows through it";
+}
+
+// The sign-in card growing and shrinking as its rows change (the reset step and back, the two segments), looked at on
+// the X server at every frame: nothing of its rows, old or new, is drawn below its edge, in the room its shadow
+// takes.
+class ApplicationSignInCardResizing : public ApplicationMotionPicture {};
+
+TEST_F(ApplicationSignInCardResizing, NothingIsDrawnOutsideTheCardAtAnyFrame) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  const struct {
+    const char* name;
+    // Pressed first, where the change starts from; none for the first form.
+    const char* from;
+    const char* press;
+  } changes[] = {{"back to sign in", "auth-forgot-password-button", "auth-back-to-sign-in-button"},
+                 {"create account", nullptr, "vorn-foundation-segment-create-account"},
+                 {"forgot password", nullptr, "auth-forgot-password-button"},
+                 {"sign in", "vorn-foundation-segment-create-account", "vorn-foundation-segment-sign-in"}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    ASSERT_TRUE(openSignIn());
+    if (change.from) {
+      click(window(), QString::fromLatin1(change.from));
+      settle();
+    }
+    waitForStillPicture();
+    QWidget* card = signInCard(*this);
+    ASSERT_NE(card, nullptr);
+    const int heightBefore = card->height();
+    click(window(), QString::fromLatin1(change.press));
+    events();
+    const int milliseconds = runningMilliseconds({card});
+    ASSERT_GT(milliseconds, 0) << "the card eases to its new height";
+    int frame = 0;
+    for (int elapsed = 0; elapsed <= milliseconds; elapsed += 16, ++frame) {
+      const QImage seen = onScreen();
+      const QImage alone = drawnWithoutTheRowsOf(card);
+      const QRect drawn = signInCardDrawn(*this);
+      const QRect room(card->mapTo(window(), QPoint()), card->size());
+      const QRect below(room.left(), drawn.bottom() + 1, room.width(), room.bottom() - drawn.bottom());
+      const QString name =
+          QStringLiteral("card %1 %2").arg(QString::fromLatin1(change.name)).arg(frame, 2, 10, QLatin1Char('0'));
+      keep(name, seen);
+      keepDifference(name + QStringLiteral(" outside the card"), alone, seen);
+      EXPECT_LT(differingShare(seen, alone, below), 0.005)
+          << "frame " << frame << ": a row is drawn below the card's edge (the card " << card->height() << " high)";
+      // And the card is drawn whole, its rounded bottom among it: no part of the window that holds it cuts it off
+      // at the height it had.
+      const QRect drawnInCard(card->mapFrom(window(), drawn.topLeft()), drawn.size());
+      const QRegion cut = QRegion(drawnInCard) - card->visibleRegion();
+      QString by;
+      for (QWidget* up = card->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+        const QRect within(up->mapTo(window(), QPoint()), up->size());
+        if (!within.contains(drawn))
+          by += QStringLiteral(" %1 '%2' (to y %3)")
+                    .arg(QString::fromLatin1(up->metaObject()->className()), up->objectName())
+                    .arg(within.bottom());
+      }
+      EXPECT_TRUE(cut.isEmpty()) << "frame " << frame << ": the card is cut off from y "
+                                 << card->mapTo(window(), cut.boundingRect().topLeft()).y() << " by"
+                                 << by.toStdString();
+      advanceBy(16);
+    }
+    settle();
+    EXPECT_NE(card->height(), heightBefore) << "the card's height changed";
+    unpinMachine();
+    clock.reset();
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
 }
 
 // Back from the editor to the project list (File > Close Project), looked at frame by frame on the X server: the
