@@ -17,9 +17,11 @@
 #include "canvas/layers/CardSnapshotCache.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/ManualAnimationClock.h"
+#include "design/editor/ProjectCard.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
+#include "design/overlay/OverlayHost.h"
 #include "design/surfaces/Modals.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
@@ -33,6 +35,7 @@
 #include "platform/WorkPools.h"
 #include "platform/layers/LayerHostWidget.h"
 #include "projects/ProjectListView.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -1078,6 +1081,78 @@ TEST_F(ApplicationSurfaceAtRest, TheToastHidesWhatLiesUnderIt) {
   const int corner = 8;
   const QRect body = QRect(QPoint(), toast->size()).adjusted(corner, corner, -corner, -corner);
   EXPECT_LT(differingShare(onBlack, onWhite, body, 2), 0.001) << "nothing beneath the toast shows through it";
+}
+
+// Delete Project chosen in a project card's More Actions menu: the menu fades out as the confirmation comes, and its
+// shadow, drawn under it, fades with it; nothing of it stays dark on the page once the menu has gone.
+class ApplicationPopupShadow : public ApplicationMotionPicture {};
+
+TEST_F(ApplicationPopupShadow, TheMoreActionsMenusShadowFadesWithTheMenu) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  QDir().mkpath(folder);
+  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
+                                    folder + QStringLiteral("/Harbour.vornproj"));
+  ASSERT_TRUE(openProjectList());
+  VornFoundation::Editor::ProjectCard* card = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
+        return card && card->isVisible();
+      },
+      kSettlesWithin));
+  // As its More Actions button does.
+  card->setMoreActionsPresented(true);
+  settle();
+  auto* host = window()->findChild<VornFoundation::OverlayHost*>();
+  ASSERT_NE(host, nullptr);
+  QWidget* menu = host->surface();
+  const QRect surface(menu->mapTo(window(), QPoint()), menu->size());
+  // The shadow: the widget laid under the menu's surface with room around it.
+  QPointer<QWidget> shadow;
+  for (QWidget* widget : window()->findChildren<QWidget*>()) {
+    const QRect place(widget->mapTo(window(), QPoint()), widget->size());
+    if (widget != menu && widget->isVisible() && place.contains(surface) && place != surface &&
+        place.center() == surface.center() && !widget->isAncestorOf(menu)) {
+      shadow = widget;
+    }
+  }
+  ASSERT_FALSE(shadow.isNull()) << "the menu has a shadow";
+  const auto withoutTheShadow = [&] {
+    if (!shadow) return drawnAfresh();
+    shadow->hide();
+    const QImage picture = drawnAfresh();
+    shadow->show();
+    return picture;
+  };
+  const QImage before = waitForStillPicture();
+  const QImage beforeNoShadow = withoutTheShadow();
+  // Under the menu, where its shadow falls darkest.
+  const QRect under(surface.left() + 12, surface.bottom() + 1, surface.width() - 24, 24);
+  const double shadowAtRest = meanDifference(before, beforeNoShadow, under);
+  ASSERT_GT(shadowAtRest, 2.0) << "the shadow is drawn under the menu";
+
+  auto* row = window()->findChild<QWidget*>(card->deleteIdentifier());
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  events();
+  ASSERT_NE(projectList()->deleteConfirmation(), nullptr) << "the confirmation comes";
+  const int milliseconds = runningMilliseconds({menu});
+  ASSERT_GT(milliseconds, 0) << "the menu fades out";
+  for (int elapsed = 16; elapsed < milliseconds; elapsed += 16) {
+    advanceBy(16);
+    const QImage seen = onScreen();
+    const QImage noShadow = withoutTheShadow();
+    const double menuShown = presenceEffect(menu) ? presenceEffect(menu)->opacity() : 0.0;
+    const double shadowShown = shadow && shadow->isVisible() ? meanDifference(seen, noShadow, under) / shadowAtRest : 0;
+    keep(QStringLiteral("menu shadow %1").arg(elapsed, 3, 10, QLatin1Char('0')), seen);
+    EXPECT_LT(shadowShown, menuShown + 0.15)
+        << elapsed << " ms in: the shadow is drawn " << shadowShown << " of the way, the menu " << menuShown;
+  }
+  settle();
+  EXPECT_TRUE(shadow.isNull() || !shadow->isVisible()) << "the shadow goes with the menu";
 }
 
 // The sign-in card growing and shrinking as its rows change (the reset step and back, the two segments), looked at on
