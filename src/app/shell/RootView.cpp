@@ -404,16 +404,16 @@ void RootView::refreshLayers(bool animate) {
     m_editorLayerProject = editorProject;
     m_editorLayer->setAppearance(1, editorVisible ? 1 : 0, stage == EntryFlowStage::editorVisible, seconds);
   }
-  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(),
-                            m_leavingEditorLayer.data()}) {
+  for (RouteLayer* layer :
+       {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
     if (layer) layer->raise();
   }
 }
 
 void RootView::finishAnimations() {
   if (m_canvas) m_canvas->finishAnimations();
-  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(),
-                            m_leavingEditorLayer.data()}) {
+  for (RouteLayer* layer :
+       {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
     if (layer) layer->finishAnimation();
   }
 }

@@ -50,7 +50,11 @@ RouteLayer::RouteLayer(const QString& identifier, const QString& label, QWidget*
     m_opacity.current = m_opacity.from + (m_opacity.to - m_opacity.from) * t;
     apply();
   });
-  connect(m_animation, &QAbstractAnimation::finished, this, &RouteLayer::cameToRest);
+  connect(m_animation, &QAbstractAnimation::finished, this, [this] {
+    // At rest off its full size, the content is drawn from its last picture and hidden until the next motion.
+    apply();
+    cameToRest();
+  });
   if (m_content) {
     m_content->setParent(this);
     m_content->setGeometry(rect());
@@ -109,14 +113,15 @@ void RouteLayer::apply() {
   // entrance (the project list's items rising in) plays inside the layer's: the content stays shown, out of the
   // layer's bounds, and builds what it shows as it would on screen. What leaves (opacity heading for nothing) is
   // drawn as it was when it began to leave, whatever its content does meanwhile (the editor closes its project as
-  // its layer fades out), and the content is hidden.
+  // its layer fades out), and the content is hidden, as it is while the layer rests off its full size.
   const bool scaled = m_scale.current != 1;
   const bool faded = m_opacity.current < 1;
   if (m_content) {
     if (scaled || faded) {
       const bool leaving = !(m_opacity.to > 0);
       if (m_snapshot.isNull() || (!leaving && m_opacity.current > 0)) m_snapshot = snapshotOfContent();
-      placeContent(leaving || !(m_opacity.current > 0) ? ContentPlace::hidden : ContentPlace::outOfSight);
+      const bool coming = !leaving && isMoving() && m_opacity.current > 0;
+      placeContent(coming ? ContentPlace::outOfSight : ContentPlace::hidden);
     } else if (!m_snapshot.isNull()) {
       m_snapshot = QPixmap();
       placeContent(ContentPlace::shown);
