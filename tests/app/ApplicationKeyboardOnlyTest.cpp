@@ -33,11 +33,11 @@
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
-#include "timeline/bars/TimelineToolbar.h"
 #include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
-#include "timeline/monitor/PlayerController.h"
 #include "support/Waits.h"
+#include "timeline/bars/TimelineToolbar.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -246,12 +246,12 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     for (QWidget* up = focus;;) {
       if (const VornFoundation::PresenceEffect* effect = VornFoundation::presenceEffect(up);
           effect && effect->opacity() <= 0.0) {
-        return testing::AssertionFailure() << spoken.toStdString() << " lies in " << up->objectName().toStdString()
-                                           << ", which is faded out";
+        return testing::AssertionFailure()
+               << spoken.toStdString() << " lies in " << up->objectName().toStdString() << ", which is faded out";
       }
       if (!up->isVisible()) {
-        return testing::AssertionFailure() << spoken.toStdString() << " lies in hidden "
-                                           << up->objectName().toStdString();
+        return testing::AssertionFailure()
+               << spoken.toStdString() << " lies in hidden " << up->objectName().toStdString();
       }
       QWidget* parent = up->parentWidget();
       if (!parent || up->isWindow()) break;
