@@ -96,6 +96,9 @@ void EditorStateActiveEditor::requestCreditsDialog() {
 
 void EditorStateActiveEditor::beginGenerationDraft(GenerationDraftKind kind) {
   if (!m_state) return;
+  // The draft is worked on in the Storyboard's generation panel: from Montage, which has no place for it, the
+  // command goes there first, so that what it opens is on screen and takes the keyboard there.
+  m_state->setActiveSection(EditorSection::canvas);
   switch (kind) {
     case GenerationDraftKind::video:
       return m_state->generation().openGenerationDraft(CardKind::video);

@@ -13,10 +13,12 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/foundation/KeyboardFocus.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/inputs/TextField.h"
 #include "design/property/CurveEditor.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorExport.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
@@ -31,11 +33,11 @@
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
-#include "timeline/bars/TimelineToolbar.h"
 #include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
-#include "timeline/monitor/PlayerController.h"
 #include "support/Waits.h"
+#include "timeline/bars/TimelineToolbar.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -230,6 +232,50 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
       if (ring->isVisible() && ring->geometry().contains(focus->geometry())) return true;
     }
     return false;
+  }
+
+  // Whether the focused control is where a person sees it: all of it inside every part of the window that holds it
+  // (no scroll area keeps it out of sight), none of those faded out, and a screen reader walking down from the
+  // application meets it, showing. Says where it is when it is not.
+  testing::AssertionResult focusInView(AtSpiReader& bus) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return testing::AssertionFailure() << "nothing has the focus";
+    const QString spoken = focusOnBus(bus);
+    // What is left of it, in the coordinates of the part of the window looked at.
+    QRect seen = focus->rect();
+    for (QWidget* up = focus;;) {
+      if (const VornFoundation::PresenceEffect* effect = VornFoundation::presenceEffect(up);
+          effect && effect->opacity() <= 0.0) {
+        return testing::AssertionFailure()
+               << spoken.toStdString() << " lies in " << up->objectName().toStdString() << ", which is faded out";
+      }
+      if (!up->isVisible()) {
+        return testing::AssertionFailure()
+               << spoken.toStdString() << " lies in hidden " << up->objectName().toStdString();
+      }
+      QWidget* parent = up->parentWidget();
+      if (!parent || up->isWindow()) break;
+      seen = seen.translated(up->pos()) & parent->rect();
+      if (seen.height() < std::min(focus->height(), parent->height()) ||
+          seen.width() < std::min(focus->width(), parent->width())) {
+        const QPoint at = focus->mapTo(focus->window(), QPoint());
+        const QPoint parentAt = parent->mapTo(focus->window(), QPoint());
+        return testing::AssertionFailure()
+               << spoken.toStdString() << " at y " << at.y() << ".." << at.y() + focus->height()
+               << " is out of sight in " << parent->metaObject()->className() << " '"
+               << parent->objectName().toStdString() << "' (y " << parentAt.y() << ".."
+               << parentAt.y() + parent->height() << ")";
+      }
+      up = parent;
+    }
+    const std::optional<AtSpiNode> node = bus.nodeOf(focus);
+    const std::optional<AtSpiNode> root = bus.application();
+    if (!node || !root) return testing::AssertionFailure() << spoken.toStdString() << " is not on the bus";
+    if (!bus.hasState(*node, AtSpiReader::showing))
+      return testing::AssertionFailure() << spoken.toStdString() << " is not showing on the bus";
+    if (!bus.isReachable(*node, *root))
+      return testing::AssertionFailure() << spoken.toStdString() << " is not reached from the application on the bus";
+    return testing::AssertionSuccess();
   }
 
   // What the screen reader last heard take the focus (the application's own announcement, after
@@ -2056,6 +2102,8 @@ TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGi
   EXPECT_FALSE(first.startsWith(QLatin1Char('<'))) << first.toStdString();
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, first));
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus shown on " << first.toStdString();
+  // The control is in view as it takes the keyboard, not only after the first Tab scrolls to it.
+  EXPECT_TRUE(focusInView(bus));
 
   ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Close Inspector'"), 12, Qt::ShiftModifier));
   press(Qt::Key_Space);
@@ -2104,11 +2152,64 @@ TEST_F(ApplicationKeyboardOnly, TheGenerationPanelOpenedByKeysTakesTheKeyboard) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown && shown->isAncestorOf(QApplication::focusWidget()); },
                                 test::kHangMilliseconds))
         << "the keyboard stayed behind: " << focusOnBus(bus).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(focusInView(bus)); }, test::kHangMilliseconds))
+        << focusInView(bus).message();
     const QString spoken = focusOnBus(bus);
     EXPECT_FALSE(spoken.startsWith(QLatin1Char('<'))) << spoken.toStdString();
     EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, spoken));
     app.reset();
   }
+}
+
+// Generate > New Video… chosen with the keys in Montage, where the generation panel has no place: the editor goes to
+// the Storyboard and the panel comes into view with the keyboard on a control a person sees, which the screen reader
+// hears; the panel's Close, pressed with the keys, gives the keyboard back to where it was.
+TEST_F(ApplicationKeyboardOnly, GenerateNewVideoInMontageShowsThePanelWithTheKeyboardInIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Montage draft"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
+  const QString exportButton = QStringLiteral("push button 'Export'");
+  ASSERT_TRUE(tabTo(bus, exportButton));
+
+  QAction* command = app->commands()->action(QStringLiteral("newVideo"));
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(command->text(), QStringLiteral("New Video…"));
+  ASSERT_TRUE(command->isEnabled());
+  ASSERT_TRUE(VornFoundation::KeyboardFocusIndicator::lastInputWasKey());
+  command->trigger();
+  ASSERT_TRUE(editor()->generation().activeGenerationDraft().has_value());
+  const auto inPanel = [&] {
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* up = focus; up; up = up->parentWidget()) {
+      if (up->objectName() == QStringLiteral("generation-panel")) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(inPanel, test::kHangMilliseconds))
+      << "the keyboard is not in the panel: " << focusOnBus(bus).toStdString();
+  EXPECT_EQ(editor()->activeSection(), EditorSection::canvas) << "the panel is shown where it has its place";
+  // Once the Storyboard has come in, the control with the keyboard is on screen and said on the bus.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bool(focusInView(bus)); }, test::kHangMilliseconds))
+      << focusInView(bus).message();
+  const QString spoken = focusOnBus(bus);
+  EXPECT_FALSE(spoken.startsWith(QLatin1Char('<'))) << spoken.toStdString();
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, spoken));
+  EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus shown on " << spoken.toStdString();
+
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Close generation draft'"), 40));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->generation().activeGenerationDraft().has_value(); },
+                              test::kHangMilliseconds));
+  EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, exportButton));
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, exportButton));
 }
 
 }  // namespace

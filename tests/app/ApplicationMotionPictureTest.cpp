@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/shell/EntryFlowCoordinator.h"
 #include "app/shell/RootView.h"
 #include "app/shell/RouteLayer.h"
 #include "backend/auth/AuthSessionCoordinator.h"
@@ -16,9 +17,11 @@
 #include "canvas/layers/CardSnapshotCache.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/ManualAnimationClock.h"
+#include "design/editor/ProjectCard.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
+#include "design/overlay/OverlayHost.h"
 #include "design/surfaces/Modals.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
@@ -32,6 +35,7 @@
 #include "platform/WorkPools.h"
 #include "platform/layers/LayerHostWidget.h"
 #include "projects/ProjectListView.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -146,6 +150,31 @@ QRect changedArea(const QImage& one, const QImage& other, int tolerance = 6) {
     }
   }
   return area;
+}
+
+// How far `midway` has gone from `from` to `to`, over the pixels where the two differ and `elsewhere` shows what
+// `from` shows (there nothing else is drawn over them): 0 still at `from`, 1 there.
+double shareOfTheWay(const QImage& from, const QImage& midway, const QImage& to, const QImage& elsewhere) {
+  const QImage a = from.convertToFormat(QImage::Format_RGB32);
+  const QImage m = midway.convertToFormat(QImage::Format_RGB32);
+  const QImage b = to.convertToFormat(QImage::Format_RGB32);
+  const QImage e = elsewhere.convertToFormat(QImage::Format_RGB32);
+  const auto largest = [](QRgb p, QRgb q) {
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+  };
+  double gone = 0;
+  double whole = 0;
+  const QRect inside = a.rect() & m.rect() & b.rect() & e.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (largest(p, q) <= 24 || largest(p, e.pixel(x, y)) > 6) continue;
+      whole += largest(p, q);
+      gone += largest(p, m.pixel(x, y));
+    }
+  }
+  return whole > 0 ? gone / whole : 0.0;
 }
 
 // Whether a presence step is drawing `widget` part of the way: faded, moved or scaled.
@@ -323,6 +352,26 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
   }
   // The window drawn afresh now, every widget in it painted again.
   QImage drawnAfresh() const { return window()->grab().toImage(); }
+  // The window drawn afresh with `view` drawing only itself, none of the widgets it holds (its rows, the picture of
+  // its old look). A row is left out by a clip to nothing, which keeps the view's layout as it is.
+  QImage drawnWithoutTheRowsOf(QWidget* view) const {
+    QList<std::pair<QPointer<QWidget>, QRegion>> rows;
+    for (QWidget* row : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!row->isVisible()) continue;
+      rows.append({row, row->mask()});
+      row->setMask(QRegion(-2, -2, 1, 1));
+    }
+    const QImage alone = drawnAfresh();
+    for (const auto& [row, mask] : rows) {
+      if (!row) continue;
+      if (mask.isEmpty()) {
+        row->clearMask();
+      } else {
+        row->setMask(mask);
+      }
+    }
+    return alone;
+  }
   // Lets the events and the zero-length steps run without moving the clock.
   void events() {
     for (int i = 0; i < 3; ++i) advanceBy(0);
@@ -692,7 +741,8 @@ const Motion kMotions[] = {
        return t.contextPanel()->findChildren<QWidget*>(QStringLiteral("vornFormerLook"));
      },
      [](ApplicationMotionPicture& t) -> QWidget* { return t.shown<PromptRow>(t.contextPanel()); }},
-    {"ForgotPasswordStep", [](ApplicationMotionPicture& t) { return t.openSignIn(); },
+    {"ForgotPasswordStep",
+     [](ApplicationMotionPicture& t) { return t.openSignIn(); },
      [](ApplicationMotionPicture& t) {
        t.click(t.window(), QStringLiteral("auth-forgot-password-button"));
        t.events();
@@ -723,13 +773,25 @@ const Motion kMotions[] = {
      [](ApplicationMotionPicture& t) -> QWidget* {
        auto* screen = t.window()->findChild<SignInView*>();
        return screen ? screen->formCard() : nullptr;
-     }},
-    {"CreateAccountMode", [](ApplicationMotionPicture& t) { return t.openSignIn(); },
+     },
+     {},
+     {},
+     0.25,
+     {},
+     signInCardDrawn},
+    {"CreateAccountMode",
+     [](ApplicationMotionPicture& t) { return t.openSignIn(); },
      [](ApplicationMotionPicture& t) {
        t.click(t.window(), QStringLiteral("vorn-foundation-segment-create-account"));
        t.events();
      },
-     formerLooks, signInCard},
+     formerLooks,
+     signInCard,
+     {},
+     {},
+     0.25,
+     {},
+     signInCardDrawn},
     {"SignInMode",
      [](ApplicationMotionPicture& t) {
        if (!t.openSignIn()) return false;
@@ -915,6 +977,11 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     keepDifference(name + QStringLiteral(" 2 midway outside the card"), withoutOld, midway);
     ASSERT_FALSE(below.isEmpty());
     EXPECT_LT(differingShare(midway, withoutOld, below), 0.005) << "nothing of the old look is drawn outside the card";
+    // Nor anything of the new one: the card drawn by itself, every row it holds (and the old look) left out, is what
+    // the page shows below it.
+    const QImage cardAlone = drawnWithoutTheRowsOf(resizing);
+    keepDifference(name + QStringLiteral(" 2 midway outside the card, the card alone"), cardAlone, midway);
+    EXPECT_LT(differingShare(midway, cardAlone, below), 0.005) << "nothing of the new look is drawn outside the card";
   }
   QRect placeAfterMotion;
   if (resizing) {
@@ -1014,6 +1081,263 @@ TEST_F(ApplicationSurfaceAtRest, TheToastHidesWhatLiesUnderIt) {
   const int corner = 8;
   const QRect body = QRect(QPoint(), toast->size()).adjusted(corner, corner, -corner, -corner);
   EXPECT_LT(differingShare(onBlack, onWhite, body, 2), 0.001) << "nothing beneath the toast shows through it";
+}
+
+// Delete Project chosen in a project card's More Actions menu: the menu fades out as the confirmation comes, and its
+// shadow, drawn under it, fades with it; nothing of it stays dark on the page once the menu has gone.
+class ApplicationPopupShadow : public ApplicationMotionPicture {};
+
+TEST_F(ApplicationPopupShadow, TheMoreActionsMenusShadowFadesWithTheMenu) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  QDir().mkpath(folder);
+  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
+                                    folder + QStringLiteral("/Harbour.vornproj"));
+  ASSERT_TRUE(openProjectList());
+  VornFoundation::Editor::ProjectCard* card = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
+        return card && card->isVisible();
+      },
+      kSettlesWithin));
+  // As its More Actions button does.
+  card->setMoreActionsPresented(true);
+  settle();
+  auto* host = window()->findChild<VornFoundation::OverlayHost*>();
+  ASSERT_NE(host, nullptr);
+  QWidget* menu = host->surface();
+  const QRect surface(menu->mapTo(window(), QPoint()), menu->size());
+  // The shadow: the widget laid under the menu's surface with room around it.
+  QPointer<QWidget> shadow;
+  for (QWidget* widget : window()->findChildren<QWidget*>()) {
+    const QRect place(widget->mapTo(window(), QPoint()), widget->size());
+    if (widget != menu && widget->isVisible() && place.contains(surface) && place != surface &&
+        place.center() == surface.center() && !widget->isAncestorOf(menu)) {
+      shadow = widget;
+    }
+  }
+  ASSERT_FALSE(shadow.isNull()) << "the menu has a shadow";
+  const auto withoutTheShadow = [&] {
+    if (!shadow) return drawnAfresh();
+    shadow->hide();
+    const QImage picture = drawnAfresh();
+    shadow->show();
+    return picture;
+  };
+  const QImage before = waitForStillPicture();
+  const QImage beforeNoShadow = withoutTheShadow();
+  // Under the menu, where its shadow falls darkest.
+  const QRect under(surface.left() + 12, surface.bottom() + 1, surface.width() - 24, 24);
+  const double shadowAtRest = meanDifference(before, beforeNoShadow, under);
+  ASSERT_GT(shadowAtRest, 2.0) << "the shadow is drawn under the menu";
+
+  auto* row = window()->findChild<QWidget*>(card->deleteIdentifier());
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  events();
+  ASSERT_NE(projectList()->deleteConfirmation(), nullptr) << "the confirmation comes";
+  const int milliseconds = runningMilliseconds({menu});
+  ASSERT_GT(milliseconds, 0) << "the menu fades out";
+  for (int elapsed = 16; elapsed < milliseconds; elapsed += 16) {
+    advanceBy(16);
+    const QImage seen = onScreen();
+    const QImage noShadow = withoutTheShadow();
+    const double menuShown = presenceEffect(menu) ? presenceEffect(menu)->opacity() : 0.0;
+    const double shadowShown = shadow && shadow->isVisible() ? meanDifference(seen, noShadow, under) / shadowAtRest : 0;
+    keep(QStringLiteral("menu shadow %1").arg(elapsed, 3, 10, QLatin1Char('0')), seen);
+    EXPECT_LT(shadowShown, menuShown + 0.15)
+        << elapsed << " ms in: the shadow is drawn " << shadowShown << " of the way, the menu " << menuShown;
+  }
+  settle();
+  EXPECT_TRUE(shadow.isNull() || !shadow->isVisible()) << "the shadow goes with the menu";
+}
+
+// The sign-in card growing and shrinking as its rows change (the reset step and back, the two segments), looked at on
+// the X server at every frame: nothing of its rows, old or new, is drawn below its edge, in the room its shadow
+// takes.
+class ApplicationSignInCardResizing : public ApplicationMotionPicture {};
+
+TEST_F(ApplicationSignInCardResizing, NothingIsDrawnOutsideTheCardAtAnyFrame) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  const struct {
+    const char* name;
+    // Pressed first, where the change starts from; none for the first form.
+    const char* from;
+    const char* press;
+  } changes[] = {{"back to sign in", "auth-forgot-password-button", "auth-back-to-sign-in-button"},
+                 {"create account", nullptr, "vorn-foundation-segment-create-account"},
+                 {"forgot password", nullptr, "auth-forgot-password-button"},
+                 {"sign in", "vorn-foundation-segment-create-account", "vorn-foundation-segment-sign-in"}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    ASSERT_TRUE(openSignIn());
+    if (change.from) {
+      click(window(), QString::fromLatin1(change.from));
+      settle();
+    }
+    waitForStillPicture();
+    QWidget* card = signInCard(*this);
+    ASSERT_NE(card, nullptr);
+    const int heightBefore = card->height();
+    click(window(), QString::fromLatin1(change.press));
+    events();
+    const int milliseconds = runningMilliseconds({card});
+    ASSERT_GT(milliseconds, 0) << "the card eases to its new height";
+    int frame = 0;
+    for (int elapsed = 0; elapsed <= milliseconds; elapsed += 16, ++frame) {
+      const QImage seen = onScreen();
+      const QImage alone = drawnWithoutTheRowsOf(card);
+      const QRect drawn = signInCardDrawn(*this);
+      const QRect room(card->mapTo(window(), QPoint()), card->size());
+      const QRect below(room.left(), drawn.bottom() + 1, room.width(), room.bottom() - drawn.bottom());
+      const QString name =
+          QStringLiteral("card %1 %2").arg(QString::fromLatin1(change.name)).arg(frame, 2, 10, QLatin1Char('0'));
+      keep(name, seen);
+      keepDifference(name + QStringLiteral(" outside the card"), alone, seen);
+      EXPECT_LT(differingShare(seen, alone, below), 0.005)
+          << "frame " << frame << ": a row is drawn below the card's edge (the card " << card->height() << " high)";
+      // And the card is drawn whole, its rounded bottom among it: no part of the window that holds it cuts it off
+      // at the height it had.
+      const QRect drawnInCard(card->mapFrom(window(), drawn.topLeft()), drawn.size());
+      const QRegion cut = QRegion(drawnInCard) - card->visibleRegion();
+      QString by;
+      for (QWidget* up = card->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+        const QRect within(up->mapTo(window(), QPoint()), up->size());
+        if (!within.contains(drawn))
+          by += QStringLiteral(" %1 '%2' (to y %3)")
+                    .arg(QString::fromLatin1(up->metaObject()->className()), up->objectName())
+                    .arg(within.bottom());
+      }
+      EXPECT_TRUE(cut.isEmpty()) << "frame " << frame << ": the card is cut off from y "
+                                 << card->mapTo(window(), cut.boundingRect().topLeft()).y() << " by"
+                                 << by.toStdString();
+      advanceBy(16);
+    }
+    settle();
+    EXPECT_NE(card->height(), heightBefore) << "the card's height changed";
+    unpinMachine();
+    clock.reset();
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+}
+
+// Back from the editor to the project list (File > Close Project), looked at frame by frame on the X server: the
+// list is drawn as the editor leaves, its items coming in as they enter; the window never shows the bare page
+// between them. With animations off on the desktop, the editor's last frame is followed by the list whole.
+class ApplicationReturnToTheList : public ApplicationMotionPicture {
+ protected:
+  void backToTheList(bool animationsOff) {
+    if (animationsOff) {
+      home.write(QStringLiteral("config/gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+    }
+    ASSERT_TRUE(openEditor());
+    if (animationsOff) {
+      ASSERT_TRUE(QTest::qWaitFor([] { return VornFoundation::reducesMotion(); }, kSettlesWithin))
+          << "the desktop's setting is heard";
+      waitForStillPicture();
+    } else {
+      ASSERT_FALSE(VornFoundation::reducesMotion());
+    }
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_NE(root, nullptr);
+    const QString name = animationsOff ? QStringLiteral("back to the list off") : QStringLiteral("back to the list");
+    const QImage before = waitForStillPicture();
+    keep(name + QStringLiteral(" 0 before"), before);
+
+    const auto listEntered = [&] { return root->projectListStage() == EntryFlowStage::projectsCanvas; };
+    app->commands()->action(QStringLiteral("closeProject"))->trigger();
+    // Leaving the editor ends its last save first, in the wall clock's time; the test's clock stands still meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          // With animations off, the editor's leaving and the list's entry are one change.
+          return app->appState()->route().kind() == AppRoute::Case::projectList &&
+                 (root->entryFlow()->stage() == EntryFlowStage::projectDismissing || listEntered());
+        },
+        kSettlesWithin));
+    // Frames 16 ms apart on the test's clock. The step from the editor's leaving to the list's entry is timed by the
+    // wall clock: the test's clock stops a third of the way through the editor's fade until it has come.
+    QList<QImage> frames;
+    // Whether the editor's layer was still there, faded part of the way, at each frame.
+    QList<bool> editorThere;
+    const auto editorLayerThere = [&] {
+      for (QWidget* layer : window()->findChildren<QWidget*>(QStringLiteral("route-editor-layer"))) {
+        if (layer->isVisible()) return true;
+      }
+      return false;
+    };
+    int elapsed = 0;
+    int sinceEntry = 0;
+    while (sinceEntry < 1200) {
+      if (!listEntered() && elapsed >= 112) {
+        ASSERT_TRUE(QTest::qWaitFor(listEntered, kSettlesWithin)) << "the list never enters";
+      }
+      const bool entered = listEntered();
+      events();
+      frames.append(onScreen());
+      editorThere.append(editorLayerThere());
+      keep(name + QStringLiteral(" 1 frame %1").arg(frames.size(), 3, 10, QLatin1Char('0')), frames.constLast());
+      advanceBy(16);
+      elapsed += 16;
+      if (entered) sinceEntry += 16;
+    }
+    settle();
+    const QImage after = waitForStillPicture();
+    keep(name + QStringLiteral(" 2 after"), after);
+    ASSERT_NE(projectList(), nullptr);
+    ASSERT_TRUE(projectList()->isVisible());
+    // The bare page: the window with no screen of the entry on it.
+    QWidget* layers = window()->findChild<QWidget*>(QStringLiteral("route-layer-stack"));
+    ASSERT_NE(layers, nullptr);
+    layers->hide();
+    const QImage page = drawnAfresh();
+    layers->show();
+    settle();
+    keep(name + QStringLiteral(" 3 bare page"), page);
+    const QRect editorArea = changedArea(page, before);
+    const QRect listArea = changedArea(page, after);
+    ASSERT_FALSE(listArea.isEmpty()) << "the list draws nothing";
+    const QRect both = editorArea | listArea;
+    // How far a frame is from the bare page, against the nearer of the editor and the list: 0 for the bare page.
+    const double nearer = std::min(meanDifference(before, page, both), meanDifference(after, page, both));
+    bool listPartOfTheWay = false;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+      const double shown = meanDifference(frames[i], page, both) / nearer;
+      EXPECT_GT(shown, 0.3) << "frame " << i + 1 << " is close to the bare page";
+      if (animationsOff) {
+        // At once: each frame is the editor's or the list's.
+        EXPECT_TRUE(differingShare(frames[i], before, before.rect()) < 0.02 ||
+                    differingShare(frames[i], after, after.rect()) < 0.02)
+            << "frame " << i + 1 << " is neither the editor nor the list";
+      } else if (editorThere[i]) {
+        // How much of the list is drawn where the editor shows the bare page, while the editor fades out.
+        const double listShown = shareOfTheWay(page, frames[i], after, before);
+        if (listShown > 0.1 && listShown < 0.95) listPartOfTheWay = true;
+      }
+    }
+    if (!animationsOff) {
+      EXPECT_TRUE(listPartOfTheWay) << "the list comes in as the editor leaves: some frame shows it on its way";
+    }
+  }
+};
+
+TEST_F(ApplicationReturnToTheList, TheListIsDrawnAsTheEditorLeaves) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  backToTheList(false);
+}
+
+TEST_F(ApplicationReturnToTheList, WithAnimationsOffTheListFollowsTheEditorAtOnce) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  backToTheList(true);
 }
 
 std::vector<MotionCase> motionCases() {

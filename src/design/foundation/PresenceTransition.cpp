@@ -144,10 +144,13 @@ class FormerLook final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    if (m_shape && parentWidget()->height() < m_picture.deviceIndependentSize().height()) {
-      // A view that shrinks shows its old look inside the shape it draws now, at the height it has reached. One that
-      // grows keeps the whole old picture, which covers the room around its shape as it did.
-      const QRectF inside = QRectF(parentWidget()->rect().marginsRemoved(m_shape->room));
+    if (m_shape) {
+      // A view that shrinks shows its old look inside the shape it draws now, at the height it has reached; one that
+      // grows, inside the shape it drew, which lies inside the one it draws now. Neither shows the room around its
+      // old shape (the old shadow, the page below it) over the view's shape or beyond its edge.
+      const QSize was = m_picture.deviceIndependentSize().toSize();
+      const QRect at = parentWidget()->height() < was.height() ? parentWidget()->rect() : QRect(QPoint(), was);
+      const QRectF inside = QRectF(at.marginsRemoved(m_shape->room));
       QPainterPath shape;
       shape.addRoundedRect(inside, m_shape->cornerRadius, m_shape->cornerRadius);
       painter.setRenderHint(QPainter::Antialiasing);
@@ -201,7 +204,8 @@ class HeightEase final : public QObject {
     }
   };
 
-  HeightEase(QWidget* view, Limits limits) : QObject(view), m_view(view), m_limits(limits), m_from(view->height()) {
+  HeightEase(QWidget* view, Limits limits, std::optional<DrawnShape> shape = std::nullopt)
+      : QObject(view), m_view(view), m_limits(limits), m_from(view->height()), m_shape(std::move(shape)) {
     setObjectName(QString::fromLatin1(kHeightEaseName));
     if (QLayout* layout = view->layout()) layout->setSizeConstraint(QLayout::SetNoConstraint);
     view->setFixedHeight(m_from);
@@ -224,6 +228,7 @@ class HeightEase final : public QObject {
   // Drops the ease where it stands, the limits kept for whoever takes over.
   void abandon() {
     m_view->removeEventFilter(this);
+    unclip();
     delete this;
   }
 
@@ -232,6 +237,7 @@ class HeightEase final : public QObject {
     // The layout has just placed the content in the view's eased height; it goes back to its own height.
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
       layOutAtNaturalHeight();
+      clipToShape();
     }
     return QObject::eventFilter(watched, event);
   }
@@ -266,13 +272,55 @@ class HeightEase final : public QObject {
     const int natural = naturalHeight();
     const int to = layoutSetsLimits() ? natural : std::clamp(natural, m_limits.minimum, m_limits.maximum);
     m_view->setFixedHeight(static_cast<int>(std::lround(m_from + (to - m_from) * progress)));
+    // The layouts holding the view take its new height in the same step, not at the next turn of the event loop: a
+    // frame drawn in between would show the view cut off at its old height by a parent not grown yet.
+    for (QWidget* up = m_view; !up->isWindow() && up->parentWidget() && up->parentWidget()->layout();) {
+      up = up->parentWidget();
+      up->layout()->activate();
+    }
     layOutAtNaturalHeight();
+    clipToShape();
+  }
+
+  // A view that draws a shape inside itself (a card inside the room its shadow takes) shows its content, laid out at
+  // the content's height, only inside that shape as it is at each frame: the rows that come as it grows are not
+  // drawn over its edge and the room below it.
+  void clipToShape() {
+    if (!m_shape) return;
+    const QRectF inside = QRectF(m_view->rect().marginsRemoved(m_shape->room));
+    QPainterPath path;
+    path.addRoundedRect(inside, m_shape->cornerRadius, m_shape->cornerRadius);
+    const QRegion shape(path.toFillPolygon().toPolygon());
+    // A row clear of the shape's rounded corners needs no clip.
+    const int corner = static_cast<int>(std::ceil(m_shape->cornerRadius));
+    const QRect body = inside.toRect();
+    for (QWidget* child : m_view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child->isWindow() || child->objectName() == QLatin1String("vornFormerLook")) continue;
+      const QRect place = child->geometry();
+      if (body.adjusted(0, corner, 0, -corner).contains(place) ||
+          body.adjusted(corner, 0, -corner, 0).contains(place)) {
+        if (m_clipped.contains(child)) {
+          child->clearMask();
+          m_clipped.removeAll(child);
+        }
+        continue;
+      }
+      child->setMask(shape.translated(-child->pos()));
+      if (!m_clipped.contains(child)) m_clipped.append(child);
+    }
+  }
+  void unclip() {
+    for (const QPointer<QWidget>& child : std::as_const(m_clipped)) {
+      if (child) child->clearMask();
+    }
+    m_clipped.clear();
   }
 
   void finish() {
     QWidget* view = m_view;
     const Limits limits = m_limits;
     view->removeEventFilter(this);
+    unclip();
     // The limits a layout set itself were those of the old content: it sets the new content's below, and the view
     // must not take the old height again for a frame meanwhile.
     if (!layoutSetsLimits()) {
@@ -291,6 +339,9 @@ class HeightEase final : public QObject {
   QWidget* m_view;
   Limits m_limits;
   int m_from;
+  std::optional<DrawnShape> m_shape;
+  // The rows given a clip by the shape, which they lose at the end.
+  QList<QPointer<QWidget>> m_clipped;
 };
 
 }  // namespace
@@ -562,7 +613,7 @@ void crossFadeResizingWithin(QWidget* widget, const PresenceTransition& transiti
     // A view of a fixed height keeps it.
     return;
   }
-  (new HeightEase(widget, limits))->run(transition.easing, milliseconds);
+  (new HeightEase(widget, limits, shape))->run(transition.easing, milliseconds);
 }
 
 }  // namespace

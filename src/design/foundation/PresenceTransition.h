@@ -178,8 +178,9 @@ struct DrawnShape {
   QMargins room;
   double cornerRadius = 0;
 };
-// crossFadeResizing for a view that draws `shape` inside itself: while the view is shorter than it was, the old look is
-// shown only inside the shape as it is at each frame, so nothing of the old look hangs outside its edge as it shrinks.
+// crossFadeResizing for a view that draws `shape` inside itself: the old look is shown only inside the shape it drew
+// (inside the one drawn now, while the view is shorter than it was), and the view's rows, laid out at their new height,
+// only inside the shape as it is at each frame, so nothing hangs outside its edge as it grows or shrinks.
 void crossFadeResizing(QWidget* widget, const PresenceTransition& transition, int milliseconds,
                        const DrawnShape& shape);
 // Gives `label` its new text, fading from the old one when it changes.

@@ -24,6 +24,17 @@ class FocusOnFirstShow final : public QObject {
   }
 };
 
+// Scrolls every scroll area that holds `control` to bring it into view, the innermost first: a control given the
+// focus by the program, not by Tab, is not scrolled to by the scroll area itself.
+void scrollIntoView(QWidget* control) {
+  for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(control)) {
+      area->ensureWidgetVisible(control, 0, 0);
+    }
+    if (up->isWindow()) break;
+  }
+}
+
 }  // namespace
 
 QList<QWidget*> tabStops(const QWidget* scope, const Skip& skip) {
@@ -106,6 +117,7 @@ bool focusFirst(const QWidget* scope, Qt::FocusReason reason) {
     }
   }
   chosen->setFocus(reason);
+  scrollIntoView(chosen);
   return true;
 }
 

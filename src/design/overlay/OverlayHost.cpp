@@ -191,11 +191,21 @@ void OverlayHost::leave(const PresenceTransition& transition, int milliseconds) 
   if (m_observer) m_observer->hide();
   // The focus is its owner's to move (a popup gives it back to its trigger).
   QPointer<OverlayHost> guard(this);
-  playPresence(m_surface, false, transition, milliseconds, [guard] {
+  // The shadow lies outside the host, under the layer: it fades with the surface it belongs to and goes with it,
+  // rather than staying dark on the page until the host is deleted.
+  QPointer<QWidget> shadow(m_shadow);
+  if (shadow) playPresence(shadow, false, transition, milliseconds);
+  playPresence(m_surface, false, transition, milliseconds, [guard, shadow] {
+    if (shadow) shadow->hide();
     if (!guard) return;
     guard->hide();
     guard->deleteLater();
   });
+}
+
+void OverlayHost::enter(const PresenceTransition& transition, int milliseconds) {
+  if (m_shadow) playPresence(m_shadow, true, transition, milliseconds);
+  playPresence(m_surface, true, transition, milliseconds);
 }
 
 QList<QRectF> OverlayHost::surfaceExclusionRects() const {
@@ -386,7 +396,7 @@ void OverlayAttachment::fade(OverlayHost* host, bool in) {
   constexpr double kFadeSeconds = 0.14;
   const int milliseconds = motionMilliseconds(kFadeSeconds);
   if (in) {
-    playPresence(host->surface(), true, PresenceTransition::fade(), milliseconds);
+    host->enter(PresenceTransition::fade(), milliseconds);
   } else {
     host->leave(PresenceTransition::fade(), milliseconds);
   }

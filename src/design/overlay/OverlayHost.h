@@ -90,8 +90,11 @@ class OverlayHost : public QWidget {
 
   void dismiss();
   // Goes for good: from now on it takes no input and blocks nothing, its surface leaves with `transition` over
-  // `milliseconds` (the host itself carries a mask, which an effect would draw from), then the host is deleted.
+  // `milliseconds` (the host itself carries a mask, which an effect would draw from), its shadow with it, then the
+  // host is deleted.
   void leave(const PresenceTransition& transition, int milliseconds);
+  // Comes in: its surface, and the shadow under it with it, from absent with `transition` over `milliseconds`.
+  void enter(const PresenceTransition& transition, int milliseconds);
 
   const QUuid& interactionID() const { return m_interactionID; }
   InteractionLevel level() const { return overlayInteractionLevel(m_options.dismissal.interactionMode); }

@@ -109,7 +109,7 @@ void PopupPortalContainer::rebuild() {
   // A content that brings its own transition comes and goes with it; any other fades.
   const PresenceTransition transition = ownPresenceTransition(content, PresenceTransition::fade());
   setOwnPresenceTransition(m_host->surface(), transition);
-  if (!replacing) playPresence(m_host->surface(), true, transition, effectsScaledMilliseconds(kFadeSeconds));
+  if (!replacing) m_host->enter(transition, effectsScaledMilliseconds(kFadeSeconds));
 }
 
 void PopupPortalContainer::followSurface(const QRectF& frame) {

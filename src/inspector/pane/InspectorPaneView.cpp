@@ -614,9 +614,7 @@ void InspectorPaneView::updatePickerLayer() {
                                              {},         false};
   m_pickerLayer = new VornFoundation::OverlayHost(std::move(options), content, this);
   m_pickerLayer->setObjectName(QStringLiteral("inspector-modifier-picker-layer"));
-  if (!replacing)
-    VornFoundation::playPresence(m_pickerLayer->surface(), true, VornFoundation::PresenceTransition::fade(),
-                                 kPickerFadeMilliseconds);
+  if (!replacing) m_pickerLayer->enter(VornFoundation::PresenceTransition::fade(), kPickerFadeMilliseconds);
 }
 
 void InspectorPaneView::paintEvent(QPaintEvent*) {
