@@ -1,5 +1,7 @@
 #include "platform/ProcessKeeps.h"
 
+#include "platform/MainThread.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -8,9 +10,18 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+#include <cxxabi.h>
+#include <openssl/crypto.h>
+
+// This library's own handle, under which it registers destructors.
+extern "C" void* __dso_handle;
 
 namespace vorn::processkeeps {
 
@@ -46,6 +57,43 @@ int workerThreadsLeft() {
     if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++count;
   }
   return count;
+}
+
+// The end an exit() runs first while armed. Never destroyed: it is read from inside exit().
+struct EndAtExit {
+  std::mutex mutex;
+  std::function<void()> end;
+  std::chrono::milliseconds limit{0};
+};
+
+EndAtExit& endAtExit() {
+  static EndAtExit* made = new EndAtExit;
+  return *made;
+}
+
+// Registered as a destructor of the main thread's thread-local objects: exit() runs those of the thread that calls
+// it before any handler registered with atexit() (and every static's destructor, the libraries' own among them).
+void runEndAtExit(void*) {
+  std::function<void()> end;
+  std::chrono::milliseconds limit{0};
+  {
+    EndAtExit& armed = endAtExit();
+    std::lock_guard lock(armed.mutex);
+    // Disarmed: the normal end came first, and the process exits after it.
+    if (!armed.end) return;
+    // Taken: a later registration of this hook, or an exit() inside the end, finds nothing to run.
+    end = std::exchange(armed.end, {});
+    limit = armed.limit;
+  }
+  end();
+  const bool ended = endAllWork(std::chrono::steady_clock::now() + limit);
+  if (!ended) {
+    std::fputs("Vorn Studio ended with work still running on other threads; it exits without cleaning up.\n", stderr);
+  }
+  // The rest of exit() would clean the libraries up under objects that were never destroyed (and, when work did not
+  // end, under the threads still running it): with everything kept, the process ends here.
+  std::fflush(nullptr);
+  std::_Exit(ended ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 }  // namespace
@@ -103,6 +151,28 @@ bool endAllWork(Deadline deadline) {
     QThread::msleep(1);
   }
   return ended;
+}
+
+void armEndAtExit(std::function<void()> end, std::chrono::milliseconds limit) {
+  if (!end) return;
+  assertMainThread();
+  // libcrypto registers its clean-up at exit when it first initialises: done by now, whatever work uses it later.
+  OPENSSL_init_crypto(0, nullptr);
+  {
+    EndAtExit& armed = endAtExit();
+    std::lock_guard lock(armed.mutex);
+    armed.end = std::move(end);
+    armed.limit = limit;
+  }
+  // Each arming registers the hook once more, ahead of the thread-local objects the main thread made until now; the
+  // end runs once.
+  __cxxabiv1::__cxa_thread_atexit(&runEndAtExit, nullptr, &__dso_handle);
+}
+
+void disarmEndAtExit() {
+  EndAtExit& armed = endAtExit();
+  std::lock_guard lock(armed.mutex);
+  armed.end = {};
 }
 
 long currentThreadTask() { return static_cast<long>(::gettid()); }

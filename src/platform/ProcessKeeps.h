@@ -52,6 +52,21 @@ inline constexpr char kWorkerThreadName[] = "studio.vorn.worker";
 // thread still there, at the deadline. May be called again; each call ends what has started since.
 bool endAllWork(Deadline deadline);
 
+// An exit() called while the application still runs skips the end its run would have come to: a library may call
+// it from inside the event loop, as Qt's X11 layer does when the display goes away (a logout, a display server that
+// crashed, a remote desktop dropped). Without more, the exit handlers and the libraries' clean-ups (libcrypto's
+// among them) then run while pool threads still work, and the last edit is not saved. While an end is armed, an
+// exit() on the main thread runs `end` first, before any exit handler and static destructor (the application's own
+// orderly end: it stops taking calls, cancels and answers what runs, saves the open project from the document in
+// memory, without running the event loop, which would only meet the same exit again), then endAllWork() within
+// `limit`, and then ends the process at once, without the clean-ups after it: status 0 when that work ended, 1 when
+// it did not. The end runs once at most. An exit() on another thread, while the main thread still runs, is left
+// alone. Arming again (on the main thread, with the same end) puts the hook ahead of the main thread's thread-local
+// objects made since, whose destructors exit() runs first of all.
+void armEndAtExit(std::function<void()> end, std::chrono::milliseconds limit);
+// The orderly end has begun its own way (the application's run ended): an exit() from here on is left alone.
+void disarmEndAtExit();
+
 // The system's id of the calling thread, as /proc/self/task lists it.
 long currentThreadTask();
 
