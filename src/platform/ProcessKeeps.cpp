@@ -25,18 +25,41 @@ extern "C" void* __dso_handle;
 
 namespace vorn::processkeeps {
 
+struct WorkEndRegistration::Entry {
+  // Held while the end runs, and by the registration as it goes.
+  std::mutex mutex;
+  // Empty once the registration has gone.
+  std::function<bool(Deadline)> end;
+};
+
 namespace {
 
 struct Registry {
   std::mutex mutex;
   std::vector<std::function<void()>> forgets;
-  std::vector<std::function<bool(Deadline)>> workEnds;
+  // In the order they were added; a registration's own entry leaves as it goes.
+  std::vector<std::shared_ptr<WorkEndRegistration::Entry>> workEnds;
 };
 
 Registry& registry() {
   // Never destroyed: keeps may still register while the process shuts down.
   static Registry* made = new Registry;
   return *made;
+}
+
+std::shared_ptr<WorkEndRegistration::Entry> addEntry(std::function<bool(Deadline)> end) {
+  auto entry = std::make_shared<WorkEndRegistration::Entry>();
+  entry->end = std::move(end);
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  keeps.workEnds.push_back(entry);
+  return entry;
+}
+
+// Runs the entry's end, unless its registration has gone.
+bool runEntry(WorkEndRegistration::Entry& entry, Deadline deadline) {
+  std::lock_guard lock(entry.mutex);
+  return entry.end ? entry.end(deadline) : true;
 }
 
 int millisecondsUntil(Deadline deadline) {
@@ -118,9 +141,20 @@ void forgetAll() {
 
 void addWorkEnd(std::function<bool(Deadline)> end) {
   if (!end) return;
+  addEntry(std::move(end));
+}
+
+WorkEndRegistration::WorkEndRegistration(std::function<bool(Deadline)> end) : m_entry(addEntry(std::move(end))) {}
+
+WorkEndRegistration::~WorkEndRegistration() {
+  {
+    // Waits for a run of the end that has begun.
+    std::lock_guard lock(m_entry->mutex);
+    m_entry->end = {};
+  }
   Registry& keeps = registry();
   std::lock_guard lock(keeps.mutex);
-  keeps.workEnds.push_back(std::move(end));
+  std::erase(keeps.workEnds, m_entry);
 }
 
 void addPool(QThreadPool& pool) {
@@ -131,7 +165,7 @@ void addPool(QThreadPool& pool) {
 bool endAllWork(Deadline deadline) {
   QThreadPool& shared = *QThreadPool::globalInstance();
   bool ended = joinPool(shared, deadline);
-  std::vector<std::function<bool(Deadline)>> ends;
+  std::vector<std::shared_ptr<WorkEndRegistration::Entry>> ends;
   {
     Registry& keeps = registry();
     std::lock_guard lock(keeps.mutex);
@@ -141,7 +175,7 @@ bool endAllWork(Deadline deadline) {
   // ended late may still have handed some to a keep made after it (one whose thread a job starts again), which the
   // second pass ends; by then nothing is left to hand any.
   for (int pass = 0; pass < 2; ++pass) {
-    for (auto end = ends.rbegin(); end != ends.rend(); ++end) ended = (*end)(deadline) && ended;
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) ended = runEntry(**end, deadline) && ended;
   }
   ended = joinPool(shared, deadline) && ended;
   if (!ended) return false;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QThreadPool;
 
@@ -33,6 +34,22 @@ using Deadline = std::chrono::steady_clock::time_point;
 // they are joined, by `deadline`; false when work was still running then. It runs on the thread that calls
 // endAllWork().
 void addWorkEnd(std::function<bool(Deadline deadline)> end);
+
+// A work end that goes with its keep, for threads that an object owns and may let go of before the process ends (a
+// pool of its own): endAllWork() calls it for as long as the registration lives. Its destruction waits for a call
+// of it that is running, so that the keep may go right after.
+class WorkEndRegistration {
+ public:
+  explicit WorkEndRegistration(std::function<bool(Deadline deadline)> end);
+  ~WorkEndRegistration();
+  WorkEndRegistration(const WorkEndRegistration&) = delete;
+  WorkEndRegistration& operator=(const WorkEndRegistration&) = delete;
+
+  struct Entry;
+
+ private:
+  std::shared_ptr<Entry> m_entry;
+};
 
 // A pool made once for the process (never destroyed, or destroyed only as the process exits): its threads carry the
 // name of the process's workers, so that the end of the work can tell when they have left, and endAllWork() joins

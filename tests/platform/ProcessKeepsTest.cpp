@@ -1,4 +1,5 @@
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,32 @@ TEST(ProcessKeeps, TheEndOfTheWorkJoinsEveryPoolWithinItsDeadline) {
   EXPECT_EQ(workerThreads(), 0);
   EXPECT_EQ(processWidePool().activeThreadCount(), 0);
   EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+}
+
+// A pool an object owns (a cache's writers, a player's builds) is joined by the end of the work for as long as it
+// lives, as the process's own pools are; once it has gone, the end of the work has nothing of it left to wait for.
+TEST(ProcessKeeps, TheEndOfTheWorkJoinsAnOwnersPoolWhileItLives) {
+  using Clock = std::chrono::steady_clock;
+  QSemaphore release;
+  QSemaphore started;
+  {
+    workpools::OwnPool pool(1);
+    pool.start([&] {
+      started.release();
+      release.acquire();
+    });
+    started.acquire();
+    EXPECT_GT(workerThreads(), 0) << "an owner's pool names its threads";
+    EXPECT_FALSE(processkeeps::endAllWork(Clock::now() + std::chrono::milliseconds(200)));
+    release.release();
+    EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::seconds(60)));
+    EXPECT_EQ(pool.activeThreadCount(), 0);
+    // Work it takes after the end runs as before, and the pool goes as it would.
+    pool.start([&] { started.release(); });
+    started.acquire();
+  }
+  EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(workerThreads(), 0);
 }
 
 }  // namespace
