@@ -64,6 +64,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/ReduceMotion.h"
+#include "editor/EditorExport.h"
 #include "editor/GenerateCaptionsCommand.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -626,7 +627,7 @@ void Application::receiveHandoff(const QStringList& arguments, const QString& wo
 
 int Application::run() {
   m_window->show();
-  // Armed again as each editor comes, ahead of what the libraries registered at exit while it opened.
+  // Armed again as each editor comes, ahead of the thread-local objects the main thread made while it opened.
   armEndAtExit();
   QObject::connect(m_appState.get(), &AppState::activeEditorStateChanged, m_window.get(), [this] { armEndAtExit(); });
   const int code = QApplication::exec();
@@ -648,9 +649,12 @@ void Application::armEndAtExit() {
 void Application::endAtExit() {
   qCInfo(logRuntime).noquote() << QStringLiteral("Ending from inside the event loop: the work ends, the project saves");
   endWork();
+  ActiveEditor* editor = m_appState->activeEditorState();
+  // An export stops as its editor's close would stop it, rather than hold the end to its bound.
+  if (EditorState* state = editorStateOfActiveEditor(editor)) state->exports().cancelExportTask();
   // The edits made until now are in the document in memory; its save runs without the event loop, which does not
   // run again.
-  if (ActiveEditor* editor = m_appState->activeEditorState()) editor->saveNow();
+  if (editor) editor->saveNow();
   if (!QtSaveScheduler::finishBackgroundWork(kLastWorkLimit)) {
     qCWarning(logPersistence).noquote() << QStringLiteral("The application ended with a save still writing");
   }
