@@ -157,6 +157,13 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   QProcess program;
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::MergedChannels);
+  // As a terminal's shell starts it, whatever this test program inherited (a run under nohup ignores hang-ups).
+  program.setChildProcessModifier([] {
+    struct sigaction hangUp = {};
+    hangUp.sa_handler = SIG_DFL;
+    sigemptyset(&hangUp.sa_mask);
+    ::sigaction(SIGHUP, &hangUp, nullptr);
+  });
   program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
   struct Stop {
     QProcess& process;
