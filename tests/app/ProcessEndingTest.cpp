@@ -101,10 +101,20 @@ QJsonObject callTool(const QJsonObject& discovery, const QString& name, const QJ
   return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
 }
 
-enum class Ending { displayGoesAway, terminalCloses };
+enum class Ending { displayGoesAway, displayGoesAwayAsItQuits, terminalCloses };
 
 void PrintTo(Ending ending, std::ostream* out) {
-  *out << (ending == Ending::displayGoesAway ? "the display goes away" : "the terminal closes");
+  switch (ending) {
+    case Ending::displayGoesAway:
+      *out << "the display goes away";
+      return;
+    case Ending::displayGoesAwayAsItQuits:
+      *out << "the display goes away as it quits";
+      return;
+    case Ending::terminalCloses:
+      *out << "the terminal closes";
+      return;
+  }
 }
 
 class ProcessEnding : public testing::TestWithParam<Ending> {};
@@ -143,7 +153,7 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
   QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   std::optional<VirtualDisplay> display;
-  if (ending == Ending::displayGoesAway) {
+  if (ending != Ending::terminalCloses) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
     display.emplace();
     ASSERT_FALSE(display->name().isEmpty()) << display->failure().toStdString();
@@ -198,10 +208,18 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   ASSERT_FALSE(added.isEmpty()) << output.toStdString();
   ASSERT_FALSE(added.value("isError").toBool()) << QJsonDocument(added).toJson().toStdString();
 
-  if (ending == Ending::displayGoesAway) {
-    ASSERT_TRUE(display->end());
-  } else {
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGHUP), 0);
+  switch (ending) {
+    case Ending::displayGoesAway:
+      ASSERT_TRUE(display->end());
+      break;
+    case Ending::displayGoesAwayAsItQuits:
+      // As a desktop session ends: the session's SIGTERM, and its display server going at the same moment.
+      ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+      ASSERT_TRUE(display->end());
+      break;
+    case Ending::terminalCloses:
+      ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGHUP), 0);
+      break;
   }
   const bool finished = program.waitForFinished(kProcessWaitMs);
   readOutput();
@@ -216,10 +234,19 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   EXPECT_EQ(cards, 1) << "the text card is not in the saved project:\n" << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding, testing::Values(Ending::displayGoesAway, Ending::terminalCloses),
+INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
+                         testing::Values(Ending::displayGoesAway, Ending::displayGoesAwayAsItQuits,
+                                         Ending::terminalCloses),
                          [](const testing::TestParamInfo<Ending>& info) {
-                           return info.param == Ending::displayGoesAway ? std::string("WhenTheDisplayGoesAway")
-                                                                        : std::string("WhenTheTerminalCloses");
+                           switch (info.param) {
+                             case Ending::displayGoesAway:
+                               return std::string("WhenTheDisplayGoesAway");
+                             case Ending::displayGoesAwayAsItQuits:
+                               return std::string("WhenTheDisplayGoesAwayAsItQuits");
+                             case Ending::terminalCloses:
+                               break;
+                           }
+                           return std::string("WhenTheTerminalCloses");
                          });
 
 }  // namespace
