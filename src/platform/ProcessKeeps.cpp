@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <cxxabi.h>
-#include <openssl/crypto.h>
 
 // This library's own handle, under which it registers destructors.
 extern "C" void* __dso_handle;
@@ -67,8 +66,6 @@ int millisecondsUntil(Deadline deadline) {
   // Zero would mean "no limit" to QThreadPool::waitForDone's caller here: a deadline passed still looks once.
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 24 * 3600 * 1000));
 }
-
-bool joinPool(QThreadPool& pool, Deadline deadline) { return pool.waitForDone(millisecondsUntil(deadline)); }
 
 // How many threads of the process carry the workers' name. A thread is listed until it has wholly ended.
 int workerThreadsLeft() {
@@ -157,6 +154,8 @@ WorkEndRegistration::~WorkEndRegistration() {
   std::erase(keeps.workEnds, m_entry);
 }
 
+bool joinPool(QThreadPool& pool, Deadline deadline) { return pool.waitForDone(millisecondsUntil(deadline)); }
+
 void addPool(QThreadPool& pool) {
   pool.setObjectName(QString::fromLatin1(kWorkerThreadName));
   addWorkEnd([&pool](Deadline deadline) { return joinPool(pool, deadline); });
@@ -190,8 +189,6 @@ bool endAllWork(Deadline deadline) {
 void armEndAtExit(std::function<void()> end, std::chrono::milliseconds limit) {
   if (!end) return;
   assertMainThread();
-  // libcrypto registers its clean-up at exit when it first initialises: done by now, whatever work uses it later.
-  OPENSSL_init_crypto(0, nullptr);
   {
     EndAtExit& armed = endAtExit();
     std::lock_guard lock(armed.mutex);

@@ -51,6 +51,9 @@ class WorkEndRegistration {
   std::shared_ptr<Entry> m_entry;
 };
 
+// Waits for what `pool` runs and has queued, until `deadline` (one passed still looks once); false when work still ran.
+bool joinPool(QThreadPool& pool, Deadline deadline);
+
 // A pool made once for the process (never destroyed, or destroyed only as the process exits): its threads carry the
 // name of the process's workers, so that the end of the work can tell when they have left, and endAllWork() joins
 // it. Call it when the pool is made, before it runs anything.

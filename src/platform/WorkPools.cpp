@@ -20,19 +20,13 @@ QThreadPool* makePool() {
   return pool;
 }
 
-int millisecondsUntil(processkeeps::Deadline deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  // A deadline passed still looks once: 0 or less would not.
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 24 * 3600 * 1000));
-}
-
 }  // namespace
 
 OwnPool::OwnPool(int maxThreadCount) {
   setObjectName(QString::fromLatin1(processkeeps::kWorkerThreadName));
   if (maxThreadCount > 0) setMaxThreadCount(maxThreadCount);
   m_workEnd = std::make_unique<processkeeps::WorkEndRegistration>(
-      [this](processkeeps::Deadline deadline) { return waitForDone(millisecondsUntil(deadline)); });
+      [this](processkeeps::Deadline deadline) { return processkeeps::joinPool(*this, deadline); });
 }
 
 // Leaves the end of work before the pool's own end, which waits for what it runs.

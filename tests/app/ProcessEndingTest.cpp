@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <optional>
+#include <sys/prctl.h>
 
 namespace vorn::test {
 namespace {
@@ -43,6 +44,8 @@ class VirtualDisplay {
   VirtualDisplay() {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) return;
+    // Goes with this test's process, should that end before it ends the server.
+    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_server.start(
         xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
@@ -173,6 +176,7 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
     hangUp.sa_handler = SIG_DFL;
     sigemptyset(&hangUp.sa_mask);
     ::sigaction(SIGHUP, &hangUp, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   });
   program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
   struct Stop {
