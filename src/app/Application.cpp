@@ -64,6 +64,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/ReduceMotion.h"
+#include "editor/EditorExport.h"
 #include "editor/GenerateCaptionsCommand.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -103,6 +104,8 @@ namespace {
 
 // How long the end of the application waits for the saves its closing editors started.
 constexpr std::chrono::seconds kClosingWorkLimit{30};
+// How long an end from inside the event loop waits for the open project's save, and then for the work still running.
+constexpr std::chrono::seconds kLastWorkLimit{5};
 
 // What an agent hears of a call the application's end cancelled.
 const QString kQuitBeforeCaptions = QStringLiteral("Vorn Studio quit before the captions were made.");
@@ -165,7 +168,7 @@ void Application::startCacheBudget() {
 }
 
 Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHandoff> handoff)
-    : m_signals(std::make_unique<UnixSignalQuitter>(std::initializer_list<int>{SIGTERM, SIGINT})) {
+    : m_signals(std::make_unique<UnixSignalQuitter>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP})) {
   assertMainThread();
   // The main window comes back through a later launch; closing it does not end the application.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -562,6 +565,8 @@ void Application::wireAppState() {
 }
 
 Application::~Application() {
+  // The end runs its own way from here on: an exit() now is the process's own, after it.
+  processkeeps::disarmEndAtExit();
   // A signal from here on finds no quit flow.
   m_signals->setQuitHandler({});
   // The process-wide services outlive this application: they must not call into its state.
@@ -630,6 +635,9 @@ void Application::receiveHandoff(const QStringList& arguments, const QString& wo
 
 int Application::run() {
   m_window->show();
+  // Armed again as each editor comes, ahead of the thread-local objects the main thread made while it opened.
+  armEndAtExit();
+  QObject::connect(m_appState.get(), &AppState::activeEditorStateChanged, m_window.get(), [this] { armEndAtExit(); });
   const int code = QApplication::exec();
   endWork();
   // A loop that ended without the quit decision: the open project still gets its bounded closing work before the
@@ -637,6 +645,27 @@ int Application::run() {
   m_quit->flushBeforeExit();
   m_delegate->willTerminate();
   return code;
+}
+
+void Application::armEndAtExit() {
+  // Once the end has begun, an editor closing as the windows go arms nothing: the arming of the run holds until
+  // the application goes.
+  if (m_workEnded) return;
+  processkeeps::armEndAtExit([this] { endAtExit(); }, kLastWorkLimit);
+}
+
+void Application::endAtExit() {
+  qCInfo(logRuntime).noquote() << QStringLiteral("Ending from inside the event loop: the work ends, the project saves");
+  endWork();
+  ActiveEditor* editor = m_appState->activeEditorState();
+  // An export stops as its editor's close would stop it, rather than hold the end to its bound.
+  if (EditorState* state = editorStateOfActiveEditor(editor)) state->exports().cancelExportTask();
+  // The edits made until now are in the document in memory; its save runs without the event loop, which does not
+  // run again.
+  if (editor) editor->saveNow();
+  if (!QtSaveScheduler::finishBackgroundWork(kLastWorkLimit)) {
+    qCWarning(logPersistence).noquote() << QStringLiteral("The application ended with a save still writing");
+  }
 }
 
 void Application::endWork() {

@@ -42,8 +42,9 @@ class KeyboardFocusIndicator;
 // order (notification centre, delegate, updater, launch configuration and crash reporting, root
 // state, Agent Access, quit coordinator, connectivity monitor, fonts), then the windows and the menu bar; Agent Access
 // starts last. Runs the event loop until a quit.
-// SIGTERM and SIGINT end the loop like a quit from the menu, without its question: the open project's save, its push
-// and the edit leases' release go first.
+// SIGTERM, SIGINT and SIGHUP (the terminal it was started from closing) end the loop like a quit from the menu,
+// without its question: the open project's save, its push and the edit leases' release go first. An exit() from
+// inside the loop (Qt's, when the display goes away) ends the work and saves the open project before it goes on.
 class Application {
  public:
   struct LaunchInputs {
@@ -99,6 +100,10 @@ class Application {
   // letting go of it): nothing new is taken, what runs is cancelled and its caller answered, and the agent
   // endpoint's thread has ended.
   void endWork();
+  // While the loop runs, an exit() from inside it runs endAtExit() first (processkeeps::armEndAtExit): the end of
+  // the work, and the open project's save, without the event loop.
+  void armEndAtExit();
+  void endAtExit();
   void bringMainWindowForward();
   void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
 

@@ -5,6 +5,7 @@
 #include "platform/BackgroundPriority.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/WorkPools.h"
 
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -120,7 +121,7 @@ VideoFrameCache::VideoFrameCache(Services services)
       m_frameSource(services.frameSource ? std::move(services.frameSource) : FilmstripFrameSource::standard()),
       m_budgetBytes(std::move(services.budgetBytes)),
       m_coordinator(services.coordinator),
-      m_pool(new QThreadPool) {
+      m_pool(new workpools::OwnPool) {
   assertMainThread();
   // Filmstrips are background work: a couple of decoders that give way to the rest (each job lowers its thread,
   // as thread priorities do nothing on Linux), never the whole machine.

@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,13 +32,8 @@ constexpr qint64 kMaximumCrashRecordBytes = 256 * 1024;
 
 // The outbox's one thread: its work is a few small files, in order.
 QThreadPool& outboxPool() {
-  static QThreadPool* const pool = [] {
-    auto* made = new QThreadPool;
-    made->setMaxThreadCount(1);
-    processkeeps::addPool(*made);
-    return made;
-  }();
-  return *pool;
+  static QThreadPool& pool = workpools::makeProcessPool(1);
+  return pool;
 }
 
 // Drops the oldest reports past the outbox's bound.

@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/RegularFile.h"
+#include "platform/WorkPools.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -177,10 +178,7 @@ DesktopAnimationSetting::DesktopAnimationSetting(Places places, QObject* parent)
     : QObject(parent),
       m_places(std::move(places)),
       m_connectionName(QStringLiteral("vorn-desktop-settings-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_pool(std::make_unique<QThreadPool>()) {
-  m_pool->setMaxThreadCount(1);
-  m_pool->setObjectName(QStringLiteral("Desktop settings"));
-}
+      m_pool(std::make_unique<workpools::OwnPool>(1)) {}
 
 DesktopAnimationSetting::~DesktopAnimationSetting() {
   // The reading under way ends first: it may be subscribing this object to the bus.

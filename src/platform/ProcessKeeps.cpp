@@ -1,5 +1,7 @@
 #include "platform/ProcessKeeps.h"
 
+#include "platform/MainThread.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -8,18 +10,34 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include <cxxabi.h>
+
+// This library's own handle, under which it registers destructors.
+extern "C" void* __dso_handle;
+
 namespace vorn::processkeeps {
+
+struct WorkEndRegistration::Entry {
+  // Held while the end runs, and by the registration as it goes.
+  std::mutex mutex;
+  // Empty once the registration has gone.
+  std::function<bool(Deadline)> end;
+};
 
 namespace {
 
 struct Registry {
   std::mutex mutex;
   std::vector<std::function<void()>> forgets;
-  std::vector<std::function<bool(Deadline)>> workEnds;
+  // In the order they were added; a registration's own entry leaves as it goes.
+  std::vector<std::shared_ptr<WorkEndRegistration::Entry>> workEnds;
 };
 
 Registry& registry() {
@@ -28,13 +46,26 @@ Registry& registry() {
   return *made;
 }
 
+std::shared_ptr<WorkEndRegistration::Entry> addEntry(std::function<bool(Deadline)> end) {
+  auto entry = std::make_shared<WorkEndRegistration::Entry>();
+  entry->end = std::move(end);
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  keeps.workEnds.push_back(entry);
+  return entry;
+}
+
+// Runs the entry's end, unless its registration has gone.
+bool runEntry(WorkEndRegistration::Entry& entry, Deadline deadline) {
+  std::lock_guard lock(entry.mutex);
+  return entry.end ? entry.end(deadline) : true;
+}
+
 int millisecondsUntil(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   // Zero would mean "no limit" to QThreadPool::waitForDone's caller here: a deadline passed still looks once.
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 24 * 3600 * 1000));
 }
-
-bool joinPool(QThreadPool& pool, Deadline deadline) { return pool.waitForDone(millisecondsUntil(deadline)); }
 
 // How many threads of the process carry the workers' name. A thread is listed until it has wholly ended.
 int workerThreadsLeft() {
@@ -46,6 +77,43 @@ int workerThreadsLeft() {
     if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++count;
   }
   return count;
+}
+
+// The end an exit() runs first while armed. Never destroyed: it is read from inside exit().
+struct EndAtExit {
+  std::mutex mutex;
+  std::function<void()> end;
+  std::chrono::milliseconds limit{0};
+};
+
+EndAtExit& endAtExit() {
+  static EndAtExit* made = new EndAtExit;
+  return *made;
+}
+
+// Registered as a destructor of the main thread's thread-local objects: exit() runs those of the thread that calls
+// it before any handler registered with atexit() (and every static's destructor, the libraries' own among them).
+void runEndAtExit(void*) {
+  std::function<void()> end;
+  std::chrono::milliseconds limit{0};
+  {
+    EndAtExit& armed = endAtExit();
+    std::lock_guard lock(armed.mutex);
+    // Disarmed: the normal end came first, and the process exits after it.
+    if (!armed.end) return;
+    // Taken: a later registration of this hook, or an exit() inside the end, finds nothing to run.
+    end = std::exchange(armed.end, {});
+    limit = armed.limit;
+  }
+  end();
+  const bool ended = endAllWork(std::chrono::steady_clock::now() + limit);
+  if (!ended) {
+    std::fputs("Vorn Studio ended with work still running on other threads; it exits without cleaning up.\n", stderr);
+  }
+  // The rest of exit() would clean the libraries up under objects that were never destroyed (and, when work did not
+  // end, under the threads still running it): with everything kept, the process ends here.
+  std::fflush(nullptr);
+  std::_Exit(ended ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 }  // namespace
@@ -70,10 +138,23 @@ void forgetAll() {
 
 void addWorkEnd(std::function<bool(Deadline)> end) {
   if (!end) return;
+  addEntry(std::move(end));
+}
+
+WorkEndRegistration::WorkEndRegistration(std::function<bool(Deadline)> end) : m_entry(addEntry(std::move(end))) {}
+
+WorkEndRegistration::~WorkEndRegistration() {
+  {
+    // Waits for a run of the end that has begun.
+    std::lock_guard lock(m_entry->mutex);
+    m_entry->end = {};
+  }
   Registry& keeps = registry();
   std::lock_guard lock(keeps.mutex);
-  keeps.workEnds.push_back(std::move(end));
+  std::erase(keeps.workEnds, m_entry);
 }
+
+bool joinPool(QThreadPool& pool, Deadline deadline) { return pool.waitForDone(millisecondsUntil(deadline)); }
 
 void addPool(QThreadPool& pool) {
   pool.setObjectName(QString::fromLatin1(kWorkerThreadName));
@@ -83,7 +164,7 @@ void addPool(QThreadPool& pool) {
 bool endAllWork(Deadline deadline) {
   QThreadPool& shared = *QThreadPool::globalInstance();
   bool ended = joinPool(shared, deadline);
-  std::vector<std::function<bool(Deadline)>> ends;
+  std::vector<std::shared_ptr<WorkEndRegistration::Entry>> ends;
   {
     Registry& keeps = registry();
     std::lock_guard lock(keeps.mutex);
@@ -93,7 +174,7 @@ bool endAllWork(Deadline deadline) {
   // ended late may still have handed some to a keep made after it (one whose thread a job starts again), which the
   // second pass ends; by then nothing is left to hand any.
   for (int pass = 0; pass < 2; ++pass) {
-    for (auto end = ends.rbegin(); end != ends.rend(); ++end) ended = (*end)(deadline) && ended;
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) ended = runEntry(**end, deadline) && ended;
   }
   ended = joinPool(shared, deadline) && ended;
   if (!ended) return false;
@@ -103,6 +184,26 @@ bool endAllWork(Deadline deadline) {
     QThread::msleep(1);
   }
   return ended;
+}
+
+void armEndAtExit(std::function<void()> end, std::chrono::milliseconds limit) {
+  if (!end) return;
+  assertMainThread();
+  {
+    EndAtExit& armed = endAtExit();
+    std::lock_guard lock(armed.mutex);
+    armed.end = std::move(end);
+    armed.limit = limit;
+  }
+  // Each arming registers the hook once more, ahead of the thread-local objects the main thread made until now; the
+  // end runs once.
+  __cxxabiv1::__cxa_thread_atexit(&runEndAtExit, nullptr, &__dso_handle);
+}
+
+void disarmEndAtExit() {
+  EndAtExit& armed = endAtExit();
+  std::lock_guard lock(armed.mutex);
+  armed.end = {};
 }
 
 long currentThreadTask() { return static_cast<long>(::gettid()); }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QThreadPool;
 
@@ -34,6 +35,25 @@ using Deadline = std::chrono::steady_clock::time_point;
 // endAllWork().
 void addWorkEnd(std::function<bool(Deadline deadline)> end);
 
+// A work end that goes with its keep, for threads that an object owns and may let go of before the process ends (a
+// pool of its own): endAllWork() calls it for as long as the registration lives. Its destruction waits for a call
+// of it that is running, so that the keep may go right after.
+class WorkEndRegistration {
+ public:
+  explicit WorkEndRegistration(std::function<bool(Deadline deadline)> end);
+  ~WorkEndRegistration();
+  WorkEndRegistration(const WorkEndRegistration&) = delete;
+  WorkEndRegistration& operator=(const WorkEndRegistration&) = delete;
+
+  struct Entry;
+
+ private:
+  std::shared_ptr<Entry> m_entry;
+};
+
+// Waits for what `pool` runs and has queued, until `deadline` (one passed still looks once); false when work still ran.
+bool joinPool(QThreadPool& pool, Deadline deadline);
+
 // A pool made once for the process (never destroyed, or destroyed only as the process exits): its threads carry the
 // name of the process's workers, so that the end of the work can tell when they have left, and endAllWork() joins
 // it. Call it when the pool is made, before it runs anything.
@@ -51,6 +71,21 @@ inline constexpr char kWorkerThreadName[] = "studio.vorn.worker";
 // runs the clean-ups of its thread-local state for a moment after). False when work was still running, or a worker
 // thread still there, at the deadline. May be called again; each call ends what has started since.
 bool endAllWork(Deadline deadline);
+
+// An exit() called while the application still runs skips the end its run would have come to: a library may call
+// it from inside the event loop, as Qt's X11 layer does when the display goes away (a logout, a display server that
+// crashed, a remote desktop dropped). Without more, the exit handlers and the libraries' clean-ups (libcrypto's
+// among them) then run while pool threads still work, and the last edit is not saved. While an end is armed, an
+// exit() on the main thread runs `end` first, before any exit handler and static destructor (the application's own
+// orderly end: it stops taking calls, cancels and answers what runs, saves the open project from the document in
+// memory, without running the event loop, which would only meet the same exit again), then endAllWork() within
+// `limit`, and then ends the process at once, without the clean-ups after it: status 0 when that work ended, 1 when
+// it did not. The end runs once at most. An exit() on another thread, while the main thread still runs, is left
+// alone. Arming again (on the main thread, with the same end) puts the hook ahead of the main thread's thread-local
+// objects made since, whose destructors exit() runs first of all.
+void armEndAtExit(std::function<void()> end, std::chrono::milliseconds limit);
+// The orderly end has begun its own way (the application's run ended): an exit() from here on is left alone.
+void disarmEndAtExit();
 
 // The system's id of the calling thread, as /proc/self/task lists it.
 long currentThreadTask();

@@ -32,6 +32,11 @@ UnixSignalQuitter::UnixSignalQuitter(std::initializer_list<int> signals, QObject
   connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignalQuitter::onReadable);
 
   for (int sig : signals) {
+    // A process started with hang-ups ignored (nohup) was asked to outlive its terminal: it goes on doing so.
+    if (sig == SIGHUP) {
+      struct sigaction inherited = {};
+      if (::sigaction(SIGHUP, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    }
     struct sigaction action = {};
     action.sa_handler = handleSignal;
     sigemptyset(&action.sa_mask);

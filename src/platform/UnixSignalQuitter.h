@@ -9,9 +9,10 @@ class QSocketNotifier;
 
 namespace vorn {
 
-// Turns SIGTERM and SIGINT into an orderly end on the main thread. The handler only writes a byte to a self-pipe;
-// the event loop reads it and hands it to the quit handler, which ends the application the way a menu quit does
-// (its closing work first, while the windows are still up); without one it quits the event loop at once.
+// Turns termination signals (SIGTERM, SIGINT, SIGHUP as the terminal closes) into an orderly end on the main thread.
+// The handler only writes a byte to a self-pipe; the event loop reads it and hands it to the quit handler, which ends
+// the application the way a menu quit does (its closing work first, while the windows are still up); without one it
+// quits the event loop at once. A process started with SIGHUP ignored (nohup) keeps it ignored.
 class UnixSignalQuitter : public QObject {
   Q_OBJECT
  public:

@@ -22,6 +22,24 @@ QThreadPool* makePool() {
 
 }  // namespace
 
+OwnPool::OwnPool(int maxThreadCount) {
+  setObjectName(QString::fromLatin1(processkeeps::kWorkerThreadName));
+  if (maxThreadCount > 0) setMaxThreadCount(maxThreadCount);
+  m_workEnd = std::make_unique<processkeeps::WorkEndRegistration>(
+      [this](processkeeps::Deadline deadline) { return processkeeps::joinPool(*this, deadline); });
+}
+
+// Leaves the end of work before the pool's own end, which waits for what it runs.
+OwnPool::~OwnPool() { m_workEnd.reset(); }
+
+QThreadPool& makeProcessPool(int maxThreadCount) {
+  // Never destroyed: work may still be handed to it while the process shuts down; endAllWork joins it.
+  auto* pool = new QThreadPool;
+  pool->setMaxThreadCount(maxThreadCount);
+  processkeeps::addPool(*pool);
+  return *pool;
+}
+
 QThreadPool& longRuns() {
   static QThreadPool* const pool = makePool();
   return *pool;

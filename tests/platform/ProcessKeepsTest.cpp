@@ -1,14 +1,24 @@
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
+#include "support/ChildTestRun.h"
+#include "support/TempDir.h"
+#include "support/Waits.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSemaphore>
 #include <QStringList>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -103,6 +113,93 @@ TEST(ProcessKeeps, TheEndOfTheWorkJoinsEveryPoolWithinItsDeadline) {
   EXPECT_EQ(workerThreads(), 0);
   EXPECT_EQ(processWidePool().activeThreadCount(), 0);
   EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+}
+
+// A pool an object owns (a cache's writers, a player's builds) is joined by the end of the work for as long as it
+// lives, as the process's own pools are; once it has gone, the end of the work has nothing of it left to wait for.
+TEST(ProcessKeeps, TheEndOfTheWorkJoinsAnOwnersPoolWhileItLives) {
+  using Clock = std::chrono::steady_clock;
+  QSemaphore release;
+  QSemaphore started;
+  {
+    workpools::OwnPool pool(1);
+    pool.start([&] {
+      started.release();
+      release.acquire();
+    });
+    started.acquire();
+    EXPECT_GT(workerThreads(), 0) << "an owner's pool names its threads";
+    EXPECT_FALSE(processkeeps::endAllWork(Clock::now() + std::chrono::milliseconds(200)));
+    release.release();
+    EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::seconds(60)));
+    EXPECT_EQ(pool.activeThreadCount(), 0);
+    // Work it takes after the end runs as before, and the pool goes as it would.
+    pool.start([&] { started.release(); });
+    started.acquire();
+  }
+  EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(workerThreads(), 0);
+}
+
+// The child's part: what it did, a line each, in the file the parent named.
+void noteInChild(const char* what) {
+  QFile notes(qEnvironmentVariable("VORN_TEST_EXIT_NOTES"));
+  if (notes.open(QIODevice::Append)) notes.write(QByteArray(what) + '\n');
+}
+
+// A library that calls exit() from inside the event loop (Qt's X11 layer, when the display goes away) skipped the end
+// of the work: the exit handlers and the libraries' clean-ups ran while a pool's task still worked. Armed, the end
+// runs first, before any exit handler (one registered after the arming among them), then the work still running is
+// joined, and the process ends with status 0 without the clean-ups; disarmed (the normal end has begun), the exit
+// is left to go its way.
+TEST(ProcessKeeps, AnExitFromInsideTheEventLoopRunsTheArmedEndAndJoinsTheWorkFirst) {
+  if (qEnvironmentVariableIsSet("VORN_TEST_EXIT_NOTES")) {
+    const bool disarm = qEnvironmentVariableIsSet("VORN_TEST_EXIT_DISARMED");
+    // Work still running when exit() comes, far longer than the exit takes when nothing waits for it.
+    if (!disarm) {
+      static workpools::OwnPool* const pool = new workpools::OwnPool(1);
+      static QSemaphore started;
+      pool->start([] {
+        started.release();
+        QThread::msleep(300);
+        noteInChild("work ended");
+      });
+      started.acquire();
+    }
+    processkeeps::armEndAtExit([] { noteInChild("end ran"); }, std::chrono::milliseconds(test::kHangMilliseconds));
+    if (disarm) processkeeps::disarmEndAtExit();
+    std::atexit([] { noteInChild("exit handler ran"); });
+    QTimer::singleShot(0, [] { std::exit(3); });
+    QCoreApplication::exec();
+    ADD_FAILURE() << "the event loop ended";
+    return;
+  }
+  struct Case {
+    bool disarmed;
+    int code;
+    QByteArray notes;
+  };
+  for (const Case& expected : {Case{false, 0, "end ran\nwork ended\n"}, Case{true, 3, "exit handler ran\n"}}) {
+    SCOPED_TRACE(expected.disarmed ? "disarmed" : "armed");
+    test::TempDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORN_TEST_EXIT_NOTES"), dir.path(QStringLiteral("notes")));
+    if (expected.disarmed) environment.insert(QStringLiteral("VORN_TEST_EXIT_DISARMED"), QStringLiteral("1"));
+    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+      environment.remove(QString::fromLatin1(name));
+    }
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {test::currentTestFilter()});
+    ASSERT_TRUE(child.waitForFinished(test::kHangMilliseconds));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), expected.code) << output.toStdString();
+    QFile notes(dir.path(QStringLiteral("notes")));
+    EXPECT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), expected.notes) << output.toStdString();
+  }
 }
 
 }  // namespace

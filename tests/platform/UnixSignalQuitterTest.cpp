@@ -53,5 +53,30 @@ TEST(UnixSignalQuitter, AQuitHandlerDecidesWhenTheLoopEnds) {
   EXPECT_TRUE(loopRanOn);
 }
 
+// The terminal the process was started from closing ends the loop as the other signals do; a process started with
+// hang-ups ignored (nohup) was asked to outlive its terminal, and its loop runs on.
+TEST(UnixSignalQuitter, AHangUpEndsTheLoopUnlessTheProcessWasStartedIgnoringIt) {
+  struct sigaction before = {};
+  ASSERT_EQ(::sigaction(SIGHUP, nullptr, &before), 0);
+  for (const bool ignoredAtStart : {false, true}) {
+    SCOPED_TRACE(ignoredAtStart ? "started ignoring hang-ups" : "started from a terminal");
+    struct sigaction atStart = {};
+    atStart.sa_handler = ignoredAtStart ? SIG_IGN : SIG_DFL;
+    sigemptyset(&atStart.sa_mask);
+    ASSERT_EQ(::sigaction(SIGHUP, &atStart, nullptr), 0);
+    UnixSignalQuitter quitter({SIGTERM, SIGINT, SIGHUP});
+    QTimer::singleShot(0, [] { ::raise(SIGHUP); });
+    // Long after an ignored hang-up; one that is heard has ended the loop well before.
+    QTimer ranOn;
+    ranOn.setSingleShot(true);
+    QObject::connect(&ranOn, &QTimer::timeout, [] { QCoreApplication::exit(5); });
+    ranOn.start(ignoredAtStart ? 200 : 5000);
+    const int code = QCoreApplication::exec();
+    EXPECT_EQ(code, ignoredAtStart ? 5 : 0);
+    EXPECT_EQ(quitter.receivedSignal(), ignoredAtStart ? 0 : SIGHUP);
+  }
+  ::sigaction(SIGHUP, &before, nullptr);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -1,7 +1,9 @@
 #include "render/frame/DiskFrameCache.h"
 #include "render/frame/FrameEntryFormat.h"
 
+#include "platform/ProcessKeeps.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 
 namespace vorn {
 namespace {
@@ -236,6 +240,29 @@ TEST_F(DiskFrameCacheTest, RemoveAllForgetsEverythingAtOnce) {
   write(*cache, 1);
   cache->waitForBackgroundWork();
   EXPECT_TRUE(cache->image(keyFor(1)));
+}
+
+// The writer hashes each key with libcrypto on a pool of the cache's own. While the cache lives, the end of the
+// process's work waits for that pool too, as for every other, so that no write still runs when the process goes on to
+// exit and libcrypto's clean-up frees what the hashing uses.
+TEST_F(DiskFrameCacheTest, TheEndOfTheProcessWorkWaitsForAWriteStillRunning) {
+  auto release = std::make_shared<std::promise<void>>();
+  auto entered = std::make_shared<std::promise<void>>();
+  std::future<void> writing = entered->get_future();
+  auto cache = open(1 << 20);
+  std::shared_future<void> released = release->get_future().share();
+  cache->setWriteBarrierForTesting([released, entered, first = std::make_shared<bool>(true)] {
+    if (std::exchange(*first, false)) entered->set_value();
+    released.wait();
+  });
+  write(*cache, 1);
+  ASSERT_EQ(writing.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready);
+  EXPECT_FALSE(processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::milliseconds(200)))
+      << "the end of the work did not wait for the cache's writer";
+  release->set_value();
+  EXPECT_TRUE(
+      processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kHangMilliseconds)));
+  EXPECT_TRUE(cache->contains(keyFor(1)));
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ QFuture<CardFrameResult> CardDecoderHost::requestFrame(const PlaybackCardID& car
   }
   if (!decoder) return QtFuture::makeReadyFuture(CardFrameResult());
   m_pool.touch(card, now);
-  return QtConcurrent::run(&m_workers,
+  QThreadPool* const workers = &m_workers;
+  return QtConcurrent::run(workers,
                            [this, card, decoder, time, maxSize] { return decode(card, decoder, time, maxSize); });
 }
 

@@ -3,6 +3,7 @@
 #include "canvas/playback/DecoderPool.h"
 #include "canvas/playback/PlaybackCardID.h"
 #include "canvas/playback/PlaybackSlotRole.h"
+#include "platform/WorkPools.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/RationalTime.h"
@@ -95,7 +96,7 @@ class CardDecoderHost {
   std::unordered_map<PlaybackCardID, std::shared_ptr<CardDecoder>> m_decoders;
   std::atomic<int> m_openReaders{0};
   std::atomic<int> m_peakOpenReaders{0};
-  QThreadPool m_workers;  // last: destroyed (and drained) before what its jobs use
+  workpools::OwnPool m_workers;  // last: destroyed (and drained) before what its jobs use
 };
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "platform/image/ImageContext.h"
 
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
 #include "platform/image/CropImageNode.h"
 #include "platform/image/PixelLoops.h"
 #include "platform/image/PixelMemory.h"
@@ -123,15 +124,12 @@ bool copyDirectly(const Image& image, const PixelRect& band, QImage::Format nati
 }  // namespace
 
 ImageContext::ImageContext(int maxThreads, Evaluation evaluation)
-    : m_pool(std::make_unique<QThreadPool>()), m_evaluation(evaluation) {
+    : m_pool(std::make_unique<workpools::OwnPool>()), m_evaluation(evaluation) {
   const int threads = maxThreads > 0 ? maxThreads : std::clamp(QThread::idealThreadCount(), 1, 8);
   m_pool->setMaxThreadCount(threads);
-  m_pool->setObjectName(QStringLiteral("studio.vorn.image"));
 }
 
 ImageContext::~ImageContext() { m_pool->waitForDone(); }
-
-void ImageContext::endWithTheProcess() const { processkeeps::addPool(*m_pool); }
 
 PixelBuffer ImageContext::render(const Image& image, const ImageRect& rect, ImageRenderStats* stats) const {
   const std::optional<PixelRect> region = PixelRect::covering(rect);

@@ -19,7 +19,7 @@ class SourceImageNode;
 // consecutive transforms as one warp and each run of consecutive per-pixel operations as one pass,
 // and spreads the work over its own small thread pool in horizontal bands that go through the whole
 // recipe while their pixels are in cache. One context may serve several threads at once; the frame
-// renderer keeps one for its life.
+// renderer keeps one for its life. The end of the process's work knows its pool while it lives (workpools::OwnPool).
 class ImageContext {
  public:
   // How recipes are evaluated. `general` draws every step over its whole region the plain way;
@@ -32,10 +32,6 @@ class ImageContext {
   ~ImageContext();
   ImageContext(const ImageContext&) = delete;
   ImageContext& operator=(const ImageContext&) = delete;
-
-  // For a context made once for the process: its workers are the process's, ended with its work
-  // (processkeeps::endAllWork). Call it as the context is made.
-  void endWithTheProcess() const;
 
   ImageColorSpace workingColorSpace() const { return ImageColorSpace::deviceRGB(); }
 

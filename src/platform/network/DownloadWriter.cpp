@@ -4,6 +4,7 @@
 #include "platform/ProcessKeeps.h"
 #include "platform/Sha256Hasher.h"
 #include "platform/SuspendInto.h"
+#include "platform/WorkPools.h"
 
 #include <QCoreApplication>
 #include <QFileDevice>
@@ -25,13 +26,8 @@ namespace {
 // Downloads write on threads of their own: a global pool kept busy with long work (an export) must not hold a
 // download's bytes back until its idle time-out fires.
 QThreadPool& writerPool() {
-  static QThreadPool* const pool = [] {
-    auto* made = new QThreadPool;
-    made->setMaxThreadCount(4);
-    processkeeps::addPool(*made);
-    return made;
-  }();
-  return *pool;
+  static QThreadPool& pool = workpools::makeProcessPool(4);
+  return pool;
 }
 
 // How much a file sink gathers before its write-back is started.

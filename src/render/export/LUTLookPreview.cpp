@@ -25,11 +25,7 @@ ThumbnailCache& cache() {
 
 const ImageContext& sharedContext() {
   // Made once for the process, whose work's end joins its workers.
-  static const ImageContext* const context = [] {
-    const auto* made = new ImageContext;
-    made->endWithTheProcess();
-    return made;
-  }();
+  static const ImageContext* const context = new ImageContext;
   return *context;
 }
 

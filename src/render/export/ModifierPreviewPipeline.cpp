@@ -53,11 +53,7 @@ PreviewCache& cache() {
 
 const ImageContext& previewContext() {
   // Made once for the process, whose work's end joins its workers.
-  static const ImageContext* const context = [] {
-    const auto* made = new ImageContext;
-    made->endWithTheProcess();
-    return made;
-  }();
+  static const ImageContext* const context = new ImageContext;
   return *context;
 }
 

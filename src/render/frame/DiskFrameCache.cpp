@@ -1,5 +1,6 @@
 #include "render/frame/DiskFrameCache.h"
 
+#include "platform/WorkPools.h"
 #include "render/frame/FrameEntryFormat.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ DiskFrameCache::DiskFrameCache(std::optional<QString> rootDirectory, std::int64_
       m_versionDir(QDir(m_previewFramesDir).filePath(QStringLiteral("v%1").arg(kLayoutVersion))),
       m_tmpDir(QDir(m_versionDir).filePath(QStringLiteral("tmp"))),
       m_pendingByteBound(std::max<std::int64_t>(pendingByteBound, 1)),
-      m_pool(std::make_unique<QThreadPool>()) {
+      m_pool(std::make_unique<workpools::OwnPool>()) {
   m_pool->setMaxThreadCount(3);
   m_capBytes = std::max<std::int64_t>(capBytes, 0);
   std::lock_guard lock(m_mutex);

@@ -1,4 +1,5 @@
 #include "render/frame/FramePrefetchScheduler.h"
+#include "platform/WorkPools.h"
 
 #include <QThreadPool>
 
@@ -32,7 +33,7 @@ FramePrefetchScheduler::FramePrefetchScheduler(std::shared_ptr<FrameServer> serv
       m_neighborhoodSeconds(neighborhoodSeconds >= 0 ? neighborhoodSeconds : 0),
       m_parallelism(std::max<std::int64_t>(parallelism, 1)),
       m_admissionGate(m_parallelism),
-      m_pool(std::make_unique<QThreadPool>()) {
+      m_pool(std::make_unique<workpools::OwnPool>()) {
   // The pass itself, its children and children of older passes still leaving the gate.
   m_pool->setMaxThreadCount(static_cast<int>(std::min<std::int64_t>(m_parallelism * 2 + 2, 64)));
 }

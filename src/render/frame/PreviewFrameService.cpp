@@ -113,7 +113,7 @@ void PreviewFrameService::build(FrameServer::Parts parts, int hardwareTierIndex)
   m_server = FrameServer::create(std::move(parts));
   // A neighbourhood of 0: every request only cancels the previous pass.
   m_scheduler = FramePrefetchScheduler::create(m_server, 0, hardwareTierIndex + 3);
-  m_lane = std::make_unique<QThreadPool>();
+  m_lane = std::make_unique<workpools::OwnPool>();
   m_lane->setMaxThreadCount(1);
 }
 

@@ -1,6 +1,7 @@
 #include "render/preview/CompositionMediaFiles.h"
 
 #include "platform/RegularFile.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "render/frame/AssetFingerprint.h"
 #include "render/preview/TransitionFrameRenderer.h"
@@ -159,8 +160,7 @@ void CompositionMediaFiles::readAhead(const QList<QString>& paths, const std::at
   const int readers = std::min<int>(int(unread.size()), std::min(QThread::idealThreadCount(), kMostFilesReadAtOnce));
   if (readers > 0) {
     std::atomic<std::size_t> next{0};
-    QThreadPool pool;
-    pool.setObjectName(QStringLiteral("studio.vorn.composition.files"));
+    workpools::OwnPool pool;
     pool.setMaxThreadCount(readers);
     for (int reader = 0; reader < readers; ++reader) {
       pool.start([&] {

@@ -2,6 +2,7 @@
 
 #include "editor/EditorPlayer.h"
 #include "model/Timeline.h"
+#include "platform/WorkPools.h"
 #include "platform/audio/PlayerAudioOutput.h"
 #include "platform/audio/PlayerClock.h"
 #include "timeline/monitor/PlayerItem.h"
@@ -263,7 +264,7 @@ class PlayerController : public QObject, public EditorPlayer {
   std::shared_ptr<PreparedBuild> m_preparedBuild;
   std::shared_ptr<OpeningLook> m_openingLook;
   // One build at a time; declared last so it is gone (its build waited for) before the rest.
-  QThreadPool m_buildPool;
+  workpools::OwnPool m_buildPool;
 };
 
 }  // namespace vorn

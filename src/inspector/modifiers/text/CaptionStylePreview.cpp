@@ -33,11 +33,7 @@ double captionReferenceSeconds() {
 
 const ImageContext& captionPreviewContext() {
   // Made once for the process, whose work's end joins its workers.
-  static const ImageContext* const context = [] {
-    const auto* made = new ImageContext(1);
-    made->endWithTheProcess();
-    return made;
-  }();
+  static const ImageContext* const context = new ImageContext(1);
   return *context;
 }
 

@@ -1,0 +1,257 @@
+// The real program ended by something other than a quit, with an agent's edit made just before: the display it shows
+// its window on goes away (a logout, a display server that crashed, a remote desktop dropped), or the terminal it was
+// started from closes.
+
+#include "model/Project.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/HttpAnswer.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <sys/prctl.h>
+
+namespace vorn::test {
+namespace {
+
+// Generous for a busy machine and the sanitizers' builds; a passing wait ends at once.
+constexpr int kProcessWaitMs = 60000;
+
+// Ends a process the test started, whatever the test's end.
+void stopProcess(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.kill();
+  process.waitForFinished(10'000);
+}
+
+// A virtual display of the test's own: Xvfb picks a display number no other server holds, and says it.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) return;
+    // Goes with this test's process, should that end before it ends the server.
+    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_server.start(
+        xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    if (!m_server.waitForStarted(kProcessWaitMs)) return;
+    QElapsedTimer waiting;
+    waiting.start();
+    QByteArray said;
+    while (!said.contains('\n') && waiting.elapsed() < kProcessWaitMs && m_server.state() == QProcess::Running) {
+      m_server.waitForReadyRead(100);
+      said += m_server.readAllStandardOutput();
+    }
+    const QByteArray number = said.trimmed();
+    if (!number.isEmpty()) m_name = QLatin1Char(':') + QString::fromLatin1(number);
+  }
+  ~VirtualDisplay() { stopProcess(m_server); }
+
+  // ":N", or empty when there is no display.
+  const QString& name() const { return m_name; }
+  QString failure() { return m_server.errorString() + QLatin1Char(' ') + QString::fromLocal8Bit(m_server.readAll()); }
+
+  // The display goes away as a display server does when the session ends: every client's connection breaks.
+  bool end() {
+    m_server.terminate();
+    return m_server.waitForFinished(kProcessWaitMs);
+  }
+
+ private:
+  QProcess m_server;
+  QString m_name;
+};
+
+// A JSON-RPC tool call to the program's agent endpoint, on a connection of its own; the call's result, or empty.
+QJsonObject callTool(const QJsonObject& discovery, const QString& name, const QJsonObject& arguments) {
+  const QJsonObject message{{"jsonrpc", "2.0"},
+                            {"id", 1},
+                            {"method", "tools/call"},
+                            {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
+  const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(discovery.value("port").toInt()));
+  if (!socket.waitForConnected(kProcessWaitMs)) return {};
+  socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+               discovery.value("token").toString().toUtf8() + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body);
+  socket.flush();
+  QByteArray received;
+  std::optional<QByteArray> answer;
+  QElapsedTimer waiting;
+  waiting.start();
+  while (!(answer = httpAnswerBody(received)) && waiting.elapsed() < kProcessWaitMs) {
+    if (!socket.waitForReadyRead(100) && socket.state() == QAbstractSocket::UnconnectedState) break;
+    received += socket.readAll();
+  }
+  received += socket.readAll();
+  answer = httpAnswerBody(received);
+  return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
+}
+
+enum class Ending { displayGoesAway, displayGoesAwayAsItQuits, terminalCloses };
+
+void PrintTo(Ending ending, std::ostream* out) {
+  switch (ending) {
+    case Ending::displayGoesAway:
+      *out << "the display goes away";
+      return;
+    case Ending::displayGoesAwayAsItQuits:
+      *out << "the display goes away as it quits";
+      return;
+    case Ending::terminalCloses:
+      *out << "the terminal closes";
+      return;
+  }
+}
+
+class ProcessEnding : public testing::TestWithParam<Ending> {};
+
+// An agent adds a text card and is answered; before the autosave's quiet window has passed, the display goes away
+// (Qt's X11 layer then calls exit() from inside the event loop) or the terminal closes (SIGHUP). Either used to end
+// the program at once: the card was lost, and ending through exit() let the libraries clean up under the pools'
+// threads still at work, a crash in a third of the rounds. Now it ends as a quit does: the card is in the saved
+// project, the program exits by itself with status 0, no signal ends it, and no work was left running at its end.
+TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
+  const Ending ending = GetParam();
+  TempDir home;
+  vorn::Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = QStringLiteral("Ending");
+  project.shortID = QStringLiteral("EN-0001");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  vorn::Track track;
+  track.id = QUuid::createUuid();
+  track.type = vorn::Track::TrackType::video;
+  project.timeline.tracks.append(track);
+  const QString bundle = home.path(QStringLiteral("projects/Ending.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
+  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // The test executable marks itself a test host; the program runs as a person starts it.
+  env.remove(QStringLiteral("XCTestBundlePath"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("studio.vorn.editor.runtime.info=true"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path(QStringLiteral("cache")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  std::optional<VirtualDisplay> display;
+  if (ending != Ending::terminalCloses) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    display.emplace();
+    ASSERT_FALSE(display->name().isEmpty()) << display->failure().toStdString();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display->name());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  } else {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  // As a terminal's shell starts it, whatever this test program inherited (a run under nohup ignores hang-ups).
+  program.setChildProcessModifier([] {
+    struct sigaction hangUp = {};
+    hangUp.sa_handler = SIG_DFL;
+    sigemptyset(&hangUp.sa_mask);
+    ::sigaction(SIGHUP, &hangUp, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
+  program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
+  struct Stop {
+    QProcess& process;
+    ~Stop() { stopProcess(process); }
+  } stop{program};
+  QString output;
+  const auto readOutput = [&] { output += QString::fromUtf8(program.readAll()); };
+
+  // The project is open once the agent sees it.
+  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
+  QElapsedTimer waiting;
+  waiting.start();
+  std::optional<QJsonObject> discovery;
+  while (!discovery && waiting.elapsed() < kProcessWaitMs && program.state() != QProcess::NotRunning) {
+    program.waitForFinished(50);
+    readOutput();
+    QFile discoveryFile(discoveryPath);
+    if (!discoveryFile.open(QIODevice::ReadOnly)) continue;
+    const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
+    if (callTool(found, QStringLiteral("observe"), {})
+            .value("structuredContent")
+            .toObject()
+            .value("projectOpen")
+            .toBool()) {
+      discovery = found;
+    }
+  }
+  ASSERT_TRUE(discovery) << output.toStdString();
+
+  const QString text = QStringLiteral("The line added last");
+  const QJsonObject added = callTool(*discovery, QStringLiteral("canvas_add_text_card"), {{"text", text}});
+  ASSERT_FALSE(added.isEmpty()) << output.toStdString();
+  ASSERT_FALSE(added.value("isError").toBool()) << QJsonDocument(added).toJson().toStdString();
+
+  switch (ending) {
+    case Ending::displayGoesAway:
+      ASSERT_TRUE(display->end());
+      break;
+    case Ending::displayGoesAwayAsItQuits:
+      // As a desktop session ends: the session's SIGTERM, and its display server going at the same moment.
+      ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+      ASSERT_TRUE(display->end());
+      break;
+    case Ending::terminalCloses:
+      ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGHUP), 0);
+      break;
+  }
+  const bool finished = program.waitForFinished(kProcessWaitMs);
+  readOutput();
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "a signal ended it:\n" << output.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("work still running"))) << output.toStdString();
+
+  const vorn::Project saved = vorn::ProjectDocumentIO::readProject(bundle);
+  int cards = 0;
+  for (const vorn::CanvasCard& card : saved.canvas.cards) cards += card.metadata.scriptText == text ? 1 : 0;
+  EXPECT_EQ(cards, 1) << "the text card is not in the saved project:\n" << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
+                         testing::Values(Ending::displayGoesAway, Ending::displayGoesAwayAsItQuits,
+                                         Ending::terminalCloses),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                           switch (info.param) {
+                             case Ending::displayGoesAway:
+                               return std::string("WhenTheDisplayGoesAway");
+                             case Ending::displayGoesAwayAsItQuits:
+                               return std::string("WhenTheDisplayGoesAwayAsItQuits");
+                             case Ending::terminalCloses:
+                               break;
+                           }
+                           return std::string("WhenTheTerminalCloses");
+                         });
+
+}  // namespace
+}  // namespace vorn::test
