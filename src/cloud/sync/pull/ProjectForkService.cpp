@@ -205,31 +205,15 @@ ProjectForkService::Copy ProjectForkService::copyBundle(const QString& sourceBun
 
 QCoro::Task<ProjectFork> ProjectForkService::fork(QString bundlePath, QString deviceName, QDateTime now) {
   assertMainThread();
-  Project source;
-  try {
-    QCoro::Task<Project> reading = runOnPool<Project>([bundlePath] { return readProject(bundlePath); });
-    source = co_await reading;
-  } catch (...) {
-    throw ProjectForkError::originalUnreadable(describeError(std::current_exception()));
-  }
-  const QString name = conflictedCopyName(source.name, deviceName, now);
-  const QString folder = m_libraryDirectory();
   // The service may go away while it waits: each later step works from copies.
   const Exchanges exchanges = m_exchanges;
-  const ProjectDownloader::RegisterInLibrary registerInLibrary = m_registerInLibrary;
-  Copy copy;
-  try {
-    QCoro::Task<Copy> copying = runOnPool<Copy>([bundlePath, name, folder] { return copyBundle(bundlePath, name, folder); });
-    copy = co_await copying;
-  } catch (const ProjectForkError&) {
-    throw;
-  } catch (...) {
-    throw ProjectForkError::copyFailed(describeError(std::current_exception()));
-  }
-  {
-    QCoro::Task<void> registering = registerInLibrary(QUrl::fromLocalFile(copy.bundlePath));
-    co_await registering;
-  }
+  QCoro::Task<Copied> copying = copyIntoLibrary(bundlePath, [deviceName, now](const Project& source) {
+    return conflictedCopyName(source.name, deviceName, now);
+  });
+  const Copied copied = co_await copying;
+  const Project& source = copied.source;
+  const Copy& copy = copied.copy;
+  const QString& name = copied.name;
   qCInfo(logSync).noquote() << QStringLiteral("Forked %1 into %2 on disk; the original has not been touched yet.")
                                    .arg(logUUID(source.id), logUUID(copy.project.id));
   QCoro::Task<QUuid> pushing = exchanges.createAndPush(copy.bundlePath, name);
@@ -256,8 +240,8 @@ QString ProjectForkService::copyName(const QString& projectName) {
   return (trimmed.isEmpty() ? QStringLiteral("Untitled Project") : trimmed) + QStringLiteral(" (copy)");
 }
 
-QCoro::Task<ProjectForkService::Copy> ProjectForkService::saveLocalCopy(QString bundlePath) {
-  assertMainThread();
+QCoro::Task<ProjectForkService::Copied> ProjectForkService::copyIntoLibrary(
+    QString bundlePath, std::function<QString(const Project&)> nameOf) {
   Project source;
   try {
     QCoro::Task<Project> reading = runOnPool<Project>([bundlePath] { return readProject(bundlePath); });
@@ -265,7 +249,7 @@ QCoro::Task<ProjectForkService::Copy> ProjectForkService::saveLocalCopy(QString 
   } catch (...) {
     throw ProjectForkError::originalUnreadable(describeError(std::current_exception()));
   }
-  const QString name = copyName(source.name);
+  const QString name = nameOf(source);
   const QString folder = m_libraryDirectory();
   const ProjectDownloader::RegisterInLibrary registerInLibrary = m_registerInLibrary;
   Copy copy;
@@ -282,6 +266,16 @@ QCoro::Task<ProjectForkService::Copy> ProjectForkService::saveLocalCopy(QString 
     QCoro::Task<void> registering = registerInLibrary(QUrl::fromLocalFile(copy.bundlePath));
     co_await registering;
   }
+  co_return Copied{std::move(source), std::move(copy), name};
+}
+
+QCoro::Task<ProjectForkService::Copy> ProjectForkService::saveLocalCopy(QString bundlePath) {
+  assertMainThread();
+  QCoro::Task<Copied> copying =
+      copyIntoLibrary(bundlePath, [](const Project& source) { return copyName(source.name); });
+  const Copied copied = co_await copying;
+  const Project& source = copied.source;
+  const Copy& copy = copied.copy;
   qCInfo(logSync).noquote() << QStringLiteral("Copied %1 into %2 on this computer, linked to no cloud project.")
                                    .arg(logUUID(source.id), logUUID(copy.project.id));
   co_return copy;

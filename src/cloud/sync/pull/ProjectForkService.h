@@ -115,6 +115,15 @@ class ProjectForkService {
   static std::optional<LinkageRead> readCloudLinkage(const QString& bundlePath);
 
  private:
+  // The source read, its copy made under the name `nameOf` gives it and registered with the library.
+  struct Copied {
+    Project source;
+    Copy copy;
+    QString name;
+  };
+  // Throws ProjectForkError.
+  QCoro::Task<Copied> copyIntoLibrary(QString bundlePath, std::function<QString(const Project&)> nameOf);
+
   Exchanges m_exchanges;
   std::function<QString()> m_libraryDirectory;
   ProjectDownloader::RegisterInLibrary m_registerInLibrary;
