@@ -9,7 +9,6 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "app/shell/EntryFlowCoordinator.h"
 #include "app/shell/RootView.h"
 #include "app/shell/RouteLayer.h"
 #include "backend/auth/AuthSessionCoordinator.h"
@@ -150,31 +149,6 @@ QRect changedArea(const QImage& one, const QImage& other, int tolerance = 6) {
     }
   }
   return area;
-}
-
-// How far `midway` has gone from `from` to `to`, over the pixels where the two differ and `elsewhere` shows what
-// `from` shows (there nothing else is drawn over them): 0 still at `from`, 1 there.
-double shareOfTheWay(const QImage& from, const QImage& midway, const QImage& to, const QImage& elsewhere) {
-  const QImage a = from.convertToFormat(QImage::Format_RGB32);
-  const QImage m = midway.convertToFormat(QImage::Format_RGB32);
-  const QImage b = to.convertToFormat(QImage::Format_RGB32);
-  const QImage e = elsewhere.convertToFormat(QImage::Format_RGB32);
-  const auto largest = [](QRgb p, QRgb q) {
-    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-  };
-  double gone = 0;
-  double whole = 0;
-  const QRect inside = a.rect() & m.rect() & b.rect() & e.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb p = a.pixel(x, y);
-      const QRgb q = b.pixel(x, y);
-      if (largest(p, q) <= 24 || largest(p, e.pixel(x, y)) > 6) continue;
-      whole += largest(p, q);
-      gone += largest(p, m.pixel(x, y));
-    }
-  }
-  return whole > 0 ? gone / whole : 0.0;
 }
 
 // Whether a presence step is drawing `widget` part of the way: faded, moved or scaled.
@@ -1225,119 +1199,6 @@ TEST_F(ApplicationSignInCardResizing, NothingIsDrawnOutsideTheCardAtAnyFrame) {
     app.reset();
     AuthSessionCoordinator::shared().clearSession();
   }
-}
-
-// Back from the editor to the project list (File > Close Project), looked at frame by frame on the X server: the
-// list is drawn as the editor leaves, its items coming in as they enter; the window never shows the bare page
-// between them. With animations off on the desktop, the editor's last frame is followed by the list whole.
-class ApplicationReturnToTheList : public ApplicationMotionPicture {
- protected:
-  void backToTheList(bool animationsOff) {
-    if (animationsOff) {
-      home.write(QStringLiteral("config/gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
-    }
-    ASSERT_TRUE(openEditor());
-    if (animationsOff) {
-      ASSERT_TRUE(QTest::qWaitFor([] { return VornFoundation::reducesMotion(); }, kSettlesWithin))
-          << "the desktop's setting is heard";
-      waitForStillPicture();
-    } else {
-      ASSERT_FALSE(VornFoundation::reducesMotion());
-    }
-    auto* root = window()->findChild<RootView*>();
-    ASSERT_NE(root, nullptr);
-    const QString name = animationsOff ? QStringLiteral("back to the list off") : QStringLiteral("back to the list");
-    const QImage before = waitForStillPicture();
-    keep(name + QStringLiteral(" 0 before"), before);
-
-    const auto listEntered = [&] { return root->projectListStage() == EntryFlowStage::projectsCanvas; };
-    app->commands()->action(QStringLiteral("closeProject"))->trigger();
-    // Leaving the editor ends its last save first, in the wall clock's time; the test's clock stands still meanwhile.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          // With animations off, the editor's leaving and the list's entry are one change.
-          return app->appState()->route().kind() == AppRoute::Case::projectList &&
-                 (root->entryFlow()->stage() == EntryFlowStage::projectDismissing || listEntered());
-        },
-        kSettlesWithin));
-    // Frames 16 ms apart on the test's clock. The step from the editor's leaving to the list's entry is timed by the
-    // wall clock: the test's clock stops a third of the way through the editor's fade until it has come.
-    QList<QImage> frames;
-    // Whether the editor's layer was still there, faded part of the way, at each frame.
-    QList<bool> editorThere;
-    const auto editorLayerThere = [&] {
-      for (QWidget* layer : window()->findChildren<QWidget*>(QStringLiteral("route-editor-layer"))) {
-        if (layer->isVisible()) return true;
-      }
-      return false;
-    };
-    int elapsed = 0;
-    int sinceEntry = 0;
-    while (sinceEntry < 1200) {
-      if (!listEntered() && elapsed >= 112) {
-        ASSERT_TRUE(QTest::qWaitFor(listEntered, kSettlesWithin)) << "the list never enters";
-      }
-      const bool entered = listEntered();
-      events();
-      frames.append(onScreen());
-      editorThere.append(editorLayerThere());
-      keep(name + QStringLiteral(" 1 frame %1").arg(frames.size(), 3, 10, QLatin1Char('0')), frames.constLast());
-      advanceBy(16);
-      elapsed += 16;
-      if (entered) sinceEntry += 16;
-    }
-    settle();
-    const QImage after = waitForStillPicture();
-    keep(name + QStringLiteral(" 2 after"), after);
-    ASSERT_NE(projectList(), nullptr);
-    ASSERT_TRUE(projectList()->isVisible());
-    // The bare page: the window with no screen of the entry on it.
-    QWidget* layers = window()->findChild<QWidget*>(QStringLiteral("route-layer-stack"));
-    ASSERT_NE(layers, nullptr);
-    layers->hide();
-    const QImage page = drawnAfresh();
-    layers->show();
-    settle();
-    keep(name + QStringLiteral(" 3 bare page"), page);
-    const QRect editorArea = changedArea(page, before);
-    const QRect listArea = changedArea(page, after);
-    ASSERT_FALSE(listArea.isEmpty()) << "the list draws nothing";
-    const QRect both = editorArea | listArea;
-    // How far a frame is from the bare page, against the nearer of the editor and the list: 0 for the bare page.
-    const double nearer = std::min(meanDifference(before, page, both), meanDifference(after, page, both));
-    bool listPartOfTheWay = false;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-      const double shown = meanDifference(frames[i], page, both) / nearer;
-      EXPECT_GT(shown, 0.3) << "frame " << i + 1 << " is close to the bare page";
-      if (animationsOff) {
-        // At once: each frame is the editor's or the list's.
-        EXPECT_TRUE(differingShare(frames[i], before, before.rect()) < 0.02 ||
-                    differingShare(frames[i], after, after.rect()) < 0.02)
-            << "frame " << i + 1 << " is neither the editor nor the list";
-      } else if (editorThere[i]) {
-        // How much of the list is drawn where the editor shows the bare page, while the editor fades out.
-        const double listShown = shareOfTheWay(page, frames[i], after, before);
-        if (listShown > 0.1 && listShown < 0.95) listPartOfTheWay = true;
-      }
-    }
-    if (!animationsOff) {
-      EXPECT_TRUE(listPartOfTheWay) << "the list comes in as the editor leaves: some frame shows it on its way";
-    }
-  }
-};
-
-TEST_F(ApplicationReturnToTheList, TheListIsDrawnAsTheEditorLeaves) {
-  if (!test::AccessibilityBusSession::isInside()) {
-    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  }
-  backToTheList(false);
-}
-
-TEST_F(ApplicationReturnToTheList, WithAnimationsOffTheListFollowsTheEditorAtOnce) {
-  if (!test::AccessibilityBusSession::isInside()) {
-    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  }
-  backToTheList(true);
 }
 
 std::vector<MotionCase> motionCases() {

@@ -102,9 +102,7 @@ class EntryFlowCoordinator : public QObject {
   // Project list to the editor of `project`, which is framed in from `framingEditor`.
   std::shared_ptr<EntryFlowTask> openEditor(const ProjectStub& project, Finished onFinished = {});
   // Editor back to the project list; the editor stays on screen while it leaves.
-  // `withoutPause`: the stages follow one another at once (nothing is animated between them, and a pause would only
-  // show the bare page between the editor and the list).
-  std::shared_ptr<EntryFlowTask> returnToProjects(Finished onFinished = {}, bool withoutPause = false);
+  std::shared_ptr<EntryFlowTask> returnToProjects(Finished onFinished = {});
   // Back to `authCanvas` with the history and the feedback memory cleared; running sequences stop.
   void resetToAuth();
   // Enters `stage`: records it and plays its feedback. The current stage is left alone.
@@ -125,7 +123,7 @@ class EntryFlowCoordinator : public QObject {
   class Sequence;
   using Step = std::function<void()>;
 
-  std::shared_ptr<EntryFlowTask> run(QList<Step> steps, Finished onFinished, bool withoutPause = false);
+  std::shared_ptr<EntryFlowTask> run(QList<Step> steps, Finished onFinished);
   QUuid beginSequence();
   void assignStage(EntryFlowStage stage);
   void applyFeedback(EntryFlowStage stage);

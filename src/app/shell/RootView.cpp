@@ -371,19 +371,7 @@ void RootView::refreshLayers(bool animate) {
   const std::optional<ProjectStub> editorProject = editorLayerProject();
   // Another project makes a new editor.
   if (m_editorLayer && (!editorProject || !m_editorLayerProject || editorProject->id != m_editorLayerProject->id)) {
-    // The editor let go of as it fades out (back to the project list, which enters meanwhile) is drawn until its
-    // fade ends, rather than taken away part of the way.
-    RouteLayer* leaving = m_editorLayer;
-    if (leaving->isMoving() && !(leaving->targetOpacity() > 0)) {
-      m_editorLayer = nullptr;
-      retire(m_leavingEditorLayer);
-      m_leavingEditorLayer = leaving;
-      leaving->afterRest([this, leaving = QPointer<RouteLayer>(leaving)] {
-        if (leaving && leaving == m_leavingEditorLayer) retire(m_leavingEditorLayer);
-      });
-    } else {
-      retire(m_editorLayer);
-    }
+    retire(m_editorLayer);
     m_editorLayerProject.reset();
   }
   if (editorProject) {
@@ -404,16 +392,14 @@ void RootView::refreshLayers(bool animate) {
     m_editorLayerProject = editorProject;
     m_editorLayer->setAppearance(1, editorVisible ? 1 : 0, stage == EntryFlowStage::editorVisible, seconds);
   }
-  for (RouteLayer* layer :
-       {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
+  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data()}) {
     if (layer) layer->raise();
   }
 }
 
 void RootView::finishAnimations() {
   if (m_canvas) m_canvas->finishAnimations();
-  for (RouteLayer* layer :
-       {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
+  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data()}) {
     if (layer) layer->finishAnimation();
   }
 }
@@ -471,9 +457,7 @@ void RootView::startProjectListEntry(EntryFlowAuthSource source) {
 
 void RootView::startEditorReturn() {
   cancelTask(m_routeSyncTask, false);
-  // With the stage changes not animated, the editor goes and the list comes in one change.
-  const double intensity = m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
-  m_routeSyncTask = m_entryFlow->returnToProjects({}, !(intensity > 0.001));
+  m_routeSyncTask = m_entryFlow->returnToProjects();
 }
 
 void RootView::selectProject(const ProjectStub& project) {

@@ -184,8 +184,6 @@ class RootView : public QWidget {
   QPointer<RouteLayer> m_authLayer;
   QPointer<RouteLayer> m_projectListLayer;
   QPointer<RouteLayer> m_editorLayer;
-  // An editor layer let go of while it fades out: drawn over the others until its fade ends, then deleted.
-  QPointer<RouteLayer> m_leavingEditorLayer;
   std::optional<ProjectStub> m_editorLayerProject;
   std::shared_ptr<EntryFlowTask> m_projectSelectionTask;
   std::shared_ptr<EntryFlowTask> m_routeSyncTask;

@@ -50,11 +50,7 @@ RouteLayer::RouteLayer(const QString& identifier, const QString& label, QWidget*
     m_opacity.current = m_opacity.from + (m_opacity.to - m_opacity.from) * t;
     apply();
   });
-  connect(m_animation, &QAbstractAnimation::finished, this, [this] {
-    // At rest off its full size, the content is drawn from its last picture and hidden until the next motion.
-    apply();
-    cameToRest();
-  });
+  connect(m_animation, &QAbstractAnimation::finished, this, &RouteLayer::cameToRest);
   if (m_content) {
     m_content->setParent(this);
     m_content->setGeometry(rect());
@@ -69,10 +65,6 @@ void RouteLayer::setAppearance(double scale, double opacity, bool acceptsInput, 
   }
   if (scale == m_scale.to && opacity == m_opacity.to) return;
   m_animation->stop();
-  // Leaving, the layer is drawn from its content as it is now, to the end.
-  if (!(opacity > 0) && m_opacity.current > 0 && m_content && m_contentPlace != ContentPlace::hidden) {
-    m_snapshot = snapshotOfContent();
-  }
   m_scale = {m_scale.current, scale, m_scale.current};
   m_opacity = {m_opacity.current, opacity, m_opacity.current};
   if (!(seconds > 0)) {
@@ -109,38 +101,20 @@ void RouteLayer::cameToRest() {
 void RouteLayer::apply() {
   // A layer off its full size or see-through is drawn from a snapshot of its content, never through a graphics
   // effect: an effect over the content's own effects (the project list's items and account header) makes Qt paint
-  // one device with two painters. What comes or stays is drawn as it is at each frame, so that the content's own
-  // entrance (the project list's items rising in) plays inside the layer's: the content stays shown, out of the
-  // layer's bounds, and builds what it shows as it would on screen. What leaves (opacity heading for nothing) is
-  // drawn as it was when it began to leave, whatever its content does meanwhile (the editor closes its project as
-  // its layer fades out), and the content is hidden, as it is while the layer rests off its full size.
+  // one device with two painters. Scaled, the snapshot is taken once; only faded, it is retaken each frame, so the
+  // content's own animations go on playing while the layer fades.
   const bool scaled = m_scale.current != 1;
   const bool faded = m_opacity.current < 1;
   if (m_content) {
     if (scaled || faded) {
-      const bool leaving = !(m_opacity.to > 0);
-      if (m_snapshot.isNull() || (!leaving && m_opacity.current > 0)) m_snapshot = snapshotOfContent();
-      const bool coming = !leaving && isMoving() && m_opacity.current > 0;
-      placeContent(coming ? ContentPlace::outOfSight : ContentPlace::hidden);
+      if (m_snapshot.isNull() || (!scaled && m_opacity.current > 0)) m_snapshot = takeLayerSnapshot(m_content);
+      if (!m_content->isHidden()) m_content->hide();
     } else if (!m_snapshot.isNull()) {
       m_snapshot = QPixmap();
-      placeContent(ContentPlace::shown);
+      m_content->show();
     }
   }
   update();
-}
-
-void RouteLayer::placeContent(ContentPlace place) {
-  m_contentPlace = place;
-  if (!m_content) return;
-  // Beside the layer, where it draws nothing on screen and takes no pointer.
-  const QRect where = place == ContentPlace::outOfSight ? rect().translated(width() + 1, 0) : rect();
-  if (m_content->geometry() != where) m_content->setGeometry(where);
-  if (place == ContentPlace::hidden) {
-    if (!m_content->isHidden()) m_content->hide();
-  } else if (m_content->isHidden()) {
-    m_content->show();
-  }
 }
 
 void RouteLayer::applyInput() {
@@ -172,20 +146,11 @@ void RouteLayer::childEvent(QChildEvent* event) {
 
 void RouteLayer::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  placeContent(m_contentPlace);
-  // Taking a snapshot of shown content lays it out, which may hand the layer its own pending resize: the snapshot
-  // being taken follows the new size already.
-  if (!m_snapshot.isNull() && m_content && !m_takingSnapshot) {
-    // The snapshot follows the new size; it is taken from the content at once.
-    m_snapshot = snapshotOfContent();
+  if (m_content) m_content->setGeometry(rect());
+  if (!m_snapshot.isNull() && m_content) {
+    // The snapshot follows the new size; it is taken from the hidden content at once.
+    m_snapshot = takeLayerSnapshot(m_content);
   }
-}
-
-QPixmap RouteLayer::snapshotOfContent() {
-  const bool was = std::exchange(m_takingSnapshot, true);
-  QPixmap snapshot = takeLayerSnapshot(m_content);
-  m_takingSnapshot = was;
-  return snapshot;
 }
 
 void RouteLayer::paintEvent(QPaintEvent*) {

@@ -57,13 +57,7 @@ class RouteLayer : public QWidget {
     double current = 1;
   };
 
-  // Where the content is while the layer is drawn: on screen itself, beside the layer (shown, drawn only through
-  // the layer's snapshot) or hidden.
-  enum class ContentPlace { shown, outOfSight, hidden };
-
   void apply();
-  void placeContent(ContentPlace place);
-  QPixmap snapshotOfContent();
   void applyInput();
   void cameToRest();
 
@@ -71,8 +65,6 @@ class RouteLayer : public QWidget {
   Value m_scale;
   Value m_opacity;
   bool m_acceptsInput = true;
-  ContentPlace m_contentPlace = ContentPlace::shown;
-  bool m_takingSnapshot = false;
   QPixmap m_snapshot;
   QVariantAnimation* m_animation;
   std::vector<std::function<void()>> m_afterRest;
