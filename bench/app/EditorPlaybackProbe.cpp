@@ -16,13 +16,16 @@
 #include "app/MainWindow.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
+#include "platform/image/ImageRenderer.h"
 #include "player/SmallLayers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace vorn;
 
@@ -63,6 +66,9 @@ int play(int argc, char** argv, const QString& folder) {
   const std::int64_t shownBefore = player->presentedFrames();
   const std::int64_t droppedBefore = player->droppedFrames();
   bool started = false;
+  // The resampling the frames took while playing: a small clip fitted to the frame is scaled about once per frame.
+  std::optional<ResamplingCount> resampling;
+  resampling.emplace();
   const double before = bench::processCpuSeconds();
   QElapsedTimer wall;
   wall.start();
@@ -80,6 +86,10 @@ int play(int argc, char** argv, const QString& folder) {
   std::printf("shown %lld dropped %lld in %.2f s\n", static_cast<long long>(player->presentedFrames() - shownBefore),
               static_cast<long long>(player->droppedFrames() - droppedBefore), seconds);
   std::printf("playing: %.3f CPU s, %.3f CPU s per second of content\n", cpu, cpu / kContentSeconds);
+  const double frames = double(std::max<std::int64_t>(1, player->presentedFrames() - shownBefore));
+  // 182 rows at 1920 columns when each source row of the shown clip is resampled once.
+  std::printf("resampled along x: %.0f pixels per frame shown\n", double(resampling->pixels()) / frames);
+  resampling.reset();
   std::fflush(stdout);
   return 0;
 }

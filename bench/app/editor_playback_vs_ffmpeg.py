@@ -10,7 +10,9 @@ Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_editor_
 in turn, N times each, over the same clips (5 s each). Ours is the CPU seconds (user + system, every thread) the
 probe counts from the press of play to the end, leaving out the launch and the opening of the project; ffmpeg's is
 its whole process. Both are divided by the seconds of content; medians with the smallest and largest value, the
-ratio pair by pair, and the load before and after are printed.
+ratio pair by pair, and the load before and after are printed, with what the probe counts of the resampling along x
+each frame took (1.00x when each of the shown clip's 180 rows, and the transparent row beyond each edge, is
+resampled once at the frame's 1920 columns).
 """
 import os
 import re
@@ -32,7 +34,11 @@ def ours(probe, folder):
     found = re.search(r"playing: ([0-9.]+) CPU s", run["says"])
     if not found:
         sys.exit("the probe did not say what playing took")
-    return float(found.group(1)) / CONTENT_SECONDS, run["says"].splitlines()[0]
+    resampled = re.search(r"resampled along x: ([0-9]+) pixels", run["says"])
+    shown = run["says"].splitlines()[0]
+    if resampled:
+        shown += f", {int(resampled.group(1)) / (182 * 1920):.2f}x a clip's rows resampled per frame"
+    return float(found.group(1)) / CONTENT_SECONDS, shown
 
 
 def main():

@@ -41,22 +41,56 @@ bool DocumentTextMemo::tryBegin() {
   return true;
 }
 
-void DocumentTextMemo::finish() {
+bool DocumentTextMemo::tryBeginFill() {
   std::lock_guard guard(m_writingMutex);
+  if (m_writing) return false;
+  m_writing = m_filling = true;
   std::lock_guard next(m_nextMutex);
-  m_kept = std::move(m_next);
-  m_keptTaken = m_nextTaken;
-  m_next = Runs();
+  m_next.clear();
   m_nextTaken = 0;
-  m_writing = false;
+  return true;
+}
+
+bool DocumentTextMemo::beginAfterFill() {
+  std::unique_lock guard(m_writingMutex);
+  ++m_waiting;
+  m_writingEnded.wait(guard, [this] { return !m_writing || !m_filling; });
+  --m_waiting;
+  if (m_writing) return false;
+  m_writing = true;
+  std::lock_guard next(m_nextMutex);
+  m_next.clear();
+  m_nextTaken = 0;
+  return true;
+}
+
+int DocumentTextMemo::waitingCount() const {
+  std::lock_guard guard(m_writingMutex);
+  return m_waiting;
+}
+
+void DocumentTextMemo::finish() {
+  {
+    std::lock_guard guard(m_writingMutex);
+    std::lock_guard next(m_nextMutex);
+    m_kept = std::move(m_next);
+    m_keptTaken = m_nextTaken;
+    m_next = Runs();
+    m_nextTaken = 0;
+    m_writing = m_filling = false;
+  }
+  m_writingEnded.notify_all();
 }
 
 void DocumentTextMemo::abandon() {
-  std::lock_guard guard(m_writingMutex);
-  std::lock_guard next(m_nextMutex);
-  m_next = Runs();
-  m_nextTaken = 0;
-  m_writing = false;
+  {
+    std::lock_guard guard(m_writingMutex);
+    std::lock_guard next(m_nextMutex);
+    m_next = Runs();
+    m_nextTaken = 0;
+    m_writing = m_filling = false;
+  }
+  m_writingEnded.notify_all();
 }
 
 qsizetype DocumentTextMemo::keptRunCount() const { return static_cast<qsizetype>(m_kept.size()); }

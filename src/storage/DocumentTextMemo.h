@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
@@ -22,6 +23,14 @@ class DocumentTextMemo final : public JsonRunTextMemo {
 
   // False, with nothing begun, while another writing uses the memo.
   bool tryBegin();
+  // The same for the fill after an open, which makes the opened document's text and writes nothing.
+  bool tryBeginFill();
+  // For a save: begins once a fill under way has ended, rather than writing without the memo beside it (the whole
+  // document encoded again costs more than what the fill still has to do, and the save then writes again only what
+  // changed). False, with nothing begun, while another save uses the memo.
+  bool beginAfterFill();
+  // How many saves wait in beginAfterFill() now.
+  int waitingCount() const;
   void finish();
   void abandon();
 
@@ -39,8 +48,11 @@ class DocumentTextMemo final : public JsonRunTextMemo {
  private:
   using Runs = std::unordered_multimap<std::size_t, Run>;
   JsonTextStyle m_style;
-  std::mutex m_writingMutex;
+  mutable std::mutex m_writingMutex;
+  std::condition_variable m_writingEnded;
   bool m_writing = false;
+  bool m_filling = false;  // the writing under way is a fill
+  int m_waiting = 0;
   // Read without the lock while a writing goes on: only finish and abandon change it, after the encoding.
   Runs m_kept;
   qsizetype m_keptTaken = 0;

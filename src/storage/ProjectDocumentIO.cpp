@@ -436,10 +436,16 @@ std::shared_ptr<DocumentTextMemo> ProjectDocumentIO::makeDocumentTextMemo() {
 
 namespace {
 
-// The memo a writing takes its runs from and keeps them in, when it is free; the encoding then ends it.
+// The memo a writing takes its runs from and keeps them in; the encoding then ends it. A fill takes it only when it
+// is free (a save under way makes the text anyway); a save waits for a fill under way to end, and writes without it
+// beside another save.
 class MemoInUse {
  public:
-  explicit MemoInUse(DocumentTextMemo* memo) : m_memo(memo && memo->tryBegin() ? memo : nullptr) {}
+  enum class Taking { forAFillWhenFree, afterAFill };
+
+  MemoInUse(DocumentTextMemo* memo, Taking taking) : m_memo(memo) {
+    if (m_memo && !(taking == Taking::afterAFill ? m_memo->beginAfterFill() : m_memo->tryBeginFill())) m_memo = nullptr;
+  }
   MemoInUse(const MemoInUse&) = delete;
   MemoInUse& operator=(const MemoInUse&) = delete;
   ~MemoInUse() {
@@ -474,7 +480,7 @@ void ProjectDocumentIO::fillDocumentTextMemo(const Project& project, const QStri
   const QString documentPath = documentPathOf(bundlePath);
   const std::optional<FileIdentity> identity = identityOf(documentPath);
   if (!newerSchemaVersionOnDisk(bundlePath)) WrittenDocuments::shared().noteChecked(documentPath, identity);
-  MemoInUse memoInUse(&memo);
+  MemoInUse memoInUse(&memo, MemoInUse::Taking::forAFillWhenFree);
   if (!memoInUse.get()) return;
   try {
     JsonTextSink sink(kProjectDocumentTextStyle);
@@ -503,7 +509,7 @@ void ProjectDocumentIO::writeWith(const Project& project, const QString& bundleP
   JsonTextSink::Pieces document;
   std::exception_ptr encodingFailure;
   try {
-    MemoInUse memoInUse(memo);
+    MemoInUse memoInUse(memo, MemoInUse::Taking::afterAFill);
     JsonTextSink sink(kProjectDocumentTextStyle);
     writeStoredDocument(project, bundlePath, sink, memoInUse);
     document = sink.takePieces();
@@ -539,7 +545,7 @@ void ProjectDocumentIO::writeStreamed(const Project& project, const QString& bun
   std::future<void> encoding = std::async(std::launch::async, [&project, &bundlePath, &stream, memo] {
     JsonTextSink sink(kProjectDocumentTextStyle);
     try {
-      MemoInUse memoInUse(memo);
+      MemoInUse memoInUse(memo, MemoInUse::Taking::afterAFill);
       sink.setStream(&stream);
       writeStoredDocument(project, bundlePath, sink, memoInUse);
       JsonTextSink::Pieces document = sink.takePieces();

@@ -154,6 +154,24 @@ std::vector<Recipe> recipes() {
                           W, H);
        },
        frame},
+      {"small picture scaled up six times, its rows resampled once for every band",
+       [=] { return overBlack(opaqueSource(50, 34).transformed(AffineTransform::scale(6, 6)).cropped(frame), W, H); },
+       frame},
+      {"scale up turned upside down over part of the frame, narrower than the frame",
+       [=] {
+         return overBlack(Image::fromQImage(pattern(40, 30, [](int x, int y) { return (x * 31 + y * 17) % 256; }))
+                              .transformed(AffineTransform::translation(37.6, 190.2).scaledBy(4.3, -5.7)),
+                          W, H);
+       },
+       frame},
+      {"scale up along y and down along x, translucent",
+       [=] {
+         return overBlack(opaqueSource(700, 20)
+                              .applyingPixelOperation(alphaScale(0.6f))
+                              .transformed(AffineTransform::translation(-3.5, 11.25).scaledBy(0.41, 8.8)),
+                          W, H);
+       },
+       frame},
       {"scale down",
        [=] {
          return overBlack(opaqueSource(640, 400).transformed(AffineTransform::scale(0.45, 0.47)).cropped(frame), W, H);
@@ -514,6 +532,32 @@ TEST_F(ImageEvaluationTest, KernelsOutsideTheLayerAreDrawnOnceForAllBands) {
     EXPECT_EQ(node->asked[0], (PixelRect{0, 0, 1801, 1401}));
   }
   EXPECT_EQ(images[0], images[1]);
+}
+
+// A small picture fitted to a large frame, as a small clip plays on a 1080p timeline: its rows are resampled along x
+// about once for the whole frame, not once in each band that reads them, on one thread as on several.
+TEST_F(ImageEvaluationTest, ASmallPictureScaledUpToTheFrameIsResampledAboutOncePerFrame) {
+  const ImageRect frame{0, 0, 1920, 1080};
+  const Image fitted = overBlack(opaqueSource(320, 180).transformed(AffineTransform::scale(6, 6)), 1920, 1080);
+  const QImage expected = general.createQImage(fitted, frame, QImage::Format_ARGB32_Premultiplied);
+  // Each of the 180 rows and the transparent row beyond each edge, at the frame's 1920 columns.
+  constexpr std::int64_t kOnce = 182 * 1920;
+  for (const int threads : {1, 4, 8}) {
+    SCOPED_TRACE(threads);
+    const ImageContext context(threads);
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA64_Premultiplied}) {
+      SCOPED_TRACE(int(format));
+      ResamplingCount count;
+      const QImage drawn = context.createQImage(fitted, frame, format);
+      // On one thread every row once; on several, a row where two threads' runs of bands meet twice.
+      if (threads == 1) {
+        EXPECT_EQ(count.pixels(), kOnce);
+      } else {
+        EXPECT_LE(count.pixels(), kOnce * 3 / 2);
+      }
+      expectSameImages(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    }
+  }
 }
 
 // A blend of its inputs pixel by pixel (their mean), noting every region it is asked for. Bands are drawn on

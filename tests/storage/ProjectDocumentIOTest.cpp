@@ -12,8 +12,10 @@
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -23,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 
@@ -446,6 +450,50 @@ TEST(ProjectDocumentIOTest, AMemoFilledAfterOpeningServesTheFirstSave) {
   unencodable.timeline.tracks[0].clips[3].duration = std::nan("");
   ProjectDocumentIO::fillDocumentTextMemo(unencodable, bundle, *memo);
   EXPECT_EQ(memo->keptRunCount(), kept);
+}
+
+// An edit saved while the opened project's text is still being made (the fill after the open, on another thread)
+// waits for that fill and takes every run the edit did not touch from it, rather than encoding the whole document
+// again beside it; what it writes is what a fresh save writes.
+TEST(ProjectDocumentIOTest, ASaveMadeWhileTheOpenedTextIsBeingMadeWaitsForItAndTakesItsRuns) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Opened.vornproj"));
+  Project project = projectWrittenInRuns(bundle);
+  ProjectDocumentIO::write(project, bundle);
+  project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
+  const std::shared_ptr<DocumentTextMemo> memo = ProjectDocumentIO::makeDocumentTextMemo();
+  ProjectDocumentIO::fillDocumentTextMemo(project, bundle, *memo);
+  const qsizetype kept = memo->keptRunCount();
+  ASSERT_GT(kept, 20);
+
+  // A fill under way, as the open's is when a first edit is saved soon after it.
+  ASSERT_TRUE(memo->tryBeginFill());
+  project.timeline.tracks[1].clips[700].duration = 1.5;
+  std::atomic<bool> saved = false;
+  std::thread save([&] {
+    ProjectDocumentIO::write(project, bundle, *memo);
+    saved = true;
+  });
+  QElapsedTimer waited;
+  waited.start();
+  while (!saved && memo->waitingCount() == 0 && waited.elapsed() < test::kHangMilliseconds) std::this_thread::yield();
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(memo->waitingCount(), 1);
+  // The fill ends, leaving the memo as it was.
+  memo->abandon();
+  save.join();
+
+  Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == ProjectDocumentIO::projectEncoder(stored));
+  EXPECT_GE(memo->takenRunCount(), kept - 3);
+  EXPECT_EQ(memo->waitingCount(), 0);
+
+  // A fill asked for while a save writes leaves the memo to that save.
+  ASSERT_TRUE(memo->tryBegin());
+  ProjectDocumentIO::fillDocumentTextMemo(project, bundle, *memo);
+  EXPECT_EQ(memo->waitingCount(), 0);
+  memo->abandon();
 }
 
 // The model's document writer, which the model's tests, the benchmark and the fuzzer exercise, is the one a save

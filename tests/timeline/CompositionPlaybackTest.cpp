@@ -1,5 +1,6 @@
 #include "mediasupport/TestClip.h"
 #include "model/Modifier.h"
+#include "platform/image/ImageRenderer.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "render/preview/CompositionMediaFiles.h"
 #include "support/TempDir.h"
@@ -297,6 +298,76 @@ TEST(CompositionPlaybackTest, TheStillSourceDrawsThePicturePlaybackDraws) {
         EXPECT_EQ(drawn->convertToFormat(QImage::Format_ARGB32_Premultiplied),
                   played->convertToFormat(QImage::Format_ARGB32_Premultiplied));
       }
+    }
+  }
+}
+
+// Three small clips fitted to a 1080p timeline, each on a track of its own, as playback draws them: each clip it shows
+// is scaled up once per frame (not once per band of the frame, nor once per thread), its rows resampled once each,
+// and the clips an opaque one covers not at all. The count is of passes, whatever the machine's cores.
+TEST(CompositionPlaybackTest, PlaybackScalesEachShownSmallClipOncePerFrame) {
+  test::TempDir dir;
+  test::TestClipRecipe desc;
+  desc.size = QSize(320, 180);
+  desc.framesPerSecond = 30;
+  desc.frameCount = 12;
+  desc.keyframeInterval = 12;
+  QStringList movies;
+  for (int f = 0; f < 3; ++f) {
+    movies.append(dir.path(QStringLiteral("small-%1.mp4").arg(f)));
+    desc.pixel = [f](int index, int x, int y) { return QColor((index * 9 + x) % 256, (y + f * 60) % 256, 90); };
+    ASSERT_EQ(test::writeTestClip(movies.last(), desc), QString());
+  }
+  for (const bool translucentTop : {false, true}) {
+    SCOPED_TRACE(translucentTop ? "translucent top clip" : "opaque top clip");
+    Timeline timeline;
+    timeline.settings.resolution = {1920, 1080};
+    timeline.settings.frameRate = FrameRate::fps30;
+    for (int t = 0; t < 3; ++t) {
+      Clip clip;
+      clip.id = uuid(100 + t);
+      clip.assetID = uuid(t + 1);
+      clip.kind = ClipKind::media;
+      clip.mediaKind = CardKind::video;
+      clip.startTime = 0;
+      clip.duration = clip.sourceDuration = 0.4;
+      Track track;
+      track.id = uuid(200 + t);
+      track.type = Track::TrackType::video;
+      track.clips = {clip};
+      timeline.tracks.append(track);
+    }
+    if (translucentTop) {
+      Clip::setBaseModifierValue(timeline.tracks[0].clips[0].modifiers, Clip::kOpacityKindID,
+                                 Clip::kOpacityParameter, 0.6);
+    }
+    const auto built = CompositionPlayerItem::build(
+        timeline,
+        [&](const QUuid& id) -> std::optional<QUrl> {
+          for (int f = 0; f < 3; ++f) {
+            if (id == uuid(f + 1)) return QUrl::fromLocalFile(movies.at(f));
+          }
+          return std::nullopt;
+        },
+        std::atomic<bool>(false));
+    const auto* item = std::get_if<std::shared_ptr<const PlayerItem>>(&built);
+    ASSERT_TRUE(item && *item);
+    std::unique_ptr<PlayerFrameSource> playback = (*item)->makeFrameSource();
+    ASSERT_TRUE(playback);
+    // The clip under a translucent top one shows through it and covers the third.
+    const int shown = translucentTop ? 2 : 1;
+    for (int frame = 0; frame < 6; ++frame) {
+      SCOPED_TRACE(frame);
+      ResamplingCount count;
+      const std::optional<QImage> image = playback->frame(frame / 30.0);
+      ASSERT_TRUE(image);
+      ASSERT_EQ(image->size(), QSize(1920, 1080));
+      // Each shown clip's 180 rows and the transparent row beyond each edge at the frame's 1920 columns, with room
+      // for the rows read again where two threads' runs of bands meet and for the few columns at the frame's edges
+      // where the clips under an opaque one show through its soft edge; drawn band by band on its own, a clip's
+      // rows would be resampled four times over.
+      EXPECT_LE(count.pixels(), std::int64_t(shown) * 182 * 1920 * 3 / 2);
+      EXPECT_GT(count.pixels(), std::int64_t(shown) * 180 * 1920);
     }
   }
 }

@@ -230,6 +230,28 @@ struct ImageRenderer::Prerendered {
   }
 };
 
+namespace {
+
+std::atomic<ResamplingCount*> g_resamplingCount{nullptr};
+
+}  // namespace
+
+ResamplingCount::ResamplingCount() {
+  ResamplingCount* none = nullptr;
+  g_resamplingCount.compare_exchange_strong(none, this);
+}
+
+ResamplingCount::~ResamplingCount() {
+  ResamplingCount* self = this;
+  g_resamplingCount.compare_exchange_strong(self, nullptr);
+}
+
+void ResamplingCount::noteRows(std::int64_t rows, std::int64_t columns) {
+  if (ResamplingCount* count = g_resamplingCount.load(std::memory_order_acquire)) {
+    count->m_pixels.fetch_add(rows * columns);
+  }
+}
+
 ImageRenderer::ImageRenderer(QThreadPool* pool, ImageRenderStats* stats, bool optimized)
     : m_pool(pool), m_stats(stats ? stats : &m_ownStats), m_optimized(optimized) {}
 
@@ -347,7 +369,9 @@ void ImageRenderer::renderBands(const Image& image, const PixelRect& region,
   if (bandCount == 1 || poolThreads(m_pool) == 1) {
     drawBands(0, bandCount);
   } else {
-    runChunks(m_pool, bandCount, 1, drawBands);
+    // Runs of neighbouring bands, a few to a thread: a band's first rows often read what the band before read
+    // last (a picture scaled up six times reads each source row in six output rows), and the thread keeps it.
+    runChunks(m_pool, bandCount, std::max(1, bandCount / (poolThreads(m_pool) * 4)), drawBands);
   }
 }
 

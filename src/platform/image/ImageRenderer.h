@@ -3,6 +3,8 @@
 #include "platform/image/Image.h"
 #include "platform/image/PixelBuffer.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 class QThreadPool;
@@ -18,14 +20,35 @@ struct ImageRenderStats {
   int pixelPasses = 0;  // one per run of consecutive per-pixel operations
 };
 
+// Counts, while it lives, the resampling along x that every render in the process does (the first of a scale's two
+// passes, the costly one), in pixels: a source row resampled at the output's columns counts as many pixels as those
+// columns. For tests that hold a frame's work to what it should be, a picture scaled up once per frame rather than
+// once in each band that reads it. One counter at a time: a second made while one lives counts nothing.
+class ResamplingCount {
+ public:
+  ResamplingCount();
+  ~ResamplingCount();
+  ResamplingCount(const ResamplingCount&) = delete;
+  ResamplingCount& operator=(const ResamplingCount&) = delete;
+
+  std::int64_t pixels() const { return m_pixels.load(); }
+
+  // Called by the resampling loops: `rows` rows resampled at `columns` columns.
+  static void noteRows(std::int64_t rows, std::int64_t columns);
+
+ private:
+  std::atomic<std::int64_t> m_pixels{0};
+};
+
 // One evaluation of a recipe, made by ImageContext and handed to each node's render(). Nodes call
 // render() for their inputs and parallelRows() for their pixel loops. render() must not be called
 // from inside a parallelRows() body.
 //
 // The optimized evaluation draws a recipe in horizontal bands a few rows high, each band through
 // the whole recipe on one thread, so the intermediate pixels stay in cache and their memory is
-// reused from band to band. Steps whose output rows depend on far-away input rows (rotations,
-// custom kernels such as blurs) are drawn whole beforehand and the bands copy from them. It also
+// reused from band to band. A thread draws a run of neighbouring bands, so a step may keep what the
+// band before left it (the rows of a picture scaled up that both read). Steps whose output rows depend on far-away
+// input rows (rotations, custom kernels such as blurs) are drawn whole beforehand and the bands copy from them. It also
 // skips work whose result is known, such as a background hidden by an opaque foreground. The
 // general evaluation draws each step over its whole region; both give the same pixels.
 class ImageRenderer {

@@ -4,6 +4,7 @@
 #include "platform/image/ImageRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -207,12 +208,50 @@ void blendRows(const float* below, const float* above, float wy, std::size_t cou
   for (; i < count; ++i) dst[i] = below[i] + (above[i] - below[i]) * wy;
 }
 
+// The two source rows one thread resampled along x last for one warp over one run of columns, by row
+// index. They are kept from one call to the next: a thread draws a run of neighbouring bands, and a
+// band's first output rows read the rows the band before read last. A source row resampled at the same
+// columns is the same whichever band reads it, since a band's input holds every row it reads.
+struct KeptRows {
+  std::uint64_t warp = 0;  // the node's serial; 0 for none
+  int first = 0, end = 0;
+  double a = 0, tx = 0;
+  std::vector<float> storage;  // two rows
+  std::int64_t sourceRow[2] = {0, 0};
+  bool made[2] = {false, false};
+  int oldest = 0;
+};
+
+KeptRows& keptRows(std::uint64_t warp, const AffineTransform& inv, int first, int end, std::size_t floats) {
+  // A band may draw several warps (a layer, and the edges of the two layers under it that it leaves
+  // uncovered on either side), each kept apart.
+  constexpr int kKept = 8;
+  thread_local KeptRows kept[kKept];
+  thread_local int next = 0;
+  for (KeptRows& entry : kept) {
+    if (entry.warp == warp && entry.first == first && entry.end == end &&
+        std::memcmp(&entry.a, &inv.a, sizeof(double)) == 0 && std::memcmp(&entry.tx, &inv.tx, sizeof(double)) == 0)
+      return entry;
+  }
+  KeptRows& entry = kept[next];
+  next = (next + 1) % kKept;
+  entry.warp = warp;
+  entry.first = first;
+  entry.end = end;
+  entry.a = inv.a;
+  entry.tx = inv.tx;
+  if (entry.storage.size() < 2 * floats) entry.storage.resize(2 * floats);
+  entry.made[0] = entry.made[1] = false;
+  entry.oldest = 0;
+  return entry;
+}
+
 // Without rotation or shear every pixel of a column samples the same source columns and every pixel
 // of a row the same source rows. So each source row a band reads is resampled along x once, and the
 // output rows that read it (six to a source row when a picture is scaled up six times) blend two such
 // rows. The sums are the general loop's bilinear sums, formed in the same order, so the pixels are the same.
-void renderAxisAligned(ImageRenderer& renderer, const AffineTransform& inv, const PixelRows& in, PixelBuffer& out,
-                       const PixelRect& inside) {
+void renderAxisAligned(ImageRenderer& renderer, std::uint64_t warp, const AffineTransform& inv, const PixelRows& in,
+                       PixelBuffer& out, const PixelRect& inside) {
   const PixelRect region = out.rect();
   const int firstColumn = inside.x - region.x;
   const int firstRow = inside.y - region.y;
@@ -220,27 +259,22 @@ void renderAxisAligned(ImageRenderer& renderer, const AffineTransform& inv, cons
   const std::size_t floats = std::size_t(inside.width) * 4;
   const double cx0 = region.x + 0.5;
   renderer.parallelRows(inside.height, [&](int begin, int end) {
-    // The source rows resampled along x last, by row index; two are in use at a time.
-    struct Resampled {
-      std::int64_t sourceRow = 0;
-      bool made = false;
-    };
-    thread_local std::vector<float> storage;
-    if (storage.size() < 2 * floats) storage.resize(2 * floats);
-    Resampled slots[2];
-    int oldest = 0;
+    KeptRows& kept = keptRows(warp, inv, inside.x, inside.maxX(), floats);
+    std::int64_t made = 0;
     const auto resampled = [&](std::int64_t sourceRow) -> const float* {
       for (int k = 0; k < 2; ++k) {
-        if (slots[k].made && slots[k].sourceRow == sourceRow) {
-          oldest = 1 - k;
-          return storage.data() + std::size_t(k) * floats;
+        if (kept.made[k] && kept.sourceRow[k] == sourceRow) {
+          kept.oldest = 1 - k;
+          return kept.storage.data() + std::size_t(k) * floats;
         }
       }
-      const int k = oldest;
-      oldest = 1 - k;
-      slots[k] = {sourceRow, true};
-      float* row = storage.data() + std::size_t(k) * floats;
+      const int k = kept.oldest;
+      kept.oldest = 1 - k;
+      kept.sourceRow[k] = sourceRow;
+      kept.made[k] = true;
+      float* row = kept.storage.data() + std::size_t(k) * floats;
       resampleRow(in, sourceRow, columns, row);
+      ++made;
       return row;
     };
     for (int r = firstRow + begin; r < firstRow + end; ++r) {
@@ -260,6 +294,7 @@ void renderAxisAligned(ImageRenderer& renderer, const AffineTransform& inv, cons
         }
       }
     }
+    ResamplingCount::noteRows(made, inside.width);
   });
 }
 
@@ -285,8 +320,20 @@ void clearOutside(ImageRenderer& renderer, const PixelRect& inside, PixelBuffer&
 
 }  // namespace
 
+namespace {
+
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
 TransformImageNode::TransformImageNode(Image input, const AffineTransform& transform)
-    : m_input(std::move(input)), m_transform(transform), m_extent(m_input.extent().applying(transform)) {}
+    : m_input(std::move(input)),
+      m_transform(transform),
+      m_extent(m_input.extent().applying(transform)),
+      m_serial(nextSerial()) {}
 
 TransformImageNode::Warp TransformImageNode::warp() const {
   // Fold the run of transforms below this one into one matrix from the base image to the output.
@@ -392,7 +439,7 @@ void TransformImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const
     PixelBuffer storage;
     const PixelRows in = renderer.readable(base, *source, storage);
     if (combined.b == 0 && combined.c == 0) {
-      renderAxisAligned(renderer, inv, in, out, inside);
+      renderAxisAligned(renderer, m_serial, inv, in, out, inside);
     } else {
       renderWarp(renderer, inv, in, out, inside);
     }

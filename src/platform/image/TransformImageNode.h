@@ -3,6 +3,8 @@
 #include "platform/image/Image.h"
 #include "platform/image/ImageNode.h"
 
+#include <cstdint>
+
 namespace vorn {
 
 // An affine transform of its input, sampled bilinearly at pixel centres. A run of transforms
@@ -39,6 +41,8 @@ class TransformImageNode final : public ImageNode {
   Image m_input;
   AffineTransform m_transform;
   ImageRect m_extent;
+  // Never the same for two nodes of the process: what a thread keeps of one node's resampling is told apart by it.
+  std::uint64_t m_serial;
 };
 
 }  // namespace vorn
