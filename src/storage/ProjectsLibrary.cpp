@@ -348,7 +348,7 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   const QString path = bundleURL.toLocalFile();
   QPointer<ProjectsLibrary> self(this);
   auto read = std::make_shared<ProjectDocumentIO::ReadDocument>();
-  // What draws the first picture is read from the document's text beside its decoding, and handed over as soon as
+  // What draws the first picture is read from the document's text ahead of its decoding, and handed over as soon as
   // it is: kept past the open's end for an editor that asks only then (a document decoded before the editor came
   // up), until it is taken; a later open's replaces it. The read always answers, so the promise always finishes.
   const std::uint64_t open = ++m_opens;
@@ -361,38 +361,10 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   inBackground<Project>(
       *m_scheduler,
       [path, read, opening]() {
-        // Joined before the open answers, on every way out.
-        std::future<void> looking;
-        struct Answered {
-          const std::shared_ptr<QPromise<std::optional<OpeningTimeline>>>& opening;
-          std::future<void>& looking;
-          ~Answered() {
-            if (looking.valid()) {
-              looking.wait();
-            } else {
-              opening->addResult(std::nullopt);
-              opening->finish();
-            }
-          }
-        } answered{opening, looking};
-        const auto beforeDecoding = [&looking, &opening, &path](const QByteArray& bytes) {
-          if (looking.valid() || bytes.size() < OpeningTimeline::kSmallestDocument) return;
-          try {
-            looking = std::async(std::launch::async, [opening, bytes, path] {
-              std::optional<OpeningTimeline> read;
-              try {
-                read = OpeningTimeline::read(bytes, path);
-              } catch (const std::exception&) {
-                // None: the picture waits for the load.
-              }
-              opening->addResult(std::move(read));
-              opening->finish();
-            });
-          } catch (const std::system_error&) {
-            // No thread to spare: the picture waits for the load.
-          }
-        };
-        return openBundle(path, read.get(), beforeDecoding);
+        return openBundleShowingFirst(path, read.get(), [&opening](std::optional<OpeningTimeline> first) {
+          opening->addResult(std::move(first));
+          opening->finish();
+        });
       },
       [self, promise, bundleURL, path, read](const Outcome<Project>& outcome) {
         if (outcome.error) return fail(promise, outcome.error);
@@ -515,6 +487,37 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO
   // Rewritten, the document on disk is another one: whoever reads it next reads it.
   const bool asRead = !second.needsPathMigration && !second.needsBaseRevisionRepair;
   return handingOver(std::move(project), std::move(secondRead), read, asRead);
+}
+
+Project ProjectsLibrary::openBundleShowingFirst(
+    const QString& bundlePath, ProjectDocumentIO::ReadDocument* read,
+    const std::function<void(std::optional<OpeningTimeline>)>& firstPicture) {
+  // Answered on every way out: with none when the document was not read so.
+  struct Answered {
+    const std::function<void(std::optional<OpeningTimeline>)>& firstPicture;
+    bool given = false;
+    void give(std::optional<OpeningTimeline> opening) {
+      given = true;
+      firstPicture(std::move(opening));
+    }
+    ~Answered() {
+      if (!given) give(std::nullopt);
+    }
+  } answered{firstPicture};
+  // Read here, before the decoding starts: beside the decoding's threads, which want the allocator and the cores it
+  // reads on, it took several times as long on a busy machine, and the first picture waits for it; the decoding,
+  // which the editor applies only after that picture, waits a small share of its own time.
+  const auto beforeDecoding = [&answered, &bundlePath](const QByteArray& bytes) {
+    if (answered.given || bytes.size() < OpeningTimeline::kSmallestDocument) return;
+    std::optional<OpeningTimeline> opening;
+    try {
+      opening = OpeningTimeline::read(bytes, bundlePath);
+    } catch (const std::exception&) {
+      // None: the picture waits for the load.
+    }
+    answered.give(std::move(opening));
+  };
+  return openBundle(bundlePath, read, beforeDecoding);
 }
 
 // ---- Listing

@@ -103,8 +103,14 @@ class ProjectsLibrary : public QObject {
   // `beforeDecoding` its bytes as soon as they are read (see ProjectDocumentIO::readMigrationSnapshot).
   static Project openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read = nullptr,
                             const std::function<void(const QByteArray&)>& beforeDecoding = {});
+  // The blocking body of loadProject: openBundle, handing `firstPicture` what draws the first picture of the document
+  // (OpeningTimeline, read from its text; none for a small document or one that cannot be read so) once, always, and
+  // for a document read so before decoding it, on this thread: the decoding waits for that reading rather than run
+  // beside it.
+  static Project openBundleShowingFirst(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read,
+                                        const std::function<void(std::optional<OpeningTimeline>)>& firstPicture);
   // Calls `then` on the main thread with what draws the first picture of the bundle at this path (OpeningTimeline),
-  // once the last open of it (loadProject) has read that from the document's text, while it decodes the rest: at
+  // once the last open of it (loadProject) has read that from the document's text, before it decodes the rest: at
   // once when it has, even after that open has ended. Handed over once; nothing when the open reads none (a small
   // document, one that cannot be read so), for another bundle than the last open's, and when there was no open.
   void takeOpeningTimeline(const QString& bundlePath, std::function<void(std::optional<OpeningTimeline>)> then);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -614,6 +615,63 @@ TEST(ProjectsLibraryTest, AnOpenHandsItsFirstPictureToTheFirstAskerBeforeItAnswe
   const std::optional<std::optional<OpeningTimeline>> again = askedAfterwards(large);
   ASSERT_TRUE(again.has_value());
   EXPECT_FALSE(*again) << "the first picture was handed over twice";
+}
+
+// The reading of an open hands over what draws a large document's first picture before it decodes the document, on
+// its own thread: the decoding waits for that reading rather than run beside it (on a busy machine, beside the
+// decoding's threads, the reading took several times as long, and the first picture with it). It is handed over once,
+// and a small document's open hands over none, also once.
+TEST(ProjectsLibraryTest, AnOpensReadingHandsOverItsFirstPictureBeforeItDecodesTheDocument) {
+  LibraryFixture f;
+  const auto write = [&](const QString& name, int clips) {
+    const QString path = f.dir.path(QStringLiteral("elsewhere/%1.vornproj").arg(name));
+    Project project = test::sampleProject(name);
+    project.id = QUuid::createUuid();
+    Track track;
+    track.id = QUuid::createUuid();
+    for (int c = 0; c < clips; ++c) {
+      Clip clip;
+      clip.id = QUuid::createUuid();
+      clip.assetID = QUuid::createUuid();
+      clip.startTime = c;
+      clip.duration = 1;
+      clip.sourceDuration = 1;
+      // Long names make a document of several megabytes.
+      clip.name = QStringLiteral("Shot %1 ").arg(c) + QString(1200, QLatin1Char('x'));
+      track.clips.append(clip);
+    }
+    project.timeline.tracks.append(track);
+    ProjectDocumentIO::writeNewBundle(project, path);
+    return path;
+  };
+  const struct {
+    const char* name;
+    int clips;
+    bool large;
+  } cases[] = {{"Large", 4000, true}, {"Small", 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = write(QString::fromLatin1(c.name), c.clips);
+    ASSERT_EQ(QFileInfo(path + QStringLiteral("/project.json")).size() >= OpeningTimeline::kSmallestDocument, c.large);
+    struct Handed {
+      std::thread::id thread;
+      std::optional<OpeningTimeline> opening;
+    };
+    std::vector<Handed> handed;
+    ProjectDocumentIO::ReadDocument read;
+    const Project opened =
+        ProjectsLibrary::openBundleShowingFirst(path, &read, [&](std::optional<OpeningTimeline> first) {
+          handed.push_back({std::this_thread::get_id(), std::move(first)});
+        });
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].thread, std::this_thread::get_id())
+        << "the first picture was read on a thread of its own, beside the decoding";
+    ASSERT_EQ(handed[0].opening.has_value(), c.large);
+    EXPECT_EQ(opened.timeline.tracks[0].clips.size(), c.clips);
+    if (!c.large) continue;
+    ASSERT_EQ(handed[0].opening->timeline.tracks.size(), 1);
+    EXPECT_EQ(handed[0].opening->timeline.tracks[0].clips, (QList<Clip>{opened.timeline.tracks[0].clips[0]}));
+  }
 }
 
 // An editor waiting for the first picture of an open is answered, with none, when the library goes before the picture
