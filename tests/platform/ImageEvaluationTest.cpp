@@ -695,7 +695,8 @@ TEST(PixelLoopsTest, VectorLoopsGiveTheScalarFormulaBitForBit) {
   std::mt19937 random(11);
   const float specials[] = {0.0f,  -0.0f, 1.0f, 0.5f, 1.0f / 255, 254.5f / 255, 0.99999f, 1.00001f,
                             -1.0f, 2.0f,  kNaN, kInf, -kInf,      1e-40f,       0.001957f};
-  for (int pixels = 0; pixels <= 13; ++pixels) {
+  // Up to several runs of the widest loop (eight pixels) with every remainder after them.
+  for (int pixels = 0; pixels <= 41; ++pixels) {
     SCOPED_TRACE(pixels);
     std::vector<float> front(std::size_t(pixels) * 4), back(front.size());
     std::vector<std::uint8_t> bytes(front.size());

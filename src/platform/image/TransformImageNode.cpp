@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace vorn {
 
@@ -195,9 +198,29 @@ void resampleRow(const PixelRows& in, std::int64_t sourceRow, const ColumnTaps& 
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// blendRows over floats [0, n) with n the part of `count` that fills whole runs of eight: the same operations in
+// the same order eight lanes at a time (no fused multiply-add), so the sums are the same bit for bit. Every output
+// row of a picture scaled up passes through here. Returns n.
+__attribute__((target("avx2"))) std::size_t blendRowsAvx2(const float* below, const float* above, float wy,
+                                                          std::size_t count, float* dst) {
+  const __m256 w = _mm256_set1_ps(wy);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256 b = _mm256_loadu_ps(below + i);
+    _mm256_storeu_ps(dst + i, _mm256_add_ps(b, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(above + i), b), w)));
+  }
+  return i;
+}
+#endif
+
 // below + (above − below)·wy over `count` floats: the second half of the bilinear sum.
 void blendRows(const float* below, const float* above, float wy, std::size_t count, float* dst) {
   std::size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) i = blendRowsAvx2(below, above, wy, count, dst);
+#endif
 #if defined(__SSE2__)
   const __m128 w = _mm_set1_ps(wy);
   for (; i + 4 <= count; i += 4) {
