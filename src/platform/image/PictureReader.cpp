@@ -5,6 +5,7 @@
 #include "platform/image/HeifPicture.h"
 #include "platform/image/PictureOrientation.h"
 #include "platform/image/PictureProfile.h"
+#include "platform/image/RawDevelopCache.h"
 #include "platform/image/RawPicture.h"
 
 #include <QColorSpace>
@@ -208,7 +209,7 @@ QImage PictureReader::read() {
       return scaledAsAsked(std::move(picture));
     }
     // LibRaw develops it in the working space already; it is scaled as stored and turned, as every other picture is.
-    QImage picture = scaledAsAsked(m_raw->decode(m_error));
+    QImage picture = scaledAsAsked(developedRaw());
     if (m_autoTransform) picture = PictureOrientation::applied(std::move(picture), transformation());
     return picture;
   }
@@ -248,6 +249,23 @@ QImage PictureReader::read() {
     return mapped;
   }
   return inWorkingSpace(std::move(picture), profile);
+}
+
+QImage PictureReader::developedRaw() {
+  const QSize stored = m_raw->size();
+  const bool halfSize = m_allowsHalfSizeDevelop && m_scaledSize.isValid() && !m_scaledSize.isEmpty() &&
+                        m_scaledSize.width() * 2 <= stored.width() && m_scaledSize.height() * 2 <= stored.height();
+  const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
+  const std::optional<RawDevelopCache::Key> key =
+      file ? RawDevelopCache::Key::ofOpenFile(
+                 file->handle(), halfSize ? RawDevelopCache::Develop::halfSize : RawDevelopCache::Develop::full)
+           : std::nullopt;
+  // A picture read from a device has no file to be known by; it is developed for this reader alone.
+  if (!key) return m_raw->decode(m_error, halfSize);
+  QString error;
+  QImage picture = RawDevelopCache::shared().developed(*key, [&] { return m_raw->decode(error, halfSize); });
+  if (picture.isNull()) m_error = error.isEmpty() ? QStringLiteral("the raw file could not be developed") : error;
+  return picture;
 }
 
 QImage PictureReader::scaledAsAsked(QImage picture) const {

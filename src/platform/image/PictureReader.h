@@ -74,6 +74,10 @@ class PictureReader {
   void setKeepsHdrLight(bool keeps) { m_keepsHdrLight = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
+  // A camera's raw file asked for at no more than half its size each way may be developed by LibRaw's quick
+  // half-size develop (a card's or a thumbnail's picture), unless its full develop is held already. Off by default:
+  // every other path shows the full develop scaled down.
+  void setAllowsHalfSizeDevelop(bool allows) { m_allowsHalfSizeDevelop = allows; }
 
   // The picture, or a null image with errorString() set.
   QImage read();
@@ -101,6 +105,8 @@ class PictureReader {
   // The same for a CMYK TIFF's.
   QImage cmykTiff(const QByteArray& profile);
   QImage scaledAsAsked(QImage picture) const;
+  // The raw file's develop, shared with every other reader of the file as it is now (RawDevelopCache).
+  QImage developedRaw();
 
   QString m_path;
   QIODevice* m_device = nullptr;
@@ -112,6 +118,7 @@ class PictureReader {
   bool m_heifFile = false;
   bool m_rawFile = false;
   bool m_keepsHdrLight = false;
+  bool m_allowsHalfSizeDevelop = false;
   std::optional<bool> m_rawWhole;
   // A TIFF of inks, and its layout; a JPEG of four colours; a PNG whose cICP chunk names PQ or HLG, and its tags.
   std::optional<CmykTiff::Layout> m_cmykTiff;
