@@ -107,6 +107,8 @@ QImage RawDevelopCache::developed(const Key& key, const std::function<QImage()>&
 }
 
 void RawDevelopCache::storeLocked(const Key& key, const QImage& picture) {
+  // A half-size develop that ends after the file's full one is not kept beside it.
+  if (key.develop == Develop::halfSize && m_entries.contains(withDevelop(key, Develop::full))) return;
   removeLocked(key);
   // A full develop supersedes the file's half-size one.
   if (key.develop == Develop::full) removeLocked(withDevelop(key, Develop::halfSize));
