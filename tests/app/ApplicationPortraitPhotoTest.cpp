@@ -18,7 +18,7 @@
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestProfile.h"
 #include "platform/image/PictureReader.h"
-#include "platform/image/RawDevelopCache.h"
+#include "platform/image/PictureDecodeCache.h"
 #include "render/export/ExportOptions.h"
 #include "render/frame/StillPictureCache.h"
 #include "storage/ProjectDocumentIO.h"
@@ -357,14 +357,15 @@ TEST_F(ApplicationPortraitPhoto, ARawPhotoIsDevelopedOnceForEveryPathUntilItsFil
   const QImage paused = test::pausedMonitorFrame(*state, 0.5).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(paused.size(), kUpright);
   EXPECT_GE(test::picturePSNR(paused, scene.convertToFormat(QImage::Format_RGB32)), 20.0);
-  EXPECT_EQ(RawDevelopCache::shared().counters().fullDevelops, 1);
+  const QString& shot = photos[0].path;
+  EXPECT_EQ(PictureDecodeCache::shared().countersOf(shot).fullDecodes, 1);
 
   EXPECT_GE(test::picturePSNR(renderedFrame(0.5), paused), 36.0);
   EXPECT_GE(test::picturePSNR(cardFace(photos[0], 640), paused), 45.0);
   EXPECT_GE(test::picturePSNR(cardFace(photos[0], 160), test::boxScaled(paused, 4)), 30.0);
   EXPECT_GE(test::picturePSNR(exportedFrame(*state, 0.5), paused), 50.0);
-  const RawDevelopCache::Counters shared = RawDevelopCache::shared().counters();
-  EXPECT_EQ(shared.fullDevelops, 1) << "render_frame, the card and the export developed the photo again";
+  const PictureDecodeCache::Counters shared = PictureDecodeCache::shared().countersOf(shot);
+  EXPECT_EQ(shared.fullDecodes, 1) << "render_frame, the card and the export developed the photo again";
   // A small thumbnail asked for before the monitor's develop may take the quick half-size one, no more.
   EXPECT_LE(shared.halfSizeDevelops, 1);
 
@@ -374,7 +375,7 @@ TEST_F(ApplicationPortraitPhoto, ARawPhotoIsDevelopedOnceForEveryPathUntilItsFil
                                QFileDevice::FileModificationTime));
   file.close();
   EXPECT_GE(test::picturePSNR(renderedFrame(0.5), paused), 36.0);
-  EXPECT_EQ(RawDevelopCache::shared().counters().fullDevelops, 2);
+  EXPECT_EQ(PictureDecodeCache::shared().countersOf(shot).fullDecodes, 2);
 }
 
 // `inks` (four a pixel, as inksOf gives them) widened to 16 bits, each value repeated in the low byte.
