@@ -4,7 +4,8 @@
 // frame). Each path is timed in CPU seconds of every thread and wall seconds, with the process's peak resident
 // memory after it; the order is the run's.
 //
-//   vorn_raw_paths_probe make <file.dng> <width> <height>   writes a DNG of that many pixels (a smooth scene)
+//   vorn_raw_paths_probe make <file.dng> <width> <height>   writes a DNG of that many pixels (a smooth scene), or a
+//                                                           PNG of it when the name ends in .png
 //   vorn_raw_paths_probe card-first <file.dng>              the card, then the frame
 //   vorn_raw_paths_probe frame-first <file.dng>             the frame, then the card
 //
@@ -65,8 +66,11 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "make") == 0) {
     const QSize size(std::atoi(argv[3]), std::atoi(argv[4]));
     const QImage scene = test::testPictureReference(size, false).convertToFormat(QImage::Format_RGB32);
-    QFile out(QString::fromLocal8Bit(argv[2]));
-    if (scene.isNull() || !out.open(QIODevice::WriteOnly) || out.write(test::testDng(scene)) < 0) return 1;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    if (scene.isNull()) return 1;
+    if (path.endsWith(QStringLiteral(".png"))) return scene.save(path) ? 0 : 1;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(test::testDng(scene)) < 0) return 1;
     return 0;
   }
   if (argc != 3) {

@@ -10,7 +10,8 @@ Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_raw_pat
 Debian's libraw-bin. The DNGs are uncompressed (a camera's are often compressed, which costs both the same more).
 Each order runs in a process of its own, N times, alternating with dcraw_emu's full develop
 (the frame's peer, -w -6 -g 2.4 12.92 -o 1, the reader's development) and its half-size one (-h, the card's peer);
-medians with the smallest and largest value, and the load before and after, are printed.
+medians with the smallest and largest value, and the load before and after, are printed; then the same two orders
+for a PNG of 25 megapixels.
 """
 import os
 import re
@@ -100,6 +101,27 @@ def main():
                 label = f"dcraw_emu {kind}{' (-h)' if kind == 'half' else ''}"
                 print(f"{label:28} {spread([v[0] for v in values]):>22} {spread([v[1] for v in values]):>22}"
                       f" {spread([v[2] for v in values]):>26}")
+            print(f"load now: {load()}")
+        if 25 in sizes:
+            # A PNG of the same 25 megapixels, which every path decoded whole again the same way.
+            width, height = SIZES[25]
+            png = os.path.join(folder, "picture25.png")
+            measure([probe, "make", png, str(width), str(height)])
+            figures = {}
+            for _ in range(runs):
+                for order in ("card-first", "frame-first"):
+                    paths, _ = probe_run(probe, order, png)
+                    for name, values in paths.items():
+                        figures.setdefault((order, name), []).append(values)
+            print(f"\n25 MP PNG ({width} x {height}), {runs} runs, medians [min-max]")
+            print(f"{'':28} {'CPU s':>22} {'wall s':>22} {'peak MB':>26}")
+            for order in ("card-first", "frame-first"):
+                steps = ["card", "frame"] if order == "card-first" else ["frame", "card"]
+                for position, name in enumerate(steps):
+                    values = figures[(order, name)]
+                    label = f"{order}: {'first' if position == 0 else 'second'} {name}"
+                    print(f"{label:28} {spread([v[0] for v in values]):>22} {spread([v[1] for v in values]):>22}"
+                          f" {spread([v[2] for v in values]):>26}")
             print(f"load now: {load()}")
     print(f"\nload after: {load()}")
 
