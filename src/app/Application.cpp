@@ -82,6 +82,7 @@
 #include "platform/ProcessKeeps.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/UnixSignalQuitter.h"
+#include "platform/image/PictureDecodeCache.h"
 #include "render/export/ModifierPreviewPipeline.h"
 #include "render/frame/StillPictureCache.h"
 #include "storage/ProjectsLibrary.h"
@@ -101,6 +102,9 @@
 namespace vorn {
 
 namespace {
+
+// The least the pictures decoded for every path may hold: a 25-megapixel camera's develop with room to spare.
+constexpr std::int64_t kLeastPictureDecodeBudgetBytes = 256LL * 1024 * 1024;
 
 // How long the end of the application waits for the saves its closing editors started.
 constexpr std::chrono::seconds kClosingWorkLimit{30};
@@ -161,6 +165,13 @@ void Application::startCacheBudget() {
   coordinator.registerCache(m_imageThumbnails);
   coordinator.registerCache(VideoThumbnailExtractor::sharedPointer());
   coordinator.registerCache(StillPictureCache::sharedPointer());
+  // The pictures decoded for every path hold to the decoded frames' share (the newest one stays past it), and go
+  // under memory pressure with the rest.
+  PictureDecodeCache::shared().setByteBudget([] {
+    return std::max(HardwareProfile::shared().cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::videoFrame),
+                    kLeastPictureDecodeBudgetBytes);
+  });
+  coordinator.registerCache(PictureDecodeCache::sharedPointer());
   // Canvas card snapshots preview image modifiers with the export pipeline's kernels, which the canvas
   // cannot reach by itself.
   CardSnapshotRendering::installModifierPreview(&ModifierPreviewPipeline::previewableModifiers,

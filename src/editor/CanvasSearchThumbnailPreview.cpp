@@ -28,6 +28,7 @@ enum class Source { thumbnailFile, videoFile, imageFile };
 QImage loadImageFile(const QString& path) {
   PictureReader reader(path);
   reader.setAutoTransform(true);
+  reader.setAllowsHalfSizeDevelop(true);
   const QSize size = reader.size();
   if (size.isValid() && (size.width() > CanvasSearchThumbnailPreview::kMaximumPixels ||
                          size.height() > CanvasSearchThumbnailPreview::kMaximumPixels)) {

@@ -47,6 +47,7 @@ class StandardFilmstripFrameSource final : public FilmstripFrameSource {
   std::optional<QImage> stillThumbnail(const QString& path) override {
     PictureReader reader(path);
     reader.setAutoTransform(true);
+    reader.setAllowsHalfSizeDevelop(true);
     QSize size = reader.size();
     // The reader scales while it decodes (JPEG does so at a fraction of the cost); the size it reports is
     // before the orientation, which only swaps the sides.

@@ -18,6 +18,7 @@
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestProfile.h"
 #include "platform/image/PictureReader.h"
+#include "platform/image/PictureDecodeCache.h"
 #include "render/export/ExportOptions.h"
 #include "render/frame/StillPictureCache.h"
 #include "storage/ProjectDocumentIO.h"
@@ -27,6 +28,7 @@
 
 #include <QColorSpace>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
@@ -333,6 +335,47 @@ TEST_F(ApplicationPortraitPhoto, ARawFileAndACmykJpegShowOnEveryPathFromOneDecod
   EXPECT_GE(printed, 40.0);
 
   expectEveryPathShows(photos, read);
+}
+
+// A camera's raw photo is developed once for every path that shows it: the paused monitor's develop is the one
+// render_frame, the card's faces (its reduced one too) and the export's still draw from, and the file written anew
+// (a new modification time) is developed anew. The card and render_frame each developed the file again, seconds
+// each for a camera's picture.
+TEST_F(ApplicationPortraitPhoto, ARawPhotoIsDevelopedOnceForEveryPathUntilItsFileChanges) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::testPictureReference(kUpright, false);
+  std::vector<Photo> photos{
+      {"dng",
+       6,
+       home.write(QStringLiteral("media/ONCE.DNG"), test::testDng(test::storedForOrientation(scene, 6), 6)),
+       {},
+       {}},
+  };
+  photos[0].plain = photos[0].path;
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(photos, state));
+  const QImage paused = test::pausedMonitorFrame(*state, 0.5).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(paused.size(), kUpright);
+  EXPECT_GE(test::picturePSNR(paused, scene.convertToFormat(QImage::Format_RGB32)), 20.0);
+  const QString& shot = photos[0].path;
+  EXPECT_EQ(PictureDecodeCache::shared().countersOf(shot).fullDecodes, 1);
+
+  EXPECT_GE(test::picturePSNR(renderedFrame(0.5), paused), 36.0);
+  EXPECT_GE(test::picturePSNR(cardFace(photos[0], 640), paused), 45.0);
+  EXPECT_GE(test::picturePSNR(cardFace(photos[0], 160), test::boxScaled(paused, 4)), 30.0);
+  EXPECT_GE(test::picturePSNR(exportedFrame(*state, 0.5), paused), 50.0);
+  const PictureDecodeCache::Counters shared = PictureDecodeCache::shared().countersOf(shot);
+  EXPECT_EQ(shared.fullDecodes, 1) << "render_frame, the card and the export developed the photo again";
+  // A small thumbnail asked for before the monitor's develop may take the quick half-size one, no more.
+  EXPECT_LE(shared.halfSizeDevelops, 1);
+
+  QFile file(photos[0].path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(30),
+                               QFileDevice::FileModificationTime));
+  file.close();
+  EXPECT_GE(test::picturePSNR(renderedFrame(0.5), paused), 36.0);
+  EXPECT_EQ(PictureDecodeCache::shared().countersOf(shot).fullDecodes, 2);
 }
 
 // `inks` (four a pixel, as inksOf gives them) widened to 16 bits, each value repeated in the low byte.

@@ -8,6 +8,7 @@
 #include "mediasupport/TestPicture.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/TimelineExport.h"
+#include "render/frame/StillPictureCache.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -150,6 +151,23 @@ TEST_F(HdrExportTest, AnHdrExportKeepsTheLightOfItsHdrSources) {
       }
       RecordProperty(std::string("band ") + source.name + (space == ExportColorSpace::rec2020PQ ? " PQ" : " HLG"),
                      band.join(QStringLiteral(", ")).toStdString());
+    }
+  }
+}
+
+// An HDR export decodes each still once, with its light kept, for its check of the media and its frames alike, as an
+// SDR export decodes it once tone-mapped: the check decoded every HDR still a second time, as SDR, for nothing.
+TEST_F(HdrExportTest, AnExportDecodesEachStillOnceForItsCheckAndItsFrames) {
+  const QString pq = pqStill();
+  const QString white = sdrWhite();
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG,
+                                       ExportColorSpace::rec709}) {
+    for (const QString& still : {pq, white}) {
+      SCOPED_TRACE(testing::Message() << still.toStdString() << " in colour space " << int(space));
+      StillPictureCache::shared().removeAll();
+      const QString path = exported(still, true, space);
+      EXPECT_GE(test::firstFrameLuma(path, kBlock / 2, kBandSize.height() / 2), 0);
+      EXPECT_EQ(StillPictureCache::shared().counters().decodes, 1);
     }
   }
 }

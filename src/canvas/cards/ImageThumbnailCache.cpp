@@ -245,6 +245,8 @@ std::optional<QImage> ImageThumbnailCache::decodeThumbnail(const QString& path, 
   // Decodes larger than the reader's limit give no thumbnail rather than exhausting memory.
   PictureReader reader(path);
   reader.setAutoTransform(true);
+  // A thumbnail needs no more of a raw file than its half-size develop gives when it is that small.
+  reader.setAllowsHalfSizeDevelop(true);
   const QSize stored = reader.size();
   if (stored.isValid() && maxPixels > 0) reader.setScaledSize(thumbnailReadSize(stored, maxPixels));
   QImage image = reader.read();

@@ -75,6 +75,7 @@ QImage fitted(const QString& path, QSize box) {
   if (const QImage* hit = cache.object(key)) return *hit;
   PictureReader reader(path);
   reader.setAutoTransform(true);
+  reader.setAllowsHalfSizeDevelop(true);
   const QSize full = reader.size();
   if (full.isValid() && !full.isEmpty()) {
     reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));

@@ -3,6 +3,7 @@
 #include "platform/RegularFile.h"
 #include "platform/image/CmykJpeg.h"
 #include "platform/image/HeifPicture.h"
+#include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureOrientation.h"
 #include "platform/image/PictureProfile.h"
 #include "platform/image/RawPicture.h"
@@ -203,12 +204,16 @@ QImage PictureReader::read() {
     }
     if (m_heif) {
       m_heif->setKeepsHdrLight(m_keepsHdrLight);
-      QImage picture = m_heif->decode(m_error);
-      if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile());
-      return scaledAsAsked(std::move(picture));
+      // Its light kept or not is part of the decode: libheif's pictures are converted as they are decoded.
+      const bool lightKept = m_heif->imageFormat() == QImage::Format_RGBA32FPx4_Premultiplied;
+      return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
+        QImage picture = m_heif->decode(error);
+        if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile());
+        return picture;
+      }));
     }
     // LibRaw develops it in the working space already; it is scaled as stored and turned, as every other picture is.
-    QImage picture = scaledAsAsked(m_raw->decode(m_error));
+    QImage picture = scaledAsAsked(developedRaw());
     if (m_autoTransform) picture = PictureOrientation::applied(std::move(picture), transformation());
     return picture;
   }
@@ -227,27 +232,74 @@ QImage PictureReader::read() {
       m_error = QStringLiteral("the picture exceeds the allocation limit");
       return {};
     }
-    return PictureOrientation::applied(scaledAsAsked(cmykTiff(profile)), turn);
+    return PictureOrientation::applied(
+        scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, false,
+                                   [this, &profile](QString& error) { return cmykTiff(profile, error); })),
+        turn);
   }
-  if (m_cmykJpeg) return PictureOrientation::applied(scaledAsAsked(cmykJpeg(profile)), turn);
+  if (m_cmykJpeg) {
+    return PictureOrientation::applied(
+        scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, false,
+                                   [this, &profile](QString& error) { return cmykJpeg(profile, error); })),
+        turn);
+  }
   m_qt->setAutoTransform(false);
-  if (m_scaledSize.isValid()) m_qt->setScaledSize(m_scaledSize);
-  QImage picture = m_qt->read();
-  if (picture.isNull()) {
-    m_error = m_qt->errorString();
-    return picture;
+  // A reader that scales as it decodes (JPEG's, at a fraction of a whole decode's cost, and PNG's, a line at a time
+  // in a fraction of its memory) decodes for this reader alone; every other picture is decoded whole once for every
+  // reader of the file, and scaled and turned for each.
+  if (m_scaledSize.isValid() && m_qt->supportsOption(QImageIOHandler::ScaledSize)) {
+    m_qt->setScaledSize(m_scaledSize);
+    QImage picture = m_qt->read();
+    if (picture.isNull()) {
+      m_error = m_qt->errorString();
+      return picture;
+    }
+    return PictureOrientation::applied(inWorkingSpaceOrMapped(std::move(picture), profile, m_error), turn);
   }
-  picture = PictureOrientation::applied(std::move(picture), turn);
+  // The decode is shared as Qt's reader gives it, and each reader scales it as Qt's reader would (before the
+  // colours are converted or an HDR picture's signals mapped), so that every path shows what it showed alone.
+  QImage picture = sharedDecode(PictureDecodeCache::Develop::full, false, [this](QString& error) {
+    QImage read = m_qt->read();
+    if (read.isNull()) error = m_qt->errorString();
+    return read;
+  });
+  if (picture.isNull()) return picture;
+  picture = inWorkingSpaceOrMapped(scaledAsAsked(std::move(picture)), profile, m_error);
+  return PictureOrientation::applied(std::move(picture), turn);
+}
+
+QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& profile, QString& error) {
   if (m_hdrPng) {
     // The chunk names the picture's colours whatever profile the file also holds.
     const QImage signals = m_hdrPng->fullRange ? picture : HdrStill::fullRange(picture, m_hdrPng->bitsPerSample);
     QImage mapped = m_keepsHdrLight
                         ? HdrStill::withLightKept(signals, m_hdrPng->primaries, m_hdrPng->transfer)
                         : HdrStill::toneMapped(signals, m_hdrPng->primaries, m_hdrPng->transfer, m_hdrPng->peakNits);
-    if (mapped.isNull()) m_error = QStringLiteral("out of memory");
+    if (mapped.isNull()) error = QStringLiteral("out of memory");
     return mapped;
   }
   return inWorkingSpace(std::move(picture), profile);
+}
+
+QImage PictureReader::developedRaw() {
+  const QSize stored = m_raw->size();
+  const bool halfSize = m_allowsHalfSizeDevelop && m_scaledSize.isValid() && !m_scaledSize.isEmpty() &&
+                        m_scaledSize.width() * 2 <= stored.width() && m_scaledSize.height() * 2 <= stored.height();
+  return sharedDecode(halfSize ? PictureDecodeCache::Develop::halfSize : PictureDecodeCache::Develop::full, false,
+                      [this, halfSize](QString& error) { return m_raw->decode(error, halfSize); });
+}
+
+QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lightKept,
+                                   const std::function<QImage(QString& error)>& decode) {
+  const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
+  const std::optional<PictureDecodeCache::Key> key =
+      file ? PictureDecodeCache::Key::ofOpenFile(file->handle(), develop, lightKept) : std::nullopt;
+  // A picture read from a device has no file to be known by; it is decoded for this reader alone.
+  if (!key) return decode(m_error);
+  QString error;
+  QImage picture = PictureDecodeCache::shared().decoded(*key, [&] { return decode(error); });
+  if (picture.isNull()) m_error = error.isEmpty() ? QStringLiteral("the picture could not be decoded") : error;
+  return picture;
 }
 
 QImage PictureReader::scaledAsAsked(QImage picture) const {
@@ -257,29 +309,29 @@ QImage PictureReader::scaledAsAsked(QImage picture) const {
   return picture;
 }
 
-QImage PictureReader::cmykJpeg(const QByteArray& profile) {
+QImage PictureReader::cmykJpeg(const QByteArray& profile, QString& error) {
   const qint64 start = m_device->pos();
   m_device->seek(0);
   const QByteArray bytes = m_device->readAll();
   m_device->seek(start);
-  const std::optional<CmykJpeg::Inks> inks = CmykJpeg::decode(bytes, allocationLimitBytes(), m_error);
+  const std::optional<CmykJpeg::Inks> inks = CmykJpeg::decode(bytes, allocationLimitBytes(), error);
   if (!inks) return {};
   QImage picture =
       PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), inks->width,
                                          inks->height, qsizetype(inks->width) * 4, 8, inks->inverted, profile);
-  if (picture.isNull()) m_error = QStringLiteral("the picture's inks could not be converted");
+  if (picture.isNull()) error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }
 
-QImage PictureReader::cmykTiff(const QByteArray& profile) {
-  const std::optional<CmykTiff::Inks> inks = CmykTiff::decode(*m_device, allocationLimitBytes(), m_error);
+QImage PictureReader::cmykTiff(const QByteArray& profile, QString& error) {
+  const std::optional<CmykTiff::Inks> inks = CmykTiff::decode(*m_device, allocationLimitBytes(), error);
   if (!inks) return {};
   const int bits = inks->layout.bitsPerSample;
   const QSize size = inks->layout.size;
-  QImage picture = PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()),
-                                                      size.width(), size.height(),
-                                                      qsizetype(size.width()) * 4 * (bits / 8), bits, false, profile);
-  if (picture.isNull()) m_error = QStringLiteral("the picture's inks could not be converted");
+  QImage picture =
+      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), size.width(),
+                                         size.height(), qsizetype(size.width()) * 4 * (bits / 8), bits, false, profile);
+  if (picture.isNull()) error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/image/CmykTiff.h"
 #include "platform/image/HdrStill.h"
+#include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureStructure.h"
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,12 +32,15 @@ class RawPicture;
 // the profile's kind (RGB, grey or CMYK, matrix or lookup tables; PictureProfile), or from a HEIF colour box or a
 // PNG's cICP chunk (PQ and HLG tone-mapped to SDR; HdrStill); a PNG's bare gamma chunk is no profile. A CMYK JPEG's
 // or TIFF's own inks are read (CmykJpeg, CmykTiff, where Qt's readers would turn them to RGB by formula) and
-// converted through their profile, or as photo viewers show untagged CMYK where they have none. With setAutoTransform(true) it comes upright by
-// its orientation tag, also for the WebP and PNG tags Qt's readers leave unread. A GIF is its first picture.
-// Refused by every reader alike, so that what the readability check passes is what decodes: a picture whose
-// decoded pixels would take more than allocationLimitBytes(), a file that does not hold its whole picture
-// (holdsWholePicture()), and a raw file LibRaw cannot read. The calls mirror QImageReader's. One object per picture
-// and thread.
+// converted through their profile, or as photo viewers show untagged CMYK where they have none. With
+// setAutoTransform(true) it comes upright by its orientation tag, also for the WebP and PNG tags Qt's readers leave
+// unread. A GIF is its first picture. Refused by every reader alike, so that what the readability check passes is what
+// decodes: a picture whose decoded pixels would take more than allocationLimitBytes(), a file that does not hold its
+// whole picture (holdsWholePicture()), and a raw file LibRaw cannot read. A picture read from its file is decoded whole
+// once for every reader of the file as it is now (PictureDecodeCache), then scaled, converted and turned for each as it
+// was read alone, unless its reader scales as it decodes (JPEG's, at a
+// fraction of the cost, and PNG's, a line at a time in a fraction of the memory). The calls mirror QImageReader's. One
+// object per picture and thread.
 class PictureReader {
  public:
   // The most a decoded picture may take, in MiB, whatever its depth.
@@ -74,6 +79,10 @@ class PictureReader {
   void setKeepsHdrLight(bool keeps) { m_keepsHdrLight = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
+  // A camera's raw file asked for at no more than half its size each way may be developed by LibRaw's quick
+  // half-size develop (a card's or a thumbnail's picture), unless its full develop is held already. Off by default:
+  // every other path shows the full develop scaled down.
+  void setAllowsHalfSizeDevelop(bool allows) { m_allowsHalfSizeDevelop = allows; }
 
   // The picture, or a null image with errorString() set.
   QImage read();
@@ -96,11 +105,20 @@ class PictureReader {
   const PictureStructure& structure();
   // `picture` in the working colour space, from `profile`, the one its file embeds (or its reader read).
   QImage inWorkingSpace(QImage picture, QByteArray profile);
+  // A Qt reader's picture as this reader gives it: an HDR PNG's signals mapped, any other's colours converted.
+  QImage inWorkingSpaceOrMapped(QImage picture, const QByteArray& profile, QString& error);
   // A CMYK JPEG's inks decoded and converted through its profile (or as untagged CMYK when it has none).
-  QImage cmykJpeg(const QByteArray& profile);
+  QImage cmykJpeg(const QByteArray& profile, QString& error);
   // The same for a CMYK TIFF's.
-  QImage cmykTiff(const QByteArray& profile);
+  QImage cmykTiff(const QByteArray& profile, QString& error);
   QImage scaledAsAsked(QImage picture) const;
+  // The raw file's develop, shared with every other reader of the file as it is now.
+  QImage developedRaw();
+  // What `decode` gives (the picture whole, as stored), taken from the process's decodes of the file as it is now
+  // where another reader decoded it (PictureDecodeCache), decoded and kept there otherwise; `lightKept` when the
+  // decode keeps an HDR picture's light, which makes it a decode of its own.
+  QImage sharedDecode(PictureDecodeCache::Develop develop, bool lightKept,
+                      const std::function<QImage(QString& error)>& decode);
 
   QString m_path;
   QIODevice* m_device = nullptr;
@@ -112,6 +130,7 @@ class PictureReader {
   bool m_heifFile = false;
   bool m_rawFile = false;
   bool m_keepsHdrLight = false;
+  bool m_allowsHalfSizeDevelop = false;
   std::optional<bool> m_rawWhole;
   // A TIFF of inks, and its layout; a JPEG of four colours; a PNG whose cICP chunk names PQ or HLG, and its tags.
   std::optional<CmykTiff::Layout> m_cmykTiff;

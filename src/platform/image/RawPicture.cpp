@@ -19,10 +19,6 @@ namespace {
 // LibRaw's own callbacks write its complaints to the standard error; the reader reports them instead.
 constexpr unsigned kQuietOptions = LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK;
 
-struct RawImageFree {
-  void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
-};
-
 QString rawErrorText(int code) {
   const char* text = libraw_strerror(code);
   return text && *text ? QString::fromUtf8(text) : QStringLiteral("LibRaw error %1").arg(code);
@@ -131,9 +127,11 @@ bool RawPicture::unpacks(QString& error) const {
   return true;
 }
 
-QImage RawPicture::decode(QString& error) const {
+QImage RawPicture::decode(QString& error, bool halfSize) const {
   const auto raw = std::make_unique<LibRaw>(kQuietOptions);
   setDevelopment(*raw);
+  // Half the size in each direction, each pixel made of one site of each colour, without demosaicing.
+  raw->imgdata.params.half_size = halfSize ? 1 : 0;
   developOnThisThreadOnly();
   int code = openRaw(*raw, m_path, m_bytes);
   if (code == LIBRAW_SUCCESS) code = raw->unpack();
@@ -142,31 +140,38 @@ QImage RawPicture::decode(QString& error) const {
     error = rawErrorText(code);
     return {};
   }
-  int made = LIBRAW_SUCCESS;
-  const std::unique_ptr<libraw_processed_image_t, RawImageFree> developed(raw->dcraw_make_mem_image(&made));
-  if (!developed || made != LIBRAW_SUCCESS) {
-    error = rawErrorText(made);
-    return {};
-  }
-  if (developed->type != LIBRAW_IMAGE_BITMAP || developed->bits != 16 || developed->colors != 3 ||
-      QSize(developed->width, developed->height) != m_size) {
+  int width = 0, height = 0, colors = 0, bits = 0;
+  raw->get_mem_image_format(&width, &height, &colors, &bits);
+  const QSize developed(width, height);
+  const bool sized = halfSize ? developed.width() >= 1 && developed.height() >= 1 &&
+                                    developed.width() <= m_size.width() && developed.height() <= m_size.height()
+                              : developed == m_size;
+  if (bits != 16 || colors != 3 || !sized) {
     error = QStringLiteral("the picture developed to another size or layout than its file names");
     return {};
   }
-  QImage picture(m_size, QImage::Format_RGBX64);
+  QImage picture(developed, QImage::Format_RGBX64);
   if (picture.isNull()) {
     error = QStringLiteral("out of memory");
     return {};
   }
-  const int width = m_size.width();
-  for (int y = 0; y < m_size.height(); ++y) {
-    const auto* in = reinterpret_cast<const std::uint16_t*>(developed->data) + std::size_t(y) * std::size_t(width) * 3;
-    auto* out = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
-    for (int x = 0; x < width; ++x, in += 3, out += 4) {
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
-      out[3] = 0xFFFF;
+  // LibRaw writes its output (the curve and the brightness its histogram sets, as dcraw_make_mem_image gives it)
+  // straight into the picture's lines, three channels a pixel, and each line is widened to four where it lies, from
+  // its end: no whole copy of the develop is made besides LibRaw's own.
+  code = raw->copy_mem_image(picture.bits(), int(picture.bytesPerLine()), 0);
+  if (code != LIBRAW_SUCCESS) {
+    error = rawErrorText(code);
+    return {};
+  }
+  raw->recycle();
+  for (int y = 0; y < developed.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
+    for (int x = developed.width() - 1; x >= 0; --x) {
+      const std::uint16_t red = line[3 * x], green = line[3 * x + 1], blue = line[3 * x + 2];
+      line[4 * x] = red;
+      line[4 * x + 1] = green;
+      line[4 * x + 2] = blue;
+      line[4 * x + 3] = 0xFFFF;
     }
   }
   picture.setColorSpace(QColorSpace(QColorSpace::SRgb));

@@ -110,11 +110,17 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
   }
   m_missingMedia = findMissingMedia(timeline, resolveAssetURL);
   if (m_result.compositorConfig) {
+    // A still is judged by the decode its frames draw: with its light kept for an HDR movie, as the compositor asks
+    // for it, so that the picture is decoded once and not again tone-mapped to SDR for the check alone.
+    const std::optional<MultiTrackCompositor::ExportRenderConfig> drawn =
+        CompositionFrameSource::renderConfig(normalized);
+    const bool keepsHdrLight = drawn && isHDR(drawn->colorSpace);
     for (const Track& track : timeline.tracks) {
       for (const Clip& clip : track.clips) {
         const auto still = m_result.compositorConfig->stillImages.constFind(clip.id);
         if (still == m_result.compositorConfig->stillImages.constEnd() || !still->pictureKey()) continue;
-        const StillPictureCache::Key& key = *still->pictureKey();
+        StillPictureCache::Key key = *still->pictureKey();
+        key.keepsHdrLight = keepsHdrLight;
         const QString name = clip.name.isEmpty() ? QFileInfo(key.path).fileName() : clip.name;
         m_stillClips.push_back({key, {name, clip.startTime, clip.startTime + clip.duration, true, false}});
       }

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/VornCache.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPair>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vorn {
+
+// The pictures the process has decoded whole from their files, shared by every path that reads one (the canvas's
+// card pictures and thumbnails, the timeline's frames, the monitor, render_frame, the export), so that a file is
+// decoded once for the state it is in: a camera's raw file takes seconds to develop, a large PNG a second to decode,
+// and each path reads the file through a PictureReader of its own. A picture is known by the file it was read from
+// (its device, inode, size and modification and change times), so a file written anew is decoded anew, and by how
+// it was decoded (with an HDR picture's light kept or not). A card or a thumbnail may take a raw file's half-size
+// develop; the file's full develop, where one is held or under way, serves it as well. Held under a byte budget,
+// least recently used first out (the newest stays, as the path that asked is drawing it), and emptied under memory
+// pressure. Any thread: asks for one decode at the same time share it, and no lock is held while decoding.
+// PictureReader is its user.
+class PictureDecodeCache final : public VornCache {
+ public:
+  enum class Develop { full, halfSize };
+
+  struct Key {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t bytes = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    Develop develop = Develop::full;
+    bool keepsHdrLight = false;
+
+    // The key of the file open at `descriptor`, none when it cannot be told.
+    static std::optional<Key> ofOpenFile(int descriptor, Develop develop, bool keepsHdrLight = false);
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+
+  struct Counters {
+    // Decodes started (whole, or a raw file's half-size develop), and asks answered by a held or running decode.
+    std::int64_t fullDecodes = 0;
+    std::int64_t halfSizeDevelops = 0;
+    std::int64_t shared = 0;
+  };
+
+  static constexpr std::int64_t kDefaultBudgetBytes = 512LL * 1024 * 1024;
+
+  // The process's cache, one of its keeps.
+  static PictureDecodeCache& shared();
+  static std::shared_ptr<PictureDecodeCache> sharedPointer();
+
+  explicit PictureDecodeCache(std::function<std::int64_t()> byteBudget = {});
+  ~PictureDecodeCache() override;
+
+  // The key's picture: held, or the decode under way for it, or `decode()` run now on this thread and kept. A
+  // half-size ask takes the file's full develop where one is held or under way. A null picture (a failed decode)
+  // is handed to those that waited for it and not kept.
+  QImage decoded(const Key& key, const std::function<QImage()>& decode);
+
+  // Sets how many bytes the held pictures may take (the application gives it its share of the machine's budget).
+  void setByteBudget(std::function<std::int64_t()> byteBudget);
+  void removeAll();
+  Counters counters() const;
+  // The same for the file now at `path` alone (every state of it the process decoded).
+  Counters countersOf(const QString& path) const;
+  int entryCount() const;
+
+  QString cacheName() const override { return QStringLiteral("PictureDecodeCache"); }
+  double budgetWeight() const override { return 4.0; }
+  std::int64_t currentBytes() const override;
+  void applyBudget(std::int64_t bytes) override;
+  void trim(double toFraction) override;
+  void tearDown() override;
+
+ private:
+  struct Entry {
+    QImage picture;
+    std::list<Key>::iterator use;
+  };
+  struct Flight {
+    bool done = false;
+    QImage result;
+  };
+
+  // With the lock held: the held picture for `key`, touched, or null.
+  QImage heldLocked(const Key& key);
+  void storeLocked(const Key& key, const QImage& picture);
+  void removeLocked(const Key& key);
+  void evictLocked(std::int64_t budget);
+  std::int64_t budget() const;
+
+  std::function<std::int64_t()> m_byteBudget;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_flightEnded;
+  QHash<Key, Entry> m_entries;
+  // Oldest use first.
+  std::list<Key> m_uses;
+  QHash<Key, std::shared_ptr<Flight>> m_flights;
+  // By device and inode.
+  QHash<QPair<std::uint64_t, std::uint64_t>, Counters> m_fileCounters;
+  std::int64_t m_bytes = 0;
+  std::uint64_t m_generation = 0;
+  Counters m_counters;
+};
+
+std::size_t qHash(const PictureDecodeCache::Key& key, std::size_t seed = 0);
+
+}  // namespace vorn
