@@ -71,7 +71,8 @@ struct EditorState::BundleRead {
 };
 
 EditorState::BundleContents EditorState::readProjectBundle(const QString& bundlePath,
-                                                           const ProjectDocumentIO::ReadDocument* opened) {
+                                                           const ProjectDocumentIO::ReadDocument* opened,
+                                                           const std::optional<std::optional<QString>>& opener) {
   ProjectDocumentIO::ReadDocument firstRead;
   const ProjectDocumentIO::MigrationSnapshot first =
       ProjectDocumentIO::readMigrationSnapshot(bundlePath, opened, &firstRead);
@@ -80,6 +81,8 @@ EditorState::BundleContents EditorState::readProjectBundle(const QString& bundle
     contents.heldAsRead = !first.needsListingRepair && first.repairs.isEmpty();
     return contents;
   }
+  // Another account's bundle, or one whose owner is not known yet: migrated in memory, never on its disk.
+  if (opener && first.cloudLinkage && !first.cloudLinkage->isOwnedBy(*opener)) return resolved(first, bundlePath);
   std::unique_ptr<BundleLock> lock;
   try {
     lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
@@ -201,10 +204,11 @@ std::shared_ptr<EditorState::BundleRead> EditorState::startBundleRead(const QStr
   read->bundlePath = bundlePath;
   auto opened = std::make_shared<std::optional<ProjectDocumentIO::ReadDocument>>(
       m_env.openedDocument ? m_env.openedDocument(bundlePath) : std::nullopt);
+  const std::optional<QString> opener = m_cloudLink->currentAccountID();
   m_env.scheduler->runInBackground(
-      [read, bundlePath, opened] {
+      [read, bundlePath, opened, opener] {
         try {
-          read->contents = readProjectBundle(bundlePath, *opened ? &**opened : nullptr);
+          read->contents = readProjectBundle(bundlePath, *opened ? &**opened : nullptr, opener);
           freeAside(*opened);
         } catch (...) {
           read->error = std::current_exception();

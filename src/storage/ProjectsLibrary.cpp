@@ -153,6 +153,7 @@ void ProjectsLibrary::forgetSession() {
   m_stubCache = std::make_shared<ProjectStubCache>();
   m_sweptStaging = false;
   m_openedDocument.reset();
+  m_signedInAccount.reset();
   if (m_openingRead) openingTimelineDidArrive(m_openingRead->open, std::nullopt, true);
   m_thumbnailInvalidator = {};
 }
@@ -360,7 +361,7 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   });
   inBackground<Project>(
       *m_scheduler,
-      [path, read, opening]() {
+      [path, read, opening, opener = m_signedInAccount]() {
         // Joined before the open answers, on every way out.
         std::future<void> looking;
         struct Answered {
@@ -392,7 +393,7 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
             // No thread to spare: the picture waits for the load.
           }
         };
-        return openBundle(path, read.get(), beforeDecoding);
+        return openBundle(path, read.get(), beforeDecoding, opener);
       },
       [self, promise, bundleURL, path, read](const Outcome<Project>& outcome) {
         if (outcome.error) return fail(promise, outcome.error);
@@ -473,10 +474,16 @@ Project handingOver(Project project, ProjectDocumentIO::ReadDocument&& document,
 }  // namespace
 
 Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read,
-                                    const std::function<void(const QByteArray&)>& beforeDecoding) {
+                                    const std::function<void(const QByteArray&)>& beforeDecoding,
+                                    const std::optional<std::optional<QString>>& opener) {
   ProjectDocumentIO::ReadDocument firstRead;
   const ProjectDocumentIO::MigrationSnapshot first =
       ProjectDocumentIO::readMigrationSnapshot(bundlePath, nullptr, &firstRead, beforeDecoding);
+  if (opener && first.cloudLinkage && !first.cloudLinkage->isOwnedBy(*opener)) {
+    // Not the owner's open: what is due is left in memory, and the bundle, lock file included, is not touched.
+    return handingOver(ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath), std::move(firstRead), read,
+                       !first.needsBaseRevisionRepair);
+  }
   // Taking the lock also clears what interrupted saves left behind, so a bundle holding such leftovers
   // takes it even when the document needs nothing.
   if (!first.needsPathMigration && !first.needsBaseRevisionRepair && !first.needsListingRepair &&

@@ -29,6 +29,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -91,6 +92,30 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     link.accountID = linkAccount;
     listing.cloud = link;
     BundleFiles::writeListing(bundle, listing);
+  }
+  // The bundle's document as an older version wrote it: an earlier schema and no base revision, which an open
+  // upgrades (the base revision repaired from the link).
+  void makeDocumentOlder() {
+    Project older = ProjectDocumentIO::readProject(bundle);
+    older.schemaVersion = 2;
+    older.baseRevisionID.reset();
+    QFile file(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ProjectDocumentIO::projectEncoder(older));
+  }
+  // Every file of the bundle, hidden ones included, each with the digest of its bytes, in the order of their names.
+  QStringList bundleFiles() const {
+    QStringList files;
+    for (QDirIterator found(bundle, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         found.hasNext();) {
+      const QString path = found.next();
+      QFile file(path);
+      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unread");
+      files.append(QDir(bundle).relativeFilePath(path) + QStringLiteral(" ") +
+                   QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    }
+    files.sort();
+    return files;
   }
   // Launches the application signed in as `account` with the bundle opened; true once it shows.
   bool openAs(const QString& account) {
@@ -325,6 +350,29 @@ TEST_F(ApplicationCloudAccounts, TheOwnersProjectUnderALinkThatNamesNoAccountOpe
     quitApp();
     EXPECT_EQ(ProjectDocumentIO::readProject(bundle).canvas.cards.size(), cardsBefore + 1);
     backend.unscript("GET", QStringLiteral("/v1/projects/{id}/revisions/head"));
+    QDir(bundle).removeRecursively();
+  }
+}
+
+// An older project of the owner's, which an open upgrades, opened by another account: the upgrade stays in memory,
+// and nothing of the bundle changes, its link naming the owner or no account at all. The owner's own open then
+// upgrades it and syncs as before.
+TEST_F(ApplicationCloudAccounts, AnotherAccountsOpenOfAnOlderProjectLeavesEveryByteOfItsBundle) {
+  for (const std::optional<QString>& linkAccount : {std::optional<QString>(kOwner), std::optional<QString>()}) {
+    SCOPED_TRACE(linkAccount.value_or(QStringLiteral("no account")).toStdString());
+    writeLinkedBundle(linkAccount);
+    makeDocumentOlder();
+    ASSERT_TRUE(ProjectDocumentIO::readMigrationSnapshot(bundle).needsBaseRevisionRepair);
+    const QStringList before = bundleFiles();
+    ASSERT_TRUE(openAs(kOther));
+    EXPECT_TRUE(editor()->editingMode().readOnly);
+    EXPECT_EQ(editor()->fullProject().baseRevisionID, firstHead) << "the upgrade was not made in memory";
+    quitApp();
+    EXPECT_EQ(bundleFiles(), before) << "another account's open wrote into the owner's bundle";
+
+    expectOwnerSyncsItAgain();
+    quitApp();
+    EXPECT_FALSE(ProjectDocumentIO::readMigrationSnapshot(bundle).needsBaseRevisionRepair);
     QDir(bundle).removeRecursively();
   }
 }
