@@ -19,7 +19,8 @@ class AgentEditorAccess {
  public:
   virtual ~AgentEditorAccess() = default;
 
-  // False while another device holds the project's edit lease and the editor is read-only.
+  // False while the editor is read-only: another device holds the project's edit lease, or it is another account's
+  // cloud project.
   virtual bool isEditable() const = 0;
   // The label every history record carries while it is set; nullopt restores the default "Edit".
   virtual void setAgentUndoLabel(const std::optional<QString>& label) = 0;

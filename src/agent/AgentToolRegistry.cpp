@@ -5,6 +5,8 @@
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolProvider.h"
 #include "agent/tools/AgentEditorLookup.h"
+#include "editor/EditingMode.h"
+#include "editor/EditorState.h"
 #include "platform/MainThread.h"
 
 #include <QJsonObject>
@@ -42,6 +44,18 @@ QString AgentToolRegistry::readOnlyRefusalText() {
       "This project is read-only: another computer holds its edit lease. Use “Take Back Editing” in Vorn Studio to "
       "make "
       "changes.");
+}
+
+QString AgentToolRegistry::readOnlyRefusalText(const EditingMode& mode) {
+  if (!mode.anotherAccounts) return readOnlyRefusalText();
+  if (mode.ownerUnknown) {
+    return QStringLiteral(
+        "This project is read-only here: it isn't in the cloud of the account signed in. Use “Save a Copy” in Vorn "
+        "Studio to edit a copy of your own.");
+  }
+  return QStringLiteral(
+      "This project is read-only here: it is another account's cloud project. Use “Save a Copy” in Vorn Studio to "
+      "edit a copy of your own.");
 }
 
 void AgentToolRegistry::call(const QString& name, const QJsonValue& arguments, const AgentToolContext& context,
@@ -97,7 +111,9 @@ void AgentToolRegistry::run(PendingCall call) {
     // A project still loading is no open project yet: the tool itself says so, not the lease gate.
     if (editor && editor->editorState() && !holdsOpenProject(*editor->editorState())) editor.reset();
     if (editor && !editor->isEditable()) {
-      refuse(std::make_exception_ptr(AgentToolError::gated(readOnlyRefusalText())));
+      const EditorState* state = editor->editorState();
+      refuse(std::make_exception_ptr(
+          AgentToolError::gated(state ? readOnlyRefusalText(state->editingMode()) : readOnlyRefusalText())));
       return;
     }
     if (editor) {

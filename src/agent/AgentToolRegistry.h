@@ -14,6 +14,8 @@
 
 namespace vorn {
 
+struct EditingMode;
+
 class AgentToolProvider;
 
 // Every agent tool under its unique name, in registration order, and the only way a tool runs.
@@ -42,8 +44,10 @@ class AgentToolRegistry : public QObject {
   // once. What a tool still answers afterwards is dropped.
   void cancelAll(const QString& reason);
 
-  // The text of the refusal of a mutating tool on a read-only project.
+  // The text of the refusal of a mutating tool on a read-only project: another computer holds its edit lease, or
+  // (with `mode`) it is another account's cloud project, or one the signed-in account's cloud does not hold.
   static QString readOnlyRefusalText();
+  static QString readOnlyRefusalText(const EditingMode& mode);
 
  private:
   struct PendingCall {

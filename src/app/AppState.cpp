@@ -176,6 +176,7 @@ void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   if (user && user->tier) limit = user->tier->storageBytes;
   m_cloudProjects->setStorageLimitBytes(limit);
   m_cloudProjects->setAccountID(user ? std::optional<QString>(user->id) : std::nullopt);
+  projectStorage().setSignedInAccount(user ? std::optional<QString>(user->id) : std::nullopt);
 }
 
 void AppState::setAuthError(const std::optional<QString>& text) {

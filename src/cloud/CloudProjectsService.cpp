@@ -20,6 +20,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -152,6 +153,17 @@ void CloudProjectsService::setStorageLimitBytes(std::optional<std::int64_t> limi
   Q_EMIT storageLimitBytesChanged();
 }
 
+void CloudProjectsService::setAccountID(std::optional<QString> accountID) {
+  assertMainThread();
+  if (accountID != m_accountID) m_deletedProjectIDs.clear();
+  m_accountID = std::move(accountID);
+}
+
+bool CloudProjectsService::listsAsLive(const QUuid& projectID) const {
+  return std::any_of(m_remoteProjects.cbegin(), m_remoteProjects.cend(),
+                     [&projectID](const CloudProjectDTO& project) { return project.id == projectID; });
+}
+
 QCoro::Task<void> CloudProjectsService::sleep(std::chrono::milliseconds duration) {
   QCoro::Task<void> waiting = m_sleeper(duration);
   co_await waiting;
@@ -175,12 +187,17 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
   }
   if (!self) co_return false;
   QList<CloudProjectDTO> live;
+  QSet<QUuid> deleted;
   qint64 bytes = 0;
   for (const CloudProjectDTO& project : std::as_const(listed)) {
-    if (project.deletedAt) continue;
+    if (project.deletedAt) {
+      deleted.insert(project.id);
+      continue;
+    }
     live.append(project);
     bytes = saturatingAdd(bytes, project.bytesUsed);
   }
+  m_deletedProjectIDs = std::move(deleted);
   if (live != m_remoteProjects) {
     m_remoteProjects = std::move(live);
     Q_EMIT remoteProjectsChanged();

@@ -95,7 +95,11 @@ class CloudProjectsService : public QObject {
   // The account signed in, whose cloud the service reaches; the links its moves and downloads write name it. The
   // application copies it from the signed-in user.
   const std::optional<QString>& accountID() const { return m_accountID; }
-  void setAccountID(std::optional<QString> accountID) { m_accountID = std::move(accountID); }
+  void setAccountID(std::optional<QString> accountID);
+  // Whether the account's last list named the project as one of its own deleted from the cloud (a tombstone), or
+  // as one of its own still there. What the list says of one account is forgotten when another signs in.
+  bool listsAsDeleted(const QUuid& projectID) const { return m_deletedProjectIDs.contains(projectID); }
+  bool listsAsLive(const QUuid& projectID) const;
   // The upload fraction of each move in progress.
   const QHash<QUuid, double>& moveProgress() const { return m_moveProgress; }
   // The engine pushing the first revision of a move in progress; none without one. The editor's Stop reaches a
@@ -217,6 +221,8 @@ class CloudProjectsService : public QObject {
   Exchanges m_exchanges;
   CloudLinkageRepairJournal m_repairJournal;
   QSet<QUuid> m_detachedTombstones;
+  // The tombstones of the account's last list.
+  QSet<QUuid> m_deletedProjectIDs;
   QHash<QUuid, ProjectDownloader*> m_activeDownloads;
   QHash<QUuid, std::shared_ptr<DownloadRun>> m_downloadTasks;
   Sleeper m_sleeper;

@@ -18,12 +18,16 @@ struct EditingMode {
   bool readOnly = false;
   // Read-only because the project is another account's cloud project, not because of a lease.
   bool anotherAccounts = false;
+  // With `anotherAccounts`: a link that names no account, to a project the signed-in account's cloud neither holds
+  // nor lets it have, so that whose it is is not known. Kept apart the same way, and said without naming an owner.
+  bool ownerUnknown = false;
 
   static EditingMode editable() { return {}; }
   static EditingMode readOnlyHeldBy(const LeaseHolder& holder) { return {holder, true}; }
   // A holder known only by its name (pictures and tests that need no lease).
   static EditingMode readOnlyHeldBy(const QString& deviceName) { return {LeaseHolder{{}, deviceName, {}}, true}; }
   static EditingMode readOnlyForAnotherAccount() { return {std::nullopt, true, true}; }
+  static EditingMode readOnlyForUnknownOwner() { return {std::nullopt, true, true, true}; }
   friend bool operator==(const EditingMode&, const EditingMode&) = default;
 };
 

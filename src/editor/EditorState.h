@@ -315,9 +315,12 @@ class EditorState : public QObject {
     bool assetsFolderBlocked = false;
   };
   // With `opened`, the document read when the project was opened (see Environment::openedDocument): taken as it is
-  // when the bundle still holds its bytes.
+  // when the bundle still holds its bytes. With `opener` (the account signed in, or none), a linked bundle is
+  // migrated on disk only when its link names that account, as the projects library's open does
+  // (ProjectsLibrary::openBundle); otherwise in memory only.
   static BundleContents readProjectBundle(const QString& bundlePath,
-                                          const ProjectDocumentIO::ReadDocument* opened = nullptr);
+                                          const ProjectDocumentIO::ReadDocument* opened = nullptr,
+                                          const std::optional<std::optional<QString>>& opener = std::nullopt);
   // The same reader for a bundle the cloud side changed (a pull, a fork); none when it cannot be read.
   static std::optional<BundleContents> reloadBundle(const QString& bundlePath);
 

@@ -71,7 +71,8 @@ struct EditorState::BundleRead {
 };
 
 EditorState::BundleContents EditorState::readProjectBundle(const QString& bundlePath,
-                                                           const ProjectDocumentIO::ReadDocument* opened) {
+                                                           const ProjectDocumentIO::ReadDocument* opened,
+                                                           const std::optional<std::optional<QString>>& opener) {
   ProjectDocumentIO::ReadDocument firstRead;
   const ProjectDocumentIO::MigrationSnapshot first =
       ProjectDocumentIO::readMigrationSnapshot(bundlePath, opened, &firstRead);
@@ -80,6 +81,8 @@ EditorState::BundleContents EditorState::readProjectBundle(const QString& bundle
     contents.heldAsRead = !first.needsListingRepair && first.repairs.isEmpty();
     return contents;
   }
+  // Another account's bundle, or one whose owner is not known yet: migrated in memory, never on its disk.
+  if (opener && first.cloudLinkage && !first.cloudLinkage->isOwnedBy(*opener)) return resolved(first, bundlePath);
   std::unique_ptr<BundleLock> lock;
   try {
     lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
@@ -201,10 +204,11 @@ std::shared_ptr<EditorState::BundleRead> EditorState::startBundleRead(const QStr
   read->bundlePath = bundlePath;
   auto opened = std::make_shared<std::optional<ProjectDocumentIO::ReadDocument>>(
       m_env.openedDocument ? m_env.openedDocument(bundlePath) : std::nullopt);
+  const std::optional<QString> opener = m_cloudLink->currentAccountID();
   m_env.scheduler->runInBackground(
-      [read, bundlePath, opened] {
+      [read, bundlePath, opened, opener] {
         try {
-          read->contents = readProjectBundle(bundlePath, *opened ? &**opened : nullptr);
+          read->contents = readProjectBundle(bundlePath, *opened ? &**opened : nullptr, opener);
           freeAside(*opened);
         } catch (...) {
           read->error = std::current_exception();
@@ -315,15 +319,31 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
     if (!self || !self->loadIsCurrent(loadID)) co_return;
     if (recorded && contents.cloudLinkage) contents.cloudLinkage = contents.cloudLinkage->ownedBy(account);
   }
-  const bool unknownToThisAccount =
-      outcome.kind == ProjectPuller::Outcome::Kind::tombstoned && account && !linkage.accountID;
-  const bool refusedToThisAccount = outcome.kind == ProjectPuller::Outcome::Kind::refused && !linkage.accountID;
+  bool unknownToThisAccount = outcome.kind == ProjectPuller::Outcome::Kind::tombstoned && account && !linkage.accountID;
+  bool refusedToThisAccount = outcome.kind == ProjectPuller::Outcome::Kind::refused && !linkage.accountID;
+  bool deletedByThisAccount = false;
   if (unknownToThisAccount || refusedToThisAccount) {
     // A link that names no account may be another account's project, which this account's cloud does not know
-    // either, or refuses it: the bundle is not unlinked on that answer alone. It opens as it is without the cloud,
-    // and read-only, as another account's project does: no lease, push or waiting change is made under this
-    // account's session, and nothing it did would go up as the owner's at the owner's next open. A project this
-    // account did delete is unlinked by its own list, whose tombstones the refresh below reads.
+    // either, or refuses it; or this account's own, deleted from the cloud on another computer before this
+    // computer's list unlinked it. The account's list tells the two apart: it names the account's own projects, and
+    // those deleted with a tombstone. It is read again before the project opens.
+    if (CloudProjectsService* list = self->m_cloudLink->cloudProjects()) {
+      QCoro::Task<bool> listing = list->refresh();
+      co_await listing;
+      if (!self || !self->loadIsCurrent(loadID)) co_return;
+      if (CloudProjectsService* listed = self->m_cloudLink->cloudProjects()) {
+        deletedByThisAccount = unknownToThisAccount && listed->listsAsDeleted(linkage.projectID);
+        // Refused, and yet the account's own: it opens linked, as its own project the cloud refuses for now.
+        if (refusedToThisAccount && listed->listsAsLive(linkage.projectID)) refusedToThisAccount = false;
+      }
+    }
+    if (deletedByThisAccount) unknownToThisAccount = false;
+  }
+  if (unknownToThisAccount || refusedToThisAccount) {
+    // Neither the cloud nor the account's list holds the project for this account: it is not unlinked on that answer
+    // alone, and whose it is is not known. It opens as it is without the cloud, and read-only, as another account's
+    // project does: no lease, push or waiting change is made under this account's session, and nothing it did would
+    // go up as the owner's at the owner's next open.
     qCInfo(logSync).noquote() << QStringLiteral(
                                      "The cloud project of %1 is %2 this account; the bundle keeps its "
                                      "link and opens read-only")
@@ -332,12 +352,11 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
                                                                                 : QStringLiteral("refused to"));
     const QString name = contents.project.name;
     contents.cloudLinkage.reset();
-    self->setEditingMode(EditingMode::readOnlyForAnotherAccount());
+    self->setEditingMode(EditingMode::readOnlyForUnknownOwner());
     self->waitForCanvasGesturesThenApply(loadID, std::move(contents));
     self->showTransientMessage(unknownToThisAccount ? EditorCloudLink::notThisAccountsProjectText(name)
                                                     : EditorCloudLink::refusedProjectText(name),
                                TransientMessage::Kind::warning, kUntilDismissed);
-    if (CloudProjectsService* list = self->m_cloudLink->cloudProjects()) list->refresh();
     co_return;
   }
   switch (outcome.kind) {
@@ -351,7 +370,8 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
       co_return;
     }
     case ProjectPuller::Outcome::Kind::tombstoned: {
-      // The cloud copy is gone: the project opens local, with no engine, lease or event stream.
+      // The cloud copy is gone (the account's list says so of a link that names no account): the project opens
+      // local, with no engine, lease or event stream, and says it was removed from the cloud.
       contents.project.baseRevisionID.reset();
       contents.cloudLinkage.reset();
       QCoro::Task<void> detaching = self->m_cloudLink->detachFromDeletedCloudProject();

@@ -41,6 +41,10 @@ struct CloudLinkage {
   }
   // Whether the link names an account other than `account` (a link that names none belongs to no other).
   bool belongsToAnotherAccount(const QString& account) const { return accountID && *accountID != account; }
+  // Whether the link names `account` (none: nobody signed in), the one account an open may write the bundle for: a
+  // format migration or a repair on open is left in memory for any other, and for a link that names no owner yet,
+  // since the bundle may be another account's, which opens read-only.
+  bool isOwnedBy(const std::optional<QString>& account) const { return account && accountID == account; }
 
   static CloudLinkage fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;

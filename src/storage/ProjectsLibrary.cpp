@@ -153,6 +153,7 @@ void ProjectsLibrary::forgetSession() {
   m_stubCache = std::make_shared<ProjectStubCache>();
   m_sweptStaging = false;
   m_openedDocument.reset();
+  m_signedInAccount.reset();
   if (m_openingRead) openingTimelineDidArrive(m_openingRead->open, std::nullopt, true);
   m_thumbnailInvalidator = {};
 }
@@ -360,11 +361,14 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   });
   inBackground<Project>(
       *m_scheduler,
-      [path, read, opening]() {
-        return openBundleShowingFirst(path, read.get(), [&opening](std::optional<OpeningTimeline> first) {
-          opening->addResult(std::move(first));
-          opening->finish();
-        });
+      [path, read, opening, opener = m_signedInAccount]() {
+        return openBundleShowingFirst(
+            path, read.get(),
+            [&opening](std::optional<OpeningTimeline> first) {
+              opening->addResult(std::move(first));
+              opening->finish();
+            },
+            opener);
       },
       [self, promise, bundleURL, path, read](const Outcome<Project>& outcome) {
         if (outcome.error) return fail(promise, outcome.error);
@@ -445,10 +449,16 @@ Project handingOver(Project project, ProjectDocumentIO::ReadDocument&& document,
 }  // namespace
 
 Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read,
-                                    const std::function<void(const QByteArray&)>& beforeDecoding) {
+                                    const std::function<void(const QByteArray&)>& beforeDecoding,
+                                    const std::optional<std::optional<QString>>& opener) {
   ProjectDocumentIO::ReadDocument firstRead;
   const ProjectDocumentIO::MigrationSnapshot first =
       ProjectDocumentIO::readMigrationSnapshot(bundlePath, nullptr, &firstRead, beforeDecoding);
+  if (opener && first.cloudLinkage && !first.cloudLinkage->isOwnedBy(*opener)) {
+    // Not the owner's open: what is due is left in memory, and the bundle, lock file included, is not touched.
+    return handingOver(ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath), std::move(firstRead), read,
+                       !first.needsBaseRevisionRepair);
+  }
   // Taking the lock also clears what interrupted saves left behind, so a bundle holding such leftovers
   // takes it even when the document needs nothing.
   if (!first.needsPathMigration && !first.needsBaseRevisionRepair && !first.needsListingRepair &&
@@ -489,9 +499,9 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath, ProjectDocumentIO
   return handingOver(std::move(project), std::move(secondRead), read, asRead);
 }
 
-Project ProjectsLibrary::openBundleShowingFirst(
-    const QString& bundlePath, ProjectDocumentIO::ReadDocument* read,
-    const std::function<void(std::optional<OpeningTimeline>)>& firstPicture) {
+Project ProjectsLibrary::openBundleShowingFirst(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read,
+                                                const std::function<void(std::optional<OpeningTimeline>)>& firstPicture,
+                                                const std::optional<std::optional<QString>>& opener) {
   // Answered on every way out: with none when the document was not read so.
   struct Answered {
     const std::function<void(std::optional<OpeningTimeline>)>& firstPicture;
@@ -517,7 +527,7 @@ Project ProjectsLibrary::openBundleShowingFirst(
     }
     answered.give(std::move(opening));
   };
-  return openBundle(bundlePath, read, beforeDecoding);
+  return openBundle(bundlePath, read, beforeDecoding, opener);
 }
 
 // ---- Listing

@@ -101,14 +101,22 @@ class ProjectsLibrary : public QObject {
   QFuture<Project> loadProject(const QUrl& bundleURL);
   // The blocking body of loadProject; `read`, when given, receives the document the project came from, and
   // `beforeDecoding` its bytes as soon as they are read (see ProjectDocumentIO::readMigrationSnapshot).
+  // With `opener` (the account signed in, or none), a bundle linked to a cloud project is rewritten only when its
+  // link names that account (CloudLinkage::isOwnedBy); otherwise its migration stays in memory and nothing is
+  // written into it.
   static Project openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read = nullptr,
-                            const std::function<void(const QByteArray&)>& beforeDecoding = {});
+                            const std::function<void(const QByteArray&)>& beforeDecoding = {},
+                            const std::optional<std::optional<QString>>& opener = std::nullopt);
+  // The account signed in, whose opens may rewrite a bundle linked to its cloud (see openBundle). The application
+  // copies it from the signed-in user.
+  void setSignedInAccount(std::optional<QString> account) { m_signedInAccount = std::move(account); }
   // The blocking body of loadProject: openBundle, handing `firstPicture` what draws the first picture of the document
   // (OpeningTimeline, read from its text; none for a small document or one that cannot be read so) once, always, and
   // for a document read so before decoding it, on this thread: the decoding waits for that reading rather than run
   // beside it.
   static Project openBundleShowingFirst(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read,
-                                        const std::function<void(std::optional<OpeningTimeline>)>& firstPicture);
+                                        const std::function<void(std::optional<OpeningTimeline>)>& firstPicture,
+                                        const std::optional<std::optional<QString>>& opener = std::nullopt);
   // Calls `then` on the main thread with what draws the first picture of the bundle at this path (OpeningTimeline),
   // once the last open of it (loadProject) has read that from the document's text, before it decodes the rest: at
   // once when it has, even after that open has ended. Handed over once; nothing when the open reads none (a small
@@ -184,6 +192,7 @@ class ProjectsLibrary : public QObject {
   bool m_sweptStaging = false;
   // What the last open read, until the editor takes it; the bundle's path with it.
   std::optional<std::pair<QString, ProjectDocumentIO::ReadDocument>> m_openedDocument;
+  std::optional<QString> m_signedInAccount;
   // The first picture of the last open's document, from its arrival until it is taken or another open begins; and
   // who asked for it before it came.
   struct OpeningRead {

@@ -217,6 +217,38 @@ TEST_F(TimelineToolsEndpoint, ObserveUndoAndRedoReportTheWorkspace) {
   EXPECT_EQ(cloud.value("lease").toObject().value("deviceName").toString(), "Studio Mac");
 }
 
+// Another account's cloud project opens read-only with no lease behind it: an edit is refused with the same error,
+// in words that say why, and never as another computer's lease. With a link that names no account the owner is not
+// known, and the refusal names none.
+TEST_F(TimelineToolsEndpoint, AnotherAccountsProjectIsRefusedAsReadOnlyHereNotForALease) {
+  open();
+  call("timeline_add_track", {{"type", "video"}});
+  const struct {
+    const char* name;
+    EditorState::EditingMode mode;
+    QString refusal;
+  } cases[] = {
+      {"another account's", EditorState::EditingMode::readOnlyForAnotherAccount(),
+       QString::fromUtf8("Gated: This project is read-only here: it is another account's cloud project. Use “Save a "
+                         "Copy” in Vorn Studio to edit a copy of your own.")},
+      {"owner unknown", EditorState::EditingMode::readOnlyForUnknownOwner(),
+       QString::fromUtf8("Gated: This project is read-only here: it isn't in the cloud of the account signed in. Use "
+                         "“Save a Copy” in Vorn Studio to edit a copy of your own.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->setEditingMode(c.mode);
+    EXPECT_EQ(failure("timeline_add_track", {{"type", "audio"}}), c.refusal);
+    EXPECT_EQ(failure("undo"), c.refusal);
+    EXPECT_EQ(liveTimeline().tracks.size(), 1);
+    const QJsonObject cloud = call("project_get").value("cloud").toObject();
+    EXPECT_TRUE(cloud.value("readOnly").toBool());
+    EXPECT_EQ(cloud.value("lease").toObject().value("status").toString(), "none");
+  }
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy("Studio Mac"));
+  EXPECT_TRUE(failure("undo").contains("another computer holds its edit lease"));
+}
+
 TEST_F(TimelineToolsEndpoint, ProjectToolsSummariseRenameAndResize) {
   Asset still = makeAsset(50, Asset::AssetType::image, std::nullopt);
   open({still});

@@ -29,6 +29,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -91,6 +92,30 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     link.accountID = linkAccount;
     listing.cloud = link;
     BundleFiles::writeListing(bundle, listing);
+  }
+  // The bundle's document as an older version wrote it: an earlier schema and no base revision, which an open
+  // upgrades (the base revision repaired from the link).
+  void makeDocumentOlder() {
+    Project older = ProjectDocumentIO::readProject(bundle);
+    older.schemaVersion = 2;
+    older.baseRevisionID.reset();
+    QFile file(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ProjectDocumentIO::projectEncoder(older));
+  }
+  // Every file of the bundle, hidden ones included, each with the digest of its bytes, in the order of their names.
+  QStringList bundleFiles() const {
+    QStringList files;
+    for (QDirIterator found(bundle, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         found.hasNext();) {
+      const QString path = found.next();
+      QFile file(path);
+      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unread");
+      files.append(QDir(bundle).relativeFilePath(path) + QStringLiteral(" ") +
+                   QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    }
+    files.sort();
+    return files;
   }
   // Launches the application signed in as `account` with the bundle opened; true once it shows.
   bool openAs(const QString& account) {
@@ -231,6 +256,11 @@ TEST_F(ApplicationCloudAccounts, ALinkThatNamesNoAccountIsNotUnlinkedByAnotherAc
       ASSERT_TRUE(state->transientMessage());
       EXPECT_EQ(state->transientMessage()->text, EditorCloudLink::notThisAccountsProjectText(kName));
     }
+    // Whose project it is is not known here: the strip says where it is not, and names no owner.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->readOnlyBanner() && view->readOnlyBanner()->isVisible(); },
+                                test::kHangMilliseconds));
+    EXPECT_EQ(view->readOnlyBanner()->accessibleName(),
+              ReadOnlyBanner::titleText() + QStringLiteral(". ") + ReadOnlyBanner::unknownOwnerMessageText());
     quitApp();
     const std::optional<CloudLinkage> link = CloudProjectsService::readCloudLinkage(bundle);
     ASSERT_TRUE(link) << "the bundle was unlinked from its owner's cloud";
@@ -276,6 +306,75 @@ TEST_F(ApplicationCloudAccounts, ARefusedProjectOpensReadOnlyWithNoLeasePushOrWa
   EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)->accountID) << "the other account was named the owner";
 
   expectOwnerSyncsItAgain();
+}
+
+// A link that names no account (every link written before links named their account), and the owner's own project
+// deleted from the cloud on another computer: the cloud answers its head 404 as it answers another account's
+// project, but the owner's list names it deleted. Opened before this computer's list unlinked it, it opens as the
+// list's unlinking leaves it: local, editable, and said to have been removed from the cloud. A head the cloud refuses
+// (403) for a project the owner's list names as its own opens linked, as the owner's own project.
+TEST_F(ApplicationCloudAccounts, TheOwnersProjectUnderALinkThatNamesNoAccountOpensAsItsOwnByTheOwnersList) {
+  for (const int status : {404, 403}) {
+    SCOPED_TRACE(status);
+    writeLinkedBundle(std::nullopt);
+    if (status == 404) {
+      backend.deleteProjectAsOtherDevice(cloudText());
+    } else {
+      backend.script("GET", QStringLiteral("/v1/projects/{id}/revisions/head"),
+                     Response::errorEnvelope(403, QStringLiteral("FORBIDDEN"), QStringLiteral("Not now")));
+    }
+    ASSERT_TRUE(openAs(kOwner));
+    EditorState* state = editor();
+    EXPECT_FALSE(state->editingMode().readOnly) << "the owner's own project opened read-only";
+    EXPECT_FALSE(view->readOnlyBanner() && view->readOnlyBanner()->isVisible());
+    EXPECT_FALSE(state->transientMessage() &&
+                 (state->transientMessage()->text == EditorCloudLink::notThisAccountsProjectText(kName) ||
+                  state->transientMessage()->text == EditorCloudLink::refusedProjectText(kName)))
+        << state->transientMessage()->text.toStdString();
+    const int cardsBefore = static_cast<int>(state->canvasState().cards().size());
+    ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+    EXPECT_EQ(static_cast<int>(state->canvasState().cards().size()), cardsBefore + 1);
+    ASSERT_TRUE(state->saveNow()) << "the owner's own project was not written";
+    if (status == 404) {
+      const CloudDetachNotice removed = CloudDetachNotice::removedElsewhere(kName);
+      EXPECT_EQ(state->cloudLink().cloudDetachNotice(), removed);
+      EXPECT_FALSE(state->cloudLink().syncEngine());
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return !CloudProjectsService::readCloudLinkage(bundle); }, test::kHangMilliseconds))
+          << "the deleted project's bundle is still linked";
+    } else {
+      EXPECT_FALSE(state->cloudLink().cloudDetachNotice());
+      EXPECT_TRUE(QTest::qWaitFor([&] { return state->cloudLink().syncEngine() != nullptr; }, test::kHangMilliseconds))
+          << "the owner's project opened unlinked";
+    }
+    quitApp();
+    EXPECT_EQ(ProjectDocumentIO::readProject(bundle).canvas.cards.size(), cardsBefore + 1);
+    backend.unscript("GET", QStringLiteral("/v1/projects/{id}/revisions/head"));
+    QDir(bundle).removeRecursively();
+  }
+}
+
+// An older project of the owner's, which an open upgrades, opened by another account: the upgrade stays in memory,
+// and nothing of the bundle changes, its link naming the owner or no account at all. The owner's own open then
+// upgrades it and syncs as before.
+TEST_F(ApplicationCloudAccounts, AnotherAccountsOpenOfAnOlderProjectLeavesEveryByteOfItsBundle) {
+  for (const std::optional<QString>& linkAccount : {std::optional<QString>(kOwner), std::optional<QString>()}) {
+    SCOPED_TRACE(linkAccount.value_or(QStringLiteral("no account")).toStdString());
+    writeLinkedBundle(linkAccount);
+    makeDocumentOlder();
+    ASSERT_TRUE(ProjectDocumentIO::readMigrationSnapshot(bundle).needsBaseRevisionRepair);
+    const QStringList before = bundleFiles();
+    ASSERT_TRUE(openAs(kOther));
+    EXPECT_TRUE(editor()->editingMode().readOnly);
+    EXPECT_EQ(editor()->fullProject().baseRevisionID, firstHead) << "the upgrade was not made in memory";
+    quitApp();
+    EXPECT_EQ(bundleFiles(), before) << "another account's open wrote into the owner's bundle";
+
+    expectOwnerSyncsItAgain();
+    quitApp();
+    EXPECT_FALSE(ProjectDocumentIO::readMigrationSnapshot(bundle).needsBaseRevisionRepair);
+    QDir(bundle).removeRecursively();
+  }
 }
 
 // The owner deletes its cloud project on another computer while this one has it closed. At this computer's next

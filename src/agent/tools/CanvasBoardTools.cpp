@@ -80,7 +80,7 @@ AgentTool createBoardTool() {
                     bounds->width() + 2 * kBoardSideInset, bounds->height() + kBoardTitleStrip + kBoardBottomInset);
     }
     const std::optional<CanvasRegionBoard> board = editor.canvasState().createRegionBoard(title, *rect);
-    if (!board) throw AgentToolError::gated(readOnlyRefusalText());
+    if (!board) throw AgentToolError::gated(readOnlyRefusalText(editor));
     return AgentToolOutput{boardJSON(editor.canvasState().regionBoard(board->id).value_or(*board)), {}};
   });
   return tool;

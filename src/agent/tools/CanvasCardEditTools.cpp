@@ -84,7 +84,7 @@ AgentTool addTextCardTool() {
         card.worldPosition = CanvasPlacement::freeCenterNearContent(card.worldSize, canvas);
       }
       if (const auto& willMutate = canvas.onWillMutate(); willMutate && !willMutate()) {
-        throw AgentToolError::gated(readOnlyRefusalText());
+        throw AgentToolError::gated(readOnlyRefusalText(editor));
       }
       if (placement) canvas.applyPlacementBoardRect(*placement);
       canvas.appendCard(card);
@@ -98,7 +98,7 @@ AgentTool addTextCardTool() {
         canvas.appendCard(card);
         canvas.refreshRegionBoardMembership();
       });
-      if (!applied) throw AgentToolError::gated(readOnlyRefusalText());
+      if (!applied) throw AgentToolError::gated(readOnlyRefusalText(editor));
     }
     return AgentToolOutput{cardJSON(canvas.card(card.id).value_or(card)), {}};
   });
@@ -250,7 +250,7 @@ AgentTool duplicateCardsTool() {
     canvas.setSelectedCardIDs(unique);
     canvas.duplicateSelectedCards(QSizeF(CanvasState::kDuplicateOffset, CanvasState::kDuplicateOffset));
     // A refused duplication adds nothing; the last cards would then be originals, not copies.
-    if (canvas.cards().size() == before) throw AgentToolError::gated(readOnlyRefusalText());
+    if (canvas.cards().size() == before) throw AgentToolError::gated(readOnlyRefusalText(editor));
     QJsonArray cards;
     const QList<CanvasCard>& all = canvas.cards();
     for (qsizetype i = std::max<qsizetype>(0, all.size() - unique.size()); i < all.size(); ++i) {

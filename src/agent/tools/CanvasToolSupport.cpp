@@ -74,6 +74,10 @@ QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpp
 
 QString readOnlyRefusalText() { return AgentToolRegistry::readOnlyRefusalText(); }
 
+QString readOnlyRefusalText(const EditorState& editor) {
+  return AgentToolRegistry::readOnlyRefusalText(editor.editingMode());
+}
+
 AgentToolError frameExtractionToolError(const FrameExtractionError& error) {
   switch (error.kind) {
     case FrameExtractionError::Kind::invalidParams:

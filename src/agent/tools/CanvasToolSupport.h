@@ -79,6 +79,8 @@ bool oneStepCanvasEdit(EditorState& editor, const std::function<void()>& changes
 
 // The refusal text when the history declines an edit of a read-only project.
 QString readOnlyRefusalText();
+// The refusal as the editor's read-only mode says it (a lease, or another account's project).
+QString readOnlyRefusalText(const EditorState& editor);
 
 // How a failed frame extraction reaches the agent: its own case and text, a read-only refusal as the registry's.
 AgentToolError frameExtractionToolError(const FrameExtractionError& error);

@@ -70,8 +70,15 @@ QString ReadOnlyBanner::anotherAccountsMessageText() {
       "own to edit.");
 }
 
+QString ReadOnlyBanner::unknownOwnerMessageText() {
+  return QStringLiteral(
+      "This project isn't in the cloud of the account signed in. You can still play, inspect and export it, or save a "
+      "copy of your own to edit.");
+}
+
 QString ReadOnlyBanner::message() const {
-  return m_options.anotherAccounts ? anotherAccountsMessageText() : messageText(m_options.holder.deviceName);
+  if (!m_options.anotherAccounts) return messageText(m_options.holder.deviceName);
+  return m_options.ownerUnknown ? unknownOwnerMessageText() : anotherAccountsMessageText();
 }
 
 void ReadOnlyBanner::apply() {

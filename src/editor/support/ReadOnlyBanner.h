@@ -26,6 +26,8 @@ class ReadOnlyBanner : public QWidget {
     std::function<void()> onTakeBack;
     // Another account's cloud project: no holder, and the one action saves a copy of the signed-in account's own.
     bool anotherAccounts = false;
+    // With anotherAccounts: whose project it is is not known, and the strip names no owner.
+    bool ownerUnknown = false;
     bool isSavingCopy = false;
     std::function<void()> onSaveCopy;
   };
@@ -39,6 +41,7 @@ class ReadOnlyBanner : public QWidget {
   static QString titleText() { return QStringLiteral("Read-only"); }
   static QString messageText(const QString& deviceName);
   static QString anotherAccountsMessageText();
+  static QString unknownOwnerMessageText();
   // The message as drawn now: on one line, cut at its end when the strip is too narrow.
   QString shownMessage() const;
   // The strip's one action: "Take Back Editing", or "Save a Copy" for another account's project.

@@ -654,6 +654,7 @@ void EditorView::refreshReadOnlyBanner() {
   options.isTakingBack = m_isTakingBackLease;
   options.onTakeBack = [this] { takeBackLease(); };
   options.anotherAccounts = mode.anotherAccounts;
+  options.ownerUnknown = mode.ownerUnknown;
   options.isSavingCopy = m_state->cloudLink().isSavingCopy();
   QPointer<EditorState> state(m_state.get());
   options.onSaveCopy = [state] {

@@ -71,9 +71,11 @@ QWidget* buildBanner(bool takingBack, int width) {
 }
 
 // Another account's cloud project: no holder, and "Save a Copy" in place of the take-back.
-QWidget* buildAnotherAccountsBanner(bool savingCopy) {
+// With `ownerUnknown`, a project the signed-in account's cloud does not hold under a link that names no account.
+QWidget* buildAnotherAccountsBanner(bool savingCopy, bool ownerUnknown = false) {
   ReadOnlyBanner::Options options;
   options.anotherAccounts = true;
+  options.ownerUnknown = ownerUnknown;
   options.isSavingCopy = savingCopy;
   auto* banner = new ReadOnlyBanner(std::move(options));
   banner->resize(900, banner->sizeHint().height());
@@ -113,6 +115,10 @@ void addEditorSupport(QList<DesignGallery::Entry>& entries) {
   entries.append({QStringLiteral("read-only-banner"),
                   QStringLiteral("another-account-saving-copy"),
                   [] { return buildAnotherAccountsBanner(true); },
+                  {}});
+  entries.append({QStringLiteral("read-only-banner"),
+                  QStringLiteral("owner-unknown"),
+                  [] { return buildAnotherAccountsBanner(false, true); },
                   {}});
 }
 
