@@ -575,6 +575,9 @@ class AppState : public PaidPlanSource {
   void leaveEditor(std::function<void()> go);
   // `leaveEditor` awaited: true once the editor may go (or none was open), false when the person kept it open.
   QCoro::Task<bool> editorLeft();
+  // Goes to `route` (the sign-in, the list) once `editorLeft`, after `tell` sets what that route is to say; nothing is
+  // told when the person kept the project open. Returns whether it went.
+  QCoro::Task<bool> navigateOffTheEditor(AppRoute route, std::function<void()> tell = {});
 
   AppLaunchConfiguration m_launchConfiguration;
   std::int64_t m_previewDiskCacheCapBytes;
