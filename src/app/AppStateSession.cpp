@@ -345,7 +345,7 @@ QCoro::Task<void> AppState::endSessionAfterMoves() {
   endSession();
 }
 
-void AppState::endSession() {
+void AppState::endSession(bool throughTheGate) {
   assertMainThread();
   // What the ended session still has in flight or waiting to retry ends here: afterwards only its own last calls below
   // (the device, the lease releases, the revocation) go out with its tokens.
@@ -376,13 +376,18 @@ void AppState::endSession() {
   setDeferredBillingDeepLinkDestination(std::nullopt);
   dismissPlansDialog();
   setProjectListEntrySource(EntryFlowAuthSource::storedSession);
-  navigate(AppRoute::signIn());
+  if (throughTheGate) {
+    // A project kept open (its last save failed) stays open signed out.
+    navigateOffTheEditor(AppRoute::signIn());
+  } else {
+    navigate(AppRoute::signIn());
+  }
 }
 
 void AppState::expireSession() {
   assertMainThread();
   if (!m_currentUser) return;
-  endSession();
+  endSession(true);
   setAuthError(kSessionExpired);
 }
 

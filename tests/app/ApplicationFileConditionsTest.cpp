@@ -655,8 +655,9 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
 }
 
 // The same failed save, and an answer to a sign-in that was out when the project opened, or when the person went
-// back to it: a stored session that has expired (its renewal refused) and an interactive sign-in that asks for the
-// second factor. Each would show the sign-in; each asks first, and "Don’t Close" keeps the project and its note.
+// back to it: a stored session that has expired (its renewal refused), an interactive sign-in that asks for the
+// second factor, and a signed-in session the back end ends under the project. Each would show the sign-in; each asks
+// first, and "Don’t Close" keeps the project and its note.
 TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAsksBeforeLeavingIt) {
   if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-answer")) {
     const QString disk = qEnvironmentVariable(kMountVariable);
@@ -710,6 +711,22 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
                                           test::kHangMilliseconds));
             },
             [&] { backend.answerStalled(Response::json(200, R"({"mfaRequired":true,"mfaToken":"mfa-7"})")); }},
+        Way{"A signed-in session whose renewal is refused in the project", true,
+            [&] {
+              const auto [access, refresh] = backend.issueTokenPair();
+              AuthSessionCoordinator::shared().storeTokens(access, refresh);
+            },
+            [&] {
+              ASSERT_TRUE(
+                  QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, test::kHangMilliseconds));
+              // A verification link reads the account again; the back end no longer takes the session.
+              backend.script("GET", QStringLiteral("/v1/me"), Response::stalled());
+              backend.script(
+                  "POST", QStringLiteral("/v1/auth/refresh"),
+                  Response::errorEnvelope(400, QString::fromLatin1(AuthSessionCoordinator::kRefreshInvalid)));
+              ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://auth/verified"))));
+            },
+            [&] { backend.answerStalled(Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED"))); }},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
