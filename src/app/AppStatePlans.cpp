@@ -60,7 +60,9 @@ QCoro::Task<void> AppState::openPlansDialog(PlansDialogSection section,
     if (m_launchConfiguration.isVerification()) {
       setAuthNotice(AuthNotice::of(AuthNotice::Kind::accountServiceUnavailable));
     } else {
-      navigate(AppRoute::signIn());
+      // Asked for in a project opened signed out: the sign-in leaves it as Close Project does.
+      QCoro::Task<bool> leaving = navigateOffTheEditor(AppRoute::signIn());
+      co_await leaving;
     }
     co_return;
   }

@@ -656,8 +656,8 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
 
 // The same failed save, and an answer to a sign-in that was out when the project opened, or when the person went
 // back to it: a stored session that has expired (its renewal refused), an interactive sign-in that asks for the
-// second factor, and a signed-in session the back end ends under the project. Each would show the sign-in; each asks
-// first, and "Don’t Close" keeps the project and its note.
+// second factor, and a signed-in session the back end ends under the project; or the plans asked for in a project
+// opened signed out. Each would show the sign-in; each asks first, and "Don’t Close" keeps the project and its note.
 TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAsksBeforeLeavingIt) {
   if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-answer")) {
     const QString disk = qEnvironmentVariable(kMountVariable);
@@ -684,6 +684,8 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
       std::function<void()> beforeTheNote;
       // The answer.
       std::function<void()> answer;
+      // Whether a request of the sign-in is out before the answer.
+      bool waitsForTheBackEnd = true;
     };
     const std::vector<Way> ways = {
         Way{"A stored session whose renewal is refused", true,
@@ -727,6 +729,9 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
               ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://auth/verified"))));
             },
             [&] { backend.answerStalled(Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED"))); }},
+        // Not signed in, the person asks for the plans from the project: they are shown after a sign-in.
+        Way{"The plans asked for in a project opened signed out", true, [&] {}, [&] {},
+            [&] { app->appState()->openPlansDialog(); }, false},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
@@ -734,8 +739,10 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
       way.beforeLaunch();
       ASSERT_NE(launch(bundle, QStringLiteral("Full"), {}, way.asAPerson), nullptr);
       way.beforeTheNote();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, test::kHangMilliseconds))
-          << "the sign-in's request is out";
+      if (way.waitsForTheBackEnd) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, test::kHangMilliseconds))
+            << "the sign-in's request is out";
+      }
       addNoteThatCannotBeSaved(fillerPath);
       const qsizetype cards = editor()->canvasState().cards().size();
 
