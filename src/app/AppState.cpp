@@ -569,6 +569,17 @@ QCoro::Task<bool> AppState::editorLeft() {
   co_return *left;
 }
 
+QCoro::Task<bool> AppState::navigateOffTheEditor(AppRoute route, std::function<void()> tell) {
+  assertMainThread();
+  const QPointer<AppState> self(this);
+  QCoro::Task<bool> leaving = editorLeft();
+  const bool left = co_await leaving;
+  if (!self || !left) co_return false;
+  if (tell) tell();
+  navigate(route);
+  co_return true;
+}
+
 void AppState::signInFromEditor() {
   assertMainThread();
   leaveEditor([self = QPointer<AppState>(this)] {

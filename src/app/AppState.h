@@ -551,7 +551,9 @@ class AppState : public PaidPlanSource {
   // Drops the account's billing state (sign-out and session expiry).
   void forgetBillingAccount();
   // The end of the session, in one turn: the sync engines and leases, the tokens, the account's state, the route.
-  void endSession();
+  // A session that expired under an open project leaves it for the sign-in as Close Project does (`throughTheGate`);
+  // a sign-out's closing work has decided about the project already.
+  void endSession(bool throughTheGate = false);
   // A sign-out's end: the moves under way end first, then the session.
   QCoro::Task<void> endSessionAfterMoves();
   // Opens a checkout or portal address in the browser; anything but https is refused.
@@ -575,6 +577,9 @@ class AppState : public PaidPlanSource {
   void leaveEditor(std::function<void()> go);
   // `leaveEditor` awaited: true once the editor may go (or none was open), false when the person kept it open.
   QCoro::Task<bool> editorLeft();
+  // Goes to `route` (the sign-in, the list) once `editorLeft`, after `tell` sets what that route is to say; nothing is
+  // told when the person kept the project open. Returns whether it went.
+  QCoro::Task<bool> navigateOffTheEditor(AppRoute route, std::function<void()> tell = {});
 
   AppLaunchConfiguration m_launchConfiguration;
   std::int64_t m_previewDiskCacheCapBytes;

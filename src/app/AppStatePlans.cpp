@@ -60,7 +60,9 @@ QCoro::Task<void> AppState::openPlansDialog(PlansDialogSection section,
     if (m_launchConfiguration.isVerification()) {
       setAuthNotice(AuthNotice::of(AuthNotice::Kind::accountServiceUnavailable));
     } else {
-      navigate(AppRoute::signIn());
+      // Asked for in a project opened signed out: the sign-in leaves it as Close Project does.
+      QCoro::Task<bool> leaving = navigateOffTheEditor(AppRoute::signIn());
+      co_await leaving;
     }
     co_return;
   }
@@ -453,13 +455,24 @@ QCoro::Task<void> AppState::routeAfterSignIn(QString accountID, EntryFlowAuthSou
       if (!self) co_return;
     }
   } else if (m_pendingPasswordResetToken) {
-    navigate(AppRoute::signIn());
+    // The reset's sign-in is off the editor (one the person went back to after following the link).
+    QCoro::Task<bool> leaving = navigateOffTheEditor(AppRoute::signIn());
+    co_await leaving;
   } else {
     const bool choseFreePlan = restoreFreePlanChoice(accountID);
     setProjectListEntrySource(entrySource);
-    // A project opened while the stored session was still being read stays open: the account joins it there.
-    if (entrySource != EntryFlowAuthSource::storedSession || m_route.kind() != AppRoute::Case::editor)
-      navigate(AppRoute::projectList());
+    // A project opened while the stored session was still being read stays open: the account joins it there. One the
+    // person went back to while their sign-in was out is left for the list as Close Project leaves it, and stays
+    // open, without the plans, when they keep it.
+    if (entrySource != EntryFlowAuthSource::storedSession || m_route.kind() != AppRoute::Case::editor) {
+      QCoro::Task<bool> leaving = navigateOffTheEditor(AppRoute::projectList());
+      const bool left = co_await leaving;
+      if (!self) co_return;
+      if (!left) {
+        startModelCatalogRefresh();
+        co_return;
+      }
+    }
     if (const std::optional<BillingDeepLinkDestination> deferred = m_deferredBillingDeepLinkDestination) {
       setDeferredBillingDeepLinkDestination(std::nullopt);
       QCoro::Task<void> following = handleBillingDeepLinkDestination(deferred);

@@ -126,19 +126,28 @@ QCoro::Task<void> AppState::handleAuthResult(AuthResult result, bool isStoredSes
       co_await completing;
       co_return;
     }
-    case AuthResult::Kind::emailVerificationRequired:
-      setPendingMFAToken(std::nullopt);
-      setPendingVerificationEmail(result.text);
-      setAuthError(std::nullopt);
-      setAuthNotice(AuthNotice::checkEmailVerification(result.text));
-      navigate(AppRoute::signIn());
+    // The person may have gone back to the project while the answer was out (the sign-in's "Back to project"), or a
+    // restored session's answer may come to a project opened meanwhile: the sign-in leaves it as Close Project does,
+    // and says nothing when the person keeps it open (its last save failed).
+    case AuthResult::Kind::emailVerificationRequired: {
+      QCoro::Task<bool> telling = navigateOffTheEditor(AppRoute::signIn(), [this, email = result.text] {
+        setPendingMFAToken(std::nullopt);
+        setPendingVerificationEmail(email);
+        setAuthError(std::nullopt);
+        setAuthNotice(AuthNotice::checkEmailVerification(email));
+      });
+      co_await telling;
       co_return;
-    case AuthResult::Kind::mfaRequired:
-      setPendingMFAToken(result.text);
-      setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaRequired));
-      setAuthError(std::nullopt);
-      navigate(AppRoute::signIn());
+    }
+    case AuthResult::Kind::mfaRequired: {
+      QCoro::Task<bool> telling = navigateOffTheEditor(AppRoute::signIn(), [this, token = result.text] {
+        setPendingMFAToken(token);
+        setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaRequired));
+        setAuthError(std::nullopt);
+      });
+      co_await telling;
       co_return;
+    }
     case AuthResult::Kind::failed:
       if (result.text == QLatin1String(AuthService::kCancelled)) co_return;
       setAuthError(authErrorMessage(result.text, isStoredSession));
@@ -147,21 +156,28 @@ QCoro::Task<void> AppState::handleAuthResult(AuthResult result, bool isStoredSes
       setAuthError(std::nullopt);
       navigate(AppRoute::waitlist());
       co_return;
-    case AuthResult::Kind::mfaChallengeExpired:
+    case AuthResult::Kind::mfaChallengeExpired: {
       setPendingMFAToken(std::nullopt);
-      setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaChallengeExpired));
-      setAuthError(std::nullopt);
-      navigate(AppRoute::signIn());
+      QCoro::Task<bool> telling = navigateOffTheEditor(AppRoute::signIn(), [this] {
+        setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaChallengeExpired));
+        setAuthError(std::nullopt);
+      });
+      co_await telling;
       co_return;
-    case AuthResult::Kind::authExpired:
-      // The tokens, the monitor and a running refresh stay: the session coordinator has dealt with the tokens.
+    }
+    case AuthResult::Kind::authExpired: {
+      // The tokens, the monitor and a running refresh stay: the session coordinator has dealt with the tokens. The
+      // session is over at once; a project kept open stays open signed out.
       forgetBillingAccount();
       stopEntitlementsStream();
       setCurrentUser(std::nullopt);
       setPendingMFAToken(std::nullopt);
-      setAuthError(authErrorMessage(kSessionExpired, isStoredSession));
-      navigate(AppRoute::signIn());
+      QCoro::Task<bool> telling = navigateOffTheEditor(
+          AppRoute::signIn(),
+          [this, error = authErrorMessage(kSessionExpired, isStoredSession)] { setAuthError(error); });
+      co_await telling;
       co_return;
+    }
   }
 }
 
@@ -175,9 +191,13 @@ QCoro::Task<void> AppState::completeAuthentication(UserDTO user, bool isStoredSe
   assertMainThread();
   setAuthError(std::nullopt);
   if (user.emailVerified == false) {
-    setPendingMFAToken(std::nullopt);
-    setAuthNotice(AuthNotice::checkEmailVerification(user.email));
-    navigate(AppRoute::signIn());
+    // A verification link handled in the editor may find the address still unverified: the sign-in that says so
+    // leaves an open project as Close Project does.
+    QCoro::Task<bool> telling = navigateOffTheEditor(AppRoute::signIn(), [this, email = user.email] {
+      setPendingMFAToken(std::nullopt);
+      setAuthNotice(AuthNotice::checkEmailVerification(email));
+    });
+    co_await telling;
     co_return;
   }
   m_billing->bindAccount(user.id);
@@ -325,7 +345,7 @@ QCoro::Task<void> AppState::endSessionAfterMoves() {
   endSession();
 }
 
-void AppState::endSession() {
+void AppState::endSession(bool throughTheGate) {
   assertMainThread();
   // What the ended session still has in flight or waiting to retry ends here: afterwards only its own last calls below
   // (the device, the lease releases, the revocation) go out with its tokens.
@@ -356,13 +376,18 @@ void AppState::endSession() {
   setDeferredBillingDeepLinkDestination(std::nullopt);
   dismissPlansDialog();
   setProjectListEntrySource(EntryFlowAuthSource::storedSession);
-  navigate(AppRoute::signIn());
+  if (throughTheGate) {
+    // A project kept open (its last save failed) stays open signed out.
+    navigateOffTheEditor(AppRoute::signIn());
+  } else {
+    navigate(AppRoute::signIn());
+  }
 }
 
 void AppState::expireSession() {
   assertMainThread();
   if (!m_currentUser) return;
-  endSession();
+  endSession(true);
   setAuthError(kSessionExpired);
 }
 

@@ -677,6 +677,9 @@ void Application::endAtExit() {
   if (!QtSaveScheduler::finishBackgroundWork(kLastWorkLimit)) {
     qCWarning(logPersistence).noquote() << QStringLiteral("The application ended with a save still writing");
   }
+  // The closing push and the lease's release need the loop: what the cloud still lacks, the edits just saved among
+  // it, waits for the next sign-in of its account as after a quit whose push could not go.
+  m_quit->recordUnpushedWithoutTheLoop();
 }
 
 void Application::endWork() {

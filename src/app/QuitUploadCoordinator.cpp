@@ -462,6 +462,17 @@ void QuitUploadCoordinator::setUploads(QList<Upload> uploads) {
   Q_EMIT uploadsChanged();
 }
 
+void QuitUploadCoordinator::recordUnpushedWithoutTheLoop() {
+  assertMainThread();
+  if (!m_registry || !m_onLeftUnpushed) return;
+  const QStringList unpushed = m_registry->bundlesWithUnpushedChanges();
+  if (unpushed.isEmpty()) return;
+  logNonFatal(
+      logSync(), QStringLiteral("Ending with changes the cloud lacks"),
+      QStringLiteral("%1 project(s) could not be pushed; they are pushed at the next launch").arg(unpushed.size()));
+  m_onLeftUnpushed(unpushed);
+}
+
 void QuitUploadCoordinator::flushBeforeExit(std::chrono::milliseconds deadlineAfter) {
   assertMainThread();
   if (m_hasFlushed) return;

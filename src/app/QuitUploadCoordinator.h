@@ -119,6 +119,10 @@ class QuitUploadCoordinator : public QObject {
   // For an event loop that ended without a quit decision: the closing work, with the event loop running, for at most
   // `deadline` in all. Does nothing when a decision already ran it.
   void flushBeforeExit(std::chrono::milliseconds deadline = std::chrono::milliseconds(20000));
+  // For an exit() from inside the event loop (the display gone), after which no loop runs: the closing push and the
+  // lease releases cannot go, so the bundles whose changes the cloud lacks, once the open project's last save has
+  // reached its sync engine, are told as a closing push that could not bring them up tells them. Without waiting.
+  void recordUnpushedWithoutTheLoop();
 
   // Signing out: the open project's save, the push of what waits (shown as the finishing stage of a sign-out once it
   // takes longer than a moment) and the lease releases, each bounded as for a quit, then `done`, exactly once. When

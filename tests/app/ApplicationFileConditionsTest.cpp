@@ -10,6 +10,7 @@
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
 #include "app/LibraryFileNotices.h"
 #include "app/MainWindow.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
@@ -137,6 +138,20 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : app->mainWindow(), key, modifiers);
+  }
+
+  // The editor view the application shows again after the person went back to the project: until then the one it
+  // closed may still be waiting for its deletion.
+  bool shownEditorViewOf(const QString& projectName) {
+    for (EditorView* each : app->mainWindow()->findChildren<EditorView*>()) {
+      EditorState* state = each->state();
+      if (state && !state->isLoadingProject() && state->fullProject().name == projectName &&
+          state == editorStateOfActiveEditor(app->appState()->activeEditorState())) {
+        view = each;
+        return true;
+      }
+    }
+    return false;
   }
 
   bool onTheProjectList() const {
@@ -472,9 +487,10 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
 }
 
 // The same failed save, and the person leaves the project another way than Ctrl+W: for the Library (Ctrl+Shift+L), for
-// another project (Ctrl+O), for the plans a billing return link shows, or for the sign-in a password-reset link or a
-// verification link whose account cannot be read leads to. Each asks before the note is lost; "Don’t
-// Close" keeps the editor and the note, and "Close Anyway" goes where the person asked.
+// another project (Ctrl+O), for the plans a billing return link shows, or for the sign-in a password-reset link, a
+// verification link whose account cannot be read or is still unverified, or a reset followed earlier leads to. Each
+// asks before the note is lost; "Don’t Close" keeps the editor and the note, and "Close Anyway" goes where the
+// person asked.
 TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFailedSaveAsksToo) {
   if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-leave")) {
     const QString disk = qEnvironmentVariable(kMountVariable);
@@ -499,6 +515,10 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       std::function<bool()> arrived;
       // Launched with a stored session, which the fake back end issued.
       bool withASession = false;
+      // What the person did in the project before its save failed.
+      std::function<void()> before = {};
+      // A reset link followed before, whose token the sign-in still holds.
+      bool keepsAResetToken = false;
     };
     // The back end the application talks to, for the links that read the account.
     test::FakeBackend backend;
@@ -547,6 +567,46 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
                      !app->appState()->isAuthenticating();
             },
             true},
+        // The same link, and the account read says the address is still unverified: the sign-in says so.
+        Way{"A verification link whose address is still unverified",
+            [&] {
+              QByteArray unverified = test::FakeBackend::defaultUserJSON();
+              unverified.replace(R"("emailVerified":true)", R"("emailVerified":false)");
+              // What an earlier way scripted and did not use goes first.
+              backend.unscript("GET", QStringLiteral("/v1/me"));
+              backend.script("GET", QStringLiteral("/v1/me"), test::FakeHttpServer::Response::json(200, unverified), 8);
+              ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://auth/verified"))));
+            },
+            [&] {
+              return app->appState()->route() == AppRoute::signIn() && app->appState()->authNotice().has_value() &&
+                     !app->appState()->isAuthenticating();
+            },
+            true},
+        // A reset link followed from the project, and "Back to project" from its sign-in: a verification link's
+        // sign-in then leads to the reset's sign-in again.
+        Way{"A verification link after a reset link",
+            [&] {
+              backend.unscript("GET", QStringLiteral("/v1/me"));
+              ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://auth/verified"))));
+            },
+            [&] {
+              return app->appState()->route() == AppRoute::signIn() &&
+                     app->appState()->pendingPasswordResetToken() == QStringLiteral("reset-7") &&
+                     !app->appState()->isAuthenticating();
+            },
+            true,
+            [&] {
+              ASSERT_TRUE(app->appState()->receiveDeepLink(
+                  QUrl(QStringLiteral("razovadodo://auth/password-reset?token=reset-7"))));
+              ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->route() == AppRoute::signIn(); },
+                                          test::kHangMilliseconds));
+              // The closed project's view goes once the sign-in has come in.
+              ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, test::kHangMilliseconds));
+              app->appState()->returnFromSignIn();
+              ASSERT_TRUE(QTest::qWaitFor([&] { return inFull() && shownEditorViewOf(QStringLiteral("Full")); },
+                                          test::kHangMilliseconds));
+            },
+            true},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
@@ -558,6 +618,7 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
       app->appState()->setOpenPanelRunner(
           [other](const ProjectOpenPanelRequest&) { return QUrl::fromLocalFile(other); });
+      if (way.before) way.before();
       addNoteThatCannotBeSaved(fillerPath);
       const qsizetype cards = editor()->canvasState().cards().size();
 
@@ -573,7 +634,7 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       EXPECT_EQ(editor()->canvasState().cards().size(), cards);
       // A link kept from leading off the editor leaves nothing behind for a later sign-in.
       EXPECT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, test::kHangMilliseconds));
-      EXPECT_FALSE(app->appState()->pendingPasswordResetToken());
+      EXPECT_EQ(app->appState()->pendingPasswordResetToken().has_value(), way.keepsAResetToken);
 
       // Asked again: "Close Anyway" goes where the person asked.
       way.leave();
@@ -591,6 +652,122 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
     return;
   }
   runOnASmallProjectDisk(QStringLiteral("project-full-leave"));
+}
+
+// The same failed save, and an answer to a sign-in that was out when the project opened, or when the person went
+// back to it: a stored session that has expired (its renewal refused), an interactive sign-in that asks for the
+// second factor, and a signed-in session the back end ends under the project; or the plans asked for in a project
+// opened signed out. Each would show the sign-in; each asks first, and "Don’t Close" keeps the project and its note.
+TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAsksBeforeLeavingIt) {
+  if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-answer")) {
+    const QString disk = qEnvironmentVariable(kMountVariable);
+    ASSERT_FALSE(disk.isEmpty());
+    const QString bundle = disk + QStringLiteral("/Full.vornproj");
+    const QString fillerPath = disk + QStringLiteral("/filler");
+    ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Full"), {Track::TrackType::audio}), bundle);
+    const auto inFull = [&] {
+      ActiveEditor* open = app->appState()->activeEditorState();
+      EditorState* state = editorStateOfActiveEditor(open);
+      return app->appState()->route().kind() == AppRoute::Case::editor && open && state && !state->isLoadingProject() &&
+             open->projectName() == QStringLiteral("Full");
+    };
+    test::FakeBackend backend;
+    test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    using Response = test::FakeHttpServer::Response;
+    struct Way {
+      const char* name;
+      // Launched as a person, restoring the stored session.
+      bool asAPerson;
+      // Before the project is launched.
+      std::function<void()> beforeLaunch;
+      // In the project, up to the sign-in's request left waiting for its answer.
+      std::function<void()> beforeTheNote;
+      // The answer.
+      std::function<void()> answer;
+      // Whether a request of the sign-in is out before the answer.
+      bool waitsForTheBackEnd = true;
+    };
+    const std::vector<Way> ways = {
+        Way{"A stored session whose renewal is refused", true,
+            [&] {
+              const auto [access, refresh] = backend.issueTokenPair();
+              AuthSessionCoordinator::shared().storeTokens(access, refresh);
+              backend.script("GET", QStringLiteral("/v1/me"), Response::stalled());
+              // The renewal is refused as a session the back end no longer has.
+              backend.script("POST", QStringLiteral("/v1/auth/refresh"),
+                             Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED")));
+            },
+            [&] {}, [&] { backend.answerStalled(Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED"))); }},
+        Way{"A sign-in from the project that asks for the second factor", false, [&] {},
+            [&] {
+              app->appState()->signInFromEditor();
+              ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->route() == AppRoute::signIn(); },
+                                          test::kHangMilliseconds));
+              backend.script("POST", QStringLiteral("/v1/auth/login"), Response::stalled());
+              app->appState()->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+              // "Back to project" while the answer is out.
+              // The closed project's view goes once the sign-in has come in.
+              ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, test::kHangMilliseconds));
+              app->appState()->returnFromSignIn();
+              ASSERT_TRUE(QTest::qWaitFor([&] { return inFull() && shownEditorViewOf(QStringLiteral("Full")); },
+                                          test::kHangMilliseconds));
+            },
+            [&] { backend.answerStalled(Response::json(200, R"({"mfaRequired":true,"mfaToken":"mfa-7"})")); }},
+        Way{"A signed-in session whose renewal is refused in the project", true,
+            [&] {
+              const auto [access, refresh] = backend.issueTokenPair();
+              AuthSessionCoordinator::shared().storeTokens(access, refresh);
+            },
+            [&] {
+              ASSERT_TRUE(
+                  QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, test::kHangMilliseconds));
+              // A verification link reads the account again; the back end no longer takes the session.
+              backend.script("GET", QStringLiteral("/v1/me"), Response::stalled());
+              backend.script(
+                  "POST", QStringLiteral("/v1/auth/refresh"),
+                  Response::errorEnvelope(400, QString::fromLatin1(AuthSessionCoordinator::kRefreshInvalid)));
+              ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://auth/verified"))));
+            },
+            [&] { backend.answerStalled(Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED"))); }},
+        // Not signed in, the person asks for the plans from the project: they are shown after a sign-in.
+        Way{"The plans asked for in a project opened signed out", true, [&] {}, [&] {},
+            [&] { app->appState()->openPlansDialog(); }, false},
+    };
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      AuthSessionCoordinator::shared().clearSession();
+      way.beforeLaunch();
+      ASSERT_NE(launch(bundle, QStringLiteral("Full"), {}, way.asAPerson), nullptr);
+      way.beforeTheNote();
+      if (way.waitsForTheBackEnd) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, test::kHangMilliseconds))
+            << "the sign-in's request is out";
+      }
+      addNoteThatCannotBeSaved(fillerPath);
+      const qsizetype cards = editor()->canvasState().cards().size();
+
+      way.answer();
+      QuitWhileUploadingDialog* dialog = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
+      ASSERT_NE(dialog, nullptr) << "the project was left without asking";
+      EXPECT_EQ(dialog->title()->text(), QStringLiteral("Close without saving \u201cFull\u201d?"));
+      dialog->finishButton()->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, test::kHangMilliseconds));
+      ASSERT_TRUE(inFull()) << "Don\u2019t Close left the project";
+      EXPECT_EQ(editor()->canvasState().cards().size(), cards);
+      EXPECT_FALSE(app->appState()->currentUser());
+      // What the sign-in would have said goes with it.
+      EXPECT_FALSE(app->appState()->pendingMFAToken());
+
+      view = nullptr;
+      app.reset();
+      AuthSessionCoordinator::shared().clearSession();
+      ASSERT_TRUE(QFile::remove(fillerPath));
+    }
+    return;
+  }
+  runOnASmallProjectDisk(QStringLiteral("project-full-answer"));
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 // its window on goes away (a logout, a display server that crashed, a remote desktop dropped), or the terminal it was
 // started from closes.
 
+#include "app/WaitingCloudChanges.h"
+#include "backend/auth/KeychainSessionTokenStore.h"
+#include "cloud/sync/api/HeadDocument.h"
 #include "model/Project.h"
+#include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
+#include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -15,8 +21,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -236,6 +244,175 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   int cards = 0;
   for (const vorn::CanvasCard& card : saved.canvas.cards) cards += card.metadata.scriptText == text ? 1 : 0;
   EXPECT_EQ(cards, 1) << "the text card is not in the saved project:\n" << output.toStdString();
+}
+
+constexpr char kCloudPartVariable[] = "VORN_APP_PROCESS_ENDING_PART";
+
+// The same, signed in with a project linked to the cloud, whose last edit the cloud does not have yet (its push, when
+// one starts, gets no answer): however the program ends, that edit waits for the account's next sign-in, recorded as
+// a quit whose push could not go records it. With the display gone nothing was recorded: the push and the lease's
+// release need the event loop, which does not run again, and the next sign-in never pushed the edit.
+TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
+  const Ending ending = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  // The quit's own end returns from main with the coroutines of the account's open event streams and of the push
+  // that got no answer still suspended, which LeakSanitizer reports; the display's ends exit before its check.
+  if (ending == Ending::terminalCloses)
+    GTEST_SKIP() << "a signed-in program's quit leaves suspended request coroutines for LeakSanitizer to report";
+#endif
+  if (PrivateSecretService::part(kCloudPartVariable) != "run") {
+    if (ending != Ending::terminalCloses && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+      GTEST_SKIP() << "Xvfb is not installed";
+    if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+      GTEST_SKIP() << missing->toStdString();
+    // The program reads its session from the keyring, as it does when a person starts it.
+    PrivateSecretService keyring(kCloudPartVariable);
+    keyring.openGate();
+    keyring.child(QStringLiteral("run"));
+    keyring.run(240'000);
+    return;
+  }
+  TempDir home;
+  FakeBackend backend;
+  const QUuid cloudID = QUuid::createUuid();
+  const QString cloudText = cloudID.toString(QUuid::WithoutBraces).toLower();
+  vorn::Project project;
+  project.id = cloudID;
+  project.revisionID = QUuid::createUuid();
+  project.name = QStringLiteral("Harbour");
+  project.shortID = QStringLiteral("HB-0001");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  project.canvas.savedViewport = vorn::SavedViewport{0, 0, 1};
+  vorn::Track track;
+  track.id = QUuid::createUuid();
+  track.type = vorn::Track::TrackType::video;
+  project.timeline.tracks.append(track);
+  const QString document = vorn::HeadDocument::encode(
+      vorn::ProjectDocumentIO::projectEncoder(vorn::ProjectDocumentIO::relativizingAssetURLs(project, {})));
+  const QUuid head = QUuid::fromString(backend.addProjectWithHead(cloudText, project.name, QJsonArray{}, document));
+  project.baseRevisionID = head;
+  const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
+  vorn::ProjectListingMetadata listing = *vorn::BundleFiles::readListing(bundle);
+  listing.cloud = vorn::CloudLinkage{cloudID, head, project.modifiedAt};
+  vorn::BundleFiles::writeListing(bundle, listing);
+  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  // Signed in earlier: the keyring holds the session.
+  const auto [access, refresh] = backend.issueTokenPair();
+  ASSERT_EQ(vorn::KeychainSessionTokenStore::shared()->saveTokens(access, refresh), std::nullopt);
+  // A push gets no answer: the revision it would make the head stays waiting.
+  backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), FakeHttpServer::Response::stalled(),
+                 10);
+
+  // The keyring's bus, its home and its runtime folder stay the child's; the rest is the test's own.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("XCTestBundlePath"));
+  env.remove(QStringLiteral("XCTestConfigurationFilePath"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("studio.vorn.editor.runtime.info=true"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path(QStringLiteral("cache")));
+  env.insert(QStringLiteral("VORN_API_BASE_URL"), backend.url().toString());
+  std::optional<VirtualDisplay> display;
+  if (ending != Ending::terminalCloses) {
+    display.emplace();
+    ASSERT_FALSE(display->name().isEmpty()) << display->failure().toStdString();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display->name());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  } else {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.setChildProcessModifier([] {
+    struct sigaction hangUp = {};
+    hangUp.sa_handler = SIG_DFL;
+    sigemptyset(&hangUp.sa_mask);
+    ::sigaction(SIGHUP, &hangUp, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
+  // As a person starts it on the project: the stored session is restored.
+  program.start(QStringLiteral(VORN_STUDIO_BINARY), {bundle});
+  struct Stop {
+    QProcess& process;
+    FakeBackend& backend;
+    ~Stop() {
+      stopProcess(process);
+      backend.answerStalled(FakeHttpServer::Response::dropped());
+    }
+  } stop{program, backend};
+  QString output;
+  const auto readOutput = [&] { output += QString::fromUtf8(program.readAll()); };
+
+  // The back end answers while the test waits: the project is open, signed in, once this computer holds its lease.
+  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
+  std::optional<QJsonObject> discovery;
+  const bool opened = QTest::qWaitFor(
+      [&] {
+        readOutput();
+        if (program.state() == QProcess::NotRunning) return true;
+        if (!backend.leases().contains(cloudText)) return false;
+        QFile discoveryFile(discoveryPath);
+        if (!discoveryFile.open(QIODevice::ReadOnly)) return false;
+        const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
+        if (!callTool(found, QStringLiteral("observe"), {})
+                 .value("structuredContent")
+                 .toObject()
+                 .value("projectOpen")
+                 .toBool())
+          return false;
+        discovery = found;
+        return true;
+      },
+      kProcessWaitMs);
+  ASSERT_TRUE(opened && discovery) << output.toStdString();
+
+  const QString text = QStringLiteral("The line added last");
+  const QJsonObject added = callTool(*discovery, QStringLiteral("canvas_add_text_card"), {{"text", text}});
+  ASSERT_FALSE(added.isEmpty()) << output.toStdString();
+  ASSERT_FALSE(added.value("isError").toBool()) << QJsonDocument(added).toJson().toStdString();
+
+  switch (ending) {
+    case Ending::displayGoesAway:
+      ASSERT_TRUE(display->end());
+      break;
+    case Ending::displayGoesAwayAsItQuits:
+      ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+      // The display goes while the quit's push waits for its answer.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, kProcessWaitMs)) << output.toStdString();
+      ASSERT_TRUE(display->end());
+      break;
+    case Ending::terminalCloses:
+      ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGHUP), 0);
+      break;
+  }
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        readOutput();
+        return program.state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  readOutput();
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "a signal ended it:\n" << output.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+
+  const vorn::Project saved = vorn::ProjectDocumentIO::readProject(bundle);
+  int cards = 0;
+  for (const vorn::CanvasCard& card : saved.canvas.cards) cards += card.metadata.scriptText == text ? 1 : 0;
+  EXPECT_EQ(cards, 1) << "the text card is not in the saved project:\n" << output.toStdString();
+  EXPECT_EQ(backend.revisions(cloudText).size(), 1) << "the cloud has the edit already";
+  const QSettings settings(home.path(QStringLiteral("config/Vorn/Vorn Studio.conf")), QSettings::IniFormat);
+  EXPECT_EQ(settings.value(QLatin1String(vorn::WaitingCloudChanges::kSettingsKey)).toStringList(), QStringList{bundle})
+      << "the edit does not wait for the next sign-in:\n"
+      << output.toStdString();
+  EXPECT_EQ(settings.value(QLatin1String(vorn::WaitingCloudChanges::kAccountsKey)).toMap().value(bundle).toString(),
+            QLatin1String(FakeBackend::kFirstAccountID));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,

@@ -2,6 +2,7 @@
 #include "backend/auth/CachedSessionTokenStore.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/SecretStore.h"
 #include "support/AwaitTask.h"
 #include "support/InMemorySecretStore.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -742,6 +745,45 @@ TEST(BackgroundSessionTokenStoreTest, ASaveDuringAPreloadWinsOverWhatWasRead) {
   f.keyring->open();
   ASSERT_TRUE(QTest::qWaitFor([&preloaded] { return preloaded; }, test::kHangMilliseconds));
   EXPECT_EQ(f.store->loadAccessToken(), QStringLiteral("new-access"));
+}
+
+// The end of the process's work knows the store's keyring thread: it never says the work ended while a keyring call
+// still waits there. With the process's give-up, a keyring that never answers holds that end only for the seconds
+// it allows, far below the quit's own bound, whether the store is still there or went first, its call still waiting.
+TEST(BackgroundSessionTokenStoreTest, TheEndOfTheWorkJoinsItsKeyringThreadAndGivesUpOnAKeyringThatNeverAnswers) {
+  using Clock = std::chrono::steady_clock;
+  {
+    BackgroundFixture f;
+    f.store->saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1"));
+    EXPECT_FALSE(processkeeps::endAllWork(Clock::now() + std::chrono::milliseconds(200)))
+        << "the work was said to have ended with a keyring call still waiting";
+    f.keyring->open();
+    EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::milliseconds(test::kHangMilliseconds)));
+    EXPECT_EQ(f.keyring->items().items.value(Key(kCurrent, kAccess)), QByteArray("access-1"));
+  }
+  for (const bool storeGoesFirst : {false, true}) {
+    SCOPED_TRACE(storeGoesFirst ? "the store went first" : "the store is still there");
+    // Opened only by the give-up: asked for, this keyring never answers.
+    auto keyring = std::make_shared<GatedSecretStore>();
+    auto gaveUp = std::make_shared<std::atomic<int>>(0);
+    auto store = std::make_unique<BackgroundSessionTokenStore>(std::make_shared<KeychainSessionTokenStore>(keyring),
+                                                               BackgroundSessionTokenStore::PersistenceFailed{});
+    store->endWithTheProcess([keyring, gaveUp] {
+      ++*gaveUp;
+      keyring->open();
+    });
+    store->saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1"));
+    // Its own wait is over with the call still waiting: its thread is left to the end of the process.
+    if (storeGoesFirst) store.reset();
+    // The quit's own bound: a give-up that went with the store would sit it out and fail.
+    EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::seconds(30)));
+    EXPECT_EQ(gaveUp->load(), 1);
+    if (store) {
+      EXPECT_TRUE(store->waitForPersistentStore(0));
+      store.reset();
+    }
+    EXPECT_EQ(keyring->items().items.value(Key(kCurrent, kAccess)), QByteArray("access-1"));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -23,14 +24,23 @@ constexpr std::chrono::milliseconds kEndGrace{3'000};
 
 }  // namespace
 
+// The store's one thread, and how the end of the process's work gives up on a keyring that never answers it. Both go
+// together, with the store or, when a call of it still waits as the store goes, at the end of the process: the end
+// of the work then still gives up on that call before it joins the pool.
+struct BackgroundSessionTokenStore::Worker {
+  // One thread: the calls reach the keyring in the order they were made, so a clear after a save wins.
+  workpools::OwnPool pool{1};
+  // Made after the pool's own work end, so it runs before the pool is joined (the last added ends first); it goes
+  // before the pool does.
+  std::unique_ptr<processkeeps::WorkEndRegistration> giveUp;
+};
+
 BackgroundSessionTokenStore::BackgroundSessionTokenStore(std::shared_ptr<SessionTokenStoring> persistentStore,
                                                          PersistenceFailed onPersistenceFailed)
     : m_persistentStore(std::move(persistentStore)),
       m_onPersistenceFailed(std::move(onPersistenceFailed)),
-      m_worker(new QThreadPool) {
-  // One thread: the calls reach the keyring in the order they were made, so a clear after a save wins.
-  m_worker->setMaxThreadCount(1);
-  m_worker->setExpiryTimeout(-1);
+      m_worker(new Worker) {
+  m_worker->pool.setExpiryTimeout(-1);
 }
 
 BackgroundSessionTokenStore::~BackgroundSessionTokenStore() {
@@ -39,21 +49,20 @@ BackgroundSessionTokenStore::~BackgroundSessionTokenStore() {
 }
 
 void BackgroundSessionTokenStore::endWithTheProcess(std::function<void()> giveUpOnTheStore) {
-  processkeeps::addPool(*m_worker);
-  // Added after the pool, so it runs before the pool is joined (the last added ends first).
-  processkeeps::addWorkEnd([worker = m_worker, giveUp = std::move(giveUpOnTheStore)](processkeeps::Deadline deadline) {
-    const auto grace = std::min(deadline, std::chrono::steady_clock::now() + kEndGrace);
-    const auto untilGrace =
-        std::chrono::duration_cast<std::chrono::milliseconds>(grace - std::chrono::steady_clock::now());
-    if (worker->waitForDone(static_cast<int>(std::max<qint64>(untilGrace.count(), 1)))) return true;
-    if (giveUp) giveUp();
-    // The pool's own join, which follows, waits for the calls to come back.
-    return true;
-  });
+  m_worker->giveUp = std::make_unique<processkeeps::WorkEndRegistration>(
+      [pool = &m_worker->pool, giveUp = std::move(giveUpOnTheStore)](processkeeps::Deadline deadline) {
+        const auto grace = std::min(deadline, std::chrono::steady_clock::now() + kEndGrace);
+        const auto untilGrace =
+            std::chrono::duration_cast<std::chrono::milliseconds>(grace - std::chrono::steady_clock::now());
+        if (pool->waitForDone(static_cast<int>(std::max<qint64>(untilGrace.count(), 1)))) return true;
+        if (giveUp) giveUp();
+        // The pool's own join, which follows, waits for the calls to come back.
+        return true;
+      });
 }
 
 bool BackgroundSessionTokenStore::waitForPersistentStore(int milliseconds) {
-  return m_worker->waitForDone(milliseconds);
+  return m_worker->pool.waitForDone(milliseconds);
 }
 
 bool BackgroundSessionTokenStore::saveAccessToken(const QString& token) {
@@ -105,7 +114,7 @@ void BackgroundSessionTokenStore::save(Token& token, const QString& value, const
 void BackgroundSessionTokenStore::queueWrite(std::function<PairSave(SessionTokenStoring&)> write) {
   std::weak_ptr<bool> alive = m_alive;
   // Nothing waits on the write: its outcome comes back through the failure report alone.
-  (void)QtConcurrent::run(m_worker,
+  (void)QtConcurrent::run(static_cast<QThreadPool*>(&m_worker->pool),
                           [store = m_persistentStore, write = std::move(write), alive, report = m_onPersistenceFailed] {
                             const PairSave refused = write(*store);
                             if (!refused || !report || !QCoreApplication::instance()) return;
@@ -173,8 +182,8 @@ QCoro::Task<void> BackgroundSessionTokenStore::runPreload(BackgroundSessionToken
                                                           std::shared_ptr<SharedFlight> flight) {
   const quint64 generation = self->m_generation;
   // One job: a keyring that asks to be unlocked asks once, and a cancelled prompt is not followed by another.
-  QFuture<SessionLoad> reading =
-      QtConcurrent::run(self->m_worker, [store = self->m_persistentStore] { return store->loadSession(); });
+  QFuture<SessionLoad> reading = QtConcurrent::run(static_cast<QThreadPool*>(&self->m_worker->pool),
+                                                   [store = self->m_persistentStore] { return store->loadSession(); });
   const SessionLoad loaded = co_await reading;
   if (alive.expired()) {
     flight->finish(Resumption::queued);

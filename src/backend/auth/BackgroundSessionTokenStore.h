@@ -9,8 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
-
 namespace vorn {
 
 // The session's tokens in memory, written to and read from a slow persistent store (the keyring, whose calls can
@@ -53,13 +51,15 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
 
   // Blocks until every queued call has run; true when they did within `milliseconds`. For tests and the quit.
   bool waitForPersistentStore(int milliseconds);
-  // For the store made once for the process: its worker is the process's, ended with its work
-  // (processkeeps::endAllWork) once the writes queued before have reached the keyring, or, when the keyring has not
-  // answered them within a few seconds, once `giveUpOnTheStore` has made the persistent store's calls answer (as
-  // failures), so that a keyring that never answers holds no quit. Call it as the store is made.
+  // The worker is an own pool of the process's work (workpools::OwnPool): the end of the process's work
+  // (processkeeps::endAllWork) joins it, also after the store has gone with a call still waiting. With this, that end
+  // lets the writes queued before reach the keyring for a few seconds, and then has `giveUpOnTheStore` make the
+  // persistent store's calls answer (as failures), so that a keyring that never answers holds no quit for longer.
+  // Call it as the store is made.
   void endWithTheProcess(std::function<void()> giveUpOnTheStore);
 
  private:
+  struct Worker;
   struct Token {
     bool known = false;
     std::optional<QString> value;
@@ -74,7 +74,8 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
 
   std::shared_ptr<SessionTokenStoring> m_persistentStore;
   PersistenceFailed m_onPersistenceFailed;
-  QThreadPool* m_worker;
+  // Left to the end of the process when the store goes while a keyring call still waits.
+  Worker* m_worker;
   Token m_access;
   Token m_refresh;
   // Moves with every save and clear, so a background read that finishes after one of them changes nothing.
