@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/shell/EntryFlowCoordinator.h"
 #include "app/shell/RootView.h"
 #include "app/shell/RouteLayer.h"
 #include "backend/auth/AuthSessionCoordinator.h"
@@ -33,6 +34,7 @@
 #include "platform/DisplayLink.h"
 #include "platform/WorkPools.h"
 #include "platform/layers/LayerHostWidget.h"
+#include "projects/ProjectItemEntryEffect.h"
 #include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
@@ -40,6 +42,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QScreen>
@@ -1199,6 +1202,68 @@ TEST_F(ApplicationSignInCardResizing, NothingIsDrawnOutsideTheCardAtAnyFrame) {
     app.reset();
     AuthSessionCoordinator::shared().clearSession();
   }
+}
+
+// Opening a project from the list by keys (the arrow, then Return), looked at frame by frame on the X server while the
+// list shrinks away: its card stays where it is, drawn as it is, until its own exit moves it; the list's picture
+// places each item where the window shows it.
+class ApplicationOpenFromTheList : public ApplicationMotionPicture {};
+
+TEST_F(ApplicationOpenFromTheList, TheCardsStayInPlaceWhileTheListShrinksAway) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  QDir().mkpath(folder);
+  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
+                                    folder + QStringLiteral("/Harbour.vornproj"));
+  ASSERT_TRUE(openProjectList());
+  VornFoundation::Editor::ProjectCard* card = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
+        return card && card->isVisible();
+      },
+      kSettlesWithin));
+  auto* root = window()->findChild<RootView*>();
+  ASSERT_NE(root, nullptr);
+  window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+  const auto focused = [this] { return QApplication::focusWidget() ? QApplication::focusWidget() : window(); };
+  QTest::keyClick(focused(), Qt::Key_Right);
+  settle();
+  const QImage before = waitForStillPicture();
+  keep(QStringLiteral("open from the list 0 before"), before);
+  // The card's face, inside the room its highlight and the list's shrinking take at its edges.
+  QPointer<QWidget> item = card;
+  while (item && !qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect())) item = item->parentWidget();
+  ASSERT_FALSE(item.isNull()) << "the card enters and leaves through its entry look";
+  const QRect face = QRect(card->mapTo(window(), QPoint()), card->size()).adjusted(12, 12, -12, -12);
+  auto* entry = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect());
+
+  QTest::keyClick(focused(), Qt::Key_Return);
+  events();
+  ASSERT_EQ(root->entryFlow()->stage(), EntryFlowStage::projectDismissing) << "Return opens the highlighted project";
+  int looked = 0;
+  for (int frame = 1; frame <= 12 && root->entryFlow()->stage() == EntryFlowStage::projectDismissing; ++frame) {
+    const QImage seen = onScreen();
+    keep(QStringLiteral("open from the list 1 frame %1").arg(frame, 2, 10, QLatin1Char('0')), seen);
+    // Until its own exit begins, the card is drawn whole, only the list's slight shrinking moving it.
+    if (item && entry->look().opacity >= 1.0) {
+      ++looked;
+      EXPECT_LT(differingShare(seen, before, face, 24), 0.1) << "frame " << frame << ": the card is not where it was";
+    }
+    advanceBy(16);
+  }
+  EXPECT_GT(looked, 0) << "some frame shows the card before its exit";
+  // The opening runs to its end, in the wall clock's steps, before the application goes.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        advanceBy(16);
+        return app->appState()->route().kind() == AppRoute::Case::editor;
+      },
+      kSettlesWithin));
+  settle();
 }
 
 std::vector<MotionCase> motionCases() {
