@@ -1204,6 +1204,168 @@ TEST_F(ApplicationSignInCardResizing, NothingIsDrawnOutsideTheCardAtAnyFrame) {
   }
 }
 
+// Back from the editor to the project list by keys (Ctrl+W), looked at frame by frame on the X server: the list is
+// drawn beneath the editor as it fades out, and grows to its full size after; no frame shows the bare page between
+// the two. With animations off on the desktop, the editor's last frame is followed by the list whole.
+class ApplicationReturnToTheList : public ApplicationMotionPicture {
+ protected:
+  // Over an empty Library (the list's empty state), then over one holding two other projects (their cards, which
+  // the list builds only once they are on screen).
+  void backToTheList(bool animationsOff) {
+    if (animationsOff) {
+      home.write(QStringLiteral("config/gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+    }
+    for (const bool withCards : {false, true}) {
+      SCOPED_TRACE(withCards ? "cards" : "empty state");
+      if (withCards) {
+        // The project opened again, from a bundle written anew.
+        QDir(home.path(QStringLiteral("projects/Pictures.vornproj"))).removeRecursively();
+        const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+        QDir().mkpath(folder);
+        for (const QString& other : {QStringLiteral("Harbour"), QStringLiteral("Lighthouse")}) {
+          ProjectDocumentIO::writeNewBundle(project(other, {Track::TrackType::video}),
+                                            folder + QLatin1Char('/') + other + QStringLiteral(".vornproj"));
+        }
+      }
+      backToTheListOnce(animationsOff, withCards);
+      if (HasFatalFailure()) return;
+      unpinMachine();
+      clock.reset();
+      view = nullptr;
+      app.reset();
+    }
+  }
+
+  void backToTheListOnce(bool animationsOff, bool withCards) {
+    ASSERT_TRUE(openEditor());
+    if (animationsOff) {
+      ASSERT_TRUE(QTest::qWaitFor([] { return VornFoundation::reducesMotion(); }, kSettlesWithin))
+          << "the desktop's setting is heard";
+    } else {
+      ASSERT_FALSE(VornFoundation::reducesMotion());
+    }
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_NE(root, nullptr);
+    const QString name = (animationsOff ? QStringLiteral("back to the list off") : QStringLiteral("back to the list")) +
+                         (withCards ? QStringLiteral(" cards") : QString());
+    const QImage before = waitForStillPicture();
+    keep(name + QStringLiteral(" 0 before"), before);
+
+    const auto listEntered = [&] { return root->projectListStage() == EntryFlowStage::projectsCanvas; };
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window(), Qt::Key_W, Qt::ControlModifier);
+    // Leaving the editor ends its last save first, in the wall clock's time; the test's clock stands still meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return app->appState()->route().kind() == AppRoute::Case::projectList &&
+                 (root->entryFlow()->stage() == EntryFlowStage::projectDismissing || listEntered());
+        },
+        kSettlesWithin))
+        << "Ctrl+W leaves the editor for the list";
+    // What the list draws of its own: its header's items, and its cards or its empty state, each through the entry
+    // look it is given. Whether every one is built and drawn whole now (the frames show what reaches the screen).
+    const auto listDrawnWhole = [&](QString* missing) {
+      ProjectListView* list = projectList();
+      if (!list) {
+        *missing = QStringLiteral("there is no list");
+        return false;
+      }
+      int items = 0;
+      for (QWidget* item : list->findChildren<QWidget*>()) {
+        auto* entry = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect());
+        if (!entry || !item->isVisibleTo(list)) continue;
+        ++items;
+        if (entry->look().opacity < 1.0) {
+          *missing = item->objectName() + QStringLiteral(" is drawn %1 of the way").arg(entry->look().opacity);
+          return false;
+        }
+      }
+      if (items == 0) *missing = QStringLiteral("the list has no items");
+      if (withCards && !list->findChild<VornFoundation::Editor::ProjectCard*>()) {
+        *missing = QStringLiteral("the list has no cards");
+        return false;
+      }
+      return items > 0;
+    };
+    // Frames 16 ms apart on the test's clock. The step from the editor's leaving to the list's entry is timed by the
+    // wall clock: the test's clock stops two thirds of the way through the editor's fade until it has come.
+    QList<QImage> frames;
+    int elapsed = 0;
+    int sinceEntry = 0;
+    while (sinceEntry < 800) {
+      if (!listEntered() && elapsed >= 208) {
+        ASSERT_TRUE(QTest::qWaitFor(listEntered, kSettlesWithin)) << "the list never enters";
+      }
+      const bool entered = listEntered();
+      events();
+      frames.append(onScreen());
+      keep(name + QStringLiteral(" 1 frame %1").arg(frames.size(), 3, 10, QLatin1Char('0')), frames.constLast());
+      QString missing;
+      EXPECT_TRUE(listDrawnWhole(&missing)) << "frame " << frames.size() << ": " << missing.toStdString();
+      advanceBy(16);
+      elapsed += 16;
+      if (entered) sinceEntry += 16;
+    }
+    settle();
+    const QImage after = waitForStillPicture();
+    keep(name + QStringLiteral(" 2 after"), after);
+    ASSERT_NE(projectList(), nullptr);
+    ASSERT_TRUE(projectList()->isVisible());
+    EXPECT_EQ(window()->findChild<QWidget*>(QStringLiteral("route-editor-layer")), nullptr) << "the editor has gone";
+    // The bare page: the window with no screen of the entry on it.
+    QWidget* layers = window()->findChild<QWidget*>(QStringLiteral("route-layer-stack"));
+    ASSERT_NE(layers, nullptr);
+    layers->hide();
+    const QImage page = drawnAfresh();
+    layers->show();
+    settle();
+    keep(name + QStringLiteral(" 3 bare page"), page);
+    const QRect editorArea = changedArea(page, before);
+    const QRect listArea = changedArea(page, after);
+    ASSERT_FALSE(listArea.isEmpty()) << "the list draws nothing";
+    const QRect both = editorArea | listArea;
+    // How far a frame is from the bare page, against the nearer of the editor and the list: 0 for the bare page.
+    const double nearer = std::min(meanDifference(before, page, both), meanDifference(after, page, both));
+    ASSERT_GT(nearer, 1.0);
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+      const double shown = meanDifference(frames[i], page, both) / nearer;
+      EXPECT_GT(shown, 0.5) << "frame " << i + 1 << " is close to the bare page";
+      if (animationsOff) {
+        // At once: each frame is the list's.
+        EXPECT_LT(differingShare(frames[i], after, after.rect()), 0.02) << "frame " << i + 1 << " is not the list";
+      }
+    }
+    if (!animationsOff) {
+      // A cross-fade: some frame is neither the editor nor the list, and none jumps from the one before (the editor
+      // is drawn until its fade ends, not taken away part of the way).
+      bool between = false;
+      const double change = meanDifference(before, after, both);
+      for (qsizetype i = 0; i < frames.size(); ++i) {
+        between |= differingShare(frames[i], before, both) > 0.05 && differingShare(frames[i], after, both) > 0.05;
+        const double step = meanDifference(frames[i], i > 0 ? frames[i - 1] : before, both) / change;
+        EXPECT_LT(step, 0.2) << "frame " << i + 1 << " jumps from the one before: " << step << " of the change";
+      }
+      EXPECT_TRUE(between) << "the editor and the list cross-fade";
+    }
+  }
+};
+
+TEST_F(ApplicationReturnToTheList, TheListIsDrawnInEveryFrameAsTheEditorLeaves) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  backToTheList(false);
+}
+
+TEST_F(ApplicationReturnToTheList, WithAnimationsOffTheListFollowsTheEditorAtOnce) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  backToTheList(true);
+}
+
 // Opening a project from the list by keys (the arrow, then Return), looked at frame by frame on the X server while the
 // list shrinks away: its card stays where it is, drawn as it is, until its own exit moves it; the list's picture
 // places each item where the window shows it.

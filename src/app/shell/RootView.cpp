@@ -231,6 +231,7 @@ void RootView::rebuildRouteArea() {
     m_authLayer = nullptr;
     m_projectListLayer = nullptr;
     m_editorLayer = nullptr;
+    m_leavingEditorLayer = nullptr;
     m_editorLayerProject.reset();
   }
   retire(m_replacement);
@@ -291,6 +292,12 @@ bool RootView::showsProjectListLayer() const {
   // parts of the list signed out.
   return m_appState->route().kind() == AppRoute::Case::projectList &&
          (m_appState->currentUser().has_value() || m_appState->launchConfiguration().isVerification());
+}
+
+bool RootView::isProjectListBeneathLeavingEditor() const {
+  return m_appState->route().kind() == AppRoute::Case::projectList &&
+         m_entryFlow->stage() == EntryFlowStage::projectDismissing && m_entryFlow->visibleEditorProject().has_value() &&
+         !m_entryFlow->selectedProject().has_value();
 }
 
 // Layers.
@@ -371,7 +378,19 @@ void RootView::refreshLayers(bool animate) {
   const std::optional<ProjectStub> editorProject = editorLayerProject();
   // Another project makes a new editor.
   if (m_editorLayer && (!editorProject || !m_editorLayerProject || editorProject->id != m_editorLayerProject->id)) {
-    retire(m_editorLayer);
+    // The editor let go of as it fades out (back to the project list, drawn beneath it meanwhile) is drawn until its
+    // fade ends, rather than taken away part of the way.
+    RouteLayer* leaving = m_editorLayer;
+    if (leaving->isMoving() && !(leaving->targetOpacity() > 0)) {
+      m_editorLayer = nullptr;
+      retire(m_leavingEditorLayer);
+      m_leavingEditorLayer = leaving;
+      leaving->afterRest([this, leaving = QPointer<RouteLayer>(leaving)] {
+        if (leaving && leaving == m_leavingEditorLayer) retire(m_leavingEditorLayer);
+      });
+    } else {
+      retire(m_editorLayer);
+    }
     m_editorLayerProject.reset();
   }
   if (editorProject) {
@@ -392,14 +411,16 @@ void RootView::refreshLayers(bool animate) {
     m_editorLayerProject = editorProject;
     m_editorLayer->setAppearance(1, editorVisible ? 1 : 0, stage == EntryFlowStage::editorVisible, seconds);
   }
-  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data()}) {
+  for (RouteLayer* layer :
+       {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
     if (layer) layer->raise();
   }
 }
 
 void RootView::finishAnimations() {
   if (m_canvas) m_canvas->finishAnimations();
-  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data()}) {
+  for (RouteLayer* layer :
+       {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
     if (layer) layer->finishAnimation();
   }
 }
@@ -457,7 +478,10 @@ void RootView::startProjectListEntry(EntryFlowAuthSource source) {
 
 void RootView::startEditorReturn() {
   cancelTask(m_routeSyncTask, false);
-  m_routeSyncTask = m_entryFlow->returnToProjects();
+  // With the stage changes not animated, the editor goes and the list comes in one change: a pause between the two
+  // would only hold the list's first stage still.
+  const double intensity = m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
+  m_routeSyncTask = m_entryFlow->returnToProjects({}, !(intensity > 0.001));
 }
 
 void RootView::selectProject(const ProjectStub& project) {
