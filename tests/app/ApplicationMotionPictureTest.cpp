@@ -1428,6 +1428,41 @@ TEST_F(ApplicationOpenFromTheList, TheCardsStayInPlaceWhileTheListShrinksAway) {
   settle();
 }
 
+// The application quitting while a project opens from the list (Return, then it goes at once): the opening is
+// cancelled with the window and nothing is built in the window on its way out; the program ends cleanly.
+TEST_F(ApplicationOpenFromTheList, QuittingWhileAProjectOpensEndsCleanly) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  QDir().mkpath(folder);
+  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
+                                    folder + QStringLiteral("/Harbour.vornproj"));
+  ASSERT_TRUE(openProjectList());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
+        return card && card->isVisible();
+      },
+      kSettlesWithin));
+  auto* root = window()->findChild<RootView*>();
+  ASSERT_NE(root, nullptr);
+  window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+  const auto focused = [this] { return QApplication::focusWidget() ? QApplication::focusWidget() : window(); };
+  QTest::keyClick(focused(), Qt::Key_Right);
+  settle();
+  QTest::keyClick(focused(), Qt::Key_Return);
+  events();
+  advanceBy(16);
+  ASSERT_EQ(root->entryFlow()->stage(), EntryFlowStage::projectDismissing) << "the project is on its way in";
+
+  unpinMachine();
+  clock.reset();
+  app.reset();
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), 0) << "the window went with the application";
+}
+
 std::vector<MotionCase> motionCases() {
   std::vector<MotionCase> cases;
   for (const Motion& motion : kMotions) {

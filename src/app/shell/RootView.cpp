@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QShowEvent>
 
+#include <utility>
+
 namespace vorn {
 namespace {
 
@@ -319,6 +321,10 @@ void RootView::refreshCanvasOptions() {
 }
 
 void RootView::refreshLayers(bool animate) {
+  if (m_holdsLayers) {
+    m_layersBehind = true;
+    return;
+  }
   const EntryFlowStage listStage = projectListStage();
   if (listStage != m_lastProjectListStage) {
     m_lastProjectListStage = listStage;
@@ -499,6 +505,7 @@ void RootView::selectProject(const ProjectStub& project) {
 
 void RootView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (std::exchange(m_layersBehind, false)) refreshLayers(false);
   if (!event->spontaneous()) appeared();
 }
 
@@ -542,8 +549,13 @@ void RootView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (event->spontaneous()) return;
   m_promptRefresh.cancel();
+  // The cancelled sequences reach their last stages at once. The layers those would bring (the editor of a project
+  // that was opening) are not built while the window goes, which may be the application quitting and the window
+  // half taken apart: they follow the stage when it shows again.
+  m_holdsLayers = true;
   cancelTask(m_projectSelectionTask, false);
   cancelTask(m_routeSyncTask, false);
+  m_holdsLayers = false;
 }
 
 void RootView::applicationStateChanged(Qt::ApplicationState state) {

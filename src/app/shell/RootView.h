@@ -194,6 +194,9 @@ class RootView : public QWidget {
   std::shared_ptr<EntryFlowTask> m_routeSyncTask;
   EntryFlowStage m_lastProjectListStage = EntryFlowStage::authCanvas;
   bool m_lastEditorLayerVisible = false;
+  // While the window hides, the layers stay as they are; they catch up with the stage when it shows again.
+  bool m_holdsLayers = false;
+  bool m_layersBehind = false;
   RootNotices* m_notices = nullptr;
   RootPanels* m_panels = nullptr;
   std::optional<std::optional<QString>> m_promptAccount;
