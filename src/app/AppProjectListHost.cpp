@@ -84,6 +84,8 @@ bool AppProjectListHost::isEntryRevealed() const {
   return !m_root || m_root->projectListStage() == EntryFlowStage::projectsCanvas;
 }
 
+bool AppProjectListHost::isBeneathLeavingScreen() const { return m_root && m_root->isProjectListBeneathLeavingEditor(); }
+
 std::optional<ProjectStub::LibraryID> AppProjectListHost::projectJustLeft() const {
   if (!m_appState || m_appState->route().kind() != AppRoute::Case::projectList ||
       m_appState->projectListEntrySource() != EntryFlowAuthSource::editorReturn) {

@@ -44,6 +44,7 @@ class AppProjectListHost : public ProjectListHost {
   bool feedbackRequested() const override;
   void setFeedbackRequested(bool value) override;
   bool isEntryRevealed() const override;
+  bool isBeneathLeavingScreen() const override;
   std::optional<ProjectStub::LibraryID> projectJustLeft() const override;
   void openProject(const ProjectStub& project) override;
   void openLibrary() override;

@@ -65,10 +65,8 @@ QRectF ProjectItemEntryEffect::boundingRectFor(const QRectF& sourceRect) const {
 void ProjectItemEntryEffect::draw(QPainter* painter) {
   const ProjectItemPresentation::EntryLook entry = look();
   if (entry.opacity <= 0) return;
-  if (entry.opacity >= 1 && entry.scale >= 1 && entry.offsetY <= 0) {
-    drawSource(painter);
-    return;
-  }
+  // Drawn from the item's picture even where the look is whole (the pause before a change): drawn straight through
+  // the source, an item inside a picture of the list taken by a route layer lands away from its place.
   QPoint offset;
   const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
   if (pixmap.isNull()) return;

@@ -64,6 +64,10 @@ class ProjectListHost : public QObject {
 
   // Whether the entry animation has reached the project list; the entry-canvas items appear only then.
   virtual bool isEntryRevealed() const = 0;
+  // Whether the list lies beneath a screen on its way out (the editor fading out over it on the way back): its items
+  // are drawn already, so the window never shows the bare page between the two, though the list takes the keyboard
+  // only once it is revealed. Told through entryRevealedChanged too.
+  virtual bool isBeneathLeavingScreen() const { return false; }
   // The project the application came back from, when the list is shown on the way back from its editor: the list
   // that takes the keyboard then starts on it.
   virtual std::optional<ProjectStub::LibraryID> projectJustLeft() const { return std::nullopt; }

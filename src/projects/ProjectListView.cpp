@@ -286,7 +286,7 @@ void ProjectListView::buildEntryCanvas() {
   results->setAutoFillBackground(false);
   panel->addWidget(m_scroll, 1);
 
-  const bool revealed = !m_host || m_host->isEntryRevealed();
+  const bool revealed = entryItemsShown();
   for (int index = 0; index < m_entryHeaderItems.size(); ++index) {
     if (QWidget* item = m_entryHeaderItems[index])
       item->setGraphicsEffect(new ProjectItemEntryEffect(index, revealed, item));
@@ -780,9 +780,13 @@ void ProjectListView::refreshHeader(qsizetype shown) {
   }
 }
 
+bool ProjectListView::entryItemsShown() const {
+  return !m_host || m_host->isEntryRevealed() || m_host->isBeneathLeavingScreen();
+}
+
 void ProjectListView::refreshEntryAppearance() {
   if (m_options.presentation != ProjectListPresentation::entryCanvas) return;
-  const bool revealed = !m_host || m_host->isEntryRevealed();
+  const bool revealed = entryItemsShown();
   for (QWidget* headerItem : std::as_const(m_entryHeaderItems)) {
     if (auto* effect = headerItem ? qobject_cast<ProjectItemEntryEffect*>(headerItem->graphicsEffect()) : nullptr) {
       effect->setShown(revealed);
@@ -989,7 +993,7 @@ void ProjectListView::rebuildResults() {
         item = card;
       }
       if (entryCanvas) {
-        const bool revealed = !self->m_host || self->m_host->isEntryRevealed();
+        const bool revealed = self->entryItemsShown();
         if (auto* effect = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect())) {
           effect->setIndex(kFirstResultEntryIndex + int(index));
         } else {
@@ -1018,7 +1022,7 @@ void ProjectListView::rebuildResults() {
 
   if (m_options.presentation == ProjectListPresentation::entryCanvas) {
     // Over the entry canvas the results fade in after the header's items, each item a little later.
-    const bool revealed = !m_host || m_host->isEntryRevealed();
+    const bool revealed = entryItemsShown();
     if (!m_resultArea) {
       for (int i = 0; i < m_resultsLayout->count(); ++i) {
         if (QWidget* widget = m_resultsLayout->itemAt(i)->widget()) {

@@ -239,6 +239,8 @@ class ProjectListView : public QWidget {
   QString countTextFor(qsizetype shown) const;
   QString accessibilityValueFor(qsizetype shown) const;
   void refreshEntryAppearance();
+  // Whether the entry-canvas items are drawn: once the entry is revealed, and beneath a screen leaving over the list.
+  bool entryItemsShown() const;
   void takeKeyboardOnReveal();
   void refreshCloudForAccount();
   void placeEntryCanvasPanel();

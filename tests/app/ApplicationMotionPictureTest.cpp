@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/shell/EntryFlowCoordinator.h"
 #include "app/shell/RootView.h"
 #include "app/shell/RouteLayer.h"
 #include "backend/auth/AuthSessionCoordinator.h"
@@ -33,6 +34,7 @@
 #include "platform/DisplayLink.h"
 #include "platform/WorkPools.h"
 #include "platform/layers/LayerHostWidget.h"
+#include "projects/ProjectItemEntryEffect.h"
 #include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
@@ -40,6 +42,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QScreen>
@@ -1199,6 +1202,265 @@ TEST_F(ApplicationSignInCardResizing, NothingIsDrawnOutsideTheCardAtAnyFrame) {
     app.reset();
     AuthSessionCoordinator::shared().clearSession();
   }
+}
+
+// Back from the editor to the project list by keys (Ctrl+W), looked at frame by frame on the X server: the list is
+// drawn beneath the editor as it fades out, and grows to its full size after; no frame shows the bare page between
+// the two. With animations off on the desktop, the editor's last frame is followed by the list whole.
+class ApplicationReturnToTheList : public ApplicationMotionPicture {
+ protected:
+  // Over an empty Library (the list's empty state), then over one holding two other projects (their cards, which
+  // the list builds only once they are on screen).
+  void backToTheList(bool animationsOff) {
+    if (animationsOff) {
+      home.write(QStringLiteral("config/gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+    }
+    for (const bool withCards : {false, true}) {
+      SCOPED_TRACE(withCards ? "cards" : "empty state");
+      if (withCards) {
+        // The project opened again, from a bundle written anew.
+        QDir(home.path(QStringLiteral("projects/Pictures.vornproj"))).removeRecursively();
+        const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+        QDir().mkpath(folder);
+        for (const QString& other : {QStringLiteral("Harbour"), QStringLiteral("Lighthouse")}) {
+          ProjectDocumentIO::writeNewBundle(project(other, {Track::TrackType::video}),
+                                            folder + QLatin1Char('/') + other + QStringLiteral(".vornproj"));
+        }
+      }
+      backToTheListOnce(animationsOff, withCards);
+      if (HasFatalFailure()) return;
+      unpinMachine();
+      clock.reset();
+      view = nullptr;
+      app.reset();
+    }
+  }
+
+  void backToTheListOnce(bool animationsOff, bool withCards) {
+    ASSERT_TRUE(openEditor());
+    if (animationsOff) {
+      ASSERT_TRUE(QTest::qWaitFor([] { return VornFoundation::reducesMotion(); }, kSettlesWithin))
+          << "the desktop's setting is heard";
+    } else {
+      ASSERT_FALSE(VornFoundation::reducesMotion());
+    }
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_NE(root, nullptr);
+    const QString name = (animationsOff ? QStringLiteral("back to the list off") : QStringLiteral("back to the list")) +
+                         (withCards ? QStringLiteral(" cards") : QString());
+    const QImage before = waitForStillPicture();
+    keep(name + QStringLiteral(" 0 before"), before);
+
+    const auto listEntered = [&] { return root->projectListStage() == EntryFlowStage::projectsCanvas; };
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window(), Qt::Key_W, Qt::ControlModifier);
+    // Leaving the editor ends its last save first, in the wall clock's time; the test's clock stands still meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return app->appState()->route().kind() == AppRoute::Case::projectList &&
+                 (root->entryFlow()->stage() == EntryFlowStage::projectDismissing || listEntered());
+        },
+        kSettlesWithin))
+        << "Ctrl+W leaves the editor for the list";
+    // What the list draws of its own: its header's items, and its cards or its empty state, each through the entry
+    // look it is given. Whether every one is built and drawn whole now (the frames show what reaches the screen).
+    const auto listDrawnWhole = [&](QString* missing) {
+      ProjectListView* list = projectList();
+      if (!list) {
+        *missing = QStringLiteral("there is no list");
+        return false;
+      }
+      int items = 0;
+      for (QWidget* item : list->findChildren<QWidget*>()) {
+        auto* entry = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect());
+        if (!entry || !item->isVisibleTo(list)) continue;
+        ++items;
+        if (entry->look().opacity < 1.0) {
+          *missing = item->objectName() + QStringLiteral(" is drawn %1 of the way").arg(entry->look().opacity);
+          return false;
+        }
+      }
+      if (items == 0) *missing = QStringLiteral("the list has no items");
+      if (withCards && !list->findChild<VornFoundation::Editor::ProjectCard*>()) {
+        *missing = QStringLiteral("the list has no cards");
+        return false;
+      }
+      return items > 0;
+    };
+    // Frames 16 ms apart on the test's clock. The step from the editor's leaving to the list's entry is timed by the
+    // wall clock: the test's clock stops two thirds of the way through the editor's fade until it has come.
+    QList<QImage> frames;
+    int elapsed = 0;
+    int sinceEntry = 0;
+    while (sinceEntry < 800) {
+      if (!listEntered() && elapsed >= 208) {
+        ASSERT_TRUE(QTest::qWaitFor(listEntered, kSettlesWithin)) << "the list never enters";
+      }
+      const bool entered = listEntered();
+      events();
+      frames.append(onScreen());
+      keep(name + QStringLiteral(" 1 frame %1").arg(frames.size(), 3, 10, QLatin1Char('0')), frames.constLast());
+      QString missing;
+      EXPECT_TRUE(listDrawnWhole(&missing)) << "frame " << frames.size() << ": " << missing.toStdString();
+      advanceBy(16);
+      elapsed += 16;
+      if (entered) sinceEntry += 16;
+    }
+    settle();
+    const QImage after = waitForStillPicture();
+    keep(name + QStringLiteral(" 2 after"), after);
+    ASSERT_NE(projectList(), nullptr);
+    ASSERT_TRUE(projectList()->isVisible());
+    EXPECT_EQ(window()->findChild<QWidget*>(QStringLiteral("route-editor-layer")), nullptr) << "the editor has gone";
+    // The bare page: the window with no screen of the entry on it.
+    QWidget* layers = window()->findChild<QWidget*>(QStringLiteral("route-layer-stack"));
+    ASSERT_NE(layers, nullptr);
+    layers->hide();
+    const QImage page = drawnAfresh();
+    layers->show();
+    settle();
+    keep(name + QStringLiteral(" 3 bare page"), page);
+    const QRect editorArea = changedArea(page, before);
+    const QRect listArea = changedArea(page, after);
+    ASSERT_FALSE(listArea.isEmpty()) << "the list draws nothing";
+    const QRect both = editorArea | listArea;
+    // How far a frame is from the bare page, against the nearer of the editor and the list: 0 for the bare page.
+    const double nearer = std::min(meanDifference(before, page, both), meanDifference(after, page, both));
+    ASSERT_GT(nearer, 1.0);
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+      const double shown = meanDifference(frames[i], page, both) / nearer;
+      EXPECT_GT(shown, 0.5) << "frame " << i + 1 << " is close to the bare page";
+      if (animationsOff) {
+        // At once: each frame is the list's.
+        EXPECT_LT(differingShare(frames[i], after, after.rect()), 0.02) << "frame " << i + 1 << " is not the list";
+      }
+    }
+    if (!animationsOff) {
+      // A cross-fade: some frame is neither the editor nor the list, and none jumps from the one before (the editor
+      // is drawn until its fade ends, not taken away part of the way).
+      bool between = false;
+      const double change = meanDifference(before, after, both);
+      for (qsizetype i = 0; i < frames.size(); ++i) {
+        between |= differingShare(frames[i], before, both) > 0.05 && differingShare(frames[i], after, both) > 0.05;
+        const double step = meanDifference(frames[i], i > 0 ? frames[i - 1] : before, both) / change;
+        EXPECT_LT(step, 0.2) << "frame " << i + 1 << " jumps from the one before: " << step << " of the change";
+      }
+      EXPECT_TRUE(between) << "the editor and the list cross-fade";
+    }
+  }
+};
+
+TEST_F(ApplicationReturnToTheList, TheListIsDrawnInEveryFrameAsTheEditorLeaves) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  backToTheList(false);
+}
+
+TEST_F(ApplicationReturnToTheList, WithAnimationsOffTheListFollowsTheEditorAtOnce) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  backToTheList(true);
+}
+
+// Opening a project from the list by keys (the arrow, then Return), looked at frame by frame on the X server while the
+// list shrinks away: its card stays where it is, drawn as it is, until its own exit moves it; the list's picture
+// places each item where the window shows it.
+class ApplicationOpenFromTheList : public ApplicationMotionPicture {};
+
+TEST_F(ApplicationOpenFromTheList, TheCardsStayInPlaceWhileTheListShrinksAway) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  QDir().mkpath(folder);
+  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
+                                    folder + QStringLiteral("/Harbour.vornproj"));
+  ASSERT_TRUE(openProjectList());
+  VornFoundation::Editor::ProjectCard* card = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
+        return card && card->isVisible();
+      },
+      kSettlesWithin));
+  auto* root = window()->findChild<RootView*>();
+  ASSERT_NE(root, nullptr);
+  window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+  const auto focused = [this] { return QApplication::focusWidget() ? QApplication::focusWidget() : window(); };
+  QTest::keyClick(focused(), Qt::Key_Right);
+  settle();
+  const QImage before = waitForStillPicture();
+  keep(QStringLiteral("open from the list 0 before"), before);
+  // The card's face, inside the room its highlight and the list's shrinking take at its edges.
+  QPointer<QWidget> item = card;
+  while (item && !qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect())) item = item->parentWidget();
+  ASSERT_FALSE(item.isNull()) << "the card enters and leaves through its entry look";
+  const QRect face = QRect(card->mapTo(window(), QPoint()), card->size()).adjusted(12, 12, -12, -12);
+  auto* entry = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect());
+
+  QTest::keyClick(focused(), Qt::Key_Return);
+  events();
+  ASSERT_EQ(root->entryFlow()->stage(), EntryFlowStage::projectDismissing) << "Return opens the highlighted project";
+  int looked = 0;
+  for (int frame = 1; frame <= 12 && root->entryFlow()->stage() == EntryFlowStage::projectDismissing; ++frame) {
+    const QImage seen = onScreen();
+    keep(QStringLiteral("open from the list 1 frame %1").arg(frame, 2, 10, QLatin1Char('0')), seen);
+    // Until its own exit begins, the card is drawn whole, only the list's slight shrinking moving it.
+    if (item && entry->look().opacity >= 1.0) {
+      ++looked;
+      EXPECT_LT(differingShare(seen, before, face, 24), 0.1) << "frame " << frame << ": the card is not where it was";
+    }
+    advanceBy(16);
+  }
+  EXPECT_GT(looked, 0) << "some frame shows the card before its exit";
+  // The opening runs to its end, in the wall clock's steps, before the application goes.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        advanceBy(16);
+        return app->appState()->route().kind() == AppRoute::Case::editor;
+      },
+      kSettlesWithin));
+  settle();
+}
+
+// The application quitting while a project opens from the list (Return, then it goes at once): the opening is
+// cancelled with the window and nothing is built in the window on its way out; the program ends cleanly.
+TEST_F(ApplicationOpenFromTheList, QuittingWhileAProjectOpensEndsCleanly) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+  QDir().mkpath(folder);
+  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
+                                    folder + QStringLiteral("/Harbour.vornproj"));
+  ASSERT_TRUE(openProjectList());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
+        return card && card->isVisible();
+      },
+      kSettlesWithin));
+  auto* root = window()->findChild<RootView*>();
+  ASSERT_NE(root, nullptr);
+  window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+  const auto focused = [this] { return QApplication::focusWidget() ? QApplication::focusWidget() : window(); };
+  QTest::keyClick(focused(), Qt::Key_Right);
+  settle();
+  QTest::keyClick(focused(), Qt::Key_Return);
+  events();
+  advanceBy(16);
+  ASSERT_EQ(root->entryFlow()->stage(), EntryFlowStage::projectDismissing) << "the project is on its way in";
+
+  unpinMachine();
+  clock.reset();
+  app.reset();
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), 0) << "the window went with the application";
 }
 
 std::vector<MotionCase> motionCases() {

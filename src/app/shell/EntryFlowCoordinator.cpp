@@ -55,8 +55,9 @@ void LiveEntryFlowHaptics::performStageFeedback() {
 // sequence still owns the coordinator.
 class EntryFlowCoordinator::Sequence final : public EntryFlowTask, public std::enable_shared_from_this<Sequence> {
  public:
-  Sequence(EntryFlowCoordinator* coordinator, QUuid id, QList<Step> steps, Finished onFinished)
+  Sequence(EntryFlowCoordinator* coordinator, QUuid id, QList<Step> steps, Finished onFinished, bool withoutPause)
       : m_coordinator(coordinator),
+        m_withoutPause(withoutPause),
         m_alive(coordinator->m_alive),
         m_id(id),
         m_steps(std::move(steps)),
@@ -87,7 +88,7 @@ class EntryFlowCoordinator::Sequence final : public EntryFlowTask, public std::e
       finish();
       return;
     }
-    if (m_cancelled || !(m_coordinator->m_stepDelay > 0)) {
+    if (m_cancelled || m_withoutPause || !(m_coordinator->m_stepDelay > 0)) {
       resumeAfterPause();
       return;
     }
@@ -122,6 +123,7 @@ class EntryFlowCoordinator::Sequence final : public EntryFlowTask, public std::e
   }
 
   EntryFlowCoordinator* m_coordinator;
+  bool m_withoutPause;
   std::weak_ptr<bool> m_alive;
   QUuid m_id;
   QList<Step> m_steps;
@@ -170,8 +172,9 @@ QUuid EntryFlowCoordinator::beginSequence() {
   return id;
 }
 
-std::shared_ptr<EntryFlowTask> EntryFlowCoordinator::run(QList<Step> steps, Finished onFinished) {
-  auto sequence = std::make_shared<Sequence>(this, m_activeSequenceID, std::move(steps), std::move(onFinished));
+std::shared_ptr<EntryFlowTask> EntryFlowCoordinator::run(QList<Step> steps, Finished onFinished, bool withoutPause) {
+  auto sequence =
+      std::make_shared<Sequence>(this, m_activeSequenceID, std::move(steps), std::move(onFinished), withoutPause);
   // Kept while it runs, whether or not the caller holds on to it.
   m_running.append(sequence);
   sequence->start();
@@ -206,7 +209,7 @@ std::shared_ptr<EntryFlowTask> EntryFlowCoordinator::openEditor(const ProjectStu
       std::move(onFinished));
 }
 
-std::shared_ptr<EntryFlowTask> EntryFlowCoordinator::returnToProjects(Finished onFinished) {
+std::shared_ptr<EntryFlowTask> EntryFlowCoordinator::returnToProjects(Finished onFinished, bool withoutPause) {
   assertMainThread();
   beginSequence();
   setSelectedProject(std::nullopt);
@@ -215,7 +218,7 @@ std::shared_ptr<EntryFlowTask> EntryFlowCoordinator::returnToProjects(Finished o
                 setVisibleEditorProject(std::nullopt);
                 setStage(EntryFlowStage::projectsCanvas);
               }},
-             std::move(onFinished));
+             std::move(onFinished), withoutPause);
 }
 
 void EntryFlowCoordinator::resetToAuth() {

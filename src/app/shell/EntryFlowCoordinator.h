@@ -102,7 +102,9 @@ class EntryFlowCoordinator : public QObject {
   // Project list to the editor of `project`, which is framed in from `framingEditor`.
   std::shared_ptr<EntryFlowTask> openEditor(const ProjectStub& project, Finished onFinished = {});
   // Editor back to the project list; the editor stays on screen while it leaves.
-  std::shared_ptr<EntryFlowTask> returnToProjects(Finished onFinished = {});
+  // `withoutPause`: the stages follow one another at once (nothing is animated between them, and a pause would only
+  // show the bare page between the editor and the list).
+  std::shared_ptr<EntryFlowTask> returnToProjects(Finished onFinished = {}, bool withoutPause = false);
   // Back to `authCanvas` with the history and the feedback memory cleared; running sequences stop.
   void resetToAuth();
   // Enters `stage`: records it and plays its feedback. The current stage is left alone.
@@ -123,7 +125,7 @@ class EntryFlowCoordinator : public QObject {
   class Sequence;
   using Step = std::function<void()>;
 
-  std::shared_ptr<EntryFlowTask> run(QList<Step> steps, Finished onFinished);
+  std::shared_ptr<EntryFlowTask> run(QList<Step> steps, Finished onFinished, bool withoutPause = false);
   QUuid beginSequence();
   void assignStage(EntryFlowStage stage);
   void applyFeedback(EntryFlowStage stage);

@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QShowEvent>
 
+#include <utility>
+
 namespace vorn {
 namespace {
 
@@ -231,6 +233,7 @@ void RootView::rebuildRouteArea() {
     m_authLayer = nullptr;
     m_projectListLayer = nullptr;
     m_editorLayer = nullptr;
+    m_leavingEditorLayer = nullptr;
     m_editorLayerProject.reset();
   }
   retire(m_replacement);
@@ -293,6 +296,12 @@ bool RootView::showsProjectListLayer() const {
          (m_appState->currentUser().has_value() || m_appState->launchConfiguration().isVerification());
 }
 
+bool RootView::isProjectListBeneathLeavingEditor() const {
+  return m_appState->route().kind() == AppRoute::Case::projectList &&
+         m_entryFlow->stage() == EntryFlowStage::projectDismissing && m_entryFlow->visibleEditorProject().has_value() &&
+         !m_entryFlow->selectedProject().has_value();
+}
+
 // Layers.
 
 void RootView::refreshCanvasOptions() {
@@ -312,6 +321,10 @@ void RootView::refreshCanvasOptions() {
 }
 
 void RootView::refreshLayers(bool animate) {
+  if (m_holdsLayers) {
+    m_layersBehind = true;
+    return;
+  }
   const EntryFlowStage listStage = projectListStage();
   if (listStage != m_lastProjectListStage) {
     m_lastProjectListStage = listStage;
@@ -371,7 +384,19 @@ void RootView::refreshLayers(bool animate) {
   const std::optional<ProjectStub> editorProject = editorLayerProject();
   // Another project makes a new editor.
   if (m_editorLayer && (!editorProject || !m_editorLayerProject || editorProject->id != m_editorLayerProject->id)) {
-    retire(m_editorLayer);
+    // The editor let go of as it fades out (back to the project list, drawn beneath it meanwhile) is drawn until its
+    // fade ends, rather than taken away part of the way.
+    RouteLayer* leaving = m_editorLayer;
+    if (leaving->isMoving() && !(leaving->targetOpacity() > 0)) {
+      m_editorLayer = nullptr;
+      retire(m_leavingEditorLayer);
+      m_leavingEditorLayer = leaving;
+      leaving->afterRest([this, leaving = QPointer<RouteLayer>(leaving)] {
+        if (leaving && leaving == m_leavingEditorLayer) retire(m_leavingEditorLayer);
+      });
+    } else {
+      retire(m_editorLayer);
+    }
     m_editorLayerProject.reset();
   }
   if (editorProject) {
@@ -392,14 +417,16 @@ void RootView::refreshLayers(bool animate) {
     m_editorLayerProject = editorProject;
     m_editorLayer->setAppearance(1, editorVisible ? 1 : 0, stage == EntryFlowStage::editorVisible, seconds);
   }
-  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data()}) {
+  for (RouteLayer* layer :
+       {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
     if (layer) layer->raise();
   }
 }
 
 void RootView::finishAnimations() {
   if (m_canvas) m_canvas->finishAnimations();
-  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data()}) {
+  for (RouteLayer* layer :
+       {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
     if (layer) layer->finishAnimation();
   }
 }
@@ -457,7 +484,10 @@ void RootView::startProjectListEntry(EntryFlowAuthSource source) {
 
 void RootView::startEditorReturn() {
   cancelTask(m_routeSyncTask, false);
-  m_routeSyncTask = m_entryFlow->returnToProjects();
+  // With the stage changes not animated, the editor goes and the list comes in one change: a pause between the two
+  // would only hold the list's first stage still.
+  const double intensity = m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
+  m_routeSyncTask = m_entryFlow->returnToProjects({}, !(intensity > 0.001));
 }
 
 void RootView::selectProject(const ProjectStub& project) {
@@ -475,6 +505,7 @@ void RootView::selectProject(const ProjectStub& project) {
 
 void RootView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (std::exchange(m_layersBehind, false)) refreshLayers(false);
   if (!event->spontaneous()) appeared();
 }
 
@@ -518,8 +549,13 @@ void RootView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (event->spontaneous()) return;
   m_promptRefresh.cancel();
+  // The cancelled sequences reach their last stages at once. The layers those would bring (the editor of a project
+  // that was opening) are not built while the window goes, which may be the application quitting and the window
+  // half taken apart: they follow the stage when it shows again.
+  m_holdsLayers = true;
   cancelTask(m_projectSelectionTask, false);
   cancelTask(m_routeSyncTask, false);
+  m_holdsLayers = false;
 }
 
 void RootView::applicationStateChanged(Qt::ApplicationState state) {

@@ -131,6 +131,9 @@ class RootView : public QWidget {
   std::optional<ProjectStub> editorLayerProject() const;
   bool isEditorLayerVisible() const;
   bool showsProjectListLayer() const;
+  // On the way back from the editor, while the editor fades out over the list: the list's items are drawn beneath
+  // it already, though the list takes input only once it is revealed.
+  bool isProjectListBeneathLeavingEditor() const;
 
   // The route synchronisation and the tasks it starts.
   void syncEntryFlow(const AppRoute& route);
@@ -184,11 +187,16 @@ class RootView : public QWidget {
   QPointer<RouteLayer> m_authLayer;
   QPointer<RouteLayer> m_projectListLayer;
   QPointer<RouteLayer> m_editorLayer;
+  // An editor layer let go of while it fades out: drawn over the others until its fade ends, then deleted.
+  QPointer<RouteLayer> m_leavingEditorLayer;
   std::optional<ProjectStub> m_editorLayerProject;
   std::shared_ptr<EntryFlowTask> m_projectSelectionTask;
   std::shared_ptr<EntryFlowTask> m_routeSyncTask;
   EntryFlowStage m_lastProjectListStage = EntryFlowStage::authCanvas;
   bool m_lastEditorLayerVisible = false;
+  // While the window hides, the layers stay as they are; they catch up with the stage when it shows again.
+  bool m_holdsLayers = false;
+  bool m_layersBehind = false;
   RootNotices* m_notices = nullptr;
   RootPanels* m_panels = nullptr;
   std::optional<std::optional<QString>> m_promptAccount;

@@ -17,9 +17,12 @@ namespace {
 // Where a layer without input keeps the focus policies of its widgets until input returns.
 const char* const kStoredFocusPolicy = "vornRouteLayerFocusPolicy";
 
+// A mask that leaves nothing of a widget on screen (an empty one would clear the mask instead).
+QRegion nothingOnScreen() { return QRegion(-2, -2, 1, 1); }
+
 // The content as it looks now, over nothing, so whatever lies beneath the layer shows through its
-// empty parts. Content that was never on screen has its layouts laid out first: a hidden widget leaves that to
-// its first showing.
+// empty parts; the mask that keeps shown content off the screen does not hide it here. Content that was never on
+// screen has its layouts laid out first: a hidden widget leaves that to its first showing.
 QPixmap takeLayerSnapshot(QWidget* content) {
   if (!content->isVisible()) {
     if (QLayout* layout = content->layout()) layout->activate();
@@ -32,7 +35,7 @@ QPixmap takeLayerSnapshot(QWidget* content) {
   QPixmap snapshot(content->size() * ratio);
   snapshot.setDevicePixelRatio(ratio);
   snapshot.fill(Qt::transparent);
-  content->render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren);
+  content->render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
   return snapshot;
 }
 
@@ -50,7 +53,11 @@ RouteLayer::RouteLayer(const QString& identifier, const QString& label, QWidget*
     m_opacity.current = m_opacity.from + (m_opacity.to - m_opacity.from) * t;
     apply();
   });
-  connect(m_animation, &QAbstractAnimation::finished, this, &RouteLayer::cameToRest);
+  connect(m_animation, &QAbstractAnimation::finished, this, [this] {
+    // At rest off its full look, the layer draws its last picture of the content, which is hidden until it moves.
+    apply();
+    cameToRest();
+  });
   if (m_content) {
     m_content->setParent(this);
     m_content->setGeometry(rect());
@@ -62,9 +69,16 @@ void RouteLayer::setAppearance(double scale, double opacity, bool acceptsInput, 
   if (m_acceptsInput != acceptsInput) {
     m_acceptsInput = acceptsInput;
     applyInput();
+    // Taking input or not decides how content on its way in is kept.
+    if (scale == m_scale.to && opacity == m_opacity.to) apply();
   }
   if (scale == m_scale.to && opacity == m_opacity.to) return;
   m_animation->stop();
+  // Leaving, the layer is drawn from its content as it is now, to the end, whatever the content does meanwhile (the
+  // editor closes its project as its layer fades out).
+  if (!(opacity > 0) && m_opacity.current > 0 && m_content && !m_content->isHidden()) {
+    m_snapshot = takeLayerSnapshot(m_content);
+  }
   m_scale = {m_scale.current, scale, m_scale.current};
   m_opacity = {m_opacity.current, opacity, m_opacity.current};
   if (!(seconds > 0)) {
@@ -99,22 +113,60 @@ void RouteLayer::cameToRest() {
 }
 
 void RouteLayer::apply() {
-  // A layer off its full size or see-through is drawn from a snapshot of its content, never through a graphics
+  // A layer off its full size or see-through is drawn from a picture of its content, never through a graphics
   // effect: an effect over the content's own effects (the project list's items and account header) makes Qt paint
-  // one device with two painters. Scaled, the snapshot is taken once; only faded, it is retaken each frame, so the
-  // content's own animations go on playing while the layer fades.
+  // one device with two painters. What comes or stays while the layer moves is drawn as it is at each frame. While
+  // a layer taking no input is off its full size (the project list beneath the editor leaving it) its content stays
+  // shown in its place, so it builds what it shows (the list's items) and plays its own animations as it would on
+  // screen, with a mask that keeps it from drawing there itself, and the layer draws it scaled and faded. What leaves is drawn as it was when it began to leave, and a layer at rest off
+  // its full look draws its last picture; their content is hidden.
   const bool scaled = m_scale.current != 1;
   const bool faded = m_opacity.current < 1;
+  const bool leaving = !(m_opacity.to > 0);
   if (m_content) {
     if (scaled || faded) {
-      if (m_snapshot.isNull() || (!scaled && m_opacity.current > 0)) m_snapshot = takeLayerSnapshot(m_content);
-      if (!m_content->isHidden()) m_content->hide();
-    } else if (!m_snapshot.isNull()) {
+      if (!leaving && isMoving() && scaled && !m_acceptsInput) {
+        showContent(false);
+        if (m_opacity.current > 0 || m_snapshot.isNull()) m_snapshot = takeLayerSnapshot(m_content);
+      } else if (!leaving && isMoving()) {
+        // Content that only fades in (the editor), or already takes input, is shown only once the layer rests, so
+        // that what reports itself shown can be pointed at and keeps the keyboard it is given; until then the layer
+        // draws it, hidden, as it is at each frame.
+        if (m_opacity.current > 0 || m_snapshot.isNull()) m_snapshot = takeLayerSnapshot(m_content);
+        hideContent();
+      } else {
+        if (m_snapshot.isNull()) m_snapshot = takeLayerSnapshot(m_content);
+        hideContent();
+      }
+    } else if (leaving && isMoving()) {
+      // The first frame of a leave: the content still draws itself, and the picture of it taken as the leave began
+      // is kept for the frames to come.
+    } else if (!m_snapshot.isNull() || m_contentMasked || m_content->isHidden()) {
       m_snapshot = QPixmap();
-      m_content->show();
+      showContent(true);
     }
   }
   update();
+}
+
+void RouteLayer::showContent(bool onScreen) {
+  if (m_contentMasked != !onScreen) {
+    m_contentMasked = !onScreen;
+    if (onScreen) {
+      m_content->clearMask();
+    } else {
+      m_content->setMask(nothingOnScreen());
+    }
+  }
+  if (m_content->isHidden()) m_content->show();
+}
+
+void RouteLayer::hideContent() {
+  if (!m_content->isHidden()) m_content->hide();
+  if (m_contentMasked) {
+    m_contentMasked = false;
+    m_content->clearMask();
+  }
 }
 
 void RouteLayer::applyInput() {

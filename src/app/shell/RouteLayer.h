@@ -13,8 +13,8 @@ namespace vorn {
 
 // One screen of the main window's entry (sign-in, project list, editor) inside the entry canvas. It fills
 // its parent and shows its content scaled about the centre, faded, and taking input or not. A scaled or faded
-// layer is painted from a snapshot of its content, with the layer's opacity; a layer without input lets the
-// pointer through to what lies beneath and takes no focus.
+// layer is painted from a picture of its content, with the layer's opacity (taken at each frame while it moves); a
+// layer without input lets the pointer through to what lies beneath and takes no focus.
 class RouteLayer : public QWidget {
   Q_OBJECT
   Q_PROPERTY(double layerScale READ layerScale)
@@ -58,6 +58,9 @@ class RouteLayer : public QWidget {
   };
 
   void apply();
+  // Shows the content in its place: drawing itself on screen, or masked to nothing there, drawn by the layer.
+  void showContent(bool onScreen);
+  void hideContent();
   void applyInput();
   void cameToRest();
 
@@ -65,6 +68,8 @@ class RouteLayer : public QWidget {
   Value m_scale;
   Value m_opacity;
   bool m_acceptsInput = true;
+  // The content is shown with a mask that leaves nothing of it on screen, while the layer draws it.
+  bool m_contentMasked = false;
   QPixmap m_snapshot;
   QVariantAnimation* m_animation;
   std::vector<std::function<void()>> m_afterRest;
