@@ -26,6 +26,9 @@ namespace {
 // How far ahead of the shown frame a request may lie and still be reached by decoding on instead
 // of seeking even when a keyframe lies between; further than this a keyframe seek is cheaper.
 constexpr AVRational kForwardDecodeWindow{1, 1};
+// How far ahead of the shown frame a nearby request (VideoFrameReader::nearbyFrame) still decodes on to its exact
+// frame: the tolerance of a coarse seek. Further on it takes the group's keyframe.
+constexpr AVRational kNearbyDecodeWindow{1, 4};
 
 int swsColorspace(const AVFrame* frame) {
   switch (frame->colorspace) {
@@ -125,6 +128,7 @@ struct VideoFrameReader::Decoder {
   AVRational timeBase{1, 1};
   std::int64_t startPts = 0;
   std::int64_t forwardWindow = 0;
+  std::int64_t nearbyWindow = 0;
   int rotation = 0;  // clockwise quarter turns applied to every picture, in degrees
   bool keepDecoded = false;
   bool convertLater = false;
@@ -358,6 +362,74 @@ struct VideoFrameReader::Decoder {
     return converted;
   }
 
+  // The keyframe a nearby request showed last, at the size it was asked for, with its group's index entry and the
+  // span of time it is on screen: the next step of a drag in the same group shows it again without decoding.
+  std::int64_t nearbyKeyEntry = AV_NOPTS_VALUE;
+  std::int64_t nearbyKeyPts = 0;
+  std::int64_t nearbyKeyEnd = 0;
+  QSize nearbyKeySize;
+  std::optional<VideoFrame> nearbyKey;
+
+  MediaResult<VideoFrame> nearbyAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled,
+                                   const std::atomic<bool>* hurriedBy) {
+    // Just ahead of the frame the reader stands on, within its group: the exact frame costs a few decodes.
+    if (hasShown) {
+      const std::int64_t shownPts = ptsOf(shown.get(), startPts);
+      if (shownPts <= target && target - shownPts <= nearbyWindow && canDecodeOnTo(target))
+        return frameAt(target, maxSize, cancelled, hurriedBy);
+    }
+    AVStream* avStream = format->streams[streamIndex];
+    const AVIndexEntry* keyframe = avformat_index_get_entry_from_timestamp(avStream, target, AVSEEK_FLAG_BACKWARD);
+    // Without an index the keyframe is not known before decoding: the exact frame it is.
+    if (!keyframe) return frameAt(target, maxSize, cancelled, hurriedBy);
+    const std::int64_t entry = keyframe->timestamp;
+    if (nearbyKey && nearbyKeyEntry == entry && nearbyKeySize == maxSize) {
+      VideoFrame again = *nearbyKey;
+      again.beforeAskedTime = !(nearbyKeyPts <= target && target < nearbyKeyEnd);
+      return again;
+    }
+    if (isCancelled(cancelled)) return cancelledError();
+    reset();
+    atStart = false;
+    bool skippedInside = false;
+    // The first group is reached as from the start (its keyframe may come before the stream's start time, where a
+    // seek by time finds nothing).
+    const bool positioned = entry <= startPts
+                                ? !rewind(target)
+                                : av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0 &&
+                                      landOnKeyframe(target, &skippedInside) == Landing::onKeyframe;
+    atStart = false;
+    if (!positioned) {
+      reset();
+      return frameAt(target, maxSize, cancelled, hurriedBy);
+    }
+    // The keyframe alone: told that nothing follows it, a decoder of many frame threads hands it out once it is
+    // decoded, rather than after as many further pictures as it has threads.
+    draining = true;
+    avcodec_send_packet(codec.get(), nullptr);
+    const int status = receive(shown.get());
+    const std::int64_t keyPts = status >= 0 ? ptsOf(shown.get(), startPts) : 0;
+    if (status < 0 || isCancelled(cancelled) || keyPts > target) {
+      reset();
+      if (isCancelled(cancelled)) return cancelledError();
+      return frameAt(target, maxSize, cancelled, hurriedBy);
+    }
+    std::int64_t length = shown->pkt_duration;
+    if (length <= 0 && avStream->avg_frame_rate.num > 0)
+      length = av_rescale_q(1, av_inv_q(avStream->avg_frame_rate), timeBase);
+    auto converted = convert(shown.get(), maxSize);
+    // The decoder was drained: a request further on seeks afresh.
+    reset();
+    if (!converted) return converted;
+    nearbyKeyEntry = entry;
+    nearbyKeyPts = keyPts;
+    nearbyKeyEnd = keyPts + std::max<std::int64_t>(length, 1);
+    nearbyKeySize = maxSize;
+    nearbyKey = converted.value();
+    converted.value().beforeAskedTime = !(keyPts <= target && target < nearbyKeyEnd);
+    return converted;
+  }
+
   MediaResult<std::optional<VideoFrame>> next(QSize maxSize) {
     if (!hasShown && !atStart) {
       if (auto error = rewind(startPts)) return failure(error->kind, error->description);
@@ -575,6 +647,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->timeBase = stream->time_base;
   decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   decoder->forwardWindow = av_rescale_q(1, kForwardDecodeWindow, stream->time_base);
+  decoder->nearbyWindow = av_rescale_q(1, kNearbyDecodeWindow, stream->time_base);
 
   decoder->stream = ffmpeg::describeStream(format, stream);
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;
@@ -598,6 +671,16 @@ MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, 
   }
   const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
   return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, cancelled, hurried);
+}
+
+MediaResult<VideoFrame> VideoFrameReader::nearbyFrame(RationalTime at, QSize maxSize,
+                                                      const std::atomic<bool>* cancelled,
+                                                      const std::atomic<bool>* hurried) {
+  if (!at.isValid() || at < RationalTime(0, 1)) {
+    return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
+  }
+  const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
+  return m_decoder->nearbyAt(m_decoder->startPts + offset, maxSize, cancelled, hurried);
 }
 
 void VideoFrameReader::abandon() { m_decoder->abandoned.store(true); }

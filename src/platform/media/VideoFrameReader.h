@@ -118,6 +118,15 @@ class VideoFrameReader {
   MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const std::atomic<bool>* cancelled = nullptr,
                                 const std::atomic<bool>* hurried = nullptr);
 
+  // A frame near `at`, cheap to reach, for a drag over the stream: the exact frame when the reader stands a little
+  // before it in its group of pictures (as `frame` does), else the keyframe at or before `at` decoded alone (one
+  // picture, however long the group), marked `beforeAskedTime` unless it is the frame on screen at `at`. The last
+  // such keyframe is kept, so the steps of a drag within its group show it again without decoding. A stream whose
+  // container has no keyframe index gives the exact frame.
+  MediaResult<VideoFrame> nearbyFrame(RationalTime at, QSize maxSize = QSize(),
+                                      const std::atomic<bool>* cancelled = nullptr,
+                                      const std::atomic<bool>* hurried = nullptr);
+
   // Makes the decode running now, and every later one, stop early with a decodeFailed error, for
   // an owner dropping a reader that another thread may still be decoding with. Thread-safe.
   void abandon();
