@@ -154,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderTest,
                          [](const auto& info) { return std::string(info.param.codec); });
 
 // A drag over a clip of long groups of pictures (30 frames at 30 fps, numbered; the encoder may add keyframes of its
-// own), asked for frames near each step: far from where the reader stands it shows the keyframe of the asked frame's
-// group, decoded alone, and again for the next step in that group; just ahead of the frame it stands on it decodes
-// on to the exact one. Keyframes are read from the file's own packets.
+// own), asked for frames near each step: where a seek is needed it shows the keyframe of the asked frame's group,
+// decoded alone; ahead of where it stands in a group it decodes on (to the exact frame, or hurried to the next one it
+// reaches). Keyframes are read from the file's own packets.
 class VideoFrameReaderNearbyTest : public ::testing::TestWithParam<ClipFormat> {
  protected:
   static constexpr int kRate = 30;
@@ -213,12 +213,12 @@ class VideoFrameReaderNearbyTest : public ::testing::TestWithParam<ClipFormat> {
   std::vector<int> m_keyframes;
 };
 
-TEST_P(VideoFrameReaderNearbyTest, FarStepsShowTheirGroupsKeyframeAndNearOnesTheirOwnFrame) {
+TEST_P(VideoFrameReaderNearbyTest, StepsThatWouldSeekShowTheirGroupsKeyframeAndTheNextDecodeOnFromIt) {
   auto reader = VideoFrameReader::open(m_path).take();
   std::atomic<bool> hurried{false};
   const int late = 52, lateKey = keyframeAtOrBefore(late);
   ASSERT_LT(lateKey, late - 7) << "the encoder put a keyframe just before frame " << late;
-  enum class Ask { nearby, exact };
+  enum class Ask { nearby, hurried, exact };
   struct Step {
     Ask ask;
     int asked;
@@ -226,9 +226,10 @@ TEST_P(VideoFrameReaderNearbyTest, FarStepsShowTheirGroupsKeyframeAndNearOnesThe
   };
   const Step steps[] = {
       {Ask::nearby, late, lateKey},               // a fresh reader, deep in a group: its keyframe alone
-      {Ask::nearby, late + 2, lateKey},           // the next step in that group: the same keyframe
-      {Ask::exact, late + 2, late + 2},           // where it rests: the exact frame
-      {Ask::nearby, late + 4, late + 4},          // a little ahead of that: decoded on to its own frame
+      {Ask::hurried, late + 2, lateKey},          // the next step, hurried: decoded on from the group's start
+      {Ask::nearby, late + 4, late + 4},          // the next, not hurried: decoded on to its own frame
+      {Ask::nearby, late + 3, lateKey},           // behind that, in the same group: the keyframe shown before
+      {Ask::exact, late + 3, late + 3},           // where it rests: the exact frame
       {Ask::nearby, 20, keyframeAtOrBefore(20)},  // back into the first group
       {Ask::nearby, lateKey, lateKey},            // on a keyframe: that frame, exactly
       {Ask::exact, keyframeAtOrBefore(20) + 1, keyframeAtOrBefore(20) + 1},
@@ -236,8 +237,9 @@ TEST_P(VideoFrameReaderNearbyTest, FarStepsShowTheirGroupsKeyframeAndNearOnesThe
   for (const Step& step : steps) {
     SCOPED_TRACE(step.asked);
     const RationalTime at(step.asked, kRate);
-    const auto frame = step.ask == Ask::nearby ? reader->nearbyFrame(at, QSize(), nullptr, &hurried)
-                                               : reader->frame(at, QSize(), nullptr, &hurried);
+    hurried = step.ask == Ask::hurried;
+    const auto frame = step.ask == Ask::exact ? reader->frame(at, QSize(), nullptr, &hurried)
+                                              : reader->nearbyFrame(at, QSize(), nullptr, &hurried);
     ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
     EXPECT_EQ(test::frameNumberOf(frame.value().image), step.shown);
     EXPECT_NEAR(frame.value().time.seconds(), double(step.shown) / kRate, 0.5 / kRate);

@@ -26,9 +26,6 @@ namespace {
 // How far ahead of the shown frame a request may lie and still be reached by decoding on instead
 // of seeking even when a keyframe lies between; further than this a keyframe seek is cheaper.
 constexpr AVRational kForwardDecodeWindow{1, 1};
-// How far ahead of the shown frame a nearby request (VideoFrameReader::nearbyFrame) still decodes on to its exact
-// frame: the tolerance of a coarse seek. Further on it takes the group's keyframe.
-constexpr AVRational kNearbyDecodeWindow{1, 4};
 
 int swsColorspace(const AVFrame* frame) {
   switch (frame->colorspace) {
@@ -128,7 +125,6 @@ struct VideoFrameReader::Decoder {
   AVRational timeBase{1, 1};
   std::int64_t startPts = 0;
   std::int64_t forwardWindow = 0;
-  std::int64_t nearbyWindow = 0;
   int rotation = 0;  // clockwise quarter turns applied to every picture, in degrees
   bool keepDecoded = false;
   bool convertLater = false;
@@ -143,6 +139,9 @@ struct VideoFrameReader::Decoder {
   bool atStart = true;    // positioned at the first packet with nothing decoded yet
   bool draining = false;  // the demuxer is exhausted and the decoder was told so
   bool endOfStream = false;
+  // Positioned at the start of the group of pictures whose keyframe is at this time, the keyframe handed to the
+  // decoder and nothing decoded yet (after a nearby request showed that keyframe); none else.
+  std::int64_t groupStart = AV_NOPTS_VALUE;
   // The request being served: a newer frame is wanted (see VideoFrameReader::frame), and whether decoding stopped
   // short of its time for that.
   const std::atomic<bool>* hurried = nullptr;
@@ -209,6 +208,7 @@ struct VideoFrameReader::Decoder {
     av_frame_unref(pending.get());
     hasShown = hasPending = false;
     draining = endOfStream = false;
+    groupStart = AV_NOPTS_VALUE;
     avcodec_flush_buffers(codec.get());
   }
 
@@ -325,6 +325,7 @@ struct VideoFrameReader::Decoder {
       return shownPts <= target && (target - shownPts <= forwardWindow || (endOfStream && !hasPending) ||
                                     sameGroupOfPictures(shownPts, target));
     }
+    if (groupStart != AV_NOPTS_VALUE) return groupStart <= target && sameGroupOfPictures(groupStart, target);
     return atStart && (target - startPts <= forwardWindow || sameGroupOfPictures(startPts, target));
   }
 
@@ -363,7 +364,7 @@ struct VideoFrameReader::Decoder {
   }
 
   // The keyframe a nearby request showed last, at the size it was asked for, with its group's index entry and the
-  // span of time it is on screen: the next step of a drag in the same group shows it again without decoding.
+  // span of time it is on screen.
   std::int64_t nearbyKeyEntry = AV_NOPTS_VALUE;
   std::int64_t nearbyKeyPts = 0;
   std::int64_t nearbyKeyEnd = 0;
@@ -372,34 +373,35 @@ struct VideoFrameReader::Decoder {
 
   MediaResult<VideoFrame> nearbyAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled,
                                    const std::atomic<bool>* hurriedBy) {
-    // Just ahead of the frame the reader stands on, within its group: the exact frame costs a few decodes.
-    if (hasShown) {
-      const std::int64_t shownPts = ptsOf(shown.get(), startPts);
-      if (shownPts <= target && target - shownPts <= nearbyWindow && canDecodeOnTo(target))
-        return frameAt(target, maxSize, cancelled, hurriedBy);
-    }
+    // Ahead of where the reader stands in the target's group: decoding on, as far as it gets before a newer frame is
+    // wanted (hurried, it stops at the next frame it reaches).
+    if (canDecodeOnTo(target)) return frameAt(target, maxSize, cancelled, hurriedBy);
     AVStream* avStream = format->streams[streamIndex];
     const AVIndexEntry* keyframe = avformat_index_get_entry_from_timestamp(avStream, target, AVSEEK_FLAG_BACKWARD);
     // Without an index the keyframe is not known before decoding: the exact frame it is.
     if (!keyframe) return frameAt(target, maxSize, cancelled, hurriedBy);
     const std::int64_t entry = keyframe->timestamp;
+    // Shown last for a step the reader has since left by a seek: shown again without decoding.
     if (nearbyKey && nearbyKeyEntry == entry && nearbyKeySize == maxSize) {
       VideoFrame again = *nearbyKey;
       again.beforeAskedTime = !(nearbyKeyPts <= target && target < nearbyKeyEnd);
       return again;
     }
     if (isCancelled(cancelled)) return cancelledError();
-    reset();
-    atStart = false;
-    bool skippedInside = false;
     // The first group is reached as from the start (its keyframe may come before the stream's start time, where a
     // seek by time finds nothing).
-    const bool positioned = entry <= startPts
-                                ? !rewind(target)
-                                : av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0 &&
-                                      landOnKeyframe(target, &skippedInside) == Landing::onKeyframe;
-    atStart = false;
-    if (!positioned) {
+    const auto toGroupStart = [&] {
+      reset();
+      atStart = false;
+      bool skippedInside = false;
+      const bool positioned = entry <= startPts
+                                  ? !rewind(target)
+                                  : av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0 &&
+                                        landOnKeyframe(target, &skippedInside) == Landing::onKeyframe;
+      atStart = false;
+      return positioned;
+    };
+    if (!toGroupStart()) {
       reset();
       return frameAt(target, maxSize, cancelled, hurriedBy);
     }
@@ -418,8 +420,13 @@ struct VideoFrameReader::Decoder {
     if (length <= 0 && avStream->avg_frame_rate.num > 0)
       length = av_rescale_q(1, av_inv_q(avStream->avg_frame_rate), timeBase);
     auto converted = convert(shown.get(), maxSize);
-    // The decoder was drained: a request further on seeks afresh.
-    reset();
+    // The decoder was drained: it goes back to the group's start, so that the next step in the group decodes on from
+    // there.
+    if (toGroupStart()) {
+      groupStart = keyPts;
+    } else {
+      reset();
+    }
     if (!converted) return converted;
     nearbyKeyEntry = entry;
     nearbyKeyPts = keyPts;
@@ -647,7 +654,6 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->timeBase = stream->time_base;
   decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   decoder->forwardWindow = av_rescale_q(1, kForwardDecodeWindow, stream->time_base);
-  decoder->nearbyWindow = av_rescale_q(1, kNearbyDecodeWindow, stream->time_base);
 
   decoder->stream = ffmpeg::describeStream(format, stream);
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;

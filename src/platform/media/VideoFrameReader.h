@@ -118,11 +118,13 @@ class VideoFrameReader {
   MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const std::atomic<bool>* cancelled = nullptr,
                                 const std::atomic<bool>* hurried = nullptr);
 
-  // A frame near `at`, cheap to reach, for a drag over the stream: the exact frame when the reader stands a little
-  // before it in its group of pictures (as `frame` does), else the keyframe at or before `at` decoded alone (one
-  // picture, however long the group), marked `beforeAskedTime` unless it is the frame on screen at `at`. The last
-  // such keyframe is kept, so the steps of a drag within its group show it again without decoding. A stream whose
-  // container has no keyframe index gives the exact frame.
+  // A frame near `at`, cheap to reach, for a drag over the stream: where the reader stands before `at` in its group
+  // of pictures, the frame `frame` gives (decoding on, stopped early when hurried); else, where a seek is needed, the
+  // keyframe at or before `at` decoded alone (one picture, however long the group, and however many frame threads
+  // the decoder has), marked `beforeAskedTime` unless it is the frame on screen at `at`, the reader left at that
+  // group's start so that the next request in it decodes on from there. The last such keyframe is kept and given again
+  // to a request in its group that would need a seek. A stream whose container has no keyframe index gives the exact
+  // frame.
   MediaResult<VideoFrame> nearbyFrame(RationalTime at, QSize maxSize = QSize(),
                                       const std::atomic<bool>* cancelled = nullptr,
                                       const std::atomic<bool>* hurried = nullptr);
