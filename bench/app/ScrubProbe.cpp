@@ -5,17 +5,22 @@
 //
 //   vorn_scrub_probe make <folder> <movie> [WIDTHxHEIGHT]   writes a project of one track holding the whole movie
 //                                                          (a timeline of that size, 1920x1080 unless told)
-//   vorn_scrub_probe agent|drag <folder> [steps] [ms]      opens it as a person does, shows the Montage, makes
-//                                                          three isolated seeks, then moves the playhead across
+//   vorn_scrub_probe agent|drag <folder> [steps] [ms] [gop] [warm|cold] [seek...]
+//                                                          opens it as a person does, shows the Montage, makes
+//                                                          isolated seeks (at the given source seconds; 3.9, 7.9
+//                                                          and 11.4 unless told), and moves the playhead across
 //                                                          the clip in `steps` steps `ms` apart (40 and 150) and
-//                                                          lets go; prints what reached the monitor and the
-//                                                          memory, and quits
+//                                                          lets go, the seeks first (warm) or the drag on the
+//                                                          movie as it opened (cold, the default); prints what
+//                                                          reached the monitor and the memory, and quits. `gop`
+//                                                          is the movie's keyframe distance in frames (60)
 //
 // The movie's frames carry their own number (a row of nine black and white blocks across the middle of the
 // picture, read by test::frameNumberOf), so the probe knows which frame every picture on the monitor is. A step
-// "shows a picture" when, before the next step is asked for, the monitor is given a new picture within one group
-// of pictures (two seconds) of the step's time: a nearby keyframe or a frame at a reduced tier counts. After the
-// last step the exact frame must come; its time is counted from the last request.
+// "shows a picture" when, before the next step is asked for, the monitor shows (was given before or during the step) a
+// frame of the step's own group of pictures, from its keyframe up to the step's frame (and the pointer's move of one
+// step past it): the keyframe, or a frame decoded on from it, at a reduced tier too; a frame left from an earlier
+// group does not count. After the last step the exact frame must come; its time is counted from the last request.
 #include "BenchEventLoop.h"
 #include "ProbeAgent.h"
 #include "ProbeHome.h"
@@ -64,8 +69,8 @@ using namespace vorn;
 namespace {
 
 constexpr double kFps = 30;
-// The movie's keyframes are this many frames apart: a picture this near the asked frame is "nearby".
-constexpr int kNearbyFrames = 60;
+// The movie's keyframes are this many frames apart (the command line may say otherwise).
+int gopFrames = 60;
 // Past this the exact frame is taken not to come.
 constexpr int kExactWaitMs = 60'000;
 
@@ -212,7 +217,8 @@ class Scrub {
   // agent; then waits for the exact frame at the last step.
   Outcome run(bool drag, int steps, int intervalMs) {
     const double from = 0.15;
-    const double to = std::max(from, duration() - 0.15);
+    // Short of the clip's end, where the playhead would snap to its edge.
+    const double to = std::max(from, duration() - 0.75);
     const auto target = [&](int step) { return from + (to - from) * step / std::max(steps - 1, 1); };
     std::vector<qint64> askedAt(static_cast<std::size_t>(steps), 0);
     RulerView* ruler = m_app.mainWindow()->findChild<RulerView*>(QStringLiteral("timeline-ruler"));
@@ -257,6 +263,10 @@ class Scrub {
         while (step < steps && now >= qint64(step) * intervalMs)
           askedAt[static_cast<std::size_t>(step++)] = now + start;
         send(pressed ? QEvent::MouseMove : QEvent::MouseButtonPress, seconds);
+        if (qEnvironmentVariableIsSet("VORN_SCRUB_PROBE_VERBOSE")) {
+          std::fprintf(stderr, "pointer %lld ms at %.3f s, playhead %.3f s\n",
+                       static_cast<long long>(m_clock.elapsed()), seconds, m_editor.timelineState().playheadTime());
+        }
         pressed = true;
       } else if (step < steps) {
         askedAt[static_cast<std::size_t>(step)] = m_clock.elapsed();
@@ -276,19 +286,27 @@ class Scrub {
     // its way.
     const int lastFrame =
         static_cast<int>(frameIndexAt(drag ? m_editor.timelineState().playheadTime() : target(steps - 1), kFps));
+    if (qEnvironmentVariableIsSet("VORN_SCRUB_PROBE_VERBOSE")) {
+      std::fprintf(stderr, "let go %lld ms, frame %d\n", static_cast<long long>(m_clock.elapsed()), lastFrame);
+    }
     const qint64 exact = waitForFrame(lastFrame, last);
 
     Outcome outcome;
     outcome.steps = steps;
     outcome.exactMs = exact < 0 ? -1 : exact - last;
     std::vector<int> distinct;
+    const int stepFrames = static_cast<int>(std::ceil((to - from) * kFps / std::max(steps - 1, 1)));
     for (int s = 0; s < steps; ++s) {
       const qint64 begin = askedAt[static_cast<std::size_t>(s)];
       const qint64 end = s + 1 < steps ? askedAt[static_cast<std::size_t>(s + 1)] : begin + intervalMs;
       const int asked = static_cast<int>(frameIndexAt(target(s), kFps));
-      for (std::size_t i = shownBefore; i < m_shown.size(); ++i) {
+      const int keyframe = asked / gopFrames * gopFrames;
+      // The picture on the monitor as the step began, then those given during it.
+      std::size_t first = shownBefore;
+      for (std::size_t i = shownBefore; i < m_shown.size() && m_shown[i].ms < begin; ++i) first = i;
+      for (std::size_t i = first; i < m_shown.size() && m_shown[i].ms < end; ++i) {
         const Shown& shown = m_shown[i];
-        if (shown.ms >= begin && shown.ms < end && shown.frame >= 0 && std::abs(shown.frame - asked) <= kNearbyFrames) {
+        if (shown.frame >= keyframe && shown.frame <= asked + stepFrames) {
           ++outcome.shown;
           break;
         }
@@ -308,7 +326,7 @@ class Scrub {
   std::unique_ptr<AgentSender> m_agent;
 };
 
-int open(const QString& folder, bool drag, int steps, int intervalMs) {
+int open(const QString& folder, bool drag, int steps, int intervalMs, bool warm, const std::vector<double>& seeks) {
   // Caches and settings of this run alone, so that every run opens the project for the first time.
   QTemporaryDir run(QDir(folder).filePath(QStringLiteral("run-XXXXXX")));
   qputenv("XDG_DATA_HOME", QFile::encodeName(run.filePath(QStringLiteral("data"))));
@@ -343,15 +361,25 @@ int open(const QString& folder, bool drag, int steps, int intervalMs) {
 
   std::printf("memory at rest %lld MiB resident\n", static_cast<long long>(bench::processStatusKiB("VmRSS:") / 1024));
   // Deep inside groups of pictures, away from where the drag's steps fall.
-  for (const double seconds : {3.9, 7.9, 11.4}) {
-    const qint64 ms = scrub.isolatedSeek(seconds);
-    std::printf("isolated %.3f s: %lld ms\n", seconds, static_cast<long long>(ms));
-    std::fflush(stdout);
-    bench::turnFor(500);
-  }
+  const auto isolated = [&] {
+    for (const double seconds : seeks) {
+      const qint64 ms = scrub.isolatedSeek(seconds);
+      std::printf("isolated %.3f s: %lld ms\n", seconds, static_cast<long long>(ms));
+      std::fflush(stdout);
+      bench::turnFor(500);
+    }
+  };
+  if (warm) isolated();
   const Scrub::Outcome outcome = scrub.run(drag, steps, intervalMs);
   std::printf("steps %d shown %d pictures %d exact %lld ms\n", outcome.steps, outcome.shown, outcome.pictures,
               static_cast<long long>(outcome.exactMs));
+  std::printf("memory while moving %lld MiB at most\n",
+              static_cast<long long>(bench::processStatusKiB("VmHWM:") / 1024));
+  std::fflush(stdout);
+  if (!warm) {
+    bench::turnFor(500);
+    isolated();
+  }
   bench::turnFor(1000);
   std::printf("memory %lld MiB resident, %lld MiB at most\n",
               static_cast<long long>(bench::processStatusKiB("VmRSS:") / 1024),
@@ -368,7 +396,10 @@ int open(const QString& folder, bool drag, int steps, int intervalMs) {
 int main(int argc, char** argv) {
   configureAllocator();
   if (argc < 3) {
-    std::fputs("usage: vorn_scrub_probe make <folder> <movie> [WxH] | agent|drag <folder> [steps] [ms]\n", stderr);
+    std::fputs(
+        "usage: vorn_scrub_probe make <folder> <movie> [WxH] | agent|drag <folder> [steps] [ms] [gop] [warm|cold] "
+        "[seek...]\n",
+        stderr);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -380,5 +411,10 @@ int main(int argc, char** argv) {
   }
   const bool drag = std::strcmp(argv[1], "drag") == 0;
   if (!drag && std::strcmp(argv[1], "agent") != 0) return 2;
-  return open(folder, drag, argc > 3 ? std::atoi(argv[3]) : 40, argc > 4 ? std::atoi(argv[4]) : 150);
+  if (argc > 5) gopFrames = std::max(1, std::atoi(argv[5]));
+  const bool warm = argc > 6 && std::strcmp(argv[6], "warm") == 0;
+  std::vector<double> seeks;
+  for (int i = 7; i < argc; ++i) seeks.push_back(std::atof(argv[i]));
+  if (seeks.empty()) seeks = {3.9, 7.9, 11.4};
+  return open(folder, drag, argc > 3 ? std::atoi(argv[3]) : 40, argc > 4 ? std::atoi(argv[4]) : 150, warm, seeks);
 }

@@ -74,6 +74,7 @@ void EditorPlayback::close() {
     m_pausedFramePipeline.reset();
   }
   cancelWait(m_playHandoffTimeout);
+  cancelWait(m_scrubRest);
   m_playHandoffExpectedSeconds.reset();
 }
 
@@ -107,19 +108,23 @@ void EditorPlayback::installHooks() {
 void EditorPlayback::installPausedPreviewPipeline() {
   QPointer<EditorPlayback> self(this);
   m_pausedFramePipeline = std::make_unique<PausedPreviewFramePipeline>(
-      [self](double seconds, int tierReduction, std::function<void(std::optional<QImage>)> done) {
+      [self](double seconds, int tierReduction, bool nearby, std::function<void(std::optional<QImage>)> done) {
         if (!self || !self->m_env.previewFrameService) {
           done(std::nullopt);
           return;
         }
-        self->m_env.previewFrameService->pausedFrame(tierReduction, seconds,
-                                                     [self, done = std::move(done)](std::optional<QImage> image) {
-                                                       if (self && !image) {
-                                                         ++self->m_livePreviewFrameServerMissCount;
-                                                         Q_EMIT self->livePreviewFrameServerMissCountChanged();
-                                                       }
-                                                       done(std::move(image));
-                                                     });
+        auto answered = [self, done = std::move(done)](std::optional<QImage> image) {
+          if (self && !image) {
+            ++self->m_livePreviewFrameServerMissCount;
+            Q_EMIT self->livePreviewFrameServerMissCountChanged();
+          }
+          done(std::move(image));
+        };
+        if (nearby) {
+          self->m_env.previewFrameService->nearbyPausedFrame(tierReduction, seconds, std::move(answered));
+        } else {
+          self->m_env.previewFrameService->pausedFrame(tierReduction, seconds, std::move(answered));
+        }
       },
       [self](const QImage& image) {
         if (self) self->presentPausedFrame(image);
@@ -429,11 +434,25 @@ void EditorPlayback::presentPausedFrame(const QImage& image) {
 void EditorPlayback::requestPausedFrame(double seconds) {
   noteIdleActivity();
   if (m_editor.timelineState().isPlaying() || !m_pausedFramePipeline) return;
-  m_pausedFramePipeline->request(seconds, m_editor.timelineState().isScrubbingPlayhead() ? 1 : 0);
+  if (!m_editor.timelineState().isScrubbingPlayhead()) {
+    cancelWait(m_scrubRest);
+    m_pausedFramePipeline->request(seconds, 0);
+    return;
+  }
+  // Each step of a drag shows a still near it at once, the exact one when the pointer rests; a step the pointer has
+  // left before its still began is replaced by the newest.
+  m_pausedFramePipeline->request(seconds, 1, true);
+  startWait(&EditorPlayback::m_scrubRest, kScrubRestDelay, [](EditorPlayback& editor) {
+    if (editor.isClosed() || !editor.m_pausedFramePipeline || editor.m_editor.timelineState().isPlaying() ||
+        !editor.m_editor.timelineState().isScrubbingPlayhead())
+      return;
+    editor.m_pausedFramePipeline->request(editor.m_editor.timelineState().playheadTime(), 1);
+  });
 }
 
 void EditorPlayback::playheadGestureEnded() {
   noteIdleActivity();
+  cancelWait(m_scrubRest);
   // The scrub's steps are not shown again: what was decoded for them goes, before the still of where it ended is
   // decoded and kept.
   if (m_env.previewFrameService) m_env.previewFrameService->releaseDecodedPictures();

@@ -67,6 +67,9 @@ class EditorPlayback : public QObject {
   static constexpr std::chrono::milliseconds kRebuildDelay{250};
   static constexpr std::chrono::milliseconds kLiveStillPause{16};
   static constexpr std::chrono::milliseconds kPlayHandoffTimeout{600};
+  // While the playhead is dragged the monitor shows stills near each step (a movie's keyframe); once the pointer has
+  // rested this long the still of the very frame follows.
+  static constexpr std::chrono::milliseconds kScrubRestDelay{200};
 
   // `editor` owns the playback and outlives it.
   EditorPlayback(EditorState& editor, Environment environment, QObject* parent = nullptr);
@@ -196,6 +199,7 @@ class EditorPlayback : public QObject {
   std::optional<double> m_playHandoffExpectedSeconds;
   std::optional<double> m_playHandoffLastObservedSeconds;
   Wait m_playHandoffTimeout;
+  Wait m_scrubRest;
 };
 
 }  // namespace vorn

@@ -36,6 +36,12 @@ class EditorPreviewFrameService {
   // none when torn down, when the plan has no frame rate or the render failed, and before the first asset resolver
   // (a plan whose sources name no files draws no picture of the timeline).
   virtual void pausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) = 0;
+  // The same for a playhead being dragged: a still near that frame will do (a movie's picture may be the keyframe
+  // of its group of pictures, decoded alone), and nothing around it is rendered ahead. A service that cannot makes
+  // the exact still.
+  virtual void nearbyPausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) {
+    pausedFrame(tierReduction, seconds, std::move(done));
+  }
   // A newer paused still is wanted than the ones being drawn: those may finish from the movie frames their decodes
   // have reached, before the times they asked for, rather than decode on to them. A service that cannot ignores it.
   virtual void hurryPausedFrames() {}

@@ -49,6 +49,16 @@ bool FrameEnginePreviewService::swapPlan(const Timeline& timeline, const QSet<QU
 
 void FrameEnginePreviewService::pausedFrame(int tierReduction, double seconds,
                                             std::function<void(std::optional<QImage>)> done) {
+  still(tierReduction, seconds, FrameServer::Nearness::exact, std::move(done));
+}
+
+void FrameEnginePreviewService::nearbyPausedFrame(int tierReduction, double seconds,
+                                                  std::function<void(std::optional<QImage>)> done) {
+  still(tierReduction, seconds, FrameServer::Nearness::nearby, std::move(done));
+}
+
+void FrameEnginePreviewService::still(int tierReduction, double seconds, FrameServer::Nearness nearness,
+                                      std::function<void(std::optional<QImage>)> done) {
   // Before the first lookup the plan's sources name no files: its frame is black where the timeline has a picture,
   // and shown as the paused still it would cover the picture the player already has (an opened project's first
   // picture, drawn while the rest of the document is read and its whole timeline built). No still until then.
@@ -56,7 +66,7 @@ void FrameEnginePreviewService::pausedFrame(int tierReduction, double seconds,
     if (done) done(std::nullopt);
     return;
   }
-  thenOnMainThread(m_engine->bitmap(seconds, tierReduction), m_engine.get(),
+  thenOnMainThread(m_engine->bitmap(seconds, tierReduction, nearness), m_engine.get(),
                    [done = std::move(done)](const std::optional<QImage>& image) {
                      if (done) done(image);
                    });

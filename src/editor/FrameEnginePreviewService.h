@@ -24,6 +24,7 @@ class FrameEnginePreviewService : public EditorPreviewFrameService {
   void preparePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) override;
   bool swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs, AssetURLResolver assetURL) override;
   void pausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) override;
+  void nearbyPausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) override;
   void hurryPausedFrames() override { m_engine->hurryFrames(); }
   void releaseDecodedPictures() override { m_engine->releaseDecodedPictures(); }
   bool hasWorkInFlight() const override { return m_engine->hasWorkInFlight(); }
@@ -38,6 +39,8 @@ class FrameEnginePreviewService : public EditorPreviewFrameService {
 
  private:
   void connectTierCallback();
+  void still(int tierReduction, double seconds, FrameServer::Nearness nearness,
+             std::function<void(std::optional<QImage>)> done);
 
   std::unique_ptr<PreviewFrameService> m_engine;
   // The asset lookup of the last swap; plan updates without one reuse it.

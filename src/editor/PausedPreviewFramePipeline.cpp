@@ -9,10 +9,10 @@ PausedPreviewFramePipeline::PausedPreviewFramePipeline(Produce produce, Present 
 
 PausedPreviewFramePipeline::~PausedPreviewFramePipeline() { *m_alive = false; }
 
-void PausedPreviewFramePipeline::request(double seconds, int tierReduction) {
+void PausedPreviewFramePipeline::request(double seconds, int tierReduction, bool nearby) {
   assertMainThread();
   const bool replaces = pending.has_value();
-  pending = Request{seconds, tierReduction};
+  pending = Request{seconds, tierReduction, nearby};
   if (m_driving) {
     // The render under way was hurried when the request it now waits behind first came.
     if (!replaces && m_hurry) m_hurry();
@@ -46,7 +46,7 @@ void PausedPreviewFramePipeline::drive() {
   pending.reset();
   const std::uint64_t sequence = drawSequence();
   std::weak_ptr<bool> alive = m_alive;
-  m_produce(next.seconds, next.tierReduction, [this, alive, sequence](std::optional<QImage> image) {
+  m_produce(next.seconds, next.tierReduction, next.nearby, [this, alive, sequence](std::optional<QImage> image) {
     const auto stillAlive = alive.lock();
     if (!stillAlive || !*stillAlive) return;
     offer(sequence, image);

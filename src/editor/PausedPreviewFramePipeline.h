@@ -19,8 +19,11 @@ class PausedPreviewFramePipeline {
   struct Request {
     double seconds = 0;
     int tierReduction = 0;
+    // A still near the time will do (the playhead is being dragged).
+    bool nearby = false;
   };
-  using Produce = std::function<void(double seconds, int tierReduction, std::function<void(std::optional<QImage>)>)>;
+  using Produce =
+      std::function<void(double seconds, int tierReduction, bool nearby, std::function<void(std::optional<QImage>)>)>;
   using Present = std::function<void(const QImage&)>;
   using Hurry = std::function<void()>;
 
@@ -31,7 +34,7 @@ class PausedPreviewFramePipeline {
   PausedPreviewFramePipeline& operator=(const PausedPreviewFramePipeline&) = delete;
 
   // Replaces the pending request; starts the driver unless one runs.
-  void request(double seconds, int tierReduction);
+  void request(double seconds, int tierReduction, bool nearby = false);
   // The acceptance rule for a still rendered under `sequence`: suspended, out of order, shown or missed.
   void offer(std::uint64_t sequence, const std::optional<QImage>& image);
   // The sequence number of a render that starts now.

@@ -8,21 +8,25 @@
 #include "editor/EditorExport.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "mediasupport/FfmpegReference.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestPicture.h"
+#include "platform/FrameTime.h"
 #include "platform/image/PictureReader.h"
 #include "render/export/ExportOptions.h"
-#include "timeline/PreviewQualityPicker.h"
-#include "timeline/monitor/PlayerController.h"
 #include "support/Waits.h"
+#include "timeline/PreviewQualityPicker.h"
+#include "timeline/RulerView.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -490,6 +494,84 @@ TEST_F(ApplicationPictureParity, ProfilesPrimariesAndAGifShowTheSameOnEveryPath)
       EXPECT_GE(psnr, 40) << psnr << " dB";
     }
   }
+}
+
+// The ruler dragged by the pointer over a clip of long groups of pictures (45 frames, numbered): while the pointer
+// moves deep into the second group, the monitor shows a picture from before the frame under it (its group's keyframe,
+// decoded alone) rather than waiting for the decode of the whole group; let go, it shows the exact frame under the
+// playhead, the frame an export of that time writes.
+TEST_F(ApplicationPictureParity, ADraggedRulerShowsAKeyframeWhileMovingAndTheExactFrameOnceLetGo) {
+  if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "encoder missing";
+  const QString path = home.path(QStringLiteral("media/long-groups.mp4"));
+  QDir().mkpath(QFileInfo(path).path());
+  test::TestClipRecipe recipe;
+  recipe.codec = QStringLiteral("libx264");
+  recipe.size = QSize(kWidth, kHeight);
+  recipe.frameCount = 90;
+  recipe.framesPerSecond = 30;
+  recipe.keyframeInterval = 45;
+  recipe.pixel = test::numberedFrames(kWidth);
+  ASSERT_EQ(test::writeTestClip(path, recipe), QString());
+  Project made = project(QStringLiteral("Long groups"), {Track::TrackType::video});
+  made.timeline.settings.frameRate = FrameRate::fps30;
+  const Asset shot = fileAsset(path, Asset::AssetType::video, recipe.size, 3.0);
+  made.assets = {shot};
+  made.timeline.tracks[0].clips = {clipOf(shot, CardKind::video, 3.0)};
+  ASSERT_NE(openInEditor(made), nullptr);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return editor()->playback().livePreviewFrame().has_value(); }, test::kHangMilliseconds));
+
+  auto* ruler = app->mainWindow()->findChild<RulerView*>(QStringLiteral("timeline-ruler"));
+  ASSERT_NE(ruler, nullptr);
+  ASSERT_TRUE(ruler->isVisible());
+  TimelineState& timeline = editor()->timelineState();
+  timeline.layout().zoomToFit(ruler->tickAreaInWindow().width(), 3.0);
+  QCoreApplication::processEvents();
+  const auto pointAt = [&](double seconds) {
+    const QPoint ticks = ruler->mapFrom(ruler->window(), ruler->tickAreaInWindow().topLeft().toPoint());
+    return QPointF(ticks.x() + (seconds - timeline.layout().scrollOffset()) * timeline.layout().pixelsPerSecond(),
+                   ruler->height() / 2.0);
+  };
+  const auto send = [&](QEvent::Type type, double seconds) {
+    const QPointF local = pointAt(seconds);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, ruler->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(ruler, &event);
+  };
+  // The frames the monitor is given, as they come.
+  std::vector<int> shown;
+  QObject watching;
+  QObject::connect(&editor()->playback(), &EditorPlayback::livePreviewFrameChanged, &watching, [&] {
+    const std::optional<QImage>& picture = editor()->playback().livePreviewFrame();
+    if (picture && !picture->isNull()) shown.push_back(test::frameNumberOf(*picture));
+  });
+
+  send(QEvent::MouseButtonPress, 0.1);
+  ASSERT_TRUE(timeline.isScrubbingPlayhead());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, test::kHangMilliseconds));
+  shown.clear();
+  send(QEvent::MouseMove, 2.6);
+  const int under = static_cast<int>(frameIndexAt(timeline.playheadTime(), 30));
+  ASSERT_GT(under, 60);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, test::kHangMilliseconds));
+  EXPECT_GE(shown.front(), 0);
+  EXPECT_LT(shown.front(), under - 5) << "the first picture while moving is the exact frame, decoded from its keyframe";
+
+  send(QEvent::MouseButtonRelease, 2.6);
+  EXPECT_FALSE(timeline.isScrubbingPlayhead());
+  const double rested = timeline.playheadTime();
+  const int exact = static_cast<int>(frameIndexAt(rested, 30));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::optional<QImage>& picture = editor()->playback().livePreviewFrame();
+        return picture && test::frameNumberOf(*picture) == exact &&
+               !editor()->playback().pausedFramePipeline()->isDriving();
+      },
+      test::kHangMilliseconds))
+      << "the monitor shows frame " << (shown.empty() ? -1 : shown.back()) << ", not " << exact;
+  const QImage exported = exportedFrame(rested);
+  ASSERT_FALSE(exported.isNull());
+  EXPECT_EQ(test::frameNumberOf(exported), exact) << "the export writes the frame the monitor shows";
 }
 
 }  // namespace

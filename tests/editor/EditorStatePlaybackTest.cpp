@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 namespace vorn::test {
 namespace {
@@ -217,6 +219,61 @@ TEST_F(EditorStatePlaybackTest, AScrubHurriesTheStillsItLeavesAndLetsTheirPictur
   scheduler->settle();
   EXPECT_EQ(frames->calls, (QStringList{"hurry", "release", "still 3.5 at tier -0"}));
   EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(40, 40, 40));
+}
+
+// A drag asks for stills near its steps (a movie's keyframe will do), only the newest of the steps it left while a
+// still was drawn; once the pointer rests, for the exact still at the drag's tier, once; and when it lets go, for the
+// exact still at the full tier. (The editor's live stills, drawn at the full tier beside these, are left out.)
+TEST_F(EditorStatePlaybackTest, ADragAsksForNearbyStillsAndTheExactOneWhenThePointerRestsAndWhenItLetsGo) {
+  using Asked = std::vector<std::tuple<double, int, bool>>;
+  // The stills asked for at the drag's tier since the last look.
+  const auto asked = [&] {
+    Asked made;
+    for (const FakePreviewFrameService::FrameRequest& request : frames->frameRequests) {
+      if (request.tierReduction == 0) continue;
+      made.emplace_back(request.seconds, request.tierReduction, request.nearby);
+    }
+    frames->frameRequests.clear();
+    return made;
+  };
+  const auto answerAll = [&](int shade) {
+    for (int i = 0; i < 4 && frames->hasWorkInFlight(); ++i) frames->answerFrames(still(shade));
+  };
+  frames->holdFrames = true;
+  for (int i = 0; i < 4; ++i) {
+    scheduler->settle();
+    answerAll(1);
+  }
+  frames->frameRequests.clear();
+  TimelineState& timeline = editor->timelineState();
+  timeline.setScrubbingPlayhead(true);
+  for (const double step : {1.0, 1.5, 2.0, 2.5, 3.0}) timeline.seek(step, false);
+  answerAll(10);
+  EXPECT_EQ(asked(), (Asked{{1.0, 1, true}, {3.0, 1, true}})) << "the steps between were left before they began";
+
+  scheduler->advance(EditorPlayback::kScrubRestDelay - 10ms);
+  answerAll(20);
+  EXPECT_TRUE(asked().empty()) << "the pointer has not rested long enough";
+  scheduler->advance(10ms);
+  answerAll(30);
+  scheduler->advance(EditorPlayback::kScrubRestDelay * 3);
+  answerAll(30);
+  EXPECT_EQ(asked(), (Asked{{3.0, 1, false}})) << "resting, the exact still once";
+  EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(30, 30, 30));
+
+  timeline.seek(3.5, false);
+  answerAll(40);
+  EXPECT_EQ(asked(), (Asked{{3.5, 1, true}}));
+  timeline.endPlayheadScrub();
+  answerAll(50);
+  scheduler->advance(EditorPlayback::kScrubRestDelay * 3);
+  answerAll(50);
+  ASSERT_FALSE(frames->frameRequests.empty());
+  const FakePreviewFrameService::FrameRequest last = frames->frameRequests.back();
+  EXPECT_EQ(std::tuple(last.seconds, last.tierReduction, last.nearby), std::tuple(3.5, 0, false))
+      << "let go, the exact still at the full tier comes last";
+  for (const auto& [seconds, tier, nearby] : asked()) EXPECT_TRUE(nearby) << "no rest once let go: " << seconds;
+  EXPECT_EQ(editor->playback().livePreviewFrame()->pixelColor(0, 0), QColor(50, 50, 50));
 }
 
 TEST_F(EditorStatePlaybackTest, TransientPreviewOfASoloedClipShowsOnlyThatClip) {

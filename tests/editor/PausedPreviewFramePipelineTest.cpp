@@ -28,7 +28,7 @@ struct HeldRenders {
 
   PausedPreviewFramePipeline make() {
     return PausedPreviewFramePipeline(
-        [this](double seconds, int, std::function<void(std::optional<QImage>)> done) {
+        [this](double seconds, int, bool, std::function<void(std::optional<QImage>)> done) {
           requested.push_back(seconds);
           pending.push_back(std::move(done));
         },

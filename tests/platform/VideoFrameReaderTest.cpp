@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -16,6 +17,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -150,6 +152,109 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderTest,
                          ::testing::Values(ClipFormat{"mpeg4", "clip.mp4"}, ClipFormat{"libx264", "clip.mp4"},
                                            ClipFormat{"ffv1", "clip.mkv"}),
                          [](const auto& info) { return std::string(info.param.codec); });
+
+// A drag over a clip of long groups of pictures (30 frames at 30 fps, numbered; the encoder may add keyframes of its
+// own), asked for frames near each step: where a seek is needed it shows the keyframe of the asked frame's group,
+// decoded alone; ahead of where it stands in a group it decodes on (to the exact frame, or hurried to the next one it
+// reaches). Keyframes are read from the file's own packets.
+class VideoFrameReaderNearbyTest : public ::testing::TestWithParam<ClipFormat> {
+ protected:
+  static constexpr int kRate = 30;
+
+  void SetUp() override {
+    if (!test::hasEncoder(QString::fromUtf8(GetParam().codec))) GTEST_SKIP() << "encoder missing";
+    test::TestClipRecipe desc;
+    desc.codec = QString::fromUtf8(GetParam().codec);
+    desc.size = QSize(144, 32);
+    desc.framesPerSecond = kRate;
+    desc.frameCount = 75;
+    desc.keyframeInterval = 30;
+    desc.pixel = test::numberedFrames(desc.size.width());
+    m_path = m_dir.path(QString::fromUtf8(GetParam().file));
+    ASSERT_EQ(test::writeTestClip(m_path, desc), QString());
+    m_keyframes = keyframesOf(m_path);
+    ASSERT_FALSE(m_keyframes.empty());
+    ASSERT_EQ(m_keyframes.front(), 0);
+  }
+
+  // The frame numbers of the stream's keyframes, in order.
+  static std::vector<int> keyframesOf(const QString& path) {
+    std::vector<int> frames;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return frames;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+      const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+      const AVStream* stream = index >= 0 ? format->streams[index] : nullptr;
+      const std::int64_t start = stream && stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+      AVPacket* packet = av_packet_alloc();
+      while (stream && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && (packet->flags & AV_PKT_FLAG_KEY) && packet->pts != AV_NOPTS_VALUE) {
+          frames.push_back(
+              static_cast<int>(av_rescale_q(packet->pts - start, stream->time_base, AVRational{1, kRate})));
+        }
+        av_packet_unref(packet);
+      }
+      av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    std::sort(frames.begin(), frames.end());
+    return frames;
+  }
+  int keyframeAtOrBefore(int frame) const {
+    int found = 0;
+    for (const int key : m_keyframes) {
+      if (key <= frame) found = key;
+    }
+    return found;
+  }
+
+  test::TempDir m_dir;
+  QString m_path;
+  std::vector<int> m_keyframes;
+};
+
+TEST_P(VideoFrameReaderNearbyTest, StepsThatWouldSeekShowTheirGroupsKeyframeAndTheNextDecodeOnFromIt) {
+  auto reader = VideoFrameReader::open(m_path).take();
+  std::atomic<bool> hurried{false};
+  const int late = 52, lateKey = keyframeAtOrBefore(late);
+  ASSERT_LT(lateKey, late - 7) << "the encoder put a keyframe just before frame " << late;
+  enum class Ask { nearby, hurried, exact };
+  struct Step {
+    Ask ask;
+    int asked;
+    int shown;
+  };
+  const Step steps[] = {
+      {Ask::nearby, late, lateKey},               // a fresh reader, deep in a group: its keyframe alone
+      {Ask::hurried, late + 2, lateKey},          // the next step, hurried: decoded on from the group's start
+      {Ask::nearby, late + 4, late + 4},          // the next, not hurried: decoded on to its own frame
+      {Ask::nearby, late + 3, lateKey},           // behind that, in the same group: the keyframe shown before
+      {Ask::exact, late + 3, late + 3},           // where it rests: the exact frame
+      {Ask::nearby, 20, keyframeAtOrBefore(20)},  // back into the first group
+      {Ask::nearby, lateKey, lateKey},            // on a keyframe: that frame, exactly
+      {Ask::exact, keyframeAtOrBefore(20) + 1, keyframeAtOrBefore(20) + 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.asked);
+    const RationalTime at(step.asked, kRate);
+    hurried = step.ask == Ask::hurried;
+    const auto frame = step.ask == Ask::exact ? reader->frame(at, QSize(), nullptr, &hurried)
+                                              : reader->nearbyFrame(at, QSize(), nullptr, &hurried);
+    ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
+    EXPECT_EQ(test::frameNumberOf(frame.value().image), step.shown);
+    EXPECT_NEAR(frame.value().time.seconds(), double(step.shown) / kRate, 0.5 / kRate);
+    EXPECT_EQ(frame.value().beforeAskedTime, step.shown < step.asked);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderNearbyTest,
+                         ::testing::Values(ClipFormat{"mpeg4", "nearby.mp4"}, ClipFormat{"libx264", "nearby.mp4"},
+                                           ClipFormat{"libx264", "nearby.mkv"}),
+                         [](const auto& info) {
+                           return std::string(info.param.codec) +
+                                  (QString::fromUtf8(info.param.file).endsWith(QStringLiteral(".mkv")) ? "_mkv"
+                                                                                                       : "_mp4");
+                         });
 
 // Transport streams (.ts from recorders, .m2ts/.mts from cameras) carry no index: seeks search by
 // packet timestamps and land anywhere, often between keyframes, and times start late (here 1.4 s).

@@ -65,6 +65,11 @@ class FakeFrameRenderer : public FrameServerRenderer {
     ++m_renders;
     // As a movie's decode does: hurried, it draws the frame it has reached, before the asked one.
     if (work.hurried && work.hurried->load()) work.beforeAskedTime = true;
+    // A nearby render of a movie draws its group's keyframe, before the asked frame.
+    if (work.nearby) {
+      work.beforeAskedTime = true;
+      ++m_nearbyRenders;
+    }
     if (work.cancelled && work.cancelled->load()) ++m_cancelledRenders;
     m_lastSources = sources;
     m_renderedFrames.append(frameIndex);
@@ -95,6 +100,10 @@ class FakeFrameRenderer : public FrameServerRenderer {
     std::lock_guard lock(m_mutex);
     return m_renders;
   }
+  int nearbyRenders() {
+    std::lock_guard lock(m_mutex);
+    return m_nearbyRenders;
+  }
   // Renders that started already told to stop.
   int cancelledRenders() {
     std::lock_guard lock(m_mutex);
@@ -121,6 +130,7 @@ class FakeFrameRenderer : public FrameServerRenderer {
   int m_rasterizations = 0;
   int m_renders = 0;
   int m_cancelledRenders = 0;
+  int m_nearbyRenders = 0;
   QList<std::int64_t> m_renderedFrames;
   FrameSourceIndex m_lastSources;
   bool m_fail = false;

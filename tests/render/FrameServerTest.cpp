@@ -1,9 +1,12 @@
 #include "FrameServerFakes.h"
 
+#include <QPromise>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace vorn {
 namespace {
@@ -127,6 +130,46 @@ TEST(FrameServerTest, AHurriedRenderAnswersItsRequestsAndIsKeptNowhere) {
   EXPECT_EQ(server->stats().inFlight, 0);
   // The one kept is the render made after the hurry: the next request is answered from it.
   EXPECT_TRUE(await(server->frame(5, PreviewQuality::half)));
+  EXPECT_EQ(fx.renderer->renders(), 2);
+}
+
+// A nearby render (a dragged playhead's: a keyframe will do) is shared by the nearby requests of its frame but kept in
+// no cache, and a request for the exact frame made while it runs waits on a render of its own, which is kept.
+TEST(FrameServerTest, ANearbyRenderIsKeptNowhereAndTheExactFrameIsNotTakenFromIt) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  TestGate first;
+  TestGate second;
+  std::atomic<int> arrivals{0};
+  server->setRenderBarrierForTesting([&] { (arrivals++ == 0 ? first : second).wait(); });
+  const auto ask = [&](FrameServer::Nearness nearness) {
+    auto promise = std::make_shared<QPromise<std::optional<Image>>>();
+    promise->start();
+    server->frame(5, PreviewQuality::half, nearness, [promise](std::optional<Image> image) {
+      promise->addResult(std::move(image));
+      promise->finish();
+    });
+    return promise->future();
+  };
+
+  auto nearby = ask(FrameServer::Nearness::nearby);
+  auto merged = ask(FrameServer::Nearness::nearby);
+  first.waitForArrivals(1);
+  auto exact = ask(FrameServer::Nearness::exact);
+  second.waitForArrivals(1);
+  first.open();
+  EXPECT_TRUE(await(nearby));
+  EXPECT_TRUE(await(merged));
+  EXPECT_EQ(fx.memory->count(), 0);
+  EXPECT_EQ(fx.disk->stores(), 0);
+  second.open();
+  EXPECT_TRUE(await(exact));
+  EXPECT_EQ(fx.renderer->renders(), 2);
+  EXPECT_EQ(fx.renderer->nearbyRenders(), 1);
+  EXPECT_EQ(fx.memory->count(), 1);
+  // A nearby request of a frame that is kept takes it.
+  EXPECT_TRUE(await(ask(FrameServer::Nearness::nearby)));
   EXPECT_EQ(fx.renderer->renders(), 2);
 }
 

@@ -18,6 +18,8 @@ class FakePreviewFrameService : public EditorPreviewFrameService {
   struct FrameRequest {
     int tierReduction = 0;
     double seconds = 0;
+    // Asked through nearbyPausedFrame.
+    bool nearby = false;
   };
 
   void updatePlan(const Timeline& timeline, const QSet<QUuid>&) override { plans.push_back(timeline); }
@@ -33,6 +35,10 @@ class FakePreviewFrameService : public EditorPreviewFrameService {
     } else {
       done(tornDown ? std::nullopt : frame);
     }
+  }
+  void nearbyPausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) override {
+    pausedFrame(tierReduction, seconds, std::move(done));
+    frameRequests.back().nearby = true;
   }
   void hurryPausedFrames() override { calls.push_back(QStringLiteral("hurry")); }
   void releaseDecodedPictures() override { calls.push_back(QStringLiteral("release")); }

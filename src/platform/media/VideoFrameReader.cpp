@@ -139,6 +139,9 @@ struct VideoFrameReader::Decoder {
   bool atStart = true;    // positioned at the first packet with nothing decoded yet
   bool draining = false;  // the demuxer is exhausted and the decoder was told so
   bool endOfStream = false;
+  // Positioned at the start of the group of pictures whose keyframe is at this time, the keyframe handed to the
+  // decoder and nothing decoded yet (after a nearby request showed that keyframe); none else.
+  std::int64_t groupStart = AV_NOPTS_VALUE;
   // The request being served: a newer frame is wanted (see VideoFrameReader::frame), and whether decoding stopped
   // short of its time for that.
   const std::atomic<bool>* hurried = nullptr;
@@ -205,6 +208,7 @@ struct VideoFrameReader::Decoder {
     av_frame_unref(pending.get());
     hasShown = hasPending = false;
     draining = endOfStream = false;
+    groupStart = AV_NOPTS_VALUE;
     avcodec_flush_buffers(codec.get());
   }
 
@@ -321,6 +325,7 @@ struct VideoFrameReader::Decoder {
       return shownPts <= target && (target - shownPts <= forwardWindow || (endOfStream && !hasPending) ||
                                     sameGroupOfPictures(shownPts, target));
     }
+    if (groupStart != AV_NOPTS_VALUE) return groupStart <= target && sameGroupOfPictures(groupStart, target);
     return atStart && (target - startPts <= forwardWindow || sameGroupOfPictures(startPts, target));
   }
 
@@ -355,6 +360,80 @@ struct VideoFrameReader::Decoder {
     }
     auto converted = convert(shown.get(), maxSize);
     if (converted && stoppedShort) converted.value().beforeAskedTime = true;
+    return converted;
+  }
+
+  // The keyframe a nearby request showed last, at the size it was asked for, with its group's index entry and the
+  // span of time it is on screen.
+  std::int64_t nearbyKeyEntry = AV_NOPTS_VALUE;
+  std::int64_t nearbyKeyPts = 0;
+  std::int64_t nearbyKeyEnd = 0;
+  QSize nearbyKeySize;
+  std::optional<VideoFrame> nearbyKey;
+
+  MediaResult<VideoFrame> nearbyAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled,
+                                   const std::atomic<bool>* hurriedBy) {
+    // Ahead of where the reader stands in the target's group: decoding on, as far as it gets before a newer frame is
+    // wanted (hurried, it stops at the next frame it reaches).
+    if (canDecodeOnTo(target)) return frameAt(target, maxSize, cancelled, hurriedBy);
+    AVStream* avStream = format->streams[streamIndex];
+    const AVIndexEntry* keyframe = avformat_index_get_entry_from_timestamp(avStream, target, AVSEEK_FLAG_BACKWARD);
+    // Without an index the keyframe is not known before decoding: the exact frame it is.
+    if (!keyframe) return frameAt(target, maxSize, cancelled, hurriedBy);
+    const std::int64_t entry = keyframe->timestamp;
+    // Shown last for a step the reader has since left by a seek: shown again without decoding.
+    if (nearbyKey && nearbyKeyEntry == entry && nearbyKeySize == maxSize) {
+      VideoFrame again = *nearbyKey;
+      again.beforeAskedTime = !(nearbyKeyPts <= target && target < nearbyKeyEnd);
+      return again;
+    }
+    if (isCancelled(cancelled)) return cancelledError();
+    // The first group is reached as from the start (its keyframe may come before the stream's start time, where a
+    // seek by time finds nothing).
+    const auto toGroupStart = [&] {
+      reset();
+      atStart = false;
+      bool skippedInside = false;
+      const bool positioned = entry <= startPts
+                                  ? !rewind(target)
+                                  : av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0 &&
+                                        landOnKeyframe(target, &skippedInside) == Landing::onKeyframe;
+      atStart = false;
+      return positioned;
+    };
+    if (!toGroupStart()) {
+      reset();
+      return frameAt(target, maxSize, cancelled, hurriedBy);
+    }
+    // The keyframe alone: told that nothing follows it, a decoder of many frame threads hands it out once it is
+    // decoded, rather than after as many further pictures as it has threads.
+    draining = true;
+    avcodec_send_packet(codec.get(), nullptr);
+    const int status = receive(shown.get());
+    const std::int64_t keyPts = status >= 0 ? ptsOf(shown.get(), startPts) : 0;
+    if (status < 0 || isCancelled(cancelled) || keyPts > target) {
+      reset();
+      if (isCancelled(cancelled)) return cancelledError();
+      return frameAt(target, maxSize, cancelled, hurriedBy);
+    }
+    std::int64_t length = shown->pkt_duration;
+    if (length <= 0 && avStream->avg_frame_rate.num > 0)
+      length = av_rescale_q(1, av_inv_q(avStream->avg_frame_rate), timeBase);
+    auto converted = convert(shown.get(), maxSize);
+    // The decoder was drained: it goes back to the group's start, so that the next step in the group decodes on from
+    // there.
+    if (toGroupStart()) {
+      groupStart = keyPts;
+    } else {
+      reset();
+    }
+    if (!converted) return converted;
+    nearbyKeyEntry = entry;
+    nearbyKeyPts = keyPts;
+    nearbyKeyEnd = keyPts + std::max<std::int64_t>(length, 1);
+    nearbyKeySize = maxSize;
+    nearbyKey = converted.value();
+    converted.value().beforeAskedTime = !(keyPts <= target && target < nearbyKeyEnd);
     return converted;
   }
 
@@ -598,6 +677,16 @@ MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, 
   }
   const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
   return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, cancelled, hurried);
+}
+
+MediaResult<VideoFrame> VideoFrameReader::nearbyFrame(RationalTime at, QSize maxSize,
+                                                      const std::atomic<bool>* cancelled,
+                                                      const std::atomic<bool>* hurried) {
+  if (!at.isValid() || at < RationalTime(0, 1)) {
+    return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
+  }
+  const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
+  return m_decoder->nearbyAt(m_decoder->startPts + offset, maxSize, cancelled, hurried);
 }
 
 void VideoFrameReader::abandon() { m_decoder->abandoned.store(true); }

@@ -118,6 +118,17 @@ class VideoFrameReader {
   MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const std::atomic<bool>* cancelled = nullptr,
                                 const std::atomic<bool>* hurried = nullptr);
 
+  // A frame near `at`, cheap to reach, for a drag over the stream: where the reader stands before `at` in its group
+  // of pictures, the frame `frame` gives (decoding on, stopped early when hurried); else, where a seek is needed, the
+  // keyframe at or before `at` decoded alone (one picture, however long the group, and however many frame threads
+  // the decoder has), marked `beforeAskedTime` unless it is the frame on screen at `at`, the reader left at that
+  // group's start so that the next request in it decodes on from there. The last such keyframe is kept and given again
+  // to a request in its group that would need a seek. A stream whose container has no keyframe index gives the exact
+  // frame.
+  MediaResult<VideoFrame> nearbyFrame(RationalTime at, QSize maxSize = QSize(),
+                                      const std::atomic<bool>* cancelled = nullptr,
+                                      const std::atomic<bool>* hurried = nullptr);
+
   // Makes the decode running now, and every later one, stop early with a decodeFailed error, for
   // an owner dropping a reader that another thread may still be decoding with. Thread-safe.
   void abandon();

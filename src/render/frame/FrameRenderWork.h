@@ -12,6 +12,9 @@ struct FrameRenderWork {
   // Set: a newer frame is wanted (the playhead has moved on). A movie's decode under way then stops at the frame it
   // has reached, at or before the asked one, and the render is made from that.
   const std::atomic<bool>* hurried = nullptr;
+  // A frame near the asked one will do (the playhead is being dragged): a movie's picture may be the keyframe of its
+  // group of pictures, decoded alone (VideoFrameReader::nearbyFrame), and is then said to be before the asked time.
+  bool nearby = false;
   // Told back: a source picture of the render is such an earlier frame, so the render is not the frame asked for
   // and is kept nowhere.
   bool beforeAskedTime = false;

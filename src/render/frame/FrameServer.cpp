@@ -43,6 +43,8 @@ struct FrameServer::InFlight {
   std::atomic<bool> left{false};
   // Told by the render's own task: it was left before its first decode and made nothing.
   bool dropped = false;
+  // The render may make a nearby frame instead of the exact one.
+  bool nearby = false;
   // Requests merged into this render, answered when it ends. Guarded by the server's mutex.
   std::vector<FrameAnswer> waiters;
 };
@@ -138,6 +140,11 @@ QFuture<std::optional<Image>> FrameServer::frame(std::int64_t frameIndex, Previe
 }
 
 void FrameServer::frame(std::int64_t frameIndex, PreviewQuality quality, FrameAnswer answer) {
+  frame(frameIndex, quality, Nearness::exact, std::move(answer));
+}
+
+void FrameServer::frame(std::int64_t frameIndex, PreviewQuality quality, Nearness nearness, FrameAnswer answer) {
+  const bool nearby = nearness == Nearness::nearby;
   const std::shared_ptr<const Snapshot> snap = snapshot();
   const std::optional<qsizetype> segment = segmentIndex(snap->plan, frameIndex);
   if (!segment) return answer(std::nullopt);
@@ -163,15 +170,22 @@ void FrameServer::frame(std::int64_t frameIndex, PreviewQuality quality, FrameAn
   }
 
   if (const std::shared_ptr<InFlight> entry = m_inFlight.value(key)) {
-    ++m_deduped;
-    entry->waiters.push_back(std::move(answer));
-    return;
+    if (nearby || !entry->nearby) {
+      ++m_deduped;
+      entry->waiters.push_back(std::move(answer));
+      return;
+    }
+    // The exact frame is not what a nearby render makes: that render goes on for its own requests, as a hurried
+    // one does, and this one renders afresh.
+    m_inFlight.remove(key);
+    m_hurried.push_back(entry);
   }
 
   ++m_misses;
   auto entry = std::make_shared<InFlight>();
   entry->generation = snap->version;
   entry->cancelled = std::make_shared<std::atomic<bool>>(false);
+  entry->nearby = nearby;
   m_inFlight.insert(key, entry);
   std::function<void()> barrier = m_renderBarrierForTesting;
   lock.unlock();
@@ -207,6 +221,7 @@ std::optional<FrameServer::Outcome> FrameServer::renderTask(
   work.cancelled = entry->cancelled.get();
   work.hurried = &entry->hurried;
   work.left = &entry->left;
+  work.nearby = entry->nearby;
   std::optional<Image> image = renderer->renderFrame(snapshot->plan, frameIndex, quality, snapshot->sources, work);
   entry->dropped = work.dropped;
   if (!image || work.dropped) return std::nullopt;

@@ -62,6 +62,15 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   // a worker that go on with the picture there, which a continuation of the future cannot do soundly on Qt 6.4.
   using FrameAnswer = std::function<void(std::optional<Image>)>;
   void frame(std::int64_t frameIndex, PreviewQuality quality, FrameAnswer answer);
+  // How near to the asked frame a render must come.
+  enum class Nearness {
+    exact,
+    // A frame near it will do (the playhead is being dragged): the movies' pictures may be their groups' keyframes
+    // (FrameRenderWork::nearby). Such a render is kept in no cache, and a request for the exact frame never waits on
+    // it.
+    nearby,
+  };
+  void frame(std::int64_t frameIndex, PreviewQuality quality, Nearness nearness, FrameAnswer answer);
   bool isFrameCached(std::int64_t frameIndex, PreviewQuality quality);
   std::optional<FrameServerDiskCache::Budget> diskBudget();
   // Renders one frame straight into the disk cache for the idle sweep, on the calling thread (it

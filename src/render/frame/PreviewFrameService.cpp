@@ -284,7 +284,8 @@ void PreviewFrameService::swapPlan(const RenderPlan& plan, const FrameSourceInde
   m_lane->start([server, plan, sources] { server->setPlan(plan, sources); });
 }
 
-void PreviewFrameService::requestFrame(double seconds, std::int64_t tierReduction, RequestAnswer answer) {
+void PreviewFrameService::requestFrame(double seconds, std::int64_t tierReduction, FrameServer::Nearness nearness,
+                                       RequestAnswer answer) {
   ++m_playheadRequestsInFlight;
   setHasWorkInFlight(true);
   if (!(m_plan.fps > 0)) return answer(std::nullopt, std::nullopt);
@@ -294,13 +295,16 @@ void PreviewFrameService::requestFrame(double seconds, std::int64_t tierReductio
   if (m_plan.frameCount > 0 && frameIndex == m_plan.frameCount) frameIndex = m_plan.frameCount - 1;
   const PreviewQuality tier = tierForRequest(tierReduction);
   // Queued behind every swap made before this request.
-  m_lane->start([server = m_server, scheduler = m_scheduler, frameIndex, tier, answer = std::move(answer)] {
+  m_lane->start([server = m_server, scheduler = m_scheduler, frameIndex, tier, nearness, answer = std::move(answer)] {
     scheduler->cancel();
     server->setPlayheadFrame(frameIndex);
-    server->frame(frameIndex, tier, [scheduler, frameIndex, tier, answer](std::optional<Image> image) {
-      scheduler->schedule(frameIndex, tier);
-      answer(std::move(image), tier);
-    });
+    server->frame(frameIndex, tier, nearness,
+                  [scheduler, frameIndex, tier, nearness, answer](std::optional<Image> image) {
+                    // A dragged playhead is elsewhere by the next step: the frames around this one would be decoded for
+                    // nothing, beside the step that is wanted.
+                    if (nearness == FrameServer::Nearness::exact) scheduler->schedule(frameIndex, tier);
+                    answer(std::move(image), tier);
+                  });
   });
 }
 
@@ -309,10 +313,11 @@ QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::in
   if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<Image>());
   auto promise = std::make_shared<QPromise<std::optional<Image>>>();
   promise->start();
-  requestFrame(seconds, tierReduction, [promise](std::optional<Image> image, std::optional<PreviewQuality>) {
-    promise->addResult(std::move(image));
-    promise->finish();
-  });
+  requestFrame(seconds, tierReduction, FrameServer::Nearness::exact,
+               [promise](std::optional<Image> image, std::optional<PreviewQuality>) {
+                 promise->addResult(std::move(image));
+                 promise->finish();
+               });
   QPointer<PreviewFrameService> self(this);
   return thenOnMainThread(promise->future(), this, [self](const std::optional<Image>& image) {
     if (self) self->requestEnded();
@@ -320,7 +325,8 @@ QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::in
   });
 }
 
-QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::int64_t tierReduction) {
+QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::int64_t tierReduction,
+                                                           FrameServer::Nearness nearness) {
   assertMainThread();
   if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<QImage>());
   auto drawn = std::make_shared<QPromise<std::optional<QImage>>>();
@@ -328,7 +334,7 @@ QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::
   // The frame is drawn off the main thread as soon as the server has it, on the pool of quick jobs rather than the lane
   // or the render thread that answers: only the picture comes back here, so a main thread busy with other work is
   // waited on once.
-  requestFrame(seconds, tierReduction,
+  requestFrame(seconds, tierReduction, nearness,
                [renderer = m_renderer, base = m_baseRenderSize, drawn](std::optional<Image> image,
                                                                        std::optional<PreviewQuality> tier) {
                  workpools::quickJobs().start([renderer, base, drawn, image = std::move(image), tier] {

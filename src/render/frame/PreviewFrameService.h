@@ -78,8 +78,10 @@ class PreviewFrameService : public PreviewQualityService {
   // The picture at floor(fps × seconds); nothing once torn down, for a plan without frame rate, or
   // when the frame cannot be made. Finishes on the main thread.
   QFuture<std::optional<Image>> frame(double seconds, std::int64_t tierReduction);
-  // The same drawn into a bitmap (at its extent, or the render size at the tier when infinite).
-  QFuture<std::optional<QImage>> bitmap(double seconds, std::int64_t tierReduction);
+  // The same drawn into a bitmap (at its extent, or the render size at the tier when infinite). A nearby frame
+  // (FrameServer::Nearness) is for a playhead being dragged: no frames around it are rendered ahead.
+  QFuture<std::optional<QImage>> bitmap(double seconds, std::int64_t tierReduction,
+                                        FrameServer::Nearness nearness = FrameServer::Nearness::exact);
   // A newer picture is wanted than the ones being drawn (the playhead moved on): the renders under way finish from
   // the movie frames their decodes have reached, earlier than asked, and keep nothing (FrameServer::hurryInFlight).
   void hurryFrames();
@@ -124,7 +126,7 @@ class PreviewFrameService : public PreviewQualityService {
   // server's lane or a render thread (at once when the plan has no frames) with the tier asked for, none when no
   // frame was asked for.
   using RequestAnswer = std::function<void(std::optional<Image>, std::optional<PreviewQuality> tier)>;
-  void requestFrame(double seconds, std::int64_t tierReduction, RequestAnswer answer);
+  void requestFrame(double seconds, std::int64_t tierReduction, FrameServer::Nearness nearness, RequestAnswer answer);
   void requestEnded();
   void setHasWorkInFlight(bool value);
   void updateWorkTicket();

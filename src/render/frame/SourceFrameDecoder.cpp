@@ -134,8 +134,9 @@ std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& pr
   }
   const QSize limit =
       maxSize ? QSize(static_cast<int>(generatorKey.maxWidth), static_cast<int>(generatorKey.maxHeight)) : QSize();
-  auto decoded =
-      decoder->reader->frame(RationalTime::fromSeconds(sourceSeconds, kTicksPerSecond), limit, cancelled, work.hurried);
+  const RationalTime at = RationalTime::fromSeconds(sourceSeconds, kTicksPerSecond);
+  auto decoded = work.nearby ? decoder->reader->nearbyFrame(at, limit, cancelled, work.hurried)
+                             : decoder->reader->frame(at, limit, cancelled, work.hurried);
   if (!decoded) {
     if (isSet(cancelled)) {
       std::lock_guard lock(m_mutex);
