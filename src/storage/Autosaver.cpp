@@ -172,7 +172,7 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
     fillTimer = scheduler->startTimer(std::chrono::milliseconds(0), [self, project, bundlePath]() {
       self->fillTimer.reset();
       if (self->writing || self->queued) return;
-      self->scheduler->runInBackground(
+      self->scheduler->runSaveInBackground(
           [memo = self->written->textMemo, project, bundlePath]() {
             ProjectDocumentIO::fillDocumentTextMemo(project, bundlePath, *memo);
           },
@@ -207,8 +207,8 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
     auto self = shared_from_this();
     auto outcome = std::make_shared<std::exception_ptr>();
     auto shared = std::make_shared<PendingSave>(std::move(save));
-    scheduler->runInBackground([self, shared, outcome]() { *outcome = self->writeWithLock(shared->request); },
-                               [self, shared, outcome]() { self->finishSave(*shared, *outcome); });
+    scheduler->runSaveInBackground([self, shared, outcome]() { *outcome = self->writeWithLock(shared->request); },
+                                   [self, shared, outcome]() { self->finishSave(*shared, *outcome); });
   }
 
   std::exception_ptr writeWithLock(const SaveRequest& request) {
