@@ -78,6 +78,16 @@ CanvasDocument CanvasDocument::fromJson(const JsonObjectReader& reader) {
 void CanvasDocument::toJson(JsonObjectWriter& writer) const {
   // Written in runs, which a save's text memo takes back from the save before when their cards did not change.
   writer.putListSideBySide("cards", cards, kCardsPerReadingThread);
+  if (writer.putsMembersInKeyOrder()) {
+    // Put in key order, the order they are written in: an object the text writer had to reorder across the cards'
+    // runs would be joined into one string, and a save streaming the document would write it all again.
+    writer.put("planningArrows", planningArrows);
+    writer.put("regionBoards", regionBoards);
+    writer.putIfPresent("savedViewport", savedViewport);
+    writer.put("strokes", strokes);
+    return;
+  }
+  // Text whose members stay as written (the history's snapshots) keeps the order it has always had.
   writer.putIfPresent("savedViewport", savedViewport);
   writer.put("strokes", strokes);
   writer.put("regionBoards", regionBoards);

@@ -623,6 +623,8 @@ class JsonObjectWriter {
 
   const JsonPathNode& node() const { return m_node; }
   bool writesText() const { return m_text != nullptr; }
+  // Whether the members written end up in key order (a tree's always do; text's when its style sorts them).
+  bool putsMembersInKeyOrder() const { return !m_text || m_text->style().sortsKeys; }
 
   template <typename T>
   void put(const char* key, const T& value) {

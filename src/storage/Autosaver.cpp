@@ -121,8 +121,9 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   }
 
   void schedule(SaveRequest request) {
+    // The opened project's text is still made: the save this change asks for comes a quiet window later and takes
+    // from it every run the change left alone, instead of encoding the whole document while the person waits.
     cancelTimer();
-    cancelFill();
     debounced = PendingSave{std::move(request), kDebouncedLabel, ++latestChange, {}};
     auto self = shared_from_this();
     timer = scheduler->startTimer(kQuietWindow, [self]() {
@@ -161,16 +162,17 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
     timer.reset();
   }
 
-  // In the next turn, unless a change or a save comes first (a save fills the memo itself). Not after a quiet spell:
-  // a first change soon after the open would find the memo empty and its save would write the whole document anew
-  // in the change's own moments.
+  // In the next turn, unless a save comes first (a save fills the memo itself), whether or not a change came
+  // meanwhile: the save of a change waits out its quiet window, and then takes the runs the change did not touch.
+  // Not after a quiet spell: a first change soon after the open would find the memo empty and its save would write
+  // the whole document anew in the change's own moments.
   void fillTextMemoLater(const Project& project, const QString& bundlePath) {
     cancelFill();
     auto self = shared_from_this();
     fillTimer = scheduler->startTimer(std::chrono::milliseconds(0), [self, project, bundlePath]() {
       self->fillTimer.reset();
-      if (self->writing || self->queued || self->debounced || self->savedChange < self->latestChange) return;
-      self->scheduler->runInBackground(
+      if (self->writing || self->queued) return;
+      self->scheduler->runSaveInBackground(
           [memo = self->written->textMemo, project, bundlePath]() {
             ProjectDocumentIO::fillDocumentTextMemo(project, bundlePath, *memo);
           },
@@ -205,8 +207,8 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
     auto self = shared_from_this();
     auto outcome = std::make_shared<std::exception_ptr>();
     auto shared = std::make_shared<PendingSave>(std::move(save));
-    scheduler->runInBackground([self, shared, outcome]() { *outcome = self->writeWithLock(shared->request); },
-                               [self, shared, outcome]() { self->finishSave(*shared, *outcome); });
+    scheduler->runSaveInBackground([self, shared, outcome]() { *outcome = self->writeWithLock(shared->request); },
+                                   [self, shared, outcome]() { self->finishSave(*shared, *outcome); });
   }
 
   std::exception_ptr writeWithLock(const SaveRequest& request) {

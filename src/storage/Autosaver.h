@@ -65,8 +65,9 @@ class Autosaver {
   QFuture<void> flush(const Project& project, const QString& bundlePath);
   // The bundle holds `project` as it was just read from it, unrepaired: a flush of an equal project
   // writes nothing, as after a write of it. Ignored while a save waits or runs. In the next turn, unless a
-  // change comes first, the text a save of it writes is made in the background and kept (nothing is
-  // written), so that the first save after opening writes again only what that change touched.
+  // save comes first, the text a save of it writes is made in the background and kept (nothing is written),
+  // so that the first save after opening, of a change made even in the open's own turn, writes again only
+  // what that change touched.
   void noteHeld(const Project& project, const QString& bundlePath);
 
   // The same for any document: the project overloads build their request with these.

@@ -70,12 +70,23 @@ void QtSaveScheduler::cancelTimer(std::uint64_t id) {
 }
 
 void QtSaveScheduler::runInBackground(std::function<void()> work, std::function<void()> done) {
+  run(std::move(work), std::move(done), 0);
+}
+
+void QtSaveScheduler::runSaveInBackground(std::function<void()> work, std::function<void()> done) {
+  // Ahead of the quick jobs waiting: a person who saves waits for the save, and not for the thumbnails and decodes a
+  // project just opened asks for by the hundred.
+  constexpr int kAheadOfQuickJobs = 1;
+  run(std::move(work), std::move(done), kAheadOfQuickJobs);
+}
+
+void QtSaveScheduler::run(std::function<void()> work, std::function<void()> done, int priority) {
   {
     const std::lock_guard lock(workInFlight().mutex);
     ++workInFlight().running;
   }
   // Beside the quick jobs rather than the long runs: a save must not wait for an export or a caption run to end.
-  workpools::quickJobs().start([work = std::move(work), done = std::move(done)]() mutable {
+  auto job = [work = std::move(work), done = std::move(done)]() mutable {
     work();
     WorkInFlight& inFlight = workInFlight();
     {
@@ -96,7 +107,8 @@ void QtSaveScheduler::runInBackground(std::function<void()> work, std::function<
     const std::lock_guard lock(inFlight.mutex);
     if (!posted) --inFlight.queued;
     if (--inFlight.running == 0) inFlight.ended.notify_all();
-  });
+  };
+  workpools::quickJobs().start(std::move(job), priority);
 }
 
 bool QtSaveScheduler::finishBackgroundWork(std::chrono::milliseconds limit) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace vorn {
 
@@ -19,6 +20,10 @@ class SaveScheduler {
   virtual void cancelTimer(std::uint64_t id) = 0;
   // Runs `work` off the main thread, then `done` on the main thread.
   virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
+  // The same for a project's save, which a person may be waiting for: ahead of the background work already waiting.
+  virtual void runSaveInBackground(std::function<void()> work, std::function<void()> done) {
+    runInBackground(std::move(work), std::move(done));
+  }
   // Pauses the calling (background) thread between lock attempts.
   virtual void pause(std::chrono::milliseconds duration) = 0;
 };
@@ -31,6 +36,7 @@ class QtSaveScheduler : public SaveScheduler {
   std::uint64_t startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override;
   void cancelTimer(std::uint64_t id) override;
   void runInBackground(std::function<void()> work, std::function<void()> done) override;
+  void runSaveInBackground(std::function<void()> work, std::function<void()> done) override;
   void pause(std::chrono::milliseconds duration) override;
 
   // Main thread. Waits, at most `limit`, for the background work of every QtSaveScheduler to end, running the `done`
@@ -39,6 +45,8 @@ class QtSaveScheduler : public SaveScheduler {
   static bool finishBackgroundWork(std::chrono::milliseconds limit);
 
  private:
+  void run(std::function<void()> work, std::function<void()> done, int priority);
+
   std::uint64_t m_nextID = 1;
   // Timers still pending, by id; a cancelled one is removed and its QTimer deleted.
   std::unordered_map<std::uint64_t, QObject*> m_timers;

@@ -210,8 +210,8 @@ TEST(AutosaverTest, ReleasingTheAutosaverKeepsAPendingSaveAndLeavesNothingBehind
 }
 
 // A project just opened has its text made in the background in the next turn, not after a quiet spell, and nothing
-// is written: a change soon after the open is saved with that text. A change or a save in the open's own turn makes
-// the save's own text instead.
+// is written: a change soon after the open, or in the open's own turn, is saved with that text once its quiet window
+// has passed. A save in the open's own turn makes its own text instead.
 TEST(AutosaverTest, AnOpenedProjectHasItsTextMadeInTheNextTurnWithoutAWrite) {
   struct CountingScheduler : test::ManualSaveScheduler {
     int background = 0;
@@ -236,7 +236,7 @@ TEST(AutosaverTest, AnOpenedProjectHasItsTextMadeInTheNextTurnWithoutAWrite) {
     int backgroundJobs;
   } cases[] = {
       {"left alone", [](Autosaver&, Project&, const QString&) {}, false, 1},
-      {"edited in the open's turn", edit, true, 1},
+      {"edited in the open's turn", edit, true, 2},
       {"saved in the open's turn", save, true, 1},
       {"edited soon after", edit, false, 2},
       {"saved soon after", save, false, 2},
@@ -253,6 +253,12 @@ TEST(AutosaverTest, AnOpenedProjectHasItsTextMadeInTheNextTurnWithoutAWrite) {
     saver.noteHeld(project, bundle);
     if (c.inTheOpensTurn) {
       c.change(saver, project, bundle);
+      scheduler->advance(0ms);
+      // An edit's save waits out its quiet window, the opened text made meanwhile with nothing written yet.
+      if (project.name == QStringLiteral("Edited")) {
+        EXPECT_EQ(scheduler->background, 1) << "the opened text was not made";
+        EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), stored);
+      }
     } else {
       scheduler->advance(0ms);
       EXPECT_EQ(scheduler->background, 1) << "the text was not made in the turn after the open";

@@ -3,6 +3,10 @@
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
 #include "model/CanvasCard.h"
+#include "model/CanvasDocument.h"
+#include "model/CanvasPlanningArrow.h"
+#include "model/CanvasRegionBoard.h"
+#include "model/DoodleStroke.h"
 #include "model/JsonCoding.h"
 #include "model/ProjectDocumentCoder.h"
 #include "storage/AssetLocation.h"
@@ -28,6 +32,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
@@ -275,6 +280,87 @@ Project projectWrittenInRuns(const QString& bundle) {
     project.canvas.cards.append(card);
   }
   return project;
+}
+
+// Takes the text a sink streams as the file writer takes it, and counts the reorderings that make it give the whole
+// text again.
+class CountingStream final : public JsonTextSink::Stream {
+ public:
+  void piece(const JsonTextPiece& piece) override {
+    given.append(piece.read(m_buffer));
+    ++pieces;
+  }
+  void reordering() override { ++reorderings; }
+
+  std::string given;
+  int pieces = 0;
+  int reorderings = 0;
+
+ private:
+  std::string m_buffer;
+};
+
+// The document of a project, its canvas with every member (a long one's cards written in runs), is streamed in order
+// as it is made: nothing handed to the writer is reordered (which would join the text made so far into one string and
+// have the save write the whole file again), and what was streamed, and what a save into the bundle writes, is the
+// tree's text, byte for byte.
+TEST(ProjectDocumentIOTest, ADocumentIsStreamedInOrderWithNothingToWriteAgain) {
+  const auto withEveryCanvasMember = [](Project project) {
+    project.canvas.savedViewport = SavedViewport{-120.5, 3e-7, 1.25};
+    DoodleStroke stroke;
+    stroke.id = test::uuid(300'001);
+    stroke.baseThickness = 2.5;
+    project.canvas.strokes.append(stroke);
+    CanvasRegionBoard board;
+    board.id = test::uuid(300'002);
+    board.title = QStringLiteral("Board \u00E9/\"one\"\t\U0001F3AC");
+    board.worldSize = WorldSize{400, 300};
+    if (!project.canvas.cards.isEmpty()) board.memberCardIDs = {project.canvas.cards[0].id};
+    project.canvas.regionBoards.append(board);
+    CanvasPlanningArrow arrow;
+    arrow.id = test::uuid(300'003);
+    arrow.end = WorldPoint{10, -20.125};
+    project.canvas.planningArrows.append(arrow);
+    return project;
+  };
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Streamed.vornproj"));
+  const struct {
+    const char* what;
+    Project project;
+    bool inRuns;
+  } cases[] = {
+      {"a short project, its canvas empty", test::sampleProject(), false},
+      {"a short project, its canvas with every member", withEveryCanvasMember(test::sampleProject()), false},
+      {"a long project, its canvas with every member", withEveryCanvasMember(projectWrittenInRuns(bundle)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Project stored = ProjectDocumentIO::relativizingAssetURLs(c.project, bundle);
+    stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+    const QByteArray tree = DocumentCoders::projectEncoder(encodeJson(stored));
+
+    CountingStream stream;
+    JsonTextSink sink(kProjectDocumentTextStyle);
+    sink.setStream(&stream);
+    writeJsonTextOf(stored, sink, JsonPathNode());
+    std::string whole;
+    std::string buffer;
+    for (const JsonTextPiece& piece : sink.takePieces()) whole.append(piece.read(buffer));
+    EXPECT_EQ(stream.reorderings, 0);
+    if (c.inRuns) {
+      EXPECT_GT(stream.pieces, 2);
+    }
+    EXPECT_TRUE(stream.given == whole);
+    EXPECT_TRUE(QByteArray::fromStdString(whole) + "\n" == tree);
+
+    // The first save creates the bundle; the second, into the bundle there, writes the text while it is encoded.
+    for (int save = 0; save < 2; ++save) {
+      ProjectDocumentIO::write(c.project, bundle);
+      EXPECT_TRUE(test::readFile(bundle + QStringLiteral("/project.json")) == tree) << save;
+    }
+    ProjectDocumentIO::removeItemIfExists(bundle);
+  }
 }
 
 // A save that takes the text of unchanged clips from the saves before writes what a fresh save writes, byte for

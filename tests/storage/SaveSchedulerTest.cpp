@@ -12,7 +12,10 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -79,6 +82,62 @@ TEST(QtSaveSchedulerTest, FinishingBackgroundWorkWaitsForItAndRunsWhatItQueued) 
   // Nothing is left for a later turn.
   QCoreApplication::processEvents();
   EXPECT_EQ(done.size(), 2);
+}
+
+// A save goes ahead of the quick jobs and the other background work already waiting for the pool it runs on (a project
+// just opened asks for thumbnails and decodes by the hundred there): the first thread to come free runs the save
+// first, the rest in the order they came.
+TEST(QtSaveSchedulerTest, ASaveRunsAheadOfTheQuickJobsWaitingBeforeIt) {
+  QThreadPool& pool = workpools::quickJobs();
+  const int threads = pool.maxThreadCount();
+  // Every thread of the pool held; one of them is let go of first, alone.
+  std::promise<void> releaseFirst;
+  std::promise<void> releaseRest;
+  const std::shared_future<void> firstReleased = releaseFirst.get_future().share();
+  const std::shared_future<void> restReleased = releaseRest.get_future().share();
+  std::atomic<int> holding{0};
+  for (int i = 0; i < threads; ++i) {
+    pool.start([released = i == 0 ? firstReleased : restReleased, &holding] {
+      ++holding;
+      released.wait();
+    });
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return holding == threads; }, test::kHangMilliseconds));
+
+  std::mutex orderMutex;
+  std::vector<std::string> order;
+  const auto ran = [&](const char* what) {
+    std::lock_guard lock(orderMutex);
+    order.emplace_back(what);
+  };
+  std::atomic<int> quickJobsDone{0};
+  constexpr int kWaiting = 4;
+  for (int i = 0; i < kWaiting; ++i) {
+    pool.start([&] {
+      ran("quick job");
+      ++quickJobsDone;
+    });
+  }
+  QtSaveScheduler scheduler;
+  bool otherDone = false;
+  scheduler.runInBackground([&] { ran("other background work"); }, [&] { otherDone = true; });
+  std::atomic<bool> saveRan{false};
+  bool saved = false;
+  scheduler.runSaveInBackground(
+      [&] {
+        ran("save");
+        saveRan = true;
+      },
+      [&] { saved = true; });
+  releaseFirst.set_value();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return saveRan || quickJobsDone > 0; }, test::kHangMilliseconds));
+  releaseRest.set_value();
+  EXPECT_TRUE(QtSaveScheduler::finishBackgroundWork(std::chrono::milliseconds(test::kHangMilliseconds)));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return saved && otherDone && quickJobsDone == kWaiting; }, test::kHangMilliseconds));
+  std::lock_guard lock(orderMutex);
+  ASSERT_EQ(order.size(), std::size_t(kWaiting + 2));
+  EXPECT_EQ(order.front(), "save");
 }
 
 // What the background work holds may be the last hold on an editor's saving, and with it on its scheduler, whose
