@@ -254,12 +254,6 @@ constexpr char kCloudPartVariable[] = "VORN_APP_PROCESS_ENDING_PART";
 // release need the event loop, which does not run again, and the next sign-in never pushed the edit.
 TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
   const Ending ending = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-  // The quit's own end returns from main with the coroutines of the account's open event streams and of the push
-  // that got no answer still suspended, which LeakSanitizer reports; the display's ends exit before its check.
-  if (ending == Ending::terminalCloses)
-    GTEST_SKIP() << "a signed-in program's quit leaves suspended request coroutines for LeakSanitizer to report";
-#endif
   if (PrivateSecretService::part(kCloudPartVariable) != "run") {
     if (ending != Ending::terminalCloses && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
       GTEST_SKIP() << "Xvfb is not installed";

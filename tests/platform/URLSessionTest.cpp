@@ -1,4 +1,5 @@
 #include "platform/CancellationToken.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/Sha256Hasher.h"
 #include "platform/network/DownloadDigest.h"
 #include "platform/network/NetworkFailure.h"
@@ -404,6 +405,41 @@ TEST_F(URLSessionTest, ABodyLongerThanTheRequestTakesFails) {
   const auto whole = test::awaitTask(session.data(request), 10000);
   ASSERT_TRUE(whole.succeeded());
   EXPECT_TRUE(whole.value->data == body);
+}
+
+// An exchange of the application's session still running when the process's work ends (a request nobody answers,
+// an event stream held open) stayed suspended for good: no event loop runs again to resume it, so its coroutine and
+// its callers' were never finished. Now the end aborts them then and there: each fails as cancelled, without the loop.
+TEST_F(URLSessionTest, TheEndOfTheWorkEndsTheSharedSessionsExchangesStillRunning) {
+  server.route("GET", QStringLiteral("/unanswered"), Response::stalled());
+  server.route("GET", QStringLiteral("/events"), Response::eventStream());
+  URLRequest unanswered;
+  unanswered.url = server.url(QStringLiteral("/unanswered"));
+  unanswered.timeout = std::chrono::milliseconds(test::kHangMilliseconds);
+  auto exchanged = std::make_shared<test::Awaited<URLDataResult>>();
+  test::await_detail::collect(URLSession::shared().data(unanswered), exchanged);
+  URLRequest events;
+  events.url = server.url(QStringLiteral("/events"));
+  events.timeout = std::chrono::milliseconds(test::kHangMilliseconds);
+  auto opened = test::awaitTask(URLSession::shared().lines(events), test::kHangMilliseconds);
+  ASSERT_TRUE(opened.succeeded());
+  auto read = std::make_shared<test::Awaited<std::optional<QString>>>();
+  test::await_detail::collect(opened.value->lines->next(), read);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.stalledCount() == 1; }, test::kHangMilliseconds));
+  ASSERT_FALSE(exchanged->finished);
+  ASSERT_FALSE(read->finished);
+
+  EXPECT_TRUE(processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  EXPECT_TRUE(exchanged->finished) << "the unanswered exchange is still suspended";
+  EXPECT_EQ(codeOf(*exchanged), URLErrorCode::cancelled);
+  EXPECT_TRUE(read->finished) << "the stream's reader is still suspended";
+  ASSERT_TRUE(read->errorAs<NetworkFailure>().has_value());
+  EXPECT_EQ(read->errorAs<NetworkFailure>()->code, URLErrorCode::cancelled);
+
+  // Without the end, the server ends them, so that nothing of this test stays suspended.
+  server.answerStalled(Response::dropped());
+  server.dropStreams();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return exchanged->finished && read->finished; }, test::kHangMilliseconds));
 }
 
 TEST(CancellationToken, CallbacksRunOnceAndRegistrationsCanLeave) {

@@ -1,6 +1,7 @@
 #include "platform/network/URLSession.h"
 
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/SuspendInto.h"
 #include "platform/network/CompressedBody.h"
 #include "platform/network/DownloadWriter.h"
@@ -92,6 +93,33 @@ std::optional<NetworkFailure> cutShort(const QNetworkReply& reply, qint64 receiv
                             .arg(announced));
 }
 
+// Marks a reply that the end of the process's work aborted: its exchange fails as cancelled, whatever its own token
+// says, and its reader resumes at once, since no event loop runs again to resume it.
+constexpr char kEndedWithTheWork[] = "vorn.endedWithTheWork";
+
+bool endedWithTheWork(const QNetworkReply& reply) { return reply.property(kEndedWithTheWork).toBool(); }
+
+// The end of the shared session's work: every exchange still running is aborted, here and now, so that the coroutine
+// awaiting it resumes with the cancellation and ends, and its caller hears it. An exchange a caller starts as it
+// hears of the end is aborted in the next round; the rounds are bounded, and nothing here waits on the network.
+bool abortExchanges(QNetworkAccessManager& network) {
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    bool aborted = false;
+    // Held as pointers that see a reply go: an exchange that ends as an earlier one is aborted may take its own.
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply* reply : network.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) replies.append(reply);
+    for (const QPointer<QNetworkReply>& reply : replies) {
+      if (!reply || !reply->isRunning() || endedWithTheWork(*reply)) continue;
+      reply->setProperty(kEndedWithTheWork, true);
+      reply->abort();
+      aborted = true;
+    }
+    if (!aborted) return true;
+  }
+  return false;
+}
+
 // Ends a reply from the event loop: aborting inside one of its signals would resume the exchange there.
 void abortLater(QNetworkReply* reply) {
   QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
@@ -117,7 +145,8 @@ URLResponse responseOf(const QNetworkReply& reply) {
 // The failure a finished reply stands for, or none when it brought an answer (whatever its status).
 std::optional<NetworkFailure> failureOf(const QNetworkReply& reply, const CancellationToken& cancel) {
   const QNetworkReply::NetworkError error = reply.error();
-  if (cancel.isCancelled()) return NetworkFailure(URLErrorCode::cancelled, error, reply.errorString());
+  if (cancel.isCancelled() || endedWithTheWork(reply))
+    return NetworkFailure(URLErrorCode::cancelled, error, reply.errorString());
   // A request sent once (SentOnceBody) whose connection closed before the answer: Qt refused to send it again.
   if (error == QNetworkReply::ContentReSendError)
     return NetworkFailure(URLErrorCode::networkConnectionLost, error, reply.errorString());
@@ -285,8 +314,13 @@ class ReplyLineStream final : public LineStream {
     }
   }
 
-  // The reader resumes from the event loop, never from inside the reply's signal.
+  // The reader resumes from the event loop, never from inside the reply's signal; but once the end of the work has
+  // aborted the reply, no loop runs again, and it resumes now (this stream may be gone when that returns).
   void wake() {
+    if (m_waiter && endedWithTheWork(*m_reply)) {
+      std::exchange(m_waiter, {}).resume();
+      return;
+    }
     if (!m_waiter || m_wakePosted) return;
     m_wakePosted = true;
     QMetaObject::invokeMethod(
@@ -336,7 +370,16 @@ URLSession::URLSession(QNetworkAccessManager* network) : m_network(network) {}
 
 URLSession& URLSession::shared() {
   assertMainThread();
-  static URLSession* const session = new URLSession(new QNetworkAccessManager(QCoreApplication::instance()));
+  static URLSession* const session = [] {
+    const QPointer<QNetworkAccessManager> network = new QNetworkAccessManager(QCoreApplication::instance());
+    // The exchanges still running when the application's work ends (an event stream held open, a request nobody
+    // answers) end with it, before the event loop and the manager go, instead of staying suspended for good.
+    processkeeps::addWorkEnd([network](processkeeps::Deadline) {
+      if (!isMainThread() || !network) return true;
+      return abortExchanges(*network);
+    });
+    return new URLSession(network);
+  }();
   return *session;
 }
 
