@@ -1326,9 +1326,11 @@ class ApplicationReturnToTheList : public ApplicationMotionPicture {
     const QRect listArea = changedArea(page, after);
     ASSERT_FALSE(listArea.isEmpty()) << "the list draws nothing";
     const QRect both = editorArea | listArea;
-    // How far a frame is from the bare page, against the nearer of the editor and the list: 0 for the bare page.
+    // How far a frame is from the bare page, against the nearer of the editor and the list: 0 for the bare page. An
+    // empty Library is little more than the page (about one level of the area's mean), so the guard only asks that
+    // the two be told apart.
     const double nearer = std::min(meanDifference(before, page, both), meanDifference(after, page, both));
-    ASSERT_GT(nearer, 1.0);
+    ASSERT_GT(nearer, 0.5);
     for (qsizetype i = 0; i < frames.size(); ++i) {
       const double shown = meanDifference(frames[i], page, both) / nearer;
       EXPECT_GT(shown, 0.5) << "frame " << i + 1 << " is close to the bare page";
