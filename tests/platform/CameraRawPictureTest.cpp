@@ -1,6 +1,7 @@
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
+#include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "support/TempDir.h"
@@ -14,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cmath>
 #include <memory>
@@ -164,6 +170,66 @@ TEST(CameraRawPicture, ARawFileDevelopsOnTheReadingThreadAlone) {
   reading.join();
   EXPECT_TRUE(read);
   EXPECT_EQ(after, before);
+}
+
+// The most this process has been resident since resetPeakResident(), in bytes; -1 when it cannot be told.
+std::int64_t peakResidentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return -1;
+}
+
+// Starts the peak again from what is resident now (Linux's own high-water mark, which no sampling can miss).
+bool resetPeakResident() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// A raw file's develop takes what LibRaw's own needs, its sensor data beside one developed picture, and no second
+// picture beside both: LibRaw's output is written over its develop, which the picture keeps. Once every copy of the
+// picture is gone, its memory is given back. The develop was copied into a picture of its own while LibRaw still
+// held its develop and the sensor's data, half as much memory again as LibRaw's own tool takes.
+TEST(CameraRawPicture, ADevelopTakesNoMoreMemoryThanLibRawsOwn) {
+  const QSize size(3072, 2048);
+  test::TempDir dir;
+  const QString path =
+      dir.write(QStringLiteral("large.dng"),
+                test::testDng(test::testPictureReference(size, false).convertToFormat(QImage::Format_RGB32)));
+  const std::int64_t sensorBytes = std::int64_t(size.width()) * size.height() * 2;
+  const std::int64_t pictureBytes = PictureReader::decodedBytes(size, QImage::Format_RGBX64);
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's allocator keeps no count.
+  const auto allocatedBytes = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return std::int64_t(info.uordblks + info.hblkhd);
+  };
+#endif
+  std::int64_t allocatedBefore = 0;
+  {
+    PictureReader reader(path);
+    // The file is opened and its kind told before the develop is measured.
+    ASSERT_TRUE(reader.canRead()) << reader.errorString().toStdString();
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    allocatedBefore = allocatedBytes();
+#endif
+    if (!resetPeakResident()) GTEST_SKIP() << "this system keeps no resettable peak of resident memory";
+    const std::int64_t residentBefore = peakResidentBytes();
+    const QImage picture = reader.read();
+    ASSERT_EQ(picture.size(), size) << reader.errorString().toStdString();
+    const std::int64_t peakRise = peakResidentBytes() - residentBefore;
+    RecordProperty("develop_peak_rise_bytes", std::to_string(peakRise));
+    EXPECT_LT(peakRise, sensorBytes + pictureBytes * 3 / 2)
+        << "sensor data " << sensorBytes << " bytes, one picture " << pictureBytes << " bytes";
+    PictureDecodeCache::shared().removeAll();
+  }
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(allocatedBytes() - allocatedBefore, pictureBytes / 16);
+#else
+  static_cast<void>(allocatedBefore);
+#endif
 }
 
 // A raw file LibRaw cannot read, one cut short, and one whose header names a picture far past what may be decoded

@@ -10,6 +10,7 @@
 #include <libraw/libraw.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace vorn {
@@ -51,6 +52,38 @@ int orientationOfFlip(int flip) {
   constexpr std::array<int, 8> kOrientation{1, 2, 4, 3, 5, 8, 6, 7};
   return kOrientation[std::size_t(flip & 7)];
 }
+
+// LibRaw whose develop becomes the picture's memory. LibRaw develops into four 16-bit channels a pixel, the layout
+// of RGBX64, so its output is written over its own develop and the object lives on as the owner of those pixels for
+// as long as the picture does, having let go of everything else it held. A develop then takes the memory LibRaw's
+// own tool takes for it: its sensor data beside one picture, never a second picture beside both. LibRaw's allocator
+// frees what it made when the object goes, so the pixels cannot be handed on without it.
+class DevelopingRaw final : public LibRaw {
+ public:
+  explicit DevelopingRaw(unsigned options) : LibRaw(options) {}
+
+  // The sensor's data, which the develop has read, and the file.
+  void releaseSensorData() {
+    recycle_datastream();
+    libraw_rawdata_t& sensor = imgdata.rawdata;
+    if (sensor.raw_alloc && sensor.raw_alloc != static_cast<void*>(imgdata.image)) free(sensor.raw_alloc);
+    sensor.raw_alloc = nullptr;
+    sensor.raw_image = nullptr;
+    sensor.color4_image = nullptr;
+    sensor.color3_image = nullptr;
+    sensor.float_image = nullptr;
+    sensor.float3_image = nullptr;
+    sensor.float4_image = nullptr;
+  }
+
+  // What the output's curve was made from.
+  void releaseHistogram() {
+    if (libraw_internal_data.output_data.histogram) free(libraw_internal_data.output_data.histogram);
+    libraw_internal_data.output_data.histogram = nullptr;
+  }
+
+  static void deleteWithPicture(void* raw) { delete static_cast<DevelopingRaw*>(raw); }
+};
 
 // Opens `raw` on the picture's file, or on its bytes when it was read from a device.
 int openRaw(LibRaw& raw, const QString& path, const QByteArray& bytes) {
@@ -128,7 +161,7 @@ bool RawPicture::unpacks(QString& error) const {
 }
 
 QImage RawPicture::decode(QString& error, bool halfSize) const {
-  const auto raw = std::make_unique<LibRaw>(kQuietOptions);
+  auto raw = std::make_unique<DevelopingRaw>(kQuietOptions);
   setDevelopment(*raw);
   // Half the size in each direction, each pixel made of one site of each colour, without demosaicing.
   raw->imgdata.params.half_size = halfSize ? 1 : 0;
@@ -140,33 +173,33 @@ QImage RawPicture::decode(QString& error, bool halfSize) const {
     error = rawErrorText(code);
     return {};
   }
+  raw->releaseSensorData();
   int width = 0, height = 0, colors = 0, bits = 0;
   raw->get_mem_image_format(&width, &height, &colors, &bits);
   const QSize developed(width, height);
   const bool sized = halfSize ? developed.width() >= 1 && developed.height() >= 1 &&
                                     developed.width() <= m_size.width() && developed.height() <= m_size.height()
                               : developed == m_size;
-  if (bits != 16 || colors != 3 || !sized) {
+  // Unturned, LibRaw's develop lies line after line, four channels a pixel.
+  if (bits != 16 || colors != 3 || !sized || raw->imgdata.sizes.flip != 0 || !raw->imgdata.image) {
     error = QStringLiteral("the picture developed to another size or layout than its file names");
     return {};
   }
-  QImage picture(developed, QImage::Format_RGBX64);
-  if (picture.isNull()) {
-    error = QStringLiteral("out of memory");
-    return {};
-  }
+  auto* pixels = reinterpret_cast<std::uint16_t*>(raw->imgdata.image);
+  const qsizetype lineValues = qsizetype(width) * 4;
   // LibRaw writes its output (the curve and the brightness its histogram sets, as dcraw_make_mem_image gives it)
-  // straight into the picture's lines, three channels a pixel, and each line is widened to four where it lies, from
-  // its end: no whole copy of the develop is made besides LibRaw's own.
-  code = raw->copy_mem_image(picture.bits(), int(picture.bytesPerLine()), 0);
+  // over its develop, each line where it lies, three channels a pixel: it goes through a line from its start, and
+  // each value it writes lies at or before the one it reads next. Each line is then widened to four channels from
+  // its end.
+  code = raw->copy_mem_image(pixels, int(lineValues * 2), 0);
   if (code != LIBRAW_SUCCESS) {
     error = rawErrorText(code);
     return {};
   }
-  raw->recycle();
-  for (int y = 0; y < developed.height(); ++y) {
-    auto* line = reinterpret_cast<std::uint16_t*>(picture.scanLine(y));
-    for (int x = developed.width() - 1; x >= 0; --x) {
+  raw->releaseHistogram();
+  for (int y = 0; y < height; ++y) {
+    std::uint16_t* line = pixels + y * lineValues;
+    for (int x = width - 1; x >= 0; --x) {
       const std::uint16_t red = line[3 * x], green = line[3 * x + 1], blue = line[3 * x + 2];
       line[4 * x] = red;
       line[4 * x + 1] = green;
@@ -174,6 +207,14 @@ QImage RawPicture::decode(QString& error, bool halfSize) const {
       line[4 * x + 3] = 0xFFFF;
     }
   }
+  QImage picture(reinterpret_cast<uchar*>(pixels), width, height, lineValues * 2, QImage::Format_RGBX64,
+                 &DevelopingRaw::deleteWithPicture, raw.get());
+  if (picture.isNull()) {
+    error = QStringLiteral("the developed picture could not be made");
+    return {};
+  }
+  // The picture owns LibRaw's object now, and lets it go with its last copy.
+  raw.release();
   picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return picture;
 }

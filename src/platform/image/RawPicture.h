@@ -34,7 +34,8 @@ class RawPicture {
   // Whether the sensor's data are all in the file: they unpack without running out.
   bool unpacks(QString& error) const;
   // The developed picture as stored (not turned), RGBX64 tagged sRGB; null with `error` set when it cannot be.
-  // `halfSize` asks for LibRaw's quick develop at half the size, for a picture shown that small or smaller.
+  // `halfSize` asks for LibRaw's quick develop at half the size, for a picture shown that small or smaller. Its
+  // pixels are LibRaw's develop itself, which keeps LibRaw's object (about a megabyte) until its last copy goes.
   QImage decode(QString& error, bool halfSize = false) const;
 
  private:
