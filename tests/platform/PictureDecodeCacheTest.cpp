@@ -202,6 +202,37 @@ TEST(PictureDecodeCache, ReadersAtOnceWaitForOneDevelop) {
   EXPECT_EQ(counters.fullDecodes, 1);
 }
 
+// A card's half-size develop is let go as the file's full develop starts, which every ask takes from then on, so that
+// the two are never held at once. The half-size develop was held until the full one ended, its memory beside the
+// full develop's.
+TEST(PictureDecodeCache, AFullDevelopLetsGoOfTheHalfSizeOneAsItStarts) {
+  PictureDecodeCache cache;
+  PictureDecodeCache::Key half;
+  half.device = 1;
+  half.inode = 2;
+  half.bytes = 3;
+  half.develop = PictureDecodeCache::Develop::halfSize;
+  PictureDecodeCache::Key full = half;
+  full.develop = PictureDecodeCache::Develop::full;
+  QImage halfPicture(kDevelopedSize / 2, QImage::Format_RGBX64);
+  halfPicture.fill(Qt::red);
+  QImage fullPicture(kDevelopedSize, QImage::Format_RGBX64);
+  fullPicture.fill(Qt::green);
+  ASSERT_EQ(cache.decoded(half, [&] { return halfPicture; }), halfPicture);
+  ASSERT_EQ(cache.currentBytes(), halfPicture.sizeInBytes());
+
+  std::int64_t heldWhileDeveloping = -1;
+  const QImage developed = cache.decoded(full, [&] {
+    heldWhileDeveloping = cache.currentBytes();
+    return fullPicture;
+  });
+  EXPECT_EQ(developed, fullPicture);
+  EXPECT_EQ(heldWhileDeveloping, 0);
+  EXPECT_EQ(cache.currentBytes(), fullPicture.sizeInBytes());
+  EXPECT_EQ(cache.counters().halfSizeDevelops, 1);
+  EXPECT_EQ(cache.counters().fullDecodes, 1);
+}
+
 // The develops held stay within the budget (the newest always, as its path is drawing it), and memory pressure gives
 // every one back; a file read after is developed again.
 TEST(PictureDecodeCache, HeldDevelopsKeepToTheBudgetAndGoUnderPressure) {

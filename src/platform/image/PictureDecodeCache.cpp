@@ -102,6 +102,9 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
     }
     flight = std::make_shared<Flight>();
     m_flights.insert(key, flight);
+    // A file's full develop supersedes its half-size one, and every ask takes it from now on: the half-size one goes
+    // as the develop starts rather than once it ends, so that its memory is not held beside the develop's.
+    if (key.develop == Develop::full) removeLocked(withDevelop(key, Develop::halfSize));
     generation = m_generation;
     ++(key.develop == Develop::full ? m_counters.fullDecodes : m_counters.halfSizeDevelops);
     ++(key.develop == Develop::full ? ofFile.fullDecodes : ofFile.halfSizeDevelops);
