@@ -5,7 +5,9 @@
 // memory after it; the order is the run's.
 //
 //   vorn_raw_paths_probe make <file.dng> <width> <height>   writes a DNG of that many pixels (a smooth scene), or a
-//                                                           PNG of it when the name ends in .png
+//                                                           PNG of it when the name ends in .png, or a JPEG
+//                                                           (quality 90) of it with a camera's fine grain, which
+//                                                           its coding keeps, when the name ends in .jpg
 //   vorn_raw_paths_probe card-first <file.dng>              the card, then the frame
 //   vorn_raw_paths_probe frame-first <file.dng>             the frame, then the card
 //
@@ -22,9 +24,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +73,20 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[2]);
     if (scene.isNull()) return 1;
     if (path.endsWith(QStringLiteral(".png"))) return scene.save(path) ? 0 : 1;
+    if (path.endsWith(QStringLiteral(".jpg"))) {
+      QImage grained = scene;
+      QRandomGenerator grain(2027);
+      for (int y = 0; y < grained.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(grained.scanLine(y));
+        for (int x = 0; x < grained.width(); ++x) {
+          const int offset = int(grain.bounded(17)) - 8;
+          const QRgb pixel = line[x];
+          line[x] = qRgb(std::clamp(qRed(pixel) + offset, 0, 255), std::clamp(qGreen(pixel) + offset, 0, 255),
+                         std::clamp(qBlue(pixel) + offset, 0, 255));
+        }
+      }
+      return grained.save(path, "JPEG", 90) ? 0 : 1;
+    }
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(test::testDng(scene)) < 0) return 1;
     return 0;

@@ -11,7 +11,7 @@ Debian's libraw-bin. The DNGs are uncompressed (a camera's are often compressed,
 Each order runs in a process of its own, N times, alternating with dcraw_emu's full develop
 (the frame's peer, -w -6 -g 2.4 12.92 -o 1, the reader's development) and its half-size one (-h, the card's peer);
 medians with the smallest and largest value, and the load before and after, are printed; then the same two orders
-for a PNG of 25 megapixels.
+for a PNG of 25 megapixels and a JPEG of them with a camera's fine grain.
 """
 import os
 import re
@@ -103,26 +103,31 @@ def main():
                       f" {spread([v[2] for v in values]):>26}")
             print(f"load now: {load()}")
         if 25 in sizes:
-            # A PNG of the same 25 megapixels, which every path decoded whole again the same way.
+            # A PNG and a JPEG of the same 25 megapixels, each of which every path decoded again the same way.
             width, height = SIZES[25]
-            png = os.path.join(folder, "picture25.png")
-            measure([probe, "make", png, str(width), str(height)])
-            figures = {}
-            for _ in range(runs):
+            for kind, suffix in (("PNG", "png"), ("JPEG", "jpg")):
+                picture = os.path.join(folder, f"picture25.{suffix}")
+                measure([probe, "make", picture, str(width), str(height)])
+                figures = {}
+                for _ in range(runs):
+                    for order in ("card-first", "frame-first"):
+                        paths, whole = probe_run(probe, order, picture)
+                        for name, values in paths.items():
+                            figures.setdefault((order, name), []).append(values)
+                        figures.setdefault((order, "process"), []).append((0.0, 0.0, whole))
+                print(f"\n25 MP {kind} ({width} x {height}), {runs} runs, medians [min-max]")
+                print(f"{'':28} {'CPU s':>22} {'wall s':>22} {'peak MB':>26}")
                 for order in ("card-first", "frame-first"):
-                    paths, _ = probe_run(probe, order, png)
-                    for name, values in paths.items():
-                        figures.setdefault((order, name), []).append(values)
-            print(f"\n25 MP PNG ({width} x {height}), {runs} runs, medians [min-max]")
-            print(f"{'':28} {'CPU s':>22} {'wall s':>22} {'peak MB':>26}")
-            for order in ("card-first", "frame-first"):
-                steps = ["card", "frame"] if order == "card-first" else ["frame", "card"]
-                for position, name in enumerate(steps):
-                    values = figures[(order, name)]
-                    label = f"{order}: {'first' if position == 0 else 'second'} {name}"
-                    print(f"{label:28} {spread([v[0] for v in values]):>22} {spread([v[1] for v in values]):>22}"
-                          f" {spread([v[2] for v in values]):>26}")
-            print(f"load now: {load()}")
+                    steps = ["card", "frame"] if order == "card-first" else ["frame", "card"]
+                    for position, name in enumerate(steps):
+                        values = figures[(order, name)]
+                        label = f"{order}: {'first' if position == 0 else 'second'} {name}"
+                        print(f"{label:28} {spread([v[0] for v in values]):>22} {spread([v[1] for v in values]):>22}"
+                              f" {spread([v[2] for v in values]):>26}")
+                    values = figures[(order, "process")]
+                    print(f"{order + ': whole process':28} {'':>22} {'':>22} {spread([v[2] for v in values]):>26}")
+                print(f"load now: {load()}")
+                os.remove(picture)
     print(f"\nload after: {load()}")
 
 

@@ -378,6 +378,56 @@ TEST_F(ApplicationPortraitPhoto, ARawPhotoIsDevelopedOnceForEveryPathUntilItsFil
   EXPECT_EQ(PictureDecodeCache::shared().countersOf(shot).fullDecodes, 2);
 }
 
+// A PNG and a JPEG are decoded once for every path that shows them, as a camera's raw photo is developed once: the
+// paused monitor's decode is the one render_frame, the card's faces at two sizes and the export's still draw from,
+// and the file written anew is decoded anew. The card's faces each decoded the file again, a second for a large PNG.
+TEST_F(ApplicationPortraitPhoto, APngAndAJpegAreDecodedOnceForEveryPathUntilTheirFileChanges) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::vividTestPicture(kUpright);
+  const struct {
+    const char* name;
+    test::TestPictureFormat format;
+  } formats[] = {{"png", test::TestPictureFormat::png8}, {"jpeg", test::TestPictureFormat::jpeg}};
+  std::vector<Photo> photos;
+  for (const auto& format : formats) {
+    const QString path = home.path(
+        QStringLiteral("media/once-%1.%2").arg(QLatin1String(format.name), test::testPictureSuffix(format.format)));
+    ASSERT_EQ(test::writeTestPicture(path, scene, format.format, 1), QString());
+    photos.push_back({format.name, 1, path, path, {}});
+  }
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(photos, state));
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const Photo& photo = photos[i];
+    SCOPED_TRACE(photo.format);
+    const double time = double(i) + 0.5;
+    const QImage paused = test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(paused.size(), kUpright);
+    EXPECT_GE(test::picturePSNR(paused, scene.convertToFormat(QImage::Format_RGB32)), 30.0);
+    EXPECT_EQ(PictureDecodeCache::shared().countersOf(photo.path).fullDecodes, 1);
+
+    EXPECT_GE(test::picturePSNR(renderedFrame(time), paused), 36.0);
+    const std::int64_t sharedBeforeCard = PictureDecodeCache::shared().countersOf(photo.path).shared;
+    EXPECT_GE(test::picturePSNR(cardFace(photo, 640), paused), 45.0);
+    EXPECT_GE(test::picturePSNR(cardFace(photo, 160), test::boxScaled(paused, 4)), 30.0);
+    const PictureDecodeCache::Counters afterCard = PictureDecodeCache::shared().countersOf(photo.path);
+    EXPECT_GE(afterCard.shared - sharedBeforeCard, 2) << "the card's faces decoded the file again";
+    EXPECT_GE(test::picturePSNR(exportedFrame(*state, time), paused), 50.0);
+    const PictureDecodeCache::Counters shared = PictureDecodeCache::shared().countersOf(photo.path);
+    EXPECT_EQ(shared.fullDecodes, 1) << "render_frame, the card and the export decoded the picture again";
+    // A small face asked for before the monitor's decode may take the JPEG's quick reduced read, no more.
+    EXPECT_LE(shared.reducedReads, 1);
+
+    QFile file(photo.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(30),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_GE(test::picturePSNR(renderedFrame(time), paused), 36.0);
+    EXPECT_EQ(PictureDecodeCache::shared().countersOf(photo.path).fullDecodes, 2);
+  }
+}
+
 // `inks` (four a pixel, as inksOf gives them) widened to 16 bits, each value repeated in the low byte.
 std::vector<std::uint16_t> deepInks(const QByteArray& inks) {
   std::vector<std::uint16_t> deep(std::size_t(inks.size()));

@@ -4,17 +4,22 @@
 #include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 #include <libraw/libraw.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,6 +28,16 @@ namespace vorn {
 namespace {
 
 const QSize kDevelopedSize(64, 48);
+
+// Whether `done` comes true before a wait that means it never will.
+bool eventually(const std::function<bool()>& done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kHangMilliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 QImage developScene() {
   return test::testPictureReference(kDevelopedSize, false).convertToFormat(QImage::Format_RGB32);
@@ -118,8 +133,8 @@ TEST(PictureDecodeCache, EveryReaderOfARawFileSharesOneDevelopUntilTheFileChange
 }
 
 // Every reader of a picture file takes the one whole decode of it (a PNG, a 16-bit TIFF with a profile, a HEIC, a
-// WebP and HDR PNGs and HEICs, stored turned), whole, scaled (a PNG's reader scales line by line as it decodes, on
-// its own) or as stored: each read is the picture as a reader of its bytes alone gives it. An HDR HEIC read with its
+// WebP and HDR PNGs and HEICs, stored turned), whole, scaled or as stored: each read is the picture as a reader of its
+// bytes alone gives it. An HDR HEIC read with its
 // light kept, for an HDR export, is a decode of its own (libheif converts as it decodes); an HDR PNG's signals, and any
 // SDR picture, are the same decode. A file written anew is decoded anew. Each reader decoded the file again.
 TEST(PictureDecodeCache, EveryReaderOfAPictureSharesOneDecode) {
@@ -183,6 +198,147 @@ TEST(PictureDecodeCache, EveryReaderOfAPictureSharesOneDecode) {
     EXPECT_EQ(test::largestChannelDifference(readRaw(path), reference), 0);
     EXPECT_EQ(cache.counters().fullDecodes, before + (c.lightKeptApart ? 3 : 2));
   }
+}
+
+// A small reader of a PNG, a WebP or a JPEG (a card's face, a thumbnail) shares the file's decode with the timeline's
+// whole read, whichever comes first, and shows what it showed when it decoded the file alone (Qt's reader scaling as
+// it decodes) within a level or two. A PNG's or a WebP's small reader, which decodes every pixel to scale them, takes
+// the whole decode; a JPEG's first small reader takes its reader's cheap reduced read, which serves the smaller ones
+// after it until the whole decode replaces it. Every small reader decoded the file again.
+TEST(PictureDecodeCache, ASmallReaderSharesThePicturesDecodeInEitherOrder) {
+  test::TempDir dir;
+  const QSize stored(640, 480);
+  const QImage upright = test::testPictureReference(stored, false);
+  const struct {
+    const char* name;
+    test::TestPictureFormat format;
+    // Whether a small reader that comes first takes a reduced read of its own.
+    bool readsReduced;
+  } formats[] = {{"a PNG", test::TestPictureFormat::png8, false},
+                 {"a WebP", test::TestPictureFormat::webpLossy, false},
+                 {"a JPEG", test::TestPictureFormat::jpeg, true}};
+  PictureDecodeCache& cache = PictureDecodeCache::shared();
+  for (const auto& format : formats) {
+    for (const bool wholeFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message() << format.name << (wholeFirst ? ", whole read first" : ", small reads first"));
+      const QString path = dir.path(QStringLiteral("%1-%2.%3")
+                                        .arg(int(format.format))
+                                        .arg(wholeFirst)
+                                        .arg(test::testPictureSuffix(format.format)));
+      ASSERT_EQ(test::writeTestPicture(path, upright, format.format, 1), QString());
+      const QImage whole = [&] {
+        QImageReader alone(path);
+        return alone.read().convertToFormat(QImage::Format_RGB32);
+      }();
+      const auto smallRead = [&](const QSize& size) {
+        const QImage read = readRaw(path, size, true);
+        EXPECT_EQ(read.size(), size);
+        QImageReader alone(path);
+        alone.setScaledSize(size);
+        EXPECT_LE(test::largestChannelDifference(read.convertToFormat(QImage::Format_RGB32),
+                                                 alone.read().convertToFormat(QImage::Format_RGB32)),
+                  2)
+            << size.width() << " wide";
+      };
+      const PictureDecodeCache::Counters before = cache.countersOf(path);
+      if (wholeFirst) {
+        EXPECT_EQ(test::largestChannelDifference(readRaw(path).convertToFormat(QImage::Format_RGB32), whole), 0);
+        smallRead(stored / 4);
+        smallRead(stored / 8);
+        const PictureDecodeCache::Counters after = cache.countersOf(path);
+        EXPECT_EQ(after.fullDecodes, 1);
+        EXPECT_EQ(after.reducedReads, 0);
+        EXPECT_EQ(after.shared - before.shared, 2) << "a small reader decoded the file again";
+        continue;
+      }
+      smallRead(stored / 4);
+      EXPECT_EQ(cache.countersOf(path).fullDecodes, format.readsReduced ? 0 : 1);
+      EXPECT_EQ(cache.countersOf(path).reducedReads, format.readsReduced ? 1 : 0);
+      smallRead(stored / 8);
+      EXPECT_EQ(cache.countersOf(path).shared, 1) << "the second small reader decoded the file again";
+      EXPECT_EQ(test::largestChannelDifference(readRaw(path).convertToFormat(QImage::Format_RGB32), whole), 0);
+      smallRead(stored / 2);
+      const PictureDecodeCache::Counters after = cache.countersOf(path);
+      EXPECT_EQ(after.fullDecodes, 1);
+      EXPECT_EQ(after.reducedReads, format.readsReduced ? 1 : 0);
+      EXPECT_EQ(after.shared, format.readsReduced ? 2 : 3);
+    }
+  }
+}
+
+// A reduced read serves every reduced ask no larger than itself, held or under way; a larger one reads again and
+// takes its place; the file's whole decode, held or under way, serves every ask and gives the reduced read back, and a
+// reduced read that ends after it is not kept beside it.
+TEST(PictureDecodeCache, AReducedReadServesSmallerAsksUntilTheWholeDecodeReplacesIt) {
+  PictureDecodeCache cache;
+  PictureDecodeCache::Key reduced;
+  reduced.device = 1;
+  reduced.inode = 2;
+  reduced.bytes = 3;
+  reduced.develop = PictureDecodeCache::Develop::reducedRead;
+  PictureDecodeCache::Key full = reduced;
+  full.develop = PictureDecodeCache::Develop::full;
+  int decodes = 0;
+  const auto picture = [&decodes](QSize size) {
+    return [&decodes, size] {
+      ++decodes;
+      QImage made(size, QImage::Format_RGB32);
+      made.fill(Qt::gray);
+      return made;
+    };
+  };
+  EXPECT_EQ(cache.decoded(reduced, picture({100, 80}), {100, 80}).size(), QSize(100, 80));
+  EXPECT_EQ(cache.decoded(reduced, picture({50, 40}), {50, 40}).size(), QSize(100, 80));
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(cache.decoded(reduced, picture({200, 160}), {200, 160}).size(), QSize(200, 160));
+  EXPECT_EQ(cache.decoded(reduced, picture({100, 80}), {100, 80}).size(), QSize(200, 160));
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(cache.entryCount(), 1);
+  EXPECT_EQ(cache.currentBytes(), QImage(200, 160, QImage::Format_RGB32).sizeInBytes());
+  EXPECT_EQ(cache.counters().reducedReads, 2);
+  EXPECT_EQ(cache.counters().shared, 2);
+
+  // A larger reduced read under way when the whole decode is made is not kept beside it.
+  std::promise<void> releaseReduced;
+  std::thread largerAsk([&] {
+    cache.decoded(reduced,
+                  [&] {
+                    releaseReduced.get_future().wait();
+                    return picture({300, 240})();
+                  },
+                  {300, 240});
+  });
+  ASSERT_TRUE(eventually([&] { return cache.counters().reducedReads == 3; }));
+  EXPECT_EQ(cache.decoded(full, picture({400, 320})).size(), QSize(400, 320));
+  releaseReduced.set_value();
+  largerAsk.join();
+  EXPECT_EQ(cache.entryCount(), 1) << "a reduced read was kept beside the whole decode";
+  EXPECT_EQ(cache.currentBytes(), QImage(400, 320, QImage::Format_RGB32).sizeInBytes());
+  EXPECT_EQ(cache.decoded(reduced, picture({350, 280}), {350, 280}).size(), QSize(400, 320));
+  EXPECT_EQ(decodes, 4);
+
+  // The file's next state: its whole decode under way serves a reduced ask, which waits for it instead of reading.
+  PictureDecodeCache::Key changedFull = full;
+  changedFull.modifiedNanoseconds = 1;
+  PictureDecodeCache::Key changedReduced = reduced;
+  changedReduced.modifiedNanoseconds = 1;
+  std::promise<void> releaseWhole;
+  std::thread wholeRead([&] {
+    cache.decoded(changedFull, [&] {
+      releaseWhole.get_future().wait();
+      return picture({400, 320})();
+    });
+  });
+  ASSERT_TRUE(eventually([&] { return cache.counters().fullDecodes == 2; }));
+  const std::int64_t shared = cache.counters().shared;
+  QImage waited;
+  std::thread reducedAsk([&] { waited = cache.decoded(changedReduced, picture({100, 80}), {100, 80}); });
+  ASSERT_TRUE(eventually([&] { return cache.counters().shared == shared + 1; }));
+  releaseWhole.set_value();
+  wholeRead.join();
+  reducedAsk.join();
+  EXPECT_EQ(waited.size(), QSize(400, 320));
+  EXPECT_EQ(decodes, 5);
 }
 
 // Readers on several threads at once (the card's sizes and the timeline's frame asked together) wait for one

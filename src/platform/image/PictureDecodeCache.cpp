@@ -22,6 +22,11 @@ PictureDecodeCache::Key withDevelop(PictureDecodeCache::Key key, PictureDecodeCa
   return key;
 }
 
+// Whether a picture of `held` size is at least `asked` each way.
+bool covers(const QSize& held, const QSize& asked) {
+  return held.width() >= asked.width() && held.height() >= asked.height();
+}
+
 }  // namespace
 
 std::optional<PictureDecodeCache::Key> PictureDecodeCache::Key::ofOpenFile(int descriptor, Develop develop,
@@ -76,15 +81,22 @@ QImage PictureDecodeCache::heldLocked(const Key& key) {
   return found->picture;
 }
 
-QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>& decode) {
+QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize) {
   const Key full = withDevelop(key, Develop::full);
+  const bool reduced = key.develop == Develop::reducedRead;
   std::shared_ptr<Flight> flight;
   std::uint64_t generation = 0;
   {
     std::unique_lock lock(m_mutex);
-    // The whole decode serves every ask; a half-size develop only its own kind.
+    // The whole decode serves every ask; a half-size develop only its own kind, a reduced read every ask no larger.
     QImage held = heldLocked(full);
     if (held.isNull() && key.develop == Develop::halfSize) held = heldLocked(key);
+    if (held.isNull() && reduced) {
+      if (const auto found = m_entries.find(key);
+          found != m_entries.end() && covers(found->picture.size(), reducedSize)) {
+        held = heldLocked(key);
+      }
+    }
     if (m_fileCounters.size() >= kMostFilesCounted) m_fileCounters.clear();
     Counters& ofFile = m_fileCounters[qMakePair(key.device, key.inode)];
     if (!held.isNull()) {
@@ -93,7 +105,8 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
       return held;
     }
     std::shared_ptr<Flight> joined = m_flights.value(full);
-    if (!joined && key.develop == Develop::halfSize) joined = m_flights.value(key);
+    const std::shared_ptr<Flight> ofItsKind = key.develop == Develop::full ? nullptr : m_flights.value(key);
+    if (!joined && ofItsKind && (!reduced || covers(ofItsKind->reducedSize, reducedSize))) joined = ofItsKind;
     if (joined) {
       ++m_counters.shared;
       ++ofFile.shared;
@@ -101,13 +114,21 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
       return joined->result;
     }
     flight = std::make_shared<Flight>();
-    m_flights.insert(key, flight);
-    // A file's full develop supersedes its half-size one, and every ask takes it from now on: the half-size one goes
-    // as the develop starts rather than once it ends, so that its memory is not held beside the develop's.
-    if (key.develop == Develop::full) removeLocked(withDevelop(key, Develop::halfSize));
+    flight->reducedSize = reducedSize;
+    // A smaller reduced read under way keeps its place for the asks it serves; this larger one runs on its own.
+    if (!ofItsKind) m_flights.insert(key, flight);
+    // A file's full decode supersedes its half-size develop and its reduced read, and every ask takes it from now
+    // on: they go as the decode starts rather than once it ends, so that their memory is not held beside its own.
+    if (key.develop == Develop::full) {
+      removeLocked(withDevelop(key, Develop::halfSize));
+      removeLocked(withDevelop(key, Develop::reducedRead));
+    }
     generation = m_generation;
-    ++(key.develop == Develop::full ? m_counters.fullDecodes : m_counters.halfSizeDevelops);
-    ++(key.develop == Develop::full ? ofFile.fullDecodes : ofFile.halfSizeDevelops);
+    std::int64_t Counters::*started = key.develop == Develop::full       ? &Counters::fullDecodes
+                                      : key.develop == Develop::halfSize ? &Counters::halfSizeDevelops
+                                                                         : &Counters::reducedReads;
+    ++(m_counters.*started);
+    ++(ofFile.*started);
   }
   QImage picture = decode();
   {
@@ -124,11 +145,21 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
 }
 
 void PictureDecodeCache::storeLocked(const Key& key, const QImage& picture) {
-  // A half-size develop that ends after the file's full one is not kept beside it.
-  if (key.develop == Develop::halfSize && m_entries.contains(withDevelop(key, Develop::full))) return;
+  // A half-size develop or a reduced read that ends after the file's full decode is not kept beside it, nor a
+  // reduced read beside one as large.
+  if (key.develop != Develop::full && m_entries.contains(withDevelop(key, Develop::full))) return;
+  if (key.develop == Develop::reducedRead) {
+    if (const auto held = m_entries.find(key);
+        held != m_entries.end() && covers(held->picture.size(), picture.size())) {
+      return;
+    }
+  }
   removeLocked(key);
-  // A full develop supersedes the file's half-size one.
-  if (key.develop == Develop::full) removeLocked(withDevelop(key, Develop::halfSize));
+  // A full decode supersedes the file's half-size develop and its reduced read.
+  if (key.develop == Develop::full) {
+    removeLocked(withDevelop(key, Develop::halfSize));
+    removeLocked(withDevelop(key, Develop::reducedRead));
+  }
   m_uses.push_back(key);
   m_entries.insert(key, Entry{picture, std::prev(m_uses.end())});
   m_bytes += picture.sizeInBytes();

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPair>
+#include <QSize>
 #include <QString>
 
 #include <condition_variable>
@@ -23,13 +24,17 @@ namespace vorn {
 // and each path reads the file through a PictureReader of its own. A picture is known by the file it was read from
 // (its device, inode, size and modification and change times), so a file written anew is decoded anew, and by how
 // it was decoded (with an HDR picture's light kept or not). A card or a thumbnail may take a raw file's half-size
-// develop; the file's full develop, where one is held or under way, serves it as well. Held under a byte budget,
+// develop, or a JPEG's reduced read (its reader scales as it decodes, at a fraction of a whole decode's cost); the
+// file's full develop or decode, where one is held or under way, serves it as well, and a reduced read serves every
+// ask no larger than itself. Held under a byte budget,
 // least recently used first out (the newest stays, as the path that asked is drawing it), and emptied under memory
 // pressure. Any thread: asks for one decode at the same time share it, and no lock is held while decoding.
 // PictureReader is its user.
 class PictureDecodeCache final : public VornCache {
  public:
-  enum class Develop { full, halfSize };
+  // A raw file's full or half-size develop, or a picture read reduced as it is decoded (a JPEG's, scaled by its
+  // reader): the reduced read held for a file is its largest yet.
+  enum class Develop { full, halfSize, reducedRead };
 
   struct Key {
     std::uint64_t device = 0;
@@ -46,9 +51,11 @@ class PictureDecodeCache final : public VornCache {
   };
 
   struct Counters {
-    // Decodes started (whole, or a raw file's half-size develop), and asks answered by a held or running decode.
+    // Decodes started (whole, a raw file's half-size develop, or a reduced read), and asks answered by a held or
+    // running decode.
     std::int64_t fullDecodes = 0;
     std::int64_t halfSizeDevelops = 0;
+    std::int64_t reducedReads = 0;
     std::int64_t shared = 0;
   };
 
@@ -62,9 +69,11 @@ class PictureDecodeCache final : public VornCache {
   ~PictureDecodeCache() override;
 
   // The key's picture: held, or the decode under way for it, or `decode()` run now on this thread and kept. A
-  // half-size ask takes the file's full develop where one is held or under way. A null picture (a failed decode)
-  // is handed to those that waited for it and not kept.
-  QImage decoded(const Key& key, const std::function<QImage()>& decode);
+  // half-size ask takes the file's full develop where one is held or under way. A reduced read of `reducedSize`
+  // takes the file's full decode, or its reduced read at least that large, held or under way; the reduced read
+  // `decode()` gives is kept where it is larger than the one held and no full decode is. A null picture (a failed
+  // decode) is handed to those that waited for it and not kept.
+  QImage decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize = {});
 
   // Sets how many bytes the held pictures may take (the application gives it its share of the machine's budget).
   void setByteBudget(std::function<std::int64_t()> byteBudget);
@@ -89,6 +98,8 @@ class PictureDecodeCache final : public VornCache {
   struct Flight {
     bool done = false;
     QImage result;
+    // The size a reduced read was asked for.
+    QSize reducedSize;
   };
 
   // With the lock held: the held picture for `key`, touched, or null.

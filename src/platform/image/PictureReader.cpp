@@ -48,6 +48,13 @@ const QSet<QString>& cameraRawSuffixes() {
   return suffixes;
 }
 
+// What JPEG's reader divides a picture's sides by as it decodes it to be scaled to `asked`: the most of 2, 4 and 8
+// that leaves it no smaller than asked (libjpeg's reduced inverse DCTs), 1 for none.
+int jpegReduction(const QSize& stored, const QSize& asked) {
+  const int fits = std::min(stored.width() / std::max(asked.width(), 1), stored.height() / std::max(asked.height(), 1));
+  return fits >= 8 ? 8 : fits >= 4 ? 4 : fits >= 2 ? 2 : 1;
+}
+
 QString cameraRawRefusal(const QString& why) {
   return QStringLiteral("a camera's raw file LibRaw cannot read (%1)").arg(why);
 }
@@ -244,10 +251,17 @@ QImage PictureReader::read() {
         turn);
   }
   m_qt->setAutoTransform(false);
-  // A reader that scales as it decodes (JPEG's, at a fraction of a whole decode's cost, and PNG's, a line at a time
-  // in a fraction of its memory) decodes for this reader alone; every other picture is decoded whole once for every
-  // reader of the file, and scaled and turned for each.
-  if (m_scaledSize.isValid() && m_qt->supportsOption(QImageIOHandler::ScaledSize)) {
+  // Every picture is decoded whole once for every reader of the file, and scaled and turned for each, but for the
+  // formats whose reader scales as it decodes for less than a whole decode costs. A JPEG asked for at half its size
+  // or less is read reduced by libjpeg (a fraction of the cost) to the largest of a half, a quarter or an eighth of
+  // its size that covers the ask, shared as the file's whole decode is, where no whole decode or reduced read as
+  // large serves it. A vector picture is drawn at the size asked. PNG's and WebP's readers decode every pixel to
+  // scale them, so a small reader of them takes the whole decode every other reader of the file shares.
+  const PictureStructure::Format format = structure().format();
+  const bool scalesAsItDecodes = m_scaledSize.isValid() && !m_scaledSize.isEmpty() &&
+                                 m_qt->supportsOption(QImageIOHandler::ScaledSize) &&
+                                 format != PictureStructure::Format::png && format != PictureStructure::Format::webp;
+  if (scalesAsItDecodes && format != PictureStructure::Format::jpeg) {
     m_qt->setScaledSize(m_scaledSize);
     QImage picture = m_qt->read();
     if (picture.isNull()) {
@@ -256,13 +270,24 @@ QImage PictureReader::read() {
     }
     return PictureOrientation::applied(inWorkingSpaceOrMapped(std::move(picture), profile, m_error), turn);
   }
+  // libjpeg's reduced size is a side divided by the factor and rounded up; Qt's reader, asked for it rounded down,
+  // reads at that factor (and stretches by the pixel it rounded off).
+  const QSize stored = size();
+  const int reduction = scalesAsItDecodes ? jpegReduction(stored, m_scaledSize) : 1;
+  const QSize reducedSize = reduction > 1 ? (stored / reduction).expandedTo(QSize(1, 1)) : QSize();
   // The decode is shared as Qt's reader gives it, and each reader scales it as Qt's reader would (before the
-  // colours are converted or an HDR picture's signals mapped), so that every path shows what it showed alone.
-  QImage picture = sharedDecode(PictureDecodeCache::Develop::full, false, [this](QString& error) {
-    QImage read = m_qt->read();
-    if (read.isNull()) error = m_qt->errorString();
-    return read;
-  });
+  // colours are converted or an HDR picture's signals mapped; a JPEG's reduced read smoothly, as Qt's reader scales
+  // its own), so that every path shows what it showed alone, a JPEG scaled from a larger decode than its own within
+  // about a level.
+  QImage picture = sharedDecode(
+      reduction > 1 ? PictureDecodeCache::Develop::reducedRead : PictureDecodeCache::Develop::full, false,
+      [this, reducedSize](QString& error) {
+        if (reducedSize.isValid()) m_qt->setScaledSize(reducedSize);
+        QImage read = m_qt->read();
+        if (read.isNull()) error = m_qt->errorString();
+        return read;
+      },
+      reducedSize);
   if (picture.isNull()) return picture;
   picture = inWorkingSpaceOrMapped(scaledAsAsked(std::move(picture)), profile, m_error);
   return PictureOrientation::applied(std::move(picture), turn);
@@ -290,14 +315,15 @@ QImage PictureReader::developedRaw() {
 }
 
 QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lightKept,
-                                   const std::function<QImage(QString& error)>& decode) {
+                                   const std::function<QImage(QString& error)>& decode, const QSize& reducedSize) {
   const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
   const std::optional<PictureDecodeCache::Key> key =
       file ? PictureDecodeCache::Key::ofOpenFile(file->handle(), develop, lightKept) : std::nullopt;
   // A picture read from a device has no file to be known by; it is decoded for this reader alone.
   if (!key) return decode(m_error);
   QString error;
-  QImage picture = PictureDecodeCache::shared().decoded(*key, [&] { return decode(error); });
+  QImage picture = PictureDecodeCache::shared().decoded(
+      *key, [&] { return decode(error); }, reducedSize);
   if (picture.isNull()) m_error = error.isEmpty() ? QStringLiteral("the picture could not be decoded") : error;
   return picture;
 }

@@ -38,9 +38,9 @@ class RawPicture;
 // decodes: a picture whose decoded pixels would take more than allocationLimitBytes(), a file that does not hold its
 // whole picture (holdsWholePicture()), and a raw file LibRaw cannot read. A picture read from its file is decoded whole
 // once for every reader of the file as it is now (PictureDecodeCache), then scaled, converted and turned for each as it
-// was read alone, unless its reader scales as it decodes (JPEG's, at a
-// fraction of the cost, and PNG's, a line at a time in a fraction of the memory). The calls mirror QImageReader's. One
-// object per picture and thread.
+// was read alone; a JPEG asked for smaller takes its reader's reduced read (a fraction of the cost) where no whole
+// decode or larger reduced read of the file is held or under way, a vector picture is drawn at the size asked. The
+// calls mirror QImageReader's. One object per picture and thread.
 class PictureReader {
  public:
   // The most a decoded picture may take, in MiB, whatever its depth.
@@ -116,9 +116,9 @@ class PictureReader {
   QImage developedRaw();
   // What `decode` gives (the picture whole, as stored), taken from the process's decodes of the file as it is now
   // where another reader decoded it (PictureDecodeCache), decoded and kept there otherwise; `lightKept` when the
-  // decode keeps an HDR picture's light, which makes it a decode of its own.
+  // decode keeps an HDR picture's light, which makes it a decode of its own; `reducedSize`, a reduced read's size.
   QImage sharedDecode(PictureDecodeCache::Develop develop, bool lightKept,
-                      const std::function<QImage(QString& error)>& decode);
+                      const std::function<QImage(QString& error)>& decode, const QSize& reducedSize = {});
 
   QString m_path;
   QIODevice* m_device = nullptr;

@@ -22,8 +22,8 @@ std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& k
     // Four floats a pixel take four times the bytes: a picture past the limit so is tone-mapped instead.
     if (!reader.fitsAllocationLimit()) reader.setKeepsHdrLight(false);
   }
-  // Decoded straight to the size it is held at: JPEG's reader scales as it decodes, at a fraction of a whole
-  // decode's cost, and the other readers scale once as they read. The reader is asked in the picture's stored
+  // Read at the size it is held at: a JPEG reduced as it decodes, at a fraction of a whole decode's cost, any other
+  // picture scaled once from the decode every reader of the file shares. The reader is asked in the picture's stored
   // orientation, and keeps its colour conversion and its turn upright.
   const QSize upright = reader.uprightSize();
   const QSize heldSize = upright.isEmpty() ? upright : StillPicture::fittedSize(upright, key.limit());
