@@ -441,6 +441,8 @@ void HistoryStore::holdJournalWrites(bool held) {
   assertMainThread();
   if (m_journalHeld == held) return;
   m_journalHeld = held;
+  // The write closing made is never stopped: it holds the last change.
+  if (m_tornDown) return;
   if (held) {
     if (m_journalWritesOut > 0) {
       ++*m_writeGeneration;
@@ -448,7 +450,7 @@ void HistoryStore::holdJournalWrites(bool held) {
     }
     return;
   }
-  if (!std::exchange(m_journalWaitsForHold, false) || m_tornDown || m_writeTimer) return;
+  if (!std::exchange(m_journalWaitsForHold, false) || m_writeTimer) return;
   writeJournal(/*afterEncoding=*/true);
 }
 

@@ -210,6 +210,19 @@ TEST(HistoryStoreTest, AHeldJournalIsWrittenOnceTheHoldEndsAndWhenClosing) {
     if (!c.closeWhileHeld) store->tearDown();
     f.scheduler->runBackground();
   }
+
+  // The write closing makes is not stopped by a hold that begins while it is under way (a closing editor's last save
+  // starts after the history's tear-down).
+  HistoryFixture f;
+  f.scheduler->inlineBackground = false;
+  auto store = f.open();
+  f.scheduler->runBackground();
+  store->record(QStringLiteral("e0"), std::nullopt, version(0));
+  f.scheduler->runBackground();
+  store->tearDown();
+  store->holdJournalWrites(true);
+  f.scheduler->runBackground();
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo.size(), 1);
 }
 
 QList<HistoryEntry> entries(int count, int from = 0) {
