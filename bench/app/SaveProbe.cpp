@@ -12,6 +12,8 @@
 //
 // Prints each save's milliseconds, the main thread's share of it (the saveNow call itself), the bare write's, and
 // their ratio; then the medians. The bare write replaces a copy of the same bytes, as the save replaces the document.
+// A fresh save also prints its window (from the Save command to its answer) in CLOCK_MONOTONIC seconds, the clock of
+// `perf record -k CLOCK_MONOTONIC`, so that a profile of the probe can be cut to what ran while the save was made.
 //
 // Timed from outside by bench/app/save_vs_bare_write.py, which reads the process's calls to the file system: the probe
 // creates the file "save-begins" in its home as it makes the save, and "save-quiet" a second after the save has
@@ -44,7 +46,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace vorn;
@@ -78,7 +82,17 @@ bool bareWrite(const QString& folder, const QByteArray& bytes) {
   return synced;
 }
 
+// CLOCK_MONOTONIC, the clock `perf record -k CLOCK_MONOTONIC` stamps its samples with, so that a profile of the
+// probe can be cut to a save's window.
+double monotonicSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 struct Timed {
+  // From the Save command to its answer, in monotonicSeconds().
+  std::pair<double, double> window;
   double save = 0;
   double mainThread = 0;
   double bare = 0;
@@ -125,6 +139,7 @@ std::optional<Timed> saveOnce(Application& app, const QString& bundle, const QSt
   if (bareFirst && !bare()) return std::nullopt;
   ActiveEditor* active = app.appState()->activeEditorState();
   mark(bareFolder, "save-begins");
+  const double begun = monotonicSeconds();
   QElapsedTimer timer;
   timer.start();
   std::optional<QFuture<void>> saving = active ? active->saveNow() : std::nullopt;
@@ -137,6 +152,7 @@ std::optional<Timed> saveOnce(Application& app, const QString& bundle, const QSt
   QObject receiver;
   whenFinished(*saving, &receiver, [&](const QFuture<void>&) {
     timed.save = bench::elapsedMilliseconds(timer);
+    timed.window = {begun, monotonicSeconds()};
     saved = true;
   });
   bench::spinUntil([&] { return saved; });
@@ -198,8 +214,8 @@ int main(int argc, char** argv) {
     const std::optional<Timed> timed = saveOnce(app, probe.bundle, bareFolder, false);
     if (!timed) return 1;
     runs.push_back(*timed);
-    std::printf("save: %.1f ms (main thread %.1f ms), bare write %.1f ms, ratio %.2f\n", timed->save, timed->mainThread,
-                timed->bare, timed->save / timed->bare);
+    std::printf("save: %.1f ms (main thread %.1f ms), bare write %.1f ms, ratio %.2f; window %.6f-%.6f\n", timed->save,
+                timed->mainThread, timed->bare, timed->save / timed->bare, timed->window.first, timed->window.second);
   } else {
     // Settled: the monitor built, what the opening keeps for the first save kept.
     bench::settle(1000, 0.05, 20);

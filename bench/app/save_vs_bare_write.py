@@ -3,7 +3,7 @@
 the same way: the edited project (bench::editedProject with a canvas of 5,000 cards, about 28 MB of compact JSON),
 opened in the running application by vorn_save_probe, and saved as Ctrl+S saves it.
 
-    bench/app/save_vs_bare_write.py [path/to/vorn_save_probe] [--runs N] [--edits N] [--cards N]
+    bench/app/save_vs_bare_write.py [path/to/vorn_save_probe] [--runs N] [--edits N] [--cards N] [--base PROBE]
 
 Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_save_probe). Each probe runs under strace,
 which records every call of the process and its threads that reaches the file system (opening, syncing, renaming),
@@ -18,7 +18,9 @@ the folder synced).
 "fresh" runs: N probes, each making one save right after the project opened (nothing of the document's text kept
 from before). "edits": one probe making N saves of one trim each, once the project has settled (an autosave after
 one edit writes the same). Medians with the smallest and largest value, the ratio save/bare pair by pair, and the
-load before and after are printed, with the in-process figures the probe prints beside them.
+load before and after are printed, with the in-process figures the probe prints beside them. With --base, the probe
+of another build (the one a change is measured against) runs as well, each fresh run and the edits run right after
+the same run of the first probe, so that both see the machine of the same minutes; the figures of both are printed.
 """
 import os
 import re
@@ -107,35 +109,20 @@ def run(probe, arguments, folder, index):
     return figures(log), inside
 
 
-def main():
-    args = sys.argv[1:]
-    runs, edits, cards = 5, 9, 5000
-    for option in ("--runs", "--edits", "--cards"):
-        if option in args:
-            at = args.index(option)
-            value = int(args[at + 1])
-            del args[at:at + 2]
-            if option == "--runs":
-                runs = value
-            elif option == "--edits":
-                edits = value
-            else:
-                cards = value
-    here = os.path.dirname(os.path.abspath(__file__))
-    probe = args[0] if args else os.path.join(here, "..", "..", "build", "bin", "vorn_save_probe")
-    load_before = os.getloadavg()[0]
-    with tempfile.TemporaryDirectory() as folder:
-        fresh, fresh_inside = [], []
-        for index in range(runs):
-            pairs, inside = run(probe, ["fresh", str(cards)], folder, index)
-            fresh += pairs
-            fresh_inside += inside
-        edited, edited_inside = run(probe, ["edits", str(edits), str(cards)], folder, runs)
-    load_after = os.getloadavg()[0]
-    print(f"{cards} cards; seconds from the save's start to the end of its last sync or rename, and of a synced bare "
-          f"write of the same bytes, from outside (strace), median [min-max]; load {load_before:.1f} before, "
-          f"{load_after:.1f} after")
+def measure(probe, runs, edits, cards, folder, tag):
+    """The fresh and edits runs of one probe: (fresh pairs, fresh lines, edited pairs, edited lines)."""
+    fresh, fresh_inside = [], []
+    for index in range(runs):
+        pairs, inside = run(probe, ["fresh", str(cards)], folder, f"{tag}{index}")
+        fresh += pairs
+        fresh_inside += inside
+    edited, edited_inside = run(probe, ["edits", str(edits), str(cards)], folder, f"{tag}edits")
+    return fresh, fresh_inside, edited, edited_inside
+
+
+def report(label, fresh, fresh_inside, edited, edited_inside):
     for name, pairs, inside in (("fresh", fresh, fresh_inside), ("edits", edited, edited_inside[-1:])):
+        name = f"{label}{name}"
         if not pairs:
             print(f"{name}: no save was timed")
             continue
@@ -144,6 +131,49 @@ def main():
         print(f"{name:6} ratio {spread([p[0] / p[1] for p in pairs])}")
         for line in inside:
             print(f"{name:6} inside the process: {line}")
+
+
+def main():
+    args = sys.argv[1:]
+    runs, edits, cards, base = 5, 9, 5000, None
+    for option in ("--runs", "--edits", "--cards", "--base"):
+        if option in args:
+            at = args.index(option)
+            value = args[at + 1]
+            del args[at:at + 2]
+            if option == "--runs":
+                runs = int(value)
+            elif option == "--edits":
+                edits = int(value)
+            elif option == "--cards":
+                cards = int(value)
+            else:
+                base = value
+    here = os.path.dirname(os.path.abspath(__file__))
+    probe = args[0] if args else os.path.join(here, "..", "..", "build", "bin", "vorn_save_probe")
+    load_before = os.getloadavg()[0]
+    with tempfile.TemporaryDirectory() as folder:
+        if base is None:
+            figures_of = {"": measure(probe, runs, edits, cards, folder, "")}
+        else:
+            # Interleaved: each run of this build is followed by the same run of the base build.
+            merged = {"": ([], [], [], []), "base ": ([], [], [], [])}
+            for index in range(runs):
+                for label, which in (("", probe), ("base ", base)):
+                    pairs, inside = run(which, ["fresh", str(cards)], folder, f"{label.strip()}{index}")
+                    merged[label][0].extend(pairs)
+                    merged[label][1].extend(inside)
+            for label, which in (("", probe), ("base ", base)):
+                edited, edited_inside = run(which, ["edits", str(edits), str(cards)], folder, f"{label.strip()}edits")
+                merged[label][2].extend(edited)
+                merged[label][3].extend(edited_inside)
+            figures_of = merged
+    load_after = os.getloadavg()[0]
+    print(f"{cards} cards; seconds from the save's start to the end of its last sync or rename, and of a synced bare "
+          f"write of the same bytes, from outside (strace), median [min-max]; load {load_before:.1f} before, "
+          f"{load_after:.1f} after")
+    for label, found in figures_of.items():
+        report(label, *found)
 
 
 if __name__ == "__main__":

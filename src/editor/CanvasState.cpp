@@ -122,6 +122,12 @@ void CanvasState::setPanning(bool value) {
   Q_EMIT isPanningChanged();
 }
 
+void CanvasState::setHoldsCardRenders(bool value) {
+  if (value == m_holdsCardRenders) return;
+  m_holdsCardRenders = value;
+  Q_EMIT holdsCardRendersChanged();
+}
+
 void CanvasState::setZooming(bool value) {
   if (value == m_isZooming) return;
   m_isZooming = value;

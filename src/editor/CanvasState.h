@@ -100,6 +100,10 @@ class CanvasState : public QObject {
   bool isZooming() const { return m_isZooming; }
   // Owned by the input handlers: set on each zoom step, cleared when their zoom-settle timer ends.
   void setZooming(bool value);
+  // Owned by the editor: while a save of its project writes, the cards' pictures are not rendered (their renders
+  // wait and start once this goes back), so the save has the main thread and the cores to itself.
+  bool holdsCardRenders() const { return m_holdsCardRenders; }
+  void setHoldsCardRenders(bool value);
   bool captionsLatch() const { return m_captionsLatch; }
   QPointF cursorScreenPoint;
   QSizeF canvasScreenSize() const { return m_canvasScreenSize; }
@@ -417,6 +421,7 @@ class CanvasState : public QObject {
   void viewportOffsetChanged();
   void isPanningChanged();
   void isZoomingChanged();
+  void holdsCardRendersChanged();
   void canvasScreenSizeChanged();
   void hoveredTextStudioButtonCardIDChanged();
   void isTextStudioButtonPressedChanged();
@@ -482,6 +487,7 @@ class CanvasState : public QObject {
   QPointF m_viewportOffset{0, 0};
   bool m_captionsLatch = true;
   bool m_isPanning = false;
+  bool m_holdsCardRenders = false;
   bool m_isZooming = false;
   QSizeF m_canvasScreenSize{0, 0};
   std::optional<CanvasViewport> m_pendingViewportMotionTarget;

@@ -221,6 +221,9 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   m_autosaver->setOnFailure([self](const Autosaver::SaveFailure& failure) {
     if (self) self->reportSaveFailure(failure);
   });
+  m_autosaver->setOnWritingChanged([self](bool writing) {
+    if (self) self->holdBackgroundWorkWhileSaving(writing);
+  });
 }
 
 EditorState::~EditorState() {

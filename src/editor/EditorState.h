@@ -150,7 +150,7 @@ class EditorState : public QObject {
     // the first picture it brings with it. Unset waits for nothing.
     std::function<void(std::function<void()> then)> afterEntrance;
     // Hands back to the system what the allocator holds freed (called off the main thread, at rest after
-    // changes); unset means the platform's releaseFreedMemory.
+    // changes); unset means the platform's releaseFreedMemoryAside.
     std::function<void()> releaseFreedMemory;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
@@ -364,7 +364,11 @@ class EditorState : public QObject {
   // After a change: hands freed memory back once the editor has rested (kFreedMemoryRestAfterChange), and
   // while changes keep coming, once the first change not yet followed by a release is kFreedMemoryLongestWait old.
   void releaseFreedMemoryAtRest();
+  // Off the main thread; asked for while the project is written, once the write has answered.
   void releaseFreedMemoryNow();
+  // While the project is written, what need not share the machine with the write waits: the cards' pictures, the
+  // history journal's writes and the hand-back of freed memory.
+  void holdBackgroundWorkWhileSaving(bool writing);
   // ---- The bundle's folder --------------------------------------------------------------------------
   // The file manager may move, rename or delete the bundle's folder while the project is open. Every write of the
   // project first looks where the folder is: a folder that moved is followed (the project, its history journal,
@@ -740,6 +744,8 @@ class EditorState : public QObject {
   std::vector<std::uint64_t> m_followUpTimers;
   Wait m_freedMemoryRest;
   Wait m_freedMemoryDeadline;
+  // A hand-back of freed memory was asked for while the project was written.
+  bool m_freedMemoryAfterSave = false;
   Wait m_historyPreparation;
 
   std::optional<TransientMessage> m_transientMessage;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace vorn {
 
@@ -283,9 +284,23 @@ void EditorState::releaseFreedMemoryAtRest() {
 
 void EditorState::releaseFreedMemoryNow() {
   if (m_isClosed) return;
-  std::function<void()> release = m_env.releaseFreedMemory;
-  if (!release) release = [] { vorn::releaseFreedMemory(); };
-  m_env.scheduler->runInBackground(std::move(release), [] {});
+  // Freeing a large project's leftovers and trimming the allocator's arenas take a good part of a large save again,
+  // and hold the arenas' locks the save's encoding allocates under.
+  if (m_autosaver->isWriting()) {
+    m_freedMemoryAfterSave = true;
+    return;
+  }
+  if (!m_env.releaseFreedMemory) {
+    vorn::releaseFreedMemoryAside();
+    return;
+  }
+  m_env.scheduler->runInBackground(m_env.releaseFreedMemory, [] {});
+}
+
+void EditorState::holdBackgroundWorkWhileSaving(bool writing) {
+  m_canvasState->setHoldsCardRenders(writing);
+  m_historyStore->holdJournalWrites(writing);
+  if (!writing && std::exchange(m_freedMemoryAfterSave, false)) releaseFreedMemoryNow();
 }
 
 QString EditorState::saveFailureMessage(const Autosaver::SaveFailure& failure) {

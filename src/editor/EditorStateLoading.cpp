@@ -486,9 +486,9 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
     // Reading, decoding and laying out a large project frees far more than it keeps; once it has settled,
     // what the reading threads freed goes back to the system, and again once the cards' first pictures and
     // the playback graph it started are made.
-    editor.m_env.scheduler->runInBackground([] { releaseFreedMemory(); }, [] {});
+    releaseFreedMemoryAside();
     editor.later(kLoadSettledAfterHydration, [](EditorState& settled) {
-      if (!settled.m_isClosed) settled.m_env.scheduler->runInBackground([] { releaseFreedMemory(); }, [] {});
+      if (!settled.m_isClosed) releaseFreedMemoryAside();
     });
   });
 

@@ -1,11 +1,13 @@
 #include "platform/FreedMemory.h"
 
+#include "platform/BackgroundPriority.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PixelMemory.h"
 
 #include <QThreadPool>
 #include <QtGlobal>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -80,6 +82,19 @@ void releaseFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+void releaseFreedMemoryAside() {
+  // Never destroyed; the end of the process's work joins it.
+  static QThreadPool& pool = workpools::makeProcessPool(1);
+  static std::atomic<bool> waiting = false;
+  if (waiting.exchange(true)) return;
+  pool.start([] {
+    waiting = false;
+    // Its thread runs nothing else.
+    lowerCurrentThreadToBackground();
+    releaseFreedMemory();
+  });
 }
 
 void configureAllocator() {

@@ -12,6 +12,12 @@ namespace vorn {
 // milliseconds on a large heap. Thread-safe; does nothing where the allocator cannot.
 void releaseFreedMemory();
 
+// The same on a thread of its own at background priority (lowerCurrentThreadToBackground), returning at once: the
+// hand-backs made at rest points after a large project opened or was edited, which free hundreds of thousands of
+// blocks and walk every arena, then take only what the work a person waits for (a save, a frame) leaves of the cores
+// rather than a thread's full share beside it. A hand-back asked for while one waits to start is the same one.
+void releaseFreedMemoryAside();
+
 // Keeps what a large read leaves behind (its text, its parse tree) until the next releaseFreedMemory, which frees
 // it before handing memory back. Freed at once, its hundreds of thousands of blocks went back to the allocator
 // while the editor laid out and drew the project the read opened, and the two took turns at the allocator's locks.

@@ -98,6 +98,7 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   std::shared_ptr<SaveScheduler> scheduler;
   FailureHandler onFailure;
   EventSink eventSink;
+  std::function<void(bool)> onWritingChanged;
   // Read on the writing thread; set before any save.
   std::atomic<bool> refusesMissingBundle = false;
   std::optional<std::uint64_t> timer;
@@ -107,6 +108,8 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   std::optional<std::uint64_t> fillTimer;
   std::optional<PendingSave> debounced;
   bool writing = false;
+  // What onWritingChanged was last told: a save queued behind the one that ended keeps it writing.
+  bool toldWriting = false;
   std::optional<PendingSave> queued;
   std::uint64_t latestChange = 0;
   std::uint64_t savedChange = 0;
@@ -204,6 +207,10 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
       return;
     }
     writing = true;
+    if (!toldWriting) {
+      toldWriting = true;
+      if (onWritingChanged) onWritingChanged(true);
+    }
     auto self = shared_from_this();
     auto outcome = std::make_shared<std::exception_ptr>();
     auto shared = std::make_shared<PendingSave>(std::move(save));
@@ -245,7 +252,10 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
       PendingSave next = std::move(*queued);
       queued.reset();
       performSave(std::move(next));
+      return;
     }
+    toldWriting = false;
+    if (onWritingChanged) onWritingChanged(false);
   }
 
   // The document the save replaced goes once the save has answered: its blocks are freed on a background thread.
@@ -285,6 +295,7 @@ Autosaver::~Autosaver() {
   // behind keeps all of them alive until a clock that may never tick again (a closing event loop). The owner goes
   // with this autosaver, so a failure of what is still written is logged and reported as an event only.
   m_engine->onFailure = nullptr;
+  m_engine->onWritingChanged = nullptr;
   m_engine->saveDebounced();
 }
 
@@ -358,6 +369,13 @@ void Autosaver::setOnFailure(FailureHandler handler) {
   assertMainThread();
   m_engine->onFailure = std::move(handler);
 }
+
+void Autosaver::setOnWritingChanged(std::function<void(bool writing)> handler) {
+  assertMainThread();
+  m_engine->onWritingChanged = std::move(handler);
+}
+
+bool Autosaver::isWriting() const { return m_engine->writing; }
 
 void Autosaver::setRefusesMissingBundle(bool refuses) { m_engine->refusesMissingBundle = refuses; }
 

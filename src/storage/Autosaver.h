@@ -77,6 +77,10 @@ class Autosaver {
   QFuture<void> flush(SaveRequest request);
 
   void setOnFailure(FailureHandler handler);
+  // Told on the main thread when a write begins with none under way (true) and when the last of them has answered,
+  // with no other waiting (false): the owner holds back meanwhile the background work a save need not share the
+  // machine with.
+  void setOnWritingChanged(std::function<void(bool writing)> handler);
   // Whether a write refuses a bundle folder that is not there (the open project's, which the file manager may have
   // moved or deleted) instead of making it anew: the write then fails with FileError and ENOENT.
   void setRefusesMissingBundle(bool refuses);
@@ -84,6 +88,8 @@ class Autosaver {
 
   // True from a schedule or flush until a write of that change, or of a later one, has succeeded.
   bool hasUnsavedChanges() const;
+  // True while a write runs or waits for the one running.
+  bool isWriting() const;
 
  private:
   struct Engine;

@@ -430,13 +430,38 @@ void HistoryStore::scheduleJournalWrite() {
   if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
   // A write already under way that has not reached the file yet stops: this one holds newer stacks.
   ++*m_writeGeneration;
+  m_journalWaitsForHold = false;
   m_writeTimer = m_scheduler->startTimer(kJournalDelay, [this]() {
     m_writeTimer.reset();
     writeJournal(/*afterEncoding=*/true);
   });
 }
 
+void HistoryStore::holdJournalWrites(bool held) {
+  assertMainThread();
+  if (m_journalHeld == held) return;
+  m_journalHeld = held;
+  // The write closing made is never stopped: it holds the last change.
+  if (m_tornDown) return;
+  if (held) {
+    if (m_journalWritesOut > 0) {
+      ++*m_writeGeneration;
+      m_journalWaitsForHold = true;
+    }
+    return;
+  }
+  if (!std::exchange(m_journalWaitsForHold, false) || m_writeTimer) return;
+  writeJournal(/*afterEncoding=*/true);
+}
+
 void HistoryStore::writeJournal(bool afterEncoding, bool finishing) {
+  if (m_journalHeld && !finishing) {
+    // The write the hold's end makes looks again for steps still waiting for the encoder.
+    m_journalWaitsForHold = true;
+    m_journalWaitsForEncoding = false;
+    return;
+  }
+  m_journalWaitsForHold = false;
   // Steps still waiting for the encoder would be encoded a second time by the write; the write waits for
   // the encoder instead and takes its bytes.
   if (afterEncoding && nextToEncode()) {
@@ -552,7 +577,8 @@ void HistoryStore::trim(double fraction) {
 void HistoryStore::tearDown() {
   assertMainThread();
   // A write cut short by its budget, or still under way with one, is finished too.
-  if (m_writeTimer || m_journalWaitsForEncoding || m_journalUnfinished || m_journalWritesOut > 0) {
+  if (m_writeTimer || m_journalWaitsForEncoding || m_journalWaitsForHold || m_journalUnfinished ||
+      m_journalWritesOut > 0) {
     if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
     m_writeTimer.reset();
     writeJournal(/*afterEncoding=*/false, /*finishing=*/true);

@@ -91,6 +91,12 @@ class HistoryStore : public QObject, public VornCache {
   // A prepared encoding waits for the first step.
   bool holdsPreparedStep() const { return m_preparedTracks.has_value(); }
 
+  // While held, the journal is not written (its steps compressed and appended) but once the hold ends, so that a save
+  // the person waits for does not share the machine with it; a write under way that has not reached the file yet
+  // stops and is made again then. The journal keeps its order, and closing writes it whatever holds it.
+  void holdJournalWrites(bool held);
+  bool holdsJournalWrites() const { return m_journalHeld; }
+
   // Where the maximum depth comes from when the budget changes (the editor passes the machine's
   // scaled count); without one the depth stays as created.
   void setMaximumDepthSource(std::function<int()> source);
@@ -200,6 +206,9 @@ class HistoryStore : public QObject, public VornCache {
   std::shared_ptr<std::atomic<std::uint64_t>> m_writeGeneration = std::make_shared<std::atomic<std::uint64_t>>(0);
   // Journal writes handed to the background and not yet back.
   int m_journalWritesOut = 0;
+  bool m_journalHeld = false;
+  // A write was asked for, or stopped, while the journal was held: it is made when the hold ends.
+  bool m_journalWaitsForHold = false;
   // The last write returned with its budget spent before the journal was brought to the stacks.
   bool m_journalUnfinished = false;
   bool m_tornDown = false;

@@ -29,6 +29,7 @@
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestProfile.h"
 #include "render/frame/PreviewFrameService.h"
+#include "storage/ProjectDocumentIO.h"
 #include "timeline/RulerView.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/panel/TimelineView.h"
@@ -325,6 +326,46 @@ TEST_F(ApplicationEditorMedia, CanvasCardsShowTheirMediaWithoutHoverOrSelection)
     const QColor expected = card.kind == CardKind::image ? QColor(Qt::red) : QColor(Qt::green);
     EXPECT_TRUE(alike(centre, expected)) << describe(centre);
   }
+}
+
+// Ctrl+S in the editor as the application builds it: while the save writes, the canvas holds its cards' pictures
+// (none is drawn), and once the save has answered they come as before, the document on disk holding the change.
+TEST_F(ApplicationEditorMedia, TheCardsPicturesWaitWhileCtrlSSavesAndComeOnceItHasAnswered) {
+  Project project = ApplicationEditorFixture::project(QStringLiteral("Saved Pictures"), {Track::TrackType::video});
+  const Asset still = imageAsset(QStringLiteral("picture"), solidPicture(64, 48, Qt::red));
+  project.assets = {still};
+  const CanvasCard first = cardOf(still, CardKind::image, 0, 0);
+  const CanvasCard second = cardOf(still, CardKind::image, 500, 0);
+  project.canvas.cards = {first, second};
+
+  ASSERT_NE(open(project), nullptr);
+  view->selectSection(EditorSection::canvas);
+  EditorState& state = *editor();
+  CardSnapshotCache& cache = canvasArea()->board()->rendererHost()->coordinator().snapshotCache();
+  int drawnWhileHeld = 0;
+  cache.setFaceRenderer([&](const CanvasCard& card, CanvasCardFidelity fidelity,
+                            const CardSnapshotRenderContext& context, const std::optional<CardSnapshotMedia>& media) {
+    if (state.canvasState().holdsCardRenders()) ++drawnWhileHeld;
+    return CardSnapshotRendering::renderImage(card, fidelity, context, media);
+  });
+  QList<bool> held;
+  QObject watcher;
+  QObject::connect(&state.canvasState(), &CanvasState::holdsCardRendersChanged, &watcher,
+                   [&] { held.append(state.canvasState().holdsCardRenders()); });
+
+  state.canvasState().renameCard(first.id, QStringLiteral("Renamed"));
+  QTest::keyClick(app->mainWindow(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 2; }, test::kHangMilliseconds));
+  EXPECT_EQ(held, (QList<bool>{true, false})) << "held from the save's start until it answered";
+  for (const CanvasCard& card : {first, second}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaSnapshot(card.id) != nullptr; }, test::kHangMilliseconds));
+    const QImage& face = mediaSnapshot(card.id)->image;
+    EXPECT_TRUE(alike(face.pixelColor(face.width() / 2, face.height() / 2), QColor(Qt::red)));
+  }
+  EXPECT_EQ(drawnWhileHeld, 0);
+  const Project saved = ProjectDocumentIO::readProject(*state.projectPath());
+  ASSERT_EQ(saved.canvas.cards.size(), 2);
+  EXPECT_EQ(saved.canvas.cards.first().label, QStringLiteral("Renamed"));
 }
 
 // File > Import Media… takes a picture saved from a web page (WebP), a phone's photo (HEIC), a camera's raw file

@@ -142,6 +142,49 @@ TEST(CardSnapshotCache, RequestsMergePerKeyAndWaitWhileTheCanvasIsBusy) {
   EXPECT_EQ(goneRendered, 0) << "a card missing from the state renders nothing";
 }
 
+// While the editor holds the cards' renders (a save writes), no face is drawn: neither of a card asked for then, nor
+// of one whose media came in meanwhile; once the hold ends, each renders once and its caller is told.
+TEST(CardSnapshotCache, NoFaceIsDrawnWhileTheEditorHoldsTheRendersAndEachRendersOnceAfter) {
+  CacheFixture fx;
+  std::vector<CardSnapshotRendering::MediaReply> loading;
+  fx.cache.setMediaLoader([&](const CanvasCard& card, Fidelity, Quality, const CardSnapshotRenderContext&, QObject*,
+                              CardSnapshotRendering::MediaReply reply) {
+    if (card.label == QStringLiteral("Slow")) {
+      loading.push_back(std::move(reply));
+      return;
+    }
+    reply(std::nullopt);
+  });
+  CanvasCard slow = snapshotCard();
+  slow.label = QStringLiteral("Slow");
+  const CanvasCard later = snapshotCard();
+  fx.state.setCards({slow, later});
+  int slowRendered = 0;
+  int laterRendered = 0;
+  fx.cache.requestRender(slow, Fidelity::standard, Quality::standard, fx.context(),
+                         [&](const QImage&) { ++slowRendered; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !loading.empty(); }, test::kHangMilliseconds));
+
+  fx.state.setHoldsCardRenders(true);
+  fx.cache.requestRender(later, Fidelity::standard, Quality::standard, fx.context(),
+                         [&](const QImage&) { ++laterRendered; });
+  std::vector<CardSnapshotRendering::MediaReply> replies = std::move(loading);
+  loading.clear();
+  for (auto& reply : replies) reply(std::nullopt);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(fx.faceRenders, 0) << "nothing is drawn while held";
+  EXPECT_EQ(slowRendered + laterRendered, 0);
+
+  fx.state.setHoldsCardRenders(false);
+  // The slow card loads its media again, now at once.
+  fx.cache.setMediaLoader([](const CanvasCard&, Fidelity, Quality, const CardSnapshotRenderContext&, QObject*,
+                             CardSnapshotRendering::MediaReply reply) { reply(std::nullopt); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slowRendered == 1 && laterRendered == 1; }, test::kHangMilliseconds));
+  EXPECT_EQ(fx.faceRenders, 2);
+  EXPECT_TRUE(fx.cache.cachedImage(slow, Fidelity::standard, Quality::standard));
+  EXPECT_TRUE(fx.cache.cachedImage(later, Fidelity::standard, Quality::standard));
+}
+
 TEST(CardSnapshotCache, AFailedRenderLogsStoresNothingAndLeavesTheKeyFree) {
   CacheFixture fx;
   fx.failRenders = true;

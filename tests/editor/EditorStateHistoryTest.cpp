@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "storage/HistoryJournal.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/TestUuid.h"
 
@@ -287,7 +288,10 @@ class EditorFreedMemoryTest : public EditorStateFixture {
     EditorStateFixture::SetUp();
     writeBundle(sampleProject());
     EditorState::Environment env = environment();
-    env.releaseFreedMemory = [this] { releases.push_back(scheduler->seconds()); };
+    env.releaseFreedMemory = [this] {
+      releases.push_back(scheduler->seconds());
+      heldAtRelease.push_back(editor->canvasState().holdsCardRenders() || editor->historyStore().holdsJournalWrites());
+    };
     editor = std::make_unique<EditorState>(stubFor(sampleProject()), EditorWorkspaceSectionStore{settings}, env);
     editor->startInitialLoad();
     scheduler->advance(400ms);
@@ -295,9 +299,12 @@ class EditorFreedMemoryTest : public EditorStateFixture {
     // Whatever opening the project changed has rested by now.
     scheduler->advance(EditorState::kFreedMemoryLongestWait);
     releases.clear();
+    heldAtRelease.clear();
   }
 
   std::vector<double> releases;
+  // Whether the editor held its background work for a save when each release ran.
+  std::vector<bool> heldAtRelease;
 };
 
 // Each case is the times (seconds from the first) at which the card is renamed, and when freed memory is handed back
@@ -337,6 +344,32 @@ TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesA
     EXPECT_EQ(seen, c.releaseTimes) << c.name;
   }
   EXPECT_EQ(editor->historyStore().undoCount(), n) << "every change was an edit";
+}
+
+// While the project is written (the Save command's write and the one queued behind it), the cards' renders and the
+// history journal are held, and a hand-back of freed memory that comes due waits: it runs once, after the last write
+// has answered, and the journal is written then too.
+TEST_F(EditorFreedMemoryTest, WhileTheProjectIsWrittenTheEditorHoldsItsBackgroundWorkUntilTheLastWriteAnswers) {
+  editor->canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed"));
+  scheduler->holdBackground = true;
+  ASSERT_TRUE(editor->saveNow());
+  EXPECT_TRUE(editor->canvasState().holdsCardRenders());
+  EXPECT_TRUE(editor->historyStore().holdsJournalWrites());
+  scheduler->advance(1s);
+  editor->canvasState().renameCard(uuid(kCardID), QStringLiteral("Renamed again"));
+  ASSERT_TRUE(editor->saveNow());
+  // The hand-back at rest after the first change comes due while the first write still waits to run.
+  scheduler->advance(EditorState::kFreedMemoryRestAfterChange);
+  while (scheduler->runNextBackground()) scheduler->settle();
+  EXPECT_FALSE(editor->canvasState().holdsCardRenders());
+  EXPECT_FALSE(editor->historyStore().holdsJournalWrites());
+  EXPECT_EQ(heldAtRelease, std::vector<bool>{false}) << "one hand-back, after the writes";
+  scheduler->holdBackground = false;
+  scheduler->advance(HistoryStore::kJournalDelay);
+  QStringList labels;
+  for (const HistoryEntry& entry : HistoryJournal::read(bundlePath).undo) labels.append(entry.label);
+  EXPECT_EQ(labels.size(), 2) << labels.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundlePath).canvas.cards.first().label, QStringLiteral("Renamed again"));
 }
 
 TEST_F(EditorFreedMemoryTest, AClosedEditorHandsNothingBackForTheChangesBeforeItClosed) {

@@ -1,12 +1,18 @@
 #include "platform/FreedMemory.h"
+#include "platform/BackgroundPriority.h"
 #include "platform/WorkPools.h"
+#include "support/Waits.h"
 
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -36,6 +42,26 @@ TEST(FreedMemory, LeftoversWaitForTheNextReleaseAndAtMostTwoAreKept) {
   releaseFreedMemory();
   EXPECT_EQ(second, 1);
   EXPECT_EQ(third, 1);
+}
+
+// A hand-back aside frees what waits for it on a thread of its own below the usual priority, and leaves the caller's
+// alone: the main thread asks for it after a large project opened or was edited, and never waits on it.
+TEST(FreedMemory, AHandBackAsideFreesOnAThreadOfItsOwnAtBackgroundPriority) {
+  releaseFreedMemory();
+  const int callerNiceness = currentThreadNiceness();
+  std::promise<std::pair<std::thread::id, int>> freedPromise;
+  std::future<std::pair<std::thread::id, int>> freed = freedPromise.get_future();
+  keepUntilReleased(std::shared_ptr<void>(new int(0), [&freedPromise](void* held) {
+    delete static_cast<int*>(held);
+    freedPromise.set_value({std::this_thread::get_id(), currentThreadNiceness()});
+  }));
+  releaseFreedMemoryAside();
+  ASSERT_EQ(freed.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready);
+  const auto [thread, niceness] = freed.get();
+  EXPECT_NE(thread, std::this_thread::get_id());
+  // A caller already at background priority or below starts the pool at its own.
+  EXPECT_GT(niceness, std::min(callerNiceness, 9));
+  EXPECT_EQ(currentThreadNiceness(), callerNiceness);
 }
 
 }  // namespace

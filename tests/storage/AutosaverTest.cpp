@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <stdexcept>
+
 namespace vorn {
 namespace {
 
@@ -174,6 +176,40 @@ TEST(AutosaverTest, SavesDuringAWriteAreSerialisedAndTheLastOneWins) {
   EXPECT_TRUE(closing.isFinished());
   EXPECT_TRUE(f.failures.isEmpty());
   EXPECT_FALSE(f.saver->hasUnsavedChanges());
+}
+
+// The owner is told once as the first write begins and once as the last one has answered, whether it failed or
+// not: a save queued behind the one writing keeps it told as writing, and the write itself runs only once told.
+TEST(AutosaverTest, TheOwnerIsToldWhileWritesRunUntilTheLastOfThemHasAnswered) {
+  Fixture f;
+  f.scheduler->inlineBackground = false;
+  QList<bool> told;
+  f.saver->setOnWritingChanged([&](bool writing) { told.append(writing); });
+  QList<bool> toldWhenWritten;
+  const auto written = [&] { toldWhenWritten.append(!told.isEmpty() && told.last()); };
+
+  QFuture<void> first = f.saver->flush(f.request(QStringLiteral("v1"), written));
+  EXPECT_EQ(told, QList<bool>{true});
+  EXPECT_TRUE(f.saver->isWriting());
+  f.saver->schedule(f.request(QStringLiteral("v2"), written));
+  f.scheduler->advance(Autosaver::kQuietWindow);
+  ASSERT_TRUE(f.scheduler->runOneBackground());
+  EXPECT_TRUE(first.isFinished());
+  EXPECT_EQ(told, QList<bool>{true}) << "the save queued behind the first one writes next";
+  EXPECT_TRUE(f.saver->isWriting());
+  f.scheduler->runBackground();
+  EXPECT_EQ(told, (QList<bool>{true, false}));
+  EXPECT_FALSE(f.saver->isWriting());
+  EXPECT_EQ(f.writes, (QStringList{QStringLiteral("v1"), QStringLiteral("v2")}));
+  EXPECT_EQ(toldWhenWritten, (QList<bool>{true, true}));
+
+  told.clear();
+  QFuture<void> failing =
+      f.saver->flush(f.request(QStringLiteral("v3"), [] { throw std::runtime_error("The disk is full."); }));
+  f.scheduler->runBackground();
+  EXPECT_TRUE(failing.isFinished());
+  EXPECT_EQ(f.failures.size(), 1);
+  EXPECT_EQ(told, (QList<bool>{true, false})) << "a failed write ends it as well";
 }
 
 // A released autosaver writes what waited for its quiet window at once, or after the write under way, and

@@ -165,6 +165,66 @@ TEST(HistoryStoreTest, BurstOfRecordsGivesOneWriteAfterTheLast) {
   EXPECT_EQ(f.scheduler->pendingTimers(), 0u);
 }
 
+// While held, nothing reaches the journal, a write under way included; once the hold ends it holds every step in
+// order, and closing while held writes it all the same.
+TEST(HistoryStoreTest, AHeldJournalIsWrittenOnceTheHoldEndsAndWhenClosing) {
+  struct Case {
+    const char* name;
+    // Before the hold: whether the write of the first step is already handed to the background.
+    bool writeUnderWay;
+    bool closeWhileHeld;
+  };
+  const Case cases[] = {
+      {"held before the write is due", false, false},
+      {"held while a write is under way", true, false},
+      {"closed while held", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryFixture f;
+    f.scheduler->inlineBackground = false;
+    auto store = f.open();
+    f.scheduler->runBackground();
+    store->record(QStringLiteral("e0"), std::nullopt, version(0));
+    f.scheduler->runBackground();
+    if (c.writeUnderWay) {
+      f.scheduler->advance(HistoryStore::kJournalDelay);
+      ASSERT_EQ(f.scheduler->pendingBackground(), 1u);
+    }
+    store->holdJournalWrites(true);
+    store->record(QStringLiteral("e1"), std::nullopt, version(1));
+    f.scheduler->runBackground();
+    f.scheduler->advance(HistoryStore::kJournalDelay * 4);
+    f.scheduler->runBackground();
+    EXPECT_FALSE(QFileInfo::exists(f.journalPath())) << "nothing is written while held";
+    if (c.closeWhileHeld) {
+      store->tearDown();
+    } else {
+      store->holdJournalWrites(false);
+    }
+    f.scheduler->runBackground();
+    const HistoryJournal journal = HistoryJournal::read(f.bundle);
+    QStringList labels;
+    for (const HistoryEntry& entry : journal.undo) labels.append(entry.label);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("e0"), QStringLiteral("e1")}));
+    if (!c.closeWhileHeld) store->tearDown();
+    f.scheduler->runBackground();
+  }
+
+  // The write closing makes is not stopped by a hold that begins while it is under way (a closing editor's last save
+  // starts after the history's tear-down).
+  HistoryFixture f;
+  f.scheduler->inlineBackground = false;
+  auto store = f.open();
+  f.scheduler->runBackground();
+  store->record(QStringLiteral("e0"), std::nullopt, version(0));
+  f.scheduler->runBackground();
+  store->tearDown();
+  store->holdJournalWrites(true);
+  f.scheduler->runBackground();
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo.size(), 1);
+}
+
 QList<HistoryEntry> entries(int count, int from = 0) {
   QList<HistoryEntry> list;
   for (int i = from; i < from + count; ++i) {

@@ -134,7 +134,7 @@ std::optional<CardSnapshotMedia> CardSnapshotCache::snapshotMedia(const CanvasCa
 }
 
 bool CardSnapshotCache::isCanvasBusy(CanvasState& state) {
-  if (state.isPanning() || state.isZooming()) return true;
+  if (state.isPanning() || state.isZooming() || state.holdsCardRenders()) return true;
   if (state.hasInteractionStore()) {
     const CanvasInteractionStore& store = state.interactionStore();
     if (!store.draggingCardIDs().isEmpty()) return true;
@@ -171,6 +171,16 @@ void CardSnapshotCache::runRenderTurn() {
         .count();
   };
   const std::int64_t started = now();
+  // While the editor holds the renders (a save writes), the queue waits as it is, looked at again after the
+  // deferral, rather than each request being put off on a timer of its own.
+  if (!m_renderQueue.empty()) {
+    CanvasState* state = m_renderQueue.front().context.canvasState.data();
+    if (state && state->holdsCardRenders()) {
+      m_renderTurnPosted = true;
+      QTimer::singleShot(m_deferralDelay, this, [this] { runRenderTurn(); });
+      return;
+    }
+  }
   // At least one render a turn; the turn ends once a frame's time has gone.
   while (!m_renderQueue.empty()) {
     Request request = std::move(m_renderQueue.front());
