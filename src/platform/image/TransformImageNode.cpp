@@ -180,6 +180,23 @@ void resampleRow(const PixelRows& in, std::int64_t sourceRow, const ColumnTaps& 
     return;
   }
   const float* row = in.row(int(sourceRow - ir.y));
+#if defined(__SSE2__)
+  // The taps grow or shrink along a row: when both ends have both neighbours inside the row, every tap has, and
+  // the loop reads them without a test per pixel. The same sum as below.
+  if (count > 0 && !columns.anyInvalid) {
+    const Tap& front = columns.taps.front();
+    const Tap& back = columns.taps.back();
+    if (std::min(front.index, back.index) >= ir.x && std::max(front.index, back.index) + 1 < ir.maxX()) {
+      for (std::size_t i = 0; i < count; ++i, dst += 4) {
+        const Tap& tap = columns.taps[i];
+        const float* p0 = row + std::ptrdiff_t(tap.index - ir.x) * 4;
+        const __m128 a = _mm_loadu_ps(p0), b = _mm_loadu_ps(p0 + 4);
+        _mm_storeu_ps(dst, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(tap.weight))));
+      }
+      return;
+    }
+  }
+#endif
   for (std::size_t i = 0; i < count; ++i, dst += 4) {
     const Tap& tap = columns.taps[i];
     if (!tap.valid) {
