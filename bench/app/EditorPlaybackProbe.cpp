@@ -89,6 +89,8 @@ int play(int argc, char** argv, const QString& folder) {
   const double frames = double(std::max<std::int64_t>(1, player->presentedFrames() - shownBefore));
   // 182 rows at 1920 columns when each source row of the shown clip is resampled once.
   std::printf("resampled along x: %.0f pixels per frame shown\n", double(resampling->pixels()) / frames);
+  // The frame's pixels drawn in floats and then converted: the clips' soft edges when the top one shows alone.
+  std::printf("drawn in floats: %.0f pixels per frame shown\n", double(resampling->convertedPixels()) / frames);
   resampling.reset();
   std::fflush(stdout);
   return 0;

@@ -12,7 +12,8 @@ probe counts from the press of play to the end, leaving out the launch and the o
 its whole process. Both are divided by the seconds of content; medians with the smallest and largest value, the
 ratio pair by pair, and the load before and after are printed, with what the probe counts of the resampling along x
 each frame took (1.00x when each of the shown clip's 180 rows, and the transparent row beyond each edge, is
-resampled once at the frame's 1920 columns).
+resampled once at the frame's 1920 columns), and the share of the frame's pixels drawn in floats before their bytes
+(the top clip's soft edges alone when it goes straight to its bytes).
 """
 import os
 import re
@@ -38,6 +39,9 @@ def ours(probe, folder):
     shown = run["says"].splitlines()[0]
     if resampled:
         shown += f", {int(resampled.group(1)) / (182 * 1920):.2f}x a clip's rows resampled per frame"
+    floats = re.search(r"drawn in floats: ([0-9]+) pixels", run["says"])
+    if floats:
+        shown += f", {100 * int(floats.group(1)) / (1920 * 1080):.1f}% of the frame drawn in floats"
     return float(found.group(1)) / CONTENT_SECONDS, shown
 
 

@@ -177,6 +177,31 @@ std::vector<Recipe> recipes() {
          return overBlack(opaqueSource(640, 400).transformed(AffineTransform::scale(0.45, 0.47)).cropped(frame), W, H);
        },
        frame},
+      {"opaque picture fitted to the frame over another, whose edges show through its soft ones",
+       [=] {
+         return knownOpaqueSource(100, 50)
+             .transformed(AffineTransform::scale(3, 4))
+             .compositedOver(overBlack(knownOpaqueSource(60, 40).transformed(AffineTransform::scale(5, 5)), W, H));
+       },
+       frame},
+      {"opaque picture scaled down and mirrored over part of the frame",
+       [=] {
+         return overBlack(
+             knownOpaqueSource(400, 300).transformed(AffineTransform::translation(250.5, 10.25).scaledBy(-0.55, 0.5)),
+             W, H);
+       },
+       frame},
+      {"opaque picture scaled with a fractional offset, cropped, under a translucent one",
+       [=] {
+         const Image cropped = knownOpaqueSource(80, 60)
+                                   .transformed(AffineTransform::translation(-7.3, 4.6).scaledBy(3.7, 3.1))
+                                   .cropped({10.5, 20.2, 250, 150});
+         return opaqueSource(90, 70)
+             .applyingPixelOperation(alphaScale(0.5f))
+             .transformed(AffineTransform::translation(100, 30))
+             .compositedOver(overBlack(cropped, W, H));
+       },
+       frame},
       {"mirror with non-uniform scale",
        [=] {
          return overBlack(
@@ -556,6 +581,56 @@ TEST_F(ImageEvaluationTest, ASmallPictureScaledUpToTheFrameIsResampledAboutOnceP
         EXPECT_LE(count.pixels(), kOnce * 3 / 2);
       }
       expectSameImages(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    }
+  }
+}
+
+// A picture the frame shows alone, as a clip fitted to a 1080p timeline over the clips under it: its pixels go from
+// its resampled rows straight to the frame's bytes, and only its soft edges, where what lies under it shows through,
+// are drawn in floats and converted, on one thread as on several, with the general evaluation's bytes. Under a
+// translucent picture, or into 16-bit pixels, the whole frame is drawn in floats.
+TEST_F(ImageEvaluationTest, APictureTheFrameShowsAloneGoesStraightToItsBytes) {
+  const ImageRect frame{0, 0, 1920, 1080};
+  constexpr std::int64_t kFrame = 1920 * 1080;
+  const Image fitted = knownOpaqueSource(320, 180).transformed(AffineTransform::scale(6, 6));
+  const Image stack = fitted.compositedOver(overBlack(
+      knownOpaqueSource(320, 180).transformed(AffineTransform::translation(0.5, 0).scaledBy(6, 6)), 1920, 1080));
+  const Image translucent =
+      opaqueSource(320, 180).applyingPixelOperation(alphaScale(0.5f)).transformed(AffineTransform::scale(6, 6));
+  struct Case {
+    const char* name;
+    Image image;
+    QImage::Format format;
+    // The pixels the picture shows alone: 1920 - 6 by 1080 - 6 fitted six times over, as the three output pixels
+    // nearest each edge sample the transparent beyond it; the rest is drawn in floats.
+    std::int64_t alone;
+    bool atLeast = false;  // at least that many
+  };
+  const Case cases[] = {
+      {"fitted over another", stack, QImage::Format_ARGB32_Premultiplied, 1914 * 1074},
+      {"fitted over another, into RGBA bytes", stack, QImage::Format_RGBA8888_Premultiplied, 1914 * 1074},
+      {"scaled down and mirrored over part of the frame",
+       overBlack(
+           knownOpaqueSource(1280, 720).transformed(AffineTransform::translation(1700.5, 100.25).scaledBy(-0.9, 0.8)),
+           1920, 1080),
+       QImage::Format_ARGB32_Premultiplied, 1150 * 574, true},
+      {"under a translucent picture", translucent.compositedOver(stack), QImage::Format_ARGB32_Premultiplied, 0},
+      {"into 16-bit pixels", stack, QImage::Format_RGBA64_Premultiplied, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage expected = general.createQImage(c.image, frame, c.format);
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      const ImageContext context(threads);
+      ResamplingCount count;
+      const QImage drawn = context.createQImage(c.image, frame, c.format);
+      if (c.atLeast) {
+        EXPECT_LE(count.convertedPixels(), kFrame - c.alone);
+      } else {
+        EXPECT_EQ(count.convertedPixels(), kFrame - c.alone);
+      }
+      expectSameImages(drawn, expected);
     }
   }
 }

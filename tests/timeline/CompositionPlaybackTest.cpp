@@ -368,6 +368,11 @@ TEST(CompositionPlaybackTest, PlaybackScalesEachShownSmallClipOncePerFrame) {
       // rows would be resampled four times over.
       EXPECT_LE(count.pixels(), std::int64_t(shown) * 182 * 1920 * 3 / 2);
       EXPECT_GT(count.pixels(), std::int64_t(shown) * 180 * 1920);
+      // An opaque top clip goes from its resampled rows straight to the frame's bytes: only its soft edges, three
+      // pixels wide, are drawn in floats and converted, not every pixel of the frame a second time.
+      if (!translucentTop) {
+        EXPECT_LE(count.convertedPixels(), 1920 * 1080 - 1914 * 1074);
+      }
     }
   }
 }

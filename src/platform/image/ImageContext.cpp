@@ -105,7 +105,7 @@ std::optional<DirectSource> directSource(Image image, PixelRect band) {
 // An opaque 8-bit source, 8-bit output: the float round trip gives every byte back as it was, so the
 // bytes are copied. False when the band has to be drawn in floats after all.
 bool copyDirectly(const Image& image, const PixelRect& band, QImage::Format native,
-                  const std::function<uchar*(int y)>& lineOf) {
+                  const std::function<uchar*(int x, int y)>& pixelAt) {
   if (native != QImage::Format_RGBA8888_Premultiplied && native != QImage::Format_ARGB32_Premultiplied) return false;
   const std::optional<DirectSource> direct = directSource(image, band);
   if (!direct) return false;
@@ -113,12 +113,51 @@ bool copyDirectly(const Image& image, const PixelRect& band, QImage::Format nati
   for (int r = 0; r < band.height; ++r) {
     // The source's first scan line is the top of its extent.
     const uchar* in = pixels.constScanLine(pixels.height() - 1 - (direct->rect.y + r)) + direct->rect.x * 4;
-    if (!pixelloops::copyOpaqueRgba8(in, band.width, lineOf(band.y + r),
+    if (!pixelloops::copyOpaqueRgba8(in, band.width, pixelAt(band.x, band.y + r),
                                      native == QImage::Format_ARGB32_Premultiplied)) {
       return false;
     }
   }
   return true;
+}
+
+// Where a frame shows one picture scaled up or down with nothing over it and nothing showing through it: the part
+// of `region` where the recipe, looked through crops and the foregrounds of source-overs, is an opaque warp. Its
+// pixels are that warp's alone, so they can be drawn straight to bytes (TransformImageNode::drawOpaqueBytes)
+// rather than through bands of floats; a clip fitted to the frame is all of one but for its soft edges.
+struct DirectWarp {
+  const TransformImageNode* warp = nullptr;
+  PixelRect rect;
+};
+
+std::optional<DirectWarp> directWarp(Image image, PixelRect region) {
+  while (!region.isEmpty()) {
+    const ImageNode* node = image.node().get();
+    if (!node) return std::nullopt;
+    switch (node->kind()) {
+      case ImageNode::Kind::crop: {
+        const auto* crop = static_cast<const CropImageNode*>(node);
+        region = PixelRect::centresInside(crop->rect(), region);
+        image = crop->input();
+        break;
+      }
+      case ImageNode::Kind::sourceOver: {
+        // The background is hidden where the foreground is known to be opaque.
+        const auto* over = static_cast<const SourceOverNode*>(node);
+        region = ImageRenderer::knownOpaque(over->foreground(), over->frontRegion(region));
+        image = over->foreground();
+        break;
+      }
+      case ImageNode::Kind::transform: {
+        const PixelRect opaque = ImageRenderer::knownOpaque(image, region);
+        if (opaque.isEmpty()) return std::nullopt;
+        return DirectWarp{static_cast<const TransformImageNode*>(node), opaque};
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -173,20 +212,49 @@ QImage ImageContext::createQImage(const Image& image, const ImageRect& rect, QIm
   const qsizetype bytesPerLine = result.bytesPerLine();
   // The first scan line is the top of the rectangle.
   const auto lineOf = [&](int y) { return bits + qsizetype(region->maxY() - 1 - y) * bytesPerLine; };
+  const qsizetype pixelBytes = rowBytes / width;
+  const auto pixelAt = [&](int x, int y) { return lineOf(y) + qsizetype(x - region->x) * pixelBytes; };
 
   if (optimized) {
-    renderer.renderBands(
-        image, *region,
-        [&](const PixelBuffer& band) {
-          for (int r = 0; r < band.rect().height; ++r)
-            convertRow(band.row(r), width, native, lineOf(band.rect().y + r));
-        },
-        [&](const PixelRect& band) { return copyDirectly(image, band, native, lineOf); });
+    const auto drawBands = [&](const PixelRect& part) {
+      renderer.renderBands(
+          image, part,
+          [&](const PixelBuffer& band) {
+            const PixelRect& rect = band.rect();
+            for (int r = 0; r < rect.height; ++r)
+              convertRow(band.row(r), rect.width, native, pixelAt(rect.x, rect.y + r));
+            ResamplingCount::noteConverted(rect.pixelCount());
+          },
+          [&](const PixelRect& band) { return copyDirectly(image, band, native, pixelAt); });
+    };
+    // A picture the frame shows alone is drawn straight to bytes, its rows shared out over the threads; the rest
+    // of the frame (its soft edges, where what lies under it shows through) the usual way.
+    const bool bytes = native == QImage::Format_RGBA8888_Premultiplied || native == QImage::Format_ARGB32_Premultiplied;
+    const std::optional<DirectWarp> direct = bytes ? directWarp(image, *region) : std::nullopt;
+    if (direct && direct->warp->drawsOpaqueBytes(direct->rect)) {
+      const PixelRect& drawn = direct->rect;
+      const bool bgra = native == QImage::Format_ARGB32_Premultiplied;
+      renderer.parallelRows(drawn.height, [&](int begin, int end) {
+        direct->warp->drawOpaqueBytes({drawn.x, drawn.y + begin, drawn.width, end - begin}, bgra,
+                                      [&](int y) { return pixelAt(drawn.x, y); });
+      });
+      // The rows below and above it, then the columns left and right of it in its rows.
+      const PixelRect& all = *region;
+      for (const PixelRect& part : {PixelRect{all.x, all.y, all.width, drawn.y - all.y},
+                                    PixelRect{all.x, drawn.maxY(), all.width, all.maxY() - drawn.maxY()},
+                                    PixelRect{all.x, drawn.y, drawn.x - all.x, drawn.height},
+                                    PixelRect{drawn.maxX(), drawn.y, all.maxX() - drawn.maxX(), drawn.height}}) {
+        if (!part.isEmpty()) drawBands(part);
+      }
+    } else {
+      drawBands(*region);
+    }
   } else {
     const PixelBuffer pixels = renderer.render(image, *region);
     renderer.parallelRows(height, [&](int begin, int end) {
       for (int r = begin; r < end; ++r) convertRow(pixels.row(r), width, native, lineOf(region->y + r));
     });
+    ResamplingCount::noteConverted(pixels.rect().pixelCount());
   }
   if (format != native) return result.convertToFormat(format);
   return result;

@@ -252,6 +252,10 @@ void ResamplingCount::noteRows(std::int64_t rows, std::int64_t columns) {
   }
 }
 
+void ResamplingCount::noteConverted(std::int64_t pixels) {
+  if (ResamplingCount* count = g_resamplingCount.load(std::memory_order_acquire)) count->m_converted.fetch_add(pixels);
+}
+
 ImageRenderer::ImageRenderer(QThreadPool* pool, ImageRenderStats* stats, bool optimized)
     : m_pool(pool), m_stats(stats ? stats : &m_ownStats), m_optimized(optimized) {}
 

@@ -23,7 +23,10 @@ struct ImageRenderStats {
 // Counts, while it lives, the resampling along x that every render in the process does (the first of a scale's two
 // passes, the costly one), in pixels: a source row resampled at the output's columns counts as many pixels as those
 // columns. For tests that hold a frame's work to what it should be, a picture scaled up once per frame rather than
-// once in each band that reads it. One counter at a time: a second made while one lives counts nothing.
+// once in each band that reads it. It also counts the pixels of 8-bit and wider pictures made (ImageContext::
+// createQImage) that were drawn in floats first and then converted, a pass over them of its own: a picture the
+// frame shows alone goes to its bytes straight from its resampled rows. One counter at a time: a second made while
+// one lives counts nothing.
 class ResamplingCount {
  public:
   ResamplingCount();
@@ -32,12 +35,16 @@ class ResamplingCount {
   ResamplingCount& operator=(const ResamplingCount&) = delete;
 
   std::int64_t pixels() const { return m_pixels.load(); }
+  std::int64_t convertedPixels() const { return m_converted.load(); }
 
   // Called by the resampling loops: `rows` rows resampled at `columns` columns.
   static void noteRows(std::int64_t rows, std::int64_t columns);
+  // Called as float pixels are converted into a picture's own layout.
+  static void noteConverted(std::int64_t pixels);
 
  private:
   std::atomic<std::int64_t> m_pixels{0};
+  std::atomic<std::int64_t> m_converted{0};
 };
 
 // One evaluation of a recipe, made by ImageContext and handed to each node's render(). Nodes call

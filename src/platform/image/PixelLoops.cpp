@@ -179,11 +179,10 @@ bool copyOpaqueRgba8(const std::uint8_t* in, int pixels, std::uint8_t* out, bool
 namespace {
 
 // Two pixels of packRgba8's four-lane clamp and scaling, one in each half of the register.
-__attribute__((target("avx2"), always_inline)) inline __m256i clampedPairAvx2(const float* p, bool bgra) {
+__attribute__((target("avx2"), always_inline)) inline __m256i clampedPairAvx2(const float* p) {
   const __m256 t = _mm256_max_ps(_mm256_loadu_ps(p), _mm256_setzero_ps());
   const __m256 a = _mm256_min_ps(_mm256_shuffle_ps(t, t, _MM_SHUFFLE(3, 3, 3, 3)), _mm256_set1_ps(1.0f));
-  __m256 v = _mm256_min_ps(t, a);
-  if (bgra) v = _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+  const __m256 v = _mm256_min_ps(t, a);
   return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
 }
 
@@ -194,12 +193,17 @@ __attribute__((target("avx2"))) int packRgba8Avx2(const float* in, int pixels, s
   // The packs work within each half of the register: pixels 0 2 4 6 land in the low half and 1 3 5 7 in the high
   // one, which the last step puts back in order.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  // Red and blue trade places in each pixel's bytes, once for eight pixels rather than in each pair's floats: every
+  // channel is converted alone, so the bytes are the same.
+  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                        10, 9, 8, 11, 14, 13, 12, 15);
   int i = 0;
   for (; i + 8 <= pixels; i += 8) {
     const float* p = in + std::size_t(i) * 4;
-    const __m256i low = _mm256_packs_epi32(clampedPairAvx2(p, bgra), clampedPairAvx2(p + 8, bgra));
-    const __m256i high = _mm256_packs_epi32(clampedPairAvx2(p + 16, bgra), clampedPairAvx2(p + 24, bgra));
-    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
+    const __m256i low = _mm256_packs_epi32(clampedPairAvx2(p), clampedPairAvx2(p + 8));
+    const __m256i high = _mm256_packs_epi32(clampedPairAvx2(p + 16), clampedPairAvx2(p + 24));
+    __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
+    if (bgra) bytes = _mm256_shuffle_epi8(bytes, swap);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t(i) * 4), bytes);
   }
   return i;

@@ -2,6 +2,8 @@
 
 #include "platform/Logging.h"
 #include "platform/image/ImageRenderer.h"
+#include "platform/image/PixelLoops.h"
+#include "platform/image/SourceImageNode.h"
 
 #include <algorithm>
 #include <atomic>
@@ -178,6 +180,23 @@ void resampleRow(const PixelRows& in, std::int64_t sourceRow, const ColumnTaps& 
     return;
   }
   const float* row = in.row(int(sourceRow - ir.y));
+#if defined(__SSE2__)
+  // The taps grow or shrink along a row: when both ends have both neighbours inside the row, every tap has, and
+  // the loop reads them without a test per pixel. The same sum as below.
+  if (count > 0 && !columns.anyInvalid) {
+    const Tap& front = columns.taps.front();
+    const Tap& back = columns.taps.back();
+    if (std::min(front.index, back.index) >= ir.x && std::max(front.index, back.index) + 1 < ir.maxX()) {
+      for (std::size_t i = 0; i < count; ++i, dst += 4) {
+        const Tap& tap = columns.taps[i];
+        const float* p0 = row + std::ptrdiff_t(tap.index - ir.x) * 4;
+        const __m128 a = _mm_loadu_ps(p0), b = _mm_loadu_ps(p0 + 4);
+        _mm_storeu_ps(dst, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(tap.weight))));
+      }
+      return;
+    }
+  }
+#endif
   for (std::size_t i = 0; i < count; ++i, dst += 4) {
     const Tap& tap = columns.taps[i];
     if (!tap.valid) {
@@ -502,6 +521,99 @@ void TransformImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const
       }
     }
   });
+}
+
+namespace {
+
+// What drawing a part of an axis-aligned warp straight to bytes reads: the source and the columns of it the
+// part's taps reach.
+struct OpaqueBytes {
+  const SourceImageNode* source = nullptr;
+  AffineTransform inv;
+  const ColumnTaps* columns = nullptr;
+  int firstColumn = 0, endColumn = 0;
+
+  // The row taps as renderAxisAligned takes them.
+  Tap rowTap(const PixelRect& part, int y) const {
+    return tapAt(inv.b * (part.x + 0.5) + inv.d * (y + 0.5) + inv.ty - 0.5);
+  }
+};
+
+std::optional<OpaqueBytes> opaqueBytes(const TransformImageNode::Warp& warp, const PixelRect& part) {
+  const AffineTransform& combined = warp.transform;
+  if (part.isEmpty() || combined.b != 0 || combined.c != 0 || combined.isIntegerTranslation()) return std::nullopt;
+  const ImageNode* base = warp.base.node().get();
+  if (!base || base->kind() != ImageNode::Kind::source) return std::nullopt;
+  const std::optional<AffineTransform> inverse = combined.inverted();
+  if (!inverse) return std::nullopt;
+  OpaqueBytes plan{static_cast<const SourceImageNode*>(base), *inverse};
+  plan.columns = &columnTaps(plan.inv, part.x, part.maxX());
+  if (plan.columns->anyInvalid) return std::nullopt;
+  // The taps grow or shrink along a row, so its two ends bound the source columns read.
+  const Tap& front = plan.columns->taps.front();
+  const Tap& back = plan.columns->taps.back();
+  const std::int64_t first = std::min(front.index, back.index), end = std::max(front.index, back.index) + 2;
+  if (first < 0 || end > plan.source->width()) return std::nullopt;
+  plan.firstColumn = int(first);
+  plan.endColumn = int(end);
+  for (int y = part.y; y < part.maxY(); ++y) {
+    const Tap row = plan.rowTap(part, y);
+    if (!row.valid || row.index < 0 || row.index + 1 >= plan.source->height()) return std::nullopt;
+  }
+  return plan;
+}
+
+}  // namespace
+
+bool TransformImageNode::drawsOpaqueBytes(const PixelRect& part) const { return opaqueBytes(warp(), part).has_value(); }
+
+void TransformImageNode::drawOpaqueBytes(const PixelRect& part, bool bgra,
+                                         const std::function<std::uint8_t*(int y)>& lineAt) const {
+  const std::optional<OpaqueBytes> plan = opaqueBytes(warp(), part);
+  if (!plan) return;
+  const ColumnTaps& columns = *plan->columns;
+  const int sourceWidth = plan->endColumn - plan->firstColumn;
+  thread_local std::vector<float> sourcePixels;
+  if (sourcePixels.size() < std::size_t(sourceWidth) * 4) sourcePixels.resize(std::size_t(sourceWidth) * 4);
+  const std::size_t floats = std::size_t(part.width) * 4;
+  KeptRows& kept = keptRows(m_serial, plan->inv, part.x, part.maxX(), floats);
+  std::int64_t made = 0;
+  // A source row is read and resampled the first time a row needs it, as renderAxisAligned does.
+  const auto resampled = [&](std::int64_t sourceRow) -> const float* {
+    for (int k = 0; k < 2; ++k) {
+      if (kept.made[k] && kept.sourceRow[k] == sourceRow) {
+        kept.oldest = 1 - k;
+        return kept.storage.data() + std::size_t(k) * floats;
+      }
+    }
+    const int k = kept.oldest;
+    kept.oldest = 1 - k;
+    kept.sourceRow[k] = sourceRow;
+    kept.made[k] = true;
+    float* row = kept.storage.data() + std::size_t(k) * floats;
+    plan->source->readRow(int(sourceRow), plan->firstColumn, sourceWidth, sourcePixels.data());
+    const PixelRows in{sourcePixels.data(), std::ptrdiff_t(sourceWidth) * 4,
+                       PixelRect{plan->firstColumn, int(sourceRow), sourceWidth, 1}};
+    resampleRow(in, sourceRow, columns, row);
+    ++made;
+    return row;
+  };
+  // Each output row is blended and packed a short run at a time, the floats between never leaving the cache:
+  // the same two loops over the same values as the float render and its packing, so the same bytes.
+  constexpr int kRun = 256;
+  alignas(32) float blended[kRun * 4];
+  for (int y = part.y; y < part.maxY(); ++y) {
+    const Tap row = plan->rowTap(part, y);
+    const float* below = resampled(row.index);
+    const float* above = resampled(row.index + 1);
+    std::uint8_t* line = lineAt(y);
+    for (int i = 0; i < part.width; i += kRun) {
+      const int n = std::min(kRun, part.width - i);
+      blendRows(below + std::size_t(i) * 4, above + std::size_t(i) * 4, row.weight, std::size_t(n) * 4, blended);
+      pixelloops::packRgba8(blended, n, line + std::size_t(i) * 4, bgra);
+    }
+  }
+  ResamplingCount::noteRows(made, part.width);
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include "platform/image/ImageNode.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace vorn {
 
@@ -36,6 +37,14 @@ class TransformImageNode final : public ImageNode {
     PixelRect opaqueOutput(const PixelRect& region, const PixelRect& baseOpaque) const;
   };
   Warp warp() const;
+
+  // True when drawOpaqueBytes() draws `part` (and so any part of it): the warp is a scale or move without rotation
+  // of a source picture, and every pixel of `part` samples four of its pixels.
+  bool drawsOpaqueBytes(const PixelRect& part) const;
+  // Draws `part`, which drawsOpaqueBytes() accepts, straight into 8-bit premultiplied rows (`lineAt(y)` is where
+  // row y's first pixel goes; blue first with `bgra`), for a part where the caller knows this picture shows alone
+  // and opaque: the bytes of the optimized render once packed, without the float rows between.
+  void drawOpaqueBytes(const PixelRect& part, bool bgra, const std::function<std::uint8_t*(int y)>& lineAt) const;
 
  private:
   Image m_input;
