@@ -403,8 +403,13 @@ TEST(RootViewAnimation, StageChangesScaleWithTheEffectsBudget) {
 
 // A stage change is timed from when it was asked for: a main thread held before the change's first step (by the
 // editor's first layout and drawing, on a busy machine) does not make the fade, and the picture it brings, end that
-// much later; held past the change's length, it is at rest at its first step.
+// much later; held past the change's length, it is at rest at its first step. That step draws the content once at
+// most, as every step does (a picture of the editor is a good part of a frame on a busy machine).
 TEST(RouteLayerMotion, AChangeIsTimedFromWhenItWasAskedForWhateverHoldsItsFirstStep) {
+  struct Counted : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  };
   VornFoundation::ManualAnimationClock clock;
   // The clock runs on from case to case, as it does while other motions play.
   clock.keepRunning();
@@ -421,12 +426,15 @@ TEST(RouteLayerMotion, AChangeIsTimedFromWhenItWasAskedForWhateverHoldsItsFirstS
     SCOPED_TRACE(c.held);
     QWidget window;
     window.resize(320, 200);
-    auto* layer = new RouteLayer(QStringLiteral("route-test-layer"), QStringLiteral("Test"), new QWidget, &window);
+    auto* content = new Counted;
+    auto* layer = new RouteLayer(QStringLiteral("route-test-layer"), QStringLiteral("Test"), content, &window);
     layer->setGeometry(window.rect());
     layer->setAppearance(1, 0, false, 0);
     layer->setAppearance(1, 1, true, RouteLayer::kAnimationSeconds);
     clock.passWithoutFrames(c.held);
+    const int paints = content->paints;
     clock.advanceBy(c.stepped);
+    EXPECT_LE(content->paints, paints + 1) << "the step drew the content more than once";
     EXPECT_NEAR(layer->layerOpacity(), c.opacity, 0.01);
     EXPECT_EQ(layer->isMoving(), c.moving);
     clock.advanceBy(80);

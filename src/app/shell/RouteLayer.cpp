@@ -53,16 +53,18 @@ RouteLayer::RouteLayer(const QString& identifier, const QString& label, QWidget*
     // Qt times an animation from its first step, which the work the stage change brought (the editor's first layout
     // and drawing) holds back on a busy main thread: the change is timed from when it was asked for instead, so it
     // ends its length after that, and a picture the fade brings shows as soon as it would have. The step it is moved
-    // to shows (and may end the change) from inside; one that lands on the same look shows this one.
+    // to shows (and may end the change) from inside; one that lands on the same look shows this one. (The value is
+    // the animation's own, which that move changes: it is read first.)
+    const double stepped = value.toDouble();
     if (const std::optional<qint64> askedAt = std::exchange(m_askedAt, std::nullopt)) {
       const qint64 behind = VornFoundation::motionClockMilliseconds() - *askedAt - m_animation->currentTime();
       if (behind > 0) {
         m_animation->setCurrentTime(
             static_cast<int>(std::min<qint64>(m_animation->duration(), m_animation->currentTime() + behind)));
-        if (m_animation->currentValue() != value) return;
+        if (m_animation->currentValue().toDouble() != stepped) return;
       }
     }
-    const double t = value.toDouble();
+    const double t = stepped;
     m_scale.current = m_scale.from + (m_scale.to - m_scale.from) * t;
     m_opacity.current = m_opacity.from + (m_opacity.to - m_opacity.from) * t;
     apply();
