@@ -24,7 +24,8 @@ Besides that, our probe says when, in its own clock from its start, its player h
 and the program monitor first painted it ("painted"): the gap between "painted" and the screen is the time a
 painted picture takes to reach the screen.
 
-Medians with the smallest and largest value, the ratio pair by pair, and the load before and after are printed.
+Medians with the smallest and largest value, the ratio pair by pair (each open's too, and how many are over 2x), and
+the load before and after are printed.
 With --base, a second probe (another build's, say the one a change started from) opens the same bundle in each run
 too, the three in turn with the order turning each run, and its figures and its ratio to ours are printed as well.
 With --large the bundle is vorn_large_project_bundle's instead (5,000 cards, 20 tracks of 1,000 clips over 2,000 real
@@ -306,8 +307,13 @@ def report(runs, large, modifiers, studio, cards, busy, movie_size, load_before,
         print(f"{side:10}{spread(values)}")
     ratios = [a / b for a, b in zip(figures["vorn"], figures["ffplay"])]
     print(f"{'ratio':10}{spread(ratios)}")
+    print(f"{'each':10}{' '.join(f'{ratio:.2f}' for ratio in ratios)}; {sum(ratio > 2 for ratio in ratios)} of "
+          f"{len(ratios)} over 2x")
     if base:
-        print(f"{'base/ff':10}{spread([a / b for a, b in zip(figures['base'], figures['ffplay'])])}")
+        base_ratios = [a / b for a, b in zip(figures['base'], figures['ffplay'])]
+        print(f"{'base/ff':10}{spread(base_ratios)}")
+        print(f"{'each':10}{' '.join(f'{ratio:.2f}' for ratio in base_ratios)}; "
+              f"{sum(ratio > 2 for ratio in base_ratios)} of {len(base_ratios)} over 2x")
         print(f"{'vorn/base':10}{spread([a / b for a, b in zip(figures['vorn'], figures['base'])])}")
     # Inside the probe, by its own clock from its start: what the last rounds measured.
     for side in ("vorn", "base") if base else ("vorn",):

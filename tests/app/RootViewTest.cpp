@@ -7,7 +7,9 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/RootView.h"
+#include "app/shell/RouteLayer.h"
 #include "backend/views/SignInView.h"
+#include "design/ManualAnimationClock.h"
 #include "support/ScriptedSignInHost.h"
 
 #include <QDir>
@@ -396,6 +398,48 @@ TEST(RootViewAnimation, StageChangesScaleWithTheEffectsBudget) {
   for (const Case& c : {Case{0, 0.0001}, Case{0.2, 0.05}, Case{0.5, 0.075}, Case{1, 0.15}}) {
     SCOPED_TRACE(c.intensity);
     EXPECT_DOUBLE_EQ(RootView::stageAnimationSeconds(c.intensity), c.seconds);
+  }
+}
+
+// A stage change is timed from when it was asked for: a main thread held before the change's first step (by the
+// editor's first layout and drawing, on a busy machine) does not make the fade, and the picture it brings, end that
+// much later; held past the change's length, it is at rest at its first step. That step draws the content once at
+// most, as every step does (a picture of the editor is a good part of a frame on a busy machine).
+TEST(RouteLayerMotion, AChangeIsTimedFromWhenItWasAskedForWhateverHoldsItsFirstStep) {
+  struct Counted : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  };
+  VornFoundation::ManualAnimationClock clock;
+  // The clock runs on from case to case, as it does while other motions play.
+  clock.keepRunning();
+  clock.advanceBy(16);
+  struct Case {
+    qint64 held;
+    qint64 stepped;
+    double opacity;
+    bool moving;
+  };
+  // 240 ms of 320 along the ease-in-out is 1 - 2 * 0.25^2.
+  for (const Case& c :
+       {Case{0, 240, 0.875, true}, Case{120, 120, 0.875, true}, Case{200, 40, 0.875, true}, Case{400, 16, 1, false}}) {
+    SCOPED_TRACE(c.held);
+    QWidget window;
+    window.resize(320, 200);
+    auto* content = new Counted;
+    auto* layer = new RouteLayer(QStringLiteral("route-test-layer"), QStringLiteral("Test"), content, &window);
+    layer->setGeometry(window.rect());
+    layer->setAppearance(1, 0, false, 0);
+    layer->setAppearance(1, 1, true, RouteLayer::kAnimationSeconds);
+    clock.passWithoutFrames(c.held);
+    const int paints = content->paints;
+    clock.advanceBy(c.stepped);
+    EXPECT_LE(content->paints, paints + 1) << "the step drew the content more than once";
+    EXPECT_NEAR(layer->layerOpacity(), c.opacity, 0.01);
+    EXPECT_EQ(layer->isMoving(), c.moving);
+    clock.advanceBy(80);
+    EXPECT_FALSE(layer->isMoving());
+    EXPECT_DOUBLE_EQ(layer->layerOpacity(), 1);
   }
 }
 

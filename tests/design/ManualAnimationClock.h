@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/foundation/PresenceTransition.h"
+
 #include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QVariantAnimation>
@@ -9,11 +11,15 @@
 namespace vorn::VornFoundation {
 
 // Drives every Qt animation of the process from a clock the test moves by hand, so an ease can be looked at midway
-// and at its end without waiting for real time. Installed for its lifetime.
+// and at its end without waiting for real time. Installed for its lifetime, as the motion clock too.
 class ManualAnimationClock final : public QAnimationDriver {
  public:
-  ManualAnimationClock() { install(); }
+  ManualAnimationClock() {
+    install();
+    setMotionClock([this] { return m_elapsed; });
+  }
   ~ManualAnimationClock() override {
+    setMotionClock({});
     m_keepRunning.reset();
     uninstall();
   }
@@ -29,6 +35,8 @@ class ManualAnimationClock final : public QAnimationDriver {
     advance();
   }
   qint64 elapsed() const override { return m_elapsed; }
+  // Moves the clock on while the main thread is held: no animation steps and no event is handled meanwhile.
+  void passWithoutFrames(qint64 milliseconds) { m_elapsed += milliseconds; }
 
   // For a test that waits in real time meanwhile (for pictures the application loads by itself): Qt stops this
   // clock while no animation but pauses runs, times those by the wall clock, and hands the wall time that passed

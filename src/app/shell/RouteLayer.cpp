@@ -1,6 +1,7 @@
 #include "app/shell/RouteLayer.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 
 #include <QChildEvent>
 #include <QEasingCurve>
@@ -9,6 +10,7 @@
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <utility>
 
 namespace vorn {
@@ -48,7 +50,21 @@ RouteLayer::RouteLayer(const QString& identifier, const QString& label, QWidget*
   m_animation->setEndValue(1.0);
   m_animation->setEasingCurve(QEasingCurve::InOutQuad);
   connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    const double t = value.toDouble();
+    // Qt times an animation from its first step, which the work the stage change brought (the editor's first layout
+    // and drawing) holds back on a busy main thread: the change is timed from when it was asked for instead, so it
+    // ends its length after that, and a picture the fade brings shows as soon as it would have. The step it is moved
+    // to shows (and may end the change) from inside; one that lands on the same look shows this one. (The value is
+    // the animation's own, which that move changes: it is read first.)
+    const double stepped = value.toDouble();
+    if (const std::optional<qint64> askedAt = std::exchange(m_askedAt, std::nullopt)) {
+      const qint64 behind = VornFoundation::motionClockMilliseconds() - *askedAt - m_animation->currentTime();
+      if (behind > 0) {
+        m_animation->setCurrentTime(
+            static_cast<int>(std::min<qint64>(m_animation->duration(), m_animation->currentTime() + behind)));
+        if (m_animation->currentValue().toDouble() != stepped) return;
+      }
+    }
+    const double t = stepped;
     m_scale.current = m_scale.from + (m_scale.to - m_scale.from) * t;
     m_opacity.current = m_opacity.from + (m_opacity.to - m_opacity.from) * t;
     apply();
@@ -86,11 +102,15 @@ void RouteLayer::setAppearance(double scale, double opacity, bool acceptsInput, 
     return;
   }
   m_animation->setDuration(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+  // Set once started: what starting shows is the change's first look, not a step.
+  const qint64 askedAt = VornFoundation::motionClockMilliseconds();
   m_animation->start();
+  m_askedAt = askedAt;
 }
 
 void RouteLayer::finishAnimation() {
   m_animation->stop();
+  m_askedAt.reset();
   m_scale.current = m_scale.to;
   m_opacity.current = m_opacity.to;
   apply();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QVariantAnimation;
@@ -72,6 +73,8 @@ class RouteLayer : public QWidget {
   bool m_contentMasked = false;
   QPixmap m_snapshot;
   QVariantAnimation* m_animation;
+  // When the change running now was asked for, on the motion clock, until its first step has been timed from it.
+  std::optional<qint64> m_askedAt;
   std::vector<std::function<void()>> m_afterRest;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
@@ -369,6 +370,27 @@ QEvent::Type presenceLeavingEventType() {
 }
 
 int presenceMilliseconds(double k) { return effectsScaledMilliseconds(k); }
+
+namespace {
+
+std::function<qint64()>& motionClock() {
+  static std::function<qint64()> clock;
+  return clock;
+}
+
+}  // namespace
+
+qint64 motionClockMilliseconds() {
+  if (const std::function<qint64()>& clock = motionClock()) return clock();
+  static const QElapsedTimer started = [] {
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+  }();
+  return started.elapsed();
+}
+
+void setMotionClock(std::function<qint64()> clock) { motionClock() = std::move(clock); }
 
 int motionMilliseconds(double seconds) {
   if (reducesMotion() || !(seconds > 0.0)) return 0;

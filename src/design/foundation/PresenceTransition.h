@@ -79,6 +79,12 @@ int presenceMilliseconds(double k);
 // user asked for less motion. Every step below goes through it, so lengths handed in need not ask again.
 int motionMilliseconds(double seconds);
 
+// The time motions are timed by, in milliseconds from an arbitrary start: the monotonic clock Qt's animations run
+// on, or the clock a test drives them by. Main thread.
+qint64 motionClockMilliseconds();
+// Replaces that clock for a test that drives Qt's animations by hand; an empty one restores the monotonic clock.
+void setMotionClock(std::function<qint64()> clock);
+
 // Draws a view part of the way between absent (progress 0) and in place (1) for a transition: its opacity and its
 // offset and scale. Presence steps put it on the view while they run and take it off when they end in place.
 class PresenceEffect final : public QGraphicsEffect {
