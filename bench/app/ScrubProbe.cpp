@@ -21,7 +21,8 @@
 // frame of the step's own group of pictures, from its keyframe up to the step's frame (and the pointer's move of one
 // step past it): the keyframe, or a frame decoded on from it, at a reduced tier too; a frame left from an earlier
 // group does not count. After the last step the exact frame must come; its time is counted from the last request.
-// Last, an isolated seek to the frame the drag let go on (from another group) is timed as the release's yardstick.
+// Last, an isolated seek to the frame before the one the drag let go on (from another group) is timed as the release's
+// yardstick.
 #include "BenchEventLoop.h"
 #include "ProbeAgent.h"
 #include "ProbeHome.h"
@@ -384,10 +385,12 @@ int open(const QString& folder, bool drag, int steps, int intervalMs, bool warm,
     bench::turnFor(500);
     isolated();
   }
-  // The yardstick of the release: an isolated seek to the frame the drag let go on, from another group of pictures.
-  scrub.isolatedSeek(seeks.front());
+  // The yardstick of the release: an isolated seek from another group of pictures to the frame before the one the drag
+  // let go on (that one is kept now), as far from its group's keyframe. The reader is first taken into the first group
+  // by a frame no step asked for exactly, which no cache holds.
+  scrub.isolatedSeek(2.5 / kFps);
   bench::turnFor(500);
-  const qint64 releaseSeek = scrub.isolatedSeek((outcome.lastFrame + 0.5) / kFps);
+  const qint64 releaseSeek = scrub.isolatedSeek((outcome.lastFrame - 0.5) / kFps);
   std::printf("release seek %lld ms\n", static_cast<long long>(releaseSeek));
   std::fflush(stdout);
   bench::turnFor(1000);

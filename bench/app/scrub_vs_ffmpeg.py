@@ -16,8 +16,9 @@ clip in 40 steps 150 ms apart on the movie as it opened (with --warm, after the 
 (agent) or by a pointer dragging along the ruler (drag, the editor's scrub mode), counting the steps whose own group
 of pictures the monitor showed (its keyframe, or a frame decoded on from it up to the step), and timing the exact
 frame after the last step; then three isolated seeks through the agent's playhead_set, each timed from the request to
-its exact frame on the monitor, deep inside groups of pictures, and one to the frame the drag let go on, from another
-group (the release's own yardstick: the decode from that group's keyframe); then the memory the application holds.
+its exact frame on the monitor, deep inside groups of pictures, and one to the frame before the one the drag let go on,
+from another group (the release's own yardstick: the decode from that group's keyframe); then the memory the
+application holds.
 ffmpeg's side is the whole process `ffmpeg -ss T -i movie -frames:v 1 -f null -` for the same three times and for the
 time the drag let go at, cold each time (the sides alternate).
 Medians with the smallest and largest value, the ratios, and the load before and after are printed, and in how many
