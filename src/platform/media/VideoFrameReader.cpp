@@ -668,11 +668,16 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->timeBase = stream->time_base;
   decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   decoder->forwardWindow = av_rescale_q(1, kForwardDecodeWindow, stream->time_base);
+  // No more than the frames the stream reorders: a lead past that is not the reordering (an edit list that starts the
+  // presentation inside a group of pictures).
+  const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+  const std::int64_t reordering = rate.num > 0 && rate.den > 0 && stream->codecpar->video_delay > 0
+                                      ? av_rescale_q(stream->codecpar->video_delay, av_inv_q(rate), stream->time_base)
+                                      : 0;
   for (int i = 0, entries = avformat_index_get_entries_count(stream); i < entries; ++i) {
     const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
     if (!entry || !(entry->flags & AVINDEX_KEYFRAME)) continue;
-    // No more than the window a request may decode on across: a lead past it is no reordering.
-    decoder->keyframeLead = std::clamp<std::int64_t>(decoder->startPts - entry->timestamp, 0, decoder->forwardWindow);
+    decoder->keyframeLead = std::clamp<std::int64_t>(decoder->startPts - entry->timestamp, 0, reordering);
     break;
   }
 
