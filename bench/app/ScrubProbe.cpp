@@ -21,6 +21,8 @@
 // frame of the step's own group of pictures, from its keyframe up to the step's frame (and the pointer's move of one
 // step past it): the keyframe, or a frame decoded on from it, at a reduced tier too; a frame left from an earlier
 // group does not count. After the last step the exact frame must come; its time is counted from the last request.
+// Last, an isolated seek to the frame before the one the drag let go on (from another group) is timed as the release's
+// yardstick.
 #include "BenchEventLoop.h"
 #include "ProbeAgent.h"
 #include "ProbeHome.h"
@@ -211,6 +213,8 @@ class Scrub {
     // Distinct pictures the monitor was given while the playhead moved.
     int pictures = 0;
     qint64 exactMs = -1;
+    // The frame the drag let go on.
+    int lastFrame = -1;
   };
 
   // Moves the playhead over the clip in `steps` steps `intervalMs` apart, by `drag` on the ruler or through the
@@ -294,6 +298,7 @@ class Scrub {
     Outcome outcome;
     outcome.steps = steps;
     outcome.exactMs = exact < 0 ? -1 : exact - last;
+    outcome.lastFrame = lastFrame;
     std::vector<int> distinct;
     const int stepFrames = static_cast<int>(std::ceil((to - from) * kFps / std::max(steps - 1, 1)));
     for (int s = 0; s < steps; ++s) {
@@ -380,6 +385,14 @@ int open(const QString& folder, bool drag, int steps, int intervalMs, bool warm,
     bench::turnFor(500);
     isolated();
   }
+  // The yardstick of the release: an isolated seek from another group of pictures to the frame before the one the drag
+  // let go on (that one is kept now), as far from its group's keyframe. The reader is first taken into the first group
+  // by a frame no step asked for exactly, which no cache holds.
+  scrub.isolatedSeek(2.5 / kFps);
+  bench::turnFor(500);
+  const qint64 releaseSeek = scrub.isolatedSeek((outcome.lastFrame - 0.5) / kFps);
+  std::printf("release seek %lld ms\n", static_cast<long long>(releaseSeek));
+  std::fflush(stdout);
   bench::turnFor(1000);
   std::printf("memory %lld MiB resident, %lld MiB at most\n",
               static_cast<long long>(bench::processStatusKiB("VmRSS:") / 1024),

@@ -16,9 +16,11 @@ clip in 40 steps 150 ms apart on the movie as it opened (with --warm, after the 
 (agent) or by a pointer dragging along the ruler (drag, the editor's scrub mode), counting the steps whose own group
 of pictures the monitor showed (its keyframe, or a frame decoded on from it up to the step), and timing the exact
 frame after the last step; then three isolated seeks through the agent's playhead_set, each timed from the request to
-its exact frame on the monitor, deep inside groups of pictures; then the memory the application holds. ffmpeg's side
-is the whole process `ffmpeg -ss T -i movie -frames:v 1 -f null -` for the same three times and for the time the drag
-let go at, cold each time (the sides alternate).
+its exact frame on the monitor, deep inside groups of pictures, and one to the frame before the one the drag let go on,
+from another group (the release's own yardstick: the decode from that group's keyframe); then the memory the
+application holds.
+ffmpeg's side is the whole process `ffmpeg -ss T -i movie -frames:v 1 -f null -` for the same three times and for the
+time the drag let go at, cold each time (the sides alternate).
 Medians with the smallest and largest value, the ratios, and the load before and after are printed, and in how many
 runs the drag kept up (at least half its steps showed a picture). With --base, a second probe (another build's) runs
 the same in every round, the order turning each run. With --busy N, N processes that only spin run beside every side
@@ -106,10 +108,12 @@ def ours(probe, folder, mode, steps, interval, movie, warm):
     memory = re.search(r"memory (\d+) MiB resident, (\d+) MiB at most", text)
     rest = re.search(r"memory at rest (\d+) MiB resident", text)
     moving = re.search(r"memory while moving (\d+) MiB at most", text)
+    release = re.search(r"release seek (-?\d+) ms", text)
     return {"isolated": statistics.median(isolated) / 1000.0, "steps": int(steps_line.group(1)),
             "shown": int(steps_line.group(2)), "pictures": int(steps_line.group(3)),
             "exact": int(steps_line.group(4)) / 1000.0, "rss": int(memory.group(1)), "peak": int(memory.group(2)),
-            "rest": int(rest.group(1)), "moving": int(moving.group(1))}
+            "rest": int(rest.group(1)), "moving": int(moving.group(1)),
+            "release": int(release.group(1)) / 1000.0 if release else None}
 
 
 def cold_seek(path, seconds):
@@ -192,6 +196,12 @@ def main():
         print(f"{'  exact / ffmpeg release':28}{spread([v['exact'] / b for v, b in zip(values, peer_release)])}")
         within = sum(1 for v in values if 0 <= v["exact"] <= v["isolated"])
         print(f"{'  exact within isolated':28}{within} of {len(values)}")
+        timed = [v for v in values if v["release"] and v["release"] > 0]
+        if timed:
+            print(f"{'  isolated seek to release s':28}{spread([v['release'] for v in timed])}")
+            print(f"{'  exact / that seek':28}{spread([v['exact'] / v['release'] for v in timed])}")
+            within = sum(1 for v in timed if 0 <= v["exact"] <= v["release"])
+            print(f"{'  exact within that seek':28}{within} of {len(timed)}")
         kept_up = sum(1 for v in values if 2 * v["shown"] >= v["steps"])
         print(f"{'  runs keeping up':28}{kept_up} of {len(values)} (half the steps or more shown)")
         print(f"{'  resident at rest MiB':28}{spread([v['rest'] for v in values])}")

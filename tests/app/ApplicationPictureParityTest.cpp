@@ -574,5 +574,74 @@ TEST_F(ApplicationPictureParity, ADraggedRulerShowsAKeyframeWhileMovingAndTheExa
   EXPECT_EQ(test::frameNumberOf(exported), exact) << "the export writes the frame the monitor shows";
 }
 
+// The ruler dragged over an MP4 of three long groups of pictures (45 frames, numbered, with reordered frames, so that
+// the file's index holds each keyframe at a decoding time two frames before it is shown): into the second group, to
+// its last frame, then a little past the third group's keyframe. Every step shows a frame of its own group: the step
+// past the keyframe never keeps the second group's keyframe, which the step on that group's last frame showed.
+TEST_F(ApplicationPictureParity, ADraggedRulerShowsAFrameOfEachStepsOwnGroupAcrossAKeyframe) {
+  if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "encoder missing";
+  const QString path = home.path(QStringLiteral("media/three-groups.mp4"));
+  QDir().mkpath(QFileInfo(path).path());
+  test::TestClipRecipe recipe;
+  recipe.codec = QStringLiteral("libx264");
+  recipe.size = QSize(kWidth, kHeight);
+  recipe.frameCount = 135;
+  recipe.framesPerSecond = 30;
+  recipe.keyframeInterval = 45;
+  recipe.pixel = test::numberedFrames(kWidth);
+  ASSERT_EQ(test::writeTestClip(path, recipe), QString());
+  Project made = project(QStringLiteral("Three groups"), {Track::TrackType::video});
+  made.timeline.settings.frameRate = FrameRate::fps30;
+  const Asset shot = fileAsset(path, Asset::AssetType::video, recipe.size, 4.5);
+  made.assets = {shot};
+  made.timeline.tracks[0].clips = {clipOf(shot, CardKind::video, 4.5)};
+  ASSERT_NE(openInEditor(made), nullptr);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return editor()->playback().livePreviewFrame().has_value(); }, test::kHangMilliseconds));
+
+  auto* ruler = app->mainWindow()->findChild<RulerView*>(QStringLiteral("timeline-ruler"));
+  ASSERT_NE(ruler, nullptr);
+  ASSERT_TRUE(ruler->isVisible());
+  TimelineState& timeline = editor()->timelineState();
+  timeline.layout().zoomToFit(ruler->tickAreaInWindow().width(), 4.5);
+  QCoreApplication::processEvents();
+  const auto send = [&](QEvent::Type type, double seconds) {
+    const QPoint ticks = ruler->mapFrom(ruler->window(), ruler->tickAreaInWindow().topLeft().toPoint());
+    const QPointF local(ticks.x() + (seconds - timeline.layout().scrollOffset()) * timeline.layout().pixelsPerSecond(),
+                        ruler->height() / 2.0);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, ruler->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(ruler, &event);
+  };
+  // The frame on the monitor once the pictures asked for so far have come.
+  const auto settled = [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->playback().pausedFramePipeline()->isDriving(); },
+                                test::kHangMilliseconds));
+    const std::optional<QImage>& picture = editor()->playback().livePreviewFrame();
+    return picture ? test::frameNumberOf(*picture) : -1;
+  };
+
+  send(QEvent::MouseButtonPress, 0.1);
+  ASSERT_TRUE(timeline.isScrubbingPlayhead());
+  settled();
+  struct Step {
+    double seconds;
+    int groupStart;
+    int groupEnd;
+  } const steps[] = {{60.5 / 30, 45, 89}, {88.5 / 30, 45, 89}, {100.5 / 30, 90, 134}};
+  for (const Step& step : steps) {
+    send(QEvent::MouseMove, step.seconds);
+    const int under = static_cast<int>(frameIndexAt(timeline.playheadTime(), 30));
+    SCOPED_TRACE(under);
+    ASSERT_GE(under, step.groupStart);
+    ASSERT_LE(under, step.groupEnd);
+    const int shown = settled();
+    EXPECT_GE(shown, step.groupStart) << "the monitor shows a frame of another group";
+    EXPECT_LE(shown, under);
+  }
+  send(QEvent::MouseButtonRelease, 100.5 / 30);
+  EXPECT_FALSE(timeline.isScrubbingPlayhead());
+}
+
 }  // namespace
 }  // namespace vorn

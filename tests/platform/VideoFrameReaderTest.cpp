@@ -247,6 +247,38 @@ TEST_P(VideoFrameReaderNearbyTest, StepsThatWouldSeekShowTheirGroupsKeyframeAndT
   }
 }
 
+// The index of an MP4 holds each keyframe at its decoding time, which runs ahead of its presentation where frames are
+// reordered: the last frames of a group come before the next keyframe's index entry. From a group's keyframe, steps to
+// its last frames and then past the next keyframe each show a frame of their own group: the step into the next group
+// never gets the keyframe of the one before.
+TEST_P(VideoFrameReaderNearbyTest, StepsAcrossAKeyframeShowTheirOwnGroup) {
+  ASSERT_GE(m_keyframes.size(), 3u);
+  const int key = m_keyframes[1], nextKey = m_keyframes[2];
+  ASSERT_GT(nextKey, key + 12);
+  ASSERT_LT(nextKey + 6, 75);
+  struct Step {
+    int asked;
+    int lowest;  // the step's group's keyframe
+  };
+  for (const int behind : {1, 2}) {
+    SCOPED_TRACE(behind);
+    auto reader = VideoFrameReader::open(m_path).take();
+    const Step steps[] = {{key + 10, key}, {nextKey - behind, key}, {nextKey + 5, nextKey}};
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.asked);
+      const auto frame = reader->nearbyFrame(RationalTime(step.asked, kRate));
+      ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
+      const int shown = test::frameNumberOf(frame.value().image);
+      EXPECT_GE(shown, step.lowest);
+      EXPECT_LE(shown, step.asked);
+      EXPECT_EQ(frame.value().beforeAskedTime, shown < step.asked);
+    }
+    const auto exact = reader->frame(RationalTime(nextKey + 6, kRate));
+    ASSERT_TRUE(exact.ok());
+    EXPECT_EQ(test::frameNumberOf(exact.value().image), nextKey + 6);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderNearbyTest,
                          ::testing::Values(ClipFormat{"mpeg4", "nearby.mp4"}, ClipFormat{"libx264", "nearby.mp4"},
                                            ClipFormat{"libx264", "nearby.mkv"}),

@@ -193,6 +193,67 @@ TEST(PreviewFrameServiceTest, AScrubDropsAStepLeftBeforeItsDecodeAndShowsTheNext
   renders.waitForDone();
 }
 
+// The engine's renderer with its lane held while it lets the decoded pictures go, until the gate opens.
+class LaneHoldingPort : public FrameRendererPort {
+ public:
+  LaneHoldingPort(FrameRenderer& renderer, test::TestGate& gate) : FrameRendererPort(renderer, nullptr), m_gate(gate) {}
+  void releaseDecodedPictures() override {
+    m_gate.wait();
+    FrameRendererPort::releaseDecodedPictures();
+  }
+
+ private:
+  test::TestGate& m_gate;
+};
+
+// A step the playhead leaves while its request still waits on the service's lane, before the server knows of it (the
+// lane's thread not given a core in time): the hurry reaches it there, and it is dropped before its decode begins
+// rather than decoding to its own frame while the newer step waits behind it.
+TEST(PreviewFrameServiceTest, AStepLeftBeforeItReachedTheServerIsDroppedBeforeItsDecode) {
+  test::TempDir dir;
+  test::TestClipRecipe recipe;
+  recipe.framesPerSecond = 24;
+  recipe.frameCount = 36;
+  recipe.keyframeInterval = 24;
+  recipe.pixel = [](int index, int, int) { return QColor(24 + 6 * index, 24 + 6 * index, 24 + 6 * index); };
+  const QString movie = dir.path(QStringLiteral("scrub.mp4"));
+  ASSERT_EQ(test::writeTestClip(movie, recipe), QString());
+  const auto frameShown = [](const std::optional<QImage>& picture) {
+    if (!picture || picture->isNull()) return -1;
+    return int(std::lround((qGreen(picture->pixel(picture->width() / 2, picture->height() / 2)) - 24) / 6.0));
+  };
+  Timeline timeline =
+      test::makeTimeline({test::makeTrack(1, Track::TrackType::video, {test::makeClip(1, 0, 1.5)})}, FrameRate::fps24);
+  timeline.settings.resolution = {64, 48};
+  timeline.tracks[0].clips[0].sourceDuration = 1.5;
+  AssetProbeCache probes(2);
+  SourceFrameDecoder decoder(probes, 2);
+  FrameRenderer renderer(probes, decoder);
+  test::FrameServerFixture fx;
+  QThreadPool renders;
+  renders.setMaxThreadCount(1);
+  test::TestGate lane;
+  PreviewFrameService service(
+      FrameServer::Parts{std::make_shared<LaneHoldingPort>(renderer, lane), fx.memory, nullptr, {}, &renders},
+      QSizeF(64, 48), 0);
+  service.swapPlan(RenderPlanBuilder::build(timeline),
+                   FrameSourceIndex(timeline, QHash<QUuid, QUrl>{
+                                                  {timeline.tracks[0].clips[0].assetID, QUrl::fromLocalFile(movie)}}));
+
+  service.releaseDecodedPictures();
+  lane.waitForArrivals(1);
+  const QFuture<std::optional<QImage>> left = service.bitmap(9 / 24.0, 1, FrameServer::Nearness::nearby);
+  service.hurryFrames();
+  const QFuture<std::optional<QImage>> next = service.bitmap(18 / 24.0, 1, FrameServer::Nearness::nearby);
+  lane.open();
+  EXPECT_EQ(frameShown(awaitOnMain(left)), -1) << "the left step was decoded";
+  EXPECT_EQ(decoder.counters().leftBeforeDecoding, 1);
+  EXPECT_EQ(frameShown(awaitOnMain(next)), 18);
+  EXPECT_EQ(decoder.counters().decodesStarted, 1);
+  awaitOnMain(service.tearDown());
+  renders.waitForDone();
+}
+
 // The paused picture of a frame's start is that frame however the time was reached (k / fps, or Step
 // Forward's k additions of one frame), never the one before; the export draws frame k at k / fps.
 TEST(PreviewFrameServiceTest, EveryFrameStartShowsItsOwnFrame) {

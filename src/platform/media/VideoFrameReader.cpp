@@ -125,6 +125,9 @@ struct VideoFrameReader::Decoder {
   AVRational timeBase{1, 1};
   std::int64_t startPts = 0;
   std::int64_t forwardWindow = 0;
+  // How far the first keyframe's presentation comes after the time its index entry holds (its decoding time, where
+  // the index holds those and the stream reorders frames); 0 where the index holds presentation times.
+  std::int64_t keyframeLead = 0;
   int rotation = 0;  // clockwise quarter turns applied to every picture, in degrees
   bool keepDecoded = false;
   bool convertLater = false;
@@ -311,12 +314,23 @@ struct VideoFrameReader::Decoder {
     }
   }
 
-  // True when the index knows no keyframe after `position` up to `target`: the target is then in
+  // The index entry of the keyframe whose group of pictures is on screen at `target`: the last keyframe presented at
+  // or before it; none without an index. The index of an MP4 or MOV holds decoding times, which run ahead of the
+  // presentation by as many frames as the stream reorders: looked up by the target itself, the last frames of a group
+  // would find the next group's keyframe.
+  const AVIndexEntry* keyframeFor(std::int64_t target) const {
+    AVStream* stream = format->streams[streamIndex];
+    if (const AVIndexEntry* keyframe =
+            avformat_index_get_entry_from_timestamp(stream, target - keyframeLead, AVSEEK_FLAG_BACKWARD))
+      return keyframe;
+    return avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+  }
+
+  // True when the index knows no keyframe presented after `position` up to `target`: the target is then in
   // the group of pictures being decoded, and decoding on reaches it sooner than any seek.
   bool sameGroupOfPictures(std::int64_t position, std::int64_t target) const {
-    AVStream* stream = format->streams[streamIndex];
-    const AVIndexEntry* keyframe = avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
-    return keyframe && keyframe->timestamp <= position;
+    const AVIndexEntry* keyframe = keyframeFor(target);
+    return keyframe && keyframe->timestamp + keyframeLead <= position;
   }
 
   bool canDecodeOnTo(std::int64_t target) const {
@@ -377,7 +391,7 @@ struct VideoFrameReader::Decoder {
     // wanted (hurried, it stops at the next frame it reaches).
     if (canDecodeOnTo(target)) return frameAt(target, maxSize, cancelled, hurriedBy);
     AVStream* avStream = format->streams[streamIndex];
-    const AVIndexEntry* keyframe = avformat_index_get_entry_from_timestamp(avStream, target, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* keyframe = keyframeFor(target);
     // Without an index the keyframe is not known before decoding: the exact frame it is.
     if (!keyframe) return frameAt(target, maxSize, cancelled, hurriedBy);
     const std::int64_t entry = keyframe->timestamp;
@@ -654,6 +668,18 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->timeBase = stream->time_base;
   decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   decoder->forwardWindow = av_rescale_q(1, kForwardDecodeWindow, stream->time_base);
+  // No more than the frames the stream reorders: a lead past that is not the reordering (an edit list that starts the
+  // presentation inside a group of pictures).
+  const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+  const std::int64_t reordering = rate.num > 0 && rate.den > 0 && stream->codecpar->video_delay > 0
+                                      ? av_rescale_q(stream->codecpar->video_delay, av_inv_q(rate), stream->time_base)
+                                      : 0;
+  for (int i = 0, entries = avformat_index_get_entries_count(stream); i < entries; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+    if (!entry || !(entry->flags & AVINDEX_KEYFRAME)) continue;
+    decoder->keyframeLead = std::clamp<std::int64_t>(decoder->startPts - entry->timestamp, 0, reordering);
+    break;
+  }
 
   decoder->stream = ffmpeg::describeStream(format, stream);
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;

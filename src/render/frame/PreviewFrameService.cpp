@@ -364,6 +364,10 @@ void PreviewFrameService::hurryFrames() {
   assertMainThread();
   if (m_isTornDown) return;
   m_server->hurryInFlight();
+  // A request made before the hurry may still wait on the lane, not yet known to the server (the lane's thread was not
+  // given a core in time on a busy machine): hurried once it is there, it does not decode to its frame unhurried while
+  // the newer one waits behind it.
+  m_lane->start([server = m_server] { server->hurryInFlight(); });
 }
 
 void PreviewFrameService::releaseDecodedPictures() {

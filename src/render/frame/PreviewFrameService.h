@@ -82,8 +82,9 @@ class PreviewFrameService : public PreviewQualityService {
   // (FrameServer::Nearness) is for a playhead being dragged: no frames around it are rendered ahead.
   QFuture<std::optional<QImage>> bitmap(double seconds, std::int64_t tierReduction,
                                         FrameServer::Nearness nearness = FrameServer::Nearness::exact);
-  // A newer picture is wanted than the ones being drawn (the playhead moved on): the renders under way finish from
-  // the movie frames their decodes have reached, earlier than asked, and keep nothing (FrameServer::hurryInFlight).
+  // A newer picture is wanted than the ones being drawn (the playhead moved on): the renders under way, and those
+  // asked for before this still on their way to the server, finish from the movie frames their decodes have reached,
+  // earlier than asked, and keep nothing (FrameServer::hurryInFlight).
   void hurryFrames();
   // The pictures decoded for frames asked so far are not asked for again (a scrub has ended): the renderer lets them
   // go, and the memory they held goes back to the system. On the lane, after every request made before it; the
