@@ -262,6 +262,25 @@ struct KeptRows {
   std::int64_t sourceRow[2] = {0, 0};
   bool made[2] = {false, false};
   int oldest = 0;
+
+  // The kept row resampled from `sourceRow`, or null; the row found is the newer one from now on.
+  const float* found(std::int64_t sourceRow, std::size_t floats) {
+    for (int k = 0; k < 2; ++k) {
+      if (made[k] && this->sourceRow[k] == sourceRow) {
+        oldest = 1 - k;
+        return storage.data() + std::size_t(k) * floats;
+      }
+    }
+    return nullptr;
+  }
+  // The older row's storage, taken for `sourceRow`, which the caller resamples into it.
+  float* claimed(std::int64_t sourceRow, std::size_t floats) {
+    const int k = oldest;
+    oldest = 1 - k;
+    this->sourceRow[k] = sourceRow;
+    made[k] = true;
+    return storage.data() + std::size_t(k) * floats;
+  }
 };
 
 KeptRows& keptRows(std::uint64_t warp, const AffineTransform& inv, int first, int end, std::size_t floats) {
@@ -304,17 +323,8 @@ void renderAxisAligned(ImageRenderer& renderer, std::uint64_t warp, const Affine
     KeptRows& kept = keptRows(warp, inv, inside.x, inside.maxX(), floats);
     std::int64_t made = 0;
     const auto resampled = [&](std::int64_t sourceRow) -> const float* {
-      for (int k = 0; k < 2; ++k) {
-        if (kept.made[k] && kept.sourceRow[k] == sourceRow) {
-          kept.oldest = 1 - k;
-          return kept.storage.data() + std::size_t(k) * floats;
-        }
-      }
-      const int k = kept.oldest;
-      kept.oldest = 1 - k;
-      kept.sourceRow[k] = sourceRow;
-      kept.made[k] = true;
-      float* row = kept.storage.data() + std::size_t(k) * floats;
+      if (const float* row = kept.found(sourceRow, floats)) return row;
+      float* row = kept.claimed(sourceRow, floats);
       resampleRow(in, sourceRow, columns, row);
       ++made;
       return row;
@@ -580,17 +590,8 @@ void TransformImageNode::drawOpaqueBytes(const PixelRect& part, bool bgra,
   std::int64_t made = 0;
   // A source row is read and resampled the first time a row needs it, as renderAxisAligned does.
   const auto resampled = [&](std::int64_t sourceRow) -> const float* {
-    for (int k = 0; k < 2; ++k) {
-      if (kept.made[k] && kept.sourceRow[k] == sourceRow) {
-        kept.oldest = 1 - k;
-        return kept.storage.data() + std::size_t(k) * floats;
-      }
-    }
-    const int k = kept.oldest;
-    kept.oldest = 1 - k;
-    kept.sourceRow[k] = sourceRow;
-    kept.made[k] = true;
-    float* row = kept.storage.data() + std::size_t(k) * floats;
+    if (const float* row = kept.found(sourceRow, floats)) return row;
+    float* row = kept.claimed(sourceRow, floats);
     plan->source->readRow(int(sourceRow), plan->firstColumn, sourceWidth, sourcePixels.data());
     const PixelRows in{sourcePixels.data(), std::ptrdiff_t(sourceWidth) * 4,
                        PixelRect{plan->firstColumn, int(sourceRow), sourceWidth, 1}};
