@@ -52,7 +52,24 @@ KeptLeftovers& keptLeftovers() {
   return *leftovers;
 }
 
+struct HandBackForTesting {
+  std::mutex mutex;
+  std::function<void()> handBack;
+};
+
+// Never destroyed, as the leftovers.
+HandBackForTesting& handBackForTesting() {
+  static auto* hook = new HandBackForTesting;
+  return *hook;
+}
+
 }  // namespace
+
+void setFreedMemoryHandBackForTesting(std::function<void()> handBack) {
+  HandBackForTesting& hook = handBackForTesting();
+  const std::lock_guard lock(hook.mutex);
+  hook.handBack = std::move(handBack);
+}
 
 void keepUntilReleased(std::shared_ptr<void> leftover) {
   if (!leftover) return;
@@ -70,6 +87,16 @@ void keepUntilReleased(std::shared_ptr<void> leftover) {
 }
 
 void releaseFreedMemory() {
+  std::function<void()> instead;
+  {
+    HandBackForTesting& hook = handBackForTesting();
+    const std::lock_guard lock(hook.mutex);
+    instead = hook.handBack;
+  }
+  if (instead) {
+    instead();
+    return;
+  }
   std::deque<std::shared_ptr<void>> leftovers;
   {
     KeptLeftovers& kept = keptLeftovers();

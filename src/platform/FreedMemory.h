@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace vorn {
@@ -17,6 +18,10 @@ void releaseFreedMemory();
 // blocks and walk every arena, then take only what the work a person waits for (a save, a frame) leaves of the cores
 // rather than a thread's full share beside it. A hand-back asked for while one waits to start is the same one.
 void releaseFreedMemoryAside();
+
+// For tests: `handBack` runs in place of what releaseFreedMemory does, wherever it is called, until this is called
+// again with none. Thread-safe.
+void setFreedMemoryHandBackForTesting(std::function<void()> handBack);
 
 // Keeps what a large read leaves behind (its text, its parse tree) until the next releaseFreedMemory, which frees
 // it before handing memory back. Freed at once, its hundreds of thousands of blocks went back to the allocator

@@ -3,6 +3,7 @@
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "mediasupport/TestClip.h"
+#include "platform/FreedMemory.h"
 #include "platform/WorkPools.h"
 #include "render/frame/AssetProbeCache.h"
 #include "render/frame/FrameEngineAdapters.h"
@@ -191,6 +192,32 @@ TEST(PreviewFrameServiceTest, AScrubDropsAStepLeftBeforeItsDecodeAndShowsTheNext
   EXPECT_EQ(decoder.keptFrameBytes(), 64 * 48 * 4);
   awaitOnMain(service.tearDown());
   renders.waitForDone();
+}
+
+// A scrub's end hands the memory its decoded pictures held back to the system, and the still of where it ended is
+// asked for at once: the still does not wait behind the hand-back, which walks every arena of the allocator.
+TEST(PreviewFrameServiceTest, TheFrameAskedAfterTheDecodedPicturesGoDoesNotWaitForTheMemoryToGoBack) {
+  test::TestGate handBack;
+  test::TestGate handedBack;
+  handedBack.open();
+  setFreedMemoryHandBackForTesting([&] {
+    handBack.wait();
+    handedBack.wait();
+  });
+  ServiceFixture fx;
+  fx.service->releaseDecodedPictures();
+  handBack.waitForArrivals(1);
+  const QFuture<std::optional<QImage>> still = fx.service->bitmap(2.5, 0);
+  // Not awaitOnMain: the answer is taken only once the hand-back may end.
+  QElapsedTimer timer;
+  timer.start();
+  while (!still.isFinished() && timer.elapsed() < 60'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(still.isFinished()) << "the still waited for the memory to go back";
+  handBack.open();
+  handedBack.waitForArrivals(1);
+  setFreedMemoryHandBackForTesting({});
+  EXPECT_TRUE(awaitOnMain(still));
+  awaitOnMain(fx.service->tearDown());
 }
 
 // The engine's renderer with its lane held while it lets the decoded pictures go, until the gate opens.

@@ -373,9 +373,11 @@ void PreviewFrameService::hurryFrames() {
 void PreviewFrameService::releaseDecodedPictures() {
   assertMainThread();
   if (m_isTornDown || !m_renderer) return;
+  // The memory goes back on a thread of its own at background priority: the walk through the allocator's arenas
+  // would hold the lane, and the still of where the scrub ended, asked for right after this, waits on the lane.
   m_lane->start([renderer = m_renderer] {
     renderer->releaseDecodedPictures();
-    releaseFreedMemory();
+    releaseFreedMemoryAside();
   });
 }
 

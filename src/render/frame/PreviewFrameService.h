@@ -87,8 +87,9 @@ class PreviewFrameService : public PreviewQualityService {
   // earlier than asked, and keep nothing (FrameServer::hurryInFlight).
   void hurryFrames();
   // The pictures decoded for frames asked so far are not asked for again (a scrub has ended): the renderer lets them
-  // go, and the memory they held goes back to the system. On the lane, after every request made before it; the
-  // frames asked after it are decoded and kept as before.
+  // go, and the memory they held goes back to the system (releaseFreedMemoryAside, not on the lane, so that a frame
+  // asked for after it does not wait for that). On the lane, after every request made before it; the frames asked
+  // after it are decoded and kept as before.
   void releaseDecodedPictures();
   // Stops the engine's work; the first call only. Finishes on the main thread.
   QFuture<void> tearDown();
