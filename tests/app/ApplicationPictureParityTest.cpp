@@ -195,6 +195,40 @@ class ApplicationPictureParity : public ApplicationEditorFixture {
         << editor()->exports().exportState().message.toStdString();
     return QImage(path).convertToFormat(QImage::Format_RGB32);
   }
+  // A project of one numbered libx264 clip of `frameCount` frames at 30 fps in groups of 45 (its index holding each
+  // keyframe at a decoding time before it is shown), open in the editor with its first picture shown and the whole
+  // clip fitted to the ruler, which is returned; null where that failed.
+  RulerView* openNumberedGroupsOnTheRuler(const QString& name, const QString& file, int frameCount) {
+    const QString path = home.path(QStringLiteral("media/") + file);
+    QDir().mkpath(QFileInfo(path).path());
+    test::TestClipRecipe recipe;
+    recipe.codec = QStringLiteral("libx264");
+    recipe.size = QSize(kWidth, kHeight);
+    recipe.frameCount = frameCount;
+    recipe.framesPerSecond = 30;
+    recipe.keyframeInterval = 45;
+    recipe.pixel = test::numberedFrames(kWidth);
+    const QString written = test::writeTestClip(path, recipe);
+    EXPECT_EQ(written, QString());
+    if (!written.isEmpty()) return nullptr;
+    const double seconds = frameCount / 30.0;
+    Project made = project(name, {Track::TrackType::video});
+    made.timeline.settings.frameRate = FrameRate::fps30;
+    const Asset shot = fileAsset(path, Asset::AssetType::video, recipe.size, seconds);
+    made.assets = {shot};
+    made.timeline.tracks[0].clips = {clipOf(shot, CardKind::video, seconds)};
+    if (!openInEditor(made)) return nullptr;
+    const bool shown =
+        QTest::qWaitFor([&] { return editor()->playback().livePreviewFrame().has_value(); }, test::kHangMilliseconds);
+    EXPECT_TRUE(shown) << "the monitor never showed the first picture";
+    if (!shown) return nullptr;
+    auto* ruler = app->mainWindow()->findChild<RulerView*>(QStringLiteral("timeline-ruler"));
+    EXPECT_NE(ruler, nullptr);
+    if (!ruler || !ruler->isVisible()) return nullptr;
+    editor()->timelineState().layout().zoomToFit(ruler->tickAreaInWindow().width(), seconds);
+    QCoreApplication::processEvents();
+    return ruler;
+  }
 };
 
 // A blurred landscape clip dissolving into a blurred, pillarboxed portrait clip, then a cropped, turned and mirrored
@@ -502,31 +536,9 @@ TEST_F(ApplicationPictureParity, ProfilesPrimariesAndAGifShowTheSameOnEveryPath)
 // playhead, the frame an export of that time writes.
 TEST_F(ApplicationPictureParity, ADraggedRulerShowsAKeyframeWhileMovingAndTheExactFrameOnceLetGo) {
   if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "encoder missing";
-  const QString path = home.path(QStringLiteral("media/long-groups.mp4"));
-  QDir().mkpath(QFileInfo(path).path());
-  test::TestClipRecipe recipe;
-  recipe.codec = QStringLiteral("libx264");
-  recipe.size = QSize(kWidth, kHeight);
-  recipe.frameCount = 90;
-  recipe.framesPerSecond = 30;
-  recipe.keyframeInterval = 45;
-  recipe.pixel = test::numberedFrames(kWidth);
-  ASSERT_EQ(test::writeTestClip(path, recipe), QString());
-  Project made = project(QStringLiteral("Long groups"), {Track::TrackType::video});
-  made.timeline.settings.frameRate = FrameRate::fps30;
-  const Asset shot = fileAsset(path, Asset::AssetType::video, recipe.size, 3.0);
-  made.assets = {shot};
-  made.timeline.tracks[0].clips = {clipOf(shot, CardKind::video, 3.0)};
-  ASSERT_NE(openInEditor(made), nullptr);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return editor()->playback().livePreviewFrame().has_value(); }, test::kHangMilliseconds));
-
-  auto* ruler = app->mainWindow()->findChild<RulerView*>(QStringLiteral("timeline-ruler"));
+  RulerView* ruler = openNumberedGroupsOnTheRuler(QStringLiteral("Long groups"), QStringLiteral("long-groups.mp4"), 90);
   ASSERT_NE(ruler, nullptr);
-  ASSERT_TRUE(ruler->isVisible());
   TimelineState& timeline = editor()->timelineState();
-  timeline.layout().zoomToFit(ruler->tickAreaInWindow().width(), 3.0);
-  QCoreApplication::processEvents();
   const auto pointAt = [&](double seconds) {
     const QPoint ticks = ruler->mapFrom(ruler->window(), ruler->tickAreaInWindow().topLeft().toPoint());
     return QPointF(ticks.x() + (seconds - timeline.layout().scrollOffset()) * timeline.layout().pixelsPerSecond(),
@@ -580,31 +592,9 @@ TEST_F(ApplicationPictureParity, ADraggedRulerShowsAKeyframeWhileMovingAndTheExa
 // past the keyframe never keeps the second group's keyframe, which the step on that group's last frame showed.
 TEST_F(ApplicationPictureParity, ADraggedRulerShowsAFrameOfEachStepsOwnGroupAcrossAKeyframe) {
   if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "encoder missing";
-  const QString path = home.path(QStringLiteral("media/three-groups.mp4"));
-  QDir().mkpath(QFileInfo(path).path());
-  test::TestClipRecipe recipe;
-  recipe.codec = QStringLiteral("libx264");
-  recipe.size = QSize(kWidth, kHeight);
-  recipe.frameCount = 135;
-  recipe.framesPerSecond = 30;
-  recipe.keyframeInterval = 45;
-  recipe.pixel = test::numberedFrames(kWidth);
-  ASSERT_EQ(test::writeTestClip(path, recipe), QString());
-  Project made = project(QStringLiteral("Three groups"), {Track::TrackType::video});
-  made.timeline.settings.frameRate = FrameRate::fps30;
-  const Asset shot = fileAsset(path, Asset::AssetType::video, recipe.size, 4.5);
-  made.assets = {shot};
-  made.timeline.tracks[0].clips = {clipOf(shot, CardKind::video, 4.5)};
-  ASSERT_NE(openInEditor(made), nullptr);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return editor()->playback().livePreviewFrame().has_value(); }, test::kHangMilliseconds));
-
-  auto* ruler = app->mainWindow()->findChild<RulerView*>(QStringLiteral("timeline-ruler"));
+  RulerView* ruler = openNumberedGroupsOnTheRuler(QStringLiteral("Three groups"), QStringLiteral("three-groups.mp4"), 135);
   ASSERT_NE(ruler, nullptr);
-  ASSERT_TRUE(ruler->isVisible());
   TimelineState& timeline = editor()->timelineState();
-  timeline.layout().zoomToFit(ruler->tickAreaInWindow().width(), 4.5);
-  QCoreApplication::processEvents();
   const auto send = [&](QEvent::Type type, double seconds) {
     const QPoint ticks = ruler->mapFrom(ruler->window(), ruler->tickAreaInWindow().topLeft().toPoint());
     const QPointF local(ticks.x() + (seconds - timeline.layout().scrollOffset()) * timeline.layout().pixelsPerSecond(),
