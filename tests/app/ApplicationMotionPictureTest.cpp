@@ -289,6 +289,23 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
     startClock();
     return true;
   }
+  // The project list over one project, "Harbour", whose card is on screen; null where the list or the card did not
+  // come.
+  VornFoundation::Editor::ProjectCard* openProjectListOfOneProject() {
+    const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+    QDir().mkpath(folder);
+    ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
+                                      folder + QStringLiteral("/Harbour.vornproj"));
+    if (!openProjectList()) return nullptr;
+    VornFoundation::Editor::ProjectCard* card = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
+          return card && card->isVisible();
+        },
+        kSettlesWithin);
+    return shown ? card : nullptr;
+  }
   void startClock() {
     pinMachine();
     clock.emplace();
@@ -1068,18 +1085,8 @@ TEST_F(ApplicationPopupShadow, TheMoreActionsMenusShadowFadesWithTheMenu) {
   if (!test::AccessibilityBusSession::isInside()) {
     return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   }
-  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
-  QDir().mkpath(folder);
-  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
-                                    folder + QStringLiteral("/Harbour.vornproj"));
-  ASSERT_TRUE(openProjectList());
-  VornFoundation::Editor::ProjectCard* card = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
-        return card && card->isVisible();
-      },
-      kSettlesWithin));
+  VornFoundation::Editor::ProjectCard* card = openProjectListOfOneProject();
+  ASSERT_NE(card, nullptr);
   // As its More Actions button does.
   card->setMoreActionsPresented(true);
   settle();
@@ -1377,18 +1384,8 @@ TEST_F(ApplicationOpenFromTheList, TheCardsStayInPlaceWhileTheListShrinksAway) {
   if (!test::AccessibilityBusSession::isInside()) {
     return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   }
-  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
-  QDir().mkpath(folder);
-  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
-                                    folder + QStringLiteral("/Harbour.vornproj"));
-  ASSERT_TRUE(openProjectList());
-  VornFoundation::Editor::ProjectCard* card = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
-        return card && card->isVisible();
-      },
-      kSettlesWithin));
+  VornFoundation::Editor::ProjectCard* card = openProjectListOfOneProject();
+  ASSERT_NE(card, nullptr);
   auto* root = window()->findChild<RootView*>();
   ASSERT_NE(root, nullptr);
   window()->activateWindow();
@@ -1436,17 +1433,7 @@ TEST_F(ApplicationOpenFromTheList, QuittingWhileAProjectOpensEndsCleanly) {
   if (!test::AccessibilityBusSession::isInside()) {
     return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   }
-  const QString folder = home.path(QStringLiteral("data/Vorn Studio/Projects"));
-  QDir().mkpath(folder);
-  ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Harbour"), {Track::TrackType::video}),
-                                    folder + QStringLiteral("/Harbour.vornproj"));
-  ASSERT_TRUE(openProjectList());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        auto* card = projectList()->findChild<VornFoundation::Editor::ProjectCard*>();
-        return card && card->isVisible();
-      },
-      kSettlesWithin));
+  ASSERT_NE(openProjectListOfOneProject(), nullptr);
   auto* root = window()->findChild<RootView*>();
   ASSERT_NE(root, nullptr);
   window()->activateWindow();

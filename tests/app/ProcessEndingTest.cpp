@@ -128,6 +128,34 @@ void PrintTo(Ending ending, std::ostream* out) {
   }
 }
 
+// Where the program is to show itself: on `display`, started here, unless the terminal is what closes (offscreen
+// then). The display's failure, empty when it runs or none is needed.
+QString showOnDisplayUnlessTheTerminalCloses(Ending ending, std::optional<VirtualDisplay>& display,
+                                             QProcessEnvironment& env) {
+  if (ending == Ending::terminalCloses) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return {};
+  }
+  display.emplace();
+  if (display->name().isEmpty()) return display->failure();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("DISPLAY"), display->name());
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  return {};
+}
+
+// As a terminal's shell starts it, whatever this test program inherited (a run under nohup ignores hang-ups), and
+// gone with this test program.
+void startAsATerminalDoes(QProcess& program) {
+  program.setChildProcessModifier([] {
+    struct sigaction hangUp = {};
+    hangUp.sa_handler = SIG_DFL;
+    sigemptyset(&hangUp.sa_mask);
+    ::sigaction(SIGHUP, &hangUp, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
+}
+
 class ProcessEnding : public testing::TestWithParam<Ending> {};
 
 // An agent adds a text card and is answered; before the autosave's quiet window has passed, the display goes away
@@ -164,28 +192,16 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
   QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   std::optional<VirtualDisplay> display;
-  if (ending != Ending::terminalCloses) {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
-    display.emplace();
-    ASSERT_FALSE(display->name().isEmpty()) << display->failure().toStdString();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), display->name());
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  } else {
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (ending != Ending::terminalCloses && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+    GTEST_SKIP() << "Xvfb is not installed";
   }
+  const QString displayFailure = showOnDisplayUnlessTheTerminalCloses(ending, display, env);
+  ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
 
   QProcess program;
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::MergedChannels);
-  // As a terminal's shell starts it, whatever this test program inherited (a run under nohup ignores hang-ups).
-  program.setChildProcessModifier([] {
-    struct sigaction hangUp = {};
-    hangUp.sa_handler = SIG_DFL;
-    sigemptyset(&hangUp.sa_mask);
-    ::sigaction(SIGHUP, &hangUp, nullptr);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  });
+  startAsATerminalDoes(program);
   program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
   struct Stop {
     QProcess& process;
@@ -310,26 +326,13 @@ TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
   env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path(QStringLiteral("cache")));
   env.insert(QStringLiteral("VORN_API_BASE_URL"), backend.url().toString());
   std::optional<VirtualDisplay> display;
-  if (ending != Ending::terminalCloses) {
-    display.emplace();
-    ASSERT_FALSE(display->name().isEmpty()) << display->failure().toStdString();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), display->name());
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  } else {
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  }
+  const QString displayFailure = showOnDisplayUnlessTheTerminalCloses(ending, display, env);
+  ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
 
   QProcess program;
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::MergedChannels);
-  program.setChildProcessModifier([] {
-    struct sigaction hangUp = {};
-    hangUp.sa_handler = SIG_DFL;
-    sigemptyset(&hangUp.sa_mask);
-    ::sigaction(SIGHUP, &hangUp, nullptr);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  });
+  startAsATerminalDoes(program);
   // As a person starts it on the project: the stored session is restored.
   program.start(QStringLiteral(VORN_STUDIO_BINARY), {bundle});
   struct Stop {
