@@ -1,9 +1,11 @@
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
+#include "platform/image/HdrStill.h"
 #include "platform/image/PictureReader.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QImage>
 
@@ -12,6 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -116,7 +121,9 @@ TEST(HdrStill, APqOrHlgStillIsToneMappedToSdr) {
     const QImage numbers = hdrNumbers(QSize(96, 64), c.transfer);
     const QString suffix = test::testPictureSuffix(c.format);
     const QString path = dir.path(QStringLiteral("hdr-%1.%2").arg(&c - cases.data()).arg(suffix));
-    ASSERT_EQ(test::writeTestPicture(path, numbers, c.format, 1, {{}, kStillBt2020Primaries, c.transfer, c.narrowRange}), QString());
+    ASSERT_EQ(
+        test::writeTestPicture(path, numbers, c.format, 1, {{}, kStillBt2020Primaries, c.transfer, c.narrowRange}),
+        QString());
     // The signals as the file codes them, from a copy written without the colour box.
     const QString plain = dir.path(QStringLiteral("signals-%1.%2").arg(&c - cases.data()).arg(suffix));
     ASSERT_EQ(test::writeTestPicture(plain, numbers, c.format), QString());
@@ -223,6 +230,98 @@ TEST(HdrStill, HighlightsAboveReferenceWhiteKeepTheirShapeInSdr) {
           << "tenth " << tenth << " does not rise";
     }
     EXPECT_EQ(qGreen(read.pixel(width - 1, y)), 255) << "the peak is white";
+  }
+}
+
+// A PNG of `chunks` (each a type, its data and whether its checksum is spoilt) between the header and the pixels of a
+// small picture Qt writes: the file a damaged or doubled colour chunk comes in.
+struct PngChunk {
+  QByteArray type;
+  QByteArray data;
+  bool damaged = false;
+  // The length the chunk says it has, where that is not its data's.
+  std::optional<std::uint32_t> statedLength = std::nullopt;
+};
+
+QByteArray bigEndian(std::uint32_t value) {
+  QByteArray bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = char((value >> (24 - 8 * i)) & 0xFF);
+  return bytes;
+}
+
+// The PNG checksum (ISO 3309's CRC-32, as the PNG specification gives it), bit by bit.
+std::uint32_t pngCrc(const QByteArray& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char byte : bytes) {
+    crc ^= std::uint8_t(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray pngWith(const std::vector<PngChunk>& chunks) {
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  QByteArray png;
+  QBuffer written(&png);
+  written.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(picture.save(&written, "PNG"));
+  // The signature (8 bytes), then IHDR: its length, type, 13 bytes of data and its checksum.
+  constexpr int kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  QByteArray inserted;
+  for (const PngChunk& chunk : chunks) {
+    std::uint32_t crc = pngCrc(chunk.type + chunk.data);
+    if (chunk.damaged) crc ^= 0x00010000u;
+    inserted += bigEndian(chunk.statedLength.value_or(std::uint32_t(chunk.data.size()))) + chunk.type + chunk.data +
+                bigEndian(crc);
+  }
+  return png.left(kAfterHeader) + inserted + png.mid(kAfterHeader);
+}
+
+QByteArray cicp(int primaries, int transfer) {
+  const char tags[4] = {char(primaries), char(transfer), 0, 1};
+  return QByteArray(tags, 4);
+}
+QByteArray clli(int maxCllNits) { return bigEndian(std::uint32_t(maxCllNits) * 10000u) + bigEndian(400u * 10000u); }
+
+// A PNG's colour chunks as libpng takes them: a chunk whose checksum is wrong is damaged and ignored, as libpng ignores
+// a damaged ancillary chunk, and of two cICP (or cLLi) chunks the first whole one stands. A damaged cICP was obeyed,
+// taking an SDR picture for PQ, and of two the second won; a chunk whose length runs past the file ends the walk.
+TEST(HdrStill, APngsDamagedOrSecondColourChunkIsIgnored) {
+  struct Case {
+    const char* name;
+    std::vector<PngChunk> chunks;
+    // The tags read (primaries, transfer), none for none.
+    std::optional<std::pair<int, int>> tags;
+    double peakNits;
+  };
+  const std::vector<Case> cases = {
+      {"one whole cICP", {{"cICP", cicp(9, 16)}}, std::pair(9, 16), 1000},
+      {"a cICP whose checksum is wrong", {{"cICP", cicp(9, 16), true}}, std::nullopt, 0},
+      {"two cICP chunks", {{"cICP", cicp(9, 16)}, {"cICP", cicp(9, 18)}}, std::pair(9, 16), 1000},
+      {"a damaged cICP, then a whole one",
+       {{"cICP", cicp(9, 18), true}, {"cICP", cicp(9, 16)}},
+       std::pair(9, 16),
+       1000},
+      {"a whole cLLi", {{"cICP", cicp(9, 16)}, {"cLLi", clli(4000)}}, std::pair(9, 16), 4000},
+      {"a cLLi whose checksum is wrong", {{"cICP", cicp(9, 16)}, {"cLLi", clli(4000), true}}, std::pair(9, 16), 1000},
+      {"two cLLi chunks", {{"cICP", cicp(9, 16)}, {"cLLi", clli(4000)}, {"cLLi", clli(300)}}, std::pair(9, 16), 4000},
+      {"a cICP whose length runs past the file", {{"cICP", cicp(9, 16), false, 0x7FFFFFF0u}}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray png = pngWith(c.chunks);
+    QBuffer device(&png);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const std::optional<HdrStill::CodingTags> tags = HdrStill::pngCodingTags(device);
+    EXPECT_EQ(device.pos(), 0) << "the device is left where it was";
+    if (!c.tags) {
+      EXPECT_FALSE(tags) << "read as primaries " << tags->primaries << ", transfer " << tags->transfer;
+      continue;
+    }
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(std::pair(tags->primaries, tags->transfer), *c.tags);
+    EXPECT_DOUBLE_EQ(tags->peakNits, c.peakNits);
   }
 }
 

@@ -5,10 +5,13 @@
 #include <QColorSpace>
 #include <QIODevice>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -23,6 +26,18 @@ std::uint32_t pngNumber(const QByteArray& bytes, qsizetype at) {
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value = (value << 8) | std::uint8_t(bytes[at + i]);
   return value;
+}
+
+// The `length` bytes of the chunk of `type` whose data starts where `device` stands, when its checksum (over its type
+// and data) holds; none for a damaged chunk, which a PNG reader ignores as libpng does an ancillary one.
+std::optional<QByteArray> checkedChunkData(QIODevice& device, const QByteArray& type, qint64 length) {
+  const QByteArray data = device.read(length + 4);
+  if (data.size() != length + 4) return std::nullopt;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(type.constData()), uInt(type.size()));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.constData()), uInt(length));
+  if (std::uint32_t(crc) != pngNumber(data, qsizetype(length))) return std::nullopt;
+  return data.left(qsizetype(length));
 }
 
 }  // namespace
@@ -57,6 +72,8 @@ std::optional<HdrStill::CodingTags> HdrStill::pngCodingTags(QIODevice& device) {
   if (!device.isOpen() || device.isSequential()) return std::nullopt;
   const qint64 start = device.pos();
   std::optional<CodingTags> found;
+  // Whether a whole cICP, cLLi and mDCv chunk came already.
+  bool sawTags = false, sawLevels = false, sawVolume = false;
   int bits = 8;
   // Both in 0.0001 cd/m², as the chunks store them.
   double contentLightLevel = 0;
@@ -68,21 +85,28 @@ std::optional<HdrStill::CodingTags> HdrStill::pngCodingTags(QIODevice& device) {
     const qint64 length = pngNumber(head, 0);
     const QByteArray type = head.mid(4, 4);
     if (type == "IDAT" || type == "IEND" || length > kMostPngChunkBytes || length > device.size() - at - 12) break;
+    // Of each chunk only the first whole one counts: a second cICP, cLLi or mDCv is ignored, as libpng ignores it.
     if (type == "IHDR" && length == 13) {
-      const QByteArray header = device.read(13);
-      if (header.size() == 13) bits = std::uint8_t(header[8]);
-    } else if (type == "cICP") {
-      const QByteArray tags = device.read(4);
-      // Only RGB signals (matrix 0) belong in a PNG, full range or narrow.
-      if (length == 4 && tags.size() == 4 && tags[2] == 0 && (tags[3] == 0 || tags[3] == 1)) {
-        found = CodingTags{std::uint8_t(tags[0]), std::uint8_t(tags[1]), tags[3] == 1, 8};
+      if (const std::optional<QByteArray> header = checkedChunkData(device, type, length))
+        bits = std::uint8_t((*header)[8]);
+    } else if (type == "cICP" && length == 4 && !sawTags) {
+      if (const std::optional<QByteArray> tags = checkedChunkData(device, type, length)) {
+        sawTags = true;
+        const QByteArray& t = *tags;
+        // Only RGB signals (matrix 0) belong in a PNG, full range or narrow.
+        if (t[2] == 0 && (t[3] == 0 || t[3] == 1))
+          found = CodingTags{std::uint8_t(t[0]), std::uint8_t(t[1]), t[3] == 1, 8};
       }
-    } else if (type == "cLLi" && length == 8) {
-      const QByteArray levels = device.read(8);
-      if (levels.size() == 8) contentLightLevel = pngNumber(levels, 0) / 10000.0;
-    } else if (type == "mDCv" && length == 24) {
-      const QByteArray volume = device.read(24);
-      if (volume.size() == 24) masteringPeak = pngNumber(volume, 16) / 10000.0;
+    } else if (type == "cLLi" && length == 8 && !sawLevels) {
+      if (const std::optional<QByteArray> levels = checkedChunkData(device, type, length)) {
+        sawLevels = true;
+        contentLightLevel = pngNumber(*levels, 0) / 10000.0;
+      }
+    } else if (type == "mDCv" && length == 24 && !sawVolume) {
+      if (const std::optional<QByteArray> volume = checkedChunkData(device, type, length)) {
+        sawVolume = true;
+        masteringPeak = pngNumber(*volume, 16) / 10000.0;
+      }
     }
     at += 12 + length;
   }
@@ -105,7 +129,8 @@ QImage HdrStill::fullRange(const QImage& picture, int bitsPerSample) {
   std::vector<std::uint16_t> table(65536);
   for (int level = 0; level < 65536; ++level) {
     const double sample = level / 65535.0 * most;
-    table[std::size_t(level)] = std::uint16_t(std::lround(std::clamp((sample - black) / (white - black), 0.0, 1.0) * 65535.0));
+    table[std::size_t(level)] =
+        std::uint16_t(std::lround(std::clamp((sample - black) / (white - black), 0.0, 1.0) * 65535.0));
   }
   for (int y = 0; y < wide.height(); ++y) {
     auto* row = reinterpret_cast<std::uint16_t*>(wide.scanLine(y));

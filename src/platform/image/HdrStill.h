@@ -41,7 +41,8 @@ QImage withLightKept(const QImage& signals, int primaries, int transfer);
 
 // The tags of the PNG `device` holds, from its cICP chunk before its pixels, with the peak its cLLi (content light
 // level) or mDCv (mastering display) chunk gives; none when it has no cICP chunk, or one that does not name RGB
-// signals. The device is left where it was.
+// signals. As libpng does, a chunk whose checksum is wrong is ignored, and of two the first whole one stands. The
+// device is left where it was.
 std::optional<CodingTags> pngCodingTags(QIODevice& device);
 
 // `picture`'s narrow-range signals of `bitsPerSample`, as its reader widened them to 16 bits, over the full range:
