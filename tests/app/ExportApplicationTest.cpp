@@ -1414,7 +1414,8 @@ TEST_F(ExportApplication, MatchProjectOnASmallProjectNamesTheSizeItWritesAndTheF
 // A person exports a project of HDR footage as "Rec. 2020 PQ (HDR)", 10-bit HEVC: a PQ photograph and a PQ movie of a
 // band from reference white (203 cd/m²) to 920 cd/m², then an SDR picture of white. The file's band holds the
 // sources' cd/m² within a few percent, read back through ST 2084's curve, and the SDR white is at 203 cd/m². With the
-// sources tone-mapped to SDR as they were read, the band stayed below SDR white (150 … 206 cd/m²).
+// sources tone-mapped to SDR as they were read, the band stayed below SDR white (150 … 206 cd/m²). The file's HDR10
+// label names its brightest light, 920 cd/m².
 TEST_F(ExportApplication, AnHdrExportOfHdrFootageKeepsItsLight) {
   constexpr std::array<double, 8> kBandNits{203, 300, 400, 500, 600, 700, 800, 920};
   const QString media = home.path("media");
@@ -1478,6 +1479,8 @@ TEST_F(ExportApplication, AnHdrExportOfHdrFootageKeepsItsLight) {
 
   ExportOptions options(editor->fullProject().resolution, ExportRange{});
   options.colorSpace = ExportColorSpace::rec2020PQ;
+  // As the options column sets it with an HDR colour space.
+  options.writeHDRMetadata = true;
   options.encoding = ExportEncoding::hevc;
   options.bitDepth = ExportBitDepth::ten;
   options.container = ExportContainer::mov;
@@ -1489,6 +1492,9 @@ TEST_F(ExportApplication, AnHdrExportOfHdrFootageKeepsItsLight) {
   const test::ProbedFile probed = test::probeFile(path);
   ASSERT_EQ(probed.video.size(), 1u);
   EXPECT_EQ(probed.video[0].transfer, QStringLiteral("smpte2084"));
+  // Its label says the light it holds, the band's 920 cd/m² at the brightest, where it said 1000 whatever it held.
+  EXPECT_NEAR(probed.video[0].maxCLL / 920.0, 1.0, 0.015) << "MaxCLL " << probed.video[0].maxCLL;
+  EXPECT_TRUE(probed.video[0].hasMasteringDisplay);
 
   for (std::size_t i = 0; i < shown.size(); ++i) {
     SCOPED_TRACE(shown[i].name);

@@ -225,10 +225,11 @@ TEST(ExportEngineTest, EachEncodingWritesItsCodecProfilePixelsAndColourTags) {
     EXPECT_EQ(v.transfer.toStdString(), c.transfer);
     EXPECT_EQ(v.matrix.toStdString(), c.matrix);
     EXPECT_EQ(v.tag.toStdString(), c.tag);
-    // HDR10's static metadata is stored by the container too, for PQ only.
+    // HDR10's static metadata is stored by the container, for PQ only: the first frame's green is the whole
+    // signal, PQ's 10,000 cd/m².
     const bool hdr10 = c.hdrMetadata && c.colorSpace == ExportColorSpace::rec2020PQ;
     EXPECT_EQ(v.hasMasteringDisplay, hdr10);
-    EXPECT_EQ(v.maxCLL, hdr10 ? 1000 : 0);
+    EXPECT_EQ(v.maxCLL, hdr10 ? 10000 : 0);
     EXPECT_EQ(v.packets, 6);
     ASSERT_EQ(file.audio.size(), 1u);
     EXPECT_EQ(file.audio[0].codec.toStdString(), c.audioCodec);

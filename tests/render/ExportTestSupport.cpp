@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 }
@@ -117,6 +118,50 @@ int firstFrameLuma(const QString& path, int x, int y) {
   }
   avformat_close_input(&format);
   return luma;
+}
+
+LightLabel lightLabelOf(const QString& path) {
+  LightLabel label;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return label;
+  avformat_find_stream_info(format, nullptr);
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (index >= 0) {
+    AVStream* stream = format->streams[index];
+    std::size_t size = 0;
+    if (const std::uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &size);
+        data && size >= sizeof(AVContentLightMetadata)) {
+      label.maxCll = int(reinterpret_cast<const AVContentLightMetadata*>(data)->MaxCLL);
+      label.maxFall = int(reinterpret_cast<const AVContentLightMetadata*>(data)->MaxFALL);
+    }
+    if (const std::uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &size);
+        data && size >= sizeof(AVMasteringDisplayMetadata)) {
+      const auto* display = reinterpret_cast<const AVMasteringDisplayMetadata*>(data);
+      if (display->has_luminance) label.masteringPeak = av_q2d(display->max_luminance);
+    }
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool done = false;
+    while (!done && av_read_frame(format, packet) >= 0) {
+      if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0 &&
+          avcodec_receive_frame(decoder, frame) >= 0) {
+        done = true;
+      }
+      av_packet_unref(packet);
+    }
+    if (!done && avcodec_send_packet(decoder, nullptr) >= 0 && avcodec_receive_frame(decoder, frame) >= 0) done = true;
+    label.inFrames = done && (av_frame_get_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL) ||
+                              av_frame_get_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA));
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+  }
+  avformat_close_input(&format);
+  return label;
 }
 
 std::vector<QImage> decodedFrames(const QString& path) {

@@ -93,6 +93,17 @@ double truePeakDB(const DecodedAudio& audio);
 // for 10-bit video); -1 when nothing decodes.
 int firstFrameLuma(const QString& path, int x, int y);
 
+// The HDR10 label of a file's video track, as its container's boxes give it (libavformat's stream side data): its
+// content light levels and its mastering display's peak, in cd/m²; each 0 when the file names none. `inFrames` is
+// whether its first frame carries a content light level or mastering display of its own (an encoder's messages).
+struct LightLabel {
+  int maxCll = 0;
+  int maxFall = 0;
+  double masteringPeak = 0;
+  bool inFrames = false;
+};
+LightLabel lightLabelOf(const QString& path);
+
 // Every picture of a movie as the player's reader gives it, in order from the first frame.
 std::vector<QImage> decodedFrames(const QString& path);
 

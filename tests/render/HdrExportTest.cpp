@@ -34,7 +34,18 @@ constexpr int kBlock = 16;
 constexpr std::array<double, 8> kBandNits{203, 300, 400, 500, 600, 700, 800, 920};
 constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
 
-double bandNitsAt(int x) { return kBandNits[std::size_t(std::min(x / kBlock, int(kBandNits.size()) - 1))]; }
+// A ramp of highlights past what an HLG display shows, up to 4000 cd/m², as grading monitors reach.
+constexpr std::array<double, 8> kRampNits{500, 1000, 1500, 2000, 2500, 3000, 3500, 4000};
+
+double blockNitsAt(const std::array<double, 8>& blocks, int x) {
+  return blocks[std::size_t(std::min(x / kBlock, int(blocks.size()) - 1))];
+}
+double bandNitsAt(int x) { return blockNitsAt(kBandNits, x); }
+double meanOf(const std::array<double, 8>& blocks) {
+  double sum = 0;
+  for (const double nits : blocks) sum += nits;
+  return sum / double(blocks.size());
+}
 
 // The light a 10-bit narrow-range luma code of a grey shows, by the export's transfer: ST 2084's EOTF, or HLG's
 // inverse OETF and its OOTF on a 1000 cd/m² display (a grey's luminance is its channels').
@@ -47,20 +58,24 @@ double nitsOfLuma(int luma, ExportColorSpace space) {
 class HdrExportTest : public ::testing::Test {
  protected:
   // The band as a 16-bit PQ PNG, its cICP chunk naming BT.2020 and PQ.
-  QString pqStill() {
+  QString pqStill() { return pqBlocks(kBandNits, 0, QStringLiteral("band-pq.png")); }
+  // The ramp to 4000 cd/m² so, its cLLi chunk naming its peak.
+  QString pqRamp() { return pqBlocks(kRampNits, 4000, QStringLiteral("ramp-pq.png")); }
+
+  QString pqBlocks(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name) {
     QImage band(kBandSize, QImage::Format_RGBX64);
     for (int y = 0; y < kBandSize.height(); ++y) {
       auto* row = reinterpret_cast<std::uint16_t*>(band.scanLine(y));
       for (int x = 0; x < kBandSize.width(); ++x) {
-        const auto code = std::uint16_t(std::lround(test::pqInverseEotf(bandNitsAt(x)) * 65535.0));
+        const auto code = std::uint16_t(std::lround(test::pqInverseEotf(blockNitsAt(blocks, x)) * 65535.0));
         row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = code;
         row[x * 4 + 3] = 0xFFFF;
       }
     }
-    const QString path = m_dir.path(QStringLiteral("band-pq.png"));
-    EXPECT_EQ(
-        test::writeTestPicture(path, band, test::TestPictureFormat::png16, 1, {{}, kBt2020Primaries, kPqTransfer}),
-        QString());
+    const QString path = m_dir.path(name);
+    EXPECT_EQ(test::writeTestPicture(path, band, test::TestPictureFormat::png16, 1,
+                                     {{}, kBt2020Primaries, kPqTransfer, false, contentLightLevel}),
+              QString());
     return path;
   }
 
@@ -108,6 +123,7 @@ class HdrExportTest : public ::testing::Test {
     options.encoding = ExportEncoding::hevc;
     options.container = ExportContainer::mov;
     options.colorSpace = space;
+    options.writeHDRMetadata = isHDR(space);
     options.bitDepth = ExportBitDepth::ten;
     TimelineExport movie(timeline, options, [paths = m_paths](const QUuid& id) -> std::optional<QUrl> {
       if (!paths.contains(id)) return std::nullopt;
@@ -160,8 +176,8 @@ TEST_F(HdrExportTest, AnHdrExportKeepsTheLightOfItsHdrSources) {
 TEST_F(HdrExportTest, AnExportDecodesEachStillOnceForItsCheckAndItsFrames) {
   const QString pq = pqStill();
   const QString white = sdrWhite();
-  for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG,
-                                       ExportColorSpace::rec709}) {
+  for (const ExportColorSpace space :
+       {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG, ExportColorSpace::rec709}) {
     for (const QString& still : {pq, white}) {
       SCOPED_TRACE(testing::Message() << still.toStdString() << " in colour space " << int(space));
       StillPictureCache::shared().removeAll();
@@ -169,6 +185,41 @@ TEST_F(HdrExportTest, AnExportDecodesEachStillOnceForItsCheckAndItsFrames) {
       EXPECT_GE(test::firstFrameLuma(path, kBlock / 2, kBandSize.height() / 2), 0);
       EXPECT_EQ(StillPictureCache::shared().counters().decodes, 1);
     }
+  }
+}
+
+// A Rec. 2020 PQ export is labelled with the light it holds (HDR10's content light levels, the mastering display's
+// peak), as the file's track gives them to a player: a ramp to 4000 cd/m² says 4000, a band to 920 says 920, an SDR
+// picture of white says HDR reference white, each MaxFALL its frame's mean; and the stream's own messages claim no
+// level it could not know when its first frame was written. Every export said MaxCLL 1000, MaxFALL 400 and a 1000
+// cd/m² display, so a display trusting it clipped the ramp from 1000 up.
+TEST_F(HdrExportTest, APqExportIsLabelledWithTheLightItHolds) {
+  struct Source {
+    const char* name;
+    QString path;
+    bool picture;
+    double peakNits;
+    double meanNits;
+  };
+  std::vector<Source> sources = {
+      {"a PQ ramp to 4000 cd/m²", pqRamp(), true, 4000, meanOf(kRampNits)},
+      {"a PQ band to 920 cd/m²", pqStill(), true, 920, meanOf(kBandNits)},
+      {"an SDR PNG of white", sdrWhite(), true, test::kReferenceWhiteNits, test::kReferenceWhiteNits}};
+  if (const QString movie = pqMovie(); !movie.isEmpty())
+    sources.push_back({"a PQ HEVC movie of the band", movie, false, 920, meanOf(kBandNits)});
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    const QString path = exported(source.path, source.picture, ExportColorSpace::rec2020PQ);
+    const test::LightLabel label = test::lightLabelOf(path);
+    RecordProperty(std::string("label of ") + source.name, QStringLiteral("MaxCLL %1, MaxFALL %2, mastering peak %3")
+                                                               .arg(label.maxCll)
+                                                               .arg(label.maxFall)
+                                                               .arg(label.masteringPeak)
+                                                               .toStdString());
+    EXPECT_NEAR(label.maxCll / source.peakNits, 1.0, 0.015) << "MaxCLL " << label.maxCll;
+    EXPECT_NEAR(label.maxFall / source.meanNits, 1.0, 0.05) << "MaxFALL " << label.maxFall;
+    EXPECT_EQ(label.masteringPeak, label.maxCll);
+    EXPECT_FALSE(label.inFrames);
   }
 }
 

@@ -25,16 +25,6 @@ constexpr double kShoulderEndSlope = 0.1;
 constexpr double kPqM1 = 2610.0 / 16384.0, kPqM2 = 2523.0 / 4096.0 * 128.0;
 constexpr double kPqC1 = 3424.0 / 4096.0, kPqC2 = 2413.0 / 4096.0 * 32.0, kPqC3 = 2392.0 / 4096.0 * 32.0;
 
-double pqToNits(double signal) {
-  const double power = std::pow(std::clamp(signal, 0.0, 1.0), 1.0 / kPqM2);
-  return 10000.0 * std::pow(std::max(power - kPqC1, 0.0) / (kPqC2 - kPqC3 * power), 1.0 / kPqM1);
-}
-
-double nitsToPq(double nits) {
-  const double power = std::pow(std::clamp(nits / 10000.0, 0.0, 1.0), kPqM1);
-  return std::pow((kPqC1 + kPqC2 * power) / (1 + kPqC3 * power), kPqM2);
-}
-
 double hlgToSceneLinear(double signal) {
   constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
   return signal <= 0.5 ? signal * signal / 3.0 : (std::exp((signal - c) / a) + b) / 12.0;
@@ -43,6 +33,16 @@ double hlgToSceneLinear(double signal) {
 }  // namespace
 
 bool VideoColorMapper::isHdrTransfer(int transfer) { return transfer == kPqTransfer || transfer == kHlgTransfer; }
+
+double VideoColorMapper::pqToNits(double signal) {
+  const double power = std::pow(std::clamp(signal, 0.0, 1.0), 1.0 / kPqM2);
+  return 10000.0 * std::pow(std::max(power - kPqC1, 0.0) / (kPqC2 - kPqC3 * power), 1.0 / kPqM1);
+}
+
+double VideoColorMapper::nitsToPq(double nits) {
+  const double power = std::pow(std::clamp(nits / 10000.0, 0.0, 1.0), kPqM1);
+  return std::pow((kPqC1 + kPqC2 * power) / (1 + kPqC3 * power), kPqM2);
+}
 
 double VideoColorMapper::contentPeakNits(double contentLightLevel, double masteringPeak) {
   if (std::isfinite(contentLightLevel) && contentLightLevel > 0) return std::min(contentLightLevel, 10000.0);

@@ -29,6 +29,9 @@ class VideoColorMapper {
   // is its 1000 cd/m² display's.
   static std::unique_ptr<VideoColorMapper> forTags(int primaries, int transfer, double peakNits = kDefaultPeakNits);
   static bool isHdrTransfer(int transfer);
+  // ST 2084's curve (PQ): a signal on 0 … 1 to cd/m², and back.
+  static double pqToNits(double signal);
+  static double nitsToPq(double nits);
   // The peak a PQ picture's static metadata gives, in cd/m²: its content light level (MaxCLL) where it names one,
   // else its mastering display's peak, else kDefaultPeakNits; 0 stands for a level not given.
   static double contentPeakNits(double contentLightLevel, double masteringPeak);

@@ -1,5 +1,6 @@
 #include "render/export/ExportMediaWriter.h"
 
+#include "platform/media/VideoColorMapper.h"
 #include "render/export/ExportSettings.h"
 
 #include <QFile>
@@ -149,6 +150,56 @@ std::optional<AVPixelFormat> directPixelFormat(const QImage& image) {
   }
 }
 
+// ST 2084's light in cd/m² of every 16-bit PQ code.
+const std::vector<float>& pqNitsOfCodes() {
+  static const std::vector<float> table = [] {
+    std::vector<float> nits(65536);
+    for (int code = 0; code < 65536; ++code)
+      nits[std::size_t(code)] = float(VideoColorMapper::pqToNits(code / 65535.0));
+    return nits;
+  }();
+  return table;
+}
+
+// The light of a frame of PQ codes as HDR10's content light levels count it (CTA-861.3): the brightest of each
+// pixel's three channels in cd/m², the most of them and their mean over the frame. `image` holds four channels a
+// pixel of 16 bits or of 8, one of them alpha or padding.
+ExportMediaWriter::FrameLight pqLightOf(const QImage& image) {
+  const std::vector<float>& nits = pqNitsOfCodes();
+  const int width = image.width();
+  const int height = image.height();
+  const bool deep = image.depth() == 64;
+  // Qt's 32-bit ARGB is B, G, R, A in memory on a little-endian machine and A, R, G, B on a big-endian one; its
+  // RGBA8888 and 64-bit layouts R, G, B, A on both.
+  const bool alphaFirst = !deep && Q_BYTE_ORDER != Q_LITTLE_ENDIAN &&
+                          (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+                           image.format() == QImage::Format_ARGB32_Premultiplied);
+  const int first = alphaFirst ? 1 : 0;
+  unsigned most = 0;
+  double sum = 0;
+  for (int y = 0; y < height; ++y) {
+    float rowSum = 0;
+    if (deep) {
+      const auto* p = reinterpret_cast<const std::uint16_t*>(image.constScanLine(y));
+      for (int x = 0; x < width; ++x, p += 4) {
+        const unsigned code = std::max({p[0], p[1], p[2]});
+        most = std::max(most, code);
+        rowSum += nits[code];
+      }
+    } else {
+      const std::uint8_t* p = image.constScanLine(y) + first;
+      for (int x = 0; x < width; ++x, p += 4) {
+        const unsigned code = std::max({p[0], p[1], p[2]}) * 257u;
+        most = std::max(most, code);
+        rowSum += nits[code];
+      }
+    }
+    sum += rowSum;
+  }
+  const double pixels = double(width) * double(height);
+  return {double(nits[most]), pixels > 0 ? sum / pixels : 0.0};
+}
+
 }  // namespace
 
 struct ExportMediaWriter::State {
@@ -173,6 +224,11 @@ struct ExportMediaWriter::State {
   std::int64_t audioFrames = 0;
   bool headerWritten = false;
   bool finished = false;
+  // A PQ movie labelled with the light it holds: the most any pixel and any frame's mean reach over the frames
+  // written, unless a frame came whose light was not measured.
+  bool labelsLight = false;
+  FrameLight contentLight;
+  bool lightUnknown = false;
 
   std::optional<QString> openFile(const char* formatName, const QString& path) {
     AVFormatContext* raw = nullptr;
@@ -303,10 +359,10 @@ struct ExportMediaWriter::State {
         av_dict_set(&encoderOptions, "profile", deep ? "main10" : "main", 0);
         QByteArray params = "log-level=error";
         if (options.writeHDRMetadata && options.colorSpace == ExportColorSpace::rec2020PQ) {
-          // HDR10 static metadata: BT.2020 primaries mastered on a 1000-nit D65 display.
-          params +=
-              ":hdr10=1:hdr10-opt=1:repeat-headers=1:master-display=G(8500,39850)B(6550,2300)R(35400,14600)"
-              "WP(15635,16450)L(10000000,1):max-cll=1000,400";
+          // The light the movie holds is known once its last frame is drawn, long after the encoder writes its
+          // first picture's messages: the label goes in the file's track (addLightLabel), none in the stream
+          // rather than a guess.
+          params += ":hdr10-opt=1:repeat-headers=1";
         } else if (options.writeHDRMetadata && options.colorSpace == ExportColorSpace::rec2020HLG) {
           params += ":repeat-headers=1";
         }
@@ -330,9 +386,7 @@ struct ExportMediaWriter::State {
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
     if (options.encoding == ExportEncoding::hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
-    if (options.writeHDRMetadata && options.colorSpace == ExportColorSpace::rec2020PQ) {
-      if (auto error = addHDR10StreamMetadata()) return error;
-    }
+    labelsLight = options.writeHDRMetadata && options.colorSpace == ExportColorSpace::rec2020PQ;
     // Lines start 64-byte aligned, as the converter's vector code prefers; the padding after the last line
     // leaves room for its wide stores.
     if (av_image_fill_linesizes(pictureLinesizes, pixelFormat, settings.width) < 0)
@@ -351,17 +405,23 @@ struct ExportMediaWriter::State {
     return std::nullopt;
   }
 
-  // The HDR10 static metadata of the stream itself (the same mastering display and light levels the
-  // HEVC encoder writes into its bitstream), which the QuickTime and MPEG-4 muxers store as the
-  // track's mastering-display and content-light boxes.
-  std::optional<QString> addHDR10StreamMetadata() {
+  // HDR10's label of the light the movie holds, once every frame is written: its content light levels (MaxCLL,
+  // MaxFALL) and a mastering display of BT.2020 primaries and D65 white whose peak is the content's, so that a
+  // display that reads only the mastering display's peak still maps the light there is. The QuickTime and MPEG-4
+  // muxers write the track's boxes as they finish, from the stream's side data. No label where a frame's light
+  // was not measured or no frame came: a label claims nothing it does not know.
+  std::optional<QString> addLightLabel() {
+    if (!labelsLight || lightUnknown || videoFrames == 0) return std::nullopt;
+    const auto level = [](double nits) { return unsigned(std::clamp(std::lround(nits), 0L, 10000L)); };
+    const unsigned peak = level(contentLight.peakNits);
+    if (peak == 0) return std::nullopt;
     auto* mastering = reinterpret_cast<AVMasteringDisplayMetadata*>(av_stream_new_side_data(
         videoStream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, sizeof(AVMasteringDisplayMetadata)));
     auto* light = reinterpret_cast<AVContentLightMetadata*>(
         av_stream_new_side_data(videoStream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, sizeof(AVContentLightMetadata)));
     if (!mastering || !light) return QStringLiteral("out of memory for the HDR metadata");
     *mastering = AVMasteringDisplayMetadata{};
-    // BT.2020 primaries (red, green, blue) and the D65 white point, on a display of 0.0001 to 1,000 cd/m².
+    // BT.2020 primaries (red, green, blue) and the D65 white point.
     mastering->display_primaries[0][0] = av_make_q(35400, 50000);
     mastering->display_primaries[0][1] = av_make_q(14600, 50000);
     mastering->display_primaries[1][0] = av_make_q(8500, 50000);
@@ -371,11 +431,11 @@ struct ExportMediaWriter::State {
     mastering->white_point[0] = av_make_q(15635, 50000);
     mastering->white_point[1] = av_make_q(16450, 50000);
     mastering->min_luminance = av_make_q(1, 10000);
-    mastering->max_luminance = av_make_q(1000, 1);
+    mastering->max_luminance = av_make_q(int(peak), 1);
     mastering->has_primaries = 1;
     mastering->has_luminance = 1;
-    light->MaxCLL = 1000;
-    light->MaxFALL = 400;
+    light->MaxCLL = peak;
+    light->MaxFALL = std::min(level(contentLight.averageNits), peak);
     return std::nullopt;
   }
 
@@ -489,6 +549,7 @@ struct ExportMediaWriter::VideoConverter::State {
   int linesizes[4] = {};
   std::unique_ptr<SwsContext, ScaleFreer> scale;
   AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
+  bool measuresLight = false;
 };
 
 ExportMediaWriter::VideoConverter::VideoConverter(const ExportMediaWriter& writer)
@@ -499,6 +560,7 @@ ExportMediaWriter::VideoConverter::VideoConverter(const ExportMediaWriter& write
   m_state->height = w.video->height;
   m_state->pixelFormat = w.video->pix_fmt;
   m_state->scaleMatrix = w.scaleMatrix;
+  m_state->measuresLight = w.labelsLight;
   m_state->pool = w.picturePool.get();
   std::copy(std::begin(w.pictureLinesizes), std::end(w.pictureLinesizes), std::begin(m_state->linesizes));
 }
@@ -544,7 +606,9 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
   const std::uint8_t* planes[1] = {source.constBits()};
   const int strides[1] = {static_cast<int>(source.bytesPerLine())};
   sws_scale(s.scale.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
-  return VideoPicture(std::shared_ptr<const AVFrame>(frame.release(), FrameFreer()));
+  VideoPicture picture(std::shared_ptr<const AVFrame>(frame.release(), FrameFreer()));
+  if (s.measuresLight) picture.m_light = pqLightOf(source);
+  return picture;
 }
 
 std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoConverter::convert(
@@ -591,6 +655,14 @@ std::optional<QString> ExportMediaWriter::writeVideo(const VideoPicture& picture
   const int status = avcodec_send_frame(s.video.get(), frame.get());
   if (status < 0) return QStringLiteral("video encoding failed: %1").arg(libraryError(status));
   ++s.videoFrames;
+  if (s.labelsLight) {
+    if (picture.m_light) {
+      s.contentLight.peakNits = std::max(s.contentLight.peakNits, picture.m_light->peakNits);
+      s.contentLight.averageNits = std::max(s.contentLight.averageNits, picture.m_light->averageNits);
+    } else {
+      s.lightUnknown = true;
+    }
+  }
   return s.drain(s.video.get(), s.videoStream);
 }
 
@@ -626,6 +698,7 @@ std::optional<QString> ExportMediaWriter::finish() {
     avcodec_send_frame(s.video.get(), nullptr);
     if (auto error = s.drain(s.video.get(), s.videoStream)) return error;
   }
+  if (auto error = s.addLightLabel()) return error;
   int status = av_write_trailer(s.format.get());
   if (status < 0) return QStringLiteral("cannot finish the file: %1").arg(libraryError(status));
   status = avio_closep(&s.format->pb);

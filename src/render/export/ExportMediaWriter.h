@@ -46,6 +46,13 @@ class ExportMediaWriter {
   // A sound file at `path` per the options' audio settings.
   std::optional<QString> openAudio(const QString& path, const ExportOptions& options, const Audio& audio);
 
+  // A frame's light in cd/m², as HDR10's content light levels count it: the most of any pixel's brightest channel,
+  // and that channel's mean over the frame.
+  struct FrameLight {
+    double peakNits = 0;
+    double averageNits = 0;
+  };
+
   // A rendered frame in the video encoder's own pixel layout. Copies share the pixels.
   class VideoPicture {
    public:
@@ -56,6 +63,8 @@ class ExportMediaWriter {
     friend class ExportMediaWriter;
     explicit VideoPicture(std::shared_ptr<const AVFrame> frame) : m_frame(std::move(frame)) {}
     std::shared_ptr<const AVFrame> m_frame;
+    // Measured as the frame was converted, for a movie labelled with the light it holds.
+    std::optional<FrameLight> m_light;
   };
 
   // Converts rendered frames (32-bit ARGB or RGBA, or RGBA64 for deeper movies) into the layout of an open
