@@ -71,7 +71,6 @@ void writeClip(const QString& path, QSize size, int framesPerSecond, double seco
   ASSERT_EQ(test::writeTestClip(path, clipFormat), QString());
 }
 
-
 // A 320 x 180 project at 30 fps over the files in `media`, with tracks of the given types.
 struct SmallProject {
   SmallProject(const QString& name, const QString& mediaFolder,
@@ -137,11 +136,10 @@ class ExportApplication : public AgentToolsApplication {
   // Starts the application with the bundle on its command line and waits for its editor.
   EditorState* openInApplication(const QString& bundle, const QString& name) {
     discovery::setDiscoveryBaseOverride(home.path("data"));
-    app = std::make_unique<Application>(
-        Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"),
-                                      bundle},
-                                     {},
-                                     home.path("settings.ini")});
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+        {},
+        home.path("settings.ini")});
     // The editor is built for the window that shows it.
     attachTo(*app);
     if (!port) return nullptr;
@@ -343,8 +341,8 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   const auto movie = [](ExportEncoding encoding, ExportBitDepth depth, bool alpha = false) {
     return [=](ExportOptions& options) {
       options.encoding = encoding;
-      options.container = containerSupports(ExportContainer::mp4, encoding) ? ExportContainer::mp4
-                                                                             : ExportContainer::mov;
+      options.container =
+          containerSupports(ExportContainer::mp4, encoding) ? ExportContainer::mp4 : ExportContainer::mov;
       options.bitDepth = depth;
       options.includeAlpha = alpha;
     };
@@ -365,8 +363,8 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
        true},
       {"hevc8.mp4", ExportOutputType::video, movie(ExportEncoding::hevc, ExportBitDepth::eight), "hevc", "yuv420p",
        true},
-      {"hevc10.mp4", ExportOutputType::video, movie(ExportEncoding::hevc, ExportBitDepth::ten), "hevc",
-       "yuv420p10le", true},
+      {"hevc10.mp4", ExportOutputType::video, movie(ExportEncoding::hevc, ExportBitDepth::ten), "hevc", "yuv420p10le",
+       true},
       {"prores422.mov", ExportOutputType::video, movie(ExportEncoding::proRes422, ExportBitDepth::ten), "prores",
        "yuv422p10le", true},
       {"prores4444.mov", ExportOutputType::video, movie(ExportEncoding::proRes4444, ExportBitDepth::ten, true),
@@ -488,13 +486,15 @@ TEST_F(ExportApplication, MissingFilesAreNamedWhereverTheExportIsAskedFor) {
   EditorState* editor = openInApplication(bundle, made.project.name);
   ASSERT_NE(editor, nullptr);
 
-  EXPECT_EQ(failure("render_frame", {{"time", 1.5}}),
-            QStringLiteral("Not found: Missing media: sky.mov. Locate the file or remove its clip, then export again."));
+  EXPECT_EQ(
+      failure("render_frame", {{"time", 1.5}}),
+      QStringLiteral("Not found: Missing media: sky.mov. Locate the file or remove its clip, then export again."));
   const QString movie = home.path("out/lost.mp4");
   QDir().mkpath(home.path("out"));
   call("export_start", {{"path", movie}});
-  const QString named = QStringLiteral("Missing media: sea.mov, sky.mov. Locate the files or remove their clips, then "
-                                       "export again.");
+  const QString named = QStringLiteral(
+      "Missing media: sea.mov, sky.mov. Locate the files or remove their clips, then "
+      "export again.");
   const QJsonObject status = agentExportEnd();
   EXPECT_EQ(status.value("state").toString(), QStringLiteral("failed"));
   EXPECT_TRUE(status.value("message").toString().contains(named)) << status.value("message").toString().toStdString();
@@ -756,9 +756,9 @@ TEST_F(ExportApplication, AnExportIntoTheProjectsOwnFolderIsRefusedWithTheReason
   };
   const QMap<QString, QByteArray> before = contents();
   ASSERT_TRUE(before.contains(bundle + "/project.json"));
-  const QString inside =
-      QStringLiteral("Can\u2019t export to \u201c%1\u201d: it is inside the project\u2019s own folder, which holds its "
-                     "document, history and media. Choose a folder outside the project.");
+  const QString inside = QStringLiteral(
+      "Can\u2019t export to \u201c%1\u201d: it is inside the project\u2019s own folder, which holds its "
+      "document, history and media. Choose a folder outside the project.");
 
   // The save panel: a new file in the bundle, chosen as a person would.
   editor->exports().requestExportDialog(ExportScope::project());
@@ -797,9 +797,10 @@ TEST_F(ExportApplication, AnExportIntoTheProjectsOwnFolderIsRefusedWithTheReason
               QStringLiteral("Invalid parameters: ") + inside.arg(name));
   }
   // Over the file the clip plays from: refused with why, not a failed export that says to try again.
-  EXPECT_EQ(failure("export_start", {{"path", media + "/here.mov"}, {"overwrite", true}}),
-            QStringLiteral("Invalid parameters: Can\u2019t export to \u201chere.mov\u201d: the project\u2019s media plays "
-                           "from that file, and the export would replace it. Choose another file."));
+  EXPECT_EQ(
+      failure("export_start", {{"path", media + "/here.mov"}, {"overwrite", true}}),
+      QStringLiteral("Invalid parameters: Can\u2019t export to \u201chere.mov\u201d: the project\u2019s media plays "
+                     "from that file, and the export would replace it. Choose another file."));
   EXPECT_FALSE(editor->exports().exportState().isRunning());
   EXPECT_EQ(contents(), before);
 }
@@ -1184,8 +1185,8 @@ TEST_F(ExportApplication, EveryNameTheFileSystemTakesIsExportedTo) {
     if (c.byAgent) {
       call("export_start", {{"path", path}});
       const QJsonObject status = agentExportEnd();
-      EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished")) << qPrintable(
-          status.value("message").toString());
+      EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished"))
+          << qPrintable(status.value("message").toString());
     } else {
       ExportOptions options(made.project.resolution, ExportRange{});
       options.quality = ExportQuality::low;
@@ -1511,6 +1512,70 @@ TEST_F(ExportApplication, AnHdrExportOfHdrFootageKeepsItsLight) {
     }
     RecordProperty(std::string("band of ") + shown[i].name, read.join(QStringLiteral(", ")).toStdString());
   }
+}
+
+// A person exports a PQ photograph of highlights up to 4000 cd/m² (its cLLi says so) as "Rec. 2020 HLG (HDR)": what its
+// 1000 cd/m² display cannot show rolls off as it does on the way to SDR, so the file's ramp rises block by block to its
+// end, its top near the display's peak. It was clipped flat from the 1000 cd/m² block on.
+TEST_F(ExportApplication, AnHlgExportOfABrightPhotographRollsOffItsHighlights) {
+  constexpr std::array<double, 8> kRampNits{500, 1000, 1500, 2000, 2500, 3000, 3500, 4000};
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  const QSize size(320, 180);
+  const int block = size.width() / int(kRampNits.size());
+  QImage ramp(size, QImage::Format_RGBX64);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(ramp.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const double nits = kRampNits[std::size_t(std::min(x / block, int(kRampNits.size()) - 1))];
+      row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = std::uint16_t(std::lround(test::pqInverseEotf(nits) * 65535.0));
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
+  ASSERT_EQ(test::writeTestPicture(media + "/ramp.png", ramp, test::TestPictureFormat::png16, 1,
+                                   {{}, kBt2020Primaries, kPqTransfer, false, 4000}),
+            QString());
+  SmallProject made(QStringLiteral("HLG Ramp"), media, {Track::TrackType::video});
+  made.add(0, QStringLiteral("ramp.png"), 0, 1.0);
+  made.project.assets.last().type = Asset::AssetType::image;
+  made.project.assets.last().width = size.width();
+  made.project.assets.last().height = size.height();
+  made.project.timeline.tracks[0].clips.last().mediaKind = CardKind::image;
+  const QString bundle = made.write(home.path("projects"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  ExportOptions options(editor->fullProject().resolution, ExportRange{});
+  options.colorSpace = ExportColorSpace::rec2020HLG;
+  options.writeHDRMetadata = true;
+  options.encoding = ExportEncoding::hevc;
+  options.bitDepth = ExportBitDepth::ten;
+  options.container = ExportContainer::mov;
+  const QString path = home.path("out/hlg.mov");
+  QDir().mkpath(home.path("out"));
+  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
+  const EditorExport::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  const test::ProbedFile probed = test::probeFile(path);
+  ASSERT_EQ(probed.video.size(), 1u);
+  EXPECT_EQ(probed.video[0].transfer, QStringLiteral("arib-std-b67"));
+  const std::vector<int> lumas = test::lumaRow(path, 0.5, probed.video[0].height / 2);
+  ASSERT_EQ(int(lumas.size()), probed.video[0].width);
+  const double scale = double(probed.video[0].width) / size.width();
+  QStringList read;
+  int previous = -1;
+  double top = 0;
+  for (int b = 0; b < int(kRampNits.size()); ++b) {
+    const int luma = lumas[std::size_t(std::lround((b * block + block / 2) * scale))];
+    // HLG's inverse OETF, then its OOTF on a 1000 cd/m² display (a grey's luminance is its channels').
+    top = 1000.0 * std::pow(test::hlgInverseOetf(std::clamp((luma - 64) / 876.0, 0.0, 1.0)), 1.2);
+    read << QStringLiteral("%1 (%2)").arg(std::lround(top)).arg(luma);
+    EXPECT_GT(luma, previous) << "block " << b << " (" << kRampNits[std::size_t(b)] << " cd/m²) is no brighter";
+    previous = luma;
+  }
+  RecordProperty("ramp", read.join(QStringLiteral(", ")).toStdString());
+  EXPECT_GT(top, 900.0) << read.join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace

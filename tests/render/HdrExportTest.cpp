@@ -40,7 +40,6 @@ constexpr std::array<double, 8> kRampNits{500, 1000, 1500, 2000, 2500, 3000, 350
 double blockNitsAt(const std::array<double, 8>& blocks, int x) {
   return blocks[std::size_t(std::min(x / kBlock, int(blocks.size()) - 1))];
 }
-double bandNitsAt(int x) { return blockNitsAt(kBandNits, x); }
 double meanOf(const std::array<double, 8>& blocks) {
   double sum = 0;
   for (const double nits : blocks) sum += nits;
@@ -80,7 +79,11 @@ class HdrExportTest : public ::testing::Test {
   }
 
   // The band as a 10-bit PQ HEVC movie; empty when this FFmpeg has no HEVC encoder.
-  QString pqMovie() {
+  QString pqMovie() { return pqBlocksMovie(kBandNits, 0, QStringLiteral("band-pq.mov")); }
+  // The ramp to 4000 cd/m² so, its static metadata naming its peak.
+  QString pqRampMovie() { return pqBlocksMovie(kRampNits, 4000, QStringLiteral("ramp-pq.mov")); }
+
+  QString pqBlocksMovie(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name) {
     test::TestClipRecipe desc;
     desc.codec = QStringLiteral("libx265");
     if (!test::hasEncoder(desc.codec)) return {};
@@ -90,10 +93,11 @@ class HdrExportTest : public ::testing::Test {
     desc.bFrames = 0;
     desc.bitDepth = 10;
     desc.transfer = test::TestClipRecipe::Transfer::pq;
-    desc.pixelCodes = [](int, int x, int) {
-      return std::array<int, 3>{int(std::lround(64 + 876 * test::pqInverseEotf(bandNitsAt(x)))), 512, 512};
+    desc.contentLightLevel = contentLightLevel;
+    desc.pixelCodes = [blocks](int, int x, int) {
+      return std::array<int, 3>{int(std::lround(64 + 876 * test::pqInverseEotf(blockNitsAt(blocks, x)))), 512, 512};
     };
-    const QString path = m_dir.path(QStringLiteral("band-pq.mov"));
+    const QString path = m_dir.path(name);
     EXPECT_EQ(test::writeTestClip(path, desc), QString());
     return path;
   }
@@ -220,6 +224,38 @@ TEST_F(HdrExportTest, APqExportIsLabelledWithTheLightItHolds) {
     EXPECT_NEAR(label.maxFall / source.meanNits, 1.0, 0.05) << "MaxFALL " << label.maxFall;
     EXPECT_EQ(label.masteringPeak, label.maxCll);
     EXPECT_FALSE(label.inFrames);
+  }
+}
+
+// In an HLG export light brighter than its 1000 cd/m² display shows rolls off as it does on the way to SDR (the same
+// shoulder, from the source's peak to the HLG display's): a PQ picture and a PQ movie of a ramp to 4000 cd/m² rise
+// block by block to their end, the top near the display's peak. They were clipped flat at the signal's end from the
+// 1000 cd/m² block on.
+TEST_F(HdrExportTest, AnHlgExportRollsOffLightItCannotHold) {
+  struct Source {
+    const char* name;
+    QString path;
+    bool picture;
+  };
+  std::vector<Source> sources = {{"a PQ PNG", pqRamp(), true}};
+  if (const QString movie = pqRampMovie(); !movie.isEmpty()) sources.push_back({"a PQ HEVC movie", movie, false});
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    const QString path = exported(source.path, source.picture, ExportColorSpace::rec2020HLG);
+    QStringList shown;
+    int previous = -1;
+    double top = 0;
+    for (int block = 0; block < int(kRampNits.size()); ++block) {
+      const int luma = test::firstFrameLuma(path, block * kBlock + kBlock / 2, kBandSize.height() / 2);
+      ASSERT_GE(luma, 0);
+      top = nitsOfLuma(luma, ExportColorSpace::rec2020HLG);
+      shown << QStringLiteral("%1 (%2)").arg(std::lround(top)).arg(luma);
+      EXPECT_GT(luma, previous) << "block " << block << " (" << kRampNits[std::size_t(block)]
+                                << " cd/m²) is no brighter";
+      previous = luma;
+    }
+    RecordProperty(std::string("ramp in HLG from ") + source.name, shown.join(QStringLiteral(", ")).toStdString());
+    EXPECT_GT(top, 900.0) << shown.join(QStringLiteral(", ")).toStdString();
   }
 }
 

@@ -56,14 +56,15 @@ QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer, 
   return mapped;
 }
 
-QImage HdrStill::withLightKept(const QImage& signals, int primaries, int transfer) {
+QImage HdrStill::withLightKept(const QImage& signals, int primaries, int transfer, double peakNits,
+                               double outputPeakNits) {
   if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
-  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer);
+  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer, peakNits);
   const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
   QImage kept(signals.size(), QImage::Format_RGBA32FPx4_Premultiplied);
   if (!mapper || deep.isNull() || kept.isNull()) return {};
   mapper->mapKeepingLight(reinterpret_cast<const std::uint16_t*>(deep.constBits()),
-                          std::size_t(deep.bytesPerLine() / 2), 4, deep.width(), deep.height(), kept);
+                          std::size_t(deep.bytesPerLine() / 2), 4, deep.width(), deep.height(), kept, outputPeakNits);
   kept.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return kept;
 }

@@ -36,8 +36,10 @@ bool isHdr(const CodingTags& tags);
 QImage toneMapped(const QImage& signals, int primaries, int transfer, double peakNits = 1000.0);
 // `signals` with their light kept, for an HDR output: RGBA32FPx4_Premultiplied tagged sRGB, opaque, in the working
 // space's curve carried on past SDR white (VideoColorMapper::mapKeepingLight); null when the tags name no HDR
-// transfer.
-QImage withLightKept(const QImage& signals, int primaries, int transfer);
+// transfer. A PQ picture's `peakNits` past `outputPeakNits`, the most an output shows (0 for no bound), rolls off
+// within it.
+QImage withLightKept(const QImage& signals, int primaries, int transfer, double peakNits = 1000.0,
+                     double outputPeakNits = 0);
 
 // The tags of the PNG `device` holds, from its cICP chunk before its pixels, with the peak its cLLi (content light
 // level) or mDCv (mastering display) chunk gives; none when it has no cICP chunk, or one that does not name RGB

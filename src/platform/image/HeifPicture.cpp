@@ -81,7 +81,7 @@ struct DeviceReader {
 // as a video's are: SDR in other primaries through CodedColor, PQ and HLG tone-mapped to SDR by the mapping HDR
 // video is shown with.
 QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByteArray& icc, double peakNits,
-                     bool keepsHdrLight) {
+                     bool keepsHdrLight, double outputPeakNits) {
   if (!icc.isEmpty()) {
     const QColorSpace space = QColorSpace::fromIccProfile(icc);
     if (space.isValid()) picture.setColorSpace(space);
@@ -93,7 +93,8 @@ QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByt
   const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
   if (VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics)) {
     QImage mapped =
-        keepsHdrLight ? HdrStill::withLightKept(picture, nclx->color_primaries, nclx->transfer_characteristics)
+        keepsHdrLight ? HdrStill::withLightKept(picture, nclx->color_primaries, nclx->transfer_characteristics,
+                                                peakNits, outputPeakNits)
                       : HdrStill::toneMapped(picture, nclx->color_primaries, nclx->transfer_characteristics, peakNits);
     return mapped.isNull() ? picture : mapped;
   }
@@ -434,7 +435,8 @@ QImage HeifPicture::decode(QString& error) const {
       return {};
     }
   }
-  return withColourBox(std::move(picture), m_handle->primary.get(), iccProfile(), peakNits, m_keepsHdrLight);
+  return withColourBox(std::move(picture), m_handle->primary.get(), iccProfile(), peakNits, m_keepsHdrLight,
+                       m_hdrOutputPeakNits);
 }
 
 QByteArray HeifPicture::iccProfile() const {

@@ -40,8 +40,12 @@ class HeifPicture {
   // The layout decode() gives: 8-bit RGB(A) for eight bits, 16-bit RGBA for deeper pictures, 8-bit RGBA for a PQ or
   // HLG one, tone-mapped to SDR.
   QImage::Format imageFormat() const;
-  // A PQ or HLG picture decodes with its light kept (HdrStill::withLightKept, float RGBA) instead of tone-mapped.
-  void setKeepsHdrLight(bool keeps) { m_keepsHdrLight = keeps; }
+  // A PQ or HLG picture decodes with its light kept (HdrStill::withLightKept, float RGBA) instead of tone-mapped,
+  // light past `outputPeakNits` (0 for no bound) rolling off within it.
+  void setKeepsHdrLight(bool keeps, double outputPeakNits = 0) {
+    m_keepsHdrLight = keeps;
+    m_hdrOutputPeakNits = keeps ? outputPeakNits : 0;
+  }
 
   // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; taken to the working space
   // (sRGB) as its nclx colour box says (a PQ or HLG picture tone-mapped to SDR), or left in the colours of its ICC
@@ -80,6 +84,7 @@ class HeifPicture {
   // Its colour box names PQ or HLG.
   bool m_hdr = false;
   bool m_keepsHdrLight = false;
+  double m_hdrOutputPeakNits = 0;
 };
 
 }  // namespace vorn

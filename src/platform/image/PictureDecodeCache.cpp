@@ -30,7 +30,8 @@ bool covers(const QSize& held, const QSize& asked) {
 }  // namespace
 
 std::optional<PictureDecodeCache::Key> PictureDecodeCache::Key::ofOpenFile(int descriptor, Develop develop,
-                                                                           bool keepsHdrLight) {
+                                                                           bool keepsHdrLight,
+                                                                           double hdrOutputPeakNits) {
   struct stat status {};
   if (descriptor < 0 || ::fstat(descriptor, &status) != 0) return std::nullopt;
   Key key;
@@ -41,12 +42,13 @@ std::optional<PictureDecodeCache::Key> PictureDecodeCache::Key::ofOpenFile(int d
   key.changedNanoseconds = nanoseconds(status.st_ctim);
   key.develop = develop;
   key.keepsHdrLight = keepsHdrLight;
+  key.hdrOutputPeakNits = hdrOutputPeakNits;
   return key;
 }
 
 std::size_t qHash(const PictureDecodeCache::Key& key, std::size_t seed) {
   return qHashMulti(seed, key.device, key.inode, key.bytes, key.modifiedNanoseconds, key.changedNanoseconds,
-                    int(key.develop), key.keepsHdrLight);
+                    int(key.develop), key.keepsHdrLight, key.hdrOutputPeakNits);
 }
 
 PictureDecodeCache& PictureDecodeCache::shared() { return *sharedPointer(); }

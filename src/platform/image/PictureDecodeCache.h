@@ -44,9 +44,12 @@ class PictureDecodeCache final : public VornCache {
     std::int64_t changedNanoseconds = 0;
     Develop develop = Develop::full;
     bool keepsHdrLight = false;
+    // With its light kept: the most the output shows, past which it rolls off (0 for no bound).
+    double hdrOutputPeakNits = 0;
 
     // The key of the file open at `descriptor`, none when it cannot be told.
-    static std::optional<Key> ofOpenFile(int descriptor, Develop develop, bool keepsHdrLight = false);
+    static std::optional<Key> ofOpenFile(int descriptor, Develop develop, bool keepsHdrLight = false,
+                                         double hdrOutputPeakNits = 0);
     friend bool operator==(const Key&, const Key&) = default;
   };
 

@@ -75,9 +75,15 @@ void PictureReader::inspect() {
     auto file = std::make_unique<QFile>(m_path);
     if (!openRegularFileForReading(*file)) {
       switch (fileAtPath(m_path)) {
-        case FileAtPath::notRegular: m_error = QStringLiteral("it is not a regular file"); break;
-        case FileAtPath::absent: m_error = QStringLiteral("the file is not there"); break;
-        case FileAtPath::regular: m_error = QStringLiteral("the file could not be opened"); break;
+        case FileAtPath::notRegular:
+          m_error = QStringLiteral("it is not a regular file");
+          break;
+        case FileAtPath::absent:
+          m_error = QStringLiteral("the file is not there");
+          break;
+        case FileAtPath::regular:
+          m_error = QStringLiteral("the file could not be opened");
+          break;
       }
       return;
     }
@@ -180,7 +186,7 @@ QSize PictureReader::uprightSize() {
 QImage::Format PictureReader::imageFormat() {
   inspect();
   if (m_heif) {
-    m_heif->setKeepsHdrLight(m_keepsHdrLight);
+    m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
     return m_heif->imageFormat();
   }
   if (m_raw) return QImage::Format_RGBX64;
@@ -210,7 +216,7 @@ QImage PictureReader::read() {
       return {};
     }
     if (m_heif) {
-      m_heif->setKeepsHdrLight(m_keepsHdrLight);
+      m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
       // Its light kept or not is part of the decode: libheif's pictures are converted as they are decoded.
       const bool lightKept = m_heif->imageFormat() == QImage::Format_RGBA32FPx4_Premultiplied;
       return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
@@ -298,7 +304,8 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
     // The chunk names the picture's colours whatever profile the file also holds.
     const QImage signals = m_hdrPng->fullRange ? picture : HdrStill::fullRange(picture, m_hdrPng->bitsPerSample);
     QImage mapped = m_keepsHdrLight
-                        ? HdrStill::withLightKept(signals, m_hdrPng->primaries, m_hdrPng->transfer)
+                        ? HdrStill::withLightKept(signals, m_hdrPng->primaries, m_hdrPng->transfer, m_hdrPng->peakNits,
+                                                  m_hdrOutputPeakNits)
                         : HdrStill::toneMapped(signals, m_hdrPng->primaries, m_hdrPng->transfer, m_hdrPng->peakNits);
     if (mapped.isNull()) error = QStringLiteral("out of memory");
     return mapped;
@@ -318,7 +325,9 @@ QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lig
                                    const std::function<QImage(QString& error)>& decode, const QSize& reducedSize) {
   const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
   const std::optional<PictureDecodeCache::Key> key =
-      file ? PictureDecodeCache::Key::ofOpenFile(file->handle(), develop, lightKept) : std::nullopt;
+      file
+          ? PictureDecodeCache::Key::ofOpenFile(file->handle(), develop, lightKept, lightKept ? m_hdrOutputPeakNits : 0)
+          : std::nullopt;
   // A picture read from a device has no file to be known by; it is decoded for this reader alone.
   if (!key) return decode(m_error);
   QString error;

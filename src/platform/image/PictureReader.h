@@ -75,8 +75,12 @@ class PictureReader {
   // Whether read() turns the picture upright (false by default, as Qt's readers).
   void setAutoTransform(bool enabled);
   // A PQ or HLG picture (a PNG's cICP chunk or a HEIF's colour box says so) is read with its light kept, for an HDR
-  // output: float RGBA (HdrStill::withLightKept) instead of tone-mapped to 8-bit SDR. Off by default.
-  void setKeepsHdrLight(bool keeps) { m_keepsHdrLight = keeps; }
+  // output: float RGBA (HdrStill::withLightKept) instead of tone-mapped to 8-bit SDR. Off by default. Light past
+  // `outputPeakNits`, the most the output shows (0 for no bound), rolls off within it.
+  void setKeepsHdrLight(bool keeps, double outputPeakNits = 0) {
+    m_keepsHdrLight = keeps;
+    m_hdrOutputPeakNits = keeps ? outputPeakNits : 0;
+  }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
   // A camera's raw file asked for at no more than half its size each way may be developed by LibRaw's quick
@@ -130,6 +134,7 @@ class PictureReader {
   bool m_heifFile = false;
   bool m_rawFile = false;
   bool m_keepsHdrLight = false;
+  double m_hdrOutputPeakNits = 0;
   bool m_allowsHalfSizeDevelop = false;
   std::optional<bool> m_rawWhole;
   // A TIFF of inks, and its layout; a JPEG of four colours; a PNG whose cICP chunk names PQ or HLG, and its tags.

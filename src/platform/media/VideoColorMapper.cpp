@@ -14,13 +14,7 @@ constexpr int kHlgTransfer = 18;
 constexpr int kBt2020Primaries = 9;
 
 constexpr double kReferenceWhiteNits = 203.0;
-constexpr float kHlgPeakNits = 1000.0f;
-// The slope the shoulder ends with at the content's peak, on BT.2390's normalised PQ scale. BT.2390's own spline
-// ends flat, its curvature nought there too, so in 8 bits everything from some 750 of a 1000 cd/m² picture's
-// cd/m² up would be white; a slope of a tenth keeps the light rising up to the peak (a 203 … 1000 cd/m² ramp has
-// one twentieth of it at white) and lowers the knee from 88 to 66 cd/m². Its knee is placed as BT.2390's is (the
-// published curve being the one of slope nought): where the shoulder's curvature comes to nought at the peak.
-constexpr double kShoulderEndSlope = 0.1;
+constexpr float kHlgPeakNits = float(VideoColorMapper::kHlgDisplayPeakNits);
 
 constexpr double kPqM1 = 2610.0 / 16384.0, kPqM2 = 2523.0 / 4096.0 * 128.0;
 constexpr double kPqC1 = 3424.0 / 4096.0, kPqC2 = 2413.0 / 4096.0 * 32.0, kPqC3 = 2392.0 / 4096.0 * 32.0;
@@ -55,15 +49,7 @@ std::unique_ptr<VideoColorMapper> VideoColorMapper::forTags(int primaries, int t
   return std::unique_ptr<VideoColorMapper>(new VideoColorMapper(primaries, transfer, peakNits));
 }
 
-float VideoColorMapper::toneMapped(float light) const {
-  if (!m_hdr || light <= m_knee) return light;
-  if (light >= m_peak) return 1.0f;
-  const float at = (light - m_knee) / (m_peak - m_knee) * kShoulderSteps;
-  const int step = std::min(static_cast<int>(at), kShoulderSteps - 1);
-  const float share = at - float(step);
-  const auto i = static_cast<std::size_t>(step);
-  return m_shoulder[i] + (m_shoulder[i + 1] - m_shoulder[i]) * share;
-}
+float VideoColorMapper::toneMapped(float light) const { return m_hdr ? m_shoulder(light) : light; }
 
 VideoColorMapper::VideoColorMapper(int primaries, int transfer, double peakNits)
     : m_primaries(primaries),
@@ -100,28 +86,8 @@ VideoColorMapper::VideoColorMapper(int primaries, int transfer, double peakNits)
     }
     m_toLinear[static_cast<std::size_t>(code)] = static_cast<float>(light);
   }
-  if (m_hdr && m_peakNits > kReferenceWhiteNits) {
-    // BT.2390's shoulder on the PQ scale normalised to the peak: light up to the knee KS is kept, above it a Hermite
-    // spline leaves the knee at slope 1 and reaches SDR white (reference white's PQ level) at the peak.
-    const double scale = nitsToPq(m_peakNits);
-    const double white = nitsToPq(kReferenceWhiteNits) / scale;
-    const double secant = (1 + 2 * kShoulderEndSlope) / 3;
-    const double knee = (white - secant) / (1 - secant);
-    m_knee = static_cast<float>(pqToNits(knee * scale) / kReferenceWhiteNits);
-    m_peak = static_cast<float>(m_peakNits / kReferenceWhiteNits);
-    for (int i = 0; i <= kShoulderSteps; ++i) {
-      const double light = m_knee + (m_peak - m_knee) * double(i) / kShoulderSteps;
-      const double t = std::clamp((nitsToPq(light * kReferenceWhiteNits) / scale - knee) / (1 - knee), 0.0, 1.0);
-      const double t2 = t * t, t3 = t2 * t;
-      const double shaped = (2 * t3 - 3 * t2 + 1) * knee + (t3 - 2 * t2 + t) * (1 - knee) + (-2 * t3 + 3 * t2) * white +
-                            (t3 - t2) * (1 - knee) * kShoulderEndSlope;
-      m_shoulder[static_cast<std::size_t>(i)] = static_cast<float>(pqToNits(shaped * scale) / kReferenceWhiteNits);
-    }
-  } else if (m_hdr) {
-    // Content no brighter than reference white needs no shoulder.
-    m_knee = 1.0f;
-    m_peak = 1.0f;
-  }
+  // Shown as SDR, the content's peak comes down to SDR white, HDR reference white.
+  if (m_hdr) m_shoulder = LightShoulder(m_peakNits, kReferenceWhiteNits);
   for (int i = 0; i < kEncodeSteps; ++i) {
     const double light = i / double(kEncodeSteps - 1);
     const double signal = m_hdr ? std::pow(light, 1 / 2.4) : CodedColor::fromLinear(to, light);
@@ -166,7 +132,7 @@ void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, 
       float scale = 1.0f;
       if (m_hdr) {
         const float peak = std::max({r709, g709, b709});
-        if (peak > m_knee) scale = toneMapped(peak) / peak;
+        if (peak > m_shoulder.knee()) scale = m_shoulder(peak) / peak;
       }
       row[0] = encode(r709 * scale);
       row[1] = encode(g709 * scale);
@@ -177,8 +143,13 @@ void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, 
 }
 
 void VideoColorMapper::mapKeepingLight(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width,
-                                       int height, QImage& out) const {
+                                       int height, QImage& out, double outputPeakNits) const {
   const std::array<float, 3> luminance = sourceLuminance();
+  const bool rollsOff = m_hdr && outputPeakNits > 0 && m_peakNits > outputPeakNits;
+  if (rollsOff && m_outputShoulderPeakNits != outputPeakNits) {
+    m_outputShoulder = LightShoulder(m_peakNits, outputPeakNits);
+    m_outputShoulderPeakNits = outputPeakNits;
+  }
   const auto srgb = [](float light) {
     return light <= 0.0031308f ? 12.92f * light : 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
   };
@@ -187,9 +158,14 @@ void VideoColorMapper::mapKeepingLight(const std::uint16_t* pixels, std::size_t 
     auto* row = reinterpret_cast<float*>(out.scanLine(y));
     for (int x = 0; x < width; ++x, in += channels, row += 4) {
       const auto [r709, g709, b709] = lightOf(in, luminance);
-      row[0] = srgb(r709);
-      row[1] = srgb(g709);
-      row[2] = srgb(b709);
+      float scale = 1.0f;
+      if (rollsOff) {
+        const float peak = std::max({r709, g709, b709});
+        if (peak > m_outputShoulder.knee()) scale = m_outputShoulder(peak) / peak;
+      }
+      row[0] = srgb(r709 * scale);
+      row[1] = srgb(g709 * scale);
+      row[2] = srgb(b709 * scale);
       row[3] = 1.0f;
     }
   }

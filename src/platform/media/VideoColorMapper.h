@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/LightShoulder.h"
+
 #include <QImage>
 
 #include <algorithm>
@@ -23,6 +25,8 @@ class VideoColorMapper {
  public:
   // The peak a PQ picture is taken to hold when it says none, and the one HLG's display light reaches.
   static constexpr double kDefaultPeakNits = 1000.0;
+  // The peak of the display HLG's signals are shown on, the most an HLG output holds.
+  static constexpr double kHlgDisplayPeakNits = 1000.0;
 
   // The mapping a picture tagged with these H.273 primaries and transfer needs; none when its values are the
   // working space's as they are. `peakNits` is the brightest light a PQ picture holds (contentPeakNits); HLG's peak
@@ -50,9 +54,11 @@ class VideoColorMapper {
   void map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height, QImage& out) const;
   // For an HDR mapping, the same pixels with their light kept, for an HDR output: linear light relative to HDR
   // reference white in BT.709 primaries, not tone-mapped, encoded with the sRGB curve extended past 1 (so SDR white
-  // is 1 and 1000 cd/m² about 1.95), opaque. Writes RGBA32FPx4_Premultiplied rows into `out`.
+  // is 1 and 1000 cd/m² about 1.95), opaque. Writes RGBA32FPx4_Premultiplied rows into `out`. An output that shows
+  // no more than `outputPeakNits` (an HLG one; 0 for no bound) has light brighter than it can hold roll off within
+  // it, by the shoulder SDR's comes down by, from the content's peak to the output's.
   void mapKeepingLight(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
-                       QImage& out) const;
+                       QImage& out, double outputPeakNits = 0) const;
   bool isHdr() const { return m_hdr; }
 
  private:
@@ -64,7 +70,6 @@ class VideoColorMapper {
   std::array<float, 3> sourceLuminance() const;
 
   static constexpr int kEncodeSteps = 16384;
-  static constexpr int kShoulderSteps = 4096;
 
   std::uint8_t encode(float linear) const {
     const int index = static_cast<int>(std::min(linear, 1.0f) * (kEncodeSteps - 1) + 0.5f);
@@ -76,11 +81,11 @@ class VideoColorMapper {
   bool m_hdr = false;
   bool m_hlg = false;
   double m_peakNits = kDefaultPeakNits;
-  // The shoulder: light below m_knee is kept, light from there to m_peak (both relative to reference white) is read
-  // from m_shoulder, light above m_peak is white.
-  float m_knee = 1.0f;
-  float m_peak = 1.0f;
-  std::array<float, kShoulderSteps + 1> m_shoulder{};
+  // Brings the content's peak down to SDR white.
+  LightShoulder m_shoulder;
+  // Brings it down within an output's peak (mapKeepingLight), made for the peak last asked for.
+  mutable LightShoulder m_outputShoulder;
+  mutable double m_outputShoulderPeakNits = 0;
   std::array<std::array<float, 3>, 3> m_matrix{};
   // Light for every 16-bit signal value.
   std::vector<float> m_toLinear;

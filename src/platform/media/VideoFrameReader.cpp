@@ -132,6 +132,7 @@ struct VideoFrameReader::Decoder {
   bool keepDecoded = false;
   bool convertLater = false;
   bool keepHdrLight = false;
+  double hdrOutputPeakNits = 0;
   std::atomic<bool> abandoned{false};
 
   ffmpeg::PacketPtr packet{av_packet_alloc()};
@@ -580,7 +581,7 @@ struct VideoFrameReader::Decoder {
       sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
       if (keepsLight) {
         colorMapper->mapKeepingLight(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels,
-                                     target.width(), target.height(), image);
+                                     target.width(), target.height(), image, hdrOutputPeakNits);
       } else {
         colorMapper->map(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels, target.width(),
                          target.height(), image);
@@ -610,7 +611,8 @@ int VideoFrameReader::decoderThreadsFor(QSize picture, int budget) {
   const qint64 pixels = qint64(std::max(picture.width(), 0)) * std::max(picture.height(), 0);
   // 320x180 and 640x360 take one, 720p two, 1080p four, 1440p eight, 4K sixteen.
   constexpr qint64 kPixelsPerThread = qint64(1) << 19;
-  const qint64 wanted = pixels <= 640 * 360 ? 1 : std::max<qint64>(2, (pixels + kPixelsPerThread - 1) / kPixelsPerThread);
+  const qint64 wanted =
+      pixels <= 640 * 360 ? 1 : std::max<qint64>(2, (pixels + kPixelsPerThread - 1) / kPixelsPerThread);
   return static_cast<int>(std::clamp<qint64>(wanted, 1, std::clamp(budget, 1, 64)));
 }
 
@@ -686,6 +688,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->keepDecoded = options.keepDecodedPicture;
   decoder->convertLater = options.keepDecodedPicture && options.convertLater;
   decoder->keepHdrLight = options.keepHdrLight;
+  decoder->hdrOutputPeakNits = options.hdrOutputPeakNits;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
 }

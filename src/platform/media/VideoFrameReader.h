@@ -83,6 +83,9 @@ class VideoFrameReader {
     // PQ and HLG pictures keep their light, for an HDR export: floats in the working space's curve, extended past
     // SDR white (VideoColorMapper::mapKeepingLight), rather than tone-mapped to SDR.
     bool keepHdrLight = false;
+    // With keepHdrLight, for an output that shows no more than this (an HLG export; 0 for no bound): a PQ picture's
+    // light past it rolls off within it (VideoColorMapper::mapKeepingLight).
+    double hdrOutputPeakNits = 0;
   };
 
   static MediaResult<std::unique_ptr<VideoFrameReader>> open(const QString& path, const Options& options);

@@ -1,5 +1,6 @@
 #include "render/color/ExportColorEncoding.h"
 
+#include "platform/media/VideoColorMapper.h"
 #include "render/color/ColorGradingPipeline.h"
 
 #include <algorithm>
@@ -104,6 +105,10 @@ Image toHdrLight(const Image& image, const char* name, float referenceWhite, boo
 }
 
 }  // namespace
+
+double ExportColorEncoding::outputPeakNits(ExportColorSpace colorSpace) {
+  return colorSpace == ExportColorSpace::rec2020HLG ? VideoColorMapper::kHlgDisplayPeakNits : 0;
+}
 
 float ExportColorEncoding::srgbToLinear(float value) { return toLinearTable()(value); }
 float ExportColorEncoding::linearToSrgb(float value) { return toSrgbTable()(value); }

@@ -20,6 +20,11 @@ class ExportColorEncoding {
   // The scene light that the HLG curve encodes as 75 %, the level of SDR reference white.
   static constexpr double kHLGReferenceWhite = 0.26496256;
 
+  // The most light an export in `colorSpace` shows, in cd/m², past which its sources' light rolls off as it does
+  // for SDR (VideoColorMapper::mapKeepingLight): HLG's display peak; 0 for PQ, which holds any source's light,
+  // and for SDR, which takes its sources tone-mapped.
+  static double outputPeakNits(ExportColorSpace colorSpace);
+
   // The stacked picture as the export's frames carry it.
   static Image render(const Image& stacked, ExportColorSpace colorSpace);
   // The HDR transfer of an export's colour space: the HLG curve for Rec. 2020 HLG, the PQ curve for

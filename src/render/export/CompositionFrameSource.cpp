@@ -103,7 +103,7 @@ void CompositionFrameSource::plan(const std::vector<double>& times) {
     // they come: with twice the threads a decoder of its pictures is given, a 10 s 1080p export finished 1-3 %
     // sooner, for about 60 MB more at its peak.
     m_decoder->setDecoderThreadMultiple(2);
-    m_decoder->setKeepsHdrLight(m_config && isHDR(m_config->colorSpace));
+    m_decoder->setKeepsHdrLight(m_config && isHDR(m_config->colorSpace), hdrOutputPeakNits());
   }
   if (m_planned.empty()) return;
   m_readAhead.reset(QThread::create([this] { readAhead(); }));
@@ -183,7 +183,7 @@ ExportFrameSource::Frame CompositionFrameSource::frame(double seconds) {
     if (!slot) {
       slot = std::make_unique<VideoCompositionReader>(m_result, true);
       slot->compositor().setExportRenderConfig(m_config);
-      slot->setKeepsHdrLight(m_config && isHDR(m_config->colorSpace));
+      slot->setKeepsHdrLight(m_config && isHDR(m_config->colorSpace), hdrOutputPeakNits());
     }
     reader = slot.get();
     if (m_decoder) sources = sharedRequest(seconds, lock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/color/ExportColorEncoding.h"
 #include "render/export/ExportFrameSource.h"
 #include "render/export/MultiTrackCompositor.h"
 #include "render/export/VideoCompositionReader.h"
@@ -51,6 +52,8 @@ class CompositionFrameSource : public ExportFrameSource {
  private:
   CompositionResult m_result;
   std::optional<MultiTrackCompositor::ExportRenderConfig> m_config;
+  // The most light the export shows, which its sources' light is kept up to (ExportColorEncoding::outputPeakNits).
+  double hdrOutputPeakNits() const { return m_config ? ExportColorEncoding::outputPeakNits(m_config->colorSpace) : 0; }
   std::mutex m_mutex;
   std::unordered_map<std::thread::id, std::unique_ptr<VideoCompositionReader>> m_readers;
 

@@ -4,6 +4,7 @@
 #include "model/MediaTime.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageContext.h"
+#include "render/color/ExportColorEncoding.h"
 #include "render/export/CompositorConfig.h"
 #include "render/export/ExportOptions.h"
 #include "render/plan/RenderPlanInterpreter.h"
@@ -88,6 +89,9 @@ class MultiTrackCompositor {
  private:
   // An HDR export's picture files keep their HDR light (their movies' decoders are told so by their reader).
   bool keepsHdrLight() const { return m_exportRenderConfig && isHDR(m_exportRenderConfig->colorSpace); }
+  double hdrOutputPeakNits() const {
+    return m_exportRenderConfig ? ExportColorEncoding::outputPeakNits(m_exportRenderConfig->colorSpace) : 0;
+  }
   struct HeldFrame {
     double bucketTime = 0;
     Image image;

@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 #include "platform/media/MediaReadability.h"
+#include "render/color/ExportColorEncoding.h"
 #include "render/export/CompositionAudioSource.h"
 #include "render/export/CompositionFrameSource.h"
 #include "render/export/ExportError.h"
@@ -121,6 +122,7 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
         if (still == m_result.compositorConfig->stillImages.constEnd() || !still->pictureKey()) continue;
         StillPictureCache::Key key = *still->pictureKey();
         key.keepsHdrLight = keepsHdrLight;
+        key.hdrOutputPeakNits = keepsHdrLight ? ExportColorEncoding::outputPeakNits(drawn->colorSpace) : 0;
         const QString name = clip.name.isEmpty() ? QFileInfo(key.path).fileName() : clip.name;
         m_stillClips.push_back({key, {name, clip.startTime, clip.startTime + clip.duration, true, false}});
       }

@@ -28,6 +28,7 @@ VideoFrameReader* VideoCompositionReader::reader(const QString& path) {
     options.convertLater = m_keepDecodedPictures && m_convertsWhenRead;
     options.threadMultiple = m_decoderThreadMultiple;
     options.keepHdrLight = m_keepsHdrLight;
+    options.hdrOutputPeakNits = m_hdrOutputPeakNits;
     auto opened = VideoFrameReader::open(path, options);
     // A file that cannot be opened is remembered as such and not tried on every frame.
     it = m_readers.insert(path, opened ? std::shared_ptr<VideoFrameReader>(opened.take()) : nullptr);
@@ -100,8 +101,9 @@ VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time, s
   std::vector<std::vector<std::size_t>> byReader;
   if (m_decodesSourcesAtOnce && wanted.size() > 1) {
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-      auto same = std::find_if(byReader.begin(), byReader.end(),
-                               [&](const std::vector<std::size_t>& group) { return wanted[group.front()].reader == wanted[i].reader; });
+      auto same = std::find_if(byReader.begin(), byReader.end(), [&](const std::vector<std::size_t>& group) {
+        return wanted[group.front()].reader == wanted[i].reader;
+      });
       if (same == byReader.end()) {
         byReader.push_back({i});
       } else {

@@ -65,8 +65,12 @@ class VideoCompositionReader {
   // (VideoFrameReader::Options::threadMultiple).
   void setDecoderThreadMultiple(int multiple) { m_decoderThreadMultiple = multiple; }
   // Set before its first request, for an HDR export: PQ and HLG sources keep their light above SDR white
-  // (VideoFrameReader::Options::keepHdrLight) instead of being tone-mapped to SDR.
-  void setKeepsHdrLight(bool keeps) { m_keepsHdrLight = keeps; }
+  // (VideoFrameReader::Options::keepHdrLight) instead of being tone-mapped to SDR, up to what the output shows
+  // (`outputPeakNits`, 0 for no bound; Options::hdrOutputPeakNits).
+  void setKeepsHdrLight(bool keeps, double outputPeakNits = 0) {
+    m_keepsHdrLight = keeps;
+    m_hdrOutputPeakNits = keeps ? outputPeakNits : 0;
+  }
 
  private:
   // The file's decoder, opened when first asked for; null when it cannot be opened.
@@ -82,6 +86,7 @@ class VideoCompositionReader {
   bool m_convertsWhenRead = false;
   int m_decoderThreadMultiple = 1;
   bool m_keepsHdrLight = false;
+  double m_hdrOutputPeakNits = 0;
 };
 
 }  // namespace vorn

@@ -18,7 +18,7 @@ std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& k
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
   if (key.keepsHdrLight) {
-    reader.setKeepsHdrLight(true);
+    reader.setKeepsHdrLight(true, key.hdrOutputPeakNits);
     // Four floats a pixel take four times the bytes: a picture past the limit so is tone-mapped instead.
     if (!reader.fitsAllocationLimit()) reader.setKeepsHdrLight(false);
   }
@@ -60,7 +60,7 @@ std::optional<QSizeF> StillPictureCache::Key::limit() const {
 }
 
 std::size_t qHash(const StillPictureCache::Key& key, std::size_t seed) {
-  return qHashMulti(seed, key.path, key.file, key.maxWidth, key.maxHeight, key.keepsHdrLight);
+  return qHashMulti(seed, key.path, key.file, key.maxWidth, key.maxHeight, key.keepsHdrLight, key.hdrOutputPeakNits);
 }
 
 StillPictureCache& StillPictureCache::shared() { return *sharedPointer(); }

@@ -38,6 +38,8 @@ class StillPictureCache final : public VornCache {
     // For an HDR export: a PQ or HLG picture with its light kept (PictureReader::setKeepsHdrLight), where it fits
     // the decode limit in floats; tone-mapped otherwise, as for every other path.
     bool keepsHdrLight = false;
+    // With its light kept: the most the output shows, past which it rolls off (0 for no bound).
+    double hdrOutputPeakNits = 0;
 
     // The key of a picture of `natural` size held within `limit`: a limit the picture fits already asks for the
     // full size, so every path that draws the picture whole shares one decode.

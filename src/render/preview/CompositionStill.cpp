@@ -10,10 +10,11 @@ CompositionStill CompositionStill::picture(StillPictureCache::Key key) {
   return still;
 }
 
-Image CompositionStill::image(bool keepsHdrLight) const {
+Image CompositionStill::image(bool keepsHdrLight, double hdrOutputPeakNits) const {
   if (!m_key) return m_made;
   StillPictureCache::Key key = *m_key;
   key.keepsHdrLight = keepsHdrLight;
+  key.hdrOutputPeakNits = keepsHdrLight ? hdrOutputPeakNits : 0;
   const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(key);
   return picture ? picture->drawn : Image();
 }
