@@ -1,8 +1,9 @@
 // What a camera's raw photo costs on the application's two paths to it, in the order a person meets them: the
 // canvas card's picture (the card thumbnails' cache, at the card's 1024-pixel size) and the timeline's frame, as
 // the frame engine draws it for render_frame, the monitor and the export (the still picture cache, held to a 1080p
-// frame). Each path is timed in CPU seconds of every thread and wall seconds, with the process's peak resident
-// memory after it; the order is the run's.
+// frame), or the frame holding the photo whole, as a clip zoomed into it and an export at its own size hold it. Each
+// path is timed in CPU seconds of every thread and wall seconds, with the process's peak resident memory after it;
+// the order is the run's.
 //
 //   vorn_raw_paths_probe make <file.dng> <width> <height>   writes a DNG of that many pixels (a smooth scene), or a
 //                                                           PNG of it when the name ends in .png, or a JPEG
@@ -10,6 +11,7 @@
 //                                                           its coding keeps, when the name ends in .jpg
 //   vorn_raw_paths_probe card-first <file.dng>              the card, then the frame
 //   vorn_raw_paths_probe frame-first <file.dng>             the frame, then the card
+//   vorn_raw_paths_probe whole <file.dng>                   the frame holding the photo whole, alone
 //
 // Each figure is a line "path <name> cpu=<s> wall=<s> peak_kib=<KiB>". raw_paths_vs_dcraw_emu.py runs it against
 // LibRaw's own dcraw_emu on the same file.
@@ -42,13 +44,17 @@ bool card(const QString& path) {
   return face.result().has_value();
 }
 
-bool frame(const QString& path) {
+bool heldFrame(const QString& path, bool whole) {
   const std::optional<FileIdentity> file = FileIdentity::of(path);
   const std::optional<QSize> natural = ImageThumbnailCache::readNaturalSize(path);
   if (!file || !natural) return false;
-  const StillPictureCache::Key key = StillPictureCache::Key::of(path, *file, QSizeF(*natural), QSizeF(1920, 1080));
+  const StillPictureCache::Key key =
+      StillPictureCache::Key::of(path, *file, QSizeF(*natural), whole ? QSizeF(*natural) : QSizeF(1920, 1080));
   return StillPictureCache::shared().picture(key).has_value();
 }
+
+bool frame(const QString& path) { return heldFrame(path, false); }
+bool wholeFrame(const QString& path) { return heldFrame(path, true); }
 
 bool timed(const char* name, bool (*path)(const QString&), const QString& file) {
   const double cpu = bench::processCpuSeconds();
@@ -92,12 +98,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s make <file.dng> <width> <height> | card-first <file> | frame-first <file>\n",
+    std::fprintf(stderr,
+                 "usage: %s make <file.dng> <width> <height> | card-first <file> | frame-first <file> | whole <file>\n",
                  argv[0]);
     return 2;
   }
   const QString file = QString::fromLocal8Bit(argv[2]);
   std::printf("start peak_kib=%lld\n", static_cast<long long>(bench::processStatusKiB("VmHWM:")));
+  if (std::strcmp(argv[1], "whole") == 0) return timed("whole", wholeFrame, file) ? 0 : 1;
   const bool cardFirst = std::strcmp(argv[1], "card-first") == 0;
   bool shown = cardFirst ? timed("card", card, file) && timed("frame", frame, file)
                          : timed("frame", frame, file) && timed("card", card, file);

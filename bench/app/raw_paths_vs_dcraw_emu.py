@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a camera's raw photo costs the application's two paths to it, the canvas card's picture and the timeline's
-frame (render_frame's, the monitor's and the export's), met in either order, against LibRaw's own dcraw_emu
-developing the same file: for DNGs of 25 and 50 megapixels made here, each path's CPU seconds (every thread) and wall
+frame (render_frame's, the monitor's and the export's), met in either order, and the frame holding the photo whole (a
+clip zoomed into it, an export at its own size), against LibRaw's own dcraw_emu developing the same file: for DNGs of 25 and 50 megapixels made here, each path's CPU seconds (every thread) and wall
 seconds, and the peak resident memory of the process after it.
 
     bench/app/raw_paths_vs_dcraw_emu.py [path/to/vorn_raw_paths_probe] [--runs N] [--sizes 25,50]
@@ -39,7 +39,7 @@ def probe_run(probe, order, dng):
         found = re.match(r"path (\w+) cpu=([0-9.]+) wall=([0-9.]+) peak_kib=([0-9]+)", line)
         if found:
             paths[found.group(1)] = (float(found.group(2)), float(found.group(3)), int(found.group(4)) / 1024.0)
-    if set(paths) != {"card", "frame"}:
+    if set(paths) != ({"whole"} if order == "whole" else {"card", "frame"}):
         sys.exit(f"the probe did not time both paths: {run['says']}")
     return paths, run["peak_mb"]
 
@@ -79,7 +79,7 @@ def main():
             measure([probe, "make", dng, str(width), str(height)])
             figures = {}
             for _ in range(runs):
-                for order in ("card-first", "frame-first"):
+                for order in ("card-first", "frame-first", "whole"):
                     paths, whole = probe_run(probe, order, dng)
                     for name, (cpu, wall, peak) in paths.items():
                         figures.setdefault((order, name), []).append((cpu, wall, peak))
@@ -96,6 +96,9 @@ def main():
                     label = f"{order}: {'first' if position == 0 else 'second'} {name}"
                     print(f"{label:28} {spread([v[0] for v in values]):>22} {spread([v[1] for v in values]):>22}"
                           f" {spread([v[2] for v in values]):>26}")
+            values = figures[("whole", "whole")]
+            print(f"{'whole frame (full size)':28} {spread([v[0] for v in values]):>22}"
+                  f" {spread([v[1] for v in values]):>22} {spread([v[2] for v in values]):>26}")
             for kind in ("full", "half"):
                 values = figures[("dcraw_emu", kind)]
                 label = f"dcraw_emu {kind}{' (-h)' if kind == 'half' else ''}"

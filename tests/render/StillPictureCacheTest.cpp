@@ -5,15 +5,18 @@
 #include "TimelineFixtures.h"
 #include "mediasupport/DamagedMedia.h"
 #include "mediasupport/PictureDifference.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
 #include "modifiers/visual/TransformModifier.h"
 #include "platform/image/ImageRect.h"
+#include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportOptions.h"
 #include "render/export/RenderFrame.h"
 #include "render/export/TimelineExport.h"
+#include "render/frame/AssetFingerprint.h"
 #include "render/frame/FrameRenderer.h"
 #include "render/frame/SourceFrameDecoder.h"
 #include "render/frame/StillPicture.h"
@@ -28,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vorn {
@@ -317,6 +322,60 @@ TEST(StillPictureCache, APictureHeldSmallerThanItsFileIsTheWholePictureScaledDow
     EXPECT_GE(psnr, 45) << psnr << " dB";
     EXPECT_EQ(held->drawn.extent(), StillPicture::fitted(wholePicture, c.limit).extent());
   }
+}
+
+// The most this process has been resident since resetPeakResidentMark(), in bytes; -1 when it cannot be told.
+std::int64_t peakResidentBytesNow() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return -1;
+}
+
+// Starts the peak again from what is resident now (Linux's own high-water mark, which no sampling can miss).
+bool resetPeakResidentMark() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// A camera's raw photo held whole, as a clip zoomed into it or an export at its own size holds it, is the develop the
+// decode cache holds, the same pixels in the same memory: the develop and the held picture together take what
+// LibRaw's own develop takes, its sensor data beside one picture. The held picture was a copy of the develop as
+// opaque 16-bit RGBA, a second whole picture beside the first, 1.6 times LibRaw's own peak.
+TEST(StillPictureCache, ACameraPhotoHeldWholeIsTheDevelopItself) {
+  const QSize size(3072, 2048);
+  test::TempDir dir;
+  const QString path =
+      dir.write(QStringLiteral("large.dng"),
+                test::testDng(test::testPictureReference(size, false).convertToFormat(QImage::Format_RGB32)));
+  const std::int64_t sensorBytes = std::int64_t(size.width()) * size.height() * 2;
+  const std::int64_t pictureBytes = PictureReader::decodedBytes(size, QImage::Format_RGBX64);
+  StillPictureCache::shared().removeAll();
+  PictureDecodeCache::shared().removeAll();
+  const std::optional<FileIdentity> file = FileIdentity::of(path);
+  ASSERT_TRUE(file);
+  const StillPictureCache::Key key = StillPictureCache::Key::of(path, *file, QSizeF(size), QSizeF(size));
+  {
+    if (!resetPeakResidentMark()) GTEST_SKIP() << "this system keeps no resettable peak of resident memory";
+    const std::int64_t residentBefore = peakResidentBytesNow();
+    const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(key);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->held.size(), size);
+    const std::int64_t peakRise = peakResidentBytesNow() - residentBefore;
+    RecordProperty("held_whole_peak_rise_bytes", std::to_string(peakRise));
+    EXPECT_LT(peakRise, sensorBytes + pictureBytes * 3 / 2)
+        << "sensor data " << sensorBytes << " bytes, one picture " << pictureBytes << " bytes";
+    // The same pixels as the reader's develop.
+    PictureReader reader(path);
+    const QImage developed = reader.read();
+    ASSERT_EQ(developed.size(), size);
+    for (const QPoint at : {QPoint(0, 0), QPoint(1536, 1024), QPoint(3071, 2047), QPoint(17, 1900)})
+      EXPECT_EQ(picture->held.pixelColor(at).rgba64(), developed.pixelColor(at).rgba64()) << at.x() << ", " << at.y();
+  }
+  StillPictureCache::shared().removeAll();
+  PictureDecodeCache::shared().removeAll();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "platform/image/SourceImageNode.h"
 #include "render/plan/RenderGeometry.h"
 
+#include <QColorSpace>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +44,20 @@ double largestEnlargement(const Clip& clip) {
     magnify(1 + 0.05 * HandheldModifier::renderValues(modifier).amount / 100);
   }
   return enlargement;
+}
+
+// `picture`'s own memory read as `format`, which lays out the same pixels bit for bit: the picture is kept alive by
+// the one made, and a write to either detaches it as a copy would. A raw camera photo's develop (RGBX64, the memory
+// the decode cache holds) is held so at its full size, rather than beside a copy of the same pixels as opaque
+// RGBA64_Premultiplied, a second whole picture.
+QImage sameMemoryAs(const QImage& picture, QImage::Format format) {
+  auto* owner = new QImage(picture);
+  QImage read(
+      owner->constBits(), owner->width(), owner->height(), owner->bytesPerLine(), format,
+      [](void* kept) { delete static_cast<QImage*>(kept); }, owner);
+  if (read.isNull()) return picture.convertToFormat(format);
+  read.setColorSpace(picture.colorSpace());
+  return read;
 }
 
 }  // namespace
@@ -99,6 +115,8 @@ QImage StillPicture::held(const QImage& decoded, const std::optional<QSizeF>& ma
     case SourceImageNode::Depth::uint16:
       break;
   }
+  // Opaque, RGBX64 is RGBA64_Premultiplied with every alpha whole.
+  if (scaled.format() == QImage::Format_RGBX64) return sameMemoryAs(scaled, QImage::Format_RGBA64_Premultiplied);
   return scaled.convertToFormat(scaled.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBA64_Premultiplied);
 }
 
