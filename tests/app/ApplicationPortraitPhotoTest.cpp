@@ -12,6 +12,7 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/VideoFrameCache.h"
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestDng.h"
@@ -376,6 +377,44 @@ TEST_F(ApplicationPortraitPhoto, ARawPhotoIsDevelopedOnceForEveryPathUntilItsFil
   file.close();
   EXPECT_GE(test::picturePSNR(renderedFrame(0.5), paused), 36.0);
   EXPECT_EQ(PictureDecodeCache::shared().countersOf(shot).fullDecodes, 2);
+}
+
+// A camera's raw photo on the timeline shows its develop in the clip's filmstrip, as every other path shows it, from
+// the picture reader's develop of the file: FFmpeg read a DNG as a movie of its sensor's undeveloped mosaic (yellow as
+// lime, magenta as purple) at seconds of decoding for a camera's picture.
+TEST_F(ApplicationPortraitPhoto, ARawPhotosFilmstripShowsItsDevelopNotItsMosaic) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::vividTestPicture(kUpright);
+  const QString shot = home.write(QStringLiteral("media/STRIP.DNG"), test::testDng(scene, 1));
+  std::vector<Photo> photos{{"dng", 1, shot, shot, {}}};
+  PictureReader reader(shot);
+  reader.setAutoTransform(true);
+  const QImage developed = reader.read().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(developed.size(), kUpright) << reader.errorString().toStdString();
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(photos, state));
+
+  // The timeline's lane asks for the clip's filmstrip as it is drawn.
+  const QUrl url = QUrl::fromLocalFile(shot);
+  std::optional<ClipFrames> strip;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const VideoFrameCache::CacheKey& key : state->videoFrameCache().keysByAge()) {
+          if (key.url == url) strip = state->videoFrameCache().heldFrames(key);
+        }
+        return strip.has_value();
+      },
+      test::kHangMilliseconds));
+  ASSERT_TRUE(strip && !strip->images.isEmpty());
+  const QImage frame = strip->images.front().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(frame.isNull());
+  const QImage expected = developed.scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const double psnr = test::picturePSNR(frame, expected);
+  RecordProperty("psnr_filmstrip_against_develop", std::to_string(psnr));
+  EXPECT_GE(psnr, 40.0) << "the filmstrip is not the photo's develop";
+  // The strip came from the picture reader's develop, one the monitor's shares or had.
+  const PictureDecodeCache::Counters counted = PictureDecodeCache::shared().countersOf(shot);
+  EXPECT_GE(counted.fullDecodes + counted.halfSizeDevelops + counted.shared, 1);
 }
 
 // A PNG and a JPEG are decoded once for every path that shows them, as a camera's raw photo is developed once: the
