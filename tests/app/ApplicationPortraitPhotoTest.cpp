@@ -417,6 +417,83 @@ TEST_F(ApplicationPortraitPhoto, ARawPhotosFilmstripShowsItsDevelopNotItsMosaic)
   EXPECT_GE(counted.fullDecodes + counted.halfSizeDevelops + counted.shared, 1);
 }
 
+// A photo imported into the Library and placed on the timeline and on the canvas, in either order, is one asset of
+// the project, developed once for every path that shows it (render_frame twice, canvas_render_card, the card's face,
+// the paused monitor, the export) until its file changes. The canvas read a copy of its own that no develop of the
+// Library's file could serve: a camera's picture took seconds and hundreds of megabytes again for each copy.
+TEST_F(ApplicationPortraitPhoto, ALibraryPhotoOnTheTimelineAndTheCanvasIsDevelopedOnceUntilItsFileChanges) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::testPictureReference(kUpright, false);
+  std::vector<Photo> none;
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(none, state));
+
+  const struct {
+    const char* name;
+    bool canvasFirst;
+  } orders[] = {{"the timeline, then the canvas", false}, {"the canvas, then the timeline", true}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(orders[i].name);
+    const QString source = home.write(QStringLiteral("media/PLACED-%1.DNG").arg(i), test::testDng(scene, 1));
+    const double time = 10.0 * i + 0.5;
+    const QString itemID = call(QStringLiteral("library_import_file"), {{"path", source}}).value("id").toString();
+    ASSERT_FALSE(itemID.isEmpty());
+    QJsonObject card;
+    const auto placeOnCanvas = [&] {
+      card = call(QStringLiteral("library_add_to_canvas"), {{"itemID", itemID}});
+      EXPECT_FALSE(call(QStringLiteral("canvas_render_card"), {{"id", card.value("id").toString()}}).isEmpty());
+    };
+    if (orders[i].canvasFirst) placeOnCanvas();
+    const QJsonObject clip =
+        call(QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", 10.0 * i}});
+    const QImage first = renderedFrame(time);
+    ASSERT_EQ(first.size(), kUpright);
+    EXPECT_GE(test::picturePSNR(first, scene.convertToFormat(QImage::Format_RGB32)), 20.0);
+    EXPECT_GE(test::picturePSNR(renderedFrame(time), first), 45.0);
+    if (!orders[i].canvasFirst) placeOnCanvas();
+    const QString assetID = clip.value("assetID").toString();
+    EXPECT_EQ(card.value("assetID").toString(), assetID) << "the card and the clip are two assets of one item";
+    const QImage paused = test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32);
+    EXPECT_GE(test::picturePSNR(paused, first), 36.0);
+
+    // Every file the item's assets name.
+    QStringList files;
+    for (const Asset& asset : state->fullProject().assets) {
+      if (asset.name == clip.value("name").toString() && asset.url && asset.url->isLocalFile() &&
+          !files.contains(asset.url->toLocalFile())) {
+        files.append(asset.url->toLocalFile());
+      }
+    }
+    ASSERT_FALSE(files.isEmpty());
+    EXPECT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    Photo photo{"dng", 1, files.front(), files.front(), QUuid::fromString(assetID)};
+    EXPECT_GE(test::picturePSNR(cardFace(photo, 640), paused), 45.0);
+    EXPECT_GE(test::picturePSNR(exportedFrame(*state, time), paused), 50.0);
+    const auto developsOfEveryFile = [&] {
+      PictureDecodeCache::Counters sum;
+      for (const QString& file : files) {
+        const PictureDecodeCache::Counters counted = PictureDecodeCache::shared().countersOf(file);
+        sum.fullDecodes += counted.fullDecodes;
+        sum.halfSizeDevelops += counted.halfSizeDevelops;
+      }
+      return sum;
+    };
+    const PictureDecodeCache::Counters once = developsOfEveryFile();
+    EXPECT_EQ(once.fullDecodes, 1) << "the photo was developed again for another path";
+    // A filmstrip or a card's face asked for before the first full develop may take the quick half-size one, no more.
+    EXPECT_LE(once.halfSizeDevelops, 1);
+
+    for (const QString& file : files) {
+      QFile written(file);
+      ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(written.setFileTime(written.fileTime(QFileDevice::FileModificationTime).addSecs(30),
+                                      QFileDevice::FileModificationTime));
+    }
+    EXPECT_GE(test::picturePSNR(renderedFrame(time), first), 45.0);
+    EXPECT_EQ(developsOfEveryFile().fullDecodes, 2);
+  }
+}
+
 // A PNG and a JPEG are decoded once for every path that shows them, as a camera's raw photo is developed once: the
 // paused monitor's decode is the one render_frame, the card's faces at two sizes and the export's still draw from,
 // and the file written anew is decoded anew. The card's faces each decoded the file again, a second for a large PNG.
