@@ -465,6 +465,9 @@ class EditorState : public QObject {
   // lands on the frame grid; an agent's keeps the time it gave.
   void dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at,
                        TimelineState::PlacedTimes times = TimelineState::PlacedTimes::onFrameGrid);
+  // The project's asset made from the Library item by an earlier placement on the timeline or the canvas, the
+  // first one in the project's order; none when the item was not placed yet.
+  std::optional<Asset> libraryItemAsset(const LibraryItem& item) const;
   // Places a canvas card dragged onto the timeline as one undo step, like a Library item: on the given track
   // when it takes the card and has room, else on the first free compatible track or a new one. Answers the
   // track aimed at, none when nothing was placed (the card left the canvas, changed asset, cannot go on the

@@ -129,13 +129,20 @@ void EditorState::addLibraryItemToCanvas(const LibraryItem& item, std::optional<
     return;
   }
 
-  const QString path = file->toLocalFile();
-  const std::optional<QString> bundle = m_projectPath;
+  // One Library item is one asset of the project wherever it is placed: a card of an item already on the timeline
+  // or the canvas shows that asset's file rather than a copy of its own, so that every path reads one file and a
+  // camera's photo is developed once, not once for each copy.
+  std::optional<Asset> placed = libraryItemAsset(item);
+  if (placed && !(placed->url && placed->url->isLocalFile() && QFileInfo(placed->url->toLocalFile()).isFile())) {
+    placed.reset();
+  }
+  const QString path = placed ? placed->url->toLocalFile() : file->toLocalFile();
+  const std::optional<QString> bundle = placed ? std::nullopt : m_projectPath;
   auto imported = std::make_shared<std::optional<MediaImporter::Imported>>();
   QPointer<EditorState> self(this);
   m_env.scheduler->runInBackground(
       [imported, path, bundle, point] { *imported = MediaImporter::importFileNow(path, bundle, point); },
-      [self, imported, item, path, done] {
+      [self, imported, item, path, placed, done] {
         if (!self || !*imported) {
           if (self) {
             if (const std::optional<QString> refusal = MediaImporter::importRefusal(path)) {
@@ -156,12 +163,21 @@ void EditorState::addLibraryItemToCanvas(const LibraryItem& item, std::optional<
         CanvasCard& card = cards.first();
         Asset asset = (*imported)->asset;
         asset.name = item.name;
+        asset.metadata.insert(kLibraryItemIDMetadataKey, libraryIDText(item.id));
         card.label = item.name;
         if (item.kind == LibraryItem::Kind::music) {
           card.kind = CardKind::music;
           card.worldSize = kLibraryMusicCardSize;
         }
-        if (!editor.addImportedCards(cards, {asset}, ImportedCardPlacement::asGiven)) {
+        QList<Asset> added{asset};
+        if (placed) {
+          card.assetID = placed->id;
+          const QFileInfo shown(path);
+          card.metadata.resourceName = shown.completeBaseName();
+          card.metadata.resourceExtension = shown.suffix();
+          added.clear();
+        }
+        if (!editor.addImportedCards(cards, added, ImportedCardPlacement::asGiven)) {
           done(std::nullopt);
           return;
         }
@@ -250,13 +266,7 @@ void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<Q
   }
 
   const QString itemIDText = libraryIDText(item.id);
-  std::optional<Asset> reused;
-  for (const Asset& asset : m_fullProject.assets) {
-    if (asset.metadata.value(kLibraryItemIDMetadataKey) == itemIDText) {
-      reused = asset;
-      break;
-    }
-  }
+  const std::optional<Asset> reused = libraryItemAsset(item);
   Asset asset;
   if (reused) {
     asset = *reused;
@@ -325,6 +335,14 @@ void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<Q
   m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
   Q_EMIT fullProjectChanged();
   endUndoCoalescing(suppress);
+}
+
+std::optional<Asset> EditorState::libraryItemAsset(const LibraryItem& item) const {
+  const QString itemIDText = libraryIDText(item.id);
+  for (const Asset& asset : m_fullProject.assets) {
+    if (asset.metadata.value(kLibraryItemIDMetadataKey) == itemIDText) return asset;
+  }
+  return std::nullopt;
 }
 
 double EditorState::timelineDropDuration(const CanvasCardDragPayload& payload) const {

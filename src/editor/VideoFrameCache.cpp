@@ -6,6 +6,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/WorkPools.h"
+#include "platform/image/PictureReader.h"
 
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -25,14 +26,6 @@ namespace {
 // Chunk numbers stay well inside the range where a chunk's start in seconds is an exact double.
 constexpr double kLargestFilmstripChunk = 9007199254740992.0 / VideoFrameCache::kChunkSeconds;
 
-const QSet<QString>& stillImageExtensions() {
-  static const QSet<QString> extensions{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
-                                        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"),
-                                        QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("bmp"),
-                                        QStringLiteral("tiff"), QStringLiteral("tif")};
-  return extensions;
-}
-
 // The sample times of a span: half a frame interval in, then one per interval, all before `end`.
 std::vector<double> filmstripSampleTimes(double fps, double start, double end) {
   std::vector<double> times;
@@ -47,13 +40,16 @@ std::vector<double> filmstripSampleTimes(double fps, double start, double end) {
 
 // Runs on a worker. A slot whose frame fails takes the nearest decoded frame of the same load (the earlier one on
 // a tie), so every later frame keeps the time its index stands for.
-std::optional<ClipFrames> extractFilmstrip(FilmstripFrameSource& source, const QString& path, bool still, double fps,
-                                           double start, double end, const std::atomic<bool>& cancelled) {
+std::optional<ClipFrames> extractFilmstrip(FilmstripFrameSource& source, const QString& path, double fps, double start,
+                                           double end, const std::atomic<bool>& cancelled) {
   const std::vector<double> times = filmstripSampleTimes(fps, start, end);
   ClipFrames result;
   result.localStartTime = start + 0.5 / fps;
   result.fps = fps;
-  if (still) {
+  // The picture reader tells a picture from a movie, as every other path asks it (a camera's raw file is a
+  // picture, which FFmpeg would read as a movie of its undeveloped mosaic); its header is read here, off the main
+  // thread. A picture's thumbnail shares the reader's develop of the file with the other paths.
+  if (PictureReader::isPictureFile(path)) {
     const std::optional<QImage> thumbnail = source.stillThumbnail(path);
     if (!thumbnail) return std::nullopt;
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -154,10 +150,6 @@ std::int64_t VideoFrameCache::chunkIndexFor(double time, double duration) {
   return static_cast<std::int64_t>(std::clamp(last, 0.0, kLargestFilmstripChunk));
 }
 
-bool VideoFrameCache::isStillImage(const QUrl& url) {
-  return stillImageExtensions().contains(QFileInfo(url.path()).suffix().toLower());
-}
-
 std::uint64_t VideoFrameCache::nextAccess() {
   ++m_accessClock;  // unsigned: wraps
   return m_accessClock;
@@ -193,13 +185,12 @@ void VideoFrameCache::startLoad(const CacheKey& key, double start, double end) {
 
   const std::shared_ptr<FilmstripFrameSource> source = m_frameSource;
   const QString path = key.url.isLocalFile() ? key.url.toLocalFile() : key.url.toString();
-  const bool still = isStillImage(key.url);
   const double fps = key.fps;
   const std::shared_ptr<std::atomic<bool>> cancelled = load->cancelled;
-  m_pool->start([this, source, path, still, fps, start, end, cancelled, key, load] {
+  m_pool->start([this, source, path, fps, start, end, cancelled, key, load] {
     // Before the reader opens: the decoder's own threads start from this one and are as nice.
     lowerCurrentThreadToBackground();
-    std::optional<ClipFrames> result = extractFilmstrip(*source, path, still, fps, start, end, *cancelled);
+    std::optional<ClipFrames> result = extractFilmstrip(*source, path, fps, start, end, *cancelled);
     QMetaObject::invokeMethod(
         this, [this, key, load, result = std::move(result)]() mutable { finishLoad(key, load, std::move(result)); },
         Qt::QueuedConnection);

@@ -70,7 +70,6 @@ class VideoFrameCache final : public QObject, public VornCache {
   // The 10-second chunk holding `time` (negative and not-a-number count as 0). A time too large for a chunk
   // number, infinity included, takes the last chunk that starts before `duration`.
   static std::int64_t chunkIndexFor(double time, double duration);
-  static bool isStillImage(const QUrl& url);
 
   // The frames around `time` of the file: at once from memory, else when the span's load ends. `reply` runs on
   // the main thread exactly once unless `context` is destroyed first; it gets nothing for a span at or past

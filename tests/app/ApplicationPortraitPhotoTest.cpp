@@ -12,6 +12,7 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/VideoFrameCache.h"
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestDng.h"
@@ -376,6 +377,121 @@ TEST_F(ApplicationPortraitPhoto, ARawPhotoIsDevelopedOnceForEveryPathUntilItsFil
   file.close();
   EXPECT_GE(test::picturePSNR(renderedFrame(0.5), paused), 36.0);
   EXPECT_EQ(PictureDecodeCache::shared().countersOf(shot).fullDecodes, 2);
+}
+
+// A camera's raw photo on the timeline shows its develop in the clip's filmstrip, as every other path shows it, from
+// the picture reader's develop of the file: FFmpeg read a DNG as a movie of its sensor's undeveloped mosaic (yellow as
+// lime, magenta as purple) at seconds of decoding for a camera's picture.
+TEST_F(ApplicationPortraitPhoto, ARawPhotosFilmstripShowsItsDevelopNotItsMosaic) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::vividTestPicture(kUpright);
+  const QString shot = home.write(QStringLiteral("media/STRIP.DNG"), test::testDng(scene, 1));
+  std::vector<Photo> photos{{"dng", 1, shot, shot, {}}};
+  PictureReader reader(shot);
+  reader.setAutoTransform(true);
+  const QImage developed = reader.read().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(developed.size(), kUpright) << reader.errorString().toStdString();
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(photos, state));
+
+  // The timeline's lane asks for the clip's filmstrip as it is drawn.
+  const QUrl url = QUrl::fromLocalFile(shot);
+  std::optional<ClipFrames> strip;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const VideoFrameCache::CacheKey& key : state->videoFrameCache().keysByAge()) {
+          if (key.url == url) strip = state->videoFrameCache().heldFrames(key);
+        }
+        return strip.has_value();
+      },
+      test::kHangMilliseconds));
+  ASSERT_TRUE(strip && !strip->images.isEmpty());
+  const QImage frame = strip->images.front().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(frame.isNull());
+  const QImage expected = developed.scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const double psnr = test::picturePSNR(frame, expected);
+  RecordProperty("psnr_filmstrip_against_develop", std::to_string(psnr));
+  EXPECT_GE(psnr, 40.0) << "the filmstrip is not the photo's develop";
+  // The strip came from the picture reader's develop, one the monitor's shares or had.
+  const PictureDecodeCache::Counters counted = PictureDecodeCache::shared().countersOf(shot);
+  EXPECT_GE(counted.fullDecodes + counted.halfSizeDevelops + counted.shared, 1);
+}
+
+// A photo imported into the Library and placed on the timeline and on the canvas, in either order, is one asset of
+// the project, developed once for every path that shows it (render_frame twice, canvas_render_card, the card's face,
+// the paused monitor, the export) until its file changes. The canvas read a copy of its own that no develop of the
+// Library's file could serve: a camera's picture took seconds and hundreds of megabytes again for each copy.
+TEST_F(ApplicationPortraitPhoto, ALibraryPhotoOnTheTimelineAndTheCanvasIsDevelopedOnceUntilItsFileChanges) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::testPictureReference(kUpright, false);
+  std::vector<Photo> none;
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(none, state));
+
+  const struct {
+    const char* name;
+    bool canvasFirst;
+  } orders[] = {{"the timeline, then the canvas", false}, {"the canvas, then the timeline", true}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(orders[i].name);
+    const QString source = home.write(QStringLiteral("media/PLACED-%1.DNG").arg(i), test::testDng(scene, 1));
+    const double time = 10.0 * i + 0.5;
+    const QString itemID = call(QStringLiteral("library_import_file"), {{"path", source}}).value("id").toString();
+    ASSERT_FALSE(itemID.isEmpty());
+    QJsonObject card;
+    const auto placeOnCanvas = [&] {
+      card = call(QStringLiteral("library_add_to_canvas"), {{"itemID", itemID}});
+      EXPECT_FALSE(call(QStringLiteral("canvas_render_card"), {{"id", card.value("id").toString()}}).isEmpty());
+    };
+    if (orders[i].canvasFirst) placeOnCanvas();
+    const QJsonObject clip =
+        call(QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", 10.0 * i}});
+    const QImage first = renderedFrame(time);
+    ASSERT_EQ(first.size(), kUpright);
+    EXPECT_GE(test::picturePSNR(first, scene.convertToFormat(QImage::Format_RGB32)), 20.0);
+    EXPECT_GE(test::picturePSNR(renderedFrame(time), first), 45.0);
+    if (!orders[i].canvasFirst) placeOnCanvas();
+    const QString assetID = clip.value("assetID").toString();
+    EXPECT_EQ(card.value("assetID").toString(), assetID) << "the card and the clip are two assets of one item";
+    const QImage paused = test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32);
+    EXPECT_GE(test::picturePSNR(paused, first), 36.0);
+
+    // Every file the item's assets name.
+    QStringList files;
+    for (const Asset& asset : state->fullProject().assets) {
+      if (asset.name == clip.value("name").toString() && asset.url && asset.url->isLocalFile() &&
+          !files.contains(asset.url->toLocalFile())) {
+        files.append(asset.url->toLocalFile());
+      }
+    }
+    ASSERT_FALSE(files.isEmpty());
+    EXPECT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    Photo photo{"dng", 1, files.front(), files.front(), QUuid::fromString(assetID)};
+    EXPECT_GE(test::picturePSNR(cardFace(photo, 640), paused), 45.0);
+    EXPECT_GE(test::picturePSNR(exportedFrame(*state, time), paused), 50.0);
+    const auto developsOfEveryFile = [&] {
+      PictureDecodeCache::Counters sum;
+      for (const QString& file : files) {
+        const PictureDecodeCache::Counters counted = PictureDecodeCache::shared().countersOf(file);
+        sum.fullDecodes += counted.fullDecodes;
+        sum.halfSizeDevelops += counted.halfSizeDevelops;
+      }
+      return sum;
+    };
+    const PictureDecodeCache::Counters once = developsOfEveryFile();
+    EXPECT_EQ(once.fullDecodes, 1) << "the photo was developed again for another path";
+    // A filmstrip or a card's face asked for before the first full develop may take the quick half-size one, no more.
+    EXPECT_LE(once.halfSizeDevelops, 1);
+
+    for (const QString& file : files) {
+      QFile written(file);
+      ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(written.setFileTime(written.fileTime(QFileDevice::FileModificationTime).addSecs(30),
+                                      QFileDevice::FileModificationTime));
+    }
+    EXPECT_GE(test::picturePSNR(renderedFrame(time), first), 45.0);
+    EXPECT_EQ(developsOfEveryFile().fullDecodes, 2);
+  }
 }
 
 // A PNG and a JPEG are decoded once for every path that shows them, as a camera's raw photo is developed once: the

@@ -1,7 +1,6 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
-#include "render/frame/AssetProbe.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -335,36 +334,6 @@ TEST(ImageThumbnailCacheTest, SharedCacheGivesNothingForUnreadableFile) {
   EXPECT_EQ(ImageThumbnailCache::shared().cacheName(), QStringLiteral("ImageThumbnailCache"));
   EXPECT_EQ(ImageThumbnailCache::shared().budgetWeight(), 2.0);
   EXPECT_GE(ImageThumbnailCache::shared().byteBudget(), ImageThumbnailCache::kMinimumBudgetBytes);
-}
-
-TEST(ImageThumbnailCacheTest, HeaderSniffingTellsStillsFromContainers) {
-  const auto ftyp = [](const char* major, QByteArray rest = {}) {
-    return QByteArray::fromHex("00000018") + QByteArray("ftyp") + QByteArray(major) + QByteArray::fromHex("00000000") +
-           rest;
-  };
-  struct Case {
-    const char* name;
-    QByteArray header;
-    bool still;
-  };
-  const Case cases[] = {
-      {"empty", QByteArray(), true},
-      {"jpeg", QByteArray::fromHex("ffd8ffe000104a464946"), true},
-      {"png", QByteArray::fromHex("89504e470d0a1a0a"), true},
-      {"webm", QByteArray::fromHex("1a45dfa39f4286810142"), false},
-      {"webp", QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), true},
-      {"wav", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), false},
-      {"avi", QByteArray("RIFF\x10\0\0\0AVI LIST", 16), false},
-      {"riff shorter than 12 bytes", QByteArray("RIFF\x10\0\0\0WE", 10), true},
-      {"heic major brand", ftyp("heic"), true},
-      {"mp4", ftyp("isom", "iso2mp41"), false},
-      {"quicktime", ftyp("qt  "), false},
-      {"avif among compatible brands", ftyp("mp41", "mif1avif"), true},
-      {"ftyp of 11 bytes", QByteArray::fromHex("00000018") + QByteArray("ftyphei"), false},
-      {"non-ascii group skipped", ftyp("isom", QByteArray::fromHex("ff000000") + "heic"), true},
-      {"non-ascii ftyp field", QByteArray::fromHex("00000018") + QByteArray::fromHex("8074797068656963"), true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(isHEIFOrWebPImageData(c.header), c.still) << c.name;
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(LibraryPlacement, TextItemsBecomeTextCardsAtTheVisibleCentre) {
   EXPECT_EQ(editor->historyStore().undoLabels().size(), steps + 1);
 }
 
-TEST_F(LibraryPlacement, MediaItemsAreImportedIntoTheBundleAsOneUndoStep) {
+TEST_F(LibraryPlacement, MediaItemsAreImportedIntoTheBundleOnceAsOneUndoStep) {
   open();
   struct Case {
     LibraryItem::Kind kind;
@@ -128,6 +128,7 @@ TEST_F(LibraryPlacement, MediaItemsAreImportedIntoTheBundleAsOneUndoStep) {
       {LibraryItem::Kind::audio, QStringLiteral("lib/voice.wav"), CardKind::audio},
   };
   int n = 60;
+  QUuid lastAssetID;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
     const qsizetype steps = editor->historyStore().undoLabels().size();
@@ -144,7 +145,22 @@ TEST_F(LibraryPlacement, MediaItemsAreImportedIntoTheBundleAsOneUndoStep) {
     EXPECT_TRUE(asset->url->toLocalFile().startsWith(bundlePath));
     EXPECT_TRUE(QFileInfo::exists(asset->url->toLocalFile()));
     EXPECT_EQ(editor->historyStore().undoLabels().size(), steps + 1);
+    lastAssetID = card->assetID;
   }
+
+  // The last item placed again on the canvas and then on the timeline is the same asset, its file the project's
+  // one copy, each placement one undo step.
+  const LibraryItem again = item(n, cases.back().kind, dir.path(cases.back().file));
+  const qsizetype assets = editor->fullProject().assets.size();
+  const qsizetype steps = editor->historyStore().undoLabels().size();
+  const std::optional<CanvasCard> second = place(again, WorldPoint{900, 20});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->assetID, lastAssetID);
+  const QList<Clip> before = allClips();
+  editor->dropLibraryItem(again, std::nullopt, 30);
+  EXPECT_EQ(newClip(before).first.assetID, lastAssetID);
+  EXPECT_EQ(editor->fullProject().assets.size(), assets);
+  EXPECT_EQ(editor->historyStore().undoLabels().size(), steps + 2);
 }
 
 // Every picture format a person brings (a scan, a picture from a web page, a phone's photo), each turned by its

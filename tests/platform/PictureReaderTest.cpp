@@ -1,5 +1,7 @@
 #include "mediasupport/DamagedMedia.h"
 #include "mediasupport/PictureDifference.h"
+#include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestTiff.h"
 #include "platform/image/PictureReader.h"
@@ -420,6 +422,49 @@ TEST(PictureReader, ACameraRawFileIsRefusedByItsNameOrItsLayout) {
   ASSERT_EQ(read.size(), QSize(160, 120));
   EXPECT_NEAR(qRed(read.pixel(159, 0)), 255, 1);
   EXPECT_NEAR(qGreen(read.pixel(0, 119)), 255, 1);
+}
+
+// Whether a file is a picture or a movie is the picture reader's answer, the same for every part that asks: each
+// format it reads, and a camera's raw file or a HEIF picture it refuses (which no movie reader may show instead), is
+// a picture; a movie, a sound and a text are not, whatever their names say.
+TEST(PictureReader, TellsPicturesFromMoviesByWhatItReads) {
+  test::TempDir dir;
+  const QImage scene = test::vividTestPicture(kUpright);
+  const auto picture = [&](TestPictureFormat format, const QString& name) {
+    const QString path = dir.path(name + QLatin1Char('.') + test::testPictureSuffix(format));
+    EXPECT_EQ(test::writeTestPicture(path, scene, format, 1), QString());
+    return path;
+  };
+  const QString heif = picture(TestPictureFormat::heic8, QStringLiteral("cut"));
+  QFile cut(heif);
+  ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(cut.resize(64));
+  cut.close();
+  const QString movie = dir.path(QStringLiteral("take.mov"));
+  ASSERT_EQ(test::writeTestClip(movie, {}), QString());
+  const QString movieNamedAsPicture = dir.path(QStringLiteral("take.png"));
+  ASSERT_TRUE(QFile::copy(movie, movieNamedAsPicture));
+  const struct {
+    const char* name;
+    QString path;
+    bool picture;
+  } cases[] = {
+      {"a JPEG", picture(TestPictureFormat::jpeg, QStringLiteral("photo")), true},
+      {"a PNG", picture(TestPictureFormat::png8, QStringLiteral("photo")), true},
+      {"an AVIF", picture(TestPictureFormat::avif, QStringLiteral("photo")), true},
+      {"a DNG", dir.write(QStringLiteral("SHOT.DNG"), test::testDng(scene)), true},
+      {"a DNG renamed", dir.write(QStringLiteral("shot.mov"), test::testDng(scene)), true},
+      {"a DNG LibRaw refuses", dir.write(QStringLiteral("broken.dng"), QByteArray("II*\0garbage")), true},
+      {"a HEIF cut short", heif, true},
+      {"a movie", movie, false},
+      {"a movie named as a PNG", movieNamedAsPicture, false},
+      {"a text", dir.write(QStringLiteral("notes.jpg"), QByteArray("not a picture")), false},
+      {"no file", dir.path(QStringLiteral("absent.png")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PictureReader::isPictureFile(c.path), c.picture);
+  }
 }
 
 // A 16-bit grey scan keeps its depth as it is read, as a 16-bit colour one does.

@@ -4,6 +4,8 @@
 #include "render/plan/SHA256Digest.h"
 
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
+#include "mediasupport/TestPicture.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>
@@ -121,6 +123,20 @@ TEST_F(AssetProbeCacheTest, ProbesMoviesAndStills) {
   const auto turned = cache.probe(QUuid::createUuid(), QUrl::fromLocalFile(jpeg));
   ASSERT_TRUE(turned.has_value());
   EXPECT_EQ(turned->naturalSize, QSizeF(30, 40));
+
+  // A camera's raw file is a picture whatever its name, and a picture the reader refuses is no movie.
+  const QString raw = m_dir.write(QStringLiteral("shot.mov"), test::testDng(picture));
+  const auto developed = cache.probe(QUuid::createUuid(), QUrl::fromLocalFile(raw));
+  ASSERT_TRUE(developed.has_value());
+  EXPECT_TRUE(developed->isStill);
+  EXPECT_EQ(developed->naturalSize, QSizeF(40, 30));
+  const QString heic = m_dir.path(QStringLiteral("cut.heic"));
+  ASSERT_EQ(test::writeTestPicture(heic, picture, test::TestPictureFormat::heic8, 1), QString());
+  QFile cut(heic);
+  ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(cut.resize(cut.size() / 2));
+  cut.close();
+  EXPECT_FALSE(cache.probe(QUuid::createUuid(), QUrl::fromLocalFile(heic)));
 }
 
 TEST_F(AssetProbeCacheTest, RotatedMovieHasSwappedDimensions) {

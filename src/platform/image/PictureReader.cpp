@@ -143,6 +143,16 @@ const PictureStructure& PictureReader::structure() {
 
 bool PictureReader::isCameraRaw() { return canRead() && m_rawFile; }
 
+bool PictureReader::isPicture() {
+  inspect();
+  return m_rawFile || m_heifFile || canRead();
+}
+
+bool PictureReader::isPictureFile(const QString& path) {
+  PictureReader reader(path);
+  return reader.isPicture();
+}
+
 bool PictureReader::holdsWholePicture() {
   if (!canRead()) return false;
   // libheif reads every box, and where the coded data lie, as it opens the file.

@@ -4,7 +4,6 @@
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaFile.h"
 
-#include <QFile>
 #include <QHashFunctions>
 
 #include <cmath>
@@ -12,8 +11,6 @@
 namespace vorn {
 
 namespace {
-
-constexpr int kHeaderBytes = 64;
 
 std::optional<AssetProbe> readMovie(const QUuid& assetID, const QUrl& url) {
   auto file = MediaFile::open(url.toLocalFile());
@@ -34,8 +31,7 @@ std::optional<AssetProbe> readMovie(const QUuid& assetID, const QUrl& url) {
   return probe;
 }
 
-std::optional<AssetProbe> readStill(const QUuid& assetID, const QUrl& url) {
-  PictureReader reader(url.toLocalFile());
+std::optional<AssetProbe> readStill(const QUuid& assetID, const QUrl& url, PictureReader& reader) {
   if (!reader.canRead()) return std::nullopt;
   QSize size = reader.uprightSize();
   if (!size.isValid()) size = QSize(0, 0);
@@ -50,47 +46,13 @@ std::optional<AssetProbe> readStill(const QUuid& assetID, const QUrl& url) {
 
 }  // namespace
 
-bool isHEIFOrWebPImageData(const QByteArray& data) {
-  const QByteArray header = data.left(kHeaderBytes);
-  // Four bytes as ASCII text; none when they run past the header or one of them is not 7-bit.
-  const auto text = [&header](int offset) -> std::optional<QByteArray> {
-    if (offset + 4 > header.size()) return std::nullopt;
-    const QByteArray group = header.mid(offset, 4);
-    for (const char byte : group) {
-      if (static_cast<unsigned char>(byte) > 0x7f) return std::nullopt;
-    }
-    return group;
-  };
-  if (header.isEmpty()) return true;
-  if (header.startsWith(QByteArray::fromHex("1a45dfa3"))) return false;
-  if (text(0) == QByteArray("RIFF")) {
-    const auto form = text(8);
-    return !form || *form == "WEBP";
-  }
-  if (text(4) != QByteArray("ftyp")) return true;
-  if (header.size() < 12) return false;
-  static const QByteArrayList kStillBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis",
-                                              "hevm", "hevs", "mif1", "msf1", "avif", "avis"};
-  for (int offset = 8; offset + 4 <= header.size(); offset += 4) {
-    const auto brand = text(offset);
-    if (brand && kStillBrands.contains(*brand)) return true;
-  }
-  return false;
-}
-
 std::optional<AssetProbe> AssetProbe::read(const QUuid& assetID, const QUrl& url) {
   const QString path = url.toLocalFile();
   if (!isRegularFile(path)) return std::nullopt;
-  QFile file(path);
-  bool still = true;  // a file whose header cannot be read is tried as a picture
-  if (openRegularFileForReading(file)) {
-    still = isHEIFOrWebPImageData(file.read(kHeaderBytes));
-    file.close();
-  }
-  if (!still) return readMovie(assetID, url);
-  // The header test lets every container it does not know through as a picture (MPEG transport
-  // streams, older QuickTime files, Ogg, FLV); what no image reader takes is tried as a movie.
-  if (auto probe = readStill(assetID, url)) return probe;
+  // The picture reader tells a picture from a movie, as every other path asks it: a picture it refuses (a HEIF cut
+  // short, a camera's raw file LibRaw cannot read) is drawn by no other way, whatever FFmpeg would make of it.
+  PictureReader reader(path);
+  if (reader.isPicture()) return readStill(assetID, url, reader);
   return readMovie(assetID, url);
 }
 

@@ -27,9 +27,4 @@ struct AssetProbe {
 
 std::size_t qHash(const AssetProbe& probe, std::size_t seed = 0);
 
-// The header test on a file's first bytes: false for containers that are certainly movies
-// (Matroska/WebM, RIFF that is not WebP, ISO media whose brands name no still-image format), true
-// otherwise, meaning the file may be read as a still picture.
-bool isHEIFOrWebPImageData(const QByteArray& header);
-
 }  // namespace vorn

@@ -1,10 +1,14 @@
 #include "editor/VideoFrameCache.h"
 
 #include "MediaCacheTesting.h"
+#include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
 #include "platform/BackgroundPriority.h"
+#include "platform/image/PictureReader.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QImage>
 #include <QSemaphore>
 #include <QUrl>
@@ -253,22 +257,39 @@ TEST_F(VideoFrameCacheTest, EvictsTheOldestOnlyWhenTheBytesExceedTheBudget) {
   EXPECT_EQ(cache->currentBytes(), 0);
 }
 
-TEST_F(VideoFrameCacheTest, AStillWithACapitalExtensionRepeatsOneThumbnailAndIsChargedPerSlot) {
+// A still (a JPEG named in capitals, a camera's raw file) repeats one thumbnail, the picture reader's, along its strip
+// and never opens as a movie. A DNG was read by FFmpeg as a movie of its sensor's undeveloped mosaic.
+TEST_F(VideoFrameCacheTest, AStillRepeatsOneThumbnailOfItsPictureAndIsChargedPerSlot) {
   test::TempDir dir;
-  const QString file = dir.path(QStringLiteral("photo.JPG"));
-  QImage photo(400, 300, QImage::Format_RGB32);
-  photo.fill(Qt::darkCyan);
-  ASSERT_TRUE(photo.save(file, "JPG"));
+  QImage scene(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < scene.height(); ++y) {
+    for (int x = 0; x < scene.width(); ++x) scene.setPixel(x, y, qRgb(255, 230 - y / 2, x * 255 / 400));
+  }
+  QFile dng(dir.path(QStringLiteral("SHOT.DNG")));
+  ASSERT_TRUE(dng.open(QIODevice::WriteOnly));
+  dng.write(test::testDng(scene));
+  dng.close();
+  const QString jpeg = dir.path(QStringLiteral("photo.JPG"));
+  ASSERT_TRUE(scene.save(jpeg, "JPG"));
   source->inner = FilmstripFrameSource::standard();
 
-  const auto frames = fetch(file, 0, 100, 20);
-  ASSERT_TRUE(frames);
-  EXPECT_EQ(source->opens, 0) << "a still never opens as video";
-  ASSERT_EQ(frames->images.size(), 20);
-  const QImage& thumbnail = frames->images.front();
-  EXPECT_EQ(thumbnail.size(), QSize(128, 96));
-  for (const QImage& image : frames->images) EXPECT_EQ(image.cacheKey(), thumbnail.cacheKey());
-  EXPECT_EQ(cache->totalBytes(), 20LL * thumbnail.height() * thumbnail.bytesPerLine());
+  for (const QString& file : {jpeg, dng.fileName()}) {
+    SCOPED_TRACE(file.toStdString());
+    cache->removeAll();
+    const auto frames = fetch(file, 0, 100, 20);
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(source->opens, 0) << "a still never opens as video";
+    ASSERT_EQ(frames->images.size(), 20);
+    const QImage& thumbnail = frames->images.front();
+    EXPECT_EQ(thumbnail.size(), QSize(128, 96));
+    PictureReader reader(file);
+    const QImage picture = reader.read().scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GE(test::picturePSNR(thumbnail.convertToFormat(QImage::Format_RGB32),
+                                picture.convertToFormat(QImage::Format_RGB32)),
+              35.0);
+    for (const QImage& image : frames->images) EXPECT_EQ(image.cacheKey(), thumbnail.cacheKey());
+    EXPECT_EQ(cache->totalBytes(), 20LL * thumbnail.height() * thumbnail.bytesPerLine());
+  }
 }
 
 TEST_F(VideoFrameCacheTest, AFailedFrameIsFilledSoLaterFramesKeepTheirTimes) {
