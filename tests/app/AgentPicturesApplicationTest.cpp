@@ -1,12 +1,15 @@
-// What the agent's looks at the project cost the application: every render_frame gives back what it took.
+// What the agent's looks at the project cost the application: every render_frame gives back what it took, and a
+// look at a picture card leaves the window and the endpoint's other calls answering while the picture is decoded.
 
 #include "AgentApplicationFixture.h"
 #include "editor/EditorState.h"
 #include "media/HardwareProfile.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
 #include "platform/image/PictureDecodeCache.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -16,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -201,6 +205,109 @@ INSTANTIATE_TEST_SUITE_P(Projects, AgentRenderFrameMemory,
                                            FramedProject{FramedMedia::movies, "Movies"},
                                            FramedProject{FramedMedia::photos, "Photos"}),
                          [](const ::testing::TestParamInfo<FramedProject>& info) { return info.param.name; });
+
+// A camera's raw photo on the canvas, looked at by the agent before anything else developed it: the develop takes
+// seconds, and meanwhile the window and the endpoint's other calls go on. An observe sent on a second connection
+// while the picture is developed is answered before the look is; the look then shows the picture. The develop ran
+// inside the call on the main thread, and the observe waited for all of it.
+TEST_F(AgentPicturesApplication, LookingAtARawPhotoCardLeavesTheOtherCallsAnsweringWhileItIsDeveloped) {
+  // 24 megapixels, as a camera's: red on the left, blue on the right.
+  const QSize sensor(6000, 4000);
+  QString path;
+  {
+    QImage scene(sensor, QImage::Format_RGB32);
+    scene.fill(qRgb(200, 40, 30));
+    for (int y = 0; y < sensor.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
+      std::fill(line + sensor.width() / 2, line + sensor.width(), qRgb(30, 60, 210));
+    }
+    path = home.write(QStringLiteral("media/CAMERA.DNG"), test::testDng(scene));
+  }
+  Project project = projectNamed(QStringLiteral("Raw Photo"), {1920, 1080});
+  const Asset asset = pictureAsset(project, path, sensor);
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.assetID = asset.id;
+  card.kind = CardKind::image;
+  card.label = QStringLiteral("Camera");
+  card.worldPosition = {400, 300};
+  card.worldSize = {600, 400};
+  project.canvas.cards.append(card);
+  ASSERT_NE(launchOn(project), nullptr);
+  pinMachine();
+
+  // The longest the main thread went without running its events while the card was looked at.
+  QElapsedTimer sinceTick;
+  qint64 longestGap = 0;
+  QTimer ticks;
+  ticks.setInterval(5);
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    longestGap = std::max(longestGap, sinceTick.restart());
+  });
+
+  const auto develops = [&] {
+    const PictureDecodeCache::Counters counters = PictureDecodeCache::shared().countersOf(path);
+    return counters.fullDecodes + counters.shared;
+  };
+  const std::int64_t developsBefore = develops();
+  QElapsedTimer clock;
+  clock.start();
+  sinceTick.start();
+  ticks.start();
+  const std::unique_ptr<QTcpSocket> look =
+      send("tools/call", {{"name", "canvas_render_card"},
+                          {"arguments", QJsonObject{{"id", card.id.toString(QUuid::WithoutBraces)},
+                                                    {"max_dimension", 300}}}});
+  QByteArray lookReceived;
+  const auto lookAnswer = [&]() -> std::optional<QByteArray> {
+    lookReceived += look->readAll();
+    return test::httpAnswerBody(lookReceived);
+  };
+  // Once the develop for the look is under way, wherever it runs; the bound only stops a call that never comes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return develops() > developsBefore || lookAnswer().has_value(); }, 120000));
+  const qint64 observeSent = clock.elapsed();
+  const std::unique_ptr<QTcpSocket> observe =
+      send("tools/call", {{"name", "observe"}, {"arguments", QJsonObject{}}});
+  QByteArray observeReceived;
+  std::optional<QByteArray> observed;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        observeReceived += observe->readAll();
+        observed = test::httpAnswerBody(observeReceived);
+        return observed.has_value();
+      },
+      120000));
+  const qint64 observeAnswered = clock.elapsed();
+  const bool lookAnsweredFirst = lookAnswer().has_value();
+  std::optional<QByteArray> looked;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (looked = lookAnswer()).has_value(); }, 120000));
+  const qint64 lookAnswered = clock.elapsed();
+  ticks.stop();
+  std::printf("canvas_render_card on a %dx%d raw photo answered after %.3f s; an observe sent %.3f s in answered "
+              "%.3f s later; the main thread's longest wait between events %.3f s\n",
+              sensor.width(), sensor.height(), lookAnswered / 1000.0, observeSent / 1000.0,
+              (observeAnswered - observeSent) / 1000.0, longestGap / 1000.0);
+
+  EXPECT_FALSE(lookAnsweredFirst) << "the observe waited for the picture's develop";
+  EXPECT_EQ(QJsonDocument::fromJson(*observed).object().value("result").toObject().value("structuredContent")
+                .toObject()
+                .value("projectName")
+                .toString(),
+            project.name);
+  const QJsonObject result = QJsonDocument::fromJson(*looked).object().value("result").toObject();
+  ASSERT_FALSE(result.value("isError").toBool()) << QJsonDocument(result).toJson().toStdString();
+  const QJsonObject inlineImage = result.value("structuredContent").toObject().value("inlineImage").toObject();
+  EXPECT_EQ(inlineImage.value("width").toInt(), 300);
+  EXPECT_EQ(inlineImage.value("height").toInt(), 200);
+  const QImage shown = QImage::fromData(
+      QByteArray::fromBase64(result.value("content").toArray().at(1).toObject().value("data").toString().toLatin1()),
+      "JPEG");
+  ASSERT_EQ(shown.size(), QSize(300, 200));
+  const QColor left = shown.pixelColor(60, 100);
+  const QColor right = shown.pixelColor(240, 100);
+  EXPECT_GT(left.red(), left.blue() + 80) << "the left half is not the photo's red";
+  EXPECT_GT(right.blue(), right.red() + 80) << "the right half is not the photo's blue";
+}
 
 }  // namespace
 }  // namespace vorn
