@@ -44,13 +44,14 @@ AgentToolJpeg downscaledJPEG(const QImage& image, int maxLongEdge) {
   return encodeJPEG(scaled);
 }
 
-AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize) {
+AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize, bool sharesDecode) {
   if (fileAtPath(filePath) == FileAtPath::notRegular) {
     throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath +
                                         QStringLiteral(": it is not a regular file"));
   }
   PictureReader reader(filePath);
   reader.setAutoTransform(true);
+  reader.setSharesDecode(sharesDecode);
   if (!reader.canRead()) throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath);
   QImage image = reader.read();
   if (image.isNull()) throw AgentToolError::internalError(QStringLiteral("could not decode image at ") + filePath);

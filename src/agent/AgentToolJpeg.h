@@ -18,6 +18,8 @@ struct AgentToolJpeg {
 // AgentToolError::internalError on failure.
 AgentToolJpeg encodeJPEG(const QImage& image);
 AgentToolJpeg downscaledJPEG(const QImage& image, int maxLongEdge);
-AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize);
+// The picture in the file, read as every part of the editor reads one. A file the application wrote itself for
+// one read (render_frame's frame) passes `sharesDecode` false, so that its pixels are not kept for other readers.
+AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize, bool sharesDecode = true);
 
 }  // namespace vorn

@@ -7,15 +7,19 @@
 #include "agent/tools/CanvasTools.h"
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "editor/EditorState.h"
+#include "platform/FutureHandOff.h"
 #include "platform/WorkPools.h"
 #include "platform/media/VideoFrameReader.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <optional>
 
 namespace vorn::canvas_tools {
 namespace {
@@ -96,6 +100,12 @@ SampledFrame sampleVideoFrame(const QString& path, double requested, int cap) {
   }
   return sampled;
 }
+
+// An image card's picture as the agent is shown it, or why it is not; made off the main thread.
+struct LookedAtPicture {
+  std::optional<AgentToolJpeg> shown;
+  std::exception_ptr notShown;
+};
 
 AgentToolOutput renderedOutput(const CanvasCard& card, const AgentToolJpeg& jpeg, std::optional<double> time) {
   QJsonObject structured{
@@ -196,10 +206,33 @@ AgentTool renderCardTool() {
         reply(AgentToolOutcome::success(renderedOutput(card, downscaledJPEG(*image, cap), std::nullopt)));
         return;
       }
-      case CardKind::image:
-        reply(AgentToolOutcome::success(
-            renderedOutput(card, jpegThumbnail(assetFilePath(editor, card), cap), std::nullopt)));
+      case CardKind::image: {
+        // A picture's decode takes as long as its file asks (seconds for a camera's raw file): it runs on a worker,
+        // and the window and the endpoint's other calls go on meanwhile. The answer comes back on the main thread.
+        const QString path = assetFilePath(editor, card);
+        const QFuture<LookedAtPicture> looked = QtConcurrent::run(&workpools::quickJobs(), [path, cap] {
+          LookedAtPicture picture;
+          try {
+            picture.shown = jpegThumbnail(path, cap);
+          } catch (...) {
+            picture.notShown = std::current_exception();
+          }
+          return picture;
+        });
+        whenFinished(looked, QCoreApplication::instance(), [card, reply](const QFuture<LookedAtPicture>& ended) {
+          if (const std::exception_ptr stopped = failureOf(ended)) {
+            reply(AgentToolOutcome::failure(stopped));
+            return;
+          }
+          const LookedAtPicture picture = ended.result();
+          if (picture.notShown) {
+            reply(AgentToolOutcome::failure(picture.notShown));
+            return;
+          }
+          reply(AgentToolOutcome::success(renderedOutput(card, *picture.shown, std::nullopt)));
+        });
         return;
+      }
       case CardKind::video: {
         const QString path = assetFilePath(editor, card);
         // Negative zero is zero, also in the reported time.

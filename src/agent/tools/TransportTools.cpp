@@ -653,10 +653,11 @@ AgentTool renderFrame() {
             QFile::remove(path);
             return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
           }
-          // The picture the agent looks at is read back and coded here as well, not on the main thread.
+          // The picture the agent looks at is read back and coded here as well, not on the main thread. The file
+          // is this call's alone and goes with the next call, so its decode is not kept for other readers.
           RenderOutcome rendered;
           try {
-            rendered.shown = jpegThumbnail(path, size);
+            rendered.shown = jpegThumbnail(path, size, false);
           } catch (...) {
             rendered.notShown = std::current_exception();
           }

@@ -333,12 +333,13 @@ QImage PictureReader::developedRaw() {
 
 QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lightKept,
                                    const std::function<QImage(QString& error)>& decode, const QSize& reducedSize) {
-  const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
+  const auto* file = m_sharesDecode ? dynamic_cast<const QFile*>(m_ownDevice.get()) : nullptr;
   const std::optional<PictureDecodeCache::Key> key =
       file
           ? PictureDecodeCache::Key::ofOpenFile(file->handle(), develop, lightKept, lightKept ? m_hdrOutputPeakNits : 0)
           : std::nullopt;
-  // A picture read from a device has no file to be known by; it is decoded for this reader alone.
+  // A picture read from a device has no file to be known by, and one read for this reader alone is not to be
+  // kept; either is decoded here and nowhere else.
   if (!key) return decode(m_error);
   QString error;
   QImage picture = PictureDecodeCache::shared().decoded(

@@ -93,6 +93,11 @@ class PictureReader {
   // half-size develop (a card's or a thumbnail's picture), unless its full develop is held already. Off by default:
   // every other path shows the full develop scaled down.
   void setAllowsHalfSizeDevelop(bool allows) { m_allowsHalfSizeDevelop = allows; }
+  // Whether the decode is taken from, and kept for, the process's other readers of the file (PictureDecodeCache).
+  // On by default. A file no other reader will read, such as a picture the process wrote only to read it back once
+  // and then remove, is decoded for this reader alone: kept, its pixels would stay in the cache long after the file
+  // is gone, under a key nothing asks for again.
+  void setSharesDecode(bool shares) { m_sharesDecode = shares; }
 
   // The picture, or a null image with errorString() set.
   QImage read();
@@ -142,6 +147,7 @@ class PictureReader {
   bool m_keepsHdrLight = false;
   double m_hdrOutputPeakNits = 0;
   bool m_allowsHalfSizeDevelop = false;
+  bool m_sharesDecode = true;
   std::optional<bool> m_rawWhole;
   // A TIFF of inks, and its layout; a JPEG of four colours; a PNG whose cICP chunk names PQ or HLG, and its tags.
   std::optional<CmykTiff::Layout> m_cmykTiff;

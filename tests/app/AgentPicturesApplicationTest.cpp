@@ -1,0 +1,313 @@
+// What the agent's looks at the project cost the application: every render_frame gives back what it took, and a
+// look at a picture card leaves the window and the endpoint's other calls answering while the picture is decoded.
+
+#include "AgentApplicationFixture.h"
+#include "editor/EditorState.h"
+#include "media/HardwareProfile.h"
+#include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
+#include "platform/image/PictureDecodeCache.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+namespace vorn {
+namespace {
+
+// What the process has resident now, in bytes; -1 when it cannot be told.
+std::int64_t residentBytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  if (fields.size() < 2) return -1;
+  bool read = false;
+  const qint64 pages = fields[1].toLongLong(&read);
+  return read ? pages * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+double mebibytes(std::int64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+class AgentPicturesApplication : public AgentProjectApplication {
+ protected:
+  ~AgentPicturesApplication() override {
+    unpinMachine();
+    app.reset();
+  }
+
+  Project projectNamed(const QString& name, QSize resolution) {
+    Project project;
+    project.id = QUuid::createUuid();
+    project.revisionID = QUuid::createUuid();
+    project.name = name;
+    project.shortID = QStringLiteral("AP-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.resolution = {resolution.width(), resolution.height()};
+    project.timeline.settings.resolution = {resolution.width(), resolution.height()};
+    project.timeline.settings.frameRate = FrameRate::fps24;
+    return project;
+  }
+
+  Asset pictureAsset(Project& project, const QString& path, QSize size) {
+    Asset asset;
+    asset.id = QUuid::createUuid();
+    asset.type = Asset::AssetType::image;
+    asset.name = QFileInfo(path).completeBaseName();
+    asset.url = QUrl::fromLocalFile(path);
+    asset.createdAt = project.createdAt;
+    asset.fileSize = QFileInfo(path).size();
+    asset.width = size.width();
+    asset.height = size.height();
+    project.assets.append(asset);
+    return asset;
+  }
+
+  // Memory pressure empties the caches and a machine's heat shrinks their budgets: both read as a machine at ease
+  // while the case runs, and as they were afterwards.
+  void pinMachine() {
+    HardwareProfile& machine = app->appState()->hardwareProfile();
+    pinned = Pinned{&machine, machine.thermalState(), machine.memoryPressure(), machine.isLowPowerEnabled(),
+                    machine.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)};
+    if (pinned->monitor) pinned->monitor->stop();
+    machine.handleThermalStateChange(ThermalState::nominal);
+    machine.handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+    machine.handleLowPowerModeChange(false);
+  }
+  void unpinMachine() {
+    if (!pinned) return;
+    HardwareProfile& machine = *pinned->machine;
+    machine.handleThermalStateChange(pinned->thermal);
+    machine.handleMemoryPressureEvent(pinned->pressure);
+    machine.handleLowPowerModeChange(pinned->lowPower);
+    if (pinned->monitor) pinned->monitor->start();
+    pinned.reset();
+  }
+  struct Pinned {
+    HardwareProfile* machine;
+    ThermalState thermal;
+    MemoryPressureLevel pressure;
+    bool lowPower;
+    QPointer<QTimer> monitor;
+  };
+  std::optional<Pinned> pinned;
+};
+
+// The projects an agent checks frame by frame: small PNG stills, movies, and a photo timeline of camera-size photos.
+enum class FramedMedia { smallStills, movies, photos };
+
+struct FramedProject {
+  FramedMedia media;
+  const char* name;
+};
+
+class AgentRenderFrameMemory : public AgentPicturesApplication,
+                               public ::testing::WithParamInterface<FramedProject> {
+ protected:
+  // Three clips of a second each on a 1080p timeline, of the case's media.
+  EditorState* openFramedProject() {
+    Project project = projectNamed(QStringLiteral("Frame by Frame"), {1920, 1080});
+    Track track;
+    track.id = QUuid::createUuid();
+    track.type = Track::TrackType::video;
+    track.name = QStringLiteral("VIDEO 1");
+    QDir().mkpath(home.path("media"));
+    for (int p = 0; p < 3; ++p) {
+      const QColor colour = QColor(60 * p + 40, 120, 200 - 50 * p);
+      Clip clip;
+      clip.id = QUuid::createUuid();
+      clip.startTime = p;
+      clip.duration = 1.0;
+      if (GetParam().media == FramedMedia::movies) {
+        const QString path = home.path(QStringLiteral("media/shot-%1.mp4").arg(p));
+        test::TestClipRecipe recipe;
+        recipe.size = QSize(320, 180);
+        recipe.framesPerSecond = 24;
+        recipe.frameCount = 24;
+        EXPECT_EQ(test::writeTestClip(path, recipe), QString());
+        Asset asset;
+        asset.id = QUuid::createUuid();
+        asset.type = Asset::AssetType::video;
+        asset.name = QFileInfo(path).completeBaseName();
+        asset.url = QUrl::fromLocalFile(path);
+        asset.duration = 1.0;
+        asset.createdAt = project.createdAt;
+        project.assets.append(asset);
+        clip.assetID = asset.id;
+        clip.mediaKind = CardKind::video;
+        clip.sourceDuration = 1.0;
+        clip.name = asset.name;
+      } else {
+        const bool photo = GetParam().media == FramedMedia::photos;
+        const QString path = home.path(QStringLiteral("media/still-%1.%2").arg(p).arg(photo ? "jpg" : "png"));
+        QImage still(photo ? QSize(4000, 3000) : QSize(64, 36), QImage::Format_RGB32);
+        still.fill(colour);
+        EXPECT_TRUE(still.save(path, photo ? "jpeg" : "png"));
+        const Asset asset = pictureAsset(project, path, still.size());
+        clip.assetID = asset.id;
+        clip.mediaKind = CardKind::image;
+        clip.name = asset.name;
+      }
+      track.clips.append(clip);
+    }
+    project.timeline.tracks.append(track);
+    return launchOn(project);
+  }
+};
+
+// An agent that checks its work frame by frame asks for the same frame of a 1080p project again and again. Each call
+// writes a fresh PNG and reads it back for the picture it answers with; what the read-back decoded is nobody's once
+// the answer is sent, and the next call removes the file. The memory the calls hold levels off after the first few
+// rather than growing by a frame's pixels with every call, whatever the clips are.
+TEST_P(AgentRenderFrameMemory, RenderFrameAgainAndAgainHoldsNoMoreMemoryThanTheFirstCalls) {
+  ASSERT_NE(openFramedProject(), nullptr);
+  pinMachine();
+
+  const auto renderFrame = [&] {
+    const QJsonObject result = call("render_frame", {{"time", 1.0}, {"max_dimension", 480}});
+    EXPECT_EQ(result.value("inlineImage").toObject().value("width").toInt(), 480);
+  };
+  // The first calls set up what every render reuses (the render's pools, the pictures of the clips).
+  constexpr int kFirstCalls = 6;
+  constexpr int kLaterCalls = 40;
+  for (int i = 0; i < kFirstCalls; ++i) renderFrame();
+  const std::int64_t decodedAfterFirst = PictureDecodeCache::shared().currentBytes();
+  const std::int64_t residentAfterFirst = residentBytes();
+  for (int i = 0; i < kLaterCalls; ++i) renderFrame();
+  const std::int64_t decodedAfterLater = PictureDecodeCache::shared().currentBytes();
+  const std::int64_t residentAfterLater = residentBytes();
+  std::printf("%s, render_frame x%d then x%d: decoded pictures held %.1f -> %.1f MiB, resident %.1f -> %.1f MiB\n",
+              GetParam().name, kFirstCalls, kLaterCalls, mebibytes(decodedAfterFirst), mebibytes(decodedAfterLater),
+              mebibytes(residentAfterFirst), mebibytes(residentAfterLater));
+
+  // One 1080p frame is about 8 MiB: forty calls that each kept theirs would hold 320 MiB more.
+  const std::int64_t frameBytes = std::int64_t(1920) * 1080 * 4;
+  EXPECT_LE(decodedAfterLater - decodedAfterFirst, frameBytes) << "the decoded pictures grew with the calls";
+  if (residentAfterFirst > 0 && residentAfterLater > 0) {
+    EXPECT_LT(residentAfterLater - residentAfterFirst, 10 * frameBytes) << "the process grew with the calls";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, AgentRenderFrameMemory,
+                         ::testing::Values(FramedProject{FramedMedia::smallStills, "SmallStills"},
+                                           FramedProject{FramedMedia::movies, "Movies"},
+                                           FramedProject{FramedMedia::photos, "Photos"}),
+                         [](const ::testing::TestParamInfo<FramedProject>& info) { return info.param.name; });
+
+// A camera's raw photo on the canvas, looked at by the agent before anything else developed it: the develop takes
+// seconds, and meanwhile the window and the endpoint's other calls go on. An observe sent on a second connection
+// while the picture is developed is answered before the look is; the look then shows the picture. The develop ran
+// inside the call on the main thread, and the observe waited for all of it.
+TEST_F(AgentPicturesApplication, LookingAtARawPhotoCardLeavesTheOtherCallsAnsweringWhileItIsDeveloped) {
+  // 24 megapixels, as a camera's: red on the left, blue on the right.
+  const QSize sensor(6000, 4000);
+  QString path;
+  {
+    QImage scene(sensor, QImage::Format_RGB32);
+    scene.fill(qRgb(200, 40, 30));
+    for (int y = 0; y < sensor.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
+      std::fill(line + sensor.width() / 2, line + sensor.width(), qRgb(30, 60, 210));
+    }
+    path = home.write(QStringLiteral("media/CAMERA.DNG"), test::testDng(scene));
+  }
+  Project project = projectNamed(QStringLiteral("Raw Photo"), {1920, 1080});
+  const Asset asset = pictureAsset(project, path, sensor);
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.assetID = asset.id;
+  card.kind = CardKind::image;
+  card.label = QStringLiteral("Camera");
+  card.worldPosition = {400, 300};
+  card.worldSize = {600, 400};
+  project.canvas.cards.append(card);
+  ASSERT_NE(launchOn(project), nullptr);
+  pinMachine();
+
+  // The longest the main thread went without running its events while the card was looked at.
+  QElapsedTimer sinceTick;
+  qint64 longestGap = 0;
+  QTimer ticks;
+  ticks.setInterval(5);
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    longestGap = std::max(longestGap, sinceTick.restart());
+  });
+
+  const auto develops = [&] {
+    const PictureDecodeCache::Counters counters = PictureDecodeCache::shared().countersOf(path);
+    return counters.fullDecodes + counters.shared;
+  };
+  const std::int64_t developsBefore = develops();
+  QElapsedTimer clock;
+  clock.start();
+  sinceTick.start();
+  ticks.start();
+  const std::unique_ptr<QTcpSocket> look =
+      send("tools/call", {{"name", "canvas_render_card"},
+                          {"arguments", QJsonObject{{"id", card.id.toString(QUuid::WithoutBraces)},
+                                                    {"max_dimension", 300}}}});
+  QByteArray lookReceived;
+  const auto lookAnswer = [&]() -> std::optional<QByteArray> {
+    lookReceived += look->readAll();
+    return test::httpAnswerBody(lookReceived);
+  };
+  // Once the develop for the look is under way, wherever it runs; the bound only stops a call that never comes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return develops() > developsBefore || lookAnswer().has_value(); }, 120000));
+  const qint64 observeSent = clock.elapsed();
+  const std::unique_ptr<QTcpSocket> observe =
+      send("tools/call", {{"name", "observe"}, {"arguments", QJsonObject{}}});
+  QByteArray observeReceived;
+  std::optional<QByteArray> observed;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        observeReceived += observe->readAll();
+        observed = test::httpAnswerBody(observeReceived);
+        return observed.has_value();
+      },
+      120000));
+  const qint64 observeAnswered = clock.elapsed();
+  const bool lookAnsweredFirst = lookAnswer().has_value();
+  std::optional<QByteArray> looked;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (looked = lookAnswer()).has_value(); }, 120000));
+  const qint64 lookAnswered = clock.elapsed();
+  ticks.stop();
+  std::printf("canvas_render_card on a %dx%d raw photo answered after %.3f s; an observe sent %.3f s in answered "
+              "%.3f s later; the main thread's longest wait between events %.3f s\n",
+              sensor.width(), sensor.height(), lookAnswered / 1000.0, observeSent / 1000.0,
+              (observeAnswered - observeSent) / 1000.0, longestGap / 1000.0);
+
+  EXPECT_FALSE(lookAnsweredFirst) << "the observe waited for the picture's develop";
+  EXPECT_EQ(QJsonDocument::fromJson(*observed).object().value("result").toObject().value("structuredContent")
+                .toObject()
+                .value("projectName")
+                .toString(),
+            project.name);
+  const QJsonObject result = QJsonDocument::fromJson(*looked).object().value("result").toObject();
+  ASSERT_FALSE(result.value("isError").toBool()) << QJsonDocument(result).toJson().toStdString();
+  const QJsonObject inlineImage = result.value("structuredContent").toObject().value("inlineImage").toObject();
+  EXPECT_EQ(inlineImage.value("width").toInt(), 300);
+  EXPECT_EQ(inlineImage.value("height").toInt(), 200);
+  const QImage shown = QImage::fromData(
+      QByteArray::fromBase64(result.value("content").toArray().at(1).toObject().value("data").toString().toLatin1()),
+      "JPEG");
+  ASSERT_EQ(shown.size(), QSize(300, 200));
+  const QColor left = shown.pixelColor(60, 100);
+  const QColor right = shown.pixelColor(240, 100);
+  EXPECT_GT(left.red(), left.blue() + 80) << "the left half is not the photo's red";
+  EXPECT_GT(right.blue(), right.red() + 80) << "the right half is not the photo's blue";
+}
+
+}  // namespace
+}  // namespace vorn
